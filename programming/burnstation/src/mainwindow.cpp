@@ -30,6 +30,7 @@
 #include "burnstation/fwupdatewindow.h"
 #include "burnstation/liveupdate.h"
 #include "burnstation/codeeditwindow.h"
+#include "burnstation/ptimerwindow.h"
 #include "burnstation/rfidwindow.h"
 #include "burnstation/settingswindows.h"
 #include "burnstation/lotwise.h"
@@ -719,6 +720,55 @@ void WriterMainWindow::RunRfid(int mode, const std::string& text) {
         model_.LoadIc(dlg.handText, true);
         break;
     case CRfidDlg::kModeUpload: model_.StartUpload(); break;
+    case CRfidDlg::kModePTimer: RunPTimer(CPTimerPanelDlg::kActionNew, {}); return;
+    default: break;
+    }
+    Sync();
+}
+
+void WriterMainWindow::RunPTimer(int action, const std::string& text) {
+    using D = CPTimerPanelDlg;
+    CPTimerPanelDlg dlg(model_.app, model_);
+    // The hex view shows the option image the panel composes.
+    dlg.imageChanged = [this] {
+        if (model_.block) model_.image.ToStateBlock(*model_.block);
+        model_.RebuildAreaTabs();
+        Sync();
+    };
+    std::unique_ptr<PTimerWindow> window;
+    if (dlg.OnInitDialog(action, text)) {
+        // The panel works over this one, which takes no input meanwhile.
+        window = std::make_unique<PTimerWindow>(dlg, model_.app, this);
+        window->exec();
+    }
+    window.reset();
+    if (dlg.exitProgrammer) {
+        model_.OnExit();
+        return;
+    }
+    model_.processState = 0;
+    switch (dlg.handMode) {
+    case D::kActionOpen:
+    case D::kActionOpenDownload:
+        if (model_.LoadProgrammingFile(dlg.handText) && dlg.handMode == D::kActionOpenDownload) model_.StartDownload();
+        break;
+    case D::kActionSelectIc: {
+        const int loaded = model_.LoadIc(dlg.handText, true);
+        if (const drvtable::ChipEntry* e = model_.app.driverTable().FindEntry(dlg.handText); loaded == 2 && e && e->kind == 6)
+            RunRfid(CRfidDlg::kModeSelectIc, dlg.handText);
+        break;
+    }
+    case D::kActionRfid: RunRfid(CRfidDlg::kModeNew, {}); return;
+    case D::kActionUpload:
+        model_.StartUpload();
+        model_.WaitForWork();
+        // A P-Timer read back comes to the panel again.
+        if (const drvtable::DriverBody* b = model_.body(); b && b->kind == 7) {
+            RunPTimer(D::kActionTakeOver, {});
+            return;
+        }
+        break;
+    case D::kActionReset: model_.ResetView(); break;
     default: break;
     }
     Sync();
@@ -732,6 +782,13 @@ std::string WriterMainWindow::ChooseChip() {
     IcSelectWindow window(model_.app, select, this);
     if (window.exec() != QDialog::Accepted) return {};
     return select.chosen;
+}
+
+// The open dialog's filter, with the P-Timer's option files where the chip map has the P-Timer.
+static std::string OpenFilterWithOptionFiles(const CProgrammerApp& app) {
+    std::string filter = app.OpenFileFilter();
+    if (app.hasPTimer && !filter.empty()) filter.insert(filter.size() - 1, "P-Timer Option Files(*.opn)|*.opn|");
+    return filter;
 }
 
 // A filter of the system's form ("Name(*.a;*.b)|*.a;*.b|...") in the form of the file dialog.
@@ -763,15 +820,19 @@ void WriterMainWindow::OnCommand(int id) {
         // IC Select keeps the recent list itself.
         if (const drvtable::ChipEntry* e = model_.app.driverTable().FindEntry(chip); loaded == 2 && e && e->kind == 6)
             RunRfid(CRfidDlg::kModeSelectIc, chip);
+        else if (loaded == 2 && e && e->kind == 7)
+            RunPTimer(CPTimerPanelDlg::kActionSelectIc, chip);
         break;
     }
     case kCmdOpen: {
-        QFileDialog dlg(this, QString(), Q(model_.rememberedPath), Q(QtFilter(model_.app.OpenFileFilter())));
+        QFileDialog dlg(this, QString(), Q(model_.rememberedPath), Q(QtFilter(OpenFilterWithOptionFiles(model_.app))));
         dlg.setFileMode(QFileDialog::ExistingFile);
         dlg.setOption(QFileDialog::DontUseNativeDialog);
         if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) {
             const std::string path = dlg.selectedFiles().first().toStdString();
-            if (model_.app.TakeChosenFile(path)) model_.LoadProgrammingFile(path);
+            // A P-Timer option file opens in the P-Timer panel.
+            if (IsOpnFileName(path)) RunPTimer(CPTimerPanelDlg::kActionOpen, path);
+            else if (model_.app.TakeChosenFile(path)) model_.LoadProgrammingFile(path);
         }
         break;
     }
@@ -786,12 +847,13 @@ void WriterMainWindow::OnCommand(int id) {
         break;
     case kCmdOpenAndDownload: {
         // The file opened as Open does, its chip chosen, then downloaded.
-        QFileDialog dlg(this, QString(), Q(model_.rememberedPath), Q(QtFilter(model_.app.OpenFileFilter())));
+        QFileDialog dlg(this, QString(), Q(model_.rememberedPath), Q(QtFilter(OpenFilterWithOptionFiles(model_.app))));
         dlg.setFileMode(QFileDialog::ExistingFile);
         dlg.setOption(QFileDialog::DontUseNativeDialog);
         if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) {
             const std::string path = dlg.selectedFiles().first().toStdString();
-            if (model_.app.TakeChosenFile(path) && model_.LoadProgrammingFile(path)) model_.StartDownload();
+            if (IsOpnFileName(path)) RunPTimer(CPTimerPanelDlg::kActionOpenDownload, path);
+            else if (model_.app.TakeChosenFile(path) && model_.LoadProgrammingFile(path)) model_.StartDownload();
         }
         break;
     }
@@ -821,6 +883,9 @@ void WriterMainWindow::OnCommand(int id) {
         break;
     case kCmdRfid:
         RunRfid(CRfidDlg::kModeNew, {});
+        break;
+    case kCmdPTimer:
+        RunPTimer(CPTimerPanelDlg::kActionNew, {});
         break;
     case kCmdSelectPackage: {
         CWriterMainDlg::ConnectMethod m;

@@ -53,6 +53,12 @@ inline std::string FolderWithChip(const bltest::TempDir& dir, const std::string&
     return folder;
 }
 
+// The P-Timer VQ114 beside the bundled chips: a chip of kind 7 with 16 option words and no program
+// code.
+inline std::string PTimerProgramFolder(const bltest::TempDir& dir) {
+    return FolderWithChip(dir, "VQ114,7,0x0114,0x0001,0,0,0x8000,16,0,0,0,0,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A");
+}
+
 // The main window of a program folder as MakeProgramFolder makes it (the profile in the folder's
 // registry.ini), started as the window starts: `started` when the start-up went through.
 struct ProgrammerWindow {

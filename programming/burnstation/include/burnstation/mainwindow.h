@@ -62,6 +62,9 @@ public:
     // The RFID window in place of this one, with the mode and file or IC name it starts with; what
     // it hands back afterwards is done here.
     void RunRfid(int mode, const std::string& text);
+    // The P-Timer panel in place of this one, with the next action (CPTimerPanelDlg::Action) and the
+    // file or IC name it starts with; what it hands back afterwards is done here.
+    void RunPTimer(int action, const std::string& text);
     // A programming file chosen in the open dialog ("" for Cancel).
     std::string ChooseProgrammingFile();
 

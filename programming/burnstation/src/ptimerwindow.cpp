@@ -1,0 +1,456 @@
+#include "burnstation/ptimerwindow.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "burnstation/app.h"
+#include "burnstation/hovertip.h"
+#include "burnstation/mainmenu.h"
+#include "burnstation/mainwnd.h"
+#include "burnstation/settingswindows.h"
+#include "burnstation/uiservices.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "platform/window.h"
+
+namespace burnstation {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// Rows are 30 pixels apart from 10 below the top; buttons 10 and lists 100 pixels from the left
+// until the layout knows its columns; a vertical step is a row, a horizontal one 100 pixels.
+constexpr int kRowStep = 30, kTop = 10, kLeft = 10, kListLeft = 100, kHStep = 100, kShownRows = 11;
+
+}  // namespace
+
+// ---- the option grid ----
+
+OptionGridWidget::OptionGridWidget(COptionGrid& grid, QScrollBar* vertical, QScrollBar* horizontal, QWidget* parent)
+    : QFrame(parent), grid_(grid), vertical_(vertical), horizontal_(horizontal) {
+    setObjectName(QStringLiteral("ctl%1").arg(CPTimerPanelDlg::kCtlGridFrame));
+    setFrameShape(QFrame::StyledPanel);
+    setFrameShadow(QFrame::Sunken);
+    setMinimumSize(420, kShownRows * kRowStep + kTop);
+    tip_ = new CHoverTip;
+    tip_->Create(this);
+    connect(vertical_, &QScrollBar::valueChanged, this, [this](int v) {
+        v_ = v;
+        Place();
+    });
+    connect(horizontal_, &QScrollBar::valueChanged, this, [this](int h) {
+        h_ = h;
+        Place();
+    });
+}
+
+OptionGridWidget::~OptionGridWidget() { delete tip_; }
+
+void OptionGridWidget::Init() {
+    for (QComboBox* l : lists_) delete l;
+    for (QPushButton* b : buttons_) delete b;
+    lists_.clear();
+    buttons_.clear();
+    listWidths_.clear();
+    QFont bold(QStringLiteral("Verdana"));
+    bold.setPixelSize(16);
+    bold.setBold(true);
+    const std::vector<OptionRow>& rows = grid_.rows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const OptionRow& r = rows[i];
+        auto* list = new QComboBox(this);
+        list->setObjectName(QStringLiteral("ctl%1").arg(3000 + int(i)));
+        list->setFont(bold);
+        list->setMaxVisibleItems(12);
+        size_t longest = 0;
+        if (r.named) {
+            for (const OptionChoice& c : r.choices) {
+                list->addItem(Q(c.text));
+                longest = std::max(longest, c.text.size());
+            }
+        } else {
+            for (uint32_t n = 0; n < r.count; ++n) list->addItem(QString::number(n));
+            longest = std::to_string(r.count ? r.count - 1 : 0).size();
+        }
+        auto* button = new QPushButton(Q(r.name), this);
+        button->setObjectName(QStringLiteral("ctl%1").arg(5000 + int(i)));
+        button->setFont(bold);
+        button->setFocusPolicy(Qt::NoFocus);
+        tip_->AddTool(button, Q(r.description));
+        const size_t row = i;
+        // A choice made in the list (picked or moved to with the keys) reaches the parent once.
+        connect(list, qOverload<int>(&QComboBox::activated), this, [this, row](int index) {
+            if (index < 0 || row >= grid_.rows().size()) return;
+            OscillatorRule(row);
+            if (uint32_t(index) != grid_.rows()[row].current && chosen) chosen(row, uint32_t(index));
+        });
+        lists_.push_back(list);
+        buttons_.push_back(button);
+        listWidths_.push_back(int(longest) * 9 + 50);
+    }
+    FinishLayout();
+    ApplySelections();
+}
+
+void OptionGridWidget::FinishLayout() {
+    size_t longestName = 0;
+    for (const OptionRow& r : grid_.rows()) longestName = std::max(longestName, r.name.size());
+    buttonWidth_ = std::max<int>(int(longestName) * 13, kListLeft - kLeft - 5);
+    const int rows = int(lists_.size());
+    const int bottom = kTop + rows * kRowStep;
+    // The vertical bar scrolls a row a step while rows lie below the frame.
+    if (bottom <= contentsRect().height()) {
+        vertical_->setRange(0, 0);
+        vertical_->setEnabled(false);
+    } else {
+        vertical_->setEnabled(true);
+        vertical_->setRange(0, std::max(0, rows - 1 - kShownRows));
+        vertical_->setPageStep(12);
+        vertical_->setSingleStep(1);
+        vertical_->show();
+    }
+    int widest = 0;
+    for (int w : listWidths_) widest = std::max(widest, w);
+    const int right = kLeft + buttonWidth_ + 5 + widest;
+    if (right <= contentsRect().width()) {
+        horizontal_->setRange(0, 0);
+        horizontal_->setEnabled(false);
+    } else {
+        const int steps = right / kHStep - (right % kHStep == 0 ? 1 : 0);
+        horizontal_->setEnabled(true);
+        horizontal_->setRange(0, std::max(0, steps - 4));
+        horizontal_->setPageStep(5);
+        horizontal_->setSingleStep(1);
+        horizontal_->show();
+    }
+    v_ = std::min(v_, vertical_->maximum());
+    h_ = std::min(h_, horizontal_->maximum());
+    Place();
+}
+
+void OptionGridWidget::Place() {
+    const int height = std::clamp((contentsRect().height() - 10) / kShownRows - 10, 16, kRowStep - 2);
+    const int rowHeight = std::max(height, lists_.empty() ? height : std::min(lists_[0]->sizeHint().height(), kRowStep - 2));
+    for (size_t i = 0; i < lists_.size(); ++i) {
+        const int y = kTop + int(i) * kRowStep - v_ * kRowStep;
+        const int x = -h_ * kHStep;
+        buttons_[i]->setGeometry(x + kLeft, y, buttonWidth_, rowHeight);
+        lists_[i]->setGeometry(x + kLeft + buttonWidth_ + 5, y, listWidths_[i], rowHeight);
+        buttons_[i]->show();
+        lists_[i]->show();
+    }
+}
+
+void OptionGridWidget::resizeEvent(QResizeEvent* e) {
+    QFrame::resizeEvent(e);
+    FinishLayout();
+}
+
+void OptionGridWidget::OscillatorRule(size_t row) {
+    if (row >= grid_.rows().size() || grid_.rows()[row].name != "OSC" || !calibrationAllowed) return;
+    calibrationAllowed(lists_[row]->currentText() == QStringLiteral("Internal RC OSC"));
+}
+
+void OptionGridWidget::ApplySelections() {
+    const std::vector<OptionRow>& rows = grid_.rows();
+    for (size_t i = 0; i < lists_.size() && i < rows.size(); ++i) {
+        lists_[i]->setCurrentIndex(int(rows[i].current));
+        OscillatorRule(i);
+    }
+    update();
+}
+
+void OptionGridWidget::EnableLists(bool disable) {
+    for (QComboBox* l : lists_) l->setEnabled(!disable);
+    update();
+}
+
+// ---- the panel ----
+
+PTimerWindow::PTimerWindow(CPTimerPanelDlg& model, CProgrammerApp& app, QWidget* parent)
+    : QDialog(parent), model_(model), app_(app) {
+    setObjectName(QStringLiteral("CPTimerPanelDlg"));
+    using D = CPTimerPanelDlg;
+    auto tr = [&](const char* text) { return Q(app.TranslateText(text)); };
+    auto add = [this](int id, auto* w) {
+        w->setObjectName(QStringLiteral("ctl%1").arg(id));
+        controls_[id] = w;
+        return w;
+    };
+    auto* outer = new QVBoxLayout(this);
+    menuBar_ = new QMenuBar(this);
+    outer->setMenuBar(menuBar_);
+    auto item = [this](QMenu* m, int id, const QString& text) {
+        QAction* a = m->addAction(text);
+        connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        actions_[id] = a;
+    };
+    QMenu* file = menuBar_->addMenu(tr("&File"));
+    QMenu* fresh = file->addMenu(tr("New"));
+    if (app.hasRfid) item(fresh, kCmdRfid, tr("RFID"));
+    item(fresh, kCmdPTimer, tr("P-Timer"));
+    item(file, kCmdOpen, tr("Open"));
+    item(file, kCmdOpenAndDownload, tr("Open and Download"));
+    file->addSeparator();
+    item(file, kCmdSelectIc, tr("Select IC and Process"));
+    item(file, kCmdDownload, tr("Download"));
+    item(file, kCmdUpload, tr("Upload"));
+    file->addSeparator();
+    item(file, kCmdSave, tr("Save"));
+    item(file, kCmdSaveAs, tr("Save As"));
+    file->addSeparator();
+    item(file, kCmdExit, tr("Exit"));
+
+    auto* body = new QHBoxLayout;
+    outer->addLayout(body);
+    auto* options = add(D::kCtlOptionsGroup, new QGroupBox(tr("Options"), this));
+    auto* ol = new QGridLayout(options);
+    auto* vertical = add(D::kCtlVScroll, new QScrollBar(Qt::Vertical, options));
+    auto* horizontal = add(D::kCtlHScroll, new QScrollBar(Qt::Horizontal, options));
+    grid_ = new OptionGridWidget(model_.grid, vertical, horizontal, options);
+    controls_[D::kCtlGridFrame] = grid_;
+    ol->addWidget(grid_, 0, 0);
+    ol->addWidget(vertical, 0, 1);
+    ol->addWidget(horizontal, 1, 0);
+    auto* edit = add(D::kCtlEdit, new QLineEdit(options));
+    edit->setReadOnly(true);
+    ol->addWidget(edit, 2, 0, 1, 2);
+    body->addWidget(options, 1);
+
+    auto* right = new QVBoxLayout;
+    body->addLayout(right);
+    auto* process = add(D::kCtlProcessGroup, new QGroupBox(tr("Process"), this));
+    auto* pl = new QVBoxLayout(process);
+    const std::pair<int, const char*> buttons[] = {{D::kCtlBlankCheck, "Blank Check"}, {D::kCtlProgram, "Program"},
+                                                   {D::kCtlVerify, "Verify"},         {D::kCtlLock, "Lock"},
+                                                   {D::kCtlRead, "Read"}};
+    for (const auto& [id, text] : buttons) {
+        auto* b = add(id, new QPushButton(tr(text), process));
+        pl->addWidget(b);
+        const int control = id;
+        connect(b, &QPushButton::clicked, this, [this, control] {
+            model_.RunOperation(control);
+            Sync();
+        });
+    }
+    right->addWidget(process);
+    auto* smart = add(D::kCtlSmartGroup, new QGroupBox(tr("Smart Programming"), this));
+    auto* ml = new QGridLayout(smart);
+    const std::pair<int, const char*> boxes[] = {{D::kCtlBlankBox, "Blank Check"}, {D::kCtlProgramBox, "Program"},
+                                                 {D::kCtlVerifyBox, "Verify"},     {D::kCtlLockBox, "Lock"},
+                                                 {D::kCtlCalibration, "Calibration"}};
+    int row = 0;
+    for (const auto& [id, text] : boxes) {
+        auto* b = add(id, new QCheckBox(tr(text), smart));
+        ml->addWidget(b, row++, 0, 1, 2);
+        const int control = id;
+        connect(b, &QCheckBox::toggled, this, [this, control](bool on) {
+            if (!syncing_) model_.checked[control] = on;
+        });
+    }
+    auto* setWriter = add(D::kCtlSetWriter, new QPushButton(tr("Set Writer"), smart));
+    auto* autoButton = add(D::kCtlAuto, new QPushButton(tr("Auto"), smart));
+    ml->addWidget(setWriter, row, 0);
+    ml->addWidget(autoButton, row, 1);
+    right->addWidget(smart);
+    auto* counter = add(D::kCtlCounterGroup, new QGroupBox(tr("Counter"), this));
+    auto* kl = new QGridLayout(counter);
+    const std::tuple<int, int, const char*> counters[] = {
+        {1270, kControlOk, "Success"}, {1271, kControlFail, "Fail"}, {1272, kControlTotal, "Total"}};
+    row = 0;
+    for (const auto& [label, id, text] : counters) {
+        kl->addWidget(add(label, new QLabel(tr(text), counter)), row, 0);
+        auto* e = add(id, new QLineEdit(counter));
+        e->setReadOnly(true);
+        kl->addWidget(e, row++, 1);
+    }
+    auto* reset = add(D::kCtlReset, new QPushButton(tr("Reset"), counter));
+    kl->addWidget(reset, row, 0, 1, 2);
+    right->addWidget(counter);
+    auto* exit = add(2, new QPushButton(tr("Exit"), this));
+    right->addWidget(exit);
+    right->addStretch();
+
+    // The buttons' hover tips.
+    tips_ = new CHoverTip;
+    tips_->Create(this);
+    const std::pair<int, int> tipTexts[] = {{D::kCtlBlankCheck, 68}, {D::kCtlProgram, 70}, {D::kCtlVerify, 72},
+                                            {D::kCtlLock, 73},       {D::kCtlRead, 74},    {D::kCtlAuto, 120}};
+    for (const auto& [id, text] : tipTexts) tips_->AddTool(Control(id), Q(app.TranslateText(LoadString(text))));
+
+    grid_->chosen = [this](size_t r, uint32_t index) {
+        model_.OnOptionChanged(r, index);
+        Sync();
+    };
+    grid_->calibrationAllowed = [this](bool on) {
+        auto* box = static_cast<QCheckBox*>(Control(CPTimerPanelDlg::kCtlCalibration));
+        box->setEnabled(on);
+        if (!on) {
+            box->setChecked(false);
+            model_.checked[CPTimerPanelDlg::kCtlCalibration] = false;
+        }
+    };
+    connect(setWriter, &QPushButton::clicked, this, [this] {
+        model_.OnSetWriter();
+        Sync();
+    });
+    connect(autoButton, &QPushButton::clicked, this, [this] {
+        model_.OnAuto();
+        Sync();
+    });
+    connect(reset, &QPushButton::clicked, this, [this] {
+        model_.OnReset();
+        Sync();
+    });
+    connect(exit, &QPushButton::clicked, this, [this] { OnCommand(kCmdExit); });
+
+    model_.askSavePath = [this]() -> std::string {
+        QFileDialog dlg(this, Q(app_.TranslateText("Save File")), Q(plat::DirOf(app_.currentFile)),
+                        QStringLiteral("P-Timer Option Files (*.opn)"));
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+        return dlg.selectedFiles().first().toStdString();
+    };
+    // A writer run goes beside this thread, which meanwhile shows the sequencer's messages.
+    model_.runOnWriter = [this](const std::function<int()>& call) { return RunBesideWindow(this, call); };
+    channel_ = plat::CreateChannelWindow("PTimerWindow", "P-Timer", [this](plat::Hwnd, const plat::WindowMessage& m) -> uint32_t {
+        if (m.message != plat::WM_COPYDATA) return 0;
+        if (m.dwData() == kMsgStatus) {
+            model_.OnStatusMessage(uint32_t(m.wParam), std::string(m.data));
+        } else {
+            const uint32_t r = model_.OnCopyData(uint32_t(m.dwData()), std::string(m.data));
+            Sync();
+            CloseIfHandedOver();
+            return r;
+        }
+        Sync();
+        return 0;
+    });
+    keptMessageWindow_ = app_.mainWindow;
+    app_.mainWindow = channel_;
+    if (auto* main = app_.mainDialog; main && main->seqSetMsgWnd) main->seqSetMsgWnd(channel_);
+    grid_->Init();
+    resize(900, 560);
+    Sync();
+}
+
+PTimerWindow::~PTimerWindow() {
+    model_.askSavePath = nullptr;
+    model_.runOnWriter = nullptr;
+    app_.mainWindow = keptMessageWindow_;
+    if (auto* main = app_.mainDialog; main && main->seqSetMsgWnd)
+        main->seqSetMsgWnd(app_.hostWindow ? app_.hostWindow : keptMessageWindow_);
+    plat::DestroyChannelWindow(channel_);
+    delete tips_;
+}
+
+QWidget* PTimerWindow::Control(int id) const {
+    auto it = controls_.find(id);
+    return it == controls_.end() ? nullptr : it->second;
+}
+
+QAction* PTimerWindow::Action(int id) const {
+    auto it = actions_.find(id);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void PTimerWindow::Sync() {
+    syncing_ = true;
+    using D = CPTimerPanelDlg;
+    setWindowTitle(Q(model_.title));
+    grid_->ApplySelections();
+    grid_->EnableLists(!model_.enabled[D::kCtlGridFrame]);
+    for (int id : {int(D::kCtlBlankCheck), int(D::kCtlProgram), int(D::kCtlVerify), int(D::kCtlLock), int(D::kCtlRead),
+                   int(D::kCtlSetWriter), int(D::kCtlAuto), int(D::kCtlReset)})
+        Control(id)->setEnabled(model_.enabled[id]);
+    for (auto& [id, a] : actions_)
+        if (auto it = model_.enabled.find(id); it != model_.enabled.end()) a->setEnabled(it->second);
+    for (const auto& [id, on] : model_.checked)
+        if (auto* box = qobject_cast<QCheckBox*>(Control(id))) box->setChecked(on);
+    static_cast<QLineEdit*>(Control(D::kCtlEdit))->setText(Q(model_.status));
+    static_cast<QLineEdit*>(Control(kControlOk))->setText(QString::number(app_.okCount));
+    static_cast<QLineEdit*>(Control(kControlFail))->setText(QString::number(app_.failCount));
+    static_cast<QLineEdit*>(Control(kControlTotal))->setText(QString::number(app_.total));
+    syncing_ = false;
+}
+
+void PTimerWindow::CloseIfHandedOver() {
+    if (model_.closing) QDialog::accept();
+}
+
+std::string PTimerWindow::ChooseOpenPath() {
+    QFileDialog dlg(this, QString(), Q(plat::DirOf(app_.currentFile)),
+                    QStringLiteral("P-Timer Option Files (*.opn);;All Files (*)"));
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+    return dlg.selectedFiles().first().toStdString();
+}
+
+void PTimerWindow::OnCommand(int id) {
+    switch (id) {
+    case kCmdPTimer: model_.NewPTimerFile(); break;
+    case kCmdRfid:
+        if (model_.SavePrompt()) model_.CloseWithNextAction(CPTimerPanelDlg::kActionRfid, {});
+        break;
+    case kCmdOpen:
+    case kCmdOpenAndDownload:
+        if (const std::string path = ChooseOpenPath(); !path.empty()) model_.Open(path, id == kCmdOpenAndDownload);
+        break;
+    case kCmdSelectIc:
+        if (app_.mainDialog && app_.mainDialog->chooseChip)
+            if (const std::string chip = app_.mainDialog->chooseChip(); !chip.empty()) model_.OpenChipByName(chip);
+        break;
+    case kCmdDownload: model_.Download(); break;
+    case kCmdUpload: model_.Upload(); break;
+    case kCmdSave:
+        if (IsOpnFileName(app_.currentFile) && !plat::IEquals(plat::FileNameOf(app_.currentFile), "Untitle.OPN"))
+            model_.Save(app_.currentFile);
+        else
+            model_.SaveAs();
+        break;
+    case kCmdSaveAs: model_.SaveAs(); break;
+    case kCmdExit:
+        if (model_.SavePrompt()) {
+            model_.CloseWithNextAction(0, {});
+            model_.exitProgrammer = true;
+            QDialog::reject();
+            return;
+        }
+        break;
+    default: break;
+    }
+    Sync();
+    CloseIfHandedOver();
+}
+
+void PTimerWindow::reject() {
+    if (model_.closing) QDialog::reject();
+    else OnCommand(kCmdExit);
+}
+
+void PTimerWindow::closeEvent(QCloseEvent* e) {
+    if (model_.closing) {
+        e->accept();
+        return;
+    }
+    e->ignore();
+    OnCommand(kCmdExit);
+}
+
+}  // namespace burnstation

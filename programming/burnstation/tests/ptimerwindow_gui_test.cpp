@@ -1,0 +1,152 @@
+// The P-Timer panel on the screen over the main window: reached from the main window's menus, its
+// option grid's lists change the main window's option image, and its files open and save there.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "burnstation/app.h"
+#include "burnstation/mainwindow.h"
+#include "burnstation/ptimerwindow.h"
+#include "platform/fs.h"
+#include "platform/msgbox.h"
+#include "progfolder.h"
+#include "testing/env.h"
+#include "testing/tempdir.h"
+
+namespace {
+
+using namespace burnstation;
+
+template <class W>
+W* Ctl(QWidget& w, int id) {
+    W* c = w.findChild<W*>(QStringLiteral("ctl%1").arg(id));
+    EXPECT_NE(c, nullptr) << id;
+    return c;
+}
+
+PTimerWindow* OpenPanel() {
+    auto* panel = dynamic_cast<PTimerWindow*>(QApplication::activeModalWidget());
+    EXPECT_NE(panel, nullptr);
+    if (panel) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(panel));
+    }
+    return panel;
+}
+
+class PTimerInTheProgrammer : public ::testing::Test {
+protected:
+    PTimerInTheProgrammer() : app_(bstest::PTimerProgramFolder(dir_), plat::Settings(dir_ / "registry.ini")) {}
+    void SetUp() override {
+        ASSERT_TRUE(app_.InitInstance());
+        dlg_.autoConnect = 0;
+        ASSERT_TRUE(window_.Start());
+        window_.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    }
+    std::vector<uint8_t> Option() const {
+        const uint8_t* o = dlg_.image.area(Area::Option);
+        return o ? std::vector<uint8_t>(o, o + dlg_.image.areaSize(Area::Option)) : std::vector<uint8_t>();
+    }
+    bltest::TempDir dir_;
+    bltest::ScopedEnv config_{"XDG_CONFIG_HOME", dir_.path().c_str()};
+    programming::ProgrammerStateBlock block_;
+    CProgrammerApp app_;
+    CWriterMainDlg dlg_{app_, &block_};
+    WriterMainWindow window_{dlg_};
+};
+
+TEST_F(PTimerInTheProgrammer, NewPTimerFromTheMenuComposesTheOptionImageInTheGrid) {
+    ASSERT_TRUE(app_.hasPTimer);
+    QAction* fresh = window_.Action(kCmdPTimer);
+    ASSERT_TRUE(fresh && fresh->isEnabled());
+    const std::string saved = dir_ / "timer";
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        PTimerWindow* panel = OpenPanel();
+        ASSERT_TRUE(panel);
+        seen = true;
+        EXPECT_TRUE(panel->windowTitle().endsWith(" for P-Timer  -  Untitle.OPN")) << panel->windowTitle().toStdString();
+        // A new file: every option at its first choice, over 16 words of zeros.
+        EXPECT_EQ(Option(), std::vector<uint8_t>(32, 0));
+        QComboBox* pcr1 = Ctl<QComboBox>(*panel, 3004);
+        ASSERT_EQ(pcr1->count(), 19);
+        EXPECT_EQ(Ctl<QPushButton>(*panel, 5004)->text(), "PCR1M");
+        // The last prescaler choice is 0x102: bit 8 in word 3's high byte, 2 in its low byte.
+        pcr1->setFocus();
+        QTest::keyClick(pcr1, Qt::Key_End);
+        EXPECT_EQ(pcr1->currentText(), "TMR0_OV/2^18");
+        std::vector<uint8_t> want(32, 0);
+        want[6] = 0x01;
+        want[7] = 0x02;
+        EXPECT_EQ(Option(), want);
+        EXPECT_TRUE(panel->model().optionChanged);
+        // The oscillator row decides whether Calibration may be checked.
+        QComboBox* osc = Ctl<QComboBox>(*panel, 3000);
+        auto* calibration = Ctl<QCheckBox>(*panel, CPTimerPanelDlg::kCtlCalibration);
+        EXPECT_FALSE(calibration->isEnabled());
+        osc->setFocus();
+        QTest::keyClick(osc, Qt::Key_Down);
+        EXPECT_EQ(osc->currentText(), "Internal RC OSC");
+        EXPECT_TRUE(calibration->isEnabled());
+        want[1] = 0x08;
+        EXPECT_EQ(Option(), want);
+        // Twenty rows do not fit: the vertical bar scrolls them a row a step.
+        auto* vertical = Ctl<QScrollBar>(*panel, CPTimerPanelDlg::kCtlVScroll);
+        ASSERT_TRUE(vertical->isEnabled());
+        const int top = Ctl<QPushButton>(*panel, 5001)->y();
+        vertical->setValue(1);
+        EXPECT_EQ(Ctl<QPushButton>(*panel, 5001)->y(), top - 30);
+        // Without a writer the operations stay grayed.
+        EXPECT_FALSE(Ctl<QPushButton>(*panel, CPTimerPanelDlg::kCtlProgram)->isEnabled());
+        // Save As writes the option file; Exit then asks nothing and leaves the programmer.
+        panel->model().askSavePath = [&] { return saved; };
+        panel->OnCommand(kCmdSaveAs);
+        EXPECT_TRUE(panel->windowTitle().endsWith("  -  timer.opn"));
+        plat::MessageRecorder box;
+        QTest::mouseClick(Ctl<QPushButton>(*panel, 2), Qt::LeftButton);
+        EXPECT_EQ(box.count(), 0u);
+    });
+    fresh->trigger();
+    ASSERT_TRUE(seen);
+    EXPECT_FALSE(window_.isVisible()) << "Exit of the panel leaves the programmer";
+    OpnContent read;
+    ASSERT_EQ(LoadOpnFile(saved + ".opn", kPTimerOptionBytes, false, &read), 0);
+    EXPECT_EQ(read.data, Option());
+}
+
+TEST_F(PTimerInTheProgrammer, AnOptionFileOpensInThePanelAndAnotherChipsIsRefused) {
+    std::vector<uint8_t> data(kPTimerOptionBytes, 0);
+    data[7] = 0x05;   // PCR1M: TMR0_OV/2^5
+    data[31] = 0x0A;  // TMR1B: 10
+    const std::string good = dir_ / "TEST.OPN";
+    ASSERT_TRUE(SaveOpnFile(good, "x", data));
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        PTimerWindow* panel = OpenPanel();
+        ASSERT_TRUE(panel);
+        seen = true;
+        EXPECT_EQ(Ctl<QComboBox>(*panel, 3004)->currentText(), "TMR0_OV/2^5");
+        EXPECT_EQ(Ctl<QComboBox>(*panel, 3019)->currentText(), "10");
+        EXPECT_EQ(Option(), data);
+        // Another chip's file: string 18, and the panel is empty again.
+        const std::vector<uint8_t> other = BuildOpnFile("x", "QX48C10", data);
+        const std::string bad = dir_.Write("other.opn", std::string(other.begin(), other.end()));
+        plat::MessageRecorder box;
+        EXPECT_FALSE(panel->model().Open(bad, false));
+        EXPECT_EQ(box.texts(), std::vector<std::string>{"ERR_0004: Invalid file format or failed to find driver !"});
+        panel->Sync();
+        EXPECT_EQ(Ctl<QComboBox>(*panel, 3004)->currentIndex(), 0);
+        panel->OnCommand(kCmdExit);
+    });
+    window_.RunPTimer(CPTimerPanelDlg::kActionOpen, good);
+    EXPECT_TRUE(seen);
+}
+
+}  // namespace
