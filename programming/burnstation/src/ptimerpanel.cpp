@@ -93,12 +93,12 @@ void CPTimerPanelDlg::UpdateButtons(bool busy) {
     if (mode == 2 || mode == 3) return;
     enabled[kCtlGridFrame] = !busy;
     main_.busy = busy ? 1 : 0;
+    // The menu keeps its own rules; a run grays what would start another.
+    UpdateMenus();
     const bool one = main_.processState == 1;
     enabled[kCtlBlankCheck] = enabled[kCtlLock] = enabled[kCtlRead] = enabled[kCtlReset] = !busy;
     enabled[kCtlVerify] = enabled[kCtlProgram] = enabled[kCtlSetWriter] = !busy && one;
     enabled[kCtlAuto] = !busy && autoAllowed;
-    // The menu keeps its own rules; a run grays what would start another.
-    UpdateMenus();
     if (busy)
         for (int id : {int(kCmdOpen), int(kCmdOpenAndDownload), int(kCmdDownload), int(kCmdUpload), int(kCmdSelectIc)})
             enabled[id] = false;

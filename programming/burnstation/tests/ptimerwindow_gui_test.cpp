@@ -73,6 +73,8 @@ TEST_F(PTimerInTheProgrammer, NewPTimerFromTheMenuComposesTheOptionImageInTheGri
         ASSERT_TRUE(panel);
         seen = true;
         EXPECT_TRUE(panel->windowTitle().endsWith(" for P-Timer  -  Untitle.OPN")) << panel->windowTitle().toStdString();
+        ASSERT_NE(dlg_.body(), nullptr);
+        EXPECT_EQ(dlg_.body()->name, "VQ114");
         // A new file: every option at its first choice, over 16 words of zeros.
         EXPECT_EQ(Option(), std::vector<uint8_t>(32, 0));
         QComboBox* pcr1 = Ctl<QComboBox>(*panel, 3004);
