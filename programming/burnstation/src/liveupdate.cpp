@@ -182,6 +182,7 @@ bool CLiveUpdate::Download(int category, std::string* error, const std::string& 
         return false;
     }
     plat::MakeDirectories(plat::DirOf(target));
+    if (store) return store(r.body, target, error);
     if (!plat::WriteFileAtomic(target, r.body)) {
         *error = "Cannot write " + target + ".";
         return false;

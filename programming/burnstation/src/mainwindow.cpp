@@ -29,6 +29,7 @@
 #include "burnstation/about.h"
 #include "burnstation/fwupdatewindow.h"
 #include "burnstation/liveupdate.h"
+#include "burnstation/progresswindow.h"
 #include "burnstation/codeeditwindow.h"
 #include "burnstation/ptimerwindow.h"
 #include "burnstation/rfidwindow.h"
@@ -336,7 +337,11 @@ WriterMainWindow::~WriterMainWindow() {
 }
 
 bool WriterMainWindow::Start() {
-    if (!model_.OnInitDialog()) return false;
+    // The start-up picture while the drivers, libraries and languages load.
+    ShowSplashProgress(kSplashStartBitmap, this);
+    const bool started = model_.OnInitDialog();
+    CloseSplashProgress();
+    if (!started) return false;
     Sync();
     if (model_.StatusTimerWanted()) {
         timer_->start();
@@ -605,6 +610,23 @@ void WriterMainWindow::RunLiveUpdate() {
     CLiveUpdate update(app);
     std::string error;
     QWidget* self = this;
+    // Each file goes into its place through the "Live Update" copy, which shows how far it came.
+    update.store = [this, &app](const std::string& bytes, const std::string& target, std::string* why) {
+        FileCopyTarget file;
+        if (!file.Open(target)) {
+            *why = "Cannot write " + target + ".";
+            return false;
+        }
+        CUpdateDlg copy;
+        copy.source = BytesSource(bytes);
+        copy.destination = &file;
+        copy.totalSize = bytes.size();
+        UpdateWindow window(copy, app.TranslateText("Live Update"), this);
+        const int r = window.Run();
+        if (r == CUpdateDlg::kOk) return true;
+        *why = r == CUpdateDlg::kCancel ? target + ": cancelled; nothing was kept." : copy.error;
+        return false;
+    };
     const int listed = RunBesideWindow(self, [&] { return update.ListServerFiles(&error) ? 1 : 0; });
     if (!listed) {
         plat::MessageBox(app.TranslateText("Live update failed: ") + error, app.TranslateText("Error"),

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,6 +68,10 @@ public:
     // Downloads a found category's file into its folder (a package: to `packagePath`), after its
     // size matched the listing; a failed or mismatched one leaves nothing. False with the reason.
     bool Download(int category, std::string* error, const std::string& packagePath = {});
+    // Puts the checked bytes in their place (the window: through the "Live Update" copy, which
+    // shows the progress); false with the reason said, the place then as it was. Unset: written at
+    // once.
+    std::function<bool(const std::string& bytes, const std::string& target, std::string* error)> store;
 
 private:
     CProgrammerApp& app_;
