@@ -113,6 +113,10 @@ const char* LoadString(int id) {
         {135, "save failed !"},
         {136, "exported"},
         {137, "export failed !"},
+        {145, "ERR_0035: Find no or Load optdigest.DLL Failed !"},
+        {147, "ERR_0037: Find no fuseprint.EXE !"},
+        {158, "No any programming file is found !#nPlease save file or open another file firstly"},
+        {159, "This IC has no Option ROM !"},
         {149, "F/W updating ......"},
         {150, "Update F/W OK"},
         {151, "ERR_0038: Update F/W Failed !"},
@@ -155,7 +159,7 @@ const char* LoadString(int id) {
 
 CProgrammerApp::CProgrammerApp(std::string programFolder, plat::Settings store)
     : folder_(programFolder.empty() ? plat::SelfExeDir() : std::move(programFolder)),
-      profile_(kProfileCompany, kProfileName, std::move(store)), table_(folder_) {
+      registry_(store), profile_(kProfileCompany, kProfileName, std::move(store)), table_(folder_) {
     languagesFolder_ = plat::JoinPath(folder_, "languages");
     configPath_ = plat::JoinPath(folder_, "Config.ini");
 }

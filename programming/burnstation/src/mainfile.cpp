@@ -8,6 +8,7 @@
 #include "burnstation/download.h"
 #include "burnstation/fileinfo.h"
 #include "burnstation/mainwnd.h"
+#include "burnstation/optionreport.h"
 #include "burnstation/records.h"
 #include "platform/fs.h"
 #include "platform/paths.h"
@@ -175,6 +176,8 @@ bool CWriterMainDlg::LoadProgrammingFile(const std::string& path, const std::str
         block->secondOptionBuffer = secondOption_.empty() ? nullptr : secondOption_.data();
     }
     app.currentFile = keepCurrentPath ? keptPath : path;
+    optionMaskList.clear();
+    BuildOptionMaskList(&optionMaskList, body());
     // A boot loader that the writer adds itself leaves the program's tail empty.
     if (fileComments.BootLoaderMode() == 2 && image.area(Area::Program)) {
         const uint32_t n = image.areaSize(Area::Program), b = std::min(fileComments.BootLoaderBytes(), n);

@@ -66,7 +66,8 @@ MenuNode MenuResource() {
                Popup("Security Mode", {Item(kCmdSecurityOn, "On"), Item(kCmdSecurityOff, "Off")}),
                Popup("LCM", {Item(kCmdLcmDefault, "Default"), Item(kCmdLcmSimple, "Simple")})}),
         Popup("&Tool", {Item(kCmdFwUpdate, "F/W Update"), Item(kCmdCodeEdit, "Code Edit"),
-                        Item(kCmdLockedChecksum, "Read locked IC's checksum"), Item(kCmdFusesheet, "fusesheet")}),
+                        Item(kCmdLockedChecksum, "Read locked IC's checksum"), Item(kCmdFusesheet, "fusesheet"),
+                        Separator(), Item(kCmdOptionReport, "Option Report"), Item(kCmdPrintOption, "Print Option")}),
         Popup("&Help", {Item(kCmdUserGuide, "Inkpress User's Guide"), Item(kCmdUserGuide2, "Gangpress8-8 User'sGuide"),
                         Item(kCmdLiveUpdate, "Check Live Update"), Item(kCmdAbout, "About")}),
     };
@@ -162,6 +163,8 @@ bool BuildMainMenu(const std::string& configPath, const std::function<std::strin
         keep(menu.Find(kCmdCodeEdit), flag("Tool", "Code Edit", 1));
         keep(menu.Find(kCmdLockedChecksum), flag("Tool", "Read locked IC's checksum", 1));
         keep(menu.Find(kCmdFusesheet), flag("Tool", "fusesheet", 1));
+        keep(menu.Find(kCmdOptionReport), flag("Tool", "Option Report", 1));
+        keep(menu.Find(kCmdPrintOption), flag("Tool", "Print Option", 1));
     }
     const bool help = flag("Main_Menu", "&Help", 1);
     keep(popup("&Help"), help);

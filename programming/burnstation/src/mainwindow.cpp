@@ -15,6 +15,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollBar>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMetaObject>
@@ -30,6 +33,7 @@
 #include "burnstation/fwupdatewindow.h"
 #include "burnstation/liveupdate.h"
 #include "burnstation/progresswindow.h"
+#include "burnstation/smallcommands.h"
 #include "burnstation/codeeditwindow.h"
 #include "burnstation/ptimerwindow.h"
 #include "burnstation/rfidwindow.h"
@@ -199,6 +203,12 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
     connect(qobject_cast<QPushButton*>(controls_[kCtlCheck]), &QPushButton::clicked, this,
             [this] { model_.StartCheck(); Sync(); });
     connect(scopes, &QButtonGroup::idClicked, this, [this](int) { model_.RefreshChecksums(); });
+    // The user's click is the model's value, which the next showing keeps.
+    connect(qobject_cast<QCheckBox*>(controls_[kCtlAutoErase]), &QCheckBox::clicked, this,
+            [this](bool on) { OnAutoEraseClicked(model_, on); });
+    for (int box : {int(kCtlAutoUpload), int(kCtlCheckId)})
+        connect(qobject_cast<QCheckBox*>(controls_[box]), &QCheckBox::clicked, this,
+                [this, box](bool on) { model_.checked[box] = on; });
     // Bytes typed into the image change its checksum and verify code.
     connect(hex_, &controls::CHexEdit::changed, this, [this](int, const QByteArray&) { model_.RefreshChecksums(); });
 
@@ -698,6 +708,90 @@ void WriterMainWindow::OpenGuide(const std::string& path) {
     plat::MessageBox(text, app.TranslateText("Warning"), plat::MB_OK | plat::MB_ICONWARNING);
 }
 
+void WriterMainWindow::RunOptionReport() {
+    const std::optional<std::string> text = OptionReportText(model_);
+    if (!text) return;
+    QDialog box(this);
+    box.setObjectName("OptionReport");
+    box.setWindowTitle(Q(model_.app.TranslateText("Option Report")));
+    auto* layout = new QVBoxLayout(&box);
+    auto* view = new QPlainTextEdit(&box);
+    view->setObjectName("reportText");
+    view->setReadOnly(true);
+    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    view->setFont(QFont("Monospace"));
+    view->setPlainText(Q(*text));
+    layout->addWidget(view);
+    auto* ok = new QPushButton(Q(model_.app.TranslateText("OK")), &box);
+    ok->setObjectName("ctl1");
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+    layout->addWidget(ok, 0, Qt::AlignRight);
+    box.resize(640, 480);
+    box.exec();
+}
+
+void WriterMainWindow::RunFusesheet() {
+    bool askFolder = false;
+    if (OpenFusesheet(model_, &askFolder) || !askFolder) return;
+    // Dialog 302: the viewer cannot be run from where it was looked for; the user names the suite.
+    CProgrammerApp& app = model_.app;
+    QDialog box(this);
+    box.setObjectName("dlg302");
+    box.setWindowTitle(Q(app.TranslateText("Warning")));
+    auto* layout = new QGridLayout(&box);
+    layout->addWidget(new QLabel(Q(app.TranslateText("The option table viewer cannot be run. Please select the tool suite's folder.")), &box), 0, 0, 1, 2);
+    auto* folder = new QLineEdit(&box);
+    folder->setObjectName("ctl1449");
+    folder->setReadOnly(true);
+    layout->addWidget(folder, 1, 0);
+    auto* browse = new QPushButton("...", &box);
+    browse->setObjectName("ctl1450");
+    layout->addWidget(browse, 1, 1);
+    connect(browse, &QPushButton::clicked, &box, [&] {
+        QFileDialog dlg(&box, Q(app.TranslateText("Select project location...")), folder->text());
+        dlg.setFileMode(QFileDialog::Directory);
+        dlg.setOption(QFileDialog::ShowDirsOnly);
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) folder->setText(dlg.selectedFiles().first());
+    });
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &box);
+    connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    layout->addWidget(buttons, 2, 0, 1, 2);
+    if (box.exec() == QDialog::Accepted) ApplyFusesheetFolder(model_, folder->text().toStdString());
+}
+
+void WriterMainWindow::RunFirmwareCommand() {
+    const int kind = model_.seqFunOperate ? model_.seqFunOperate(12, 255, 0, 0, 0, 0) : 9;
+    if (kind != 5 && kind != 6) {
+        RunFirmwareUpdate();
+        return;
+    }
+    // The module's own updater runs while this window is put away (hiding the running dialog would
+    // end it) and takes no command; no poll meets the updater on the module.
+    QPointer<WriterMainWindow> self(this);
+    StartFirmwareUpdater(
+        model_,
+        [this] {
+            model_.StopStatusTimer();
+            timer_->stop();
+            setEnabled(false);
+            showMinimized();
+        },
+        [self] {
+            QMetaObject::invokeMethod(self, [self] {
+                if (!self) return;
+                self->setEnabled(true);
+                self->showNormal();
+                self->model_.StartStatusTimer();
+                if (self->model_.StatusTimerWanted()) self->timer_->start();
+                self->raise();
+                self->activateWindow();
+            }, Qt::QueuedConnection);
+        });
+}
+
 bool WriterMainWindow::RunFirmwareUpdate() {
     // No poll of the status timer meets the update on the writer.
     model_.StopStatusTimer();
@@ -854,7 +948,8 @@ void WriterMainWindow::OnCommand(int id) {
             const std::string path = dlg.selectedFiles().first().toStdString();
             // A P-Timer option file opens in the P-Timer panel.
             if (IsOpnFileName(path)) RunPTimer(CPTimerPanelDlg::kActionOpen, path);
-            else if (model_.app.TakeChosenFile(path)) model_.LoadProgrammingFile(path);
+            else if (model_.app.TakeChosenFile(path) && model_.LoadProgrammingFile(path) && model_.body())
+                ShowSpecialChipWarning(model_.app, model_.body()->name);
         }
         break;
     }
@@ -865,6 +960,7 @@ void WriterMainWindow::OnCommand(int id) {
         model_.OnExportHex();
         break;
     case kCmdDownload:
+        if (model_.body()) ShowSpecialChipWarning(model_.app, model_.body()->name);
         model_.StartDownload();
         break;
     case kCmdOpenAndDownload: {
@@ -874,8 +970,12 @@ void WriterMainWindow::OnCommand(int id) {
         dlg.setOption(QFileDialog::DontUseNativeDialog);
         if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) {
             const std::string path = dlg.selectedFiles().first().toStdString();
-            if (IsOpnFileName(path)) RunPTimer(CPTimerPanelDlg::kActionOpenDownload, path);
-            else if (model_.app.TakeChosenFile(path) && model_.LoadProgrammingFile(path)) model_.StartDownload();
+            if (IsOpnFileName(path)) {
+                RunPTimer(CPTimerPanelDlg::kActionOpenDownload, path);
+            } else if (model_.app.TakeChosenFile(path) && model_.LoadProgrammingFile(path)) {
+                if (model_.body()) ShowSpecialChipWarning(model_.app, model_.body()->name);
+                model_.StartDownload();
+            }
         }
         break;
     }
@@ -920,6 +1020,9 @@ void WriterMainWindow::OnCommand(int id) {
             model_.vddDetection = m.vddDetection;
             model_.promptBeforeDownload = m.prompt;
             model_.packageName = m.packageName;
+            // The chosen package goes to the writer at once; Cancel sends nothing.
+            model_.packageChosen = 1;
+            model_.StartDownload();
         }
         break;
     }
@@ -927,7 +1030,19 @@ void WriterMainWindow::OnCommand(int id) {
         RunLockedChecksum();
         break;
     case kCmdFwUpdate:
-        RunFirmwareUpdate();
+        RunFirmwareCommand();
+        break;
+    case kCmdFusesheet:
+        RunFusesheet();
+        break;
+    case kCmdOptionReport:
+        RunOptionReport();
+        break;
+    case kCmdPrintOption:
+        printer_.PrintOptions();
+        break;
+    case kCmdClearTimeTable:
+        ClearTimeTableFlag(model_);
         break;
     case kCmdAbout:
         RunAbout();

@@ -173,6 +173,8 @@ public:
     const std::string& driverFile() const { return driverFile_; }
     const std::string& installerName() const { return installerName_; }
     const plat::AppProfile& profile() const { return profile_; }
+    // The store the profile lives in, where other keys of the company are read too.
+    const plat::Settings& registry() const { return registry_; }
     drvtable::CDriverTable& driverTable() { return table_; }
 
     std::string language; // file name of the current language file
@@ -197,6 +199,7 @@ private:
     std::string folder_, languagesFolder_, configPath_, swName_, driverFile_, installerName_;
     bool noCountMarker_ = false;
     bool profileRead_ = false;
+    plat::Settings registry_;
     plat::AppProfile profile_;
     drvtable::CDriverTable table_;
     std::vector<std::string> recent_;

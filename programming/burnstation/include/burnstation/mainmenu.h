@@ -44,6 +44,9 @@ enum MenuCommand : int {
     kCmdVddOn = 32872,
     kCmdVddOff = 32873,
     kCmdLiveUpdate = 32880,
+    kCmdOptionReport = 32884,
+    kCmdPrintOption = 32885,
+    kCmdClearTimeTable = 32824,  // no menu item: sent by the window's hosts
     kCmdSave = 57603,
 };
 

@@ -8,10 +8,12 @@
 #include <QLineEdit>
 
 #include <atomic>
-#include <thread>
 #include <map>
+#include <memory>
+#include <thread>
 
 #include "burnstation/mainwnd.h"
+#include "burnstation/optionreport.h"
 
 class QAction;
 class QMenuBar;
@@ -59,6 +61,13 @@ public:
     void RunAbout();
     void RunLiveUpdate();
     void OpenGuide(const std::string& path);
+    // Tool > Option Report: the digest's text of the current file's options in a window.
+    void RunOptionReport();
+    // Tool > fusesheet: the option table viewer, or the folder question when none is found.
+    void RunFusesheet();
+    // Tool > F/W Update: the in-circuit programming module's updater while this window hides, or
+    // the writer's firmware update.
+    void RunFirmwareCommand();
     // The RFID window in place of this one, with the mode and file or IC name it starts with; what
     // it hands back afterwards is done here.
     void RunRfid(int mode, const std::string& text);
@@ -98,6 +107,7 @@ private:
     bool syncing_ = false;
     bool ending_ = false;
     std::atomic<bool> syncQueued_{false};
+    COptionPrinter printer_{model_};
 };
 
 // The edit for hexadecimal values in the programmer's dialogs: at most a set number of characters

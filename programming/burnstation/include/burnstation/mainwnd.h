@@ -265,6 +265,8 @@ public:
     void PrepareDriverFile(bool useDialog);
     // What the opened file's comments gave (the next save writes it back).
     FileComments fileComments;
+    // The option words' bits the chip ignores, as mask * 10000H + word, made as a file opens.
+    std::vector<uint32_t> optionMaskList;
     // Where a class-19 comment's bytes are kept.
     std::string AttachedFilePath() const;
     // The translation of a format text when it converts the same values in the same order (a

@@ -165,6 +165,7 @@ public:
     // "0xFB00"; 0 when nothing matches or the driver cannot be read.
     uint8_t FindDpToAnCode(const std::string& packageName) const;
     const DriverBody* currentBody() const { return current_.get(); }
+    DriverBody* currentBody() { return current_.get(); }
     const ChipMap& entries() const { return entries_; }
     const std::vector<ProgSpeedEntry>& speeds() const { return speeds_; }
     bool useDefaultSpeed() const { return useDefaultSpeed_; }
