@@ -435,6 +435,12 @@ int CWriterMainDlg::DownloadWorker() {
         const_cast<drvtable::DriverBody*>(b)->selectedPackage = 0;
     }
     suppressPrompt = 0;
+    // A system-in-package chip goes only with its slave's package in the slave's image.
+    if (sipFlag) {
+        bool defined = false;
+        PostAndWait([&] { defined = app.sip.LoadSlavePackage(packageName); });
+        if (!defined) return stop(0, "");
+    }
     if (model == 1) StatusText(LoadString(202), true);
     if (!CheckWriterSupportsIc()) return stop(0, "");
     if (!CheckRomFitsWriter()) return stop(160, "Warning");
@@ -510,6 +516,9 @@ int CWriterMainDlg::DownloadWorker() {
         }
     }
     block->generalBuffer = serial;
+    // The slave follows whatever the master's transfer gave; a slave that did not reach the writer
+    // leaves the download undone, or the writer would program the package with a stale slave.
+    if (sipFlag && !SendSlaveImage(allow3V ? 1 : 0, writeProtectStep_ ? 1 : 0) && r == 0) r = 0xFFFF;
     // The writer now holds the chip's driver and process: what the smart-programming settings and
     // the checksum scopes wait for (no separate process download runs at the IC's load yet).
     if (r == 0) processState = processDownloaded = 1;
@@ -541,6 +550,29 @@ int CWriterMainDlg::SendProcessBuffer(const programming::DataArea& buffer, bool 
     return r == 0 ? 1 : 0;
 }
 
+bool CWriterMainDlg::SendSlaveImage(int deviceFlag, int flag) {
+    CSipInfo& slave = app.sip;
+    if (!SendProcessBuffer({slave.areaData.data(), int32_t(slave.areaData.size())}, true)) return false;
+    auto area = [](std::vector<uint8_t>& v) { return programming::DataArea{v.data(), int32_t(v.size())}; };
+    const programming::DataArea device = block->deviceDescription, rc = block->rcCalibration,
+                                program = block->programData, autoCommand = block->autoCommand;
+    block->deviceDescription = area(slave.deviceImage);
+    block->rcCalibration = area(slave.rcData);
+    block->programData = area(slave.downloadImage);
+    int r = FunOperate(7, 26, 0, 0, deviceFlag, 0);
+    if (r == 0) r = FunOperate(7, 27, 0, 0, flag, 0);
+    if (r == 0) r = FunOperate(7, 25, 0, 0, flag, 0);
+    if (r == 0) {
+        block->autoCommand = area(slave.autoCommand);
+        r = FunOperate(7, 29, 0, 0, flag, 0);
+    }
+    block->deviceDescription = device;
+    block->rcCalibration = rc;
+    block->programData = program;
+    block->autoCommand = autoCommand;
+    return r == 0;
+}
+
 int CWriterMainDlg::DownloadProcessSettings() {
     const drvtable::DriverBody* b = body();
     if (!b || !block) {
@@ -569,6 +601,8 @@ int CWriterMainDlg::DownloadProcessSettings() {
         if (securityMode) image.ToStateBlock(*block);
     }
     block->generalBuffer = area;
+    // The slave's settings go too; the download that follows sends them again and tells a failure.
+    if (sipFlag) SendSlaveImage(model == 0 ? 1 : 0, model == 0 ? 1 : 0);
     SetBusy(false);
     if (r != 0) {
         PostAndWait([this] { ResetView(); });

@@ -2,6 +2,7 @@
 // chip operations and the upload that gives the file back.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <optional>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "burnstation/lotwise.h"
 #include "burnstation/mainwnd.h"
 #include "platform/fs.h"
+#include "platform/ini.h"
 #include "platform/le.h"
 #include "platform/msgbox.h"
 #include "progfolder.h"
@@ -330,6 +332,100 @@ TEST_F(WriterRunTest, TheConnectionMethodDialogAndThe3VRequestDecideWhetherTheDo
     EXPECT_EQ(dlg.DownloadWorker(), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "The package doesn't support 3V!\n");
     EXPECT_TRUE(NotingWriter::ops.empty());
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+}
+
+// A sequencer that notes each transfer (kind, flag and the first byte of the buffer it sends);
+// the transfer of `failKind` fails.
+struct TransferWriter {
+    static inline std::vector<std::array<int, 3>> sent;
+    static inline int failKind = -1;
+    static inline programming::ProgrammerStateBlock* block = nullptr;
+    static int FunOperate(int op, int a, int, int, int e, int) {
+        if (op == 10) block->deviceType = 0x401;
+        if (op != 7) return 0;
+        const programming::DataArea area = a == 26   ? block->deviceDescription
+                                           : a == 27 ? block->rcCalibration
+                                           : a == 25 ? block->programData
+                                           : a == 29 ? block->autoCommand
+                                           : a == 28 ? block->generalBuffer
+                                                     : programming::DataArea{};
+        sent.push_back({a, e, area.data && area.size > 0 ? area.data[0] : -1});
+        return a == failKind ? 1 : 0;
+    }
+};
+
+// A system-in-package chip of the test's own (bits 14 and 15 of its second identification word):
+// the download needs the slave's package, then sends the slave's blocks after the master's and
+// gives the master's buffers back; a slave block that fails leaves the download undone.
+TEST_F(WriterRunTest, ASystemInPackageChipSendsItsSlaveAfterTheMaster) {
+    bltest::ScopedEnv temp("TMPDIR", dir_.path().c_str());
+    plat::MessageRecorder box;
+    bstest::ProgrammerWindow w(dir_, &block_, "ddfstub",
+                               "QX48S10,0,0x0482,0xC001,0,0x400,0x8000,8,0,0,0,0,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    ASSERT_EQ(dlg.LoadIc("QX48S10", false), 1);
+    EXPECT_EQ(dlg.sipFlag, 1);
+    TransferWriter::block = &block_;
+    dlg.seqFunOperate = &TransferWriter::FunOperate;
+    block_.writerModel = 3;  // the Pro model: the slave's area data goes in a block of its own
+    block_.firmwareVersion = 0x0105;
+    dlg.promptBeforeDownload = 0;
+    {
+        // No slave was chosen: nothing goes.
+        plat::MessageRecorder refused;
+        TransferWriter::sent.clear();
+        EXPECT_EQ(dlg.DownloadWorker(), 0);
+        EXPECT_EQ(refused.texts(), std::vector<std::string>{"Package not defined for Slave IC!"});
+        EXPECT_TRUE(TransferWriter::sent.empty());
+    }
+    // The slave as its selection leaves it, its second package chosen.
+    CSipInfo& sip = w.app.sip;
+    sip.packageNames = {"16DIP", "8SOP"};
+    sip.deviceImage.assign(16, 0x26);
+    sip.rcData.assign(4, 0x27);
+    sip.downloadImage.assign(8, 0x25);
+    sip.autoCommand.assign(6, 0x29);
+    sip.areaData.assign(10, 0x28);
+    plat::ini::WriteString(sip.CommonPath(), "SIP_COMMON", "Pack", "0x10,0x110");
+    plat::ini::WriteString(sip.CommonPath(), "SIP_COMMON", "ASIC_PACK_OFFSET", "0x3,0x2,0x10");
+    dlg.packageName = "8sop";
+    TransferWriter::sent.clear();
+    ASSERT_EQ(dlg.DownloadWorker(), 1) << testing::PrintToString(dlg.messages);
+    EXPECT_EQ(dlg.processState, 1);
+    // The package's value in the slave's image, its sum made again.
+    EXPECT_EQ(sip.deviceImage[3], 0x10);
+    EXPECT_EQ(sip.deviceImage[4], 0x01);
+    EXPECT_EQ(uint16_t(sip.deviceImage[14] | sip.deviceImage[15] << 8), uint16_t(-(12 * 0x26 + 0x10 + 0x01)));
+    const auto master = std::find_if(TransferWriter::sent.begin(), TransferWriter::sent.end(),
+                                     [](const auto& t) { return t[0] == 255; });
+    ASSERT_NE(master, TransferWriter::sent.end());
+    using Sent = std::vector<std::array<int, 3>>;
+    EXPECT_EQ(Sent(master + 1, TransferWriter::sent.end()),
+              (Sent{{28, block_.stepTexts, 0x28}, {26, 0, 0x26}, {27, 0, 0x27}, {25, 0, 0x25}, {29, 0, 0x29}}));
+    for (const programming::DataArea& a : {block_.deviceDescription, block_.rcCalibration, block_.programData,
+                                           block_.autoCommand, block_.generalBuffer})
+        for (const std::vector<uint8_t>* v : {&sip.deviceImage, &sip.rcData, &sip.downloadImage, &sip.autoCommand,
+                                              &sip.areaData})
+            EXPECT_NE(a.data, v->data()) << "the master's buffers are back";
+    for (int kind : {28, 26, 27, 25, 29}) {
+        SCOPED_TRACE(kind);
+        TransferWriter::failKind = kind;
+        TransferWriter::sent.clear();
+        dlg.processState = 0;
+        EXPECT_EQ(dlg.DownloadWorker(), 0);
+        EXPECT_EQ(dlg.processState, 0);
+        ASSERT_FALSE(TransferWriter::sent.empty());
+        EXPECT_EQ(TransferWriter::sent.back()[0], kind) << "nothing after the failed block";
+    }
+    TransferWriter::failKind = -1;
+    // A chip chosen with a writer on line: its process settings take the slave's blocks too.
+    TransferWriter::sent.clear();
+    EXPECT_EQ(dlg.DownloadProcessSettings(), 1);
+    ASSERT_GE(TransferWriter::sent.size(), 5u);
+    EXPECT_EQ(Sent(TransferWriter::sent.end() - 5, TransferWriter::sent.end()),
+              (Sent{{28, block_.stepTexts, 0x28}, {26, 0, 0x26}, {27, 0, 0x27}, {25, 0, 0x25}, {29, 0, 0x29}}));
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
 }
 

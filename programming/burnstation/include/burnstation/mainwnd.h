@@ -390,6 +390,11 @@ public:
     // send nothing there and give 1).
     int DownloadProcessSettings();
     int SendProcessBuffer(const programming::DataArea& buffer, bool slave);
+    // A system-in-package chip's slave after the master: its area data (Pro model), then its
+    // device image, RC data, download image and auto-command data in the state block's places
+    // (operation 7, kinds 26, 27, 25 and 29, the first with `deviceFlag`, the rest with `flag`),
+    // the master's buffers back afterwards. True when every step went through.
+    bool SendSlaveImage(int deviceFlag, int flag);
     int32_t icProtection = 0, ldoRCode = 0;
     // Bit 2 of its second byte asks for the security block (no file gives one yet).
     uint8_t encodedPackageFlags = 0;

@@ -52,8 +52,10 @@ public:
     std::string DriverPath() const;  // "" when the SIP folder or its driver is missing
 
     // The slave's device image (its last two bytes the sum) and package names, set when the slave
-    // file is loaded.
+    // file is loaded; with them what the download sends the writer for the slave: its RC data,
+    // area data, download image and auto-command data.
     std::vector<uint8_t> deviceImage;
+    std::vector<uint8_t> rcData, areaData, downloadImage, autoCommand;
     std::vector<std::string> packageNames;
     std::vector<std::string> pinConfigs;
     // The open-file dialog of an asked slave file ("" for Cancel), and the warning shown first.
