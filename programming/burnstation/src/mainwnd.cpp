@@ -431,6 +431,9 @@ void CWriterMainDlg::CreateIcBuffers(const drvtable::DriverBody& b) {
 }
 
 int CWriterMainDlg::LoadIc(const std::string& chip, bool cont) {
+    // In Security Mode the writer's LCD data is sent again for each chip chosen; its result does
+    // not stop the load.
+    if (securityMode) SendWriterLcdData(1, 10);
     shown[kCtlBootloader] = true;
     Enable(kCtlBootloader, false);
     checked[kCtlBootloader] = false;

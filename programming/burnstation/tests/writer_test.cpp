@@ -655,6 +655,27 @@ TEST_F(WriterRunTest, ThePlusWriterTakesTheLcdFlashDataAndReportsItsVersion) {
     EXPECT_EQ(dlg.ReadWriterLcdVersion(), std::nullopt);
 }
 
+// In Security Mode choosing a chip sends the writer its LCD data first; outside it nothing goes.
+TEST_F(WriterRunTest, AChipChosenInSecurityModeSendsTheLcdDataFirst) {
+    plat::MessageRecorder box;
+    bstest::ProgrammerWindow w(dir_, &block_, "");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    dlg.PollWriter();
+    dlg.ApplyPoll();
+    ASSERT_EQ(block_.writerModel, 1);
+    dlg.lcdReferenceChip = "QX48C10";
+    dir_.Write("prog/LCDData/LCDDataFlash.bin", FlashData(0x0123));
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    EXPECT_EQ(dlg.ReadWriterLcdVersion(), std::nullopt);
+    dlg.securityMode = true;
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    EXPECT_EQ(dlg.lastWriterLcdVersion, std::nullopt) << "read before the send";
+    EXPECT_EQ(dlg.ReadWriterLcdVersion(), 0x0123u) << testing::PrintToString(dlg.messages);
+    EXPECT_EQ(dlg.body()->name, "QX48C10");
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+}
+
 // A sequencer that keeps what each LCD transfer sends, by sub-data type.
 struct LcdWriter {
     static inline programming::ProgrammerStateBlock* block = nullptr;
