@@ -119,7 +119,10 @@ int CWriterMainDlg::RunWindowCommand(int type, const std::string& text) {
     const bool hostValid = host && plat::IsChannelWindow(host);
     if (block) block->runMode = 3;
     const bool writer = type != 1 && type != 5;
-    if (!BindProgrammingLibraries(writer ? 1 : 0) || (writer && !InitCommandWriter())) {
+    // The module's window object never runs the window's start-up: the chip map that opening a
+    // file looks its chip up in is read when none is.
+    const bool chips = !app.driverTable().entries().empty() || app.LoadChipMap(0);
+    if (!chips || !BindProgrammingLibraries(writer ? 1 : 0) || (writer && !InitCommandWriter())) {
         if (hostValid) app.SendText(host, 513, "0");
         return 0;
     }

@@ -183,6 +183,7 @@ TEST(WindowCommand, TypeOneLoadsTheFileAndTellsTheHostTheOutcome) {
                            [](const Receiver::Got& g) { return g.text == LoadString(18); }),
               host.got_.end());
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+
 }
 
 // A chip of the test's own with a data and a voice area: type 1 copies the area the host asks for
@@ -308,6 +309,18 @@ TEST(WindowCommand, TheWriterTypesDownloadRunAndTheImageGoesToTheHost) {
     EXPECT_NE(dlg.image.area(Area::Program), nullptr);
     EXPECT_EQ(dlg.RunWindowCommand(5, "0 " + file), 0);
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+    // The module's own window object, which never starts as a window, finds the file's chip too.
+    CProgrammerApp moduleApp(w.app.programFolder(), plat::Settings(dir / "module.ini"));
+    ASSERT_TRUE(moduleApp.InitInstance());
+    moduleApp.block = &block;
+    moduleApp.hostWindow = host.window();
+    CWriterMainDlg shared(moduleApp, &block);
+    host.got_.clear();
+    EXPECT_EQ(shared.RunWindowCommand(1, "0 0 2 0 " + file), 1) << testing::PrintToString(box.texts());
+    ASSERT_NE(shared.body(), nullptr);
+    EXPECT_EQ(shared.body()->name, "QX48C10");
+    ASSERT_FALSE(host.got_.empty());
+    EXPECT_EQ(host.got_.back().wParam, 512u);
 }
 
 TEST(RemoteCommand, CopyDataCommandsOpenChooseAndEditTheImage) {
