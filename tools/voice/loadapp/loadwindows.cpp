@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -30,7 +31,7 @@ constexpr uint32_t kProgrammerStatus = 0x4C8;
 
 CProgressDlg::CProgressDlg(voice::TransferEngine& engine, const voice::TransferJob& job, int direction, QWidget* parent)
     : QDialog(parent), m_engine(engine), m_job(job), m_direction(direction) {
-    setWindowTitle(direction == 2 ? "Uploading..." : "Downloading...");
+    setWindowTitle(job.mode == 2 ? "Programming..." : direction == 2 ? "Uploading..." : "Downloading...");
     setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) & ~Qt::WindowSystemMenuHint &
                    ~Qt::WindowCloseButtonHint);
     auto* layout = new QVBoxLayout(this);
@@ -51,7 +52,7 @@ CProgressDlg::CProgressDlg(voice::TransferEngine& engine, const voice::TransferJ
     row->addStretch();
     layout->addLayout(row);
     connect(button, &QPushButton::clicked, this, [this] {
-        if (m_busy) m_engine.Cancel();
+        if (Busy()) m_engine.Cancel();
         else accept();
     });
     // burnseq's and burnstation's status messages come by the window channel, on this thread.
@@ -90,8 +91,16 @@ void CProgressDlg::TakeStatus(uint32_t code, std::string_view bytes) {
         }
         progress->setValue(st.first);
         return;
+    case voice::ProgrammerStatus::Done:
+        if (st.first == 4) m_busy = false;
+        break;
+    case voice::ProgrammerStatus::Failed:
+        m_busy = false;
+        m_phases = {};
+        break;
     case voice::ProgrammerStatus::None: return;
     }
+    UpdateButton();
 }
 
 void CProgressDlg::showEvent(QShowEvent* e) {
@@ -102,15 +111,24 @@ void CProgressDlg::showEvent(QShowEvent* e) {
 void CProgressDlg::Start() {
     if (m_started) return;
     m_started = true;
-    m_busy = true;
-    m_spinner = m_job.writer == 1 && m_direction == 1;
-    m_ticks = 0;
-    UpdateButton();
+    m_phases = voice::TransferPhases::Of(m_job);
     m_engine.progressWindow = m_channel;
+    StartNextPhase();
+}
+
+void CProgressDlg::StartNextPhase() {
+    m_startQueued = false;
+    const bool voicePhase = !m_phases.programRom;
+    m_programPhase = m_phases.programRom;
     // The worker waits until each report is shown, as a sent message would.
-    m_engine.Transfer(m_job, m_direction, [this](const voice::TransferReport& r) {
-        QMetaObject::invokeMethod(this, [this, r] { Take(r); }, Qt::BlockingQueuedConnection);
-    });
+    if (voice::StartNextPhase(m_phases, m_engine, m_job, m_direction, [this](const voice::TransferReport& r) {
+            QMetaObject::invokeMethod(this, [this, r] { Take(r); }, Qt::BlockingQueuedConnection);
+        })) {
+        m_busy = m_working = true;
+        m_spinner = voicePhase && m_job.writer == 1 && m_direction == 1;
+        m_ticks = 0;
+    }
+    UpdateButton();
 }
 
 void CProgressDlg::Take(const voice::TransferReport& r) {
@@ -119,23 +137,40 @@ void CProgressDlg::Take(const voice::TransferReport& r) {
         if (m_engine.ShowText()) status->setText(QString::fromStdString(r.text));
         break;
     case voice::TransferReport::Progress: progress->setValue(r.value); break;
-    case voice::TransferReport::Ended: break;
-    case voice::TransferReport::Cancelled: m_exitCode = 2; break;
+    case voice::TransferReport::Ended: m_busy = false; break;
+    case voice::TransferReport::Cancelled:
+        m_busy = false;
+        m_exitCode = 2;
+        break;
     case voice::TransferReport::Result: m_exitCode = r.value ? 0 : 1; break;
-    // Not busy only once the worker is done with the dialog: OK may then close it at once.
-    case voice::TransferReport::Done: m_busy = false; break;
+    case voice::TransferReport::Done:
+        // Not busy only once the worker is done with the dialog: OK may then close it at once.
+        m_working = false;
+        // The programmer said how the program ROM went before its command returned; the next phase
+        // starts after the worker lets go, never from inside its report.
+        if (m_programPhase) {
+            m_busy = false;
+            if (m_exitCode == 0 && (m_phases.programRom || m_phases.voiceRom)) {
+                m_startQueued = true;
+                QTimer::singleShot(0, this, [this] { StartNextPhase(); });
+            } else {
+                m_phases = {};
+            }
+        }
+        break;
     }
     UpdateButton();
 }
 
 void CProgressDlg::UpdateButton() {
-    button->setText(m_busy && m_job.writer != 1 ? "Cancel" : "OK");
-    button->setEnabled(!m_busy || m_job.writer != 1);
+    const bool busy = Busy();
+    button->setText(busy && m_job.writer != 1 ? "Cancel" : "OK");
+    button->setEnabled(!busy || m_job.writer != 1);
 }
 
 void CProgressDlg::reject() {
     // Escape is the button: a cancel while the transfer runs, a close after it.
-    if (m_busy) {
+    if (Busy()) {
         if (m_job.writer != 1) m_engine.Cancel();
         return;
     }

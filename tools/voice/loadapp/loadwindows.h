@@ -19,15 +19,17 @@ class QShowEvent;
 
 namespace voiceload {
 
-// Runs one transfer of the job and shows what the engine tells; its exit code follows the result
-// (0 success, 1 failure, 2 cancelled).
+// Runs the phases of the job (a .PND file's program ROM, then the voice ROM's transfer) and shows
+// what the engine and the programmer modules tell; its exit code follows the result (0 success,
+// 1 failure, 2 cancelled).
 class CProgressDlg : public QDialog {
 public:
     CProgressDlg(voice::TransferEngine& engine, const voice::TransferJob& job, int direction, QWidget* parent = nullptr);
     ~CProgressDlg() override;
     int ExitCode() const { return m_exitCode; }
-    bool Busy() const { return m_busy; }
-    // Starts the transfer (when the dialog opens).
+    // While a phase runs, its worker still reaches the dialog, or the next phase is yet to start.
+    bool Busy() const { return m_busy || m_working || m_startQueued; }
+    // Starts the first phase (when the dialog opens).
     void Start();
 
     QLineEdit* status = nullptr;
@@ -43,7 +45,12 @@ private:
     // The programmer modules' status message 0x4C8 (texts and progress of a writer job).
     void TakeStatus(uint32_t code, std::string_view bytes);
     void UpdateButton();
+    void StartNextPhase();
     uint32_t m_channel = 0;
+    voice::TransferPhases m_phases;
+    bool m_programPhase = false;  // the phase running is the program ROM's
+    bool m_working = false;       // its worker has not yet said Done
+    bool m_startQueued = false;
     // The erase spinner of a writer download: armed until the first real progress position.
     bool m_spinner = false;
     int m_ticks = 0;

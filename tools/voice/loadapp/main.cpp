@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -27,15 +28,35 @@ int GuiMessage(const plat::MessageRequest& r) {
     return plat::IDOK;
 }
 
-// The download of mode 1 at a terminal: each text on its own line.
+// A download (mode 1) or a .PND file's programming (mode 2) at a terminal, phase after phase: the
+// engine's texts and the programmer modules' own, each on its own line.
 int DownloadAtTerminal(voice::TransferEngine& engine, const voice::TransferJob& job) {
-    int exitCode = 1;
-    engine.Transfer(job, 1, [&](const voice::TransferReport& r) {
+    std::atomic<int> exitCode{0};
+    std::atomic<bool> working{false};
+    voice::TransferPhases phases = voice::TransferPhases::Of(job);
+    const plat::Hwnd channel = plat::CreateChannelWindow("voiceload", "voiceload", [&](plat::Hwnd, const plat::WindowMessage& m) -> uint32_t {
+        if (m.message != plat::WM_COPYDATA || m.dwData() != 0x4C8) return 0;
+        const voice::ProgrammerStatus st = voice::ReadProgrammerStatus(m.wParam, m.data);
+        if (st.kind == voice::ProgrammerStatus::Text && engine.ShowText() && !st.text.empty()) std::printf("%s\n", st.text.c_str());
+        if (st.kind == voice::ProgrammerStatus::Failed) phases = {};
+        return 0;
+    });
+    engine.progressWindow = channel;
+    auto report = [&](const voice::TransferReport& r) {
         if (r.kind == voice::TransferReport::Text && !r.text.empty()) std::printf("%s\n", r.text.c_str());
         if (r.kind == voice::TransferReport::Cancelled) exitCode = 2;
         if (r.kind == voice::TransferReport::Result) exitCode = r.value ? 0 : 1;
-    });
-    engine.Wait();
+        if (r.kind == voice::TransferReport::Done) working = false;
+    };
+    // The programmer modules' messages come to this thread's window while a phase runs.
+    while (exitCode == 0) {
+        working = true;
+        if (!voice::StartNextPhase(phases, engine, job, 1, report)) break;
+        while (working) plat::PumpMessages(20);
+        engine.Wait();
+    }
+    engine.progressWindow = 0;
+    if (channel) plat::DestroyChannelWindow(channel);
     std::fflush(stdout);
     return exitCode;
 }
@@ -79,8 +100,8 @@ int main(int argc, char** argv) {
         voice::TransferEngine engine(link);
         engine.ideWindow = plat::FindChannelWindow("Oakmere", "");
         if (!app) {
-            if (job.mode != 1) {
-                std::fputs("voiceload: a display is needed (only a download, mode 1, runs at a terminal)\n", stderr);
+            if (job.mode != 1 && job.mode != 2) {
+                std::fputs("voiceload: a display is needed (a download, mode 1 or 2, runs at a terminal)\n", stderr);
                 return 1;
             }
             return DownloadAtTerminal(engine, job);

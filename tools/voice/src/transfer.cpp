@@ -142,6 +142,12 @@ ProgrammerStatus ReadProgrammerStatus(uint32_t code, std::string_view bytes) {
         if (bytes.size() < 4) break;
         s = {ProgrammerStatus::Position, {}, int32At(0), 0};
         break;
+    case 512:
+    case 513:
+        // The window command's type, as decimal text.
+        s.kind = code == 512 ? ProgrammerStatus::Done : ProgrammerStatus::Failed;
+        s.first = static_cast<int32_t>(ReadNumber(bytes.substr(0, 16)));
+        break;
     default: break;
     }
     return s;
@@ -291,15 +297,6 @@ void TransferEngine::Transfer(const TransferJob& job, int direction, Reporter re
     m_report = std::move(report);
     m_cancel = 0;
     if (m_link.Connect(m_job.connection)) m_link.PowerOnReset();
-    // A .PND file's program ROM goes through burnstation's window command 4, which it does not
-    // run yet: such a job ends as a failure that says so, before the writer is touched.
-    if (m_job.mode == 2 && m_job.range != 1) {
-        m_worker = std::thread([this] {
-            Say("Programming the program ROM is not supported !");
-            Finish(0);
-        });
-        return;
-    }
     if (m_job.writer == 1) {
         m_link.SetMessageWindow(progressWindow);
         m_worker = std::thread([this, direction] {
@@ -312,6 +309,59 @@ void TransferEngine::Transfer(const TransferJob& job, int direction, Reporter re
         if (direction == 1) EmulatorDownload();
         else EmulatorUpload();
     });
+}
+
+void TransferEngine::Program(const TransferJob& job, Reporter report) {
+    Wait();
+    m_job = job;
+    m_report = std::move(report);
+    m_cancel = 0;
+    m_link.SetMessageWindow(progressWindow);
+    m_worker = std::thread([this] { ProgramRom(); });
+}
+
+void TransferEngine::ProgramRom() {
+    // The programmer's window command 4 reads the operations (erase, blank check, program and, with
+    // verify, verify), the areas to leave out (the voice ROM, which the voice phase writes), whether
+    // to ask for the download settings (never: nobody is at the programmer's window) and the file.
+    const std::string command = plat::StrPrintf("%d %d %d %s", m_job.verify ? 15 : 7, 8, 0, m_job.file.c_str());
+    if (!WriterCheck()) return Finish(0);
+    WriterPower();
+    WriterReset();
+    m_link.Operate(13, 255, 0, 0, 0, 0);
+    Say("Download code to writer ......");
+    // The programmer tells the window 512 or 513 before it returns; the job does not finish, so
+    // the window may go on to the voice ROM. The result says the same for a window that missed it.
+    const int programmed = m_link.WindowCommand(4, command);
+    WriterPower();
+    m_report({TransferReport::Result, programmed ? 1 : 0, {}});
+    m_report({TransferReport::Done, 0, {}});
+}
+
+TransferPhases TransferPhases::Of(const TransferJob& job) {
+    TransferPhases p;
+    if (job.mode == 2) {
+        p.programRom = job.range == 0 || job.range == 2;
+        p.voiceRom = job.range == 1 || job.range == 2;
+    } else {
+        p.voiceRom = true;
+    }
+    return p;
+}
+
+bool StartNextPhase(TransferPhases& phases, TransferEngine& engine, const TransferJob& job, int direction,
+                    TransferEngine::Reporter report) {
+    if (phases.programRom) {
+        phases.programRom = false;
+        engine.Program(job, std::move(report));
+        return true;
+    }
+    if (phases.voiceRom) {
+        phases.voiceRom = false;
+        engine.Transfer(job, direction, std::move(report));
+        return true;
+    }
+    return false;
 }
 
 bool TransferEngine::EmulatorCheck(int* type) {

@@ -20,6 +20,7 @@
 #include "testing/qtapp.h"
 #include "testing/tempdir.h"
 #include "testing/toolrun.h"
+#include "pndfile.h"
 #include "voiceice.h"
 
 namespace {
@@ -139,6 +140,50 @@ TEST_F(LoadWindows, TheFileProgrammerChoosesByTheKindOfFile) {
         return t == "Downloading data ......" || t.rfind("Erasing data ......", 0) == 0 || t == "Complete and ok";
     });
     EXPECT_TRUE(sequencerSpoke) << ::testing::PrintToString(texts);
+}
+
+TEST_F(LoadWindows, AProgramFilesVoiceRomFollowsItsProgramRomOnlyWhenThatWentWell) {
+    voice::TransferEngine engine(link_);
+    voice::TransferJob job;
+    voiceload::CFileProgrammerDlg f(engine, job);
+    // The bundled QX48R30 has no voice ROM: its voice phase, when it comes, cannot load one.
+    const voicetest::PndFile pnd = voicetest::WritePnd(bltest::BinDir(), "QX48R30", dir_ / "p/code.PND");
+    ASSERT_TRUE(pnd.voice.empty());
+    const std::string loadFailed = "Load '" + pnd.path + "' failed !";
+    struct Case {
+        std::string file;
+        QRadioButton* range;
+        int exitCode;
+        bool voicePhase;
+    } cases[] = {
+        {pnd.path, f.prom, 0, false},
+        {pnd.path, f.both, 1, true},
+        {dir_ / "p/missing.PND", f.both, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + c.range->text().toStdString());
+        f.SetFile(c.file);
+        c.range->setChecked(true);
+        std::vector<std::string> texts;
+        f.runProgress = [&](voiceload::CProgressDlg& p) {
+            QObject::connect(p.status, &QLineEdit::textChanged, [&](const QString& t) { texts.push_back(t.toStdString()); });
+            p.show();
+            EXPECT_EQ(p.windowTitle(), "Programming...");
+            EXPECT_FALSE(p.button->isEnabled()) << "a writer job cannot be cancelled";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !p.Busy(); }, 20000));
+            EXPECT_EQ(p.ExitCode(), c.exitCode) << ::testing::PrintToString(texts);
+            EXPECT_TRUE(p.button->isEnabled());
+            EXPECT_EQ(p.button->text(), "OK");
+        };
+        f.Program();
+        EXPECT_EQ(f.ExitCode(), c.exitCode);
+        EXPECT_EQ(job.mode, 2);
+        ASSERT_FALSE(texts.empty());
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "Download code to writer ......"), texts.end())
+            << ::testing::PrintToString(texts);
+        EXPECT_EQ(std::find(texts.begin(), texts.end(), loadFailed) != texts.end(), c.voicePhase)
+            << ::testing::PrintToString(texts);
+    }
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "testing/env.h"
 #include "testing/tempdir.h"
 #include "testing/toolrun.h"
+#include "pndfile.h"
 #include "voiceice.h"
 #include "voice/transfer.h"
 
@@ -69,7 +70,10 @@ TEST(VoiceloadCommandLine, TheProgrammersStatusMessages) {
         {272, range.substr(0, 7), ProgrammerStatus::None, "", 0, 0},
         {273, std::string("\x2A\0\0\0", 4), ProgrammerStatus::Position, "", 42, 0},
         {273, "\x2A", ProgrammerStatus::None, "", 0, 0},
-        {512, "4", ProgrammerStatus::None, "", 0, 0},
+        {512, "4", ProgrammerStatus::Done, "", 4, 0},
+        {513, "1", ProgrammerStatus::Failed, "", 1, 0},
+        {513, "", ProgrammerStatus::Failed, "", 0, 0},
+        {514, "4", ProgrammerStatus::None, "", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.code) + " " + c.bytes);
@@ -211,12 +215,6 @@ TEST_F(VoiceTransfer, AWriterJobProgramsTheWriterAndReadsItBackBesideTheFile) {
     for (size_t i = 0; i < 1024; ++i) backSum = static_cast<uint16_t>(backSum + uint8_t(back[i]));
     EXPECT_EQ(uint8_t(back[1024]) | uint8_t(back[1025]) << 8, backSum);
 
-    // A .PND file's program ROM is refused before the writer is asked.
-    job.mode = 2;
-    job.range = 0;
-    EXPECT_EQ(Run(engine, job, 1), (std::vector<std::string>{"Programming the program ROM is not supported !", "0%", "ended", "failed"}));
-    job.mode = 1;
-
     // A file that is not there fails with its name, in both directions, and writes nothing.
     job.file = dir_ / "w/missing.DAT";
     for (int direction : {1, 2}) {
@@ -321,6 +319,52 @@ TEST_F(VoiceTransfer, TheProgramAtATerminal) {
         ASSERT_EQ(r.outcome, plat::RunOutcome::Exited) << r.error;
         EXPECT_EQ(r.exitCode, c.exitCode) << r.output << r.errorOutput;
         EXPECT_NE((r.output + r.errorOutput).find(c.says), std::string::npos) << r.output << r.errorOutput;
+    }
+}
+
+TEST_F(VoiceTransfer, APndFilesProgramRomAndVoiceRomGoToTheWriterAtATerminal) {
+    const std::string tools = voicetest::ToolFolderWithVoiceRom(dir_);
+    const voicetest::PndFile pnd = voicetest::WritePnd(tools, "QX48R30", dir_ / "p/code.PND");
+    ASSERT_EQ(pnd.voice.size(), voicetest::kVoiceRomBytes);
+    // What the writer keeps of each range: the program ROM's download (the program with the
+    // option words and their sum after it), which it programs, and the voice ROM's.
+    struct Case {
+        std::string file;
+        int range;
+        int exitCode;
+        bool program, voice;
+        const char* last;
+    } cases[] = {
+        {pnd.path, 0, 0, true, false, "Complete and ok"},
+        {pnd.path, 1, 0, false, true, "Verifying data OK !"},
+        {pnd.path, 2, 0, true, true, "Verifying data OK !"},
+        // A program ROM that fails leaves the voice ROM alone.
+        {dir_ / "p/missing.PND", 2, 1, false, false, "Download code to writer ......"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + std::to_string(c.range));
+        const std::string dump = dir_ / ("dump" + std::to_string(&c - cases));
+        std::filesystem::create_directories(dump);
+        plat::RunOptions o = bltest::ToolOptions(dir_.path());
+        o.spawn.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QXVWRITER_DUMP", dump}};
+        const plat::RunResult r =
+            plat::Run({tools + "/voiceload", "QX48R30", c.file, "2", "0", "0", "1", std::to_string(c.range)}, o);
+        ASSERT_EQ(r.outcome, plat::RunOutcome::Exited) << r.error;
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.output << r.errorOutput;
+        std::vector<std::string> lines;
+        std::istringstream out(r.output);
+        for (std::string line; std::getline(out, line);) lines.push_back(line);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(c.exitCode ? lines.front() : lines.back(), c.last) << r.output;
+        const std::string program = dir_.Read(dump + "/writer1-kind0.bin");
+        const std::string chip = dir_.Read(dump + "/writer1-chip.bin");
+        if (c.program) {
+            EXPECT_EQ(program.substr(0, pnd.program.size()), pnd.program);
+            EXPECT_EQ(chip, program) << "programmed";
+        } else {
+            EXPECT_EQ(program, "");
+        }
+        EXPECT_EQ(dir_.Read(dump + "/writer1-kind1.bin"), c.voice ? pnd.voice : "");
     }
 }
 

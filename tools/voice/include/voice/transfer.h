@@ -40,11 +40,12 @@ std::string UploadPathOf(const std::string& path);
 
 // What a programmer module's status message 0x4C8 tells the progress dialog: a text to show (the
 // part before "@@@", the sequencer's "Auto ......" as "Programming code ......", its transfer
-// texts of the auto command and the user data not shown), the progress bar's range, or its position.
+// texts of the auto command and the user data not shown), the progress bar's range, its position,
+// or that a window command of the programmer ended well (Done) or failed (Failed), with its type.
 struct ProgrammerStatus {
-    enum Kind { None, Text, Range, Position } kind = None;
+    enum Kind { None, Text, Range, Position, Done, Failed } kind = None;
     std::string text;
-    int32_t first = 0, second = 0;  // the range's limits; the position in first
+    int32_t first = 0, second = 0;  // the range's limits; the position or the command's type in first
 };
 ProgrammerStatus ReadProgrammerStatus(uint32_t code, std::string_view bytes);
 
@@ -90,7 +91,8 @@ private:
 };
 
 // What the engine tells its window, in order, from the worker thread (the window waits for each).
-// Done comes last: after it the worker no longer reaches the window.
+// Done comes last: after it the worker no longer reaches the window. A program-ROM job tells
+// only texts and its Result before Done; the programmer reports its end by 0x4C8 meanwhile.
 struct TransferReport {
     enum Kind { Text = 1, Progress = 2, Ended = 3, Cancelled = 4, Result = 5, Done = 6 } kind;
     int value = 0;
@@ -107,6 +109,8 @@ public:
 
     // Direction 1 downloads, 2 uploads; the job runs on a worker thread of its own.
     void Transfer(const TransferJob& job, int direction, Reporter report);
+    // Programs the program ROM of the job's .PND file through the programmer, on a worker thread.
+    void Program(const TransferJob& job, Reporter report);
     void Cancel() { m_cancel = 1; }
     bool ShowText() const { return m_showText.load() != 0; }
     // Waits for the worker of the last transfer.
@@ -130,6 +134,7 @@ private:
     std::optional<std::vector<uint8_t>> LoadImage();
     void WriterDownload();
     void WriterUpload();
+    void ProgramRom();
     void Finish(int result);
     void Say(const std::string& text) { m_report({TransferReport::Text, 0, text}); }
     void Progress(int percent) { m_report({TransferReport::Progress, percent, {}}); }
@@ -141,5 +146,18 @@ private:
     std::atomic<int> m_cancel{0};
     std::atomic<int> m_showText{1};
 };
+
+// The phases of one progress run: a .PND file's program ROM and then its voice ROM as the range
+// asks (mode 2), else the voice ROM alone. A phase starts only after the one before it ended well.
+struct TransferPhases {
+    bool programRom = false;
+    bool voiceRom = false;
+    static TransferPhases Of(const TransferJob& job);
+};
+
+// Starts the next pending phase on the engine and takes it off the list: the program ROM, or the
+// voice ROM's transfer in the direction. False when none is pending.
+bool StartNextPhase(TransferPhases& phases, TransferEngine& engine, const TransferJob& job, int direction,
+                    TransferEngine::Reporter report);
 
 } // namespace voice
