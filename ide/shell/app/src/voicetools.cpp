@@ -164,7 +164,9 @@ int OnToolsVoiceDownload(CMainFrame* frame) {
         IdeMessageBox(frame, plat::StrPrintf("%s could not be opened.", data.c_str()), plat::MB_OK | plat::MB_ICONWARNING);
         return 0;
     }
-    const int32_t kind = target ? target->GetConnectionKind() : 0;
+    // The downloader always reaches the hardware: while the session simulates, the connection it
+    // has chosen for the hardware, not the simulator's 0 (the first parallel port).
+    const int32_t kind = target && session->ExecMode() == 1 ? target->GetConnectionKind() : session->ConnectionKind();
     if (VoiceDataTooLong(length, frame->m_nIceBoardType, flash, kind, r))
         IdeMessageBox(frame, "Maximum Voice ROM supported by QX-ICE is 1Mx8\nVoice data exceeds the limit will be ignored!",
                       plat::MB_OK | plat::MB_ICONWARNING);

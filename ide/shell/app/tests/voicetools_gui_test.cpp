@@ -111,12 +111,14 @@ TEST_F(VoiceToolsTest, TheVoiceBenchAndTheDownloaderOfAVoiceChip) {
     plat::MakeDirectories(p->m_sOutputDir, 0755);
     ASSERT_TRUE(plat::WriteFileAtomic(dat, std::string(16, '\x55')));
     StandIn("voiceload");
+    // While the session simulates, the downloader gets the connection chosen for the hardware.
+    frame_->Settings().m_nConnectKind = 4;
     ASSERT_TRUE(Choose(kToolsVoiceDownload));
     EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
     const std::string args = ArgsOf("voiceload");
     const std::string handle = plat::StrPrintf("%08x", unsigned(frame_->ChannelHandle()));
     EXPECT_EQ(args.substr(0, args.find("][" + handle)), "[" + chip + "][" + dat + "][0") << args;
-    EXPECT_NE(args.find("][" + handle + "]["), std::string::npos) << args;
+    EXPECT_NE(args.find("][" + handle + "][4][0][0]"), std::string::npos) << args;
     EXPECT_FALSE(frame_->MonitorBusy());
 }
 
