@@ -24,6 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)voice::CheckBody(tools, job);
     std::filesystem::remove(tools + "/VMCUInfo.INI");
     (void)voice::UploadPathOf(job.file);
-    for (uint32_t code : {256u, 272u, 273u}) (void)voice::ReadProgrammerStatus(code, input);
+    for (uint32_t code : {256u, 272u, 273u, 512u, 513u}) (void)voice::ReadProgrammerStatus(code, input);
     return 0;
 }
