@@ -38,18 +38,22 @@ std::string Types(const Compiler& c) {
 
 std::string Name(const Compiler& c) { return std::string(c.layout.compiler) + " on " + c.layout.chip; }
 
-// Runs the cases on the compilers `on` takes in as many programs as their results need.
-void RunOn(const std::function<bool(const Compiler&)>& on, const std::string& globals, const std::vector<bltest::ResultCase>& cases) {
+// Runs the cases on the compilers `on` takes in as many programs as their results need; with
+// `perFunction`, that many cases to a function, each function's head declaring `locals`.
+void RunOn(const std::function<bool(const Compiler&)>& on, const std::string& globals, const std::vector<bltest::ResultCase>& cases,
+           const std::string& locals = "", size_t perFunction = 0) {
     for (const Compiler& c : kCompilers) {
         if (!on(c)) continue;
         SCOPED_TRACE(Name(c));
+        bltest::ResultLayout layout = c.layout;
+        if (perFunction != 0) layout.casesPerFunction = perFunction;
         for (size_t from = 0; from < cases.size();) {
             size_t to = from;
             uint32_t bytes = 0;
             while (to < cases.size() && to - from < c.perProgram &&
                    bytes + static_cast<uint32_t>(cases[to].size) <= c.layout.resultBytes)
                 bytes += static_cast<uint32_t>(cases[to++].size);
-            bltest::RunResultCases(c.layout, Types(c) + globals, "",
+            bltest::RunResultCases(layout, Types(c) + globals, locals,
                                    std::vector<bltest::ResultCase>(cases.begin() + static_cast<std::ptrdiff_t>(from),
                                                                    cases.begin() + static_cast<std::ptrdiff_t>(to)));
             from = to;
@@ -230,6 +234,56 @@ TEST(CompilersRun, ConstantsCastToAByte) {
                          "0 ^ (S8)" + Num(b) + "U", "U16", 2});
     }
     RunEverywhere(globals, cases);
+}
+
+// A constant cast to a byte is a byte operand: kcc1a and kcc1c once loaded an unsigned constant
+// of 80H-FFH cast to a signed byte (or a byte constant cast to a byte) as two bytes into a
+// one-byte temporary, the high byte clearing the cell beside it, here the function's first local.
+// One case to a function, so that no other case widens the temporary's cell.
+TEST(CompilersRun, ConstantsCastToByteOperands) {
+    struct Op {
+        const char* text;
+        std::function<int(int, int)> c;
+        bool compare;  // run with a value on each side of the constant
+    };
+    const Op ops[] = {{"<=", [](int a, int b) { return a <= b; }, true}, {">", [](int a, int b) { return a > b; }, true},
+                      {"==", [](int a, int b) { return a == b; }, true}, {"+", [](int a, int b) { return a + b; }, false},
+                      {"-", [](int a, int b) { return a - b; }, false},  {"&", [](int a, int b) { return a & b; }, false}};
+    struct Cast {
+        const char* type;
+        const char* operand;  // a variable of the cast's signedness
+        std::function<int(int64_t)> c;
+        bool wideOnly;
+    };
+    const Cast casts[] = {{"S8", "c", [](int64_t k) { return static_cast<int>(static_cast<int8_t>(k)); }, false},
+                          {"U8", "u", [](int64_t k) { return static_cast<int>(static_cast<uint8_t>(k)); }, false},
+                          {"S16", "c", [](int64_t k) { return static_cast<int>(static_cast<int16_t>(k)); }, true}};
+    const struct {
+        const char* text;
+        int64_t value;
+    } constants[] = {{"0x81U", 0x81}, {"0xFF", 0xFF}, {"0x80", 0x80}, {"0x7F", 0x7F}, {"0x8081", 0x8081}, {"0x12348081UL", 0x12348081}};
+    const int signedValues[] = {-2, -127};
+    const int unsignedValues[] = {0x90, 0x81};
+    for (bool wide : {true, false}) {
+        std::vector<bltest::ResultCase> cases;
+        for (const Cast& cast : casts) {
+            if (cast.wideOnly && !wide) continue;
+            const bool isSigned = cast.operand[0] == 'c';
+            for (const auto& k : constants) {
+                // a long constant has two bytes on kcc1a and kcc1c; a cast to a word takes wide ones
+                if ((!wide && k.value > 0xFFFF) || (cast.wideOnly && k.value < 0x100)) continue;
+                for (const Op& op : ops)
+                    for (size_t at = 0; at < (op.compare ? 2u : 1u); ++at) {
+                        const int x = isSigned ? signedValues[at] : unsignedValues[at];
+                        const std::string set = std::string("    ") + cast.operand + " = " + Num(x) + ";\n";
+                        const std::string e = std::string(cast.operand) + " " + op.text + " (" + cast.type + ")" + k.text;
+                        cases.push_back({set + "    n = 7;\n    v = (U8)(" + e + ");\n    r = v ^ (U8)(n << 4);\n",
+                                         (op.c(x, cast.c(k.value)) & 0xFF) ^ 0x70, e + " with " + Num(x)});
+                    }
+            }
+        }
+        RunOn([&](const Compiler& c) { return c.wide == wide; }, "S8 c;\nU8 u;\nU8 v;\n", cases, "    U8 n;\n", 1);
+    }
 }
 
 // A negative const int widened to an unsigned long keeps its sign in the high bytes: kcc2 once

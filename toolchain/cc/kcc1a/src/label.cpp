@@ -106,11 +106,12 @@ int32_t ConstantByte(const CcNode* p) {
 // (the rule costs more than any cover through con_u1, which stays right where nothing widens).
 int32_t NegativeByte(CcNode* p) { return Cost(ConstantByte(p) >= 0x80); }
 
-// The two-byte register a conversion copies was widened right: not a negative byte that the
-// zero-extending chain made two bytes.
+// The two-byte register that a conversion or a narrowing copies holds a two-byte value. A one-byte
+// value has a one-byte temporary: covered as two bytes (a constant zero-extended, or a negative
+// byte that the zero-extending chain made two bytes) it would write past that temporary.
 int32_t WideKid(CcNode* p) {
     const CcNode* k = p->kids[0];
-    return Cost(!(k && OpSize(k->op) == 1 && OpTypeCode(k->op) == kTcI && ConstantByte(k) >= 0x80));
+    return Cost(k && OpSize(k->op) == 2);
 }
 int32_t SameWideRegister(CcNode* p) { return SameTargetRegister(p) == 0 && WideKid(p) == 0 ? 0 : kNoCover; }
 

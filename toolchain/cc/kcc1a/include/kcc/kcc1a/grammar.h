@@ -66,9 +66,9 @@ int32_t SameDestinationName(CcNode* p);
 int32_t RegisterCopiesDestination(CcNode* p);
 void SetForestRoots(const CcNode* first);
 int32_t RightIsConstant(CcNode* p);
-// 0 when p takes a constant byte from 80H up as signed; when the register p's conversion copies
-// is no negative byte widened with a zero high byte (WideKid; SameWideRegister: and p computes in
-// that register).
+// 0 when p takes a constant byte from 80H up as signed; when the register p's conversion or
+// narrowing copies holds a two-byte value (WideKid; SameWideRegister: and p computes in that
+// register).
 int32_t NegativeByte(CcNode* p);
 int32_t WideKid(CcNode* p);
 int32_t SameWideRegister(CcNode* p);
