@@ -13,7 +13,8 @@ namespace {
 struct Sink {
     std::string* body;
     size_t max;
-    bool overflow = false;
+    const std::function<bool(size_t)>* progress = nullptr;
+    bool overflow = false, cancelled = false;
 };
 
 size_t OnData(char* p, size_t size, size_t n, void* user) {
@@ -24,6 +25,10 @@ size_t OnData(char* p, size_t size, size_t n, void* user) {
         return 0;  // aborts the transfer
     }
     s->body->append(p, bytes);
+    if (s->progress && *s->progress && !(*s->progress)(s->body->size())) {
+        s->cancelled = true;
+        return 0;
+    }
     return bytes;
 }
 
@@ -42,7 +47,7 @@ FetchResult Fetch(const std::string& url, const FetchOptions& options) {
         r.error = "Cannot start the transfer.";
         return r;
     }
-    Sink sink{&r.body, options.maxBytes};
+    Sink sink{&r.body, options.maxBytes, &options.onProgress};
     char err[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https,ftp,ftps");
@@ -67,6 +72,11 @@ FetchResult Fetch(const std::string& url, const FetchOptions& options) {
     curl_easy_cleanup(c);
     if (sink.overflow) {
         r.error = "The answer is larger than allowed.";
+        r.body.clear();
+        return r;
+    }
+    if (sink.cancelled) {
+        r.error = "The transfer was cancelled.";
         r.body.clear();
         return r;
     }

@@ -157,6 +157,20 @@ TEST(Net, AnFtpFolderIsListedAndItsFilesFetchedWithTheAccount) {
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen, (std::vector<std::string>{"DriverMCU_2026_2.drv:12", "History/"}));
     EXPECT_EQ(Fetch(server.Url("/DriverMCU_2026_2.drv"), account).body, "driver bytes");
+    // The progress is told as the bytes come; a false answer cancels and keeps nothing.
+    server.Serve("big.bin", std::string(100000, 'x'));
+    std::vector<size_t> seenBytes;
+    FetchOptions watched = account;
+    watched.onProgress = [&](size_t n) { return seenBytes.push_back(n), true; };
+    EXPECT_EQ(Fetch(server.Url("/big.bin"), watched).body.size(), 100000u);
+    ASSERT_FALSE(seenBytes.empty());
+    EXPECT_TRUE(std::is_sorted(seenBytes.begin(), seenBytes.end()));
+    EXPECT_EQ(seenBytes.back(), 100000u);
+    watched.onProgress = [](size_t n) { return n < 1000; };
+    const FetchResult cancelled = Fetch(server.Url("/big.bin"), watched);
+    EXPECT_FALSE(cancelled.ok);
+    EXPECT_TRUE(cancelled.body.empty());
+    EXPECT_EQ(cancelled.error, "The transfer was cancelled.");
     // Another password is refused, with the reason.
     account.password = "other";
     const FtpListing refused = ListFtpFolder(server.Url("/"), account);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,8 @@ struct FetchOptions {
     std::string userAgent = "Benchline";
     // The account an FTP server is logged in with (none: anonymous).
     std::string user, password;
+    // Told the bytes received so far after each piece; false cancels the transfer.
+    std::function<bool(size_t received)> onProgress;
 };
 
 struct FetchResult {

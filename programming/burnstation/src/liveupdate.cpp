@@ -1,12 +1,19 @@
 #include "burnstation/liveupdate.h"
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "burnstation/app.h"
+#include "burnstation/hexfile.h"
 #include "burnstation/mainwnd.h"
+#include "burnstation/progfile.h"
+#include "chipdata/drvtext.h"
+#include "drvtable/drvtable.h"
+#include "platform/ini.h"
+#include "platform/tempfile.h"
 #include "platform/fs.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
@@ -69,7 +76,77 @@ std::optional<ServerName> ClassifyServerName(const std::string& name) {
     return out;
 }
 
-CLiveUpdate::CLiveUpdate(CProgrammerApp& app) : app_(app) {
+std::string CheckUpdateFile(int category, const std::string& name, const std::string& bytes,
+                            const drvtable::CDriverTable* table) {
+    switch (category) {
+    case 0: case 1: {
+        std::vector<uint8_t> image(0xE800, 0xFF);
+        uint32_t end = 0;
+        if (!ReadHexText(bytes, image.data(), image.size(), &end, 0x1200, 0xF9FF))
+            return name + " is not a firmware HEX file the writer takes; the installed firmware is kept.";
+        return {};
+    }
+    case 2: case 3: {
+        // The driver is read as the start-up reads it, from a private folder of its own.
+        const std::string dir = plat::CreateTempDirectory("liveupdate", plat::PrivateTempDirectory());
+        if (dir.empty()) return "No private temporary folder to check " + name + " in.";
+        const std::string path = plat::JoinPath(dir, name);
+        bool good = false;
+        if (plat::WriteFileAtomic(path, bytes)) {
+            if (category == 2) {
+                // As the start-up takes it: chips listed and a driver version it supports (the
+                // other-chip driver, which is not here, is read apart).
+                drvtable::CDriverTable t(dir);
+                t.Load();
+                good = !t.entries().empty() && t.LoadMessage().empty();
+            } else {
+                chipdata::DriverWorkCopy copy;
+                if (copy.Decode(path)) {
+                    plat::IniFile work;
+                    good = work.Load(copy.path()) && !work.GetString("OtherChip", "count").empty();
+                }
+            }
+        }
+        ::unlink(path.c_str());
+        ::rmdir(dir.c_str());
+        if (!good) return name + " is not a driver file the programmer can read; the installed driver is kept.";
+        return {};
+    }
+    case 4: {
+        if (!table) return {};
+        const FindChipFn findChip = [table](uint16_t a, uint16_t b) -> std::unique_ptr<drvtable::DriverBody> {
+            const drvtable::ChipEntry* e = table->FindEntryById(a, b);
+            return e ? table->LoadBody(e->name) : nullptr;
+        };
+        std::unique_ptr<drvtable::DriverBody> body;
+        CBurnData image;
+        if (ReadRecordBytes(bytes, findChip, body, image, nullptr) || !body)
+            return name + " is not an LCD program of a chip the driver knows; the installed LCD data is kept.";
+        return {};
+    }
+    default: return {};
+    }
+}
+
+std::string UpdateInfoText(std::string_view bytes) {
+    bytes = bytes.substr(0, std::min<size_t>(bytes.size(), 64u << 10));
+    std::string text = plat::IsValidUtf8(bytes) ? std::string(bytes)
+                                                : plat::CodePageToUtf8(bytes, 1252).value_or(std::string());
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else if (c == '\n' || c == '\t' || c >= 0x20) {
+            if (c != 0x7F) out += char(c);
+        }
+    }
+    return out;
+}
+
+CLiveUpdate::CLiveUpdate(CProgrammerApp& app) : app_(app), folder_(app.programFolder()) {
     // The maker's server and account are settings; these are their defaults.
     const plat::AppProfile& s = app.profile();
     const std::string host = s.GetString("LiveUpdate", "Server", "ftp.varnel.invalid");
@@ -84,7 +161,7 @@ CLiveUpdate::CLiveUpdate(CProgrammerApp& app) : app_(app) {
 }
 
 std::string CLiveUpdate::TargetFolder(int category) const {
-    const std::string root = app_.programFolder();
+    const std::string& root = folder_;
     switch (category) {
     case 0: case 1: return plat::JoinPath(root, "WriterFW");
     case 4: return plat::JoinPath(root, "LCDData");
@@ -99,6 +176,7 @@ bool CLiveUpdate::AnyNewer() const {
 bool CLiveUpdate::ListServerFiles(std::string* error) {
     categories = {};
     refused.clear();
+    listed.clear();
     const plat::FtpListing list = plat::ListFtpFolder(url, account);
     if (!list.ok) {
         *error = list.error;
@@ -106,6 +184,7 @@ bool CLiveUpdate::ListServerFiles(std::string* error) {
     }
     for (const plat::FtpEntry& e : list.entries) {
         if (e.directory) continue;
+        listed[e.name] = e.size;
         const std::optional<ServerName> n = ClassifyServerName(e.name);
         if (!n) {
             refused.push_back(e.name);
@@ -144,7 +223,8 @@ bool CLiveUpdate::ListServerFiles(std::string* error) {
     return true;
 }
 
-bool CLiveUpdate::Download(int category, std::string* error, const std::string& packagePath) {
+bool CLiveUpdate::Download(int category, std::string* error, const std::string& packagePath,
+                           const std::function<bool(size_t)>& onProgress) {
     if (category < 0 || category > kPackageCategory || !categories[size_t(category)].found) {
         *error = "No newer file to download.";
         return false;
@@ -158,6 +238,7 @@ bool CLiveUpdate::Download(int category, std::string* error, const std::string& 
     }
     plat::FetchOptions options = account;
     options.maxBytes = size_t(c.size) + 1;
+    options.onProgress = onProgress;
     const plat::FetchResult r = plat::Fetch(url + c.fileName, options);
     // A larger file ends the transfer at the listed size plus one byte.
     const bool larger = !r.ok && r.body.empty() && r.error == "The answer is larger than allowed.";
@@ -175,6 +256,11 @@ bool CLiveUpdate::Download(int category, std::string* error, const std::string& 
                                  c.fileName.c_str(), r.body.size(), static_cast<unsigned long long>(c.size));
         return false;
     }
+    // A file its reader does not take would stop the next start: the one there stays.
+    if (std::string why = CheckUpdateFile(category, c.fileName, r.body, &app_.driverTable()); !why.empty()) {
+        *error = why;
+        return false;
+    }
     const std::string target =
         category == kPackageCategory ? packagePath : plat::JoinPath(TargetFolder(category), c.fileName);
     if (target.empty()) {
@@ -188,6 +274,113 @@ bool CLiveUpdate::Download(int category, std::string* error, const std::string& 
         return false;
     }
     return true;
+}
+
+std::optional<std::string> CLiveUpdate::FetchText(const std::string& name, std::string* error,
+                                                  const std::function<bool(size_t)>& onProgress) {
+    auto it = listed.find(name);
+    if (it == listed.end()) {
+        *error = name + " is not on the server.";
+        return std::nullopt;
+    }
+    plat::FetchOptions options = account;
+    options.maxBytes = std::min<size_t>(size_t(it->second) + 1, 1u << 20);
+    options.onProgress = onProgress;
+    // The texts' names are the program's own; their blanks go escaped.
+    std::string escaped;
+    for (char ch : name) escaped += ch == ' ' ? std::string("%20") : std::string(1, ch);
+    plat::FetchResult r = plat::Fetch(url + escaped, options);
+    if (!r.ok) {
+        *error = r.error.empty() ? "The download of " + name + " failed." : r.error;
+        return std::nullopt;
+    }
+    if (r.body.size() != it->second) {
+        *error = plat::StrPrintf("%s: %zu bytes received where the server listed %llu.", name.c_str(), r.body.size(),
+                                 static_cast<unsigned long long>(it->second));
+        return std::nullopt;
+    }
+    return std::move(r.body);
+}
+
+// ---- the dialog ----
+
+namespace {
+
+// The five writer-file kinds in the dialog's rows: category, row name.
+constexpr struct {
+    int category;
+    const char* name;
+} kRows[] = {{0, "InkpressPro F/W"}, {1, "InkpressPlus F/W"}, {2, "MCU Driver"}, {3, "OtherChip Driver"},
+             {4, "InkpressPro LCD Data"}};
+
+}  // namespace
+
+CLiveUpdateDlg::CLiveUpdateDlg(CProgrammerApp& app, CLiveUpdate& update) : app_(app), update_(update) {}
+
+std::vector<CLiveUpdateDlg::Row> CLiveUpdateDlg::Rows() const {
+    std::vector<Row> rows;
+    for (const auto& k : kRows) {
+        const UpdateCategory& c = update_.categories[size_t(k.category)];
+        if (!c.found) continue;
+        Row r;
+        r.name = k.name;
+        r.version = k.category == 2 || k.category == 3 ? plat::StrPrintf("%x_%04xH", unsigned(c.version), unsigned(c.second))
+                                                       : plat::StrPrintf("%04xH", unsigned(c.version));
+        r.size = plat::StrPrintf("%lluKB", static_cast<unsigned long long>(c.size / 1024));
+        rows.push_back(r);
+    }
+    rows.resize(std::max<size_t>(rows.size(), 6));
+    return rows;
+}
+
+std::string CLiveUpdateDlg::ReadInfo() {
+    std::string error;
+    if (!update_.listed.count(kUpdateInfoName)) return {};
+    return UpdateInfoText(update_.FetchText(kUpdateInfoName, &error).value_or(std::string()));
+}
+
+uint64_t CLiveUpdateDlg::TotalSize() const {
+    uint64_t total = 0;
+    for (const auto& k : kRows)
+        if (update_.categories[size_t(k.category)].found) total += update_.categories[size_t(k.category)].size;
+    return total;
+}
+
+bool CLiveUpdateDlg::RunUpdate(std::string* error) {
+    busy = true;
+    const uint64_t total = std::max<uint64_t>(1, TotalSize());
+    uint64_t before = 0;
+    if (onStatus) onStatus(app_.TranslateText(LoadString(180)));
+    if (onProgress) onProgress(0);
+    auto progress = [&](size_t received) {
+        if (onProgress) onProgress(before + received);
+        if (onStatus) onStatus(plat::StrPrintf("Updating:%d%%", int((before + received) * 100 / total)));
+        return true;
+    };
+    auto revised = [&](const char* name) {
+        // The revised list goes to History, made when missing; without it the list is left out.
+        if (!update_.listed.count(name)) return true;
+        const std::string history = plat::JoinPath(update_.TargetFolder(2), "History");
+        if (!plat::DirectoryExists(history) && !plat::MakeDirectories(history)) return true;
+        const std::optional<std::string> text = update_.FetchText(name, error);
+        return text && plat::WriteFileAtomic(plat::JoinPath(history, name), *text);
+    };
+    bool ok = true;
+    for (int category : {1, 0, 2, 3, 4}) {
+        UpdateCategory& c = update_.categories[size_t(category)];
+        if (!c.found) continue;
+        if (!update_.Download(category, error, {}, progress)) {
+            ok = false;
+            break;
+        }
+        before += c.size;
+        if (category == 1 && !revised(kPlusRevisedList)) ok = false;
+        if (category == 0 && !revised(kProRevisedList)) ok = false;
+        if (!ok) break;
+    }
+    if (onStatus) onStatus(app_.TranslateText(LoadString(ok ? 181 : 189)));
+    busy = false;
+    return ok;
 }
 
 }  // namespace burnstation

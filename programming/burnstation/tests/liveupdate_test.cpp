@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "burnstation/app.h"
+#include "burnstation/hexfile.h"
 #include "platform/fs.h"
 #include "platform/settings.h"
 #include "testing/env.h"
@@ -67,9 +68,14 @@ protected:
     bltest::LocalFtpServer server_;
 };
 
+// The bundled drivers' bytes: files the programmer reads.
+std::string BundledDriver(const char* name) { return plat::ReadFileBytes(std::string(BL_BIN_DIR) + "/" + name).value_or(""); }
+
 TEST_F(LiveUpdateServer, ANewerDriverGivesOneRowAndOneFile) {
     CProgrammerApp app(dir_ / "prog", plat::Settings(dir_ / "registry.ini"));
-    server_.Serve("DriverMCU_2026_2.drv", "new driver bytes");
+    const std::string driver = BundledDriver("DriverMCU_2026_1.drv");
+    ASSERT_FALSE(driver.empty());
+    server_.Serve("DriverMCU_2026_2.drv", driver);
     server_.Serve("DriverMCU_2026_0.drv", "older");
     server_.Serve("DriverOtherChip_2026_1.drv", "other");  // none here: newer than nothing
     server_.Serve("readme.txt", "r");
@@ -79,11 +85,11 @@ TEST_F(LiveUpdateServer, ANewerDriverGivesOneRowAndOneFile) {
     ASSERT_TRUE(u.ListServerFiles(&error)) << error;
     EXPECT_TRUE(u.categories[2].found);
     EXPECT_EQ(u.categories[2].fileName, "DriverMCU_2026_2.drv");
-    EXPECT_EQ(u.categories[2].size, 16u);
+    EXPECT_EQ(u.categories[2].size, driver.size());
     EXPECT_FALSE(u.categories[0].found);
     EXPECT_FALSE(u.categories[5].found);
     ASSERT_TRUE(u.Download(2, &error)) << error;
-    EXPECT_EQ(plat::ReadFileBytes(dir_ / "prog/DriverMCU_2026_2.drv"), std::optional<std::string>("new driver bytes"));
+    EXPECT_EQ(plat::ReadFileBytes(dir_ / "prog/DriverMCU_2026_2.drv"), std::optional<std::string>(driver));
     // Listed again, the program folder's driver is the newest.
     ASSERT_TRUE(u.ListServerFiles(&error)) << error;
     EXPECT_FALSE(u.categories[2].found);
@@ -113,5 +119,124 @@ TEST_F(LiveUpdateServer, AWrongSizeAndAForeignNameAreRefused) {
     EXPECT_FALSE(error.empty());
 }
 
+
+TEST(LiveUpdate, TheUpdateInformationAsTheDialogShowsIt) {
+    const struct {
+        std::string bytes, text;
+    } cases[] = {
+        {"a\r\nb\rc\nd", "a\nb\nc\nd"},
+        {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},   // UTF-8 as it stands
+        {"caf\xe9 \x80", "caf\xc3\xa9 \xe2\x82\xac"},                  // else code page 1252
+        {std::string("a\0b\x1b[2Jc\td", 10), "ab[2Jc\td"},              // no control characters
+        {std::string(70000, 'x'), std::string(65536, 'x')},
+    };
+    for (const auto& c : cases) EXPECT_EQ(UpdateInfoText(c.bytes), c.text) << c.bytes.substr(0, 20);
+}
+
+// What each category's reader takes: a driver must decode and list chips, a firmware must be a
+// HEX file for the writer's memory.
+TEST(LiveUpdate, ADownloadedFileIsCheckedByItsReader) {
+    std::string hex;
+    {
+        bltest::TempDir dir;
+        const std::string path = dir / "f.hex";
+        FILE* f = std::fopen(path.c_str(), "w");
+        ASSERT_TRUE(f);
+        const uint8_t bytes[4] = {1, 2, 3, 4};
+        WriteHexData(f, 0x1200, bytes, 4);
+        WriteHexEnd(f);
+        std::fclose(f);
+        hex = *plat::ReadFileBytes(path);
+    }
+    const std::string mcu = BundledDriver("DriverMCU_2026_1.drv"), other = BundledDriver("DriverOtherChip_2026_1.drv");
+    ASSERT_FALSE(mcu.empty());
+    ASSERT_FALSE(other.empty());
+    std::string cut = mcu.substr(0, mcu.size() / 2);
+    const struct {
+        int category;
+        const char* name;
+        std::string bytes;
+        bool taken;
+    } cases[] = {
+        {0, "InkpressPro_0137.hex", hex, true},
+        {0, "InkpressPro_0137.hex", "not a hex file", false},
+        {0, "InkpressPro_0137.hex", hex.substr(0, hex.rfind(':')), false},  // no end record
+        {2, "DriverMCU_2026_2.drv", mcu, true},
+        {2, "DriverMCU_2026_2.drv", "new driver bytes", false},
+        {2, "DriverMCU_2026_2.drv", cut, false},
+        {2, "DriverMCU_2026_2.drv", other, false},  // decodes, but lists no MCU
+        {3, "DriverOtherChip_2026_2.drv", other, true},
+        {3, "DriverOtherChip_2026_2.drv", "x", false},
+        {5, "CorvaneV110BUILD2AINSTALL.exe", "anything", true},  // kept, never run
+    };
+    for (const auto& c : cases) {
+        const std::string why = CheckUpdateFile(c.category, c.name, c.bytes, nullptr);
+        EXPECT_EQ(why.empty(), c.taken) << c.name << " " << c.bytes.size() << ": " << why;
+    }
+}
+
+// A driver that would stop the next start is not taken: the installed one stays, and the reason
+// names the file.
+TEST_F(LiveUpdateServer, ADriverThatDoesNotDecodeKeepsTheInstalledOne) {
+    CProgrammerApp app(dir_ / "prog", plat::Settings(dir_ / "registry.ini"));
+    server_.Serve("DriverMCU_2026_2.drv", "new driver bytes");
+    CLiveUpdate u = Update(app);
+    std::string error;
+    ASSERT_TRUE(u.ListServerFiles(&error)) << error;
+    ASSERT_TRUE(u.categories[2].found);
+    EXPECT_FALSE(u.Download(2, &error));
+    EXPECT_EQ(error, "DriverMCU_2026_2.drv is not a driver file the programmer can read; the installed driver is kept.");
+    EXPECT_FALSE(plat::FileExists(dir_ / "prog/DriverMCU_2026_2.drv"));
+    EXPECT_EQ(plat::ReadFileBytes(dir_ / "prog/DriverMCU_2026_1.drv"), std::optional<std::string>("old driver"));
+}
+
+// The dialog's rows, the update information and the worker: only what is offered is fetched,
+// with the revised list into History (made when missing), the progress up to the sum of sizes.
+TEST_F(LiveUpdateServer, TheDialogListsFetchesAndReportsTheOfferedFiles) {
+    CProgrammerApp app(dir_ / "prog", plat::Settings(dir_ / "registry.ini"));
+    const std::string driver = BundledDriver("DriverMCU_2026_1.drv");
+    server_.Serve("DriverMCU_2026_2.drv", driver);
+    server_.Serve("UpdateInfo.txt", "What is new:\r\nthe 2026.2 driver\r\n");
+    CLiveUpdate u = Update(app);
+    std::string error;
+    ASSERT_TRUE(u.ListServerFiles(&error)) << error;
+    CLiveUpdateDlg dlg(app, u);
+    const std::vector<CLiveUpdateDlg::Row> rows = dlg.Rows();
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0].name, "MCU Driver");
+    EXPECT_EQ(rows[0].version, "2026_0002H");
+    EXPECT_EQ(rows[0].size, std::to_string(driver.size() / 1024) + "KB");
+    for (size_t i = 1; i < 6; ++i) EXPECT_TRUE(rows[i].name.empty() && rows[i].version.empty()) << i;
+    EXPECT_EQ(dlg.ReadInfo(), "What is new:\nthe 2026.2 driver\n");
+    std::vector<uint64_t> progress;
+    std::vector<std::string> status;
+    dlg.onProgress = [&](uint64_t v) { progress.push_back(v); };
+    dlg.onStatus = [&](const std::string& t) { status.push_back(t); };
+    ASSERT_TRUE(dlg.RunUpdate(&error)) << error;
+    EXPECT_EQ(progress.back(), driver.size());
+    EXPECT_EQ(status.front(), "Updating...");
+    EXPECT_EQ(status[status.size() - 2], "Updating:100%");
+    EXPECT_EQ(status.back(), "Update OK ! Please press OK to restart Corvane.");
+    EXPECT_EQ(plat::ReadFileBytes(dir_ / "prog/DriverMCU_2026_2.drv"), std::optional<std::string>(driver));
+    EXPECT_FALSE(plat::FileExists(dir_ / "prog/WriterFW/InkpressPro_0137.hex"));
+
+    // A firmware and its revised list: History is made for it. A file that changed after the
+    // listing ends the update with the failure line; what came before it stays.
+    std::string hex = ":0412000001020304E0\r\n:00000001FF\r\n";
+    server_.Serve("InkpressPro_0137.hex", hex);
+    server_.Serve("InkpressPro FW Revised List.txt", "0137: faster\r\n");
+    server_.Serve("InkpressProLCD_0031.MTP", "lcd");
+    ASSERT_TRUE(u.ListServerFiles(&error)) << error;
+    server_.Serve("InkpressProLCD_0031.MTP", "lcd data of another size");
+    status.clear();
+    EXPECT_FALSE(dlg.RunUpdate(&error));
+    EXPECT_NE(error.find("nothing was kept"), std::string::npos) << error;
+    EXPECT_EQ(status.back(), "Update failed! Please press 'OK' to restart  Corvane or press 'SKIP' to skip this step. ");
+    EXPECT_EQ(plat::ReadFileBytes(dir_ / "prog/WriterFW/InkpressPro_0137.hex"), std::optional<std::string>(hex));
+    EXPECT_EQ(plat::ReadFileBytes(dir_ / "prog/History/InkpressPro FW Revised List.txt"),
+              std::optional<std::string>("0137: faster\r\n"));
+    EXPECT_FALSE(plat::FileExists(dir_ / "prog/LCDData/InkpressProLCD_0031.MTP"));
+    EXPECT_FALSE(dlg.busy);
+}
 }  // namespace
 }  // namespace burnstation
