@@ -1,5 +1,6 @@
 #include "burnstation/mainwindow.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -21,7 +22,10 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QPointer>
 #include <QProgressBar>
+#include <QStyle>
+#include <QSystemTrayIcon>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -32,6 +36,7 @@
 #include "burnstation/about.h"
 #include "burnstation/fwupdatewindow.h"
 #include "burnstation/liveupdate.h"
+#include "burnstation/liveupdatewindow.h"
 #include "burnstation/progresswindow.h"
 #include "burnstation/smallcommands.h"
 #include "burnstation/codeeditwindow.h"
@@ -44,8 +49,10 @@
 #include "burnstation/uiservices.h"
 #include "channel_qt.h"
 #include "controls/hexedit.h"
+#include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
+#include "platform/strings.h"
 #include "platform/text.h"
 #include "platform/window.h"
 
@@ -273,6 +280,13 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
     };
     model_.connectMethodDialog = [this](CWriterMainDlg::ConnectMethod& m) { return ChooseConnectMethod(m); };
     model_.firmwareUpdateDialog = [this] { return RunFirmwareUpdate(); };
+    // The program as it was started, by its argument vector.
+    restartHost = [] {
+        std::vector<std::string> argv;
+        for (const QString& a : QCoreApplication::arguments()) argv.push_back(a.toStdString());
+        if (!argv.empty()) argv[0] = plat::SelfExePath();
+        if (!argv.empty()) plat::StartDetached(argv);
+    };
     model_.chooseChip = [this] { return ChooseChip(); };
     model_.chooseProgrammingFile = [this] { return ChooseProgrammingFile(); };
     model_.endDialog = [this](int answer) {
@@ -362,6 +376,7 @@ bool WriterMainWindow::Start() {
 
 int WriterMainWindow::Run() {
     if (!Start()) return kDialogCancel;
+    QTimer::singleShot(0, this, [this] { StartUpdateCheck(); });
     return exec() == QDialog::Accepted ? kDialogOk : kDialogCancel;
 }
 
@@ -615,27 +630,47 @@ void WriterMainWindow::RunAbout() {
     box.exec();
 }
 
+namespace {
+
+// String 199 with the package's "V<version>build<build>".
+std::string PackageQuestion(CProgrammerApp& app, const UpdateCategory& package) {
+    std::string text = app.TranslateText(LoadString(199));
+    if (const size_t at = text.find("%1!s!"); at != std::string::npos)
+        text.replace(at, 5, plat::StrPrintf("V%xbuild%x", unsigned(package.version), unsigned(package.second)));
+    return text;
+}
+
+}  // namespace
+
 void WriterMainWindow::RunLiveUpdate() {
     CProgrammerApp& app = model_.app;
     CLiveUpdate update(app);
     std::string error;
     QWidget* self = this;
     // Each file goes into its place through the "Live Update" copy, which shows how far it came.
+    // The downloads run beside the window: the copy's window is made on the window's thread, over
+    // the window in front (the Live Update window while its worker runs).
     update.store = [this, &app](const std::string& bytes, const std::string& target, std::string* why) {
-        FileCopyTarget file;
-        if (!file.Open(target)) {
-            *why = "Cannot write " + target + ".";
-            return false;
-        }
-        CUpdateDlg copy;
-        copy.source = BytesSource(bytes);
-        copy.destination = &file;
-        copy.totalSize = bytes.size();
-        UpdateWindow window(copy, app.TranslateText("Live Update"), this);
-        const int r = window.Run();
-        if (r == CUpdateDlg::kOk) return true;
-        *why = r == CUpdateDlg::kCancel ? target + ": cancelled; nothing was kept." : copy.error;
-        return false;
+        bool stored = false;
+        auto run = [&] {
+            FileCopyTarget file;
+            if (!file.Open(target)) {
+                *why = "Cannot write " + target + ".";
+                return;
+            }
+            CUpdateDlg copy;
+            copy.source = BytesSource(bytes);
+            copy.destination = &file;
+            copy.totalSize = bytes.size();
+            QWidget* over = QApplication::activeModalWidget();
+            UpdateWindow window(copy, app.TranslateText("Live Update"), over ? over : this);
+            const int r = window.Run();
+            stored = r == CUpdateDlg::kOk;
+            if (!stored) *why = r == CUpdateDlg::kCancel ? target + ": cancelled; nothing was kept." : copy.error;
+        };
+        if (QThread::currentThread() == thread()) run();
+        else QMetaObject::invokeMethod(this, run, Qt::BlockingQueuedConnection);
+        return stored;
     };
     const int listed = RunBesideWindow(self, [&] { return update.ListServerFiles(&error) ? 1 : 0; });
     if (!listed) {
@@ -647,50 +682,75 @@ void WriterMainWindow::RunLiveUpdate() {
         plat::MessageBox(app.TranslateText("No newer file was found."), app.swName(), plat::MB_OK | plat::MB_ICONINFORMATION);
         return;
     }
-    QDialog box(this);
-    box.setObjectName("CFileUpdateDlg");
-    box.setWindowTitle(Q(app.TranslateText("Live Update")));
-    auto* layout = new QVBoxLayout(&box);
-    layout->addWidget(new QLabel(Q(app.TranslateText("New file(s) has been found,click here for more information.")), &box));
-    const char* names[6] = {"InkpressPro F/W", "InkpressPlus F/W", "Chip driver", "Other chip driver", "LCD data",
-                            "Software package"};
-    QCheckBox* checks[6] = {};
-    for (int c = 0; c < 6; ++c) {
-        const UpdateCategory& u = update.categories[size_t(c)];
-        checks[c] = new QCheckBox(Q(app.TranslateText(names[c]) + (u.found ? ": " + u.fileName : std::string())), &box);
-        checks[c]->setObjectName(QStringLiteral("category%1").arg(c));
-        checks[c]->setEnabled(u.found);
-        checks[c]->setChecked(u.found);
-        layout->addWidget(checks[c]);
-    }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &box);
-    connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
-    layout->addWidget(buttons);
-    if (box.exec() != QDialog::Accepted) return;
-    std::string report;
-    for (int c = 0; c < 6; ++c) {
-        if (!checks[c]->isChecked()) continue;
-        std::string packagePath;
-        if (c == kPackageCategory) {
-            // The package is only kept where the user says; nothing here runs it.
-            if (plat::MessageBox(app.TranslateText("Do you want to save the Update Pack?"), app.swName(),
-                                 plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES)
-                continue;
-            QFileDialog dlg(this, QString(), Q(update.categories[size_t(c)].fileName), "exe Files(*.exe)");
-            dlg.setAcceptMode(QFileDialog::AcceptSave);
-            dlg.setOption(QFileDialog::DontUseNativeDialog);
-            dlg.selectFile(Q(update.categories[size_t(c)].fileName));
-            if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) continue;
-            packagePath = dlg.selectedFiles().first().toStdString();
-        }
+    const UpdateCategory& package = update.categories[size_t(kPackageCategory)];
+    if (package.found &&
+        plat::MessageBox(PackageQuestion(app, package), app.swName(), plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES) {
+        // The package is only kept where the user says; nothing here runs it.
+        QFileDialog dlg(this, QString(), Q(package.fileName), "exe Files(*.exe)");
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        dlg.selectFile(Q(package.fileName));
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
+        const std::string path = dlg.selectedFiles().first().toStdString();
         std::string why;
-        const int ok = RunBesideWindow(self, [&] { return update.Download(c, &why, packagePath) ? 1 : 0; });
-        report += (ok ? update.categories[size_t(c)].fileName + ": OK" : why) + "\n";
+        const int ok = RunBesideWindow(self, [&] { return update.Download(kPackageCategory, &why, path) ? 1 : 0; });
+        plat::MessageBox(ok ? app.TranslateText("The Update Pack is saved as ") + path +
+                                  app.TranslateText(". Run it yourself to install it.")
+                            : why,
+                         app.swName(), ok ? plat::MB_OK | plat::MB_ICONINFORMATION : plat::MB_OK | plat::MB_ICONERROR);
+        return;
     }
-    if (!report.empty()) plat::MessageBox(report, app.swName(), plat::MB_OK | plat::MB_ICONINFORMATION);
+    bool files = false;
+    for (int c = 0; c < kPackageCategory; ++c) files = files || update.categories[size_t(c)].found;
+    if (!files) return;
+    CLiveUpdateDlg dlg(app, update);
+    std::string info;
+    RunBesideWindow(self, [&] { return info = dlg.ReadInfo(), 1; });
+    LiveUpdateWindow window(app, dlg, info, this);
+    const bool accepted = window.exec() == QDialog::Accepted;
     // The new driver and firmware files are read as at start-up.
     model_.FindWriterFiles();
+    if (!accepted) return;
+    // OK: the program starts again with the new files, this window closes with its settings saved.
+    if (restartHost) restartHost();
+    model_.OnExit();
+}
+
+void WriterMainWindow::StartUpdateCheck() {
+    if (model_.block && (model_.block->runMode == 2 || model_.block->runMode == 3)) return;
+    // The check runs apart from the window, which may close before it ends; only a newer file
+    // is told, in the notification area.
+    auto update = std::make_shared<CLiveUpdate>(model_.app);
+    const std::string files = model_.app.TranslateText(LoadString(200));
+    QPointer<WriterMainWindow> self(this);
+    std::thread([update, self, files] {
+        std::string error;
+        if (!update->ListServerFiles(&error) || !update->AnyNewer()) return;
+        const UpdateCategory& p = update->categories[size_t(kPackageCategory)];
+        QMetaObject::invokeMethod(qApp, [self, files, p] {
+            if (!self) return;
+            self->ShowUpdateBalloon(p.found ? PackageQuestion(self->model_.app, p) : files);
+        }, Qt::QueuedConnection);
+    }).detach();
+}
+
+void WriterMainWindow::ShowUpdateBalloon(const std::string& text) {
+    updateNotice_ = text;
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        // No notification area: the notice goes to the status line; Help > Check Live Update
+        // shows the files.
+        model_.messages.push_back(text);
+        Sync();
+        return;
+    }
+    if (!tray_) {
+        tray_ = new QSystemTrayIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation), this);
+        connect(tray_, &QSystemTrayIcon::messageClicked, this, [this] { RunLiveUpdate(); });
+        connect(tray_, &QSystemTrayIcon::activated, this, [this] { RunLiveUpdate(); });
+    }
+    tray_->setToolTip(Q(text));
+    tray_->show();
+    tray_->showMessage(Q(model_.app.swName()), Q(text), QSystemTrayIcon::Information, 1000);
 }
 
 void WriterMainWindow::OpenGuide(const std::string& path) {

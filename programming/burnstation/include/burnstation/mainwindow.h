@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <functional>
 
 #include <atomic>
 #include <map>
@@ -26,6 +27,8 @@ class CHexEdit;
 namespace plat {
 class ChannelQtBridge;
 }
+
+class QSystemTrayIcon;
 
 namespace burnstation {
 
@@ -59,7 +62,16 @@ public:
     void RunLockedChecksum();
     bool RunFirmwareUpdate();
     void RunAbout();
+    // Help > Check Live Update: the newer files of the update server; a package is only saved
+    // where the user says, the writer files are fetched in the Live Update window, after whose OK
+    // the program starts again (restartHost) and this window closes.
     void RunLiveUpdate();
+    std::function<void()> restartHost;
+    // The check at start: a newer file is told in the notification area (or the status line
+    // without one); its click runs RunLiveUpdate.
+    void StartUpdateCheck();
+    void ShowUpdateBalloon(const std::string& text);
+    const std::string& updateNotice() const { return updateNotice_; }
     void OpenGuide(const std::string& path);
     // Tool > Option Report: the digest's text of the current file's options in a window.
     void RunOptionReport();
@@ -106,6 +118,8 @@ private:
     int RunRemote(uint32_t command, const std::string& text);
     bool syncing_ = false;
     bool ending_ = false;
+    QSystemTrayIcon* tray_ = nullptr;
+    std::string updateNotice_;
     std::atomic<bool> syncQueued_{false};
     COptionPrinter printer_{model_};
 };
