@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,18 @@ public:
     // The file and line that an output line names opened in a source view, with its message in the
     // status bar; false when the line names none.
     virtual bool OpenOutputLocation(const std::string& line) = 0;
+    // The same; marked is called once the line is found to name a place, before it is opened.
+    virtual bool OpenOutputLocation(const std::string& line, const std::function<void()>& marked) = 0;
+    // The file of the active source view (empty for an untitled one); none when the active window
+    // is no source view.
+    virtual std::optional<std::string> ActiveSourcePath() = 0;
+    // The active source view saved to its file.
+    virtual void SaveActiveSource() = 0;
+    // Every source and the current project saved; false (said in the output pane with
+    // reportErrors) at the first that could not be.
+    virtual bool SaveAll(bool reportErrors) = 0;
+    // The build's error marks taken off every view.
+    virtual void ClearSourceMarks() = 0;
 };
 
 // The current project of the workspace (null when none is open).
@@ -139,9 +153,19 @@ public:
     virtual int32_t IceBoardType() const = 0;
     // The last build no longer fits its inputs: the next debug run builds first.
     virtual void InvalidateBuild() = 0;
+    // A build ended well: the project is as built and the next debug run takes the build.
+    virtual void BuildSucceeded() = 0;
+    // Whether the project's settings changed so that its next Build rebuilds all; forgotten then.
+    virtual bool TakeRebuildNeeded() = 0;
+    // The build tools run (the assembler or compiler on one file, or the build of the project):
+    // the commands that start tools wait.
+    virtual void SetCompilerRunning(bool on) = 0;
+    virtual void SetBuildScriptRunning(bool on) = 0;
+    // A build starts: the frame is out of debug mode.
+    virtual void LeaveDebugMode() = 0;
     // The current project's chip record, loaded afresh; null (the reason in the output pane) when
-    // it cannot be.
-    virtual const chipinfo::CChipInfo* BuildChipRecord() = 0;
+    // it cannot be. The record stays where it is for the frame's life.
+    virtual chipinfo::CChipInfo* BuildChipRecord() = 0;
 };
 
 // What the configuration options offer the build and the project settings.
@@ -169,6 +193,8 @@ public:
     virtual ~FindService() = default;
     virtual std::string FindText() = 0;
     virtual void AddFindHistory(const std::string& text) = 0;
+    // The line a jump came from is marked no longer.
+    virtual void ClearFoundMark() = 0;
 };
 
 struct FrameServices {

@@ -134,6 +134,15 @@ bool SourceWindows::JumpToSource(OutputPane* pane, int lineIndex) {
 
 bool SourceWindows::OpenOutputLocation(const std::string& line) { return OpenOutputLocation(line, {}); }
 
+std::optional<std::string> SourceWindows::ActiveSourcePath() {
+    if (SourceView* view = ActiveSourceView()) return view->Path();
+    return std::nullopt;
+}
+
+void SourceWindows::SaveActiveSource() {
+    if (SourceView* view = ActiveSourceView()) view->Save();
+}
+
 std::string SourceWindows::FocusedSourceWord() {
     if (SourceView* view = ActiveSourceView(); view && view->hasFocus()) return view->WordOrSelection();
     return {};

@@ -37,6 +37,10 @@ void FindInFiles::GetFindText(std::string* text) {
     if (text->empty() && combo_) *text = combo_->currentText().toStdString();
 }
 
+void FindInFiles::ClearFoundMark() {
+    if (output_) output_->MarkLine(-1);
+}
+
 std::string FindInFiles::FindText() {
     std::string text;
     GetFindText(&text);

@@ -31,7 +31,6 @@
 #include "platform/module.h"
 #include "platform/msgbox.h"
 #include "project/project.h"
-#include "shellapp/buildcommands.h"
 #include "shellapp/debugsession.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/mainframe.h"
@@ -1003,7 +1002,7 @@ bool SetRomPageSize(CMainFrame* frame, bool silent, std::string* message) {
     }
     const uint8_t index = chipinfo::TheBodyInfo().GetMcuEvProgrammingIndex(frame->BuildChip().m_sMcuName);
     uint32_t size = 0;
-    if (!ToolChainChips().GetEmulatedRomPageSize(index, &size)) {
+    if (!shell::ToolChainChips().GetEmulatedRomPageSize(index, &size)) {
         say(Text(204));
         return false;
     }

@@ -13,6 +13,7 @@
 #include "shellapp/features.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
+#include "buildfeature/buildcommands.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/oem.h"
 #include "shellapp/valuetip.h"
@@ -147,8 +148,8 @@ void RegisterDebuggerFeature(idecore::CommandRegistry& r, CMainFrame* f) {
     if (f) {
         r.AddSetup([f] {
             auto* session = new DebugSession(f);
-            f->onBuildStarting = [session] { session->OnBuildStarting(); };
-            f->onBuildFinished = [session](bool ok) { session->OnBuildFinished(ok); };
+            f->Build().onBuildStarting = [session] { session->OnBuildStarting(); };
+            f->Build().onBuildFinished = [session](bool ok) { session->OnBuildFinished(ok); };
             f->onProjectChipLoaded = [session] { session->OnProjectChipLoaded(); };
             f->onIcePresent = [session] { return session->OnIcePresent(); };
         });

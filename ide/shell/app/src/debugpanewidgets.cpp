@@ -39,6 +39,7 @@
 #include "shellapp/commands.h"
 #include "shellapp/debugsession.h"
 #include "shellapp/idemsgbox.h"
+#include "buildfeature/buildcommands.h"
 #include "shellapp/mainframe.h"
 #include "editorfeature/sourceview.h"
 #include "shellapp/traceview.h"
@@ -1162,8 +1163,8 @@ void RegisterDebugPanes(idecore::CommandRegistry& r, CMainFrame* frame) {
         };
         // A build changes the program: the ROM image is read again, the listing reloaded and the
         // trace of the old program dropped.
-        auto previous = frame->onBuildFinished;
-        frame->onBuildFinished = [p, previous](bool ok) {
+        auto previous = frame->Build().onBuildFinished;
+        frame->Build().onBuildFinished = [p, previous](bool ok) {
             p->hub->InvalidateRom();
             if (p->program) p->program->Reset();
             if (ok && p->trace) p->trace->ResetTrace();

@@ -29,7 +29,6 @@
 #include "chipinfo/unicodeini.h"
 #include "project/project.h"
 #include "shellapp/companions.h"
-#include "shellapp/buildcommands.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/commands.h"
 #include "shellapp/adaptertools.h"
@@ -535,7 +534,7 @@ void DebugSession::ConnectIceAtStart(bool interactive, bool restore, bool askRet
 }
 
 const shell::ToolChainChipAttributes& DebugSession::ChipAttributes() const {
-    return shiftTimings ? *shiftTimings : ToolChainChips();
+    return shiftTimings ? *shiftTimings : shell::ToolChainChips();
 }
 
 void DebugSession::SettleUsbIceVoltage() {

@@ -18,7 +18,6 @@
 #include "project/project.h"
 #include "shelllib/chipattrs.h"
 #include "shellapp/adaptertools.h"
-#include "shellapp/buildcommands.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/debugsession.h"
 #include "shellapp/icp.h"
@@ -151,7 +150,7 @@ public:
         for (size_t i = 0; i < image_.size(); ++i) image_[i] = rom.Word(static_cast<int>(i));
         return image_;
     }
-    bool IcpRefused(const std::string& chip) override { return ToolChainChips().IsIcpRefused(chip) != 0; }
+    bool IcpRefused(const std::string& chip) override { return shell::ToolChainChips().IsIcpRefused(chip) != 0; }
     bool ProgramNewerThanSources(const std::string& program) override {
         project::CQXIdeProject* p = Project();
         std::error_code ec;

@@ -23,12 +23,14 @@
 #include <span>
 
 #include "channel_qt.h"
+#include "buildfeature/buildcommands.h"
 #include "help/helpfeature.h"
 #include "options/optioncommands.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/process.h"
 #include "build/buildenv.h"
+#include "build/toolrunner.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "shellapp/application.h"
@@ -38,7 +40,9 @@
 #include "shellapp/cmdline.h"
 #include "shellapp/commandicons.h"
 #include "shellapp/commands.h"
+#include "shellapp/companions.h"
 #include "shellapp/customize.h"
+#include "shellapp/dataeditors.h"
 #include "shellapp/debugsession.h"
 #include "shellapp/documentpane.h"
 #include "editorfeature/editorcommands.h"
@@ -91,6 +95,9 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     services_.find = find_.get();
     options_ = std::make_unique<OptionCommands>(&services_);
     services_.options = options_.get();
+    build_ = std::make_unique<BuildCommands>(&services_);
+    build_->releaseTarget = [] { StopLcdSimulator(); };
+    build_->saveDataEditor = [this] { SaveOpenDataEditor(this); };
     state_.ownBrand = OwnBrand();
     buildHost_ = MakeFrameBuildHost(this, CommandLine());
     previousHost_ = build::SetHost(buildHost_.get());
@@ -102,7 +109,7 @@ CMainFrame::~CMainFrame() {
     // The panes report their hiding while the window goes; this frame is gone by then.
     for (auto& [command, dock] : panesByCommand_) QObject::disconnect(dock, nullptr, this, nullptr);
     if (hwnd_) plat::DestroyChannelWindow(hwnd_);
-    DeleteBuilder();
+    build_->DeleteBuilder();
     build::SetHost(previousHost_);
 }
 
@@ -503,6 +510,17 @@ void CMainFrame::SetStatusText(const QString& text) {
 
 QString CMainFrame::StatusText() const { return messagePane_->text(); }
 
+OutputPane* CMainFrame::BuildOutput() const { return build_->Output(); }
+
+bool CMainFrame::LoadBuildChip() {
+    project::CQXIdeProject* p = GetCurrentProject();
+    if (!p) return false;
+    if (chip_.LoadCfg(p->m_sTargetChip) == 0) return true;
+    BuildOutput()->Clear();
+    AppendOutputText(build::FormatBuildErrorText(1001, p->m_sTargetChip + ".CFG"));
+    return false;
+}
+
 bool CMainFrame::IsSearching() { return searching_ || find_->IsSearching(); }
 
 // ---------------------------------------------------------------- output
@@ -516,7 +534,7 @@ void CMainFrame::AppendOutputText(const std::string& text) {
     QDockWidget* out = Pane(cmd::kPaneOutput);
     if (out && out->isHidden()) out->show();
     const bool searching = IsSearching();
-    OutputPane* view = searching ? find_->FindOutput() : buildOutput_;
+    OutputPane* view = searching ? find_->FindOutput() : BuildOutput();
     if (searching) Pane(cmd::kPaneFindInFiles)->show();
     view->AppendLine(Q(line));
 }
@@ -524,12 +542,12 @@ void CMainFrame::AppendOutputText(const std::string& text) {
 void CMainFrame::ReplaceLastOutputLine(const std::string& text) {
     QDockWidget* out = Pane(cmd::kPaneOutput);
     if (out && out->isHidden()) out->show();
-    buildOutput_->ReplaceLastLine(Q(BrandText(text)));
+    BuildOutput()->ReplaceLastLine(Q(BrandText(text)));
 }
 
 void CMainFrame::AppendOutputError(const std::string& text) { AppendOutputText("Error: " + text); }
 void CMainFrame::ClearOutput() {
-    if (buildOutput_) buildOutput_->Clear();
+    if (OutputPane* pane = BuildOutput()) pane->Clear();
 }
 void CMainFrame::AppendOutputErrorId(uint32_t id) { AppendOutputError(IdeString(id)); }
 void CMainFrame::AppendOutputString(uint32_t id) { AppendOutputText(IdeString(id)); }
@@ -815,7 +833,7 @@ void RegisterFeatures(idecore::CommandRegistry& r, CMainFrame* frame) {
     RegisterProjectFeature(r, frame);
     RegisterOptionsFeature(r, frame ? &frame->Options() : nullptr);
     RegisterToolsFeature(r, frame);
-    RegisterBuildFeature(r, frame);
+    RegisterBuildFeature(r, frame ? &frame->Build() : nullptr);
     RegisterDebuggerFeature(r, frame);
     RegisterHelpFeature(r, frame ? &frame->Services() : nullptr, Session());
 }

@@ -15,6 +15,7 @@
 #include "build/chipservices.h"
 #include "build/vendor.h"
 #include "platform/fs.h"
+#include "platform/ini.h"
 #include "platform/module.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -163,7 +164,52 @@ void AssignSplitAddressRanges(project::CQXIdeProject& application, project::CQXI
     bootLoader.m_bOtpFile = application.m_bOtpFile;
 }
 
+std::string CloneProjectName(const std::vector<std::string>& taken, const std::string& name) {
+    for (int n = 1;; ++n) {
+        std::string candidate = name + "_" + std::to_string(n);
+        if (std::find(taken.begin(), taken.end(), candidate) == taken.end()) return candidate;
+    }
+}
+
+std::string RememberedProjectPath(const std::string& path) {
+    size_t dot = path.rfind('.');
+    if (dot != std::string::npos && path.find('/', dot) == std::string::npos &&
+        plat::IEquals(std::string_view(path).substr(dot + 1), "pjt"))
+        return path + "x";
+    return path;
+}
+
 // ---------------------------------------------------------------- closing and saving
+
+bool CMainFrame::RememberProjectPath(const std::string& path) {
+    return plat::ini::WriteString(Stores().iniPath, "project", "path", RememberedProjectPath(path).c_str(),
+                                  plat::IniEncoding::Utf16Le);
+}
+
+project::CQXIdeProject* CMainFrame::OnCloneProject(project::CQXIdeProject* source) {
+    if (!source || source->m_bDefault) return nullptr;
+    std::vector<std::string> taken;
+    for (const auto& p : workspace_.m_listProjects) taken.push_back(p->m_sProjectName);
+    std::string name = CloneProjectName(taken, source->m_sProjectName);
+    std::unique_ptr<project::CQXIdeProject> copy(project::CQXIdeProject::Clone(*source));
+    copy->m_sProjectName = name;
+    copy->m_bModified = 1;
+    // The option file goes with the copy, under the new name; an older one there is replaced.
+    std::string from = source->GetProjectFilePath("opt");
+    if (!plat::FileExists(from))
+        if (auto found = plat::FindNoCase(source->m_sProjectDirectory, source->m_sProjectName + ".opt")) from = *found;
+    if (auto bytes = plat::ReadFileBytes(from)) {
+        std::string to = copy->GetProjectFilePath("opt");
+        if (!plat::WriteFileAtomic(to, *bytes))
+            IdeMessageBox(this, plat::FormatMessageText("Unable to write '%1!s!'", {to}), plat::MB_OK | plat::MB_ICONINFORMATION);
+    }
+    project::CQXIdeProject* made = copy.get();
+    workspace_.m_listProjects.push_back(std::move(copy));
+    workspace_.m_bModified = 1;
+    RefreshProjectTree();
+    UpdateCommandUi();
+    return made;
+}
 
 void CMainFrame::UpdateFrameTitle(const std::string& workspacePath) {
     std::string title = OwnBrand() ? IdeString(IDS_APP_TITLE) : Brand().m_strCompany + "-IDE";

@@ -5,7 +5,6 @@
 #include <QMdiSubWindow>
 
 #include "platform/text.h"
-#include "shellapp/buildcommands.h"
 #include "shellapp/commands.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/mainframe.h"
@@ -88,7 +87,7 @@ bool CMainFrame::AddFilesToProject(const std::vector<std::string>& files) {
 void CMainFrame::OnEditProject() {
     project::CQXIdeProject* p = GetCurrentProject();
     if (!p || p->m_bDefault || !LoadBuildChip()) return;
-    std::string filter = EditProjectFilter(ToolChainChips().IsCDisabled(p->m_sTargetChip) != 0, chip_.m_nCdrom != 0);
+    std::string filter = EditProjectFilter(shell::ToolChainChips().IsCDisabled(p->m_sTargetChip) != 0, chip_.m_nCdrom != 0);
     project::CSourceListEditor editor(p->m_listOfSources);
     CEditProjectDialog dialog(
         editor, [&editor](const std::vector<std::string>& files) { editor.AddFiles(files); },

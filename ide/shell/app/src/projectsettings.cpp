@@ -37,7 +37,6 @@
 #include "shellapp/language.h"
 #include "unbonded/unbondedpins.h"
 #include "shellapp/bootloaderdlg.h"
-#include "shellapp/buildcommands.h"
 #include "shellapp/commands.h"
 #include "shellapp/environment.h"
 #include "shellapp/oem.h"

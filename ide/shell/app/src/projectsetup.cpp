@@ -20,7 +20,6 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "shellapp/application.h"
-#include "shellapp/buildcommands.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/dataeditors.h"
 #include "shellapp/icp.h"

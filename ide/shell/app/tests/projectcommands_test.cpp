@@ -1,5 +1,6 @@
 // The project commands' helpers: the backup's file list, the restore target of a backup file,
-// the wizard's chip name, the EEPROM data file set aside and the ranges of a split project.
+// the wizard's chip name, the EEPROM data file set aside, the ranges of a split project, a copy's
+// name and the remembered project path.
 #include "shellapp/projectcommands.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,19 @@ TEST(WizardAnswer, EepromDataFileIsSetAside) {
     EXPECT_TRUE(SetAsideEepromDataFile(p));
     EXPECT_FALSE(plat::FileExists(d / "demo.MEM"));
     EXPECT_EQ(d.Read("demo.MEM.bak"), std::string("\x01\x02\x03\x00", 4));
+}
+
+TEST(CloneProjectName, FirstFreeNumber) {
+    EXPECT_EQ(CloneProjectName({"demo"}, "demo"), "demo_1");
+    EXPECT_EQ(CloneProjectName({"demo", "demo_1"}, "demo"), "demo_2");
+    EXPECT_EQ(CloneProjectName({"demo", "demo_2"}, "demo"), "demo_1");
+    EXPECT_EQ(CloneProjectName({"demo_1", "demo_1_1"}, "demo_1"), "demo_1_2");
+}
+
+TEST(RememberedProjectPath, OldBinaryFormGetsTheXmlExtension) {
+    EXPECT_EQ(RememberedProjectPath("/p/demo.PJT"), "/p/demo.PJTx");
+    EXPECT_EQ(RememberedProjectPath("/p/demo.pjtx"), "/p/demo.pjtx");
+    EXPECT_EQ(RememberedProjectPath("/p.pjt/demo"), "/p.pjt/demo");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "shellapp/cmdline.h"
 
 #include <cstring>
+#include <filesystem>
 
 #include "platform/cmdline.h"
 #include "platform/text.h"
@@ -10,6 +11,13 @@
 namespace shellapp {
 
 bool IsAbsolutePath(std::string_view path) { return !path.empty() && path[0] == '/'; }
+
+bool MakeDirectoryTree(const std::string& folder) {
+    if (folder.empty()) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return std::filesystem::is_directory(folder, ec);
+}
 
 bool UnquoteArgument(std::string_view value, std::string* out) {
     if (!value.empty() && value[0] == '"') {

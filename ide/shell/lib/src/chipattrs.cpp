@@ -1,5 +1,6 @@
 #include "shelllib/chipattrs.h"
 
+#include "build/vendor.h"
 #include "machine/machine.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -120,6 +121,15 @@ void ToolChainChipAttributes::CheckPcOverflowId(const hw::IceIdVersion& id) {
             m_bPcOverflowOff = 1;
             return;
         }
+}
+
+const ToolChainChipAttributes& ToolChainChips() {
+    static const ToolChainChipAttributes attributes = [] {
+        ToolChainChipAttributes a;
+        a.LoadFile(build::ToolChainSettingsPath());
+        return a;
+    }();
+    return attributes;
 }
 
 } // namespace shell

@@ -44,12 +44,12 @@ public:
     // name Save As asks for.
     SourceView* OpenUntitledSource();
     // The build's error marks taken off every view.
-    void ClearSourceMarks();
+    void ClearSourceMarks() override;
     // The output line's file and line opened in a source window; false when the line names none.
     bool JumpToSource(OutputPane* pane, int lineIndex);
     // Every source and the current project saved; false (said in the output pane with
     // reportErrors) at the first that could not be.
-    bool SaveAll(bool reportErrors);
+    bool SaveAll(bool reportErrors) override;
     // View > Display Line Numbers.
     void ToggleLineNumbers();
     void SetLineNumbersShown(bool on) { lineNumbers_ = on; }
@@ -74,6 +74,9 @@ public:
     std::string FocusedSourceWord() override;
     void SaveModifiedSources() override;
     bool OpenOutputLocation(const std::string& line) override;
+    bool OpenOutputLocation(const std::string& line, const std::function<void()>& marked) override;
+    std::optional<std::string> ActiveSourcePath() override;
+    void SaveActiveSource() override;
 
     // The class view, once its pane was made.
     CClassView* ClassView() const { return classView_; }
@@ -85,7 +88,6 @@ public:
     std::function<void(const std::string&)> addWatchVariable;
 
 private:
-    bool OpenOutputLocation(const std::string& line, const std::function<void()>& marked);
     void Watch(SourceView* view);
     QMdiArea* mdi_;
     const idecore::FrameServices& services_;

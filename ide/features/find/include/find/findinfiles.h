@@ -33,6 +33,7 @@ public:
     void LoadFindHistory();
     void AddFindHistory(const std::string& text) override;
     std::string FindText() override;
+    void ClearFoundMark() override;
     // A search runs (its lines go to the results pane).
     bool IsSearching() const;
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "build/builder.h"
@@ -41,6 +42,7 @@ class ChannelQtBridge;
 namespace shellapp {
 
 struct ProjectSettingsValues;
+class BuildCommands;
 class OptionCommands;
 
 using DebugViewCommands = idecore::DebugViewCommands;
@@ -77,6 +79,8 @@ public:
     const idecore::FrameServices& Services() const { return services_; }
     FindInFiles& Find() const { return *find_; }
     OptionCommands& Options() const { return *options_; }
+    // The Build menu's commands and the Output pane, the build's.
+    BuildCommands& Build() const { return *build_; }
     // The source windows of the MDI area, the editor's.
     SourceWindows& Sources() const { return *sources_; }
 
@@ -94,9 +98,7 @@ public:
     void ClearOutput() override;
     void AppendOutputErrorId(uint32_t id);
     void AppendOutputString(uint32_t id);
-    OutputPane* BuildOutput() const { return buildOutput_; }
-    // The build's output pane, made by its feature.
-    void AttachBuildOutput(OutputPane* pane) { buildOutput_ = pane; }
+    OutputPane* BuildOutput() const;
     // The Work Space pane's project tree, made by the project feature, and its rebuild after the
     // frame opened, created, closed or changed projects or their files.
     void AttachProjectPane(CProjectPane* pane);
@@ -188,24 +190,6 @@ public:
     // A message box for a worker thread: shown on the UI thread (any thread may call it).
     void PostWorkerMessage(const std::string& text);
 
-    // The Build menu (Assembler/Compiler, Build, Rebuild All, Clear) and the build sequence.
-    void OnBuildCompile();
-    void OnBuildBuild();
-    void OnBuildRebuildAll();
-    void OnBuildClear();
-    void BuildProject(int rebuild);
-    void FinishCompile(const std::string& fileName);
-    void FinishBuild();
-    bool CreateBuilder();
-    void DeleteBuilder();
-    bool CheckV3CompilerSupport();
-    // The other vendor's compiler chosen but not installed: the user may choose another in the
-    // project settings; false when it is still chosen (told in the output pane, after "Error:" for
-    // a build).
-    bool CheckTridentCompiler(bool build);
-    // The EEPROM data file after a chip-file change: resized to the chip's EEPROM (the user
-    // agreeing) or deleted.
-    void CheckEepromDataFile();
     bool RememberProjectPath(const std::string& path);
     // A copy of the project (its option file too) appended to the workspace; null on failure.
     project::CQXIdeProject* OnCloneProject(project::CQXIdeProject* source);
@@ -227,7 +211,15 @@ public:
     void SetToolWindowOpen(bool open) override { wait_.m_bWaitBuildScript = open ? 1 : 0; }
     int32_t IceBoardType() const override { return m_nIceBoardType; }
     void InvalidateBuild() override { m_bBuildReady = 0; }
-    const chipinfo::CChipInfo* BuildChipRecord() override { return LoadBuildChip() ? &chip_ : nullptr; }
+    void BuildSucceeded() override {
+        m_bProjectChanged = 0;
+        m_bBuildReady = 1;
+    }
+    bool TakeRebuildNeeded() override { return std::exchange(m_bRebuildNeeded, 0) != 0; }
+    void SetCompilerRunning(bool on) override { wait_.m_bWaitAssembler = wait_.m_bWaitCompiler = on ? 1 : 0; }
+    void SetBuildScriptRunning(bool on) override { wait_.m_bWaitBuildScript = on ? 1 : 0; }
+    void LeaveDebugMode() override { state_.m_bDebugMode = 0; }
+    chipinfo::CChipInfo* BuildChipRecord() override { return LoadBuildChip() ? &chip_ : nullptr; }
     // The chip set-up of a project (after every open, close and settings change), the chip file
     // with the debugger's memory images, and the search folders put into the environment.
     void LoadProjectChip(bool refreshDocuments, bool full);
@@ -270,16 +262,12 @@ public:
     int32_t OnIcePresent() { return onIcePresent ? onIcePresent() : 0; }
     // The chip record of the current project's target chip, loaded at the start of a command.
     chipinfo::CChipInfo& BuildChip() { return chip_; }
-    int32_t m_bRebuildNeeded = 0, m_bBuildReady = 0, m_bBuildSucceeded = 0, m_bProjectChanged = 0;
-    uint32_t m_dwToolDeadline = 0;
+    int32_t m_bRebuildNeeded = 0, m_bBuildReady = 0, m_bProjectChanged = 0;
 
 
     // The language menu's choice (index 0 the program's own texts).
     std::function<void(int index)> languageCommand;
 
-    // The debugger hears of every build: its start, and its end with the result.
-    std::function<void()> onBuildStarting;
-    std::function<void(bool succeeded)> onBuildFinished;
     // A project's chip was loaded for a project that became current.
     std::function<void()> onProjectChipLoaded;
 
@@ -299,7 +287,6 @@ protected:
 
 private:
     bool LoadBuildChip();
-    std::string BuildSummary(const std::string& name) const;
 
     friend void RegisterFrameCommands(idecore::CommandRegistry& registry, CMainFrame* frame);
 
@@ -321,7 +308,6 @@ private:
     project::CProjectWorkspace workspace_;
     chipinfo::CChipInfo chip_;
     MemoryImages images_;
-    std::unique_ptr<build::CBuilder> m_pBuilder;
     std::unique_ptr<build::BuildHost> buildHost_;
     build::BuildHost* previousHost_ = nullptr;
     FrameState state_;
@@ -333,6 +319,7 @@ private:
     idecore::FrameServices services_;
     std::unique_ptr<FindInFiles> find_;
     std::unique_ptr<OptionCommands> options_;
+    std::unique_ptr<BuildCommands> build_;
     std::unique_ptr<SourceWindows> sources_;
     std::map<uint32_t, QAction*> actions_;
     std::map<std::string, QMenu*> menus_;
@@ -342,7 +329,6 @@ private:
     std::vector<std::pair<const idecore::Indicator*, QLabel*>> indicators_;  // in the bar's order
     QLabel* messagePane_ = nullptr;
     QMdiArea* mdi_ = nullptr;
-    OutputPane* buildOutput_ = nullptr;
     CProjectPane* projectPane_ = nullptr;
     CDocumentWnd* documentPane_ = nullptr;
     QMenu* recentProjectMenu_ = nullptr;

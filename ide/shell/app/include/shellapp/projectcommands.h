@@ -1,6 +1,7 @@
 // The project commands' helpers that need no window: the backup's file list, the restore
 // target named by a backup file, the EEPROM data file set aside for a new project, the chip name
-// of a wizard answer, and the address ranges of an application and boot-loader pair.
+// of a wizard answer, the address ranges of an application and boot-loader pair, a copy's name
+// and the project path the settings file remembers.
 #pragma once
 
 #include <cstdint>
@@ -32,5 +33,12 @@ std::string ApplyProjectChipName(project::CQXIdeProject& project, const std::str
 // The program ranges of a pair: boot-loader area B words, signature area S words, ROM of R words.
 void AssignSplitAddressRanges(project::CQXIdeProject& application, project::CQXIdeProject& bootLoader, int32_t B,
                               int32_t S, int32_t R);
+
+// The name of a copy of the project: "<name>_<n>" with the first n from 1 that no project of the
+// workspace bears.
+std::string CloneProjectName(const std::vector<std::string>& taken, const std::string& name);
+
+// The project path as the settings file keeps it: an old ".pjt" path gets its "x".
+std::string RememberedProjectPath(const std::string& path);
 
 } // namespace shellapp

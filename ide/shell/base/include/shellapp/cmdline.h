@@ -85,6 +85,8 @@ bool UnquoteArgument(std::string_view value, std::string* out);
 
 // The suite's paths: absolute when they start with '/'.
 bool IsAbsolutePath(std::string_view path);
+// Creates the folder and every missing parent; existing folders are no error.
+bool MakeDirectoryTree(const std::string& folder);
 
 // Keeps argv and rebuilds the command text in the shell form of the IDE's options (call first).
 void InitIdeCommandLine(int argc, char** argv);

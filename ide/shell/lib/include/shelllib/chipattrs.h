@@ -80,4 +80,7 @@ private:
     uint32_t m_bPcOverflowOff = 0;
 };
 
+// The chip exceptions of the tool-chain settings file (chips without C ...), read once.
+const ToolChainChipAttributes& ToolChainChips();
+
 } // namespace shell

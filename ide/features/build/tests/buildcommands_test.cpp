@@ -1,8 +1,8 @@
 // The Build menu's helpers: the summary count over the output lines, the option file's chip name
-// and version, the remembered project path.
+// and version, the build folder's lock.
 #include <gtest/gtest.h>
 
-#include "shellapp/buildcommands.h"
+#include "buildfeature/buildcommands.h"
 #include "testing/records.h"
 #include "testing/tempdir.h"
 
@@ -124,19 +124,6 @@ TEST(BuildFolderLockName, OneNamePerFolder) {
     EXPECT_EQ(BuildFolderLockName(dir.path() + "/./sub/.."), a);
     EXPECT_NE(BuildFolderLockName(dir / "sub"), a);
     EXPECT_EQ(a.rfind("build-", 0), 0u);
-}
-
-TEST(CloneProjectName, FirstFreeNumber) {
-    EXPECT_EQ(CloneProjectName({"demo"}, "demo"), "demo_1");
-    EXPECT_EQ(CloneProjectName({"demo", "demo_1"}, "demo"), "demo_2");
-    EXPECT_EQ(CloneProjectName({"demo", "demo_2"}, "demo"), "demo_1");
-    EXPECT_EQ(CloneProjectName({"demo_1", "demo_1_1"}, "demo_1"), "demo_1_2");
-}
-
-TEST(RememberedProjectPath, OldBinaryFormGetsTheXmlExtension) {
-    EXPECT_EQ(RememberedProjectPath("/p/demo.PJT"), "/p/demo.PJTx");
-    EXPECT_EQ(RememberedProjectPath("/p/demo.pjtx"), "/p/demo.pjtx");
-    EXPECT_EQ(RememberedProjectPath("/p.pjt/demo"), "/p.pjt/demo");
 }
 
 } // namespace

@@ -1,9 +1,8 @@
 // The Build menu, the Build toolbar and the Output pane in the frame.
+#include "buildfeature/buildcommands.h"
 #include "platform/text.h"
 #include "shellapp/commands.h"
-#include "shellapp/features.h"
-#include "shellapp/mainframe.h"
-#include "editorfeature/sourcewindows.h"
+#include "shellapp/outputpane.h"
 
 namespace shellapp {
 
@@ -25,14 +24,20 @@ std::optional<idecore::CommandUi> Buildable(const idecore::FrameState& s) {
 
 } // namespace
 
-void RegisterBuildFeature(idecore::CommandRegistry& r, CMainFrame* f) {
+void RegisterBuildFeature(idecore::CommandRegistry& r, BuildCommands* f) {
     using namespace cmd;
     r.AddToolBar({166, 38015, 20});
     r.AddPane({.command = kPaneOutput, .titleId = 157, .controlId = 157, .side = Qt::BottomDockWidgetArea,
                .name = "Output", .weight = 200, .content = [f](QWidget* parent) {
                    auto* pane = new OutputPane(parent);
-                   pane->onLineDoubleClicked = [f, pane](int line) { f->Sources().JumpToSource(pane, line); };
-                   f->AttachBuildOutput(pane);
+                   // A double click on a message line opens its file at its line and marks the line.
+                   pane->onLineDoubleClicked = [f, pane](int line) {
+                       QStringList lines = pane->Lines();
+                       if (line < 0 || line >= lines.size()) return;
+                       f->Services().documents->OpenOutputLocation(lines[line].toStdString(),
+                                                                   [pane, line] { pane->MarkLine(line); });
+                   };
+                   f->AttachOutput(pane);
                    return pane;
                }});
     r.Add({.id = kPaneOutput, .menu = "&View", .weight = 130, .text = "O&utput", .shortcut = QKeySequence("Ctrl+Shift+U"),

@@ -1,0 +1,105 @@
+// The host through which the builders reach the main window: the project and its chip, the
+// Output pane, the connection, the programming tools and what the command line asked for.
+#include <QApplication>
+
+#include "build/buildhost.h"
+#include "buildfeature/buildcommands.h"
+#include "chipinfo/bodyinfo.h"
+#include "csclient/client.h"
+#include "editorfeature/sourceintelligence.h"
+#include "editorfeature/sourcewindows.h"
+#include "machine/icerecords.h"
+#include "shellapp/cmdline.h"
+#include "shellapp/dataeditors.h"
+#include "shellapp/icp.h"
+#include "shellapp/mainframe.h"
+#include "shellapp/oem.h"
+
+namespace shellapp {
+
+namespace {
+
+class FrameBuildHost : public build::BuildHost {
+public:
+    FrameBuildHost(CMainFrame* frame, IdeCommandLine& request) : frame_(frame), request_(request) {}
+    project::CQXIdeProject* CurrentProject() override { return frame_->GetCurrentProject(); }
+    chipinfo::CChipInfo& Chip() override { return frame_->BuildChip(); }
+    void AppendOutputText(const std::string& text) override {
+        // A block of lines from a tool arrives whole; the pane takes it line by line.
+        size_t at = 0;
+        while (at <= text.size()) {
+            size_t end = text.find('\n', at);
+            std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (end == std::string::npos) {
+                if (!line.empty() || at == 0) frame_->AppendOutputText(line);
+                break;
+            }
+            frame_->AppendOutputText(line);
+            at = end + 1;
+        }
+    }
+    void DebugOutput(const std::string&) override {}
+    uint32_t MainWindow() override { return static_cast<uint32_t>(frame_->ChannelHandle()); }
+    bool EmulationMode() override { return frame_->Settings().m_nExecMode == 1; }
+    int32_t IceConnectionKind() override { return frame_->Settings().m_nConnectKind; }
+    bool EmulatorConnected() override { return frame_->Monitor().m_bConnected; }
+    bool AdapterConnected() override {
+        return frame_->Settings().m_nConnectKind == hw::kKindOnChipDebug && frame_->Monitor().m_bConnected;
+    }
+    int32_t AdapterState() override { return frame_->Settings().m_nConnectState; }
+    void DownloaderMessage(uint32_t dwData, std::string_view bytes) override {
+        ShowToolMessageText(*frame_, dwData, bytes);
+    }
+    bool CommandLineBuild() override { return request_.m_buildKind != BuildKind::kNone; }
+    bool CommandLineSilence() override { return request_.m_bSilent != 0; }
+    bool CommandLineDownload() override { return request_.m_bProgram != 0; }
+    bool OwnBrand() override { return shellapp::OwnBrand(); }
+    std::string CommandLineProgramVoltage() override {
+        double v = request_.m_dVoltage;
+        return v == 3.0 ? "3V" : v == 5.0 ? "5V" : "";
+    }
+    void SetCommandLineExitStatus(int status) override { request_.SetExitCode(status); }
+    int ErrorLinesShown() override {
+        std::vector<std::string> lines;
+        if (OutputPane* pane = frame_->BuildOutput())
+            for (const QString& l : pane->Lines()) lines.push_back(l.toStdString());
+        int errors = 0, warnings = 0;
+        CountBuildMessages(lines, &errors, &warnings);
+        return errors;
+    }
+    void PumpMessages() override { QApplication::processEvents(QEventLoop::AllEvents, 20); }
+    int OpenDocumentEncoding(const std::string& path) override { return frame_->Sources().IsSourceOpen(path) ? 0 : -1; }
+    std::string DownloadEepromData(bool emulated, const std::string&) override {
+        return DownloadEepromSilently(frame_, emulated);
+    }
+    bool ResetSourceIntelligence() override { return shellapp::ResetSourceIntelligence(); }
+    void RestartSourceIntelligence() override {
+        SourceIntelligenceRequestFullParse(&frame_->Sources());
+        csclient::Client::Instance().ClearFileMap();
+    }
+    int DownloadMtpSilently() override { return FrameDownloadMtpSilently(frame_); }
+    bool IcpProgrammingEnabled() override { return FrameIcpSupport(frame_); }
+    int RunIcpProgramming(int mode) override { return FrameRunIcpProgramming(frame_, mode); }
+    // A chip whose chip file lists in-circuit programming types is programmed by the ICP engine.
+    bool ChipIcpOnly() override { return frame_->BuildChip().m_Icp.m_bUseIcp != 0; }
+    std::string AdapterName() override { return FrameAdapterName(frame_); }
+    // What the downloader is told before an on-chip debug download.
+    int32_t ChipProgrammingIndex() override {
+        return chipinfo::TheBodyInfo().GetMcuEvProgrammingIndex(frame_->BuildChip().m_sMcuName);
+    }
+    // As for the ICP engine: the chip's core kind is not in its description, every chip takes the long jump.
+    uint32_t JumpInstruction() override { return GetJumpOpcode(0); }
+
+private:
+    CMainFrame* frame_;
+    IdeCommandLine& request_;
+};
+
+} // namespace
+
+std::unique_ptr<build::BuildHost> MakeFrameBuildHost(CMainFrame* frame, IdeCommandLine& request) {
+    return std::make_unique<FrameBuildHost>(frame, request);
+}
+
+} // namespace shellapp
