@@ -281,11 +281,19 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
     model_.connectMethodDialog = [this](CWriterMainDlg::ConnectMethod& m) { return ChooseConnectMethod(m); };
     model_.firmwareUpdateDialog = [this] { return RunFirmwareUpdate(); };
     // The program as it was started, by its argument vector.
+    // (the host's own, not the arguments the module's application object was made with).
     restartHost = [] {
         std::vector<std::string> argv;
-        for (const QString& a : QCoreApplication::arguments()) argv.push_back(a.toStdString());
-        if (!argv.empty()) argv[0] = plat::SelfExePath();
-        if (!argv.empty()) plat::StartDetached(argv);
+        const std::string line = plat::ReadFileBytes("/proc/self/cmdline").value_or(std::string());
+        for (size_t at = 0; at < line.size();) {
+            const size_t end = line.find('\0', at);
+            argv.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+            if (end == std::string::npos) break;
+            at = end + 1;
+        }
+        if (argv.empty()) return;
+        argv[0] = plat::SelfExePath();
+        plat::StartDetached(argv);
     };
     model_.chooseChip = [this] { return ChooseChip(); };
     model_.chooseProgrammingFile = [this] { return ChooseProgrammingFile(); };
@@ -737,9 +745,8 @@ void WriterMainWindow::StartUpdateCheck() {
 void WriterMainWindow::ShowUpdateBalloon(const std::string& text) {
     updateNotice_ = text;
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        // No notification area: the notice goes to the status line; Help > Check Live Update
-        // shows the files.
-        model_.messages.push_back(text);
+        // No notification area: the status line says where the files are shown (it takes no click).
+        model_.messages.push_back(model_.app.TranslateText("Newer files are on the update server: Help > Check Live Update shows them."));
         Sync();
         return;
     }

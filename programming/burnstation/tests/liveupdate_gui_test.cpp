@@ -1,6 +1,7 @@
 // The Live Update window against a local FTP server, offscreen: its rows and information, Escape
 // that does not decline, Update on its worker with OK after it, and a transfer that fails.
 #include <QApplication>
+#include <QTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -11,6 +12,9 @@
 
 #include "burnstation/app.h"
 #include "burnstation/liveupdatewindow.h"
+#include "burnstation/mainmenu.h"
+#include "burnstation/mainwindow.h"
+#include "burnstation/mainwnd.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "progfolder.h"
@@ -99,4 +103,48 @@ TEST_F(LiveUpdateWindowTest, AFailedTransferLeavesSkip) {
     EXPECT_EQ(w.result(), QDialog::Rejected);
 }
 
+
+// The programmer's window: the check at start tells of the newer driver, Help > Check Live Update
+// fetches it in the Live Update window, and its OK starts the program again and closes the window.
+TEST_F(LiveUpdateWindowTest, TheProgrammerWindowTellsFetchesAndStartsAgain) {
+    const std::string driver = plat::ReadFileBytes(std::string(BL_BIN_DIR) + "/DriverMCU_2026_1.drv").value_or("");
+    server_.Serve("DriverMCU_2026_2.drv", driver);
+    const std::string url = server_.Url("/");
+    plat::Settings(dir_ / "registry.ini").SetString("Software\\Varnel\\Corvane\\burnstation\\LiveUpdate", "Server",
+                                                   url.substr(0, url.size() - 1));
+    plat::Settings(dir_ / "registry.ini").SetString("Software\\Varnel\\Corvane\\burnstation\\LiveUpdate", "Directory", "/");
+    CProgrammerApp app(bstest::MakeProgramFolder(dir_, bstest::kFullConfig, {}, ""), plat::Settings(dir_ / "registry.ini"));
+    ASSERT_TRUE(app.InitInstance());
+    programming::ProgrammerStateBlock block;
+    CWriterMainDlg dlg(app, &block);
+    dlg.autoConnect = 0;
+    WriterMainWindow w(dlg);
+    ASSERT_TRUE(w.Start());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.StartUpdateCheck();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.updateNotice().empty(), 10000);
+    EXPECT_EQ(w.updateNotice(), "New file(s) has been found,click here for more information.");
+
+    int restarts = 0;
+    w.restartHost = [&] { ++restarts; };
+    // The Live Update window, once it shows: Update, then OK once it is offered.
+    QTimer poke;
+    poke.setInterval(50);
+    QObject::connect(&poke, &QTimer::timeout, [&] {
+        QWidget* lu = QApplication::activeModalWidget();
+        if (!lu || lu->objectName() != "dlg287") return;
+        if (auto* ok = Find<QPushButton>(lu, 1); ok->isEnabled() && !Find<QPushButton>(lu, 1414)->isEnabled()) {
+            ok->click();
+        } else if (Find<QPushButton>(lu, 1412)->isEnabled() && Find<QPushButton>(lu, 1414)->isEnabled()) {
+            Find<QPushButton>(lu, 1412)->click();
+        }
+    });
+    poke.start();
+    w.OnCommand(kCmdLiveUpdate);
+    poke.stop();
+    EXPECT_EQ(restarts, 1);
+    EXPECT_EQ(plat::ReadFileBytes(app.programFolder() + "/DriverMCU_2026_2.drv"), std::optional<std::string>(driver));
+    EXPECT_FALSE(w.isVisible());
+}
 }  // namespace
