@@ -365,7 +365,15 @@ std::vector<uint8_t> CPTimerPanelDlg::SetWriterBlock(int* message) const {
         std::array<uint8_t, 11> record{};
         auto make = reinterpret_cast<ddfmaker::exports::MakeROMRangedFormatFn>(
             const_cast<CWriterMainDlg&>(main_).ddfEntries["MakeROMRangedFormat"]);
-        if (make) make(2, 1, record.data(), uint16_t(record.size()));
+        // Without the builder's record the option data is the one range: from 0, its length.
+        if (!make || make(2, 1, record.data(), uint16_t(record.size())) != int(record.size())) {
+            record.fill(0);
+            const size_t n = optionBytes();
+            record[0] = 2;
+            record[1] = uint8_t(n);
+            record[2] = uint8_t(n >> 8);
+            record[3] = uint8_t(n >> 16);
+        }
         block.insert(block.end(), record.begin(), record.end());
     }
     const uint16_t total = uint16_t(block.size() + 2);

@@ -100,7 +100,8 @@ void OptionGridWidget::Init() {
         });
         lists_.push_back(list);
         buttons_.push_back(button);
-        listWidths_.push_back(int(longest) * 9 + 50);
+        // At least as wide as its longest choice in the bold font.
+        listWidths_.push_back(std::max(int(longest) * 9 + 50, list->sizeHint().width()));
     }
     FinishLayout();
     ApplySelections();

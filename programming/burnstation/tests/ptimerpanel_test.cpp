@@ -172,6 +172,10 @@ TEST(PTimerPanel, SetWriterBuildsTheOperationBlockOfTheBoxes) {
         EXPECT_EQ(b[8], c.areas);
         EXPECT_EQ(b[9], c.areas ? 96 : 0);
         EXPECT_EQ(b[11], c.areas ? 1 : 0);
+        // The program group's record covers the option data (the writer refuses an empty one).
+        if (c.areas) {
+            EXPECT_GT(b[97] | b[98] << 8 | b[99] << 16, 0);
+        }
         uint16_t sum = 0;
         for (size_t i = 0; i + 2 < b.size(); ++i) sum = uint16_t(sum + b[i]);
         EXPECT_EQ(uint16_t(sum + (b[b.size() - 2] | b.back() << 8)), 0) << "the sum completes to zero";
