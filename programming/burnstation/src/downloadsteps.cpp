@@ -8,6 +8,7 @@
 #include "burnstation/lotwise.h"
 #include "burnstation/mainwnd.h"
 #include "burnstation/runsettings.h"
+#include "chipdata/drvtext.h"
 #include "ddfmaker/exports.h"
 #include "platform/ini.h"
 #include "platform/strings.h"
@@ -174,13 +175,19 @@ void CWriterMainDlg::WriteDownloadIdentificationCode() {
     WriteIdentificationCode(image.area(Area::Option), image.areaSize(Area::Option), *b, code);
 }
 
-bool CWriterMainDlg::ApplyProtectionCodes() {
+bool CWriterMainDlg::ApplyProtectionCodes(bool applyId, bool applyVerify, bool applySecond, bool buildAfterwards,
+                                          bool skipDownload) {
     if (block && block->runMode != 0 && block->runMode != 1) return true;
     ProtectionCodes codes;
     codes.idEnabled = idCodeEnabled != 0;
     codes.idCode = idCode;
     codes.scope = 3;
-    codes.applyId = true;
+    codes.applyId = applyId;
+    // The codes as the checksum display shows them ("1A2BH").
+    codes.applyVerify = applyVerify;
+    codes.applySecond = applySecond;
+    if (applyVerify) codes.verify = uint16_t(chipdata::ParseIniNumber(texts[kCtlChecksum]));
+    if (applySecond) codes.second = uint16_t(chipdata::ParseIniNumber(texts[kCtlVerifyCode]));
     const drvtable::DriverBody* b = body();
     const uint32_t bytes = image.areaSize(Area::Option);
     // The general places lie in words 20-29: a shorter option image has its own options there.
@@ -191,9 +198,25 @@ bool CWriterMainDlg::ApplyProtectionCodes() {
         app.ShowMessage("Error Identification Code!", {}, "Warning", false);
         return false;
     }
-    if (!fits || !WriteProtectionCodes(image.area(Area::Option), bytes, *b, codes)) return true;
+    if (fits && WriteProtectionCodes(image.area(Area::Option), bytes, *b, codes)) RefreshChecksums();
+    if (!buildAfterwards || !b) return true;
+    if (BuildDownloadImage() != 0) return false;
+    // The writer takes the image with the codes at once; without one on line nothing is sent.
+    if (skipDownload || !writerInitialised || connectionStatus != 0) return true;
+    return StartDownload() != 0;
+}
+
+bool CWriterMainDlg::ConfirmIdentificationCode(bool enabled, int mode, const std::string& text) {
+    idCodeEnabled = enabled ? 1 : 0;
+    passwordMode = mode == 1 || mode == 2 ? mode : 0;
+    if (passwordMode) {
+        countdown = 20;
+        countdownRunning = true;
+    }
+    idCode = text.substr(0, text.find_first_of(" \t\r\n"));
+    idCodeLength = int32_t(idCode.size());
     RefreshChecksums();
-    return true;
+    return ApplyProtectionCodes(true, false, false, true, false);
 }
 
 SnWrite CWriterMainDlg::WriteSnInformation(const std::string& text1, const std::string& text2, int mode,

@@ -236,6 +236,12 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
     pickup_ = new QTimer(this);
     pickup_->setInterval(50);
     connect(pickup_, &QTimer::timeout, this, [this] { model_.ApplyPoll(); });
+    // Timer 2: the password period's countdown, a second a tick.
+    countdown_ = new QTimer(this);
+    countdown_->setInterval(1000);
+    connect(countdown_, &QTimer::timeout, this, [this] {
+        if (!model_.OnCountdownTick()) countdown_->stop();
+    });
 
     // The window's status messages (0x4C8) come by the window channel, on this thread.
     bridge_ = new plat::ChannelQtBridge(this);
@@ -449,6 +455,10 @@ void WriterMainWindow::BuildMenu() {
 void WriterMainWindow::Sync() {
     syncing_ = true;
     setWindowTitle(Q(model_.title));
+    if (countdown_ && model_.countdownRunning != countdown_->isActive()) {
+        if (model_.countdownRunning) countdown_->start();
+        else countdown_->stop();
+    }
     for (const auto& [id, text] : model_.texts) {
         QWidget* w = Control(id);
         if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(Q(text));
@@ -1140,14 +1150,17 @@ void WriterMainWindow::OnCommand(int id) {
         CIdCodeDlg code(model_.app);
         code.code = model_.idCode;
         code.enabled = model_.idCodeEnabled != 0;
-        code.kind = CIdCodeDlg::kIdCode;
+        code.kind = model_.passwordMode ? model_.passwordMode : CIdCodeDlg::kIdCode;
+        // The dialog counts the password period down itself while it is open.
+        const bool running = model_.countdownRunning;
+        code.countdown = model_.countdown;
+        model_.countdownRunning = false;
+        countdown_->stop();
         IdCodeWindow window(model_.app, code, this);
-        if (window.exec() == QDialog::Accepted) {
-            model_.idCodeEnabled = code.enabled && code.kind == CIdCodeDlg::kIdCode ? 1 : 0;
-            model_.idCode = model_.idCodeEnabled ? code.code : std::string();
-            model_.idCodeLength = int32_t(model_.idCode.size());
-            model_.ApplyProtectionCodes();
-        }
+        if (window.exec() == QDialog::Accepted)
+            model_.ConfirmIdentificationCode(code.enabled, code.kind, code.code);
+        else
+            model_.countdownRunning = running;  // on where it was
         break;
     }
     case kCmdLcmSimple: {

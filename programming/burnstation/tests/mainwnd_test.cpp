@@ -448,6 +448,50 @@ TEST_F(MainDlgTest, AProtectedSetUpIsRecordedForTheWriterOnLineInTheChosenFolder
     EXPECT_EQ(dlg.WriteSnInformation("Lot 5", "Smart", 1, "AB7"), SnWrite::kNoSerial);
 }
 
+TEST_F(MainDlgTest, ConfirmedCodesGoIntoTheOptionWordsAndStartThePasswordPeriod) {
+    CWriterMainDlg dlg(App(), &block_);
+    auto body = std::make_unique<drvtable::DriverBody>();
+    body->fields3to9[5] = 64;  // words 20-29 are the codes' (general group)
+    app_->driverTable().SetCurrentBody(std::move(body));
+    const drvtable::DriverBody general = *dlg.body();
+    dlg.image.SetArea(Area::Option, 128, 0);
+    // The verify and second codes are those the checksum display shows.
+    dlg.texts[kCtlChecksum] = "C3A5H";
+    dlg.texts[kCtlVerifyCode] = "9E37H";
+    ASSERT_TRUE(dlg.ApplyProtectionCodes(false, true, true));
+    std::vector<uint8_t> want(128, 0);
+    ProtectionCodes codes;
+    codes.scope = 3;
+    codes.verify = 0xC3A5;
+    codes.second = 0x9E37;
+    codes.applyVerify = codes.applySecond = true;
+    ASSERT_TRUE(WriteProtectionCodes(want.data(), 128, general, codes));
+    EXPECT_EQ(std::vector<uint8_t>(dlg.image.area(Area::Option), dlg.image.area(Area::Option) + 128), want);
+    EXPECT_NE(want, std::vector<uint8_t>(128, 0));
+    // The confirmed code ends at its first blank; a password mode starts 20 seconds afresh, which
+    // timer 2 counts down to its end.
+    dlg.countdown = 3;
+    ASSERT_TRUE(dlg.ConfirmIdentificationCode(true, 1, "AB C"));
+    EXPECT_EQ(dlg.idCode, "AB");
+    EXPECT_EQ(dlg.idCodeLength, 2);
+    EXPECT_EQ(dlg.passwordMode, 1);
+    EXPECT_EQ(dlg.countdown, 20);
+    EXPECT_TRUE(dlg.countdownRunning);
+    int ticks = 0;
+    while (dlg.OnCountdownTick()) ++ticks;
+    EXPECT_EQ(ticks, 20);
+    EXPECT_FALSE(dlg.countdownRunning);
+    // Without a password mode the period is left alone.
+    ASSERT_TRUE(dlg.ConfirmIdentificationCode(true, 0, "XYZ"));
+    EXPECT_FALSE(dlg.countdownRunning);
+    EXPECT_EQ(dlg.passwordMode, 0);
+    // A code too long is refused and cleared.
+    plat::MessageRecorder box;
+    EXPECT_FALSE(dlg.ConfirmIdentificationCode(true, 0, "ABCD"));
+    EXPECT_EQ(box.texts(), std::vector<std::string>{"Error Identification Code!"});
+    EXPECT_TRUE(dlg.idCode.empty());
+}
+
 TEST_F(MainDlgTest, LockRangesComeFromSetOptionBits) {
     CWriterMainDlg dlg(App(), &block_);
     auto body = std::make_unique<drvtable::DriverBody>();

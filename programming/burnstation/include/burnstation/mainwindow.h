@@ -105,6 +105,7 @@ private:
     controls::CHexEdit* hex_ = nullptr;
     QTimer* timer_ = nullptr;
     QTimer* pickup_ = nullptr;
+    QTimer* countdown_ = nullptr;
     std::map<int, QWidget*> controls_;
     std::map<int, QAction*> actions_;
     std::string menuShape_;

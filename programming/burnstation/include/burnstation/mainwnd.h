@@ -371,10 +371,19 @@ public:
     // The code the download writes into the option words: the user's when it is on, else the
     // writer firmware's default; nothing for classes 15-18, 21 and 27.
     void WriteDownloadIdentificationCode();
-    // The identification code set by the user, its enabled flag and the whole-chip scope, written
-    // into the option image as the code's settings are confirmed; false after "Error
-    // Identification Code!" (the code is cleared then and nothing is written).
-    bool ApplyProtectionCodes();
+    // The identification code set by the user (with applyId), its enabled flag and the whole-chip
+    // scope, and with applyVerify and applySecond the verify code and the second code the checksum
+    // display shows (1034 and 1036), written into the option image; with buildAfterwards the
+    // download image is built again and, unless skipped or without a writer on line, downloaded.
+    // False after "Error Identification Code!" (the code is cleared then and nothing is written)
+    // or a failed last step.
+    bool ApplyProtectionCodes(bool applyId = true, bool applyVerify = false, bool applySecond = false,
+                              bool buildAfterwards = false, bool skipDownload = false);
+    // "Identification Code Setting" confirmed: the enabled flag and the password mode (0 none, 1
+    // enable, 2 disable; either of the last two starts the 20-second countdown afresh), the code up
+    // to its first blank, then the codes into the option image and the download.
+    bool ConfirmIdentificationCode(bool enabled, int mode, const std::string& text);
+    int32_t passwordMode = 0;
     // Records a protected set-up for the writer on line in the InformationForSN.dat of a folder
     // the user picks (browseForFolder; nothing when it gives none): the caller's two texts, the
     // current file, the selected package, the password mode and the code.
