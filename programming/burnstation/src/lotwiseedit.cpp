@@ -412,6 +412,7 @@ void CLotwiseDlg::FinishSend(int result, double seconds) {
     if (context.runMode != 2 && context.runMode != 3)
         operationTime = app.TranslateText("Operation Time:") + plat::StrPrintf("%4.1lfs", seconds);
     if (result == 0) autoAllowed = true;
+    if (result == 0 && securityControls() && protectedSetUpSent) protectedSetUpSent(security.restrictText, security.mcuName);
 }
 
 bool CLotwiseDlg::PrepareAuto() {

@@ -101,6 +101,12 @@ QWidget* LotwiseWindow::control(int id) const {
 LotwiseWindow::LotwiseWindow(CLotwiseDlg& model, QWidget* parent, CWriterMainDlg* main)
     : QDialog(parent), model_(model), main_(main) {
     setObjectName("CLotwiseDlg");
+    // Which protected set-up each writer was given goes into InformationForSN.dat, in a folder the
+    // user picks.
+    if (main_ && !model_.protectedSetUpSent)
+        model_.protectedSetUpSent = [this](const std::string& times, const std::string& name) {
+            main_->WriteSnInformation(times, name, main_->passwordMode, main_->idCode);
+        };
     auto tr = [this](const char* text) { return Q(model_.app.TranslateText(text)); };
     setWindowTitle(tr("Smart Programming Setting"));
     const bool host = model_.templateId == kTemplateHost;

@@ -51,6 +51,7 @@
 #include "controls/hexedit.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/strings.h"
 #include "platform/text.h"
@@ -302,6 +303,14 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
         plat::StartDetached(argv);
     };
     model_.chooseChip = [this] { return ChooseChip(); };
+    model_.browseForFolder = [this](const std::string& title) -> std::optional<std::string> {
+        QFileDialog dlg(this, Q(model_.app.TranslateText(title)), Q(plat::DirOf(model_.rememberedPath)));
+        dlg.setFileMode(QFileDialog::Directory);
+        dlg.setOption(QFileDialog::ShowDirsOnly);
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+        return dlg.selectedFiles().first().toStdString();
+    };
     model_.chooseProgrammingFile = [this] { return ChooseProgrammingFile(); };
     model_.endDialog = [this](int answer) {
         ending_ = true;
@@ -365,6 +374,7 @@ WriterMainWindow::~WriterMainWindow() {
     model_.connectMethodDialog = nullptr;
     model_.firmwareUpdateDialog = nullptr;
     model_.chooseChip = model_.chooseProgrammingFile = nullptr;
+    model_.browseForFolder = nullptr;
     model_.pollDone = nullptr;
     model_.endDialog = nullptr;
     if (model_.app.mainWindow == channel_) model_.app.mainWindow = 0;

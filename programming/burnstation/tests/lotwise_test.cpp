@@ -674,6 +674,24 @@ TEST_F(LotwiseTest, ARangeForProgramIsConfirmedAndTheSelectionTakesTheRangeSetti
     context_.programImageSize = 0;
 }
 
+TEST_F(LotwiseTest, OnlyASecuritySetUpTheWriterTookIsRecorded) {
+    struct Case {
+        int templateId, result;
+        bool recorded;
+    } cases[] = {{kTemplateSecurity, 0, true}, {kTemplateSecurity, 5, false}, {kTemplateWriter, 0, false}};
+    for (const Case& c : cases) {
+        auto d = Make(Flash(), c.templateId);
+        d->security.restrictText = "77";
+        d->security.mcuName = "QX-LINE2";
+        std::vector<std::string> got;
+        d->protectedSetUpSent = [&](const std::string& a, const std::string& b) { got = {a, b}; };
+        d->FinishSend(c.result, 1.0);
+        const std::vector<std::string> want = c.recorded ? std::vector<std::string>{"77", "QX-LINE2"}
+                                                         : std::vector<std::string>{};
+        EXPECT_EQ(got, want) << c.templateId << " " << c.result;
+    }
+}
+
 TEST_F(LotwiseTest, TheSecurityFields) {
     auto d = Make(Flash(), kTemplateSecurity);
     struct Restrict {

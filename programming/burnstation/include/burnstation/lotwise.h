@@ -218,6 +218,9 @@ public:
     int RunSend();
     // After the run: the time shown, "Auto" allowed after a download that went through.
     void FinishSend(int result, double seconds);
+    // A protected set-up reached the writer (Set Writer in security mode): the restrict-burn-times
+    // text and the custom MCU name, for the writer's record of it.
+    std::function<void(const std::string&, const std::string&)> protectedSetUpSent;
     // "Auto": refused with string 138 for Plug and Burn; the run (operation 9, argument 255);
     // afterwards the time shown and, when Program was chosen, the IC counted as passed or failed.
     bool PrepareAuto();
