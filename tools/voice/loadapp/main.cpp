@@ -89,6 +89,8 @@ int main(int argc, char** argv) {
             if (job.mode == 0 || job.mode == 1) {
                 if (const std::string problem = voice::CheckBody(toolDir, job); !problem.empty()) return fail(problem);
             } else if (job.mode == 2) {
+                // A range that names no part of the file would program nothing and call it done.
+                if (job.range < 0 || job.range > 2) return fail("Invalid argument !");
                 job.writer = 1;
             } else {
                 return fail("Invalid argument !");

@@ -307,6 +307,7 @@ TEST_F(VoiceTransfer, TheProgramAtATerminal) {
         {"0x85", "QX48R30 " + file + " 1 0 2 0", 1, "Not supported QX-ICE"},
         {"0x86", "QX99 " + file + " 1 0 2 0", 1, "Cannot Support the Body 'QX99' !"},
         {"0x86", "QX48R30 " + file + " 5 0 2 0", 1, "Invalid argument !"},
+        {"0x86", "QX48R30 " + file + " 2 0 0 0 3", 1, "Invalid argument !"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
