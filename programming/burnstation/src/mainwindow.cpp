@@ -814,7 +814,7 @@ void WriterMainWindow::RunOptionReport() {
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
     layout->addWidget(ok, 0, Qt::AlignRight);
-    box.resize(640, 480);
+    box.resize(760, 480);
     box.exec();
 }
 

@@ -1,6 +1,8 @@
-// The progress windows, offscreen: the start-up picture is shown once with its bar under it, and
-// the "Live Update" window copies a file, takes Cancel between two chunks and Escape as Cancel.
+// The progress windows, offscreen: the start-up picture is shown once with its bar under it, the
+// "Live Update" window copies a file, takes Cancel between two chunks and Escape as Cancel, and
+// Help > Check Live Update of the real main window puts a download in place through it.
 #include <QApplication>
+#include <QTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -11,8 +13,13 @@
 #include <filesystem>
 #include <vector>
 
+#include "burnstation/mainwindow.h"
 #include "burnstation/progresswindow.h"
 #include "platform/fs.h"
+#include "platform/msgbox.h"
+#include "progfolder.h"
+#include "testing/env.h"
+#include "testing/ftpserver.h"
 #include "testing/tempdir.h"
 
 namespace {
@@ -108,6 +115,53 @@ TEST_F(WriterUpdateWindowTest, ACutDownloadEndsTheWindowWithItsReason) {
     EXPECT_EQ(window.Run(), CUpdateDlg::kFailed);
     EXPECT_NE(copy.error.find("ended after 25000 of 25001 bytes"), std::string::npos) << copy.error;
     EXPECT_FALSE(plat::FileExists(path_));
+}
+
+// The download runs beside the window's thread; the copy's window is shown on the window's own.
+TEST(WriterLiveUpdateWindow, CheckLiveUpdateCopiesTheChosenFileThroughTheProgressWindow) {
+    bltest::LocalFtpServer server;
+    std::string why;
+    if (!server.Start("benchupdate", "Bl2026!", &why)) GTEST_SKIP() << "no local FTP server: " << why;
+    const std::string lcd(60000, 'L');
+    server.Serve("InkpressProLCD_0200.bin", lcd);
+    bltest::TempDir dir;
+    bltest::ScopedEnv config("XDG_CONFIG_HOME", dir.path().c_str());
+    std::string url = server.Url("/");
+    url.pop_back();
+    dir.Write("registry.ini", "[Software\\Varnel\\Corvane\\burnstation\\LiveUpdate]\nServer=" + url + "\nDirectory=/\n");
+    plat::MessageRecorder box;
+    CProgrammerApp app(bstest::MakeProgramFolder(dir, bstest::kFullConfig, {}, ""), plat::Settings(dir / "registry.ini"));
+    ASSERT_TRUE(app.InitInstance());
+    programming::ProgrammerStateBlock block;
+    CWriterMainDlg dlg(app, &block);
+    dlg.autoConnect = 0;
+    WriterMainWindow window(dlg);
+    ASSERT_TRUE(window.Start()) << testing::PrintToString(box.texts());
+    window.show();
+    // The list of newer files is taken as it is; the copy's window is seen with its bar.
+    bool listed = false, copyShown = false, copyEnabled = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible()) continue;
+            if (w->objectName() == "CFileUpdateDlg" && !listed) {
+                listed = true;
+                qobject_cast<QDialog*>(w)->accept();
+            } else if (w->objectName() == "dlg299") {
+                copyShown = true;
+                copyEnabled = w->findChild<QPushButton*>("ctl2")->isEnabled();
+            }
+        }
+    });
+    watch.start();
+    window.OnCommand(kCmdLiveUpdate);
+    watch.stop();
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(copyShown);
+    EXPECT_TRUE(copyEnabled) << "Cancel can be pressed while the window waits for the download";
+    EXPECT_EQ(plat::ReadFileBytes(app.programFolder() + "/LCDData/InkpressProLCD_0200.bin").value_or(""), lcd);
+    EXPECT_EQ(box.texts(), std::vector<std::string>{"InkpressProLCD_0200.bin: OK\n"});
 }
 
 }  // namespace
