@@ -2,6 +2,7 @@
 // "Live Update" window copies a file, takes Cancel between two chunks and Escape as Cancel, and
 // Help > Check Live Update of the real main window puts a download in place through it.
 #include <QApplication>
+#include <QFileDialog>
 #include <QTimer>
 #include <QLabel>
 #include <QProgressBar>
@@ -118,18 +119,18 @@ TEST_F(WriterUpdateWindowTest, ACutDownloadEndsTheWindowWithItsReason) {
 }
 
 // The download runs beside the window's thread; the copy's window is shown on the window's own.
-TEST(WriterLiveUpdateWindow, CheckLiveUpdateCopiesTheChosenFileThroughTheProgressWindow) {
+TEST(WriterLiveUpdateWindow, ASavedPackageIsCopiedThroughTheProgressWindow) {
     bltest::LocalFtpServer server;
     std::string why;
     if (!server.Start("benchupdate", "Bl2026!", &why)) GTEST_SKIP() << "no local FTP server: " << why;
-    const std::string lcd(60000, 'L');
-    server.Serve("InkpressProLCD_0200.bin", lcd);
+    const std::string package(60000, 'P');
+    server.Serve("CorvaneV200BUILD1INSTALL.exe", package);
     bltest::TempDir dir;
     bltest::ScopedEnv config("XDG_CONFIG_HOME", dir.path().c_str());
     std::string url = server.Url("/");
     url.pop_back();
     dir.Write("registry.ini", "[Software\\Varnel\\Corvane\\burnstation\\LiveUpdate]\nServer=" + url + "\nDirectory=/\n");
-    plat::MessageRecorder box;
+    plat::MessageRecorder box{plat::IDYES};
     CProgrammerApp app(bstest::MakeProgramFolder(dir, bstest::kFullConfig, {}, ""), plat::Settings(dir / "registry.ini"));
     ASSERT_TRUE(app.InitInstance());
     programming::ProgrammerStateBlock block;
@@ -138,30 +139,33 @@ TEST(WriterLiveUpdateWindow, CheckLiveUpdateCopiesTheChosenFileThroughTheProgres
     WriterMainWindow window(dlg);
     ASSERT_TRUE(window.Start()) << testing::PrintToString(box.texts());
     window.show();
-    // The list of newer files is taken as it is; the copy's window is seen with its bar.
-    bool listed = false, copyShown = false, copyEnabled = false;
+    // The place is given in the save dialog; the copy's window is seen with its Cancel usable.
+    const std::string saved = dir / "saved.exe";
+    bool placed = false, copyShown = false, copyEnabled = false;
     QTimer watch;
     watch.setInterval(5);
     QObject::connect(&watch, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (!w->isVisible()) continue;
-            if (w->objectName() == "CFileUpdateDlg" && !listed) {
-                listed = true;
-                qobject_cast<QDialog*>(w)->accept();
+            if (auto* files = qobject_cast<QFileDialog*>(w); files && !placed) {
+                placed = true;
+                files->selectFile(QString::fromStdString(saved));
+                static_cast<QDialog*>(files)->accept();
             } else if (w->objectName() == "dlg299") {
                 copyShown = true;
-                copyEnabled = w->findChild<QPushButton*>("ctl2")->isEnabled();
+                copyEnabled = w->isEnabled() && w->findChild<QPushButton*>("ctl2")->isEnabled();
             }
         }
     });
     watch.start();
     window.OnCommand(kCmdLiveUpdate);
     watch.stop();
-    EXPECT_TRUE(listed);
+    EXPECT_TRUE(placed);
     EXPECT_TRUE(copyShown);
     EXPECT_TRUE(copyEnabled) << "Cancel can be pressed while the window waits for the download";
-    EXPECT_EQ(plat::ReadFileBytes(app.programFolder() + "/LCDData/InkpressProLCD_0200.bin").value_or(""), lcd);
-    EXPECT_EQ(box.texts(), std::vector<std::string>{"InkpressProLCD_0200.bin: OK\n"});
+    EXPECT_EQ(plat::ReadFileBytes(saved).value_or(""), package);
+    ASSERT_FALSE(box.texts().empty());
+    EXPECT_NE(box.texts().back().find(saved), std::string::npos) << testing::PrintToString(box.texts());
 }
 
 }  // namespace
