@@ -1,7 +1,6 @@
 #include "burnstation/ptimerwindow.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -183,38 +182,14 @@ void OptionGridWidget::EnableLists(bool disable) {
 // ---- the panel ----
 
 PTimerWindow::PTimerWindow(CPTimerPanelDlg& model, CProgrammerApp& app, QWidget* parent)
-    : QDialog(parent), model_(model), app_(app) {
+    : SubPanelWindow(app, parent), model_(model) {
     setObjectName(QStringLiteral("CPTimerPanelDlg"));
     using D = CPTimerPanelDlg;
     auto tr = [&](const char* text) { return Q(app.TranslateText(text)); };
-    auto add = [this](int id, auto* w) {
-        w->setObjectName(QStringLiteral("ctl%1").arg(id));
-        controls_[id] = w;
-        return w;
-    };
+    auto add = [this](int id, auto* w) { return Add(id, w); };
     auto* outer = new QVBoxLayout(this);
-    menuBar_ = new QMenuBar(this);
+    BuildFileMenu(tr, app.hasRfid, true);
     outer->setMenuBar(menuBar_);
-    auto item = [this](QMenu* m, int id, const QString& text) {
-        QAction* a = m->addAction(text);
-        connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
-        actions_[id] = a;
-    };
-    QMenu* file = menuBar_->addMenu(tr("&File"));
-    QMenu* fresh = file->addMenu(tr("New"));
-    if (app.hasRfid) item(fresh, kCmdRfid, tr("RFID"));
-    item(fresh, kCmdPTimer, tr("P-Timer"));
-    item(file, kCmdOpen, tr("Open"));
-    item(file, kCmdOpenAndDownload, tr("Open and Download"));
-    file->addSeparator();
-    item(file, kCmdSelectIc, tr("Select IC and Process"));
-    item(file, kCmdDownload, tr("Download"));
-    item(file, kCmdUpload, tr("Upload"));
-    file->addSeparator();
-    item(file, kCmdSave, tr("Save"));
-    item(file, kCmdSaveAs, tr("Save As"));
-    file->addSeparator();
-    item(file, kCmdExit, tr("Exit"));
 
     auto* body = new QHBoxLayout;
     outer->addLayout(body);
@@ -319,17 +294,10 @@ PTimerWindow::PTimerWindow(CPTimerPanelDlg& model, CProgrammerApp& app, QWidget*
     });
     connect(exit, &QPushButton::clicked, this, [this] { OnCommand(kCmdExit); });
 
-    model_.askSavePath = [this]() -> std::string {
-        QFileDialog dlg(this, Q(app_.TranslateText("Save File")), Q(plat::DirOf(app_.currentFile)),
-                        QStringLiteral("P-Timer Option Files (*.opn)"));
-        dlg.setAcceptMode(QFileDialog::AcceptSave);
-        dlg.setOption(QFileDialog::DontUseNativeDialog);
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
-        return dlg.selectedFiles().first().toStdString();
-    };
+    model_.askSavePath = [this] { return AskSavePath(QStringLiteral("P-Timer Option Files (*.opn)")); };
     // A writer run goes beside this thread, which meanwhile shows the sequencer's messages.
     model_.runOnWriter = [this](const std::function<int()>& call) { return RunBesideWindow(this, call); };
-    channel_ = plat::CreateChannelWindow("PTimerWindow", "P-Timer", [this](plat::Hwnd, const plat::WindowMessage& m) -> uint32_t {
+    TakeMessages("PTimerWindow", "P-Timer", [this](plat::Hwnd, const plat::WindowMessage& m) -> uint32_t {
         if (m.message != plat::WM_COPYDATA) return 0;
         if (m.dwData() == kMsgStatus) {
             model_.OnStatusMessage(uint32_t(m.wParam), std::string(m.data));
@@ -342,32 +310,16 @@ PTimerWindow::PTimerWindow(CPTimerPanelDlg& model, CProgrammerApp& app, QWidget*
         Sync();
         return 0;
     });
-    keptMessageWindow_ = app_.mainWindow;
-    app_.mainWindow = channel_;
-    if (auto* main = app_.mainDialog; main && main->seqSetMsgWnd) main->seqSetMsgWnd(channel_);
     grid_->Init();
     resize(900, 560);
     Sync();
 }
 
 PTimerWindow::~PTimerWindow() {
+    ReleaseMessages();
     model_.askSavePath = nullptr;
     model_.runOnWriter = nullptr;
-    app_.mainWindow = keptMessageWindow_;
-    if (auto* main = app_.mainDialog; main && main->seqSetMsgWnd)
-        main->seqSetMsgWnd(app_.hostWindow ? app_.hostWindow : keptMessageWindow_);
-    plat::DestroyChannelWindow(channel_);
     delete tips_;
-}
-
-QWidget* PTimerWindow::Control(int id) const {
-    auto it = controls_.find(id);
-    return it == controls_.end() ? nullptr : it->second;
-}
-
-QAction* PTimerWindow::Action(int id) const {
-    auto it = actions_.find(id);
-    return it == actions_.end() ? nullptr : it->second;
 }
 
 void PTimerWindow::Sync() {
@@ -438,20 +390,6 @@ void PTimerWindow::OnCommand(int id) {
     }
     Sync();
     CloseIfHandedOver();
-}
-
-void PTimerWindow::reject() {
-    if (model_.closing) QDialog::reject();
-    else OnCommand(kCmdExit);
-}
-
-void PTimerWindow::closeEvent(QCloseEvent* e) {
-    if (model_.closing) {
-        e->accept();
-        return;
-    }
-    e->ignore();
-    OnCommand(kCmdExit);
 }
 
 }  // namespace burnstation

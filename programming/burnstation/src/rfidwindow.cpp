@@ -2,7 +2,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -34,37 +33,13 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 RfidWindow::RfidWindow(CRfidDlg& model, CProgrammerApp& app, QWidget* parent)
-    : QDialog(parent), model_(model), app_(app) {
+    : SubPanelWindow(app, parent), model_(model) {
     setObjectName(QStringLiteral("CRfidDlg"));
     auto tr = [&](const char* text) { return Q(app.TranslateText(text)); };
-    auto add = [this](int id, auto* w) {
-        w->setObjectName(QStringLiteral("ctl%1").arg(id));
-        controls_[id] = w;
-        return w;
-    };
+    auto add = [this](int id, auto* w) { return Add(id, w); };
     auto* outer = new QVBoxLayout(this);
-    menuBar_ = new QMenuBar(this);
+    BuildFileMenu(tr, true, app.hasPTimer);
     outer->setMenuBar(menuBar_);
-    QMenu* file = menuBar_->addMenu(tr("&File"));
-    QMenu* fresh = file->addMenu(tr("New"));
-    auto item = [this](QMenu* m, int id, const QString& text) {
-        QAction* a = m->addAction(text);
-        connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
-        actions_[id] = a;
-    };
-    item(fresh, kCmdRfid, tr("RFID"));
-    if (app.hasPTimer) item(fresh, kCmdPTimer, tr("P-Timer"));
-    item(file, kCmdOpen, tr("Open"));
-    item(file, kCmdOpenAndDownload, tr("Open and Download"));
-    file->addSeparator();
-    item(file, kCmdSelectIc, tr("Select IC and Process"));
-    item(file, kCmdDownload, tr("Download"));
-    item(file, kCmdUpload, tr("Upload"));
-    file->addSeparator();
-    item(file, kCmdSave, tr("Save"));
-    item(file, kCmdSaveAs, tr("Save As"));
-    file->addSeparator();
-    item(file, kCmdExit, tr("Exit"));
 
     auto* body = new QHBoxLayout;
     outer->addLayout(body);
@@ -184,14 +159,7 @@ RfidWindow::RfidWindow(CRfidDlg& model, CProgrammerApp& app, QWidget* parent)
     });
     connect(exit, &QPushButton::clicked, this, [this] { OnCommand(kCmdExit); });
 
-    model_.askSavePath = [this]() -> std::string {
-        QFileDialog dlg(this, Q(app_.TranslateText("Save File")), Q(plat::DirOf(app_.currentFile)),
-                        QStringLiteral("RFID Option Files (*.rop)"));
-        dlg.setAcceptMode(QFileDialog::AcceptSave);
-        dlg.setOption(QFileDialog::DontUseNativeDialog);
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
-        return dlg.selectedFiles().first().toStdString();
-    };
+    model_.askSavePath = [this] { return AskSavePath(QStringLiteral("RFID Option Files (*.rop)")); };
 
     // A writer run goes beside this thread, which meanwhile shows the sequencer's messages; the
     // window takes no input until the run ends.
@@ -203,36 +171,20 @@ RfidWindow::RfidWindow(CRfidDlg& model, CProgrammerApp& app, QWidget* parent)
         return result;
     };
     // The sequencer's status messages reach this window while it runs.
-    channel_ = plat::CreateChannelWindow("RfidWindow", "RFID", [this](plat::Hwnd, const plat::WindowMessage& m) -> uint32_t {
+    TakeMessages("RfidWindow", "RFID", [this](plat::Hwnd, const plat::WindowMessage& m) -> uint32_t {
         if (m.message != plat::WM_COPYDATA || m.dwData() != kMsgStatus) return 0;
         if (m.wParam == kStatusPlain || m.wParam == kStatusTranslated)
             model_.status = m.wParam == kStatusPlain ? app_.TranslateText(std::string(m.data)) : std::string(m.data);
         Sync();
         return 0;
     });
-    keptMessageWindow_ = app_.mainWindow;
-    app_.mainWindow = channel_;
-    if (auto* main = app_.mainDialog; main && main->seqSetMsgWnd) main->seqSetMsgWnd(channel_);
     Sync();
 }
 
 RfidWindow::~RfidWindow() {
+    ReleaseMessages();
     model_.askSavePath = nullptr;
     model_.runOnWriter = nullptr;
-    app_.mainWindow = keptMessageWindow_;
-    if (auto* main = app_.mainDialog; main && main->seqSetMsgWnd)
-        main->seqSetMsgWnd(app_.hostWindow ? app_.hostWindow : keptMessageWindow_);
-    plat::DestroyChannelWindow(channel_);
-}
-
-QWidget* RfidWindow::Control(int id) const {
-    auto it = controls_.find(id);
-    return it == controls_.end() ? nullptr : it->second;
-}
-
-QAction* RfidWindow::Action(int id) const {
-    auto it = actions_.find(id);
-    return it == actions_.end() ? nullptr : it->second;
 }
 
 void RfidWindow::TakeValue() {
@@ -343,20 +295,6 @@ void RfidWindow::OnCommand(int id) {
     }
     Sync();
     CloseIfHandedOver();
-}
-
-void RfidWindow::reject() {
-    if (model_.closing) QDialog::reject();
-    else OnCommand(kCmdExit);
-}
-
-void RfidWindow::closeEvent(QCloseEvent* e) {
-    if (model_.closing) {
-        e->accept();
-        return;
-    }
-    e->ignore();
-    OnCommand(kCmdExit);
 }
 
 }  // namespace burnstation

@@ -1,14 +1,24 @@
-// The settings windows' tests: a list item double-clicked as a user does, and a list's texts.
+// The windows' tests: a control by its dialog id, a list item double-clicked as a user does, and a
+// list's texts.
 #pragma once
 
 #include <QCoreApplication>
 #include <QListWidget>
 #include <QStringList>
+#include <QWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace bstest {
+
+// The control of dialog id `id` ("ctl<id>") in the window.
+template <class W>
+W* Ctl(QWidget& w, int id) {
+    W* c = w.findChild<W*>(QStringLiteral("ctl%1").arg(id));
+    EXPECT_NE(c, nullptr) << id;
+    return c;
+}
 
 // A click to select the item, then a double-click on it, and what the window does on it.
 inline void DoubleClick(QListWidget* list, const QString& text) {

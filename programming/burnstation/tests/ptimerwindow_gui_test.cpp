@@ -16,6 +16,7 @@
 #include "burnstation/ptimerwindow.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
+#include "guihelpers.h"
 #include "progfolder.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
@@ -24,12 +25,7 @@ namespace {
 
 using namespace burnstation;
 
-template <class W>
-W* Ctl(QWidget& w, int id) {
-    W* c = w.findChild<W*>(QStringLiteral("ctl%1").arg(id));
-    EXPECT_NE(c, nullptr) << id;
-    return c;
-}
+using bstest::Ctl;
 
 PTimerWindow* OpenPanel() {
     auto* panel = dynamic_cast<PTimerWindow*>(QApplication::activeModalWidget());

@@ -28,6 +28,7 @@
 #include "controls/hexedit.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
+#include "guihelpers.h"
 #include "progfolder.h"
 #include "records/cfgcodec.h"
 #include "testing/env.h"
@@ -37,12 +38,7 @@ namespace {
 
 using namespace burnstation;
 
-template <class W>
-W* Ctl(QWidget& w, int id) {
-    W* c = w.findChild<W*>(QStringLiteral("ctl%1").arg(id));
-    EXPECT_NE(c, nullptr) << id;
-    return c;
-}
+using bstest::Ctl;
 
 void Show(QWidget& w) {
     w.show();

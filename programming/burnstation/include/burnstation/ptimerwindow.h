@@ -13,11 +13,9 @@
 #include <vector>
 
 #include "burnstation/ptimerpanel.h"
+#include "burnstation/subpanelwindow.h"
 
-class QAction;
-class QCheckBox;
 class QComboBox;
-class QMenuBar;
 class QPushButton;
 class QScrollBar;
 
@@ -63,34 +61,24 @@ private:
     int v_ = 0, h_ = 0;
 };
 
-class PTimerWindow : public QDialog {
+class PTimerWindow : public SubPanelWindow {
 public:
     PTimerWindow(CPTimerPanelDlg& model, CProgrammerApp& app, QWidget* parent = nullptr);
     ~PTimerWindow() override;
     void Sync();
-    void OnCommand(int id);
-    QWidget* Control(int id) const;
-    QAction* Action(int id) const;
-    QMenuBar* menuBar() const { return menuBar_; }
+    void OnCommand(int id) override;
     OptionGridWidget* grid() const { return grid_; }
     CPTimerPanelDlg& model() const { return model_; }
 
 protected:
-    void closeEvent(QCloseEvent* e) override;
-    void reject() override;
+    bool Closing() const override { return model_.closing; }
 
 private:
     void CloseIfHandedOver();
     std::string ChooseOpenPath();
     CPTimerPanelDlg& model_;
-    CProgrammerApp& app_;
-    QMenuBar* menuBar_ = nullptr;
     OptionGridWidget* grid_ = nullptr;
     CHoverTip* tips_ = nullptr;
-    std::map<int, QWidget*> controls_;
-    std::map<int, QAction*> actions_;
-    uint32_t channel_ = 0;
-    uint32_t keptMessageWindow_ = 0;
     bool syncing_ = false;
 };
 

@@ -1,0 +1,92 @@
+#include "burnstation/subpanelwindow.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QMenuBar>
+
+#include "burnstation/app.h"
+#include "burnstation/mainmenu.h"
+#include "burnstation/mainwnd.h"
+#include "platform/paths.h"
+
+namespace burnstation {
+
+SubPanelWindow::SubPanelWindow(CProgrammerApp& app, QWidget* parent) : QDialog(parent), app_(app) {}
+
+SubPanelWindow::~SubPanelWindow() { ReleaseMessages(); }
+
+QWidget* SubPanelWindow::Control(int id) const {
+    auto it = controls_.find(id);
+    return it == controls_.end() ? nullptr : it->second;
+}
+
+QAction* SubPanelWindow::Action(int id) const {
+    auto it = actions_.find(id);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void SubPanelWindow::Item(QMenu* menu, int id, const QString& text) {
+    QAction* a = menu->addAction(text);
+    connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    actions_[id] = a;
+}
+
+void SubPanelWindow::BuildFileMenu(const std::function<QString(const char*)>& tr, bool rfid, bool ptimer) {
+    menuBar_ = new QMenuBar(this);
+    QMenu* file = menuBar_->addMenu(tr("&File"));
+    QMenu* fresh = file->addMenu(tr("New"));
+    if (rfid) Item(fresh, kCmdRfid, tr("RFID"));
+    if (ptimer) Item(fresh, kCmdPTimer, tr("P-Timer"));
+    Item(file, kCmdOpen, tr("Open"));
+    Item(file, kCmdOpenAndDownload, tr("Open and Download"));
+    file->addSeparator();
+    Item(file, kCmdSelectIc, tr("Select IC and Process"));
+    Item(file, kCmdDownload, tr("Download"));
+    Item(file, kCmdUpload, tr("Upload"));
+    file->addSeparator();
+    Item(file, kCmdSave, tr("Save"));
+    Item(file, kCmdSaveAs, tr("Save As"));
+    file->addSeparator();
+    Item(file, kCmdExit, tr("Exit"));
+}
+
+void SubPanelWindow::TakeMessages(const char* className, const char* title, plat::WindowHandler handler) {
+    channel_ = plat::CreateChannelWindow(className, title, std::move(handler));
+    keptMessageWindow_ = app_.mainWindow;
+    app_.mainWindow = channel_;
+    if (auto* main = app_.mainDialog; main && main->seqSetMsgWnd) main->seqSetMsgWnd(channel_);
+}
+
+void SubPanelWindow::ReleaseMessages() {
+    if (!channel_) return;
+    app_.mainWindow = keptMessageWindow_;
+    if (auto* main = app_.mainDialog; main && main->seqSetMsgWnd)
+        main->seqSetMsgWnd(app_.hostWindow ? app_.hostWindow : keptMessageWindow_);
+    plat::DestroyChannelWindow(channel_);
+    channel_ = 0;
+}
+
+std::string SubPanelWindow::AskSavePath(const QString& filter) {
+    QFileDialog dlg(this, QString::fromStdString(app_.TranslateText("Save File")),
+                    QString::fromStdString(plat::DirOf(app_.currentFile)), filter);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+    return dlg.selectedFiles().first().toStdString();
+}
+
+void SubPanelWindow::reject() {
+    if (Closing()) QDialog::reject();
+    else OnCommand(kCmdExit);
+}
+
+void SubPanelWindow::closeEvent(QCloseEvent* e) {
+    if (Closing()) {
+        e->accept();
+        return;
+    }
+    e->ignore();
+    OnCommand(kCmdExit);
+}
+
+}  // namespace burnstation
