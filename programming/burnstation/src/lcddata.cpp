@@ -66,6 +66,14 @@ std::optional<uint32_t> WriterLcdVersion(int model, std::span<const uint8_t> blo
 std::optional<uint32_t> CWriterMainDlg::ReadWriterLcdVersion() {
     if (!block || !seqFunOperate) return std::nullopt;
     const int model = block->writerModel;
+    // A writer without LCD data answers with an upload error: no text of it in the status line.
+    const int32_t shown = block->showStatus;
+    block->showStatus = 0;
+    struct Restore {
+        programming::ProgrammerStateBlock& b;
+        int32_t shown;
+        ~Restore() { b.showStatus = shown; }
+    } restore{*block, shown};
     std::vector<uint8_t> header(32, 0);
     int r;
     {

@@ -210,7 +210,14 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
             [this] { model_.OnResetCounters(); Sync(); });
     connect(qobject_cast<QPushButton*>(controls_[kCtlCheck]), &QPushButton::clicked, this,
             [this] { model_.StartCheck(); Sync(); });
-    connect(scopes, &QButtonGroup::idClicked, this, [this](int) { model_.RefreshChecksums(); });
+    connect(scopes, &QButtonGroup::idClicked, this, [this](int id) {
+        model_.OnChecksumScope(id);
+        Sync();
+    });
+    connect(qobject_cast<QCheckBox*>(controls_[kCtlBootloader]), &QCheckBox::clicked, this, [this](bool on) {
+        model_.OnBootloader(on);
+        Sync();
+    });
     // The user's click is the model's value, which the next showing keeps.
     connect(qobject_cast<QCheckBox*>(controls_[kCtlAutoErase]), &QCheckBox::clicked, this,
             [this](bool on) { OnAutoEraseClicked(model_, on); });

@@ -762,11 +762,32 @@ void CWriterMainDlg::RefreshChecksums() {
     const drvtable::DriverBody* b = body();
     const ImageView view = View();
     const ChecksumRules rules = ChecksumRules::Of(b);
-    texts[kCtlChecksum] = plat::StrPrintf("%04XH", unsigned(Checksum(view, rules, kScopeAll)));
+    const int scope = ChosenScope();
+    texts[kCtlChecksum] = plat::StrPrintf("%04XH", unsigned(Checksum(view, rules, scope)));
     const bool voice = b && plat::IEquals(b->name, "Voice");
     Enable(kCtlVerifyCode, !voice);
-    texts[kCtlVerifyCode] = voice ? "" : plat::StrPrintf("%04XH", unsigned(VerifyCode(view, rules, kScopeAll)));
+    texts[kCtlVerifyCode] = voice ? "" : plat::StrPrintf("%04XH", unsigned(VerifyCode(view, rules, scope)));
     Changed();
+}
+
+int CWriterMainDlg::ChosenScope() const {
+    const int mode = block ? block->runMode : 0;
+    if (mode != 0 && mode != 1) return kScopeAll;
+    for (int id : {int(kCtlScopeCode), int(kCtlScopeCodeOption), int(kCtlScopeAll)})
+        if (auto it = checked.find(id); it != checked.end() && it->second)
+            return id == kCtlScopeCode ? kScopeProgram : id == kCtlScopeCodeOption ? kScopeProgramOption : kScopeAll;
+    return kScopeAll;
+}
+
+void CWriterMainDlg::OnChecksumScope(int id) {
+    for (int c : {int(kCtlScopeCode), int(kCtlScopeCodeOption), int(kCtlScopeAll)}) checked[c] = c == id;
+    RefreshChecksums();
+}
+
+void CWriterMainDlg::OnBootloader(bool on) {
+    if (busy) return;
+    checked[kCtlBootloader] = on;
+    RefreshChecksums();
 }
 
 void CWriterMainDlg::RefreshPanel() {

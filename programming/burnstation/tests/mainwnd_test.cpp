@@ -17,6 +17,7 @@
 #include "burnstation/mainwnd.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
+#include "platform/strings.h"
 #include "platform/window.h"
 #include "progfolder.h"
 #include "testing/env.h"
@@ -733,6 +734,43 @@ TEST_F(MainDlgTest, TheFirmwareCheckOfAConnectAnswerStopsAWriterItCannotUse) {
 
 // Before a download the Pro writer's firmware is checked: a missing file says so; an update that
 // is done leaves Security Mode (the writer runs the chip's usual firmware now), one cancelled keeps it.
+// The checksum shown follows the scope button clicked and the "Bootloader" box (the boot-loader
+// block in front of the program); outside the window modes it is the whole image's.
+TEST_F(MainDlgTest, TheChecksumFollowsTheScopeAndTheBootloaderBox) {
+    CWriterMainDlg dlg(App(), &block_);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    for (uint32_t i = 0; i < 64; ++i) dlg.image.area(Area::Program)[i] = uint8_t(i * 3 + 1);
+    dlg.image.area(Area::Option)[0] = 0x5A;
+    dlg.image.ToStateBlock(block_);
+    auto shown = [&](int scope) {
+        return plat::StrPrintf("%04XH", unsigned(Checksum(dlg.View(), ChecksumRules::Of(dlg.body()), scope)));
+    };
+    ASSERT_NE(shown(kScopeProgram), shown(kScopeProgramOption));
+    const struct {
+        int button, scope;
+    } cases[] = {{kCtlScopeCode, kScopeProgram}, {kCtlScopeCodeOption, kScopeProgramOption}, {kCtlScopeAll, kScopeAll}};
+    for (const auto& c : cases) {
+        dlg.OnChecksumScope(c.button);
+        EXPECT_EQ(dlg.texts[kCtlChecksum], shown(c.scope)) << c.button;
+    }
+    dlg.OnChecksumScope(kCtlScopeCode);
+    const std::string plain = dlg.texts[kCtlChecksum];
+    dlg.fileComments.bootLoader.assign(16, 0x11);
+    dlg.busy = 1;
+    dlg.OnBootloader(true);
+    EXPECT_EQ(dlg.texts[kCtlChecksum], plain);  // not while the window is busy
+    dlg.busy = 0;
+    dlg.OnBootloader(true);
+    EXPECT_NE(dlg.texts[kCtlChecksum], plain);
+    EXPECT_EQ(dlg.texts[kCtlChecksum], shown(kScopeProgram));
+    dlg.OnBootloader(false);
+    EXPECT_EQ(dlg.texts[kCtlChecksum], plain);
+    block_.runMode = 2;
+    dlg.RefreshChecksums();
+    EXPECT_EQ(dlg.texts[kCtlChecksum], shown(kScopeAll));
+}
+
 TEST_F(MainDlgTest, AFirmwareUpdateBeforeADownloadLeavesSecurityMode) {
     plat::MessageRecorder box;
     CWriterMainDlg dlg(App(), &block_);

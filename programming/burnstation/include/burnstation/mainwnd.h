@@ -466,6 +466,12 @@ public:
     void RefreshChecksums();
     void UpdateOperationButtons(bool busy);
     void UpdateCheckBoxes();
+    // The checksum scope of the radio buttons while the window is in use (else the whole image),
+    // a click on one of them, and the "Bootloader" box (the boot-loader block in front of the
+    // program), each showing the checksum again.
+    int ChosenScope() const;
+    void OnChecksumScope(int id);
+    void OnBootloader(bool on);
     void UpdateChecksumScope();
     void UpdateMenuState();
     // While an operation runs the commands that would start another or change the chip are
