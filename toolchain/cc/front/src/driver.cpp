@@ -248,6 +248,11 @@ int CheckChipFormatFile() {
     // Without a TBHP line (the extended core's scan ends at its operand lines, before it) the
     // table pointer keeps its usual address.
     s.tableHigh = chipformat::ReadTablePointer(*bytes).value_or(RunSettings{}.tableHigh);
+    // A chip with a PBP register takes the program bank of JMP and CALL from it, not from [04H].
+    s.programBank = -1;
+    if (auto registers = chipformat::ReadRegisterList(*bytes))
+        for (const chipformat::RegisterInfo& r : *registers)
+            if (plat::ToUpperAscii(r.name) == "PBP") s.programBank = static_cast<int32_t>(r.address);
     return 1;
 }
 

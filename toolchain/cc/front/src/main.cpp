@@ -16,6 +16,7 @@
 #include "kcc/string.h"
 #include "kcc/sym.h"
 #include "kcc/types.h"
+#include "platform/fs.h"
 #include "platform/paths.h"
 #include "platform/tempfile.h"
 
@@ -222,6 +223,11 @@ bool CloseCompilerStreams(bool aborted) {
     if (g_out != nullptr) {
         bool ok = std::fflush(g_out) == 0 && std::ferror(g_out) == 0;
         ok = std::fclose(g_out) == 0 && ok;
+        if (!aborted && ok && Settings().programBank >= 0) {
+            const std::optional<std::string> text = plat::ReadFileBytes(g_outTemp);
+            ok = text && plat::WriteFileAtomic(g_outTemp, SelectProgramBanksThrough(*text, Settings().programBank),
+                                           plat::Durability::kBuildProduct);
+        }
         if (!aborted && ok)
             ok = std::rename(g_outTemp.c_str(), g_outPath.c_str()) == 0;
         if (aborted || !ok) ::unlink(g_outTemp.c_str());

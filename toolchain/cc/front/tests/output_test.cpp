@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "kcc/list.h"
+#include "kcc/main.h"
 #include "kcc/output.h"
 #include "kcc/string.h"
 #include "kcc/types.h"
@@ -157,6 +158,28 @@ TEST(FormatTest, PendingLocalsAreWrittenOnceAndSkipFixedAddresses) {
     EXPECT_EQ(kcc::PendingLocalCount(), 0);
     kcc::BindTarget(bound);
     g_vector = 0;
+}
+
+// The program-bank selections of a text moved to a PBP register at 0BH: a bank of a called or
+// jumped-to name, and a bank 0 cleared for a call (in place of the clear of [04H] before a delay,
+// which counts its cycles); a data bank and a clear before a data access stay in [04H].
+TEST(ProgramBankText, SelectionsOfCodeMoveToTheBankRegister) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"MOV A,BANK _f\nMOV [04H],A\nCALL _f\n", "MOV A,BANK _f\nMOV [0BH],A\nCALL _f\n"},
+        {"MOV T2,A\nMOV A,BANK L3\nMOV [04H],A\nMOV A,T2\nSZ [0AH].0\nJMP L3\n",
+         "MOV T2,A\nMOV A,BANK L3\nMOV [0BH],A\nMOV A,T2\nSZ [0AH].0\nJMP L3\n"},
+        {"L3:\nINC b0\nMOV A, BANK L3\nMOV [04H],A\nJMP L3", "L3:\nINC b0\nMOV A, BANK L3\nMOV [0BH],A\nJMP L3"},
+        {"MOV A,BANK _g\nMOV [04H],A\nMOV A,OFFSET _g\nMOV [03H],A\nMOV A,[02H]\nCALL _f\n",
+         "MOV A,BANK _g\nMOV [04H],A\nMOV A,OFFSET _g\nMOV [03H],A\nMOV A,[02H]\nCALL _f\n"},
+        {"CLR [04H]\nMOV A,b0\nMOV T2,A\nCALL Q_FTOL\n", "CLR [04H]\nCLR [0BH]\nMOV A,b0\nMOV T2,A\nCALL Q_FTOL\n"},
+        {"CLR [04H]\nMOV A,[02H]\nL1:\nCALL _f\n", "CLR [04H]\nMOV A,[02H]\nL1:\nCALL _f\n"},
+        {"CLR [04H]\nMOV A,BANK _f\nMOV [04H],A\nCALL _f\n", "CLR [04H]\nMOV A,BANK _f\nMOV [0BH],A\nCALL _f\n"},
+        {"CLR [04H]\nMOV A,0FH\nCALL __DELAYX2\n", "CLR [0BH]\nMOV A,0FH\nCALL __DELAYX2\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kcc::SelectProgramBanksThrough(c.in, 0x0B), c.out) << c.in;
 }
 
 } // namespace

@@ -42,6 +42,7 @@ struct RunSettings {
     int32_t ramStart = 0;      // RAM start
     int32_t interruptMax = 0;  // highest interrupt vector address
     int32_t tableHigh = 0x1F;  // the table pointer's high byte (TBHP), where TABRDC finds its page
+    int32_t programBank = -1;  // the chip's program-bank register (PBP) where [04H] does not choose the bank
 };
 RunSettings& Settings();
 void ResetSettings();

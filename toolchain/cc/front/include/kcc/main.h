@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace kcc {
 
@@ -51,6 +52,10 @@ void OpenCompilerStreams();
 // Closes them: the assembly text is put in place on a normal close and dropped on an abort.
 // False when a normal close could not put it in place (said on the error stream).
 bool CloseCompilerStreams(bool aborted);
+// The assembly text with every selection of a program bank through [04H] (before a call or a
+// jump: "MOV A,BANK name" of a called or jumped-to name, then "MOV [04H],A"; "CLR [04H]" before a
+// call) made through register `reg`, for a chip whose JMP and CALL take their bank from there.
+std::string SelectProgramBanksThrough(std::string_view text, int32_t reg);
 
 inline constexpr size_t kRomTableBufferSize = 16384;
 

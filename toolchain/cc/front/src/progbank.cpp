@@ -1,0 +1,95 @@
+// The program-bank selections of the assembly text moved to a chip's own program-bank register.
+#include "kcc/main.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace kcc {
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+// The operand of "WORD operand" (the word compared without regard to case), or empty.
+std::string_view OperandOf(std::string_view line, std::string_view word) {
+    line = Trim(line);
+    if (line.size() <= word.size() || !plat::IStartsWith(line, word) || (line[word.size()] != ' ' && line[word.size()] != '\t'))
+        return {};
+    return Trim(line.substr(word.size()));
+}
+
+bool Is(std::string_view line, std::string_view text) { return plat::IEquals(Trim(line), text); }
+
+// A line that ends the run of instructions one bank selection serves: a label, a jump, a return,
+// another selection, or the end of a procedure or section.
+bool EndsSelection(std::string_view line) {
+    const std::string t = plat::ToUpperAscii(Trim(line));
+    if (t.empty() || t[0] == ';') return false;
+    return t.back() == ':' || !OperandOf(t, "JMP").empty() || t.starts_with("RET") || t.find("[04H]") != std::string::npos ||
+           t.find(" PROC") != std::string::npos || t.find("ENDP") != std::string::npos || t.find(".SECTION") != std::string::npos;
+}
+
+} // namespace
+
+std::string SelectProgramBanksThrough(std::string_view text, int32_t reg) {
+    std::vector<std::string_view> lines;
+    for (size_t at = 0; at <= text.size();) {
+        const size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) {
+            if (at < text.size()) lines.push_back(text.substr(at));
+            break;
+        }
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    // The names that are called or jumped to: code, whose BANK is a program bank.
+    std::unordered_set<std::string> code;
+    for (std::string_view l : lines)
+        for (std::string_view w : {std::string_view("CALL"), std::string_view("JMP")})
+            if (std::string_view n = OperandOf(l, w); !n.empty()) code.insert(plat::ToUpperAscii(n));
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(reg & 0xFF));
+    const std::string name = std::string("[") + (hex[0] > '9' ? "0" : "") + hex + "H]";
+    const std::string write = "MOV " + name + ",A", clear = "CLR " + name;
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string_view l = lines[i];
+        if (i > 0 && Is(l, "MOV [04H],A")) {
+            std::string_view prev = Trim(lines[i - 1]);
+            std::string_view bank;
+            if (plat::IStartsWith(prev, "MOV A,")) bank = OperandOf(Trim(prev.substr(6)), "BANK");
+            if (!bank.empty() && code.count(plat::ToUpperAscii(bank)) != 0) {
+                out += write + "\n";
+                continue;
+            }
+        }
+        // Bank 0 cleared for a call of a run-time routine or table: the program bank too. The clear
+        // of [04H] stays (what follows may read data memory through it), but before a delay routine
+        // the one instruction is replaced, as the delay counts its cycles.
+        std::string_view callee;
+        if (Is(l, "CLR [04H]"))
+            for (size_t j = i + 1; j < lines.size() && !EndsSelection(lines[j]) && callee.empty(); ++j)
+                callee = OperandOf(lines[j], "CALL");
+        if (!callee.empty() && plat::IStartsWith(callee, "__DELAY")) {
+            out += clear + "\n";
+            continue;
+        }
+        out.append(l);
+        out += '\n';
+        if (!callee.empty()) out += clear + "\n";
+    }
+    if (!text.empty() && text.back() != '\n' && !out.empty()) out.pop_back();
+    return out;
+}
+
+} // namespace kcc
