@@ -150,6 +150,8 @@ CLiveUpdate::CLiveUpdate(CProgrammerApp& app) : app_(app), folder_(app.programFo
     // The maker's server and account are settings; these are their defaults.
     const plat::AppProfile& s = app.profile();
     const std::string host = s.GetString("LiveUpdate", "Server", "ftp.varnel.invalid");
+    // A server that does not answer is given up soon: the check at start must not linger.
+    account.connectTimeoutMs = 5000;
     account.user = s.GetString("LiveUpdate", "User", "benchupdate");
     account.password = s.GetString("LiveUpdate", "Password", "Bl2026!");
     std::string folder = s.GetString("LiveUpdate", "Directory", "tools\\download\\LiveUpdate");

@@ -8,6 +8,9 @@
 #include "burnstation/hexfile.h"
 #include "platform/fs.h"
 #include "platform/settings.h"
+#include "burnstation/mainwnd.h"
+#include "drvtable/drvtable.h"
+#include "progfolder.h"
 #include "testing/env.h"
 #include "testing/ftpserver.h"
 #include "testing/tempdir.h"
@@ -173,6 +176,23 @@ TEST(LiveUpdate, ADownloadedFileIsCheckedByItsReader) {
         const std::string why = CheckUpdateFile(c.category, c.name, c.bytes, nullptr);
         EXPECT_EQ(why.empty(), c.taken) << c.name << " " << c.bytes.size() << ": " << why;
     }
+}
+
+// An LCD program must be a programming file of a chip the driver knows.
+TEST(LiveUpdate, AnLcdProgramIsReadWithTheDriversChips) {
+    bltest::TempDir dir;
+    bltest::ScopedEnv config("XDG_CONFIG_HOME", dir.path().c_str());
+    programming::ProgrammerStateBlock block;
+    bstest::ProgrammerWindow w(dir, &block);
+    ASSERT_TRUE(w.started);
+    ASSERT_EQ(w.dlg.LoadIc("QX48C10", false), 1);
+    ASSERT_TRUE(w.dlg.SaveFile(dir / "lcd.mtp", false));
+    const std::string lcd = plat::ReadFileBytes(dir / "lcd.mtp").value_or("");
+    const drvtable::CDriverTable* table = &w.app.driverTable();
+    EXPECT_EQ(CheckUpdateFile(4, "InkpressProLCD_0031.MTP", lcd, table), "");
+    EXPECT_EQ(CheckUpdateFile(4, "InkpressProLCD_0031.MTP", lcd.substr(0, lcd.size() / 2), table),
+              "InkpressProLCD_0031.MTP is not an LCD program of a chip the driver knows; the installed LCD data is kept.");
+    EXPECT_NE(CheckUpdateFile(4, "InkpressProLCD_0031.MTP", "lcd", table), "");
 }
 
 // A driver that would stop the next start is not taken: the installed one stays, and the reason
