@@ -12,9 +12,11 @@
 
 #include "core/framestate.h"
 
+class QAction;
 class QDockWidget;
 class QMenu;
 class QString;
+class QToolBar;
 class QWidget;
 
 namespace chipinfo {
@@ -115,6 +117,9 @@ public:
     virtual QWidget* Window() = 0;
     // A menu by its path ("&Help", "&View/Watc&h"); null for none.
     virtual QMenu* Menu(const std::string& path) const = 0;
+    // A command's action and a toolbar by its resource id; null for none.
+    virtual QAction* Action(uint32_t id) const = 0;
+    virtual QToolBar* ToolBar(int resourceId) const = 0;
     // A command run as its menu item runs it.
     virtual void RunCommand(uint32_t id) = 0;
     // The menus' font set back to the default one.

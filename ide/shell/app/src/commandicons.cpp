@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "shellapp/commands.h"
-#include "shellapp/icp.h"
+#include "icpfeature/icp.h"
 
 namespace shellapp {
 

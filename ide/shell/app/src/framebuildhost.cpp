@@ -7,11 +7,12 @@
 #include "chipinfo/bodyinfo.h"
 #include "csclient/client.h"
 #include "editorfeature/sourceintelligence.h"
+#include "icpfeature/icp.h"
 #include "editorfeature/sourcewindows.h"
 #include "machine/icerecords.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/dataeditors.h"
-#include "shellapp/icp.h"
+#include "shellapp/frameicphost.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/oem.h"
 
@@ -78,9 +79,9 @@ public:
         SourceIntelligenceRequestFullParse(&frame_->Sources());
         csclient::Client::Instance().ClearFileMap();
     }
-    int DownloadMtpSilently() override { return FrameDownloadMtpSilently(frame_); }
-    bool IcpProgrammingEnabled() override { return FrameIcpSupport(frame_); }
-    int RunIcpProgramming(int mode) override { return FrameRunIcpProgramming(frame_, mode); }
+    int DownloadMtpSilently() override { return frame_->Icp().DownloadMtpSilently(); }
+    bool IcpProgrammingEnabled() override { return frame_->Icp().IcpSupport(); }
+    int RunIcpProgramming(int mode) override { return frame_->Icp().RunIcpProgramming(mode); }
     // A chip whose chip file lists in-circuit programming types is programmed by the ICP engine.
     bool ChipIcpOnly() override { return frame_->BuildChip().m_Icp.m_bUseIcp != 0; }
     std::string AdapterName() override { return FrameAdapterName(frame_); }

@@ -25,6 +25,7 @@
 #include "channel_qt.h"
 #include "buildfeature/buildcommands.h"
 #include "help/helpfeature.h"
+#include "icpfeature/icp.h"
 #include "options/optioncommands.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
@@ -47,7 +48,7 @@
 #include "shellapp/documentpane.h"
 #include "editorfeature/editorcommands.h"
 #include "shellapp/features.h"
-#include "shellapp/icp.h"
+#include "shellapp/frameicphost.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/language.h"
@@ -98,6 +99,8 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     build_ = std::make_unique<BuildCommands>(&services_);
     build_->releaseTarget = [] { StopLcdSimulator(); };
     build_->saveDataEditor = [this] { SaveOpenDataEditor(this); };
+    icpHost_ = MakeFrameIcpHost(this);
+    icp_ = std::make_unique<IcpCommands>(&services_, *icpHost_);
     state_.ownBrand = OwnBrand();
     buildHost_ = MakeFrameBuildHost(this, CommandLine());
     previousHost_ = build::SetHost(buildHost_.get());
@@ -687,7 +690,7 @@ void CMainFrame::ReloadUiTexts() {
         if (QToolBar* tb = ToolBar(bar)) tb->setWindowTitle(Q(IdeString(title)));
     UpdateWatchMenu(watchMenu_);
     for (const auto& retitle : registry_.TextsChanged()) retitle();
-    ApplyIcpButtonBrand(this);
+    icp_->ApplyButtonBrand();
     RefreshProjectTree();
     // The RAM monitor builds its texts when it opens.
     if (CRamMonDlg* monitor = CRamMonDlg::Of(this); monitor && monitor->isVisible()) {

@@ -1,9 +1,9 @@
 // Options > Project Settings and the Tools menu's programs and hardware commands.
+#include "icpfeature/icp.h"
 #include "shellapp/commands.h"
 #include "shellapp/companions.h"
 #include "shellapp/dataeditors.h"
 #include "shellapp/features.h"
-#include "shellapp/icp.h"
 #include "shellapp/locationmanager.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/smartprogramming.h"
@@ -22,7 +22,7 @@ void RegisterToolsFeature(idecore::CommandRegistry& r, CMainFrame* f) {
            .rule = [](const FrameState& s) { return std::optional(Enabled(!s.projectIsPlaceholder)); }});
     RegisterDataEditors(r, f);
     RegisterCompanionPrograms(r, f);
-    RegisterIcpCommand(r, f);
+    RegisterIcpFeature(r, f ? &f->Icp() : nullptr);
     RegisterChipCommands(r, f);
     RegisterVoiceTools(r, f);
 }

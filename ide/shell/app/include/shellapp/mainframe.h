@@ -43,6 +43,8 @@ namespace shellapp {
 
 struct ProjectSettingsValues;
 class BuildCommands;
+class IcpCommands;
+class IcpHost;
 class OptionCommands;
 
 using DebugViewCommands = idecore::DebugViewCommands;
@@ -81,6 +83,8 @@ public:
     OptionCommands& Options() const { return *options_; }
     // The Build menu's commands and the Output pane, the build's.
     BuildCommands& Build() const { return *build_; }
+    // Tools > ICP (for development) and the in-circuit programming of a build.
+    IcpCommands& Icp() const { return *icp_; }
     // The source windows of the MDI area, the editor's.
     SourceWindows& Sources() const { return *sources_; }
 
@@ -129,11 +133,11 @@ public:
     const idecore::CommandRegistry& Registry() const { return registry_; }
     // The command's action (null for an unknown id), a menu by its path ("&View/Watc&h"), and the
     // pane of a View command.
-    QAction* Action(uint32_t id) const;
+    QAction* Action(uint32_t id) const override;
     QMenu* Menu(const std::string& path) const override;
     QDockWidget* Pane(uint32_t command) const override;
     QDockWidget* PaneByControlId(int controlId) const;
-    QToolBar* ToolBar(int resourceId) const;
+    QToolBar* ToolBar(int resourceId) const override;
     QMdiArea* MdiArea() const { return mdi_; }
 
     // The state behind the enable rules, and their refresh (the framework's idle update).
@@ -320,6 +324,8 @@ private:
     std::unique_ptr<FindInFiles> find_;
     std::unique_ptr<OptionCommands> options_;
     std::unique_ptr<BuildCommands> build_;
+    std::unique_ptr<IcpHost> icpHost_;
+    std::unique_ptr<IcpCommands> icp_;
     std::unique_ptr<SourceWindows> sources_;
     std::map<uint32_t, QAction*> actions_;
     std::map<std::string, QMenu*> menus_;

@@ -16,7 +16,8 @@
 #include "shellapp/oem.h"
 #include "shellapp/outputpane.h"
 #include "shownframe.h"
-#include "shellapp/icp.h"
+#include "icpfeature/icp.h"
+#include "shellapp/frameicphost.h"
 #include "testing/env.h"
 
 namespace {

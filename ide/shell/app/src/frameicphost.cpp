@@ -1,5 +1,5 @@
-// The frame's in-circuit programming: its host over iceport and the debugger, the Tools menu's
-// "ICP (for development)" and the programming services the build asks the frame for.
+// The in-circuit programming's host over the window: the project and its chip, the output pane,
+// iceport's adapter entries and the debugger's target.
 #include <QApplication>
 #include <QMenu>
 #include <QToolBar>
@@ -20,7 +20,8 @@
 #include "shellapp/adaptertools.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/debugsession.h"
-#include "shellapp/icp.h"
+#include "shellapp/frameicphost.h"
+#include "icpfeature/icp.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/language.h"
 #include "shellapp/mainframe.h"
@@ -181,90 +182,16 @@ private:
     std::vector<uint16_t> image_;
 };
 
-// The programming lives as long as its frame.
-class IcpHolder : public QObject {
-public:
-    explicit IcpHolder(CMainFrame* frame) : QObject(frame), host(frame), icp(host) { setObjectName("IcpProgramming"); }
-    FrameIcpHost host;
-    CIcpProgramming icp;
-};
-
-CIcpProgramming* Refreshed(CMainFrame* f) {
-    CIcpProgramming* icp = IcpOf(f);
-    if (!icp) return nullptr;
-    icp->UpdateIcpSupport();
-    icp->UpdateAdapterModelFlags(f->Monitor().m_bConnected && f->Settings().m_nConnectKind == 5);
-    return icp;
-}
-
 } // namespace
 
-CIcpProgramming* IcpOf(CMainFrame* frame) {
-    auto* holder = frame ? frame->findChild<IcpHolder*>("IcpProgramming", Qt::FindDirectChildrenOnly) : nullptr;
-    return holder ? &holder->icp : nullptr;
-}
+std::unique_ptr<IcpHost> MakeFrameIcpHost(CMainFrame* frame) { return std::make_unique<FrameIcpHost>(frame); }
 
-void RegisterIcpCommand(idecore::CommandRegistry& r, CMainFrame* f) {
-    r.Add({.id = kIcpDevelopment, .menu = "&Tools", .weight = 107, .text = "ICP (for development)",
-           .handler = [f] {
-               if (CIcpProgramming* icp = Refreshed(f)) {
-                   f->SetMonitorBusy(true);
-                   icp->OnIcpProgramming();
-                   f->SetMonitorBusy(false);
-               }
-           },
-           .rule = [f](const idecore::FrameState& s) -> std::optional<idecore::CommandUi> {
-               if (!f) return std::nullopt;
-               const bool busy = idecore::ToolsRunning(s) || idecore::IsTargetBusy(s) || s.projectIsPlaceholder ||
-                                 (s.monitor.m_bConnected && s.m_bInDebugMode);
-               CIcpProgramming* icp = IcpOf(f);
-               return std::optional(idecore::Enabled(!busy && icp && !icp->Busy() && icp->CommandAllowed()));
-           },
-           .toolBar = 166, .toolWeight = 140});
-    if (!f) return;
-    r.AddSetup([f] {
-        new IcpHolder(f);
-        ApplyIcpButtonBrand(f);
-        // What the flag depends on is looked at again whenever the user opens the Tools menu, and the
-        // menu then shows the command by it (the frame's own update ran before this one).
-        if (QMenu* tools = f->Menu("&Tools"))
-            QObject::connect(tools, &QMenu::aboutToShow, f, [f] {
-                Refreshed(f);
-                f->UpdateCommandUi();
-            });
-    });
-}
-
-void ApplyIcpButtonBrand(CMainFrame* f) {
-    if (OwnBrand() || Brand().m_bNeedIcpButton) return;
-    QToolBar* bar = f->ToolBar(166);
-    QAction* icp = f->Action(kIcpDevelopment);
-    if (bar && icp) bar->removeAction(icp);
-}
-
-int FrameDownloadMtpSilently(CMainFrame* f) {
-    CIcpProgramming* icp = Refreshed(f);
-    return icp ? icp->DownloadMtpSilently() : 0;
-}
+CIcpProgramming* IcpOf(CMainFrame* frame) { return frame ? frame->Icp().Made() : nullptr; }
 
 std::string FrameAdapterName(CMainFrame* f) {
     DebugSession* s = DebugSession::Of(f);
     IceLink* link = s ? s->Link() : nullptr;
     return link ? link->AdapterName(s->AdapterVendorId(), s->AdapterProductId()) : std::string("Tapbridge");
-}
-
-bool FrameIcpSupport(CMainFrame* f) {
-    CIcpProgramming* icp = Refreshed(f);
-    return icp && icp->IcpSupport();
-}
-
-int FrameRunIcpProgramming(CMainFrame* f, int mode) {
-    CIcpProgramming* icp = IcpOf(f);
-    if (!icp) return 0;
-    f->SetMonitorBusy(true);
-    const int result = icp->RunIcpProgramming(mode != 0);
-    f->SetMonitorBusy(false);
-    return result;
 }
 
 } // namespace shellapp

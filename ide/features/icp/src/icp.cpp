@@ -1,4 +1,4 @@
-#include "shellapp/icp.h"
+#include "icpfeature/icp.h"
 
 #include <algorithm>
 #include <atomic>

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/commandregistry.h"
+#include "core/services.h"
 #include "platform/window.h"
 
 namespace chipinfo {
@@ -21,13 +23,8 @@ class CChipInfo;
 namespace project {
 class CQXIdeProject;
 }
-namespace idecore {
-class CommandRegistry;
-}
 
 namespace shellapp {
-
-class CMainFrame;
 
 // The entries of icpengine as the IDE binds them. The engine tells its progress to the window it
 // is given by WM_COPYDATA with dwData kIcpProgressMessage, wParam the progress code and the
@@ -190,18 +187,36 @@ private:
     uint16_t vendor_ = 0, product_ = 0;
 };
 
-// The frame's programming (made with the Tools menu's command); null before.
-CIcpProgramming* IcpOf(CMainFrame* frame);
-// Tools > ICP (for development), also a button of the Build Bar.
-void RegisterIcpCommand(idecore::CommandRegistry& registry, CMainFrame* frame);
-// Under another brand whose module does not ask for it, the Build Bar has no ICP button.
-void ApplyIcpButtonBrand(CMainFrame* frame);
-// What the build asks of the frame: the silent MTP download, the ICP-support flag, a build-mode
-// run (mode 1); the flags are worked out afresh first.
-int FrameDownloadMtpSilently(CMainFrame* frame);
-bool FrameIcpSupport(CMainFrame* frame);
-int FrameRunIcpProgramming(CMainFrame* frame, int mode);
-// The name of the adapter the frame works with, as the user sees it.
-std::string FrameAdapterName(CMainFrame* frame);
+// Tools > ICP (for development) and what the build asks of the programming, over the frame's
+// services and the host the window's assembly gives.
+class IcpCommands {
+public:
+    // The services may be null where only the rules are registered.
+    IcpCommands(const idecore::FrameServices* services, IcpHost& host) : services_(services), icp_(host) {}
+
+    const idecore::FrameServices& Services() const { return *services_; }
+    // The programming, once the window was made (null before).
+    CIcpProgramming* Made();
+    void MarkMade() { made_ = true; }
+    // The same with its flags worked out afresh (the chip, the adapter on line).
+    CIcpProgramming* Refreshed();
+    void OnIcpDevelopment();
+    // Under another brand whose module does not ask for it, the Build Bar has no ICP button.
+    void ApplyButtonBrand();
+    // What the build asks: the silent MTP download, the ICP-support flag, a build-mode run (mode
+    // 1); the flags are worked out afresh first but for the run.
+    int DownloadMtpSilently();
+    bool IcpSupport();
+    int RunIcpProgramming(int mode);
+
+private:
+    const idecore::FrameServices* services_;
+    CIcpProgramming icp_;
+    bool made_ = false;
+};
+
+// Tools > ICP (for development), also a button of the Build Bar; commands may be null (the rules
+// alone).
+void RegisterIcpFeature(idecore::CommandRegistry& registry, IcpCommands* commands);
 
 } // namespace shellapp

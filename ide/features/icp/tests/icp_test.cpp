@@ -2,7 +2,7 @@
 // iceport opens and a stand-in option editor (tests/modules): the programming-file and flag
 // tables, the ROM extension table, the progress lines, the silent download of the program file
 // with its exit code, the menu command's checks and the build-mode run.
-#include "shellapp/icp.h"
+#include "icpfeature/icp.h"
 
 #include <gtest/gtest.h>
 
