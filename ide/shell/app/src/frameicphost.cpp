@@ -20,6 +20,7 @@
 #include "shellapp/adaptertools.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/debugsession.h"
+#include "shellapp/features.h"
 #include "shellapp/frameicphost.h"
 #include "icpfeature/icp.h"
 #include "shellapp/idemsgbox.h"

@@ -48,7 +48,6 @@
 #include "shellapp/documentpane.h"
 #include "editorfeature/editorcommands.h"
 #include "shellapp/features.h"
-#include "shellapp/frameicphost.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/language.h"

@@ -2,11 +2,14 @@
 // and panes into the registry itself; the frame builds its window from what they registered.
 #pragma once
 
+#include <memory>
+
 #include "core/commandregistry.h"
 
 namespace shellapp {
 
 class CMainFrame;
+class IcpHost;
 
 // Every feature, the frame's own commands first. The frame may be null: then only the rules and
 // the layout are of use (the handlers are never called).
@@ -17,5 +20,9 @@ void RegisterProjectFeature(idecore::CommandRegistry& registry, CMainFrame* fram
 // Options > Project Settings and the Tools menu's programs and hardware commands.
 void RegisterToolsFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
 void RegisterDebuggerFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
+
+// The in-circuit programming's host over the frame, iceport's adapter entries and the debugger's
+// target.
+std::unique_ptr<IcpHost> MakeFrameIcpHost(CMainFrame* frame);
 
 } // namespace shellapp
