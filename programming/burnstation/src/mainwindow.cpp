@@ -949,7 +949,12 @@ void WriterMainWindow::RunPTimer(int action, const std::string& text) {
     if (dlg.OnInitDialog(action, text)) {
         // The panel works over this one, which takes no input meanwhile.
         window = std::make_unique<PTimerWindow>(dlg, model_.app, this);
+        PTimerWindow* shown = window.get();
+        model_.subPanelCommands = [shown](uint32_t command, const std::string& text) {
+            return shown->HostCommand(command, text);
+        };
         window->exec();
+        model_.subPanelCommands = nullptr;
     }
     window.reset();
     if (dlg.exitProgrammer) {

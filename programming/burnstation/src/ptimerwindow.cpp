@@ -302,10 +302,7 @@ PTimerWindow::PTimerWindow(CPTimerPanelDlg& model, CProgrammerApp& app, QWidget*
         if (m.dwData() == kMsgStatus) {
             model_.OnStatusMessage(uint32_t(m.wParam), std::string(m.data));
         } else {
-            const uint32_t r = model_.OnCopyData(uint32_t(m.dwData()), std::string(m.data));
-            Sync();
-            CloseIfHandedOver();
-            return r;
+            return HostCommand(uint32_t(m.dwData()), std::string(m.data.substr(0, m.data.find('\0'))));
         }
         Sync();
         return 0;
@@ -340,6 +337,14 @@ void PTimerWindow::Sync() {
     static_cast<QLineEdit*>(Control(kControlFail))->setText(QString::number(app_.failCount));
     static_cast<QLineEdit*>(Control(kControlTotal))->setText(QString::number(app_.total));
     syncing_ = false;
+}
+
+uint32_t PTimerWindow::HostCommand(uint32_t command, const std::string& text) {
+    const uint32_t r = model_.OnCopyData(command, text);
+    Sync();
+    if (model_.exitProgrammer) QDialog::reject();
+    else CloseIfHandedOver();
+    return r;
 }
 
 void PTimerWindow::CloseIfHandedOver() {

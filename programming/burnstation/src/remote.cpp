@@ -16,7 +16,8 @@ int CWriterMainDlg::OnCopyData(uint32_t command, const std::string& text) {
     if (command < 512 || command > 534) return 1;
     const int32_t kept = block ? block->runMode : 0;
     if (block) block->runMode = 1;
-    const int result = RunRemoteCommand(command, text);
+    const bool toPanel = subPanelCommands && command != 525 && command != 526 && command != 534;
+    const int result = toPanel ? int(subPanelCommands(command, text)) : RunRemoteCommand(command, text);
     if (block) block->runMode = kept == 1 ? 0 : kept;
     return result;
 }

@@ -141,10 +141,20 @@ TEST_F(PTimerInTheProgrammer, AnOptionFileOpensInThePanelAndAnotherChipsIsRefuse
         EXPECT_EQ(box.texts(), std::vector<std::string>{"ERR_0004: Invalid file format or failed to find driver !"});
         panel->Sync();
         EXPECT_EQ(Ctl<QComboBox>(*panel, 3004)->currentIndex(), 0);
-        panel->OnCommand(kCmdExit);
+        // A host's commands to the main window go to the panel while it is open: 512 opens an
+        // option file, 516 saves under a name, 517 leaves.
+        EXPECT_EQ(dlg_.OnCopyData(512, good), 1);
+        EXPECT_EQ(Ctl<QComboBox>(*panel, 3004)->currentText(), "TMR0_OV/2^5");
+        const std::string copy = dir_ / "copy.opn";
+        EXPECT_EQ(dlg_.OnCopyData(516, copy), 1);
+        OpnContent read;
+        ASSERT_EQ(LoadOpnFile(copy, kPTimerOptionBytes, false, &read), 0);
+        EXPECT_EQ(read.data, data);
+        EXPECT_EQ(dlg_.OnCopyData(517, {}), 1);
     });
     window_.RunPTimer(CPTimerPanelDlg::kActionOpen, good);
     EXPECT_TRUE(seen);
+    EXPECT_FALSE(dlg_.subPanelCommands) << "the main window takes its commands again";
 }
 
 }  // namespace

@@ -314,6 +314,9 @@ public:
     // A copy-data command 512-534 of a console program (run mode 1 while it runs): its result;
     // other commands give 1.
     int OnCopyData(uint32_t command, const std::string& text);
+    // While a sub-panel is open it takes the commands (all but 525, 526 and 534) in this window's
+    // place.
+    std::function<uint32_t(uint32_t command, const std::string& text)> subPanelCommands;
     // The image's cells by area name ("Program", "Option": 16-bit cells erased 0; "Data": bytes
     // erased FFH; "Voice": bytes erased FFH on an external flash, else 0); width 0 for no area.
     struct RomArea {

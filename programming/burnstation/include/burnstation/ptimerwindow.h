@@ -67,6 +67,8 @@ public:
     ~PTimerWindow() override;
     void Sync();
     void OnCommand(int id) override;
+    // A host's copy-data command to the panel (through the main window or its own channel).
+    uint32_t HostCommand(uint32_t command, const std::string& text);
     OptionGridWidget* grid() const { return grid_; }
     CPTimerPanelDlg& model() const { return model_; }
 
