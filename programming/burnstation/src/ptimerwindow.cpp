@@ -189,6 +189,17 @@ PTimerWindow::PTimerWindow(CPTimerPanelDlg& model, CProgrammerApp& app, QWidget*
     auto add = [this](int id, auto* w) { return Add(id, w); };
     auto* outer = new QVBoxLayout(this);
     BuildFileMenu(tr, app.hasRfid, true);
+    // The main window's languages; choosing one changes the whole programmer's.
+    language_ = menuBar_->addMenu(tr("&Language"));
+    if (CWriterMainDlg* main = app.mainDialog)
+        if (const MenuNode* lang = main->menu.FindPopup("&Language"))
+            for (const MenuNode& item : lang->items)
+                if (!item.removed && !item.separator() && item.id >= kFirstLanguageCommand &&
+                    item.id < kFirstLanguageCommand + kMaxLanguageCommands) {
+                    Item(language_, item.id, Q(item.text));
+                    actions_[item.id]->setCheckable(true);
+                    actions_[item.id]->setChecked(item.checked);
+                }
     outer->setMenuBar(menuBar_);
 
     auto* body = new QHBoxLayout;
@@ -308,6 +319,7 @@ PTimerWindow::PTimerWindow(CPTimerPanelDlg& model, CProgrammerApp& app, QWidget*
         return 0;
     });
     grid_->Init();
+    SetCaptions();
     resize(900, 560);
     Sync();
 }
@@ -337,6 +349,34 @@ void PTimerWindow::Sync() {
     static_cast<QLineEdit*>(Control(kControlFail))->setText(QString::number(app_.failCount));
     static_cast<QLineEdit*>(Control(kControlTotal))->setText(QString::number(app_.total));
     syncing_ = false;
+}
+
+void PTimerWindow::SetCaptions() {
+    using D = CPTimerPanelDlg;
+    static const std::pair<int, const char*> kCaptions[] = {
+        {D::kCtlOptionsGroup, "Options"}, {D::kCtlProcessGroup, "Process"}, {D::kCtlBlankCheck, "Blank Check"},
+        {D::kCtlProgram, "Program"},      {D::kCtlVerify, "Verify"},        {D::kCtlLock, "Lock"},
+        {D::kCtlRead, "Read"},            {D::kCtlSmartGroup, "Smart Programming"},
+        {D::kCtlBlankBox, "Blank Check"}, {D::kCtlProgramBox, "Program"},   {D::kCtlVerifyBox, "Verify"},
+        {D::kCtlLockBox, "Lock"},         {D::kCtlCalibration, "Calibration"}, {D::kCtlSetWriter, "Set Writer"},
+        {D::kCtlAuto, "Auto"},            {D::kCtlCounterGroup, "Counter"}, {1270, "Success"},
+        {1271, "Fail"},                   {1272, "Total"},                  {D::kCtlReset, "Reset"},
+        {2, "Exit"}};
+    for (const auto& [id, text] : kCaptions) {
+        const QString shown = Q(app_.TranslateText(text));
+        QWidget* w = Control(id);
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(shown);
+        else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(shown);
+        else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(shown);
+    }
+    static const std::pair<int, const char*> kItems[] = {
+        {kCmdRfid, "RFID"},           {kCmdPTimer, "P-Timer"}, {kCmdOpen, "Open"},
+        {kCmdOpenAndDownload, "Open and Download"}, {kCmdSelectIc, "Select IC and Process"},
+        {kCmdDownload, "Download"},   {kCmdUpload, "Upload"},  {kCmdSave, "Save"},
+        {kCmdSaveAs, "Save As"},      {kCmdExit, "Exit"}};
+    for (const auto& [id, text] : kItems)
+        if (QAction* a = Action(id)) a->setText(Q(app_.TranslateText(text)));
+    language_->setTitle(Q(app_.TranslateText("&Language")));
 }
 
 uint32_t PTimerWindow::HostCommand(uint32_t command, const std::string& text) {
@@ -391,7 +431,17 @@ void PTimerWindow::OnCommand(int id) {
             return;
         }
         break;
-    default: break;
+    default:
+        // A language: the main window takes it, and the panel shows its captions in it.
+        if (id >= kFirstLanguageCommand && id < kFirstLanguageCommand + kMaxLanguageCommands && app_.mainDialog) {
+            app_.mainDialog->OnLanguage(id);
+            if (QAction* a = Action(id)) {
+                for (QAction* other : language_->actions()) other->setChecked(other == a);
+            }
+            SetCaptions();
+            model_.RefreshTitle(false, true);
+        }
+        break;
     }
     Sync();
     CloseIfHandedOver();

@@ -101,6 +101,12 @@ TEST_F(PTimerInTheProgrammer, NewPTimerFromTheMenuComposesTheOptionImageInTheGri
         const int top = Ctl<QPushButton>(*panel, 5001)->y();
         vertical->setValue(1);
         EXPECT_EQ(Ctl<QPushButton>(*panel, 5001)->y(), top - 30);
+        // The panel offers the main window's languages; choosing one keeps its captions in it.
+        QAction* english = panel->Action(kFirstLanguageCommand);
+        ASSERT_TRUE(english);
+        EXPECT_TRUE(english->isChecked());
+        english->trigger();
+        EXPECT_EQ(Ctl<QPushButton>(*panel, CPTimerPanelDlg::kCtlSetWriter)->text(), "Set Writer");
         // Without a writer the operations stay grayed.
         EXPECT_FALSE(Ctl<QPushButton>(*panel, CPTimerPanelDlg::kCtlProgram)->isEnabled());
         // Save As writes the option file; Exit then asks nothing and leaves the programmer.

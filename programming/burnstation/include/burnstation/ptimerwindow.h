@@ -16,6 +16,7 @@
 #include "burnstation/subpanelwindow.h"
 
 class QComboBox;
+class QMenu;
 class QPushButton;
 class QScrollBar;
 
@@ -78,6 +79,9 @@ protected:
 private:
     void CloseIfHandedOver();
     std::string ChooseOpenPath();
+    // Every caption and menu text in the current language.
+    void SetCaptions();
+    QMenu* language_ = nullptr;
     CPTimerPanelDlg& model_;
     OptionGridWidget* grid_ = nullptr;
     CHoverTip* tips_ = nullptr;
