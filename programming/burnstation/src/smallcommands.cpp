@@ -61,11 +61,6 @@ bool OnAutoEraseClicked(CWriterMainDlg& main, bool checked) {
 void ClearTimeTableFlag(CWriterMainDlg& main) { SetTimeTable(main, 0); }
 void SetTimeTableFlag(CWriterMainDlg& main) { SetTimeTable(main, 1); }
 
-int FitMessageListWidth(const std::vector<int>& itemWidths, bool hasVerticalScrollBar, int scrollBarWidth) {
-    if (itemWidths.empty()) return 0;
-    return *std::max_element(itemWidths.begin(), itemWidths.end()) + (hasVerticalScrollBar ? scrollBarWidth : 0);
-}
-
 std::vector<std::string> FirmwareUpdaterCommand(CWriterMainDlg& main) {
     const std::string root = main.app.programFolder();
     auto newest = [&](const char* prefix) {

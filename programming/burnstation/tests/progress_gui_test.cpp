@@ -123,7 +123,8 @@ TEST(WriterLiveUpdateWindow, ASavedPackageIsCopiedThroughTheProgressWindow) {
     bltest::LocalFtpServer server;
     std::string why;
     if (!server.Start("benchupdate", "Bl2026!", &why)) GTEST_SKIP() << "no local FTP server: " << why;
-    const std::string package(60000, 'P');
+    // Large enough for many chunks, so that the window is seen between them.
+    const std::string package(2000000, 'P');
     server.Serve("CorvaneV200BUILD1INSTALL.exe", package);
     bltest::TempDir dir;
     bltest::ScopedEnv config("XDG_CONFIG_HOME", dir.path().c_str());

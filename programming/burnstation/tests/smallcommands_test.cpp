@@ -1,6 +1,6 @@
 // The main window's small commands: which chips get a warning (their exact names only), the
-// time-table flag sending the process again only when it changes, the message list's width, and
-// the module's firmware updater with its arguments, its absence said and its end noticed.
+// time-table flag sending the process again only when it changes, and the module's firmware
+// updater with its arguments, its absence said and its end noticed.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -30,12 +30,6 @@ TEST(SpecialChipWarnings, OnlyTheExactNamesOfTheTablesWarn) {
         {"qx48v10", {}},  {"QX66P2", {}},  {"QX66P200", {}}, {"QX48C10", {}}, {"", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(SpecialChipWarningKeys(c.chip), c.keys) << c.chip;
-}
-
-TEST(MessageListWidth, TheWidestItemAndTheScrollBar) {
-    EXPECT_EQ(FitMessageListWidth({}, true, 17), 0);
-    EXPECT_EQ(FitMessageListWidth({40, 310, 12}, false, 17), 310);
-    EXPECT_EQ(FitMessageListWidth({40, 310, 12}, true, 17), 327);
 }
 
 class SmallCommandsTest : public ::testing::Test {

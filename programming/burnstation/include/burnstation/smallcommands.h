@@ -1,6 +1,6 @@
 // Small commands of the main window: the warnings some chips need before they are programmed, the
-// auto-erase box, the chip's time-table flag, the message list's width, and the firmware updater
-// of the in-circuit programming module.
+// auto-erase box, the chip's time-table flag and the firmware updater of the in-circuit
+// programming module.
 #pragma once
 
 #include <functional>
@@ -25,10 +25,6 @@ bool OnAutoEraseClicked(CWriterMainDlg& main, bool checked);
 // process again (process state 0) and refreshes the panel.
 void ClearTimeTableFlag(CWriterMainDlg& main);
 void SetTimeTableFlag(CWriterMainDlg& main);
-
-// The horizontal extent of a message list: 0 without items, else the widest item plus the
-// vertical scroll bar when the list shows one.
-int FitMessageListWidth(const std::vector<int>& itemWidths, bool hasVerticalScrollBar, int scrollBarWidth);
 
 // The in-circuit programming module's firmware updater: its argument vector (the program, then
 // MFW, SFW and LANG as the updater reads them), from the newest master and slave firmware files
