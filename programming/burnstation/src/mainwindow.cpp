@@ -693,10 +693,7 @@ void WriterMainWindow::RunLiveUpdate() {
                 *why = "Cannot write " + target + ".";
                 return;
             }
-            CUpdateDlg copy;
-            copy.source = BytesSource(bytes);
-            copy.destination = &file;
-            copy.totalSize = bytes.size();
+            CUpdateDlg copy = CUpdateDlg::OverBytes(bytes, &file);
             QWidget* over = QApplication::activeModalWidget();
             UpdateWindow window(copy, app.TranslateText("Live Update"), over ? over : this);
             const int r = window.Run();

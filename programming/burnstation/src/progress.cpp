@@ -14,6 +14,14 @@ bool FileCopyTarget::Open(const std::string& path) {
     return file_.Open(path);
 }
 
+CUpdateDlg CUpdateDlg::OverBytes(std::string_view bytes, CopyTarget* destination) {
+    CUpdateDlg copy;
+    copy.source = BytesSource(bytes);
+    copy.destination = destination;
+    copy.totalSize = bytes.size();
+    return copy;
+}
+
 void CUpdateDlg::Start() {
     copied = 0;
     position = 0;

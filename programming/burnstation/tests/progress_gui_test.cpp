@@ -63,10 +63,7 @@ protected:
 TEST_F(WriterUpdateWindowTest, CopiesTheFileAndClosesWithOk) {
     FileCopyTarget file;
     ASSERT_TRUE(file.Open(path_));
-    CUpdateDlg copy;
-    copy.source = BytesSource(data_);
-    copy.destination = &file;
-    copy.totalSize = data_.size();
+    CUpdateDlg copy = CUpdateDlg::OverBytes(data_, &file);
     UpdateWindow window(copy, "Live Update");
     std::vector<int> bars;
     auto inner = copy.source;
@@ -108,9 +105,7 @@ TEST_F(WriterUpdateWindowTest, CancelAndEscapeStopBetweenChunksAndKeepNothing) {
 TEST_F(WriterUpdateWindowTest, ACutDownloadEndsTheWindowWithItsReason) {
     FileCopyTarget file;
     ASSERT_TRUE(file.Open(path_));
-    CUpdateDlg copy;
-    copy.source = BytesSource(data_);
-    copy.destination = &file;
+    CUpdateDlg copy = CUpdateDlg::OverBytes(data_, &file);
     copy.totalSize = data_.size() + 1;
     UpdateWindow window(copy, "Live Update");
     EXPECT_EQ(window.Run(), CUpdateDlg::kFailed);

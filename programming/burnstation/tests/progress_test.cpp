@@ -39,10 +39,7 @@ struct MemoryTarget : CopyTarget {
 TEST(WriterUpdateCopy, CopiesInChunksOfTenThousandAndShowsTheShare) {
     const std::string data = Pattern(25000);
     MemoryTarget target;
-    CUpdateDlg copy;
-    copy.source = BytesSource(data);
-    copy.destination = &target;
-    copy.totalSize = data.size();
+    CUpdateDlg copy = CUpdateDlg::OverBytes(data, &target);
     std::vector<std::pair<int, std::string>> shown;
     EXPECT_EQ(copy.Run([&] { shown.emplace_back(copy.position, copy.sizeText); }), CUpdateDlg::kOk);
     EXPECT_EQ(target.writes, (std::vector<size_t>{10000, 10000, 5000}));
@@ -62,10 +59,7 @@ TEST(WriterUpdateCopy, AFileBelowOneHundredBytesAndAnEmptyOne) {
     for (const Case c : {Case{40, 100}, Case{0, 0}}) {
         const std::string data = Pattern(c.size);
         MemoryTarget target;
-        CUpdateDlg copy;
-        copy.source = BytesSource(data);
-        copy.destination = &target;
-        copy.totalSize = data.size();
+        CUpdateDlg copy = CUpdateDlg::OverBytes(data, &target);
         EXPECT_EQ(copy.Run(), CUpdateDlg::kOk) << c.size;
         EXPECT_EQ(copy.position, c.position) << c.size;
         EXPECT_EQ(target.bytes, data);
@@ -75,10 +69,7 @@ TEST(WriterUpdateCopy, AFileBelowOneHundredBytesAndAnEmptyOne) {
 TEST(WriterUpdateCopy, ACancelStopsAfterTheChunkAndKeepsNothing) {
     const std::string data = Pattern(35000);
     MemoryTarget target;
-    CUpdateDlg copy;
-    copy.source = BytesSource(data);
-    copy.destination = &target;
-    copy.totalSize = data.size();
+    CUpdateDlg copy = CUpdateDlg::OverBytes(data, &target);
     EXPECT_EQ(copy.Run([&] { copy.cancel = true; }), CUpdateDlg::kCancel);
     EXPECT_EQ(target.writes, std::vector<size_t>{10000});
     EXPECT_TRUE(target.aborted);

@@ -51,6 +51,9 @@ public:
     uint64_t totalSize = 0;
     bool cancel = false;
 
+    // A copy of bytes in memory (which must outlive it) into the destination, of their size.
+    static CUpdateDlg OverBytes(std::string_view bytes, CopyTarget* destination);
+
     // The start: the bar at 0 of 0..100, nothing copied, no cancel.
     void Start();
     // One chunk read and written, the bar and the size text following; kDone when the stream
