@@ -275,7 +275,8 @@ uint16_t ClassicIce::CodeWord(uint32_t address) {
 }
 uint8_t ClassicIce::DataByte(uint32_t address) {
     std::lock_guard<std::mutex> g(mu_);
-    return core_ ? core_->ReadData(address & 0xFFFF) : data_[address & 0xFFFF];
+    address &= 0xFFFF;
+    return core_ && core_->IsDataAddress(address) ? core_->ReadData(address) : data_[address];
 }
 uint8_t ClassicIce::ConfigByte(uint32_t address) {
     std::lock_guard<std::mutex> g(mu_);
@@ -297,7 +298,10 @@ void ClassicIce::Violation(const std::string& text) {
 
 // --- program counter ---
 
-uint16_t ClassicIce::RawPc() { return core_ ? CounterOf(core_->pc()) : 0; }
+uint16_t ClassicIce::RawPc() {
+    if (!core_) return 0;
+    return held_.pc ? *held_.pc : CounterOf(core_->pc());
+}
 
 void ClassicIce::SetRawPc(uint16_t raw) {
     if (!core_) return;
@@ -341,11 +345,11 @@ uint8_t ClassicIce::SysCell(uint16_t address, int index) {
     case 2: return core_ && core_->stackOverflowed() ? 0x40 : 0;
     case 3: return sys_[3] & 7;
     case 4: return core_ ? static_cast<uint8_t>(RawPc() >> 8) : sys_[4];
-    case 5: return core_ ? static_cast<uint8_t>(core_->stackCount()) : sys_[5];
+    case 5: return core_ && !held_.stackPointer ? static_cast<uint8_t>(core_->stackCount()) : sys_[5];
     case 6: return static_cast<uint8_t>(extData_);
     case 7: return static_cast<uint8_t>(extData_ >> 8);
     case 8: case 9: {
-        uint16_t w = core_ ? core_->ReadCode(core_->pc()) : execInst_;
+        uint16_t w = core_ && !held_.instruction ? core_->ReadCode(core_->pc()) : execInst_;
         return static_cast<uint8_t>(a == 8 ? w : w >> 8);
     }
     case 11: return static_cast<uint8_t>(cycles);
@@ -377,12 +381,18 @@ void ClassicIce::SysWrite(uint16_t address, uint8_t value, int index) {
     uint16_t a = static_cast<uint16_t>((address + index) & 0xFFF);
     sys_[a] = value;
     switch (a) {
-    case 4: SetRawPc(static_cast<uint16_t>((value << 8) | pcLowLatch_)); break;
-    case 5: if (core_) core_->SetStackCount(value); break;
+    case 4:
+        SetRawPc(static_cast<uint16_t>((value << 8) | pcLowLatch_));
+        held_.pc = static_cast<uint16_t>((value << 8) | pcLowLatch_);
+        break;
+    case 5:
+        if (core_) core_->SetStackCount(value);
+        held_.stackPointer = true;
+        break;
     case 6: extData_ = static_cast<uint16_t>((extData_ & 0xFF00) | value); break;
     case 7: extData_ = static_cast<uint16_t>((extData_ & 0xFF) | (value << 8)); break;
-    case 8: execInst_ = static_cast<uint16_t>((execInst_ & 0xFF00) | value); break;
-    case 9: execInst_ = static_cast<uint16_t>((execInst_ & 0xFF) | (value << 8)); break;
+    case 8: execInst_ = static_cast<uint16_t>((execInst_ & 0xFF00) | value); held_.instruction = true; break;
+    case 9: execInst_ = static_cast<uint16_t>((execInst_ & 0xFF) | (value << 8)); held_.instruction = true; break;
     case 11: case 12: {
         if (!core_) break;
         uint64_t now = (core_->cycles() - cycleBase_) & 0xFFFF;
@@ -404,6 +414,7 @@ void ClassicIce::SysWrite(uint16_t address, uint8_t value, int index) {
     case 106:
         prefetched_ = static_cast<uint16_t>((prefetched_ & 0xFF) | (value << 8));
         if (core_) core_->SetPc(prefetched_);
+        held_.pc.reset();
         break;
     case 0xA16: case 0xA17:
         if (core_) core_->SetTracePointer(sys_[0xA16] | (sys_[0xA17] << 8));
@@ -441,7 +452,7 @@ uint8_t ClassicIce::DataCell(uint16_t address) {
     if (uint8_t v = 0; auto wire = LoopBack(address, &v, false)) return *wire;
     if (boardEeprom_ && address == evboards::kEepromPort) return boardEepromPort_;
     if (auto ram = boardRam_.find(address); ram != boardRam_.end()) return ram->second;
-    return core_ ? core_->ReadData(address) : data_[address];
+    return core_ && core_->IsDataAddress(address) ? core_->ReadData(address) : data_[address];
 }
 
 // A configuration load in progress takes the port's writes; outside one they are the board's
@@ -523,7 +534,7 @@ void ClassicIce::DataWrite(uint16_t address, uint8_t value) {
         ram->second = value;
         return;
     }
-    if (core_)
+    if (core_ && core_->IsDataAddress(address))
         core_->WriteData(address, value);
     else
         data_[address] = value;
@@ -652,20 +663,24 @@ void ChipRunner::Halt(std::mutex& lock) {
     stop_ = false;
 }
 
-void ClassicIce::Start() { runner_.Start(core_.get(), mu_); }
+void ClassicIce::Start() {
+    held_ = {};
+    runner_.Start(core_.get(), mu_);
+}
 
 void ClassicIce::Halt() { runner_.Halt(mu_); }
 
 void ClassicIce::StepOne() {
+    held_ = {};
     if (core_) core_->Step();
 }
 
 void ClassicIce::Long(uint16_t number) {
     switch (number) {
-    case 96: Halt(); if (core_) core_->SoftwareReset(); cycleBase_ = 0; if (core_) core_->SetCycles(0); break;
+    case 96: Halt(); held_ = {}; if (core_) core_->SoftwareReset(); cycleBase_ = 0; if (core_) core_->SetCycles(0); break;
     case 98: Halt(); break;
     case 99: Halt(); StepOne(); break;
-    case 102: Halt(); if (core_) core_->PowerOnReset(); cycleBase_ = 0; if (core_) core_->SetCycles(0); break;
+    case 102: Halt(); held_ = {}; if (core_) core_->PowerOnReset(); cycleBase_ = 0; if (core_) core_->SetCycles(0); break;
     default: Violation("long command " + std::to_string(number) + " is not one of the ICE's"); break;
     }
 }

@@ -340,15 +340,22 @@ TEST_F(ClassicIceTest, SelfTestsFindWornCells) {
         {"_test data byte", [] { return c::MemoryTest(c::kData, 0x80, 16, 1); },
          selftest::Worn{c::kData, 0x8F, 0x01}, 1},
     };
-    for (int32_t kind : {0, int32_t{hw::kKindFtdi}}) {
-        for (const Case& k : cases) {
-            // The adaptor's long commands pause 100 ms each: there the sound runs alone.
-            if (kind == hw::kKindFtdi && k.worn) continue;
-            SCOPED_TRACE(std::string(k.what) + " on kind " + std::to_string(kind));
-            Attach(false, kind);
-            if (k.worn) ice_->StickBits(k.worn->space, k.worn->address, k.worn->mask);
-            EXPECT_EQ(k.run(), k.expected);
-            EXPECT_TRUE(ice_->Violations().empty()) << ::testing::PrintToString(ice_->Violations());
+    // With a chip the ICE's registers and data memory are still its own: the PC register is 16 bits
+    // over a smaller ROM, the data memory answers where the chip has nothing; a sound ICE passes.
+    for (const char* chip : {static_cast<const char*>(nullptr), "QX48R30"}) {
+        for (int32_t kind : {0, int32_t{hw::kKindFtdi}}) {
+            // The adaptor's long commands pause 100 ms each: there the sound ICE runs alone, and
+            // once, without a chip.
+            if (kind == hw::kKindFtdi && chip) continue;
+            for (const Case& k : cases) {
+                if ((kind == hw::kKindFtdi || chip) && k.worn) continue;
+                SCOPED_TRACE(std::string(k.what) + " on kind " + std::to_string(kind) +
+                             (chip ? std::string(" with ") + chip : std::string()));
+                Attach(chip != nullptr, kind, chip ? chip : "QX48C10");
+                if (k.worn) ice_->StickBits(k.worn->space, k.worn->address, k.worn->mask);
+                EXPECT_EQ(k.run(), k.expected);
+                EXPECT_TRUE(ice_->Violations().empty()) << ::testing::PrintToString(ice_->Violations());
+            }
         }
     }
 }

@@ -183,6 +183,7 @@ private:
     std::mutex mu_;
     std::unique_ptr<simcore::Core> core_;
     std::vector<uint16_t> code_;
+    // data_: the ICE's own data memory; with a chip it answers where the chip has nothing.
     std::vector<uint8_t> data_, config_, trace_;
     uint8_t sys_[0x1000] = {};
     // The ICE's stack memory: the core's levels first, the rest the ICE's own.
@@ -191,6 +192,12 @@ private:
     enum : int { kSpaceCode = 0, kSpaceData = 1, kSpaceTrace = 2, kSpaceSystem = 3 };
     std::map<std::pair<int, uint32_t>, uint8_t> stuck_;
     uint8_t pcLowLatch_ = 0;
+    // The ICE's program counter (16 bits), stack pointer and executing-instruction registers hold
+    // what the host wrote, whatever the chip's widths, until the core moves or is reset.
+    struct Held {
+        std::optional<uint16_t> pc;
+        bool stackPointer = false, instruction = false;
+    } held_;
     uint16_t extData_ = 0, execInst_ = 0, prefetched_ = 0;
     uint64_t cycleBase_ = 0;
     bool flash_ = false;

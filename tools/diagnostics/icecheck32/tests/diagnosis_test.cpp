@@ -86,9 +86,9 @@ protected:
         std::filesystem::create_directories(dir_ / "chips");
         std::filesystem::create_directories(dir_ / "fw");
         std::string plain = *plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/chips/plain/QX48R30.cfg.txt");
-        const size_t program = plain.find("[PROGRAM]");
+        const size_t program = plain.find("\n[PROGRAM]");
         ASSERT_NE(program, std::string::npos);
-        plain.insert(plain.find('\n', program) + 1, "FPGA, 'fw.hex', 21H\n");
+        plain.insert(plain.find('\n', program + 1) + 1, "FPGA, 'fw.hex', 21H\n");
         dir_.Write("chips/QX48R30.cfg", chipdata::EncodeCfgBytes(plain));
     }
     // The firmware file as the child board's tools store it: scrambled.
@@ -108,9 +108,7 @@ protected:
     bltest::TempDir dir_;
 };
 
-// Off while the data-space and system-space tests and the firmware step fail against the virtual
-// classic ICE (a sound ICE gives "Error" and "Program counter high byte error"); to be mended.
-TEST_F(Terminal, DISABLED_TestWithNoSwitchAndTestAll) {
+TEST_F(Terminal, TestWithNoSwitchAndTestAll) {
     Firmware(":0200000012AB41\n:00000001FF\n");
     const plat::RunResult none = Run("/TEST=0", bltest::ChipsDir());
     EXPECT_EQ(none.exitCode, 0) << none.output;
@@ -126,12 +124,14 @@ TEST_F(Terminal, DISABLED_TestWithNoSwitchAndTestAll) {
                              "Testing system space...\nPass\n\n", "Download firmware success!\n",
                              "\nTotal Error: 0\n"})
         EXPECT_NE(all.output.find(line), std::string::npos) << line << "\n" << all.output;
-    EXPECT_EQ(all.output.find("Testing IO EV"), std::string::npos) << "no board in a slot: nothing said";
+    // Slot 0 holds the chip's own I/O board, for which no plug-in ships; slots 1 and 2 are empty.
+    EXPECT_NE(all.output.find("Download firmware success!\nWarning : 'pintest_8101.DLL' not found,\nor EV ID error!\n\n"
+                              "Total Waring: 1\nTotal Error: 0\n"),
+              std::string::npos)
+        << all.output;
 }
 
-// Off while the data-space and system-space tests and the firmware step fail against the virtual
-// classic ICE (a sound ICE gives "Error" and "Program counter high byte error"); to be mended.
-TEST_F(Terminal, DISABLED_FirmwareTheReaderRefusesOrAnotherFpga) {
+TEST_F(Terminal, FirmwareTheReaderRefusesOrAnotherFpga) {
     Firmware(":0200000012AB4\n:00000001FF\n");
     const plat::RunResult wrong = Run("/TEST=0", dir_ / "chips");
     EXPECT_NE(wrong.output.find("Firmware file format error!\n"), std::string::npos) << wrong.output;
