@@ -80,6 +80,21 @@ TEST_F(DiagnoseRoad, TheClassicIcesSelfTestRunsFromToolsDiagnose) {
     ASSERT_FALSE(WaitScreenChange(greyed, tree, "the main window to be enabled again").isNull());
     EXPECT_TRUE(BenchRunning());
     EXPECT_TRUE(NoBoxShown());
+
+    Step("build after it");
+    // The session goes on: Build (F7) builds and downloads into the simulator.
+    Key("F7");
+    const QPoint output = At(main_.rect.width() / 2, 440);
+    std::string built;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            built = CopyFrom(output, true, true);
+            return built.find("'demo' - Total ") != std::string::npos;
+        },
+        "the build's summary in the output pane", 60000))
+        << built;
+    EXPECT_NE(built.find("'demo' - Total 0 error(s)"), std::string::npos) << built;
+    EXPECT_TRUE(WaitStatus("LPT1 | Simulation"));
 }
 
 } // namespace
