@@ -57,6 +57,30 @@ void ReportNotStarted(CMainFrame* frame, const std::string& name) {
     IdeMessageBoxId(kUnableToExecute, frame, kInfo, {name});
 }
 
+// The main window takes the keys back from a program that held it disabled. The program's window
+// had the focus, and where no window manager hands it back the keys would go nowhere; a request made
+// before this process has seen an event since that program took the focus may be refused, so it is
+// asked again once the events of its closing are served.
+void BackToFrame(CMainFrame* frame) {
+    frame->setEnabled(true);
+    frame->raise();
+    frame->activateWindow();
+    QTimer::singleShot(100, frame, [frame] {
+        if (!frame->isActiveWindow()) frame->activateWindow();
+    });
+}
+
+// A self-test has let go of the emulator. It opened the emulator itself, so the session's own
+// connection may be gone: the monitor looks at once, before the user's next command would find it
+// lost (a download refused), and a second look makes it again as a later tick would.
+void AfterSelfTest(CMainFrame* frame) {
+    frame->SetMonitorBusy(false);
+    if (DebugSession* session = DebugSession::Of(frame)) {
+        session->OnMonitorTimer();
+        if (!session->Run().monitor.connected) session->OnMonitorTimer();
+    }
+}
+
 // One LCD mask rule: when the option byte's condition holds, the row byte loses the bits.
 struct LcdMask {
     int optionByte;
@@ -293,9 +317,7 @@ int RunAndWait(CMainFrame* frame, const std::vector<std::string>& argv) {
         if (r.status == plat::ReadStatus::Eof || r.status == plat::ReadStatus::Error) break;
     }
     child.Wait(-1);
-    frame->setEnabled(true);
-    frame->raise();
-    frame->activateWindow();
+    BackToFrame(frame);
     return 1;
 }
 
@@ -313,8 +335,7 @@ void RunIceDiagnostics(CMainFrame* frame, int32_t kind, const std::string& chip)
     const std::vector<std::string> argv = plat::CommandTextArgv(*found, args);
     if (!usbIce) {
         RunAndWait(frame, argv);
-        // The monitor polls again once the self-test has let go of the emulator.
-        frame->SetMonitorBusy(false);
+        AfterSelfTest(frame);
         return;
     }
     auto child = std::make_shared<plat::Process>();
@@ -331,9 +352,8 @@ void RunIceDiagnostics(CMainFrame* frame, int32_t kind, const std::string& chip)
         if (child->running()) return;
         wait->stop();
         wait->deleteLater();
-        frame->setEnabled(true);
-        frame->raise();
-        frame->SetMonitorBusy(false);
+        AfterSelfTest(frame);
+        BackToFrame(frame);
     });
     wait->start(50);
 }
