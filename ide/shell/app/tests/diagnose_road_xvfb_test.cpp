@@ -1,6 +1,7 @@
 // Tools > Diagnose from the real mcubench with a project open: the classic ICE's self-test
 // (icecheck32) on the virtual classic ICE with a board plugged, driven by real input, "&Test" with
-// no switch and then with the board's, closed, and mcubench running on after it.
+// no switch and then with the board's, closed, and mcubench running on after it; the USB ICE's
+// (icecheck) on the virtual USB ICE, and a build after it.
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -95,6 +96,65 @@ TEST_F(DiagnoseRoad, TheClassicIcesSelfTestRunsFromToolsDiagnose) {
         << built;
     EXPECT_NE(built.find("'demo' - Total 0 error(s)"), std::string::npos) << built;
     EXPECT_TRUE(WaitStatus("LPT1 | Simulation"));
+}
+
+// The USB ICE's self-test (icecheck) from the same menu, the session connected to the virtual USB
+// ICE: its confirmation, Test All, closed by its button; the keys are mcubench's again and a build
+// right after it downloads into the emulator the self-test had taken.
+TEST_F(DiagnoseRoad, TheUsbIcesSelfTestRunsFromToolsDiagnose) {
+    const std::string project = CopyExample("QX48R30", "demo");
+    dir_.Write("home/.config/Benchline/Benchline.INI", "[connect]\nmode=EMULATION\nQX-ICE=Tracewell\n");
+    benchEnv_ = {{"QXVUICE", "QX48R30"}};
+    Step("start with the project");
+    ASSERT_TRUE(StartBench({project + "/demo.pjtx"}));
+    // The box once mcubench has said it: the splash screen before it is no dialog to answer.
+    EXPECT_EQ(BoxText({}), "Varnel ICE is connected to Tracewell.");
+    const road::Window connected = WaitDialog();
+    ASSERT_TRUE(connected);
+    ASSERT_TRUE(Answer(connected, "Return"));
+    ASSERT_TRUE(WaitStatus("Tracewell | Emulation"));
+
+    Step("Tools > Diagnose");
+    Key("alt+t");
+    Key("d");
+    // Its confirmation of the project's chip, a box of its own.
+    const road::Window confirm = WaitWindow("icecheck", main_.id);
+    ASSERT_TRUE(confirm);
+    ASSERT_TRUE(Answer(confirm, "Return"));
+    const road::Window test = WaitWindow("QX-ICE Diagnosis - QX48R30", main_.id);
+    ASSERT_TRUE(test);
+
+    // The buttons stand in the right column: Test All below Test, Close at the bottom.
+    auto click = [&](int fromRight, int y) { Click(test.rect.right() - fromRight, test.rect.top() + y); };
+    Step("Test All");
+    click(74, 220);
+    const std::string text = PaneWith(test, QPoint(200, 150), "Total Error(s):");
+    for (const char* line : {"Testing QX-ICE on USB", "Testing running a program...", "Testing area space...",
+                             "Total Error(s): 0"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+
+    Step("close it");
+    const QImage greyed = Screen();
+    click(74, 299);
+    ASSERT_TRUE(WaitGone(test));
+    const QRect tree(main_.rect.topLeft() + QPoint(40, 80), QSize(200, 60));
+    ASSERT_FALSE(WaitScreenChange(greyed, tree, "the main window to be enabled again").isNull());
+
+    Step("build right after it");
+    Key("F7");
+    const QPoint output = At(main_.rect.width() / 2, 440);
+    std::string built;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            built = CopyFrom(output, true, true);
+            return built.find("'demo' - Total ") != std::string::npos;
+        },
+        "the build's summary in the output pane", 60000))
+        << built;
+    EXPECT_NE(built.find("'demo' - Total 0 error(s), 0 warning(s)"), std::string::npos) << built;
+    EXPECT_NE(built.find("Real Chip ID:2010"), std::string::npos) << "downloaded into the USB ICE\n" << built;
+    EXPECT_TRUE(WaitStatus("Tracewell | Emulation"));
+    EXPECT_TRUE(NoBoxShown());
 }
 
 } // namespace
