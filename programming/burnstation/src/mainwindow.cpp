@@ -854,19 +854,27 @@ void WriterMainWindow::RunFusesheet() {
 }
 
 void WriterMainWindow::RunFirmwareCommand() {
-    const int kind = model_.seqFunOperate ? model_.seqFunOperate(12, 255, 0, 0, 0, 0) : 9;
+    // The writer's kind is asked beside the window, with no poll of the status timer meeting it.
+    model_.StopStatusTimer();
+    timer_->stop();
+    auto restart = [this] {
+        model_.StartStatusTimer();
+        if (model_.StatusTimerWanted()) timer_->start();
+    };
+    const int kind = model_.seqFunOperate
+                         ? RunBesideWindow(this, [this] { return model_.seqFunOperate(12, 255, 0, 0, 0, 0); })
+                         : 9;
     if (kind != 5 && kind != 6) {
+        restart();
         RunFirmwareUpdate();
         return;
     }
     // The module's own updater runs while this window is put away (hiding the running dialog would
-    // end it) and takes no command; no poll meets the updater on the module.
+    // end it) and takes no command; the status timer waits for the updater's end.
     QPointer<WriterMainWindow> self(this);
-    StartFirmwareUpdater(
+    const bool started = StartFirmwareUpdater(
         model_,
         [this] {
-            model_.StopStatusTimer();
-            timer_->stop();
             setEnabled(false);
             showMinimized();
         },
@@ -881,6 +889,7 @@ void WriterMainWindow::RunFirmwareCommand() {
                 self->activateWindow();
             }, Qt::QueuedConnection);
         });
+    if (!started) restart();
 }
 
 bool WriterMainWindow::RunFirmwareUpdate() {
