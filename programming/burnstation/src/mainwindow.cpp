@@ -981,7 +981,10 @@ void WriterMainWindow::RunPTimer(int action, const std::string& text) {
     }
     case D::kActionRfid: RunRfid(CRfidDlg::kModeNew, {}); return;
     case D::kActionUpload:
-        model_.StartUpload();
+        // The upload runs on its own thread, which hands this one its dialogs and messages: this
+        // one keeps taking them until the run ends.
+        if (model_.StartUpload() && model_.block && model_.block->runMode == 0)
+            while (model_.busy) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         model_.WaitForWork();
         // A P-Timer read back comes to the panel again.
         if (const drvtable::DriverBody* b = model_.body(); b && b->kind == 7) {

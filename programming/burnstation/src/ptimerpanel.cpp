@@ -84,7 +84,10 @@ void CPTimerPanelDlg::UpdateMenus() {
     enabled[kCtlAuto] = s == 1 && autoAllowed;
     enabled[kCmdOpen] = enabled[kCmdSaveAs] = enabled[kCmdSave] = true;
     const bool writer = main_.firmwareAccepted && !main_.busy;
-    enabled[kCmdSelectIc] = enabled[kCmdUpload] = writer;
+    enabled[kCmdSelectIc] = writer;
+    // What the writer holds of a P-Timer is not read back (see Upload).
+    const drvtable::DriverBody* b = main_.body();
+    enabled[kCmdUpload] = writer && !(b && b->kind == 7);
     enabled[kCmdOpenAndDownload] = enabled[kCmdDownload] = writer && !downloadDisabled;
 }
 
@@ -304,7 +307,9 @@ bool CPTimerPanelDlg::Download() {
 }
 
 bool CPTimerPanelDlg::Upload() {
-    // The main window reads the chip; a P-Timer's data comes back here (next action 6).
+    // The main window's upload does not read a P-Timer back: the panel offers it for no other.
+    const drvtable::DriverBody* b = main_.body();
+    if (b && b->kind == 7) return false;
     if (!SavePrompt()) return false;
     CloseWithNextAction(kActionUpload, {});
     return true;

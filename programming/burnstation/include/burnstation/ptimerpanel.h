@@ -72,6 +72,7 @@ public:
     bool Save(const std::string& path);
     bool SaveAs();
     bool Download();
+    // Another chip's upload goes to the main window; the P-Timer's is not offered.
     bool Upload();
     // Blank Check, Program, Verify, Lock and Read by their buttons: the sequencer's result (0 done).
     int RunOperation(int control);
