@@ -333,6 +333,7 @@ PTimerWindow::~PTimerWindow() {
 
 void PTimerWindow::Sync() {
     syncing_ = true;
+    ShowRecentFiles();
     using D = CPTimerPanelDlg;
     setWindowTitle(Q(model_.title));
     grid_->ApplySelections();
@@ -349,6 +350,25 @@ void PTimerWindow::Sync() {
     static_cast<QLineEdit*>(Control(kControlFail))->setText(QString::number(app_.failCount));
     static_cast<QLineEdit*>(Control(kControlTotal))->setText(QString::number(app_.total));
     syncing_ = false;
+}
+
+void PTimerWindow::ShowRecentFiles() {
+    // An entry may be the one being triggered: it goes once its signal is over.
+    for (QAction* a : recent_) {
+        fileMenu_->removeAction(a);
+        a->deleteLater();
+    }
+    recent_.clear();
+    QAction* exit = Action(kCmdExit);
+    const std::vector<std::string>& files = app_.recentFiles();
+    for (size_t k = 0; k < files.size() && k < kMaxRecentFiles; ++k) {
+        auto* a = new QAction(QStringLiteral("&%1 %2").arg(k + 1).arg(Q(files[k])), fileMenu_);
+        const int id = kFirstRecentCommand + int(k);
+        connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        fileMenu_->insertAction(exit, a);
+        recent_.push_back(a);
+    }
+    if (!recent_.empty()) recent_.push_back(fileMenu_->insertSeparator(exit));
 }
 
 void PTimerWindow::SetCaptions() {
@@ -432,6 +452,11 @@ void PTimerWindow::OnCommand(int id) {
         }
         break;
     default:
+        if (id >= kFirstRecentCommand && id < kFirstRecentCommand + int(kMaxRecentFiles)) {
+            if (const std::string path = app_.GetRecentFile(size_t(id - kFirstRecentCommand)); !path.empty())
+                model_.Open(path, false);
+            break;
+        }
         // A language: the main window takes it, and the panel shows its captions in it.
         if (id >= kFirstLanguageCommand && id < kFirstLanguageCommand + kMaxLanguageCommands && app_.mainDialog) {
             app_.mainDialog->OnLanguage(id);

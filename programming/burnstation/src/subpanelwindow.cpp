@@ -33,7 +33,7 @@ void SubPanelWindow::Item(QMenu* menu, int id, const QString& text) {
 
 void SubPanelWindow::BuildFileMenu(const std::function<QString(const char*)>& tr, bool rfid, bool ptimer) {
     menuBar_ = new QMenuBar(this);
-    QMenu* file = menuBar_->addMenu(tr("&File"));
+    QMenu* file = fileMenu_ = menuBar_->addMenu(tr("&File"));
     QMenu* fresh = file->addMenu(tr("New"));
     if (rfid) Item(fresh, kCmdRfid, tr("RFID"));
     if (ptimer) Item(fresh, kCmdPTimer, tr("P-Timer"));

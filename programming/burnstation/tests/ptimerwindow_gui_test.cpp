@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -139,6 +141,14 @@ TEST_F(PTimerInTheProgrammer, AnOptionFileOpensInThePanelAndAnotherChipsIsRefuse
         EXPECT_EQ(Ctl<QComboBox>(*panel, 3004)->currentText(), "TMR0_OV/2^5");
         EXPECT_EQ(Ctl<QComboBox>(*panel, 3019)->currentText(), "10");
         EXPECT_EQ(Option(), data);
+        // The opened file heads the recent files of the File menu.
+        auto recentEntry = [&]() -> QAction* {
+            for (QAction* a : panel->menuBar()->actions().front()->menu()->actions())
+                if (a->text().endsWith("TEST.OPN")) return a;
+            return nullptr;
+        };
+        ASSERT_TRUE(recentEntry());
+        EXPECT_TRUE(recentEntry()->text().startsWith("&1 "));
         // Another chip's file: string 18, and the panel is empty again.
         const std::vector<uint8_t> other = BuildOpnFile("x", "QX48C10", data);
         const std::string bad = dir_.Write("other.opn", std::string(other.begin(), other.end()));
@@ -149,6 +159,10 @@ TEST_F(PTimerInTheProgrammer, AnOptionFileOpensInThePanelAndAnotherChipsIsRefuse
         EXPECT_EQ(Ctl<QComboBox>(*panel, 3004)->currentIndex(), 0);
         // A host's commands to the main window go to the panel while it is open: 512 opens an
         // option file, 516 saves under a name, 517 leaves.
+        // A recent file opens again from the menu.
+        ASSERT_TRUE(recentEntry());
+        recentEntry()->trigger();
+        EXPECT_EQ(Ctl<QComboBox>(*panel, 3019)->currentText(), "10");
         EXPECT_EQ(dlg_.OnCopyData(512, good), 1);
         EXPECT_EQ(Ctl<QComboBox>(*panel, 3004)->currentText(), "TMR0_OV/2^5");
         const std::string copy = dir_ / "copy.opn";

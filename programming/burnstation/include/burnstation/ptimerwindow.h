@@ -81,7 +81,10 @@ private:
     std::string ChooseOpenPath();
     // Every caption and menu text in the current language.
     void SetCaptions();
+    // The recent files ("&1 <path>" ...) before Exit in the File menu.
+    void ShowRecentFiles();
     QMenu* language_ = nullptr;
+    std::vector<QAction*> recent_;
     CPTimerPanelDlg& model_;
     OptionGridWidget* grid_ = nullptr;
     CHoverTip* tips_ = nullptr;

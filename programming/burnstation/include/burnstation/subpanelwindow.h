@@ -42,6 +42,7 @@ protected:
     // The menu bar with File: New (RFID and P-Timer as asked), Open, Open and Download, Select IC
     // and Process, Download, Upload, Save, Save As and Exit, each the command of its id.
     void BuildFileMenu(const std::function<QString(const char*)>& tr, bool rfid, bool ptimer);
+    QMenu* fileMenu_ = nullptr;
     // The sequencer's and the application's status messages come to `handler` while the window
     // is open (the application's message owner and burnseq's message window are this one's).
     void TakeMessages(const char* className, const char* title, plat::WindowHandler handler);
