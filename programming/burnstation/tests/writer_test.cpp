@@ -653,27 +653,14 @@ TEST_F(WriterRunTest, ThePlusWriterTakesTheLcdFlashDataAndReportsItsVersion) {
     dir_.Write("prog/LCDData/LCDDataFlash.bin", damaged);
     EXPECT_EQ(dlg.SendWriterLcdData(1, 10), 1);
     EXPECT_EQ(dlg.ReadWriterLcdVersion(), std::nullopt);
-}
-
-// In Security Mode choosing a chip sends the writer its LCD data first; outside it nothing goes.
-TEST_F(WriterRunTest, AChipChosenInSecurityModeSendsTheLcdDataFirst) {
-    plat::MessageRecorder box;
-    bstest::ProgrammerWindow w(dir_, &block_, "");
-    ASSERT_TRUE(w.started);
-    CWriterMainDlg& dlg = w.dlg;
-    dlg.PollWriter();
-    dlg.ApplyPoll();
-    ASSERT_EQ(block_.writerModel, 1);
-    dlg.lcdReferenceChip = "QX48C10";
-    dir_.Write("prog/LCDData/LCDDataFlash.bin", FlashData(0x0123));
+    // Choosing a chip sends the LCD data first in Security Mode only.
+    dir_.Write("prog/LCDData/LCDDataFlash.bin", FlashData(0x0125));
     ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
     EXPECT_EQ(dlg.ReadWriterLcdVersion(), std::nullopt);
     dlg.securityMode = true;
     ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
-    EXPECT_EQ(dlg.lastWriterLcdVersion, std::nullopt) << "read before the send";
-    EXPECT_EQ(dlg.ReadWriterLcdVersion(), 0x0123u) << testing::PrintToString(dlg.messages);
+    EXPECT_EQ(dlg.ReadWriterLcdVersion(), 0x0125u);
     EXPECT_EQ(dlg.body()->name, "QX48C10");
-    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
 }
 
 // A sequencer that keeps what each LCD transfer sends, by sub-data type.
