@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "shellapp/icp.h"
+#include "icpfeature/icp.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
