@@ -29,8 +29,9 @@ def mask(t):
 
 
 class Dialect:
-    def __init__(self, wide, tables_by_pointer, results):
+    def __init__(self, wide, tables_by_pointer, results, rom_banks=1):
         self.wide = wide
+        self.rom_banks = rom_banks  # program banks every chip of the dialect has
         self.types = WIDE_TYPES if wide else NARROW_TYPES
         self.int_type = "S16" if wide else "S8"  # what a bare constant is
         self.tables_by_pointer = tables_by_pointer
@@ -38,7 +39,7 @@ class Dialect:
 
 
 DIALECTS = {
-    "kcc2": Dialect(True, True, 16),
+    "kcc2": Dialect(True, True, 16, rom_banks=4),
     "kcc2-small": Dialect(True, True, 8),
     "kcc1": Dialect(False, False, 8),
 }
@@ -63,6 +64,7 @@ class Gen:
         self.r2 = random.Random(seed * 7919 + 97)
         self.r3 = random.Random(seed * 104729 + 7)
         self.r4 = random.Random(seed * 15485863 + 11)
+        self.r5 = random.Random(seed * 32452843 + 13)
         self.d = dialect
         self.size = size
         self.out = []
@@ -676,6 +678,9 @@ class Gen:
         # have moved them, so the functions read them as set once.
         nf = max(1, int(self.r.randrange(2, 5) * self.size))
         for k in range(nf):
+            # some functions in another program bank, called from bank 0 and from each other
+            if self.d.rom_banks > 1 and self.r5.random() < 0.4:
+                lines.append("#pragma rombank %d f%d" % (self.r5.randrange(1, self.d.rom_banks), k))
             lines.append(self.function(k))
         scope = {"vars": [], "params": [], "counters": ["i0", "i1"], "busy": set(),
                  "ptrs_set": set(self.ptrs_main), "loop": None}

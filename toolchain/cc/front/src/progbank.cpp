@@ -62,13 +62,28 @@ std::string SelectProgramBanksThrough(std::string_view text, int32_t reg) {
     const std::string write = "MOV " + name + ",A", clear = "CLR " + name;
     std::string out;
     out.reserve(text.size() + text.size() / 16);
+    const auto isCode = [&](std::string_view operand) {
+        const std::string_view bank = OperandOf(operand, "BANK");
+        return !bank.empty() && code.count(plat::ToUpperAscii(bank)) != 0;
+    };
     for (size_t i = 0; i < lines.size(); ++i) {
         std::string_view l = lines[i];
+        // A data bank ORed with a code bank ("MOV A,x", "OR A,BANK name", "MOV [04H],A", either
+        // operand the code's): each goes to its own register.
+        if (i + 2 < lines.size() && plat::IStartsWith(Trim(l), "MOV A,") && plat::IStartsWith(Trim(lines[i + 1]), "OR A,") &&
+            Is(lines[i + 2], "MOV [04H],A")) {
+            const std::string_view first = Trim(Trim(l).substr(6)), second = Trim(Trim(lines[i + 1]).substr(5));
+            const bool firstCode = isCode(first), secondCode = isCode(second);
+            if (firstCode != secondCode) {
+                out += "MOV A," + std::string(firstCode ? first : second) + "\n" + write + "\n";
+                out += "MOV A," + std::string(firstCode ? second : first) + "\nMOV [04H],A\n";
+                i += 2;
+                continue;
+            }
+        }
         if (i > 0 && Is(l, "MOV [04H],A")) {
-            std::string_view prev = Trim(lines[i - 1]);
-            std::string_view bank;
-            if (plat::IStartsWith(prev, "MOV A,")) bank = OperandOf(Trim(prev.substr(6)), "BANK");
-            if (!bank.empty() && code.count(plat::ToUpperAscii(bank)) != 0) {
+            const std::string_view prev = Trim(lines[i - 1]);
+            if (plat::IStartsWith(prev, "MOV A,") && isCode(Trim(prev.substr(6)))) {
                 out += write + "\n";
                 continue;
             }

@@ -287,24 +287,28 @@ TEST(CompilersRun, ConstantsCastToByteOperands) {
 }
 
 // Functions in every program bank of QX66X50, which takes the bank of JMP and CALL from its PBP
-// register: calls from one bank into another and back, loops, run-time routines, a constant
-// table and a call through a function pointer inside them. kcc2 once chose the bank through
+// register: calls from one bank into another and back, loops (one over a variable in RAM bank 1,
+// whose jump selects both banks), run-time routines, a constant table and a call through a
+// function pointer inside them. kcc2 once chose the bank through
 // [04H] alone, so the first call into bank 1 went to bank 0 and the program never finished.
 TEST(CompilersRun, CallsIntoOtherProgramBanks) {
     const std::string globals = "const U8 tab[4] = {3, 30, 100, 250};\nU16 g;\nvoid (*fp)(void);\n"
-                                "#pragma rombank 1 pick, t0, t3\n#pragma rombank 2 twice, bump, t1, t4\n#pragma rombank 3 scale, t2\n"
+                                "U8 hb @ 0x160;\n#pragma rombank 1 pick, t0, t3\n#pragma rombank 2 twice, bump, t1, t4\n#pragma rombank 3 scale, t2\n"
                                 "U8 pick(U8 i)\n{\n    return tab[i & 3];\n}\n"
                                 "void bump(void)\n{\n    g = g + 5;\n}\n"
                                 "U16 scale(U16 v, U8 m)\n{\n    return (U16)(v * m) / 3 + pick((U8)v);\n}\n"
                                 "U16 twice(U16 v)\n{\n    U8 k;\n    U16 s;\n    s = 0;\n    for (k = 0; k < 2; k++)\n"
-                                "        s = s + scale(v, k + 1);\n    fp = bump;\n    fp();\n    return s + g;\n}\n";
+                                "        s = s + scale(v, k + 1);\n    while (hb) {\n        hb--;\n        s = s + 1;\n    }\n    fp = bump;\n    fp();\n"
+                                "    return s + g;\n}\n";
     const auto pick = [](int v) { return std::vector<int>{3, 30, 100, 250}[static_cast<size_t>(v & 3)]; };
     const auto scale = [&](int v, int m) { return ((v * m) & 0xFFFF) / 3 + pick(v); };
     std::vector<bltest::ResultCase> cases;
     for (int x : {0, 1, 7, 200, 1000, 40000}) {
-        // g starts at 0 and each call of twice adds 5 before it is read
-        const int want = (scale(x, 1) + scale(x, 2) + 5) & 0xFFFF;
-        cases.push_back({"    g = 0;\n    r = twice(" + Num(x) + ");\n", want, "twice(" + Num(x) + ")", "U16", 2});
+        // g starts at 0 and each call of twice adds 5 before it is read; hb (in RAM bank 1) counts
+        // down to 0, adding one each time
+        const int h = x % 3;
+        const int want = (scale(x, 1) + scale(x, 2) + h + 5) & 0xFFFF;
+        cases.push_back({"    g = 0;\n    hb = " + Num(h) + ";\n    r = twice(" + Num(x) + ");\n", want, "twice(" + Num(x) + ")", "U16", 2});
     }
     RunOn([](const Compiler& c) { return std::string(c.layout.chip) == "QX66X50"; }, globals, cases, "", 1);
 }
