@@ -62,12 +62,31 @@ std::string SelectProgramBanksThrough(std::string_view text, int32_t reg) {
     const std::string write = "MOV " + name + ",A", clear = "CLR " + name;
     std::string out;
     out.reserve(text.size() + text.size() / 16);
+    // The names whose bank some selection names: the others (the run-time routines) are called in
+    // bank 0.
+    std::unordered_set<std::string> selected;
+    for (std::string_view l : lines) {
+        const std::string_view t = Trim(l);
+        for (std::string_view w : {std::string_view("MOV A,"), std::string_view("OR A,")})
+            if (plat::IStartsWith(t, w))
+                if (std::string_view n = OperandOf(Trim(t.substr(w.size())), "BANK"); !n.empty()) selected.insert(plat::ToUpperAscii(n));
+    }
     const auto isCode = [&](std::string_view operand) {
         const std::string_view bank = OperandOf(operand, "BANK");
         return !bank.empty() && code.count(plat::ToUpperAscii(bank)) != 0;
     };
+    bool bankChosen = false;  // PBP written since the last label, jump, call or return
     for (size_t i = 0; i < lines.size(); ++i) {
         std::string_view l = lines[i];
+        const std::string_view callee = OperandOf(l, "CALL");
+        if (!callee.empty()) {
+            // A run-time routine called where no selection names a bank: bank 0, which a write of a
+            // data bank to [04H] gives where it also holds the program bank.
+            if (!bankChosen && selected.count(plat::ToUpperAscii(callee)) == 0) out += clear + "\n";
+            bankChosen = false;
+        } else if (EndsSelection(l) && !Is(l, "MOV [04H],A") && !Is(l, "CLR [04H]")) {
+            bankChosen = false;
+        }
         // A data bank ORed with a code bank ("MOV A,x", "OR A,BANK name", "MOV [04H],A", either
         // operand the code's): each goes to its own register.
         if (i + 2 < lines.size() && plat::IStartsWith(Trim(l), "MOV A,") && plat::IStartsWith(Trim(lines[i + 1]), "OR A,") &&
@@ -77,6 +96,7 @@ std::string SelectProgramBanksThrough(std::string_view text, int32_t reg) {
             if (firstCode != secondCode) {
                 out += "MOV A," + std::string(firstCode ? first : second) + "\n" + write + "\n";
                 out += "MOV A," + std::string(firstCode ? second : first) + "\nMOV [04H],A\n";
+                bankChosen = true;
                 i += 2;
                 continue;
             }
@@ -85,23 +105,25 @@ std::string SelectProgramBanksThrough(std::string_view text, int32_t reg) {
             const std::string_view prev = Trim(lines[i - 1]);
             if (plat::IStartsWith(prev, "MOV A,") && isCode(Trim(prev.substr(6)))) {
                 out += write + "\n";
+                bankChosen = true;
                 continue;
             }
         }
         // Bank 0 cleared for a call of a run-time routine or table: the program bank too. The clear
         // of [04H] stays (what follows may read data memory through it), but before a delay routine
         // the one instruction is replaced, as the delay counts its cycles.
-        std::string_view callee;
+        std::string_view routine;
         if (Is(l, "CLR [04H]"))
-            for (size_t j = i + 1; j < lines.size() && !EndsSelection(lines[j]) && callee.empty(); ++j)
-                callee = OperandOf(lines[j], "CALL");
-        if (!callee.empty() && plat::IStartsWith(callee, "__DELAY")) {
+            for (size_t j = i + 1; j < lines.size() && !EndsSelection(lines[j]) && routine.empty(); ++j)
+                routine = OperandOf(lines[j], "CALL");
+        if (!routine.empty()) bankChosen = true;
+        if (!routine.empty() && plat::IStartsWith(routine, "__DELAY")) {
             out += clear + "\n";
             continue;
         }
         out.append(l);
         out += '\n';
-        if (!callee.empty()) out += clear + "\n";
+        if (!routine.empty()) out += clear + "\n";
     }
     if (!text.empty() && text.back() != '\n' && !out.empty()) out.pop_back();
     return out;

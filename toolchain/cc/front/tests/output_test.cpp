@@ -161,8 +161,9 @@ TEST(FormatTest, PendingLocalsAreWrittenOnceAndSkipFixedAddresses) {
 }
 
 // The program-bank selections of a text moved to a PBP register at 0BH: a bank of a called or
-// jumped-to name, a code bank ORed with a data bank, and a bank 0 cleared for a call (in place of
-// the clear of [04H] before a delay, which counts its cycles); a data bank stays in [04H].
+// jumped-to name, a code bank ORed with a data bank, a bank 0 cleared for a call (in place of the
+// clear of [04H] before a delay, which counts its cycles) and bank 0 for a run-time routine called
+// without a selection; a data bank stays in [04H].
 TEST(ProgramBankText, SelectionsOfCodeMoveToTheBankRegister) {
     const struct {
         const char* in;
@@ -173,9 +174,9 @@ TEST(ProgramBankText, SelectionsOfCodeMoveToTheBankRegister) {
          "MOV T2,A\nMOV A,BANK L3\nMOV [0BH],A\nMOV A,T2\nSZ [0AH].0\nJMP L3\n"},
         {"L3:\nINC b0\nMOV A, BANK L3\nMOV [04H],A\nJMP L3", "L3:\nINC b0\nMOV A, BANK L3\nMOV [0BH],A\nJMP L3"},
         {"MOV A,BANK _g\nMOV [04H],A\nMOV A,OFFSET _g\nMOV [03H],A\nMOV A,[02H]\nCALL _f\n",
-         "MOV A,BANK _g\nMOV [04H],A\nMOV A,OFFSET _g\nMOV [03H],A\nMOV A,[02H]\nCALL _f\n"},
+         "MOV A,BANK _g\nMOV [04H],A\nMOV A,OFFSET _g\nMOV [03H],A\nMOV A,[02H]\nCLR [0BH]\nCALL _f\n"},
         {"CLR [04H]\nMOV A,b0\nMOV T2,A\nCALL Q_FTOL\n", "CLR [04H]\nCLR [0BH]\nMOV A,b0\nMOV T2,A\nCALL Q_FTOL\n"},
-        {"CLR [04H]\nMOV A,[02H]\nL1:\nCALL _f\n", "CLR [04H]\nMOV A,[02H]\nL1:\nCALL _f\n"},
+        {"CLR [04H]\nMOV A,[02H]\nL1:\nCALL _f\n", "CLR [04H]\nMOV A,[02H]\nL1:\nCLR [0BH]\nCALL _f\n"},
         {"CLR [04H]\nMOV A,BANK _f\nMOV [04H],A\nCALL _f\n", "CLR [04H]\nMOV A,BANK _f\nMOV [0BH],A\nCALL _f\n"},
         {"CLR [04H]\nMOV A,0FH\nCALL __DELAYX2\n", "CLR [0BH]\nMOV A,0FH\nCALL __DELAYX2\n"},
         {"MOV A,BANK _g\nOR A,BANK L4\nMOV [04H],A\nSZ [02H]\nJMP L4\n",
@@ -183,6 +184,8 @@ TEST(ProgramBankText, SelectionsOfCodeMoveToTheBankRegister) {
         {"MOV A,BANK sha2\nOR A,BANK _g\nMOV [04H],A\nsha2:\nJMP sha2\n",
          "MOV A,BANK sha2\nMOV [0BH],A\nMOV A,BANK _g\nMOV [04H],A\nsha2:\nJMP sha2\n"},
         {"MOV A,[02H]\nOR A,BANK L1\nMOV [04H],A\nJMP L1\n", "MOV A,BANK L1\nMOV [0BH],A\nMOV A,[02H]\nMOV [04H],A\nJMP L1\n"},
+        {"MOV A,BANK _g\nMOV [04H],A\nMOV A,03h\nCALL DIVUI\nCALL DIVUI\n",
+         "MOV A,BANK _g\nMOV [04H],A\nMOV A,03h\nCLR [0BH]\nCALL DIVUI\nCLR [0BH]\nCALL DIVUI\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(kcc::SelectProgramBanksThrough(c.in, 0x0B), c.out) << c.in;
 }
