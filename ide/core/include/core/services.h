@@ -20,6 +20,7 @@ class QToolBar;
 class QWidget;
 
 namespace chipinfo {
+class CBodyInfo;
 class CChipInfo;
 }
 
@@ -143,6 +144,11 @@ public:
     virtual hw::CMachine* Target() = 0;
     // The on-chip debug adapter on the bus: its vendor and product ids.
     virtual bool ProbeAdapter(uint16_t* vendor, uint16_t* product) = 0;
+    // The chip's MTP timing sent to the on-chip debug adapter the target runs on (0 when it runs
+    // on none).
+    virtual int ApplyMtpTiming() = 0;
+    // The chip bodies the debugger reads.
+    virtual chipinfo::CBodyInfo& Bodies() = 0;
 };
 
 // What the build, the debugger and the tools share: the flags by which one waits for another, the
@@ -171,6 +177,8 @@ public:
     // The current project's chip record, loaded afresh; null (the reason in the output pane) when
     // it cannot be. The record stays where it is for the frame's life.
     virtual chipinfo::CChipInfo* BuildChipRecord() = 0;
+    // The same record as it was last loaded.
+    virtual chipinfo::CChipInfo& BuildChip() = 0;
 };
 
 // What the configuration options offer the build and the project settings.

@@ -40,7 +40,7 @@
 #include "shellapp/language.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/rundialogs.h"
-#include "shellapp/smartprogramming.h"
+#include "shellapp/waitdlg.h"
 #include "editorfeature/sourceview.h"
 #include "shelllib/chipattrs.h"
 #include "shelllib/configimage.h"

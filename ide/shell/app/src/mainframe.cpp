@@ -32,6 +32,7 @@
 #include "platform/process.h"
 #include "build/buildenv.h"
 #include "build/toolrunner.h"
+#include "chipinfo/bodyinfo.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "shellapp/application.h"
@@ -584,6 +585,16 @@ hw::CMachine* CMainFrame::Target() {
 bool CMainFrame::ProbeAdapter(uint16_t* vendor, uint16_t* product) {
     DebugSession* s = DebugSession::Of(this);
     return s && s->Link() && s->Link()->ProbeAdapter(vendor, product);
+}
+
+int CMainFrame::ApplyMtpTiming() {
+    DebugSession* s = DebugSession::Of(this);
+    return s ? s->ApplyMtpTiming() : 0;
+}
+
+chipinfo::CBodyInfo& CMainFrame::Bodies() {
+    DebugSession* s = DebugSession::Of(this);
+    return s && s->bodies ? *s->bodies : chipinfo::TheBodyInfo();
 }
 
 void CMainFrame::OnCommand(uint32_t id) {

@@ -1,4 +1,5 @@
 // Options > Project Settings and the Tools menu's programs and hardware commands.
+#include "hardware/smartprogramming.h"
 #include "icpfeature/icp.h"
 #include "shellapp/commands.h"
 #include "shellapp/companions.h"
@@ -6,7 +7,6 @@
 #include "shellapp/features.h"
 #include "shellapp/locationmanager.h"
 #include "shellapp/mainframe.h"
-#include "shellapp/smartprogramming.h"
 #include "shellapp/voicetools.h"
 
 namespace shellapp {
@@ -23,7 +23,7 @@ void RegisterToolsFeature(idecore::CommandRegistry& r, CMainFrame* f) {
     RegisterDataEditors(r, f);
     RegisterCompanionPrograms(r, f);
     RegisterIcpFeature(r, f ? &f->Icp() : nullptr);
-    RegisterChipCommands(r, f);
+    RegisterHardwareFeature(r, f ? &f->Services() : nullptr);
     RegisterVoiceTools(r, f);
 }
 

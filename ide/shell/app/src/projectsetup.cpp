@@ -29,7 +29,7 @@
 #include "shellapp/documentstate.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/printffiles.h"
-#include "shellapp/smartprogramming.h"
+#include "shellapp/waitdlg.h"
 #include "platform/msgbox.h"
 #include "editorfeature/sourcebackupfeature.h"
 #include "editorfeature/sourceintelligence.h"

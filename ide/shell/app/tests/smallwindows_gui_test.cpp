@@ -1,5 +1,7 @@
-// The small shared windows: the display settings dialog and the wheel of the text views.
+// The small shared windows: the display settings dialog, the wheel of the text views and the
+// wait window of long operations.
 #include "shellapp/smallwindows.h"
+#include "shellapp/waitdlg.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -52,6 +54,14 @@ TEST(TextViewWheel, FirstLineStaysInTheDocument) {
     EXPECT_EQ(ScrolledFirstLine(90, -20, 100, 20), 99);
     EXPECT_EQ(ScrolledFirstLine(0, -3, 10, 20), 0);  // a short document does not scroll down
     EXPECT_EQ(ScrolledFirstLine(7, 0, 100, 20), 7);
+}
+
+TEST(WaitWindow, ShowsTheTextOfItsStringBesideTheIcon) {
+    shellapp::CWaitDlg wait(38119, nullptr);
+    EXPECT_FALSE(wait.isModal());
+    EXPECT_EQ(wait.Text(), "Loading Project...");
+    EXPECT_EQ(shellapp::CWaitDlg(38108, nullptr).Text(), "Downloading firmware...");
+    EXPECT_EQ(shellapp::CWaitDlg(1, nullptr).Text(), "");
 }
 
 TEST(ChildFrame, ViewSitsInItsSplitter) {

@@ -172,6 +172,8 @@ public:
     // TargetService: the debugger's.
     hw::CMachine* Target() override;
     bool ProbeAdapter(uint16_t* vendor, uint16_t* product) override;
+    int ApplyMtpTiming() override;
+    chipinfo::CBodyInfo& Bodies() override;
     void TogglePane(uint32_t command);
     void OnApplicationLook(uint32_t id);
     void OnWindowClose();
@@ -265,7 +267,7 @@ public:
     std::function<int32_t()> onIcePresent;
     int32_t OnIcePresent() { return onIcePresent ? onIcePresent() : 0; }
     // The chip record of the current project's target chip, loaded at the start of a command.
-    chipinfo::CChipInfo& BuildChip() { return chip_; }
+    chipinfo::CChipInfo& BuildChip() override { return chip_; }
     int32_t m_bRebuildNeeded = 0, m_bBuildReady = 0, m_bProjectChanged = 0;
 
 

@@ -1,4 +1,4 @@
-#include "shellapp/smartprogramming.h"
+#include "hardware/smartprogramming.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -13,20 +13,16 @@
 #include "chipinfo/bodyinfo.h"
 #include "chipinfo/chipinfo.h"
 #include "core/commandregistry.h"
+#include "core/services.h"
 #include "machine/machine.h"
 #include "machine/ocdcontrol.h"
 #include "platform/fs.h"
 #include "platform/module.h"
 #include "platform/msgbox.h"
-#include "platform/paths.h"
 #include "platform/text.h"
 #include "project/project.h"
-#include "shellapp/debugsession.h"
 #include "shellapp/idemsgbox.h"
-#include "shellapp/idestrings.h"
 #include "shellapp/language.h"
-#include "shellapp/mainframe.h"
-#include "shellapp/oem.h"
 
 namespace shellapp {
 
@@ -179,37 +175,37 @@ void DestroySmartProgrammingDialog() {
 
 // ---------------------------------------------------------------- the commands
 
-void OnToolsSwitchOcdsMode(CMainFrame* frame) {
-    chipinfo::CChipInfo& chip = frame->BuildChip();
+void OnToolsSwitchOcdsMode(const idecore::FrameServices& services) {
+    QWidget* window = services.window->Window();
+    chipinfo::CChipInfo& chip = services.tools->BuildChip();
     uint16_t address = 0, mask = 0;
     {
         plat::Module fusecfg;
         if (!fusecfg.Load("fusecfg.DLL")) {
-            IdeMessageBox(frame, Text(37853, {"fusecfg.DLL"}), kInfo);
+            IdeMessageBox(window, Text(37853, {"fusecfg.DLL"}), kInfo);
             return;
         }
         auto find = fusecfg.Symbol<int (*)(const char*, const char*, uint16_t*, uint16_t*)>("GetOptItemAddr");
         if (!find) {
-            IdeMessageBox(frame, Text(38063, {"GetOptItemAddr", "fusecfg.DLL"}), kInfo);
+            IdeMessageBox(window, Text(38063, {"GetOptItemAddr", "fusecfg.DLL"}), kInfo);
             return;
         }
         if (!find(chip.m_sMcuName.c_str(), "OCDS or IO Selection", &address, &mask)) {
-            IdeMessageBox(frame, CfgSuffixed(Text(189)), kInfo);
+            IdeMessageBox(window, CfgSuffixed(Text(189)), kInfo);
             return;
         }
     }
-    DebugSession* session = DebugSession::Of(frame);
-    hw::CMachine* target = session ? session->Target() : nullptr;
-    frame->SetMonitorBusy(true);
+    idecore::TargetService& debugger = *services.target;
+    hw::CMachine* target = debugger.Target();
+    services.tools->SetMonitorBusy(true);
     struct Idle {
-        CMainFrame* f;
-        ~Idle() { f->SetMonitorBusy(false); }
-    } idle{frame};
-    chipinfo::CBodyInfo& bodies = session && session->bodies ? *session->bodies : chipinfo::TheBodyInfo();
-    const uint8_t index = bodies.GetMcuEvProgrammingIndex(chip.m_sMcuName);
+        idecore::ToolStateService* tools;
+        ~Idle() { tools->SetMonitorBusy(false); }
+    } idle{services.tools};
+    const uint8_t index = debugger.Bodies().GetMcuEvProgrammingIndex(chip.m_sMcuName);
     // These chips take the MTP timing and the page of their mode before their option space is read.
-    if (const std::optional<uint16_t> page = hw::OcdsAddressPointer(index); page && session) {
-        session->ApplyMtpTiming();
+    if (const std::optional<uint16_t> page = hw::OcdsAddressPointer(index)) {
+        debugger.ApplyMtpTiming();
         if (target) hw::SetAddressPointer(*target, *page);
     }
     const uint32_t wordAddress = address >> 1;
@@ -220,75 +216,54 @@ void OnToolsSwitchOcdsMode(CMainFrame* frame) {
         return;
     }
     const uint16_t word = uint16_t(record[1] | (record[2] << 8));
-    COCDSModeDlg dialog(frame);
+    COCDSModeDlg dialog(window);
     dialog.m_nMode = OcdsModeFromOptionWord(address, mask, word);
     dialog.OnInitDialog();
     if (dialog.exec() != QDialog::Accepted) return;
     plat::Module iceport;
     auto select = iceport.Load("iceport.dll") ? iceport.Symbol<int32_t (*)(int32_t, double)>("OCDI_ModeSelect") : nullptr;
     if (!select) {
-        IdeMessageBox(frame, Text(38032, {"iceport.dll"}), kInfo);
+        IdeMessageBox(window, Text(38032, {"iceport.dll"}), kInfo);
         return;
     }
-    session->ApplyMtpTiming();
+    debugger.ApplyMtpTiming();
     if (!select(dialog.m_nMode, chip.m_dSysVolt)) plat::MessageBox(Text(38033, {"switch"}), "Error", plat::MB_OK);
 }
 
-void OnToolsSmartProgramming(CMainFrame* frame) {
-    project::CQXIdeProject* p = frame->GetCurrentProject();
+void OnToolsSmartProgramming(const idecore::FrameServices& services) {
+    project::CQXIdeProject* p = services.projects->CurrentProject();
     if (!p) return;
+    QWidget* window = services.window->Window();
+    const std::string& chip = services.tools->BuildChip().m_sMcuName;
     const std::string path = p->GetOutputFilePath("SPC");
     const std::string settings = plat::FileExists(path) ? path : std::string();
     uint16_t start = 0, end = 0;
-    if (p->m_bPartialLock) build::GetPartialLockMemInfo(frame->BuildChip().m_sMcuName, p->m_strPartialLockLib, &start, &end);
-    if (RunSmartProgrammingDialog(frame, frame->BuildChip().m_sMcuName, settings, p->m_bPartialLock, start, end) == 1 &&
+    if (p->m_bPartialLock) build::GetPartialLockMemInfo(chip, p->m_strPartialLockLib, &start, &end);
+    if (RunSmartProgrammingDialog(window, chip, settings, p->m_bPartialLock, start, end) == 1 &&
         !SaveSmartProgrammingConfig(path))
-        IdeMessageBox(frame, "Failed to save smart programming data.", kInfo);
+        IdeMessageBox(window, "Failed to save smart programming data.", kInfo);
     DestroySmartProgrammingDialog();
 }
 
-void RegisterChipCommands(idecore::CommandRegistry& r, CMainFrame* f) {
+void RegisterHardwareFeature(idecore::CommandRegistry& r, const idecore::FrameServices* s) {
     r.Add({.id = kToolsSwitchOcdsMode, .menu = "&Tools", .weight = 108, .text = "S&witch OCDS Mode",
-           .handler = [f] { OnToolsSwitchOcdsMode(f); },
-           .rule = [f](const idecore::FrameState& s) -> std::optional<idecore::CommandUi> {
-               if (!f) return std::nullopt;
-               return std::optional(idecore::Enabled(s.monitor.m_bConnected && s.m_nConnectKind == 5 &&
-                                                     f->BuildChip().m_bOcdsSelectable && !s.m_bWaitBuildScript &&
-                                                     s.m_nExecMode == 1 && !s.projectPartialLock));
+           .handler = [s] { OnToolsSwitchOcdsMode(*s); },
+           .rule = [s](const idecore::FrameState& state) -> std::optional<idecore::CommandUi> {
+               if (!s) return std::nullopt;
+               return std::optional(idecore::Enabled(state.monitor.m_bConnected && state.m_nConnectKind == 5 &&
+                                                     s->tools->BuildChip().m_bOcdsSelectable &&
+                                                     !state.m_bWaitBuildScript && state.m_nExecMode == 1 &&
+                                                     !state.projectPartialLock));
            }});
     r.Add({.id = kToolsSmartProgramming, .menu = "&Tools", .weight = 109,
-           .text = "Smart programming settings (for mass production)", .handler = [f] { OnToolsSmartProgramming(f); },
-           .rule = [f](const idecore::FrameState&) -> std::optional<idecore::CommandUi> {
-               if (!f) return std::nullopt;
-               const chipinfo::CChipInfo& chip = f->BuildChip();
+           .text = "Smart programming settings (for mass production)", .handler = [s] { OnToolsSmartProgramming(*s); },
+           .rule = [s](const idecore::FrameState&) -> std::optional<idecore::CommandUi> {
+               if (!s) return std::nullopt;
+               const chipinfo::CChipInfo& chip = s->tools->BuildChip();
                const int32_t kind = chip.m_nEepromKind;
                return std::optional(idecore::Enabled(chip.m_nFlashValue2 == 0 && chip.m_bOtpOnly &&
                                                      (kind == 0 || kind == 1 || kind == -1)));
            }});
 }
-
-// ---------------------------------------------------------------- the wait window
-
-CWaitDlg::CWaitDlg(uint32_t stringId, QWidget* parent) : QDialog(parent) {
-    setObjectName("CWaitDlg");
-    setModal(false);
-    setWindowTitle(QString::fromStdString(MessageCaption()));
-    auto* layout = new QHBoxLayout(this);
-    auto* picture = new QLabel(this);
-    picture->setObjectName("1299");
-    if (OwnBrand()) {
-        picture->setPixmap(QApplication::windowIcon().pixmap(32, 32));
-    } else {
-        // An OEM brand's icon beside the program; none when the file is missing.
-        const std::string icon = plat::SelfExeDir() + "/com.sec";
-        if (plat::FileExists(icon)) picture->setPixmap(QIcon(QString::fromStdString(icon)).pixmap(32, 32));
-    }
-    layout->addWidget(picture);
-    text_ = new QLabel(QString::fromStdString(IdeString(stringId)), this);
-    text_->setObjectName("1017");
-    layout->addWidget(text_);
-}
-
-QString CWaitDlg::Text() const { return text_->text(); }
 
 } // namespace shellapp

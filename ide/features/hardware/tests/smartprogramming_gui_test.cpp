@@ -21,7 +21,7 @@
 #include "shelllib/chipattrs.h"
 #include "project/project.h"
 #include "machine/ocdcontrol.h"
-#include "shellapp/smartprogramming.h"
+#include "hardware/smartprogramming.h"
 #include "debugwindow.h"
 #include "testing/relaymachine.h"
 #include "testing/env.h"
@@ -335,18 +335,6 @@ TEST_F(ChipCommandTest, TheModeSwitchWaitsForAnAdapterConnectionInEmulation) {
     frame_->UpdateCommandUi();
     EXPECT_FALSE(a->isEnabled());
     frame_->Monitor().m_bConnected = false;
-}
-
-} // namespace
-
-namespace {
-
-TEST(WaitWindow, ShowsTheTextOfItsStringBesideTheIcon) {
-    shellapp::CWaitDlg wait(38119, nullptr);
-    EXPECT_FALSE(wait.isModal());
-    EXPECT_EQ(wait.Text(), "Loading Project...");
-    EXPECT_EQ(shellapp::CWaitDlg(38108, nullptr).Text(), "Downloading firmware...");
-    EXPECT_EQ(shellapp::CWaitDlg(1, nullptr).Text(), "");
 }
 
 } // namespace

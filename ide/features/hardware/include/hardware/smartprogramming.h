@@ -1,6 +1,6 @@
 // The chip's own commands of the Tools menu: the on-chip-debug mode switch of a chip debugged
 // through the adapter, and the smart-programming (mass production) settings of the programmer
-// library burnstation; with the library's binding and the one-line wait window.
+// library burnstation; with the library's binding.
 #pragma once
 
 #include <QDialog>
@@ -9,16 +9,14 @@
 #include <optional>
 #include <string>
 
-class QLabel;
 class QRadioButton;
 
 namespace idecore {
 class CommandRegistry;
+struct FrameServices;
 }
 
 namespace shellapp {
-
-class CMainFrame;
 
 inline constexpr uint32_t kToolsSwitchOcdsMode = 38279;
 inline constexpr uint32_t kToolsSmartProgramming = 38303;
@@ -53,18 +51,9 @@ void DestroySmartProgrammingDialog();
 // Forgets the binding (the tests load a library afresh).
 void UnloadSmartProgrammingLibrary();
 
-void OnToolsSwitchOcdsMode(CMainFrame* frame);
-void OnToolsSmartProgramming(CMainFrame* frame);
-void RegisterChipCommands(idecore::CommandRegistry& registry, CMainFrame* frame);
-
-// The one-line window that long operations show while they run.
-class CWaitDlg : public QDialog {
-public:
-    CWaitDlg(uint32_t stringId, QWidget* parent);
-    QString Text() const;
-
-private:
-    QLabel* text_;
-};
+void OnToolsSwitchOcdsMode(const idecore::FrameServices& services);
+void OnToolsSmartProgramming(const idecore::FrameServices& services);
+// Both commands, handed the frame's services (null: the enable rules and the layout only).
+void RegisterHardwareFeature(idecore::CommandRegistry& registry, const idecore::FrameServices* services);
 
 } // namespace shellapp
