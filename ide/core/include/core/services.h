@@ -79,6 +79,10 @@ public:
     virtual bool InWorkspace(const project::CQXIdeProject* project) = 0;
     // A file joins the current project's sources, as Insert File into Project does.
     virtual void AddFileToProject(const std::string& path) = 0;
+    // The libraries of a library list file (a voice ROM editor's) join the current project, or
+    // leave it; the names read, each followed by ",".
+    virtual std::string AddLibrariesFromList(const std::string& listFile) = 0;
+    virtual void RemoveLibrariesInList(const std::string& listFile) = 0;
 };
 
 // The Work Space pane's project tree as the class view sees it: the files a source includes are
@@ -149,6 +153,8 @@ public:
     virtual int ApplyMtpTiming() = 0;
     // The chip bodies the debugger reads.
     virtual chipinfo::CBodyInfo& Bodies() = 0;
+    // The debugger's message box with its text of the id.
+    virtual int TargetMessage(uint32_t id, uint32_t flags) = 0;
 };
 
 // What the build, the debugger and the tools share: the flags by which one waits for another, the

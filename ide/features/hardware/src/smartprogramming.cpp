@@ -245,7 +245,7 @@ void OnToolsSmartProgramming(const idecore::FrameServices& services) {
     DestroySmartProgrammingDialog();
 }
 
-void RegisterHardwareFeature(idecore::CommandRegistry& r, const idecore::FrameServices* s) {
+void RegisterChipCommands(idecore::CommandRegistry& r, const idecore::FrameServices* s) {
     r.Add({.id = kToolsSwitchOcdsMode, .menu = "&Tools", .weight = 108, .text = "S&witch OCDS Mode",
            .handler = [s] { OnToolsSwitchOcdsMode(*s); },
            .rule = [s](const idecore::FrameState& state) -> std::optional<idecore::CommandUi> {

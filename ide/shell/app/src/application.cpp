@@ -37,7 +37,7 @@
 #include "editorfeature/sourceintelligence.h"
 #include "shellapp/splash.h"
 #include "shellapp/visualmanager.h"
-#include "shellapp/voicetools.h"
+#include "hardware/voicetools.h"
 #include "editorfeature/sourcewindows.h"
 
 namespace shellapp {

@@ -33,6 +33,7 @@
 #include "shellapp/language.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/rammonitor.h"
+#include "shellapp/runandwait.h"
 
 namespace shellapp {
 
@@ -55,19 +56,6 @@ std::optional<std::string> FindCompanion(CMainFrame* frame, const std::string& n
 
 void ReportNotStarted(CMainFrame* frame, const std::string& name) {
     IdeMessageBoxId(kUnableToExecute, frame, kInfo, {name});
-}
-
-// The main window takes the keys back from a program that held it disabled. The program's window
-// had the focus, and where no window manager hands it back the keys would go nowhere; a request made
-// before this process has seen an event since that program took the focus may be refused, so it is
-// asked again once the events of its closing are served.
-void BackToFrame(CMainFrame* frame) {
-    frame->setEnabled(true);
-    frame->raise();
-    frame->activateWindow();
-    QTimer::singleShot(100, frame, [frame] {
-        if (!frame->isActiveWindow()) frame->activateWindow();
-    });
 }
 
 // A self-test has let go of the emulator. It opened the emulator itself, so the session's own
@@ -303,24 +291,6 @@ void OnToolsSnippetgen(CMainFrame* frame) {
     if (!plat::StartDetached(argv)) ReportNotStarted(frame, program);
 }
 
-int RunAndWait(CMainFrame* frame, const std::vector<std::string>& argv) {
-    plat::Process child;
-    if (!child.Start(argv)) {
-        ShowSystemErrorBox(child.errorNumber(), frame);
-        return 0;
-    }
-    frame->setEnabled(false);
-    // The window stays alive while the program runs; what it writes is not kept.
-    for (;;) {
-        const plat::ReadResult r = child.ReadSome(plat::Process::kMaxRead, 1);
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (r.status == plat::ReadStatus::Eof || r.status == plat::ReadStatus::Error) break;
-    }
-    child.Wait(-1);
-    BackToFrame(frame);
-    return 1;
-}
-
 void RunIceDiagnostics(CMainFrame* frame, int32_t kind, const std::string& chip) {
     frame->SetMonitorBusy(true);
     const bool usbIce = kind == hw::kKindUsbIce;
@@ -353,7 +323,7 @@ void RunIceDiagnostics(CMainFrame* frame, int32_t kind, const std::string& chip)
         wait->stop();
         wait->deleteLater();
         AfterSelfTest(frame);
-        BackToFrame(frame);
+        BackToWindow(frame);
     });
     wait->start(50);
 }

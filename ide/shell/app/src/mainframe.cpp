@@ -597,6 +597,11 @@ chipinfo::CBodyInfo& CMainFrame::Bodies() {
     return s && s->bodies ? *s->bodies : chipinfo::TheBodyInfo();
 }
 
+int CMainFrame::TargetMessage(uint32_t id, uint32_t flags) {
+    DebugSession* s = DebugSession::Of(this);
+    return s ? s->MessageId(id, flags) : 0;
+}
+
 void CMainFrame::OnCommand(uint32_t id) {
     if (const idecore::CommandRange* range = registry_.FindRange(id)) {
         if (range->handler) range->handler(id);

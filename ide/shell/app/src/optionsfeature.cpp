@@ -1,5 +1,5 @@
 // Options > Project Settings and the Tools menu's programs and hardware commands.
-#include "hardware/smartprogramming.h"
+#include "hardware/hardwarefeature.h"
 #include "icpfeature/icp.h"
 #include "shellapp/commands.h"
 #include "shellapp/companions.h"
@@ -7,7 +7,6 @@
 #include "shellapp/features.h"
 #include "shellapp/locationmanager.h"
 #include "shellapp/mainframe.h"
-#include "shellapp/voicetools.h"
 
 namespace shellapp {
 
@@ -24,7 +23,6 @@ void RegisterToolsFeature(idecore::CommandRegistry& r, CMainFrame* f) {
     RegisterCompanionPrograms(r, f);
     RegisterIcpFeature(r, f ? &f->Icp() : nullptr);
     RegisterHardwareFeature(r, f ? &f->Services() : nullptr);
-    RegisterVoiceTools(r, f);
 }
 
 } // namespace shellapp

@@ -34,7 +34,7 @@
 #include "editorfeature/sourcebackupfeature.h"
 #include "editorfeature/sourceintelligence.h"
 #include "editorfeature/sourceview.h"
-#include "shellapp/voicetools.h"
+#include "hardware/voicetools.h"
 #include "editorfeature/sourcewindows.h"
 
 namespace shellapp {

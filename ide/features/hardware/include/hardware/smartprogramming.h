@@ -53,7 +53,6 @@ void UnloadSmartProgrammingLibrary();
 
 void OnToolsSwitchOcdsMode(const idecore::FrameServices& services);
 void OnToolsSmartProgramming(const idecore::FrameServices& services);
-// Both commands, handed the frame's services (null: the enable rules and the layout only).
-void RegisterHardwareFeature(idecore::CommandRegistry& registry, const idecore::FrameServices* services);
+void RegisterChipCommands(idecore::CommandRegistry& registry, const idecore::FrameServices* services);
 
 } // namespace shellapp

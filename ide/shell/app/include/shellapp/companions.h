@@ -48,9 +48,6 @@ void TellLcdSimulatorExecMode(int32_t execMode);
 // The Tools menu's commands of the companion programs.
 void RegisterCompanionPrograms(idecore::CommandRegistry& registry, CMainFrame* frame);
 
-// Runs a program with the main window disabled and its events served until the program ends: 1,
-// or 0 (after the system's text for the error) when it cannot start.
-int RunAndWait(CMainFrame* frame, const std::vector<std::string>& argv);
 // The self-test program of the connection kind for the chip: the USB ICE's runs on while the IDE
 // waits with its window disabled; the classic ICE's through RunAndWait. The monitor leaves the
 // hardware alone meanwhile.

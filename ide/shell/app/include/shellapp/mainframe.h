@@ -174,6 +174,7 @@ public:
     bool ProbeAdapter(uint16_t* vendor, uint16_t* product) override;
     int ApplyMtpTiming() override;
     chipinfo::CBodyInfo& Bodies() override;
+    int TargetMessage(uint32_t id, uint32_t flags) override;
     void TogglePane(uint32_t command);
     void OnApplicationLook(uint32_t id);
     void OnWindowClose();
@@ -234,8 +235,8 @@ public:
     // The start project named on the command line: 1 when none or made the start project.
     int ApplyStartProject();
     // The libraries of a voice ROM editor's list file; the names read, each followed by ",".
-    std::string AddLibrariesFromList(const std::string& listFile);
-    void RemoveLibrariesInList(const std::string& listFile);
+    std::string AddLibrariesFromList(const std::string& listFile) override;
+    void RemoveLibrariesInList(const std::string& listFile) override;
     // The file membership messages 1428 and 1425 (refreshViews), and 1424.
     bool OnAddProjectFile(const std::string& path, uint32_t wParam, bool refreshViews);
     bool OnRemoveProjectFile(const std::string& path);

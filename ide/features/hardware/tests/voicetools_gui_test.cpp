@@ -14,7 +14,7 @@
 #include "platform/fs.h"
 #include "platform/le.h"
 #include "project/project.h"
-#include "shellapp/voicetools.h"
+#include "hardware/voicetools.h"
 #include "debugwindow.h"
 #include "testing/env.h"
 

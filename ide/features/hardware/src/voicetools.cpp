@@ -1,6 +1,7 @@
-#include "shellapp/voicetools.h"
+#include "hardware/voicetools.h"
 
 #include <QObject>
+#include <QWidget>
 
 #include <filesystem>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "build/vendor.h"
 #include "chipinfo/chipinfo.h"
 #include "core/commandregistry.h"
+#include "core/services.h"
 #include "machine/machine.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
@@ -18,11 +20,9 @@
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "project/project.h"
-#include "shellapp/companions.h"
-#include "shellapp/debugsession.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
-#include "shellapp/mainframe.h"
+#include "shellapp/runandwait.h"
 
 namespace shellapp {
 
@@ -33,7 +33,7 @@ constexpr uint64_t kQxIceVoiceLimit = 0x100400;
 
 class VoiceTablesHolder : public QObject {
 public:
-    explicit VoiceTablesHolder(CMainFrame* frame) : QObject(frame) { setObjectName("VoiceChipTables"); }
+    explicit VoiceTablesHolder(QObject* window) : QObject(window) { setObjectName("VoiceChipTables"); }
     VoiceChipTables tables;
 };
 
@@ -64,14 +64,14 @@ const chipinfo::FMCUBody* VoiceChipTables::FlashBody(const std::string& chip) co
     return chipinfo::FindMcuRecord(flash.m_arrBodies, chip);
 }
 
-VoiceChipTables& VoiceTablesOf(CMainFrame* frame) {
-    auto* holder = frame->findChild<VoiceTablesHolder*>("VoiceChipTables", Qt::FindDirectChildrenOnly);
-    if (!holder) holder = new VoiceTablesHolder(frame);
+VoiceChipTables& VoiceTablesOf(QObject* window) {
+    auto* holder = window->findChild<VoiceTablesHolder*>("VoiceChipTables", Qt::FindDirectChildrenOnly);
+    if (!holder) holder = new VoiceTablesHolder(window);
     return holder->tables;
 }
 
-void LoadVoiceChipTables(CMainFrame* frame) {
-    VoiceChipTables& t = VoiceTablesOf(frame);
+void LoadVoiceChipTables(QObject* window) {
+    VoiceChipTables& t = VoiceTablesOf(window);
     t.voice.clear();
     t.flash.m_arrBodies.clear();
     shell::LoadVMCUInfo(t.voice, plat::SelfExeDir());
@@ -96,11 +96,12 @@ bool VoiceDataTooLong(uint64_t length, int32_t iceBoardType, bool flash, int32_t
            (!record || record->values[11] != 1);
 }
 
-void OnToolsVoiceRomEditor(CMainFrame* frame) {
-    project::CQXIdeProject* p = frame->GetCurrentProject();
+void OnToolsVoiceRomEditor(const idecore::FrameServices& services) {
+    project::CQXIdeProject* p = services.projects->CurrentProject();
     if (!p) return;
-    const chipinfo::CChipInfo& chip = frame->BuildChip();
-    if (const shell::VoiceMcuBody* r = VoiceTablesOf(frame).VoiceBody(chip.m_sMcuName)) {
+    QWidget* window = services.window->Window();
+    const chipinfo::CChipInfo& chip = services.tools->BuildChip();
+    if (const shell::VoiceMcuBody* r = VoiceTablesOf(window).VoiceBody(chip.m_sMcuName)) {
         const std::string project = p->GetFilePath();
         // The editor writes the project's name with ".VTP"; an older file may spell it otherwise.
         const std::string vtpName = plat::StemOf(project) + ".VTP";
@@ -110,50 +111,51 @@ void OnToolsVoiceRomEditor(CMainFrame* frame) {
         std::string found = plat::FindProgramNoCase(plat::SelfExeDir(), program).value_or("");
         if (found.empty() || !plat::FileExists(found)) found = build::SearchAlongQxbin(program);
         if (found.empty()) {
-            IdeMessageBoxId(IDS_CANNOT_FIND, frame, kInfo, {program});
+            IdeMessageBoxId(IDS_CANNOT_FIND, window, kInfo, {program});
             return;
         }
-        frame->RemoveLibrariesInList(vtp());
-        RunAndWait(frame, plat::CommandTextArgv(found, plat::StrPrintf("/c%s=%d %d \"%s\" 0", chip.m_sMcuName.c_str(),
-                                                                        int(r->values[3]), 4000, project.c_str())));
-        frame->AddLibrariesFromList(vtp());
+        services.projects->RemoveLibrariesInList(vtp());
+        RunAndWait(window, plat::CommandTextArgv(found, plat::StrPrintf("/c%s=%d %d \"%s\" 0", chip.m_sMcuName.c_str(),
+                                                                         int(r->values[3]), 4000, project.c_str())));
+        services.projects->AddLibrariesFromList(vtp());
         return;
     }
     uint32_t kHz = 0;
     if (!build::ReadSysFreqFromFile(p->GetProjectFilePath("OPT"), &kHz)) {
-        IdeMessageBoxId(IDS_CANNOT_FIND, frame, kInfo, {"SysFreq"});
+        IdeMessageBoxId(IDS_CANNOT_FIND, window, kInfo, {"SysFreq"});
         return;
     }
     const std::string args = plat::StrPrintf("/c%s=%d %d \"%s\" %d", p->m_sTargetChip.c_str(), int(chip.m_nVoiceValue),
                                              int(kHz), p->GetOutputFilePath("VMF").c_str(),
-                                             int(frame->Settings().m_nConnectKind));
+                                             int(services.frame->State().m_nConnectKind));
     // The voice ROM manager ships with the voice templates; without them there is none to run.
     std::optional<std::string> manager;
     if (FindAlong("QXVOCBIN", "QX-VOICETEM.INI")) manager = FindAlong("QXVOCBIN", "QX-VRMM.exe");
     if (!manager) {
-        IdeMessageBoxId(IDS_CANNOT_FIND, frame, plat::MB_OK | plat::MB_ICONERROR, {"QX-VRMM.exe"});
+        IdeMessageBoxId(IDS_CANNOT_FIND, window, plat::MB_OK | plat::MB_ICONERROR, {"QX-VRMM.exe"});
         return;
     }
-    RunAndWait(frame, plat::CommandTextArgv(*manager, args));
+    RunAndWait(window, plat::CommandTextArgv(*manager, args));
 }
 
-int OnToolsVoiceDownload(CMainFrame* frame) {
-    project::CQXIdeProject* p = frame->GetCurrentProject();
-    DebugSession* session = DebugSession::Of(frame);
-    if (!p || !session) return 0;
-    const chipinfo::CChipInfo& chip = frame->BuildChip();
-    const shell::VoiceMcuBody* r = VoiceTablesOf(frame).VoiceBody(chip.m_sMcuName);
+int OnToolsVoiceDownload(const idecore::FrameServices& services) {
+    project::CQXIdeProject* p = services.projects->CurrentProject();
+    if (!p) return 0;
+    QWidget* window = services.window->Window();
+    const chipinfo::CChipInfo& chip = services.tools->BuildChip();
+    const shell::VoiceMcuBody* r = VoiceTablesOf(window).VoiceBody(chip.m_sMcuName);
     const bool spi = VoiceTemplates().HasVoiceTemplate(chip.m_sMcuName) &&
                      IsSpiTemplateLine(VoiceTemplates().FindVoiceTemplateBodyLine(chip.m_sMcuName));
     const std::string program = "voiceload.EXE";
     const std::string found = build::SearchAlongQxbin(program);
     if (found.empty()) {
-        IdeMessageBoxId(IDS_CANNOT_FIND, frame, kInfo, {program});
+        IdeMessageBoxId(IDS_CANNOT_FIND, window, kInfo, {program});
         return 0;
     }
-    hw::CMachine* target = session->Target();
-    if (frame->Settings().m_nExecMode == 1 && !target) {
-        session->MessageId(38062, kInfo);
+    const idecore::FrameState state = services.frame->State();
+    hw::CMachine* target = services.target->Target();
+    if (state.m_nExecMode == 1 && !target) {
+        services.target->TargetMessage(38062, kInfo);
         return 0;
     }
     const bool flash = chip.m_nFlashValue2 != 0;
@@ -161,43 +163,44 @@ int OnToolsVoiceDownload(CMainFrame* frame) {
     std::error_code ec;
     const uint64_t length = std::filesystem::file_size(data, ec);
     if (ec) {
-        IdeMessageBox(frame, plat::StrPrintf("%s could not be opened.", data.c_str()), plat::MB_OK | plat::MB_ICONWARNING);
+        IdeMessageBox(window, plat::StrPrintf("%s could not be opened.", data.c_str()), plat::MB_OK | plat::MB_ICONWARNING);
         return 0;
     }
     // The downloader always reaches the hardware: while the session simulates, the connection it
     // has chosen for the hardware, not the simulator's 0 (the first parallel port).
-    const int32_t kind = target && session->ExecMode() == 1 ? target->GetConnectionKind() : session->ConnectionKind();
-    if (VoiceDataTooLong(length, frame->m_nIceBoardType, flash, kind, r))
-        IdeMessageBox(frame, "Maximum Voice ROM supported by QX-ICE is 1Mx8\nVoice data exceeds the limit will be ignored!",
+    const int32_t kind = target && state.m_nExecMode == 1 ? target->GetConnectionKind() : state.m_nConnectKind;
+    if (VoiceDataTooLong(length, services.tools->IceBoardType(), flash, kind, r))
+        IdeMessageBox(window, "Maximum Voice ROM supported by QX-ICE is 1Mx8\nVoice data exceeds the limit will be ignored!",
                       plat::MB_OK | plat::MB_ICONWARNING);
-    frame->OnCommand(32803);
-    frame->SetMonitorBusy(true);
+    services.window->RunCommand(32803);
+    services.tools->SetMonitorBusy(true);
     const std::string args = plat::StrPrintf("%s \"%s\" %d %08x %d %d %d", chip.m_sMcuName.c_str(), data.c_str(), 0,
-                                             unsigned(frame->ChannelHandle()), int(kind), 0, 0);
+                                             unsigned(services.frame->ChannelWindow()), int(kind), 0, 0);
     const bool started = plat::StartDetached(plat::CommandTextArgv(found, args));
-    if (!started) IdeMessageBoxId(38033, frame, kInfo, {program});
-    frame->SetMonitorBusy(false);
+    if (!started) IdeMessageBoxId(38033, window, kInfo, {program});
+    services.tools->SetMonitorBusy(false);
     return started ? 1 : 0;
 }
 
-void RegisterVoiceTools(idecore::CommandRegistry& r, CMainFrame* f) {
+void RegisterVoiceTools(idecore::CommandRegistry& r, const idecore::FrameServices* s) {
     r.Add({.id = kToolsVoiceRomEditor, .menu = "&Tools", .weight = 103, .text = "V&oice ROM Editor",
-           .handler = [f] { OnToolsVoiceRomEditor(f); },
-           .rule = [f](const idecore::FrameState&) -> std::optional<idecore::CommandUi> {
-               if (!f) return std::nullopt;
-               const std::string& chip = f->BuildChip().m_sMcuName;
-               project::CQXIdeProject* p = f->GetCurrentProject();
+           .handler = [s] { OnToolsVoiceRomEditor(*s); },
+           .rule = [s](const idecore::FrameState&) -> std::optional<idecore::CommandUi> {
+               if (!s) return std::nullopt;
+               const std::string& chip = s->tools->BuildChip().m_sMcuName;
+               project::CQXIdeProject* p = s->projects->CurrentProject();
                const bool apiHead = p && !p->m_bDefault && plat::FileExists(plat::JoinPath(p->m_sProjectDirectory, "API_HEAD"));
-               return std::optional(idecore::Enabled(VoiceTablesOf(f).VoiceBody(chip) ||
+               return std::optional(idecore::Enabled(VoiceTablesOf(s->window->Window()).VoiceBody(chip) ||
                                                      (VoiceTemplates().HasVoiceTemplate(chip) && apiHead)));
            }});
     r.Add({.id = kToolsVoiceDownload, .menu = "&Tools", .weight = 103, .text = "Voice && &Flash Download",
-           .handler = [f] { OnToolsVoiceDownload(f); },
-           .rule = [f](const idecore::FrameState&) -> std::optional<idecore::CommandUi> {
-               if (!f) return std::nullopt;
-               const std::string& chip = f->BuildChip().m_sMcuName;
-               const shell::VoiceMcuBody* body = VoiceTablesOf(f).VoiceBody(chip);
-               return std::optional(idecore::Enabled((body && body->values[0] != 0) || VoiceTablesOf(f).FlashBody(chip) ||
+           .handler = [s] { OnToolsVoiceDownload(*s); },
+           .rule = [s](const idecore::FrameState&) -> std::optional<idecore::CommandUi> {
+               if (!s) return std::nullopt;
+               const std::string& chip = s->tools->BuildChip().m_sMcuName;
+               const VoiceChipTables& tables = VoiceTablesOf(s->window->Window());
+               const shell::VoiceMcuBody* body = tables.VoiceBody(chip);
+               return std::optional(idecore::Enabled((body && body->values[0] != 0) || tables.FlashBody(chip) ||
                                                      VoiceTemplates().HasVoiceTemplate(chip)));
            }});
 }

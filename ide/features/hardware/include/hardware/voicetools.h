@@ -10,13 +10,14 @@
 #include "chipinfo/fmcuinfo.h"
 #include "shelllib/mcushowlist.h"
 
+class QObject;
+
 namespace idecore {
 class CommandRegistry;
+struct FrameServices;
 }
 
 namespace shellapp {
-
-class CMainFrame;
 
 inline constexpr uint32_t kToolsVoiceRomEditor = 32823, kToolsVoiceDownload = 32824;
 
@@ -28,8 +29,9 @@ struct VoiceChipTables {
     const shell::VoiceMcuBody* VoiceBody(const std::string& chip) const;
     const chipinfo::FMCUBody* FlashBody(const std::string& chip) const;
 };
-VoiceChipTables& VoiceTablesOf(CMainFrame* frame);
-void LoadVoiceChipTables(CMainFrame* frame);
+// The tables are kept with the main window.
+VoiceChipTables& VoiceTablesOf(QObject* window);
+void LoadVoiceChipTables(QObject* window);
 // The chips with voice templates, read at start.
 shell::CMCUInVocTempl& VoiceTemplates();
 
@@ -41,9 +43,9 @@ std::string VoiceDataExtension(bool flash, bool voiceRecord, bool spi);
 bool VoiceDataTooLong(uint64_t length, int32_t iceBoardType, bool flash, int32_t connectionKind,
                       const shell::VoiceMcuBody* record);
 
-void OnToolsVoiceRomEditor(CMainFrame* frame);
+void OnToolsVoiceRomEditor(const idecore::FrameServices& services);
 // 1 when the downloader was started.
-int OnToolsVoiceDownload(CMainFrame* frame);
-void RegisterVoiceTools(idecore::CommandRegistry& registry, CMainFrame* frame);
+int OnToolsVoiceDownload(const idecore::FrameServices& services);
+void RegisterVoiceTools(idecore::CommandRegistry& registry, const idecore::FrameServices* services);
 
 } // namespace shellapp

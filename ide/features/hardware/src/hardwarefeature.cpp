@@ -1,0 +1,13 @@
+#include "hardware/hardwarefeature.h"
+
+#include "hardware/smartprogramming.h"
+#include "hardware/voicetools.h"
+
+namespace shellapp {
+
+void RegisterHardwareFeature(idecore::CommandRegistry& r, const idecore::FrameServices* s) {
+    RegisterChipCommands(r, s);
+    RegisterVoiceTools(r, s);
+}
+
+} // namespace shellapp
