@@ -149,6 +149,7 @@ const char* LoadString(int id) {
               "V0109 or later version,#n If you need these two functions, please update InkpressPro firmware or "
               "replace writer."},
         {198, "The file contains \"Partial Lock\" , Corvane will do a special treatment."},
+        {204, "This file has been modified by another program.#nDo you want to reload it?"},
         {207, "The PID of burn file doesn't match, please contact to Varnel!"},
         {210, "SPC file config Invalid!"},
         {219, "ERR43:Driver is outdated!"},

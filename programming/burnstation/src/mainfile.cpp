@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 
 #include "burnstation/download.h"
 #include "burnstation/fileinfo.h"
@@ -13,7 +14,9 @@
 #include "platform/fs.h"
 #include "platform/paths.h"
 #include "progimage/records.h"
+#include "platform/msgbox.h"
 #include "platform/strings.h"
+#include "platform/sync.h"
 #include "platform/text.h"
 #include "platform/tempfile.h"
 
@@ -196,6 +199,7 @@ bool CWriterMainDlg::LoadProgrammingFile(const std::string& path, const std::str
             return false;
         }
         app.AddRecentFile(path);
+        RememberFileTime(path);
         return true;
     }
     PatchProgramForChip(body() ? body()->name : std::string(), image.area(Area::Program),
@@ -203,6 +207,7 @@ bool CWriterMainDlg::LoadProgrammingFile(const std::string& path, const std::str
     app.AddRecentFile(path);
     if (fileComments.bootBlock && fileComments.bootSize) LocateBootLoaderFile(uint16_t(fileComments.bootHigh | fileComments.bootLow));
     rememberedPath = path;
+    RememberFileTime(path);
     RefreshPanel();
     RefreshChecksums();
     return true;
@@ -402,9 +407,60 @@ bool CWriterMainDlg::SaveFile(const std::string& path, bool report) {
     }
     // The file is replaced whole or not at all.
     ok = ok && plat::WriteFileAtomic(path, out);
-    if (ok) app.currentFile = path;
+    if (ok) {
+        app.currentFile = path;
+        // Our own save is no change by another program.
+        RememberFileTime(path);
+    }
     if (report) app.ReportResult(0, path, 0, ok);
     return ok;
+}
+
+void CWriterMainDlg::RememberFileTime(const std::string& path) {
+    std::error_code ec;
+    const auto time = std::filesystem::last_write_time(path, ec);
+    watchedPath_ = path;
+    watchedTime_ = ec ? std::nullopt : std::optional(time);
+}
+
+void CWriterMainDlg::CheckFileChanged() {
+    if (reloadCheck_.exchange(true)) return;
+    const std::string path = app.currentFile;
+    std::error_code ec;
+    const auto time = std::filesystem::last_write_time(path, ec);
+    // A writer run uses the image: the question waits for an activation after it.
+    if (busy || ec || path.empty() || path != watchedPath_ || (watchedTime_ && *watchedTime_ == time)) {
+        reloadCheck_ = false;
+        return;
+    }
+    watchedTime_ = time;
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(time)));
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char stamp[80] = {};
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S %W-%A", &local);
+    plat::DebugOutput(stamp);
+    const int answer = plat::MessageBox(path + "\r\n\r\n" + app.TranslateText(LoadString(204)), app.TranslateText("Reload"),
+                                        plat::MB_YESNO | plat::MB_ICONINFORMATION);
+    if (answer != plat::IDYES) {
+        reloadCheck_ = false;
+        return;
+    }
+    const int32_t keptLowVoltage = lowVoltage;
+    const bool loaded = LoadProgrammingFile(path);
+    lowVoltage = keptLowVoltage;
+    if (!loaded || !block || block->writerState != 0 || !EnsureWriterFirmware(false)) {
+        reloadCheck_ = false;
+        return;
+    }
+    // The download ends the check; a run that did not start ends it here.
+    if (!StartWork([this] {
+            const int r = DownloadWorker();
+            reloadCheck_ = false;
+            return r;
+        }))
+        reloadCheck_ = false;
 }
 
 bool CWriterMainDlg::OnExportHex() {

@@ -1226,6 +1226,15 @@ void WriterMainWindow::OnCommand(int id) {
     Sync();
 }
 
+bool WriterMainWindow::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate && !ending_)
+        QMetaObject::invokeMethod(this, [this] {
+            model_.CheckFileChanged();
+            Sync();
+        }, Qt::QueuedConnection);
+    return QDialog::event(e);
+}
+
 void WriterMainWindow::closeEvent(QCloseEvent* e) {
     if (ending_) {
         e->accept();

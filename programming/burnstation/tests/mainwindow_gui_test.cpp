@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "burnstation/mainwindow.h"
@@ -165,6 +166,67 @@ TEST_F(MainWindowTest, RemoteCommandsDownloadProgramAndVerifyInTheWindow) {
     QTRY_VERIFY_WITH_TIMEOUT(bltest::Texts(window_->findChild<QListWidget*>("ctl1020")).contains("Verifying ......"), 5000);
     EXPECT_EQ(dlg_->processState, 1);
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+}
+
+// Another program (the IDE's build) rewrote the open file while the window was in the background:
+// becoming active asks once; No keeps the image in the window, Yes reloads the file, keeps the
+// low-voltage choice and downloads it to the writer on line.
+TEST_F(MainWindowTest, AFileChangedOnDiskIsOfferedForReloadOnceTheWindowIsActive) {
+    namespace fs = std::filesystem;
+    bltest::ScopedEnv writer("QXVWRITER", "8007");
+    plat::MessageRecorder box;
+    Open(bstest::kFullConfig, true);
+    ASSERT_TRUE(window_->Start()) << testing::PrintToString(box.texts());
+    window_->show();
+    QTRY_VERIFY_WITH_TIMEOUT(dlg_->writerInitialised == 1, 10000);
+    ASSERT_EQ(dlg_->LoadIc("QX48C10", false), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(dlg_->busy == 0, 10000);
+    const std::string file = dir_ / "p.mtp", built = dir_ / "built.mtp";
+    ASSERT_TRUE(dlg_->SaveFile(file, false));
+    block_.codeBuffer[0] = 0x5A;
+    ASSERT_TRUE(dlg_->SaveFile(built, false));
+    ASSERT_TRUE(dlg_->LoadProgrammingFile(file));
+    ASSERT_EQ(block_.codeBuffer[0], 0);
+    auto activate = [&] {
+        QEvent e(QEvent::WindowActivate);
+        QApplication::sendEvent(window_.get(), &e);
+        QApplication::processEvents();
+    };
+    auto rebuild = [&](int seconds) {
+        fs::copy_file(built, file, fs::copy_options::overwrite_existing);
+        fs::last_write_time(file, fs::last_write_time(built) + std::chrono::seconds(seconds));
+    };
+    activate();
+    EXPECT_EQ(box.count(), 0u) << "an unchanged file asks nothing: " << testing::PrintToString(box.texts());
+
+    rebuild(10);
+    box.QueueAnswer(plat::IDNO);
+    activate();
+    ASSERT_EQ(box.count(), 1u) << testing::PrintToString(box.texts());
+    const auto asked = box.messages()[0];
+    EXPECT_EQ(asked.text, file + "\r\n\r\nThis file has been modified by another program.\nDo you want to reload it?");
+    EXPECT_EQ(asked.caption, "Reload");
+    EXPECT_EQ(asked.flags, plat::MB_YESNO | plat::MB_ICONINFORMATION);
+    EXPECT_EQ(block_.codeBuffer[0], 0) << "No keeps the image";
+    EXPECT_FALSE(dlg_->reloadCheckRunning());
+    activate();
+    EXPECT_EQ(box.count(), 1u) << "one question per change";
+
+    rebuild(20);
+    box.Clear();
+    dlg_->lowVoltage = 1;
+    dlg_->processDownloaded = 0;
+    box.QueueAnswer(plat::IDYES);
+    activate();
+    ASSERT_EQ(box.count(), 1u) << testing::PrintToString(box.texts());
+    EXPECT_EQ(block_.codeBuffer[0], 0x5A) << "Yes reloads the file";
+    EXPECT_EQ(dlg_->lowVoltage, 1);
+    // The download runs; the window asks nothing while it does.
+    activate();
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg_->reloadCheckRunning() && dlg_->busy == 0, 20000);
+    EXPECT_EQ(dlg_->processDownloaded, 1);
+    activate();
+    EXPECT_EQ(box.count(), 1u) << testing::PrintToString(box.texts());
 }
 
 TEST_F(MainWindowTest, ConfigIniTrimsTheMenus) {

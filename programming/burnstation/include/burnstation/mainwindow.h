@@ -90,6 +90,8 @@ public:
     std::string ChooseProgrammingFile();
 
 protected:
+    // Becoming active asks the model, once the activation is over, whether the file changed.
+    bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void reject() override;
 

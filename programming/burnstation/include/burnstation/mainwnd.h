@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -272,6 +273,15 @@ public:
     // The translation of a format text when it converts the same values in the same order (a
     // language file never changes what a format reads), else the text itself.
     std::string SameConversions(const std::string& format) const;
+
+    // Each time the window becomes active: when the current file was changed on disk since this
+    // window opened or saved it, the user is asked once whether to reload it; Yes reloads it,
+    // keeping the low-voltage choice, and downloads it again when the writer answered. Nothing
+    // while another check or a writer run goes on (the question comes at a later activation).
+    void CheckFileChanged();
+    bool reloadCheckRunning() const { return reloadCheck_; }
+    // The modification time of the file as this window last saw it (none when it does not exist).
+    void RememberFileTime(const std::string& path);
 
     // ---- writer work ----
     // The chip operations of the panel's buttons.
@@ -715,6 +725,9 @@ private:
     std::array<uint8_t, 32> icRecord_{};
     std::atomic<bool> pollRunning_{false};
     std::thread pollThread_;
+    std::string watchedPath_;
+    std::optional<std::filesystem::file_time_type> watchedTime_;
+    std::atomic<bool> reloadCheck_{false};
 };
 
 }  // namespace burnstation
