@@ -1,7 +1,11 @@
 #include "testing/ftpserver.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,6 +97,36 @@ void LocalFtpServer::Serve(const std::string& path, const std::string& bytes) co
 
 std::string LocalFtpServer::Url(const std::string& path) const {
     return "ftp://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+SilentServer::SilentServer() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 8) != 0) return;
+    socklen_t len = sizeof a;
+    if (getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0) port_ = ntohs(a.sin_port);
+}
+
+SilentServer::~SilentServer() {
+    if (fd_ >= 0) close(fd_);
+}
+
+bool SilentServer::ClientHasHungUp(int ms) const {
+    pollfd waiting{fd_, POLLIN, 0};
+    if (poll(&waiting, 1, ms) != 1) return false;
+    const int c = accept(fd_, nullptr, nullptr);
+    if (c < 0) return false;
+    pollfd client{c, POLLIN, 0};
+    char byte;
+    const bool closed = poll(&client, 1, ms) == 1 && recv(c, &byte, 1, 0) == 0;
+    close(c);
+    return closed;
+}
+
+std::string SilentServer::Url() const {
+    return "ftp://127.0.0.1:" + std::to_string(port_) + "/";
 }
 
 }  // namespace bltest

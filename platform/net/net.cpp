@@ -14,6 +14,7 @@ struct Sink {
     std::string* body;
     size_t max;
     const std::function<bool(size_t)>* progress = nullptr;
+    const std::function<bool()>* stop = nullptr;
     bool overflow = false, cancelled = false;
 };
 
@@ -32,6 +33,15 @@ size_t OnData(char* p, size_t size, size_t n, void* user) {
     return bytes;
 }
 
+int OnTick(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* s = static_cast<Sink*>(user);
+    if (s->stop && *s->stop && (*s->stop)()) {
+        s->cancelled = true;
+        return 1;  // aborts the transfer
+    }
+    return 0;
+}
+
 void InitOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -47,7 +57,7 @@ FetchResult Fetch(const std::string& url, const FetchOptions& options) {
         r.error = "Cannot start the transfer.";
         return r;
     }
-    Sink sink{&r.body, options.maxBytes, &options.onProgress};
+    Sink sink{&r.body, options.maxBytes, &options.onProgress, &options.stop};
     char err[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https,ftp,ftps");
@@ -63,6 +73,11 @@ FetchResult Fetch(const std::string& url, const FetchOptions& options) {
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnData);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, err);
+    if (options.stop) {
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnTick);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &sink);
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
     if (!options.user.empty()) {
         curl_easy_setopt(c, CURLOPT_USERNAME, options.user.c_str());
         curl_easy_setopt(c, CURLOPT_PASSWORD, options.password.c_str());

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "testing/ftpserver.h"
@@ -108,6 +109,27 @@ TEST(Net, FetchToFileLeavesNothingOnFailure) {
     EXPECT_EQ(t.Read("got.txt"), "hello");
     EXPECT_FALSE(FetchToFile(s.Url("/missing"), t / "none.txt").ok);
     EXPECT_EQ(access((t / "none.txt").c_str(), F_OK), -1);
+}
+
+// A server that takes the connection and never answers: the stop question ends the wait long
+// before the time-outs would, and the failure says it was cancelled.
+TEST(Net, AStopEndsTheWaitForASilentServer) {
+    bltest::SilentServer silent;
+    std::atomic<bool> stop{false};
+    FetchOptions o;
+    o.connectTimeoutMs = o.totalTimeoutMs = 60000;
+    o.stop = [&] { return stop.load(); };
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stop = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const FtpListing list = ListFtpFolder(silent.Url(), o);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    later.join();
+    EXPECT_FALSE(list.ok);
+    EXPECT_EQ(list.error, "The transfer was cancelled.");
+    EXPECT_LT(waited, std::chrono::seconds(20));
 }
 
 TEST(Net, FtpListLinesOfBothForms) {

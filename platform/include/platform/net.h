@@ -21,6 +21,9 @@ struct FetchOptions {
     std::string user, password;
     // Told the bytes received so far after each piece; false cancels the transfer.
     std::function<bool(size_t received)> onProgress;
+    // Asked often while the transfer runs, also while it only waits for the server (at least about
+    // once a second); true cancels, so a caller that goes away need not wait out the time-outs.
+    std::function<bool()> stop;
 };
 
 struct FetchResult {

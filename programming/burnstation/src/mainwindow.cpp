@@ -321,6 +321,7 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
     model_.chooseProgrammingFile = [this] { return ChooseProgrammingFile(); };
     model_.endDialog = [this](int answer) {
         ending_ = true;
+        updateCheckStop_ = true;
         timer_->stop();
         pickup_->stop();
         done(answer == kDialogOk ? QDialog::Accepted : QDialog::Rejected);
@@ -359,6 +360,8 @@ int WriterMainWindow::RunRemote(uint32_t command, const std::string& text) {
 }
 
 WriterMainWindow::~WriterMainWindow() {
+    updateCheckStop_ = true;
+    if (updateCheck_.joinable()) updateCheck_.join();
     relayStop_ = true;
     if (relayThread_.joinable()) relayThread_.join();
     timer_->stop();
@@ -750,12 +753,14 @@ void WriterMainWindow::RunLiveUpdate() {
 
 void WriterMainWindow::StartUpdateCheck() {
     if (model_.block && (model_.block->runMode == 2 || model_.block->runMode == 3)) return;
-    // The check runs apart from the window, which may close before it ends; only a newer file
-    // is told, in the notification area.
+    if (updateCheck_.joinable()) return;
+    // The check runs beside the window; closing the window cancels it and waits for it (a server
+    // that is slow to answer is left at once). Only a newer file is told, in the notification area.
     auto update = std::make_shared<CLiveUpdate>(model_.app);
+    update->account.stop = [this] { return updateCheckStop_.load(); };
     const std::string files = model_.app.TranslateText(LoadString(200));
     QPointer<WriterMainWindow> self(this);
-    std::thread([update, self, files] {
+    updateCheck_ = std::thread([update, self, files] {
         std::string error;
         if (!update->ListServerFiles(&error) || !update->AnyNewer()) return;
         const UpdateCategory& p = update->categories[size_t(kPackageCategory)];
@@ -763,7 +768,7 @@ void WriterMainWindow::StartUpdateCheck() {
             if (!self) return;
             self->ShowUpdateBalloon(p.found ? PackageQuestion(self->model_.app, p) : files);
         }, Qt::QueuedConnection);
-    }).detach();
+    });
 }
 
 void WriterMainWindow::ShowUpdateBalloon(const std::string& text) {

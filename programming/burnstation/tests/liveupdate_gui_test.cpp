@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
+
 #include "burnstation/app.h"
 #include "burnstation/liveupdatewindow.h"
 #include "burnstation/mainmenu.h"
@@ -146,5 +149,36 @@ TEST_F(LiveUpdateWindowTest, TheProgrammerWindowTellsFetchesAndStartsAgain) {
     EXPECT_EQ(restarts, 1);
     EXPECT_EQ(plat::ReadFileBytes(app.programFolder() + "/DriverMCU_2026_2.drv"), std::optional<std::string>(driver));
     EXPECT_FALSE(w.isVisible());
+}
+
+// Quitting while the check at start waits for a server that never answers: the window cancels the
+// check and waits for it as it goes, at once rather than after the server's time-out, and nothing
+// of the check is left running.
+TEST(LiveUpdateCheck, QuittingDuringASlowCheckEndsAtOnce) {
+    bltest::TempDir dir;
+    bltest::ScopedEnv config{"XDG_CONFIG_HOME", dir.path().c_str()};
+    bltest::SilentServer silent;
+    const std::string url = silent.Url();
+    const std::string key = "Software\\Varnel\\Corvane\\burnstation\\LiveUpdate";
+    plat::Settings(dir / "registry.ini").SetString(key, "Server", url.substr(0, url.size() - 1));
+    plat::Settings(dir / "registry.ini").SetString(key, "Directory", "/");
+    CProgrammerApp app(bstest::MakeProgramFolder(dir, bstest::kFullConfig, {}, ""), plat::Settings(dir / "registry.ini"));
+    ASSERT_TRUE(app.InitInstance());
+    programming::ProgrammerStateBlock block;
+    CWriterMainDlg dlg(app, &block);
+    dlg.autoConnect = 0;
+    auto w = std::make_unique<WriterMainWindow>(dlg);
+    ASSERT_TRUE(w->Start());
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    w->StartUpdateCheck();
+    QTest::qWait(300);
+    const auto start = std::chrono::steady_clock::now();
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    w.reset();
+    // The check's own connect time-out is 5 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500));
+    EXPECT_TRUE(silent.ClientHasHungUp(200));
 }
 }  // namespace

@@ -27,4 +27,22 @@ private:
     int port_ = 0;
 };
 
+// A loopback port that takes connections (the kernel completes them) and never says a word: a
+// server that hangs, for the tests of giving up and cancelling.
+class SilentServer {
+public:
+    SilentServer();
+    ~SilentServer();
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    // "ftp://127.0.0.1:<port>/".
+    std::string Url() const;
+    // True when a client connected and has since closed its end (waits up to `ms` for that).
+    bool ClientHasHungUp(int ms) const;
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
 }  // namespace bltest

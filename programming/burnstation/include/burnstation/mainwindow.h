@@ -123,6 +123,8 @@ private:
     bool ending_ = false;
     QSystemTrayIcon* tray_ = nullptr;
     std::string updateNotice_;
+    std::thread updateCheck_;
+    std::atomic<bool> updateCheckStop_{false};
     std::atomic<bool> syncQueued_{false};
     COptionPrinter printer_{model_};
 };
