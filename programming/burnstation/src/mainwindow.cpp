@@ -1037,6 +1037,23 @@ static std::string QtFilter(const std::string& filter) {
     return out;
 }
 
+// A recent file opens as Open opens the file chosen; one that no longer opens leaves the list.
+void WriterMainWindow::OpenRecentFile(size_t index) {
+    const std::string path = model_.app.GetRecentFile(index);
+    if (path.empty()) return;
+    if (IsOpnFileName(path)) {
+        RunPTimer(CPTimerPanelDlg::kActionOpen, path);
+        return;
+    }
+    if (!model_.app.TakeChosenFile(path) || !model_.LoadProgrammingFile(path)) {
+        model_.app.RemoveRecentFile(index);
+        return;
+    }
+    if (model_.securityMode)
+        QMetaObject::invokeMethod(controls_[kCtlSmart], "click", Qt::QueuedConnection);
+    if (model_.body()) ShowSpecialChipWarning(model_.app, model_.body()->name);
+}
+
 void WriterMainWindow::OnCommand(int id) {
     switch (id) {
     case kCmdExit:
@@ -1223,7 +1240,9 @@ void WriterMainWindow::OnCommand(int id) {
         if (model_.OnSecurityMode(id == kCmdSecurityOn)) RunFirmwareUpdate();
         break;
     default:
-        if (id >= kCmdFirstSpeed && id < kCmdFirstSpeed + 4) model_.OnProgrammingSpeed(id);
+        if (id >= kFirstRecentCommand && id < kFirstRecentCommand + int(kMaxRecentFiles))
+            OpenRecentFile(size_t(id - kFirstRecentCommand));
+        else if (id >= kCmdFirstSpeed && id < kCmdFirstSpeed + 4) model_.OnProgrammingSpeed(id);
         else if (id >= kFirstLanguageCommand && id < kFirstLanguageCommand + kMaxLanguageCommands)
             model_.OnLanguage(id);
         break;

@@ -229,6 +229,34 @@ TEST_F(MainWindowTest, AFileChangedOnDiskIsOfferedForReloadOnceTheWindowIsActive
     EXPECT_EQ(box.count(), 1u) << testing::PrintToString(box.texts());
 }
 
+TEST_F(MainWindowTest, ARecentFileOpensFromTheFileMenuAndOneGoneLeavesTheList) {
+    plat::MessageRecorder box;
+    Open(bstest::kFullConfig, true);
+    ASSERT_TRUE(window_->Start()) << testing::PrintToString(box.texts());
+    window_->show();
+    ASSERT_EQ(dlg_->LoadIc("QX48C10", false), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(dlg_->busy == 0, 10000);
+    const std::string file = dir_ / "r.mtp", gone = dir_ / "gone.mtp";
+    block_.codeBuffer[0] = 0x3C;
+    ASSERT_TRUE(dlg_->SaveFile(file, false));
+    ASSERT_TRUE(dlg_->SaveFile(gone, false));
+    std::filesystem::remove(gone);
+    block_.codeBuffer[0] = 0;
+    dlg_->app.AddRecentFile(file);
+    dlg_->app.AddRecentFile(gone);
+    box.Clear();
+    // The second entry: the file itself, its image in the window.
+    window_->OnCommand(kFirstRecentCommand + 1);
+    EXPECT_EQ(dlg_->app.currentFile, file) << testing::PrintToString(box.texts());
+    EXPECT_EQ(block_.codeBuffer[0], 0x3C);
+    EXPECT_EQ(dlg_->app.recentFiles(), (std::vector<std::string>{file, gone})) << "an opened file goes first";
+    // A file no longer there is reported and leaves the list.
+    window_->OnCommand(kFirstRecentCommand + 1);
+    EXPECT_EQ(box.count(), 1u) << testing::PrintToString(box.texts());
+    EXPECT_EQ(dlg_->app.recentFiles(), std::vector<std::string>{file});
+    EXPECT_EQ(dlg_->app.currentFile, file);
+}
+
 TEST_F(MainWindowTest, ConfigIniTrimsTheMenus) {
     plat::MessageRecorder box;
     Open("[BasicSetting]\nSW_NAME=Corvane\n[Main_Menu]\n&File=1\n&Tool=0\n[Setting]\nLCM=0\n[File]\nUpload=0\n");

@@ -46,6 +46,8 @@ public:
     void Sync();
     // A menu command, as the menu's action would run it.
     void OnCommand(int id);
+    // Commands 32830-32833: the recent file of that place.
+    void OpenRecentFile(size_t index);
     QAction* Action(int id) const;
     QMenuBar* menuBar() const { return menuBar_; }
     controls::CHexEdit* hexView() const { return hex_; }
