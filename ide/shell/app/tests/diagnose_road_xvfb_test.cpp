@@ -26,6 +26,20 @@ protected:
             "'" + part + "' in the self-test's pane", 60000);
         return text;
     }
+    // F7 builds; the output pane once it holds the build's summary.
+    std::string BuildWithF7() {
+        Key("F7");
+        const QPoint output = At(main_.rect.width() / 2, 440);
+        std::string built;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                built = CopyFrom(output, true, true);
+                return built.find("'demo' - Total ") != std::string::npos;
+            },
+            "the build's summary in the output pane", 60000))
+            << built;
+        return built;
+    }
 };
 
 TEST_F(DiagnoseRoad, TheClassicIcesSelfTestRunsFromToolsDiagnose) {
@@ -84,16 +98,7 @@ TEST_F(DiagnoseRoad, TheClassicIcesSelfTestRunsFromToolsDiagnose) {
 
     Step("build after it");
     // The session goes on: Build (F7) builds and downloads into the simulator.
-    Key("F7");
-    const QPoint output = At(main_.rect.width() / 2, 440);
-    std::string built;
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            built = CopyFrom(output, true, true);
-            return built.find("'demo' - Total ") != std::string::npos;
-        },
-        "the build's summary in the output pane", 60000))
-        << built;
+    const std::string built = BuildWithF7();
     EXPECT_NE(built.find("'demo' - Total 0 error(s)"), std::string::npos) << built;
     EXPECT_TRUE(WaitStatus("LPT1 | Simulation"));
 }
@@ -141,16 +146,7 @@ TEST_F(DiagnoseRoad, TheUsbIcesSelfTestRunsFromToolsDiagnose) {
     ASSERT_FALSE(WaitScreenChange(greyed, tree, "the main window to be enabled again").isNull());
 
     Step("build right after it");
-    Key("F7");
-    const QPoint output = At(main_.rect.width() / 2, 440);
-    std::string built;
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            built = CopyFrom(output, true, true);
-            return built.find("'demo' - Total ") != std::string::npos;
-        },
-        "the build's summary in the output pane", 60000))
-        << built;
+    const std::string built = BuildWithF7();
     EXPECT_NE(built.find("'demo' - Total 0 error(s), 0 warning(s)"), std::string::npos) << built;
     EXPECT_NE(built.find("Real Chip ID:2010"), std::string::npos) << "downloaded into the USB ICE\n" << built;
     EXPECT_TRUE(WaitStatus("Tracewell | Emulation"));
