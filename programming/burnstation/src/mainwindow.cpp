@@ -729,7 +729,7 @@ void WriterMainWindow::RunLiveUpdate() {
         const std::string path = dlg.selectedFiles().first().toStdString();
         std::string why;
         const int ok = RunBesideWindow(self, [&] { return update.Download(kPackageCategory, &why, path) ? 1 : 0; });
-        plat::MessageBox(ok ? app.TranslateText("The Update Pack is saved as ") + path +
+        plat::MessageBox(ok ? app.TranslateText("The Update Pack is saved as") + " " + path +
                                   app.TranslateText(". Run it yourself to install it.")
                             : why,
                          app.swName(), ok ? plat::MB_OK | plat::MB_ICONINFORMATION : plat::MB_OK | plat::MB_ICONERROR);

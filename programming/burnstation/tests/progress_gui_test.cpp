@@ -161,7 +161,7 @@ TEST(WriterLiveUpdateWindow, ASavedPackageIsCopiedThroughTheProgressWindow) {
     EXPECT_TRUE(copyEnabled) << "Cancel can be pressed while the window waits for the download";
     EXPECT_EQ(plat::ReadFileBytes(saved).value_or(""), package);
     ASSERT_FALSE(box.texts().empty());
-    EXPECT_NE(box.texts().back().find(saved), std::string::npos) << testing::PrintToString(box.texts());
+    EXPECT_NE(box.texts().back().find("saved as " + saved + "."), std::string::npos) << testing::PrintToString(box.texts());
 }
 
 }  // namespace
