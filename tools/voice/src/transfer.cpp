@@ -43,10 +43,13 @@ std::optional<std::string> FindListed(const std::string& file, const std::string
     return std::nullopt;
 }
 
-uint16_t ByteSum(const std::vector<char>& bytes, size_t n) {
+// An upload file: the bytes read, then their byte sum, low byte first, as a voice data file ends.
+std::string WithByteSum(std::string bytes) {
     uint16_t sum = 0;
-    for (size_t i = 0; i < n; ++i) sum = static_cast<uint16_t>(sum + uint8_t(bytes[i]));
-    return sum;
+    for (char c : bytes) sum = static_cast<uint16_t>(sum + uint8_t(c));
+    bytes += static_cast<char>(sum & 0xFF);
+    bytes += static_cast<char>(sum >> 8);
+    return bytes;
 }
 
 } // namespace
@@ -451,10 +454,7 @@ void TransferEngine::EmulatorUpload() {
         Say("");
         return Finish(1);
     }
-    const uint16_t sum = ByteSum(bytes, length);
-    std::string out(bytes.begin(), bytes.end());
-    out += static_cast<char>(sum & 0xFF);
-    out += static_cast<char>(sum >> 8);
+    const std::string out = WithByteSum(std::string(bytes.begin(), bytes.end()));
     if (!plat::WriteFileAtomic(upload, out)) {
         Say(plat::StrPrintf("Create '%s' failed !", upload.c_str()));
         return Finish(0);
@@ -565,11 +565,7 @@ void TransferEngine::WriterUpload() {
     int result = 0;
     if (m_link.Operate(8, 1, 0, 0, 0, 0) == 0) {
         const size_t length = bytes.size() < 2 ? 0 : bytes.size() - 2;
-        uint16_t sum = 0;
-        for (size_t i = 0; i < length; ++i) sum = static_cast<uint16_t>(sum + bytes[i]);
-        std::string out(bytes.begin(), bytes.begin() + std::ptrdiff_t(length));
-        out += static_cast<char>(sum & 0xFF);
-        out += static_cast<char>(sum >> 8);
+        const std::string out = WithByteSum(std::string(bytes.begin(), bytes.begin() + std::ptrdiff_t(length)));
         if (plat::WriteFileAtomic(upload, out)) {
             Progress(0);
             Say(plat::StrPrintf("Uploading to '%s' OK", plat::FileNameOf(upload).c_str()));

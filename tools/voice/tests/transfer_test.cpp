@@ -136,6 +136,14 @@ protected:
         engine.Wait();
         return out;
     }
+    // A voice data file of `size` bytes (byte i = i * step + first) and their byte sum.
+    std::string DataFile(const std::string& name, size_t size, int step, int first) {
+        std::string image(size, '\0');
+        for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * size_t(step) + size_t(first));
+        uint16_t sum = 0;
+        for (char c : image) sum = static_cast<uint16_t>(sum + uint8_t(c));
+        return dir_.Write(name, image + char(sum & 0xFF) + char(sum >> 8));
+    }
     bltest::TempDir dir_;
 };
 
@@ -143,11 +151,7 @@ TEST_F(VoiceTransfer, AnImageGoesIntoTheVoiceMemoryInBlocksAndComesBack) {
     voice::HardwareLink link;
     ASSERT_EQ(link.Bind(bltest::BinDir()), "");
     voice::TransferEngine engine(link);
-    std::string image(2500, '\0');
-    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 13 + 1);
-    uint16_t sum = 0;
-    for (char c : image) sum = static_cast<uint16_t>(sum + uint8_t(c));
-    const std::string file = dir_.Write("v/demo.DAT", image + char(sum & 0xFF) + char(sum >> 8));
+    const std::string file = DataFile("v/demo.DAT", 2500, 13, 1);
     TransferJob job;
     job.body = "QX48R30";
     job.file = file;
@@ -176,11 +180,7 @@ TEST_F(VoiceTransfer, AWriterJobProgramsTheWriterAndReadsItBackBesideTheFile) {
     voice::HardwareLink link;
     ASSERT_EQ(link.Bind(bltest::BinDir()), "");
     voice::TransferEngine engine(link);
-    std::string image(1024, '\0');
-    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 7 + 3);
-    uint16_t sum = 0;
-    for (char c : image) sum = static_cast<uint16_t>(sum + uint8_t(c));
-    const std::string file = dir_.Write("w/demo.DAT", image + char(sum & 0xFF) + char(sum >> 8));
+    const std::string file = DataFile("w/demo.DAT", 1024, 7, 3);
     TransferJob job;
     job.body = "QX48R30";
     job.file = file;
