@@ -230,7 +230,6 @@ bool CWriterMainDlg::OnInitDialog() {
         editor = std::make_unique<NodeEditor>(f);
         return editor.get();
     };
-    app.UpdateRecentFileMenu(file ? &fileEditor : nullptr);
     static const std::pair<int, const char*> kTips[] = {
         {kCtlBlankCheck, "Blank Check"}, {kCtlProgram, "Program"}, {kCtlErase, "Erase"},
         {kCtlVerify, "Verify"}, {kCtlLock, "Lock"}, {kCtlRead, "Read"}, {kCtlCheckId, "Check ID"},
@@ -246,6 +245,9 @@ bool CWriterMainDlg::OnInitDialog() {
         NodeEditor newEditor(newPopup ? newPopup : file);
         app.RemoveUnusedNewItems(&fileEditor, newPopup ? &newEditor : nullptr);
     }
+    // The recent block's place counts the New popup only where it stays: the cleanup comes first,
+    // or each later rebuild of the block would be one item off and number two entries alike.
+    app.UpdateRecentFileMenu(file ? &fileEditor : nullptr);
     app.setControlText = [this](int id, const std::string& text) { texts[id] = text; };
     app.UpdateCounters(0, false);
     texts[kCtlDriverVersion] = DriverVersionText();
@@ -985,10 +987,10 @@ void CWriterMainDlg::OnLanguage(int command) {
             }
         if (MenuNode* file = menu.FindPopup("&File")) {
             NodeEditor editor(file);
-            app.UpdateRecentFileMenu(&editor);
             MenuNode* newPopup = file->FindPopup("New");
             NodeEditor newEditor(newPopup ? newPopup : file);
             app.RemoveUnusedNewItems(&editor, newPopup ? &newEditor : nullptr);
+            app.UpdateRecentFileMenu(&editor);
         }
     }
     RefreshPanel();

@@ -257,6 +257,67 @@ TEST_F(MainWindowTest, ARecentFileOpensFromTheFileMenuAndOneGoneLeavesTheList) {
     EXPECT_EQ(dlg_->app.currentFile, file);
 }
 
+TEST_F(MainWindowTest, TheRecentFilesAreNumberedInOrderAndEachOpensItsOwn) {
+    plat::MessageRecorder box;
+    const std::string a = dir_ / "a.mtp", b = dir_ / "b.mtp", c = dir_ / "c.mtp";
+    {
+        // The profile's list is in the menu from the start, before the New popup goes.
+        plat::Settings store(dir_ / "registry.ini");
+        store.SetString("Software\\Varnel\\Corvane\\burnstation\\Recent File List", "File1", a);
+        store.SetString("Software\\Varnel\\Corvane\\burnstation\\Recent File List", "File2", b);
+    }
+    Open(bstest::kFullConfig, true);
+    ASSERT_TRUE(window_->Start()) << testing::PrintToString(box.texts());
+    window_->show();
+    ASSERT_EQ(dlg_->app.recentFiles(), (std::vector<std::string>{a, b}));
+    ASSERT_EQ(dlg_->LoadIc("QX48C10", false), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(dlg_->busy == 0, 10000);
+    for (const std::string& f : {a, b, c}) {
+        block_.codeBuffer[0] = uint8_t(f[f.size() - 5]);
+        ASSERT_TRUE(dlg_->SaveFile(f, false));
+        dlg_->app.AddRecentFile(f);
+    }
+    block_.codeBuffer[0] = 0;
+    // The File menu as the window shows it now (a new shape makes the menu bar anew).
+    auto fileMenu = [&] {
+        window_->Sync();
+        return window_->menuBar()->actions().front()->menu();
+    };
+    auto entries = [&] {
+        std::vector<std::string> out;
+        for (QAction* e : fileMenu()->actions())
+            if (e->text().startsWith('&') && e->text().size() > 1 && e->text()[1].isDigit())
+                out.push_back(e->text().toStdString());
+        return out;
+    };
+    auto entry = [&](int k) -> QAction* {
+        for (QAction* e : fileMenu()->actions())
+            if (e->text().startsWith(QStringLiteral("&%1 ").arg(k))) return e;
+        return nullptr;
+    };
+    EXPECT_EQ(entries(), (std::vector<std::string>{"&1 " + c, "&2 " + b, "&3 " + a}));
+    // Each entry opens its own file, which then heads the list.
+    const struct {
+        int k;
+        std::string opens;
+        std::vector<std::string> after;
+    } cases[] = {
+        {3, a, {"&1 " + a, "&2 " + c, "&3 " + b}},
+        {3, b, {"&1 " + b, "&2 " + a, "&3 " + c}},
+        {2, a, {"&1 " + a, "&2 " + b, "&3 " + c}},
+        {1, a, {"&1 " + a, "&2 " + b, "&3 " + c}},
+    };
+    for (const auto& t : cases) {
+        QAction* e = entry(t.k);
+        ASSERT_TRUE(e) << t.k;
+        e->trigger();
+        EXPECT_EQ(dlg_->app.currentFile, t.opens) << testing::PrintToString(box.texts());
+        EXPECT_EQ(block_.codeBuffer[0], uint8_t(t.opens[t.opens.size() - 5]));
+        EXPECT_EQ(entries(), t.after) << t.k;
+    }
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+}
+
 TEST_F(MainWindowTest, ConfigIniTrimsTheMenus) {
     plat::MessageRecorder box;
     Open("[BasicSetting]\nSW_NAME=Corvane\n[Main_Menu]\n&File=1\n&Tool=0\n[Setting]\nLCM=0\n[File]\nUpload=0\n");
