@@ -867,7 +867,8 @@ void CWriterMainDlg::UpdateChecksumScope() {
     const drvtable::DriverBody* b = body();
     checked[kCtlScopeCode] = checked[kCtlScopeCodeOption] = checked[kCtlScopeAll] = false;
     if (!b) {
-        texts[kCtlChecksum] = "";
+        // Neither sum stays from an image no longer there.
+        texts[kCtlChecksum] = texts[kCtlVerifyCode] = "";
         return;
     }
     const int scope = b->field10 || b->fields12to16[0] ? kCtlScopeAll

@@ -142,12 +142,16 @@ TEST_F(WriterRunTest, AFailedStepEndsTheRunAndAnEmptyWriterSaysSo) {
     EXPECT_EQ(dlg.RunOperation(CWriterMainDlg::kOpErase), 0);
     EXPECT_EQ(FailingWriter::ops, (std::vector<int>{10}));
     EXPECT_EQ(dlg.messages.back(), "No IC in writer");
-    // A writer holding no data: the upload says so and leaves no chip.
+    // A writer holding no data: the upload says so and leaves no chip, nor its sums.
+    dlg.RefreshChecksums();
+    ASSERT_NE(dlg.texts[kCtlVerifyCode], "");
     FailingWriter::failOp = 0x108;
     FailingWriter::failResult = 0x7777;
     EXPECT_EQ(dlg.UploadWorker(), 0);
     EXPECT_EQ(dlg.messages.back(), LoadString(19));
     EXPECT_EQ(dlg.body(), nullptr);
+    EXPECT_EQ(dlg.texts[kCtlChecksum], "");
+    EXPECT_EQ(dlg.texts[kCtlVerifyCode], "");
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
 }
 
