@@ -79,6 +79,8 @@ public:
     virtual bool InWorkspace(const project::CQXIdeProject* project) = 0;
     // A file joins the current project's sources, as Insert File into Project does.
     virtual void AddFileToProject(const std::string& path) = 0;
+    // The project was changed (its files' placement, its settings) since it was last built.
+    virtual void MarkProjectChanged() = 0;
     // The libraries of a library list file (a voice ROM editor's) join the current project, or
     // leave it; the names read, each followed by ",".
     virtual std::string AddLibrariesFromList(const std::string& listFile) = 0;

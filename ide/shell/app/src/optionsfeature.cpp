@@ -5,7 +5,7 @@
 #include "shellapp/companions.h"
 #include "shellapp/dataeditors.h"
 #include "shellapp/features.h"
-#include "shellapp/locationmanager.h"
+#include "projectfeature/locationmanager.h"
 #include "shellapp/mainframe.h"
 
 namespace shellapp {
@@ -17,7 +17,7 @@ void RegisterToolsFeature(idecore::CommandRegistry& r, CMainFrame* f) {
     r.Add({.id = kProjectSettings, .menu = "&Options", .weight = 100, .text = "&Project Settings...",
            .handler = [f] { f->EditProjectSettings(0); }});
     r.Add({.id = kProgramLocationManager, .menu = "&Tools", .weight = 105, .text = "Program Location Manager",
-           .handler = [f] { RunProgramLocationManager(f); },
+           .handler = [f] { RunProgramLocationManager(f->Services()); },
            .rule = [](const FrameState& s) { return std::optional(Enabled(!s.projectIsPlaceholder)); }});
     RegisterDataEditors(r, f);
     RegisterCompanionPrograms(r, f);

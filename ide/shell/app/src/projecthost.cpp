@@ -8,9 +8,9 @@
 #include "editorfeature/bookmarkpane.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/documentstate.h"
-#include "shellapp/locationmanager.h"
+#include "projectfeature/locationmanager.h"
 #include "shellapp/mainframe.h"
-#include "shellapp/unbondedwizard.h"
+#include "projectfeature/unbondedwizard.h"
 #include "unbonded/unbondedpins.h"
 
 namespace shellapp {
@@ -45,7 +45,7 @@ public:
         unbonded::GenerateUnbondedInitFiles(kind, {romWord, vendor, chip, ToolsFolder()}, package, folder);
     }
     void OpenProgramLocationManager() override {
-        if (g_frame && !IsCommandLineMode()) RunProgramLocationManager(g_frame);
+        if (g_frame && !IsCommandLineMode()) RunProgramLocationManager(g_frame->Services());
     }
     bool RunUnbondedPinWizard(const std::string& chip, const std::string& folder, int32_t vendor,
                               project::UnbondedWizardResult* result) override {

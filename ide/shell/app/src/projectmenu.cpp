@@ -10,7 +10,7 @@
 #include "shellapp/mainframe.h"
 #include "shellapp/oem.h"
 #include "shellapp/projectsetup.h"
-#include "shellapp/sourcelistdialog.h"
+#include "projectfeature/sourcelistdialog.h"
 #include "editorfeature/sourceview.h"
 #include "shelllib/chipattrs.h"
 

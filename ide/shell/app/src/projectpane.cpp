@@ -23,7 +23,7 @@
 #include "editorfeature/classview.h"
 #include "shellapp/commands.h"
 #include "shellapp/idemsgbox.h"
-#include "shellapp/locationmanager.h"
+#include "projectfeature/locationmanager.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/mainframe.h"

@@ -28,7 +28,7 @@
 #include "shellapp/idestrings.h"
 #include "shellapp/documentstate.h"
 #include "shellapp/mainframe.h"
-#include "shellapp/printffiles.h"
+#include "projectfeature/printffiles.h"
 #include "shellapp/waitdlg.h"
 #include "platform/msgbox.h"
 #include "editorfeature/sourcebackupfeature.h"

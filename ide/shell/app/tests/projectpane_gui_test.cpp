@@ -25,7 +25,7 @@
 #include "shellapp/commands.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/projectpane.h"
-#include "shellapp/sourcelistdialog.h"
+#include "projectfeature/sourcelistdialog.h"
 #include "editorfeature/sourceview.h"
 #include "shelltest.h"
 #include "shownframe.h"

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "platform/fs.h"
-#include "shellapp/printffiles.h"
+#include "projectfeature/printffiles.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
 #include "voice/project.h"

@@ -14,7 +14,7 @@
 #include "project/project.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/projectpane.h"
-#include "shellapp/locationmanager.h"
+#include "projectfeature/locationmanager.h"
 #include "shelltest.h"
 #include "shownframe.h"
 #include "testing/env.h"

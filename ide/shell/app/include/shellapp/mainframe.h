@@ -93,6 +93,7 @@ public:
     project::CQXIdeProject* CurrentProject() override { return GetCurrentProject(); }
     bool InWorkspace(const project::CQXIdeProject* project) override;
     void AddFileToProject(const std::string& path) override { OnAddProjectFile(path, 1, true); }
+    void MarkProjectChanged() override { m_bProjectChanged = 1; }
     project::CProjectWorkspace& Workspace() { return workspace_; }
 
     // Output pane writers.

@@ -15,8 +15,8 @@
 #include "platform/module.h"
 #include "project/project.h"
 #include "shellapp/debugoptionpage.h"
-#include "shellapp/documentbookpage.h"
-#include "shellapp/productionpage.h"
+#include "projectfeature/documentbookpage.h"
+#include "projectfeature/productionpage.h"
 
 class QCheckBox;
 class QComboBox;

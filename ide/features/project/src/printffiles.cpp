@@ -1,5 +1,5 @@
 // The project copies of the printf library files.
-#include "shellapp/printffiles.h"
+#include "projectfeature/printffiles.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "shellapp/bootloaderdlg.h"
+#include "projectfeature/bootloaderdlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "shellapp/buildoptionsheet.h"
+#include "projectfeature/buildoptionsheet.h"
 
 #include <QCheckBox>
 #include <QComboBox>

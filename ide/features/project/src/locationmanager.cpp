@@ -1,4 +1,4 @@
-#include "shellapp/locationmanager.h"
+#include "projectfeature/locationmanager.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -14,13 +14,13 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "chipinfo/chipinfo.h"
 #include "platform/fs.h"
 #include "platform/numparse.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "shellapp/idemsgbox.h"
-#include "shellapp/mainframe.h"
 
 namespace shellapp {
 
@@ -264,16 +264,16 @@ bool ProgramLocationManager::StoreInto(project::CQXIdeProject& project) const {
     return changed;
 }
 
-void RunProgramLocationManager(CMainFrame* frame) {
-    project::CQXIdeProject* p = frame->GetCurrentProject();
+void RunProgramLocationManager(const idecore::FrameServices& services) {
+    project::CQXIdeProject* p = services.projects->CurrentProject();
     if (!p || p->m_bDefault) return;
-    const chipinfo::CChipInfo& chip = frame->BuildChip();
+    const chipinfo::CChipInfo& chip = services.tools->BuildChip();
     uint32_t limit = chip.m_nRomEnd >= chip.m_nRomStart ? chip.m_nRomEnd - chip.m_nRomStart : 0;
-    ProgramLocationManager manager(*p, limit, frame);
+    ProgramLocationManager manager(*p, limit, services.window->Window());
     if (manager.exec() != QDialog::Accepted) return;
     if (manager.StoreInto(*p)) {
         p->m_bModified = 1;
-        frame->m_bProjectChanged = 1;
+        services.projects->MarkProjectChanged();
     }
 }
 

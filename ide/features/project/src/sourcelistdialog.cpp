@@ -1,4 +1,4 @@
-#include "shellapp/sourcelistdialog.h"
+#include "projectfeature/sourcelistdialog.h"
 
 #include <QAbstractItemModel>
 #include <QFileDialog>

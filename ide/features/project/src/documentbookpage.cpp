@@ -1,5 +1,5 @@
 // The project's document book on the settings sheet and its item dialog.
-#include "shellapp/documentbookpage.h"
+#include "projectfeature/documentbookpage.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>

@@ -1,7 +1,7 @@
 // The bootloader files: the newest standard file of a prefix and the image of a bootloader file.
 #include <gtest/gtest.h>
 
-#include "shellapp/bootloaderdlg.h"
+#include "projectfeature/bootloaderdlg.h"
 #include "testing/tempdir.h"
 
 namespace {

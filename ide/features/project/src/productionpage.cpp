@@ -1,5 +1,5 @@
 // The identification-code page of the project settings.
-#include "shellapp/productionpage.h"
+#include "projectfeature/productionpage.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>

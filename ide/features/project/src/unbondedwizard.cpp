@@ -1,4 +1,4 @@
-#include "shellapp/unbondedwizard.h"
+#include "projectfeature/unbondedwizard.h"
 
 #include <QComboBox>
 #include <QFontDatabase>

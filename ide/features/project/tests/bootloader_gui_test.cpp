@@ -13,7 +13,7 @@
 
 #include "controls/hexedit.h"
 #include "platform/msgbox.h"
-#include "shellapp/bootloaderdlg.h"
+#include "projectfeature/bootloaderdlg.h"
 
 namespace {
 

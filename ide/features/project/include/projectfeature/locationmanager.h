@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/services.h"
 #include "project/project.h"
 
 class QComboBox;
@@ -17,8 +18,6 @@ class QLineEdit;
 class QTreeWidget;
 
 namespace shellapp {
-
-class CMainFrame;
 
 // 1 assembler (.ASM, .AS), 2 C, 3 object; 0 for every other file, which is never listed.
 int LocationKind(const std::string& path);
@@ -73,6 +72,6 @@ private:
 };
 
 // The Tools menu's command for the current project.
-void RunProgramLocationManager(CMainFrame* frame);
+void RunProgramLocationManager(const idecore::FrameServices& services);
 
 } // namespace shellapp
