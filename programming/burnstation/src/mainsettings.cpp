@@ -1,10 +1,13 @@
 // The main window's side of its settings dialogs: what it gives them and what it does with their
 // answers.
+#include <array>
+#include <cstdlib>
 #include <cstring>
 
 #include "burnstation/internalfuncs.h"
 #include "burnstation/lockedsum.h"
 #include "burnstation/mainwnd.h"
+#include "platform/text.h"
 
 namespace burnstation {
 
@@ -32,9 +35,49 @@ void CWriterMainDlg::FillInternalFunctions(CInternalFunctionsDlg& d) const {
     d.accessCode = plat::ini::GetString(app.configPath(), "Setting", "Service Access Code", "");
 }
 
+namespace {
+
+// The settings that follow the chip, by their profile keys.
+struct ChipSetting {
+    const char* key;
+    int32_t CWriterMainDlg::*field;
+};
+constexpr ChipSetting kChipSettings[] = {
+    {"SWMode", &CWriterMainDlg::softwareDebug},
+    {"DetectIC", &CWriterMainDlg::icDetect},
+    {"PowerOnReset", &CWriterMainDlg::powerDownBetweenOps},
+    {"ICProtection", &CWriterMainDlg::icProtection},
+};
+
+}  // namespace
+
+void CWriterMainDlg::WriteChipSettings() {
+    for (const ChipSetting& s : kChipSettings)
+        app.profile().WriteString("Parameter", s.key, std::to_string(this->*s.field).c_str());
+}
+
+void CWriterMainDlg::RememberChipSettings(const std::string& chip) {
+    if (!body()) return;
+    const std::string last = app.profile().GetString("Parameter", "LastIC");
+    if (!last.empty() && plat::IEquals(last, chip)) {
+        for (const ChipSetting& s : kChipSettings) {
+            // Each is an on/off switch: anything else in the profile leaves the setting as it is.
+            const std::string text = app.profile().GetString("Parameter", s.key);
+            char* end = nullptr;
+            const long v = std::strtol(text.c_str(), &end, 10);
+            if (!text.empty() && *end == '\0' && (v == 0 || v == 1)) this->*s.field = int32_t(v);
+        }
+        if (block) block->stepTexts = softwareDebug;
+    }
+    WriteChipSettings();
+    app.profile().WriteString("Parameter", "LastIC", chip.c_str());
+}
+
 void CWriterMainDlg::ApplyInternalFunctions(const CInternalFunctionsDlg& d) {
     using D = CInternalFunctionsDlg;
     bool refresh = false, download = false, menus = false;
+    std::array<int32_t, std::size(kChipSettings)> before{};
+    for (size_t i = 0; i < before.size(); ++i) before[i] = this->*kChipSettings[i].field;
     auto announce = [&](bool on, const char* onText, const char* offText) { StatusText(on ? onText : offText, true); };
     auto set = [&](int32_t& field, int32_t value, const char* onText, const char* offText) {
         if (field == value) return false;
@@ -100,6 +143,11 @@ void CWriterMainDlg::ApplyInternalFunctions(const CInternalFunctionsDlg& d) {
         processState = 0;
         refresh = download = true;
     }
+    for (size_t i = 0; i < before.size(); ++i)
+        if (before[i] != this->*kChipSettings[i].field) {
+            WriteChipSettings();
+            break;
+        }
     if (refresh) RefreshPanel();
     else if (menus) UpdateMenuState();
     if (download && firmwareAccepted) StartDownload();

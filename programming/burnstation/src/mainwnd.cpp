@@ -482,6 +482,7 @@ int CWriterMainDlg::LoadIcNow(const std::string& chip, bool cont) {
         CommonErrorExit();
         return 0;
     }
+    RememberChipSettings(b.name);
     if (!SelectIcProcess(b.name, 0, {})) {
         app.ShowMessageById(129, "Error", true);
         CommonErrorExit();

@@ -14,6 +14,7 @@
 
 #include "burnstation/about.h"
 #include "burnstation/firmware.h"
+#include "burnstation/internalfuncs.h"
 #include "burnstation/mainwnd.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
@@ -423,6 +424,61 @@ TEST_F(MainDlgTest, AChosenChipFillsTheImageTabsAndHexView) {
     EXPECT_EQ(block_.icRecord, nullptr);
     EXPECT_EQ(block_.runMode, 0);
     EXPECT_EQ(block_.showStatus, 0);
+}
+
+// The software mode, IC detection, power-on reset and IC protection follow the chip the profile
+// names last: a reload keeps what the user changed since, a restart on that chip brings it back,
+// another chip keeps the settings and becomes the one named.
+TEST_F(MainDlgTest, TheChipsSettingsComeBackWithTheChipTheProfileNamesLast) {
+    CProgrammerApp& app = App();
+    plat::AppProfile& profile = app.profile();
+    auto settings = [](const CWriterMainDlg& d) {
+        return std::vector<int32_t>{d.softwareDebug, d.icDetect, d.powerDownBetweenOps, d.icProtection};
+    };
+    auto stored = [&] {
+        std::vector<std::string> v;
+        for (const char* key : {"SWMode", "DetectIC", "PowerOnReset", "ICProtection"})
+            v.push_back(profile.GetString("Parameter", key));
+        return v;
+    };
+    {
+        CWriterMainDlg dlg(app, &block_);
+        ASSERT_TRUE(dlg.OnInitDialog());
+        ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+        CInternalFunctionsDlg page(app);
+        dlg.FillInternalFunctions(page);
+        page.values[CInternalFunctionsDlg::kSoftwareMode] = 1;
+        page.values[CInternalFunctionsDlg::kPowerDown] = 1;
+        dlg.ApplyInternalFunctions(page);
+        EXPECT_EQ(stored(), (std::vector<std::string>{"1", "0", "1", "0"})) << "written as the user changes them";
+        ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+        EXPECT_EQ(settings(dlg), (std::vector<int32_t>{1, 0, 1, 0})) << "a reload undoes nothing";
+        EXPECT_EQ(block_.stepTexts, 1);
+    }
+    const struct {
+        const char* lastIc;
+        const char* chip;
+        bool takenBack;
+    } cases[] = {
+        {"QX48C10", "QX48C10", true},   // the same chip after a restart
+        {"qx48c10", "QX48C10", true},   // letter case does not count
+        {"QX48R30", "QX48C10", false},  // another chip
+        {"", "QX48C10", false},         // none named yet
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lastIc);
+        profile.WriteString("Parameter", "LastIC", c.lastIc);
+        for (const char* key : {"SWMode", "DetectIC", "PowerOnReset", "ICProtection"})
+            profile.WriteString("Parameter", key, "1");
+        profile.WriteString("Parameter", "PowerOnReset", "7");  // not a switch's value: left alone
+        CWriterMainDlg dlg(app, &block_);
+        ASSERT_TRUE(dlg.OnInitDialog());
+        ASSERT_EQ(dlg.LoadIc(c.chip, false), 1);
+        EXPECT_EQ(settings(dlg), c.takenBack ? (std::vector<int32_t>{1, 1, 0, 1}) : (std::vector<int32_t>{0, 0, 0, 0}));
+        EXPECT_EQ(stored(), c.takenBack ? (std::vector<std::string>{"1", "1", "0", "1"})
+                                        : (std::vector<std::string>{"0", "0", "0", "0"}));
+        EXPECT_EQ(profile.GetString("Parameter", "LastIC"), c.chip);
+    }
 }
 
 TEST_F(MainDlgTest, AProtectedSetUpIsRecordedForTheWriterOnLineInTheChosenFolder) {

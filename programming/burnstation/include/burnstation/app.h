@@ -174,6 +174,7 @@ public:
     const std::string& driverFile() const { return driverFile_; }
     const std::string& installerName() const { return installerName_; }
     const plat::AppProfile& profile() const { return profile_; }
+    plat::AppProfile& profile() { return profile_; }
     // The store the profile lives in, where other keys of the company are read too.
     const plat::Settings& registry() const { return registry_; }
     drvtable::CDriverTable& driverTable() { return table_; }

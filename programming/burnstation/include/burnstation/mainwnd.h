@@ -548,6 +548,13 @@ public:
     // that changed is announced in the message list and takes its effect.
     void FillInternalFunctions(CInternalFunctionsDlg& dlg) const;
     void ApplyInternalFunctions(const CInternalFunctionsDlg& dlg);
+    // The software mode, IC detection, power-on reset and IC protection settings follow the chip
+    // in the profile: they are written whenever the user changes one, and loading the chip the
+    // profile names last ("LastIC", case ignored) takes them back, so a reload keeps what the user
+    // chose last, also after a restart. Another chip keeps the settings as they are and becomes
+    // the one named.
+    void RememberChipSettings(const std::string& chip);
+    void WriteChipSettings();
     int32_t rangeByLockDef = 0, icDetect = 0, powerDownBetweenOps = 0, serialMode = 0, optionEditable = 0;
     int32_t writeIdentify = 1;
     // The builder's entries the timing and voltage dialogs use.
