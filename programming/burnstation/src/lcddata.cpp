@@ -105,12 +105,35 @@ int CWriterMainDlg::SendWriterLcdData(int mode, int value) {
     if (!block || !seqFunOperate) return 0;
     const int model = block->writerModel;
     if (model != 1 && model != 3) return 1;
-    const drvtable::ChipEntry* reference = app.driverTable().FindEntry(lcdReferenceChip);
-    if (!reference) {
+    if (!SelectIcProcess(lcdReferenceChip, 0, {})) {
         app.ShowMessageById(129, "Error", true);
         ResetView();
         return 0;
     }
+    // The builder was told the LCD chip: afterwards it is told the window's chip again, and the
+    // state block takes back the chip's buffers. A writer that took the LCD chip's blocks no longer
+    // holds the chip's process.
+    bool processReplaced = false;
+    struct AfterTransfer {
+        CWriterMainDlg& w;
+        programming::ProgrammerStateBlock& b;
+        bool& processReplaced;
+        programming::DataArea device, rc, general, lock, info;
+        ~AfterTransfer() {
+            b.deviceDescription = device, b.rcCalibration = rc, b.generalBuffer = general;
+            b.partialLockMap = lock, b.fileInformation = info;
+            if (processReplaced) w.processState = w.processDownloaded = 0;
+            const drvtable::DriverBody* current = w.body();
+            if (!current) return;
+            if (!w.SelectIcProcess(current->name, 0, {})) {
+                w.app.ShowMessageById(129, "Error", true);
+                w.ResetView();
+                return;
+            }
+            w.ConfigureImageBuilder();
+        }
+    } after{*this,          *block, processReplaced, block->deviceDescription, block->rcCalibration,
+            block->generalBuffer, block->partialLockMap, block->fileInformation};
     // What the writer holds now is read first; the transfer goes on whatever it gives.
     lastWriterLcdVersion = ReadWriterLcdVersion();
 
@@ -122,8 +145,8 @@ int CWriterMainDlg::SendWriterLcdData(int mode, int value) {
         return FunOperate(7, 33, 0, 0, 0, 0) == 0 ? 1 : 0;
     }
 
-    // The Pro model takes the LCD program: its header, its code, in Security Mode its security
-    // block, and its option words.
+    // The Pro model takes the LCD chip's blocks, then the LCD program: its header, its code, in
+    // Security Mode its security block, and its option words.
     const FirmwareFile chosen = LcdProgramFile();
     const std::string& file = chosen.name;
     std::unique_ptr<drvtable::DriverBody> lcdBody;
@@ -134,7 +157,21 @@ int CWriterMainDlg::SendWriterLcdData(int mode, int value) {
         return e ? table.LoadBody(e->name) : nullptr;
     };
     if (file.empty() || ReadRecordFile(file, findChip, lcdBody, lcd, nullptr) || !lcdBody) return 0;
-    if (mode == 0) ReadWriterFileInfo();
+    // Mode 0 (after a firmware update) keeps what the writer held: its device image and RC data
+    // as a record, its lock map and file information to go back with the LCD chip's blocks.
+    std::vector<uint8_t> writerLockMap(150, 0), writerInfo(150, 0);
+    if (mode == 0) {
+        savedWriterInfo = {};
+        if (ReadWriterFileInfo() == 0) savedWriterInfo = {writerFileInfo, writerFileInfo16};
+        block->partialLockMap = {writerLockMap.data(), int32_t(writerLockMap.size())};
+        block->fileInformation = {writerInfo.data(), int32_t(writerInfo.size())};
+        FunOperate(8, 2, 0, 0, 0, 0);
+        FunOperate(8, 8, 0, 0, 0, 0);
+    }
+    processReplaced = true;
+    // The LCD program runs on the LCD chip the writer is told of: a block it did not take ends
+    // the transfer.
+    if (!PrepareSlaveImage(*lcdBody, lcd.area(Area::Option), lcd.areaSize(Area::Option), 0)) return 0;
     const uint32_t version = chosen.version;
 
     std::vector<uint8_t> header(34, 0);

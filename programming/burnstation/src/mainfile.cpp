@@ -498,15 +498,24 @@ int CWriterMainDlg::ReadWriterFileInfo() {
     if (!block || !seqFunOperate) return -1;
     const int model0 = block->writerModel == 0 ? 1 : 0;
     const int32_t shown = block->showStatus;
+    // The reads go into buffers of their own: the chip's device image and RC data stay as they are.
+    struct Restore {
+        programming::ProgrammerStateBlock& b;
+        programming::DataArea device, rc;
+        int32_t shown;
+        ~Restore() {
+            b.deviceDescription = device;
+            b.rcCalibration = rc;
+            b.showStatus = shown ? 1 : 0;
+        }
+    } restore{*block, block->deviceDescription, block->rcCalibration, shown};
     block->showStatus = 0;
     writerFileInfo.assign(106, 0);
+    writerFileInfo16.clear();
     block->deviceDescription = {writerFileInfo.data(), int32_t(writerFileInfo.size())};
     int r = FunOperate(8, 4, 0, 0, model0, 0);
     block->showStatus = 1;
-    if (r) {
-        block->showStatus = shown ? 1 : 0;
-        return r;
-    }
+    if (r) return r;
     // The first word is the size the writer keeps; it is read again at that size.
     const uint16_t size = uint16_t(writerFileInfo[0] | writerFileInfo[1] << 8);
     writerFileInfo.assign(size, 0);
@@ -514,10 +523,9 @@ int CWriterMainDlg::ReadWriterFileInfo() {
     r = size ? FunOperate(8, 4, 0, 0, model0, 0) : 0;
     if (!r && (block->writerModel != 0 || block->firmwareVersion >= 0x0A07)) {
         writerFileInfo16.assign(52, 0);
-        block->deviceDescription = {writerFileInfo16.data(), int32_t(writerFileInfo16.size())};
+        block->rcCalibration = {writerFileInfo16.data(), int32_t(writerFileInfo16.size())};
         r = FunOperate(8, 16, 0, 0, model0, 0);
     }
-    block->showStatus = shown ? 1 : 0;
     return r;
 }
 

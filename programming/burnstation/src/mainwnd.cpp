@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "burnstation/firmware.h"
 #include "burnstation/uiservices.h"
@@ -64,6 +65,14 @@ const std::pair<int, const char*> kCaptions[] = {
     {1441, "Checksum"}, {1442, "Verify Code"}, {kCtlSecurityMode, "Security Mode"}, {kCtlDriverVersion, "DRV: "},
     {kCtlBootloader, "Bootloader"},
 };
+
+// The option words the builder reads. A chip without option words still gives the writer the
+// 64-byte option block its image counts: the builder reads its maps over those bytes.
+std::pair<const uint16_t*, int> BuilderOptions(const uint8_t* option, uint32_t bytes) {
+    static const uint16_t kNoOptions[32] = {};
+    if (option && bytes) return {reinterpret_cast<const uint16_t*>(option), int(bytes)};
+    return {kNoOptions, int(sizeof kNoOptions)};
+}
 
 }  // namespace
 
@@ -605,43 +614,57 @@ void CWriterMainDlg::ConfigureImageBuilder() {
     }
 }
 
-int CWriterMainDlg::PrepareDeviceImage(int keepRcData) {
+bool CWriterMainDlg::BuildDeviceBlocks(const drvtable::DriverBody& b, int package, const uint8_t* option,
+                                       uint32_t optionBytes, DeviceBlocks* out) {
     using namespace ddfmaker::exports;
     auto getArea = reinterpret_cast<GetAreaDataFn>(ddfEntries["GetAreaData"]);
     auto releaseArea = reinterpret_cast<ReleaseAreaDataFn>(ddfEntries["ReleaseAreaData"]);
+    if (!getArea || !releaseArea || !block) return false;
+    const auto [words, bytes] = BuilderOptions(option, optionBytes);
+    uint8_t *device = nullptr, *rc = nullptr, *area = nullptr;
+    int deviceLength = 0, rcLength = 0, areaLength = 0;
+    const int model = block->writerModel;
+    if (!getArea(&device, &deviceLength, &rc, &rcLength, &area, &areaLength, package, words, bytes,
+                 int(b.timeTableBit0), model, softwareDebug, model == 0 ? 1 : 0, icSetup))
+        return false;
+    auto copy = [](const uint8_t* from, int length) {
+        return from && length > 0 ? std::vector<uint8_t>(from, from + length) : std::vector<uint8_t>();
+    };
+    out->device = copy(device, deviceLength);
+    out->rc = copy(rc, rcLength);
+    out->area = copy(area, areaLength);
+    releaseArea(&device, &rc, &area);
+    return true;
+}
+
+int CWriterMainDlg::PrepareDeviceImage(int keepRcData) {
+    using namespace ddfmaker::exports;
     auto getTrim = reinterpret_cast<GetTrimDataFn>(ddfEntries["GetTrimData"]);
     auto releaseTrim = reinterpret_cast<ReleaseTrimDataFn>(ddfEntries["ReleaseTrimData"]);
     auto modify = reinterpret_cast<ModifyInfoFn>(ddfEntries["ModifyInfo"]);
     const drvtable::DriverBody* b = body();
-    if (!getArea || !releaseArea || !getTrim || !releaseTrim || !b || !block) return 0;
+    if (!ddfEntries["GetAreaData"] || !ddfEntries["ReleaseAreaData"] || !getTrim || !releaseTrim || !b || !block)
+        return 0;
     int funcMap = 0;
     if (!icLockDetection && modify && FindParamValue("FuncMap", &funcMap))
         modify(plat::StrPrintf("FuncMap=%d", funcMap & ~0x10).c_str(), 1);
-    // A chip without option words still gives the writer the 64-byte option block its image
-    // counts: the builder reads its maps over those bytes.
-    static const uint16_t kNoOptions[32] = {};
-    const bool hasOptions = image.areaSize(Area::Option) != 0;
-    const uint16_t* option = hasOptions ? reinterpret_cast<const uint16_t*>(image.area(Area::Option)) : kNoOptions;
-    const int optionBytes = hasOptions ? int(image.areaSize(Area::Option)) : int(sizeof kNoOptions);
     const int package = int(b->ldoTrim ? b->selectedLdoPackage : b->selectedPackage);
-    uint8_t *device = nullptr, *rc = nullptr, *area = nullptr;
-    int deviceLength = 0, rcLength = 0, areaLength = 0;
-    const int model = block->writerModel;
-    const int ok = getArea(&device, &deviceLength, &rc, &rcLength, &area, &areaLength, package, option, optionBytes,
-                           int(b->timeTableBit0), model, softwareDebug, model == 0 ? 1 : 0, icSetup);
-    auto keep = [](std::vector<uint8_t>& to, const uint8_t* from, int length, programming::DataArea& field) {
-        to.assign(from, from && length > 0 ? from + length : from);
+    DeviceBlocks made;
+    const bool ok = BuildDeviceBlocks(*b, package, image.area(Area::Option), image.areaSize(Area::Option), &made);
+    auto keep = [](std::vector<uint8_t>& to, std::vector<uint8_t>&& from, programming::DataArea& field) {
+        to = std::move(from);
         field = {to.empty() ? nullptr : to.data(), int32_t(to.size())};
     };
+    const int model = block->writerModel;
     if (ok) {
-        keep(deviceImage_, device, deviceLength, block->deviceDescription);
+        keep(deviceImage_, std::move(made.device), block->deviceDescription);
         const bool rcWanted = keepRcData || model != 0 || block->firmwareVersion > 2566;
-        keep(rcData_, rcWanted ? rc : nullptr, rcLength, block->rcCalibration);
-        keep(areaData_, area, areaLength, block->generalBuffer);
-        releaseArea(&device, &rc, &area);
+        keep(rcData_, rcWanted ? std::move(made.rc) : std::vector<uint8_t>(), block->rcCalibration);
+        keep(areaData_, std::move(made.area), block->generalBuffer);
     }
     trimData_.clear();
     if (!ok) return 0;
+    const auto [option, optionBytes] = BuilderOptions(image.area(Area::Option), image.areaSize(Area::Option));
     uint8_t* trim = nullptr;
     int trimLength = 0;
     const int trimOk = getTrim(option, optionBytes, &trim, &trimLength);
@@ -650,6 +673,29 @@ int CWriterMainDlg::PrepareDeviceImage(int keepRcData) {
         releaseTrim(&trim);
     }
     return trimOk;
+}
+
+int CWriterMainDlg::PrepareSlaveImage(const drvtable::DriverBody& b, const uint8_t* option, uint32_t optionBytes,
+                                      int noDownload) {
+    if (!block || !BuildDeviceBlocks(b, int(b.selectedPackage), option, optionBytes, &slaveBlocks)) return 0;
+    const int model = block->writerModel;
+    if (model == 0 && block->firmwareVersion <= 2566) slaveBlocks.rc.clear();
+    auto put = [](std::vector<uint8_t>& v) {
+        return programming::DataArea{v.empty() ? nullptr : v.data(), int32_t(v.size())};
+    };
+    block->deviceDescription = put(slaveBlocks.device);
+    block->rcCalibration = put(slaveBlocks.rc);
+    block->generalBuffer = put(slaveBlocks.area);
+    if (noDownload) return 1;
+    for (int kind : {4, 16, 2, 8}) {
+        const programming::DataArea& a = kind == 4    ? block->deviceDescription
+                                         : kind == 16 ? block->rcCalibration
+                                         : kind == 2  ? block->partialLockMap
+                                                      : block->fileInformation;
+        if (!a.present()) continue;
+        if (FunOperate(7, kind, 0, 0, model == 0 ? 1 : 0, 0)) return 0;
+    }
+    return 1;
 }
 
 // ---- panel ----

@@ -4,10 +4,13 @@
 #pragma once
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "burnstation/app.h"
 #include "burnstation/mainwnd.h"
@@ -40,16 +43,35 @@ inline std::string MakeProgramFolder(const bltest::TempDir& dir, const std::stri
 }
 
 // A program folder as MakeProgramFolder makes it whose driver lists one chip of the test's own
-// (`body` a body line without its key) after the bundled ones.
+// (`body` a body line without its key) after the bundled ones, with its lines in other sections;
+// the real builder (an empty `ddfmaker`) reads that driver too.
 inline std::string FolderWithChip(const bltest::TempDir& dir, const std::string& body,
-                                  const std::string& ddfmaker = "ddfstub") {
+                                  const std::string& ddfmaker = "ddfstub",
+                                  const std::vector<std::pair<std::string, std::string>>& sectionLines = {}) {
     const std::string folder = MakeProgramFolder(dir, kFullConfig, {"DriverMCU_2026_1.drv"}, ddfmaker);
     std::string driver = plat::ReadFileBytes(BL_SOURCE_DIR "/chips/plain/DriverMCU_2026_1.drv.txt").value_or("");
     const size_t count = driver.find("count=3\nbody1=");
     if (count == std::string::npos) return {};
     driver.replace(count, 7, "count=4");
     driver.insert(driver.find("\n", driver.find("body3=")) + 1, "body4=" + body + "\n");
+    // Lines of the chip's own in other sections, each put first in its section.
+    for (const auto& [section, line] : sectionLines) {
+        const size_t at = driver.find("[" + section + "]\n");
+        if (at == std::string::npos) return {};
+        driver.insert(at + section.size() + 3, line + "\n");
+    }
     dir.Write("prog/DriverMCU_2026_1.drv", chipdata::EncodeCfgBytes(driver));
+    if (ddfmaker.empty()) {
+        // The real builder reads the driver beside the file it was loaded from, links resolved:
+        // this folder's needs a builder of its own.
+        const std::string builder = folder + "/ddfmaker.so";
+        unlink(builder.c_str());
+        if (link(BL_BIN_DIR "/ddfmaker.so", builder.c_str()) != 0) {
+            const auto bytes = plat::ReadFileBytes(BL_BIN_DIR "/ddfmaker.so");
+            if (!bytes || !plat::WriteFileAtomic(builder, *bytes)) return {};
+            chmod(builder.c_str(), 0755);
+        }
+    }
     return folder;
 }
 
@@ -70,8 +92,8 @@ struct ProgrammerWindow {
           started(initialised && dlg.OnInitDialog()) {}
     // The same over a folder of FolderWithChip's.
     ProgrammerWindow(const bltest::TempDir& dir, programming::ProgrammerStateBlock* block, const std::string& ddfmaker,
-                     const std::string& body)
-        : app(FolderWithChip(dir, body, ddfmaker), plat::Settings(dir / "registry.ini")),
+                     const std::string& body, const std::vector<std::pair<std::string, std::string>>& sectionLines = {})
+        : app(FolderWithChip(dir, body, ddfmaker, sectionLines), plat::Settings(dir / "registry.ini")),
           initialised(app.InitInstance()),
           dlg(app, block),
           started(initialised && dlg.OnInitDialog()) {}

@@ -830,5 +830,103 @@ TEST_F(ProWriterRunTest, TheFirmwareUpdateSendsTheLcdProgramAfterTheFirmware) {
     EXPECT_FALSE(update.Open());
     EXPECT_EQ(box.texts(), std::vector<std::string>{"ERR_0042: LCD FW is outdated, update failed!"});
 }
+// The Pro writer's LCD chip, in a tool folder of the test's own: no bundled driver lists one.
+constexpr const char* kLcdChipBody = "VQ128,0,0x0128,0x0001,0,0x400,0x8000,8,0,0,0,0,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A";
+
+// The real sequencer, but for the one transfer the test names (operation 7, its kind and for the
+// LCD data its sub-type), which fails; the transfers are kept as {kind, sub-type}.
+struct BlockFailingWriter {
+    static inline int (*real)(int, int, int, int, int, int) = nullptr;
+    static inline std::vector<std::array<int, 2>> sent;
+    static inline std::array<int, 2> failing{-1, -1};
+    static int FunOperate(int op, int a, int b, int c, int d, int e) {
+        if (op == 7) {
+            const std::array<int, 2> t{a, a == 33 ? e : 0};
+            sent.push_back(t);
+            if (t == failing) return 1;
+        }
+        return real(op, a, b, c, d, e);
+    }
+};
+
+std::vector<uint8_t> Bytes(const programming::DataArea& a) {
+    return a.present() ? std::vector<uint8_t>(a.data, a.data + a.size) : std::vector<uint8_t>();
+}
+
+// After a firmware update the LCD program goes with its chip's device image (the builder told the
+// LCD chip); what the writer held is kept, and the window's chip is the builder's again. A block
+// the writer does not take ends the transfer, and the update says so.
+TEST_F(ProWriterRunTest, TheLcdProgramGoesWithItsChipsDeviceImage) {
+    plat::MessageRecorder box;
+    // Bits the writer leaves alone give each chip a device image of its own; the window's chip's
+    // starts with its length, as the writer's stored information is read back.
+    bstest::ProgrammerWindow w(dir_, &block_, "", kLcdChipBody,
+                               {{"Ignore", "VQ128=1,0x00F0"}, {"Ignore", "QX48C10=0,0x0040"}});
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    dlg.PollWriter();
+    dlg.ApplyPoll();
+    ASSERT_EQ(block_.writerModel, 3);
+    const std::string folder = w.app.programFolder();
+    ASSERT_EQ(dlg.LoadIc("VQ128", false), 1) << testing::PrintToString(box.texts());
+    for (uint32_t i = 0; i < dlg.image.areaSize(Area::Program); ++i) dlg.image.area(Area::Program)[i] = uint8_t(i * 3 + 1);
+    const std::vector<uint8_t> lcdDevice = Bytes(block_.deviceDescription);
+    ASSERT_FALSE(lcdDevice.empty());
+    plat::MakeDirectories(folder + "/LCDData");
+    ASSERT_TRUE(dlg.SaveFile(folder + "/LCDData/InkpressProLCD_0030.MTP", false));
+    dlg.FindWriterFiles();
+    // The window's chip, its process on the writer.
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    ASSERT_EQ(dlg.DownloadProcessSettings(), 1) << testing::PrintToString(dlg.messages);
+    const std::vector<uint8_t> chipDevice = Bytes(block_.deviceDescription);
+    ASSERT_NE(chipDevice, lcdDevice);
+
+    BlockFailingWriter::real = dlg.seqFunOperate;
+    dlg.seqFunOperate = &BlockFailingWriter::FunOperate;
+    BlockFailingWriter::sent.clear();
+    ASSERT_EQ(dlg.SendWriterLcdData(0, 10), 1) << testing::PrintToString(box.texts());
+    const std::vector<std::array<int, 2>> blocks = BlockFailingWriter::sent;
+    ASSERT_GE(blocks.size(), 4u);
+    EXPECT_EQ(blocks.front(), (std::array<int, 2>{4, 0})) << "the LCD chip's device image first";
+    using Blocks = std::vector<std::array<int, 2>>;
+    EXPECT_EQ(Blocks(blocks.end() - 3, blocks.end()), (Blocks{{33, 1}, {33, 2}, {33, 3}}));
+    EXPECT_EQ(dlg.savedWriterInfo.device, chipDevice) << "what the writer held";
+    EXPECT_EQ(dlg.ReadWriterLcdVersion(), 0x30u);
+    {
+        std::vector<uint8_t> held(lcdDevice.size());
+        const programming::DataArea kept = block_.deviceDescription;
+        block_.deviceDescription = {held.data(), int32_t(held.size())};
+        EXPECT_EQ(BlockFailingWriter::real(8, 4, 0, 0, 0, 0), 0);
+        block_.deviceDescription = kept;
+        EXPECT_EQ(held, lcdDevice) << "the writer holds the LCD chip's device image";
+    }
+    // The chip's process is to be sent again, and the builder makes the chip's image again.
+    EXPECT_EQ(dlg.processState, 0);
+    EXPECT_EQ(Bytes(block_.deviceDescription), chipDevice);
+    ASSERT_TRUE(dlg.PrepareDeviceImage(0));
+    EXPECT_EQ(Bytes(block_.deviceDescription), chipDevice);
+    EXPECT_EQ(dlg.body()->name, "QX48C10");
+
+    for (const std::array<int, 2>& failing : blocks) {
+        SCOPED_TRACE(testing::PrintToString(failing));
+        BlockFailingWriter::failing = failing;
+        BlockFailingWriter::sent.clear();
+        EXPECT_EQ(dlg.SendWriterLcdData(0, 10), 0);
+        ASSERT_FALSE(BlockFailingWriter::sent.empty());
+        EXPECT_EQ(BlockFailingWriter::sent.back(), failing) << "nothing after the failed block";
+        EXPECT_EQ(dlg.body()->name, "QX48C10");
+    }
+    // Through the firmware update: the update is not reported as done.
+    plat::MakeDirectories(folder + "/WriterFW");
+    WriteFirmwareHex(folder + "/WriterFW/InkpressPro_0136.hex");
+    BlockFailingWriter::failing = {4, 0};
+    CFirmwareUpdateDlg update(dlg);
+    update.settleMs = update.reconnectMs = 0;
+    ASSERT_TRUE(update.Open()) << testing::PrintToString(box.texts());
+    plat::MessageRecorder answers({plat::IDYES});
+    EXPECT_FALSE(update.Start());
+    EXPECT_EQ(answers.texts().back(), "Update LCD data Failed!") << testing::PrintToString(answers.texts());
+    BlockFailingWriter::failing = {-1, -1};
+}
 }  // namespace
 }  // namespace burnstation

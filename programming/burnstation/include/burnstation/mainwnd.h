@@ -212,6 +212,21 @@ public:
     // Has the builder make the device image, RC data, area data and trim data for the chip's
     // options and keeps copies for the writer; non-zero when both the area and the trim data came.
     int PrepareDeviceImage(int keepRcData);
+    // The device image, RC data and area data the builder made for the chip it was told.
+    struct DeviceBlocks {
+        std::vector<uint8_t> device, rc, area;
+    };
+    // The builder's blocks for a chip body, its package index and option words (a chip without
+    // option words gives the builder a zero 64-byte block); false when the builder made none.
+    bool BuildDeviceBlocks(const drvtable::DriverBody& b, int package, const uint8_t* option, uint32_t optionBytes,
+                           DeviceBlocks* out);
+    // The blocks of a chip other than the current one (a system-in-package slave, the writer's LCD
+    // chip) made and put into the state block's device image, RC data and area data; unless
+    // noDownload the device image, RC data, lock map and file information then go to the writer
+    // (operation 7, kinds 4, 16, 2 and 8; one with nothing to send is passed over), ending at the
+    // first that fails. 1 made (and sent), 0 not. The caller puts the state block's buffers back.
+    int PrepareSlaveImage(const drvtable::DriverBody& b, const uint8_t* option, uint32_t optionBytes, int noDownload);
+    DeviceBlocks slaveBlocks;
     // A builder parameter's value by name (case ignored); false when the builder has none.
     bool FindParamValue(const std::string& name, int* value);
     // Marks (store 1) or clears the option bit of a low-voltage download for the chip's class; with
@@ -241,8 +256,9 @@ public:
     // Export to HEX file: the program, option and data areas of the current file as Intel-HEX
     // beside it (".HEX"), reported as exported or not.
     bool OnExportHex();
-    // What the writer keeps of the last download's file information (data kinds 4 and 16): 0 or
-    // the sequencer's result.
+    // What the writer keeps of the last download's file information (data kinds 4 and 16, into
+    // writerFileInfo and writerFileInfo16; the state block's buffers are put back): 0 or the
+    // sequencer's result.
     int ReadWriterFileInfo();
     // The partial-lock map of the chip into the state block.
     void PrepareLockMap();
@@ -446,7 +462,15 @@ public:
     // security block in Security Mode, option words); other models take none and give 1. Mode 0
     // reads the writer's file information first; 1 and 2 choose the security block's sum. 1 sent,
     // 0 failed (string 129 when the LCD chip is not in the driver).
+    // The Pro model first gets the LCD chip's device image, RC data, lock map and file information
+    // (in mode 0 the writer's own lock map and file information read back, what it held kept in
+    // savedWriterInfo); a block that fails ends the transfer. Afterwards the builder is told the
+    // current chip again (string 129 and the view reset when it cannot be) and the chip's process
+    // is to be sent again.
     int SendWriterLcdData(int mode, int value);
+    struct SavedWriterInfo {
+        std::vector<uint8_t> device, rc;
+    } savedWriterInfo;
     std::string lcdReferenceChip = "VQ128";
     std::optional<uint32_t> lastWriterLcdVersion;
     // Check (1196): the chip in the writer identified beside the window, in every run mode.
