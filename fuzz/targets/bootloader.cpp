@@ -2,7 +2,7 @@
 // bootloader's words or a message, never both.
 #include <cstdlib>
 
-#include "shellapp/bootloaderdlg.h"
+#include "projectfeature/bootloaderdlg.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
