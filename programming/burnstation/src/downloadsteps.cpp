@@ -508,7 +508,42 @@ bool CWriterMainDlg::RunConnectMethodDialog(bool allow3V) {
         return false;
     }
     if (request3V && allow3V) lowVoltage = 1;
+    app.setupDone = 1;
     return true;
+}
+
+bool CWriterMainDlg::TrimCheckApplies() {
+    const drvtable::DriverBody* b = body();
+    if (!b || !block) return false;
+    const bool writer = block->writerModel == 5 || (block->firmwareVersion & 0xFFF) > 270;
+    return writer && (b->field29 & 0x0F) != 0 && ReadDeviceVoltages();
+}
+
+bool CWriterMainDlg::OnSelectIcPackage() {
+    if (icSetup && !app.setupDone) return StartDownload() != 0;
+    if (!connectMethodDialog) return false;
+    ConnectMethod m;
+    m.buzzer = buzzer;
+    m.vddDetection = vddDetection;
+    m.lowVoltage = lowVoltage;
+    m.icSetup = icSetup;
+    m.prompt = promptBeforeDownload;
+    m.packageName = packageName;
+    m.voltageVariants = TrimCheckApplies();
+    if (!connectMethodDialog(m)) return false;
+    buzzer = std::clamp(m.buzzer, 0, 3);
+    vddDetection = m.vddDetection ? 1 : 0;
+    promptBeforeDownload = m.prompt;
+    packageName = m.packageName;
+    lowVoltage = m.lowVoltage;
+    icSetup = m.icSetup;
+    packageChosen = 1;
+    app.setupDone = 1;
+    // The connection was just chosen: the download does not ask it again.
+    suppressPrompt = 1;
+    if (StartDownload()) return true;
+    suppressPrompt = 0;
+    return false;
 }
 
 }  // namespace burnstation

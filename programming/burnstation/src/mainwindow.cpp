@@ -1139,23 +1139,9 @@ void WriterMainWindow::OnCommand(int id) {
     case kCmdPTimer:
         RunPTimer(CPTimerPanelDlg::kActionNew, {});
         break;
-    case kCmdSelectPackage: {
-        CWriterMainDlg::ConnectMethod m;
-        m.buzzer = model_.buzzer;
-        m.vddDetection = model_.vddDetection;
-        m.prompt = model_.promptBeforeDownload;
-        m.packageName = model_.packageName;
-        if (ChooseConnectMethod(m)) {
-            model_.buzzer = m.buzzer;
-            model_.vddDetection = m.vddDetection;
-            model_.promptBeforeDownload = m.prompt;
-            model_.packageName = m.packageName;
-            // The chosen package goes to the writer at once; Cancel sends nothing.
-            model_.packageChosen = 1;
-            model_.StartDownload();
-        }
+    case kCmdSelectPackage:
+        model_.OnSelectIcPackage();
         break;
-    }
     case kCmdLockedChecksum:
         RunLockedChecksum();
         break;

@@ -456,6 +456,7 @@ int CWriterMainDlg::LoadIc(const std::string& chip, bool cont) {
 int CWriterMainDlg::LoadIcNow(const std::string& chip, bool cont) {
     continueDownload = cont ? 1 : 0;
     vq58 = plat::IEquals(chip, "VQ58") ? 1 : 0;
+    app.setupDone = 0;
     ResetIcState();
     lowVoltage = 0;
     processState = 0;

@@ -521,7 +521,7 @@ int CWriterMainDlg::DownloadWorker() {
     if (sipFlag && !SendSlaveImage(allow3V ? 1 : 0, writeProtectStep_ ? 1 : 0) && r == 0) r = 0xFFFF;
     // The writer now holds the chip's driver and process: what the smart-programming settings and
     // the checksum scopes wait for (no separate process download runs at the IC's load yet).
-    if (r == 0) processState = processDownloaded = 1;
+    if (r == 0) processState = processDownloaded = app.setupDone = 1;
     ReportDownloadVoltages();
     ShowOperationTime(start);
     if (lowVoltage) {

@@ -928,5 +928,63 @@ TEST_F(ProWriterRunTest, TheLcdProgramGoesWithItsChipsDeviceImage) {
     EXPECT_EQ(answers.texts().back(), "Update LCD data Failed!") << testing::PrintToString(answers.texts());
     BlockFailingWriter::failing = {-1, -1};
 }
+
+// Select IC Package: a chip whose set-up is still to be done is downloaded at once (the download
+// asks the connection itself); once it is done the connection is asked here, Cancel changing and
+// sending nothing, OK downloading what was chosen without asking again.
+TEST_F(ProWriterRunTest, SelectIcPackageDownloadsWhatWasChosenAndCancelSendsNothing) {
+    plat::MessageRecorder box;
+    bstest::ProgrammerWindow w(dir_, &block_, "");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    dlg.PollWriter();
+    dlg.ApplyPoll();
+    ASSERT_EQ(block_.writerModel, 3);
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    EXPECT_EQ(w.app.setupDone, 0);
+    ASSERT_EQ(dlg.promptBeforeDownload, 1);
+    int asked = 0;
+    bool answer = false;
+    dlg.connectMethodDialog = [&](CWriterMainDlg::ConnectMethod& m) {
+        ++asked;
+        if (!answer) return false;
+        m.packageName = "SOP16";
+        m.icSetup = 0;
+        return true;
+    };
+    const struct {
+        int icSetup, setupDone;
+        bool answer, downloaded;
+    } cases[] = {
+        {1, 0, false, false},  // the set-up still to be done: the download asks, cancelled
+        {1, 0, true, true},    // ... the download asks, the choice downloaded
+        {1, 1, false, false},  // asked here, cancelled
+        {0, 0, false, false},
+        {1, 1, true, true},    // asked here once, the choice downloaded
+        {0, 0, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.icSetup << c.setupDone << c.answer);
+        dlg.icSetup = c.icSetup;
+        w.app.setupDone = c.setupDone;
+        answer = c.answer;
+        asked = 0;
+        dlg.processDownloaded = 0;
+        dlg.packageName = "DIP16";
+        // The set-up download starts even when its dialog is then cancelled.
+        EXPECT_EQ(dlg.OnSelectIcPackage(), c.downloaded || (c.icSetup && !c.setupDone));
+        dlg.WaitForWork();
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(dlg.processDownloaded, c.downloaded ? 1 : 0) << testing::PrintToString(dlg.messages);
+        EXPECT_EQ(w.app.setupDone, c.downloaded ? 1 : c.setupDone);
+        EXPECT_EQ(dlg.packageName, c.answer ? "SOP16" : "DIP16");
+        EXPECT_EQ(dlg.icSetup, c.answer ? 0 : c.icSetup);
+        EXPECT_EQ(dlg.suppressPrompt, 0);
+    }
+    // Another chip's set-up is to be done again.
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    EXPECT_EQ(w.app.setupDone, 0);
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+}
 }  // namespace
 }  // namespace burnstation

@@ -185,6 +185,9 @@ public:
     std::string recentIc;
     uint8_t previousFileType = 0;
     int32_t eraseBeforeProgram = 0;
+    // The current chip's set-up is done: its connection method was chosen, or a download of it
+    // went through. Each chip load clears it.
+    int32_t setupDone = 0;
     std::string currentFile;
     int startFlag = 0;
     bool hasRfid = false, hasPTimer = false, hasKind45 = false, hasVoice = false;

@@ -390,6 +390,15 @@ public:
     // The dialog, run on the window's thread (the window sets it): false for Cancel. Without it
     // the dialog does not open.
     std::function<bool(ConnectMethod&)> connectMethodDialog;
+    // Select IC Package: a chip whose set-up is still to be done is downloaded (the download asks
+    // the connection itself); otherwise the connection-method dialog opens, offering the trim
+    // voltages when a trim check applies, and after OK the window takes back the package, the
+    // voltage choice and the set-up flag and downloads without asking again. Cancel changes and
+    // sends nothing. True when a download was started.
+    bool OnSelectIcPackage();
+    // A trim check applies: a module writer or firmware above 10EH, a chip with a voltage code and
+    // 5 V programming and verify voltages.
+    bool TrimCheckApplies();
     // Runs the firmware update dialog (called on the window's thread); true when the writer was updated.
     std::function<bool()> firmwareUpdateDialog;
     int32_t promptBeforeDownload = 1, suppressPrompt = 0;
