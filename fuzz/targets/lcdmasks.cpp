@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "shellapp/companions.h"
+#include "toolsfeature/companions.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -157,6 +157,23 @@ public:
     virtual chipinfo::CBodyInfo& Bodies() = 0;
     // The debugger's message box with its text of the id.
     virtual int TargetMessage(uint32_t id, uint32_t flags) = 0;
+    // The same with the one argument of its text.
+    virtual int TargetMessage(uint32_t id, uint32_t flags, const std::string& arg) = 0;
+    // For the programs that take the emulator themselves (the self-tests): whether there is a debug
+    // session; the on-chip debug adapter it is set for opened (its name; none when it does not
+    // answer within the time); the run's line marks cleared and the LCD link stopped before the
+    // emulator is handed over; the device monitor's look at the emulator now (whether it is
+    // connected after it); the session's state shown afresh.
+    virtual bool HasDebugSession() = 0;
+    virtual std::optional<std::string> OpenSessionAdapter(uint32_t timeoutMs) = 0;
+    virtual void HandOverTarget() = 0;
+    virtual bool PollTarget() = 0;
+    virtual void PublishDebugState() = 0;
+    // The LCD range of the RAM monitor's mirror, for the LCD simulator: taken (with `taken` set when
+    // it was not held before), or refused when the monitor watches there (false with the reason);
+    // true when no monitor is open. Given back when the simulator did not start.
+    virtual bool ReserveMonitorLcdRange(bool* taken, std::string* refusal) = 0;
+    virtual void ReleaseMonitorLcdRange() = 0;
 };
 
 // What the build, the debugger and the tools share: the flags by which one waits for another, the

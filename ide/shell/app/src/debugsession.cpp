@@ -28,7 +28,7 @@
 #include "chipinfo/chipinfo.h"
 #include "chipinfo/unicodeini.h"
 #include "project/project.h"
-#include "shellapp/companions.h"
+#include "shellapp/lcdsimulator.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/commands.h"
 #include "shellapp/adaptertools.h"

@@ -32,7 +32,6 @@
 #include "platform/process.h"
 #include "build/buildenv.h"
 #include "build/toolrunner.h"
-#include "chipinfo/bodyinfo.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "shellapp/application.h"
@@ -42,7 +41,6 @@
 #include "shellapp/cmdline.h"
 #include "shellapp/commandicons.h"
 #include "shellapp/commands.h"
-#include "shellapp/companions.h"
 #include "shellapp/customize.h"
 #include "shellapp/dataeditors.h"
 #include "shellapp/debugsession.h"
@@ -52,6 +50,7 @@
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/language.h"
+#include "shellapp/lcdsimulator.h"
 #include "shellapp/logfont.h"
 #include "shellapp/oem.h"
 #include "shellapp/projectpane.h"
@@ -86,8 +85,9 @@ QString PaneTitle(const idecore::Pane& p) {
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     setObjectName("MainFrame");
-    services_ = {.output = this, .projects = this, .frame = this, .statusBar = this, .window = this, .target = this,
-                 .tools = this};
+    target_ = MakeFrameTarget(this);
+    services_ = {.output = this, .projects = this, .frame = this, .statusBar = this, .window = this,
+                 .target = target_.get(), .tools = this};
     sources_ = std::make_unique<SourceWindows>(nullptr, services_);
     sources_->debugColoursShown = [this] { return DebugColoursShown(); };
     sources_->addWatchVariable = [this](const std::string& text) { AddWatchVariable(text); };
@@ -576,31 +576,6 @@ void CMainFrame::RebuildRecentMenus() {
 }
 
 // ---------------------------------------------------------------- commands
-
-hw::CMachine* CMainFrame::Target() {
-    DebugSession* s = DebugSession::Of(this);
-    return s ? s->Target() : nullptr;
-}
-
-bool CMainFrame::ProbeAdapter(uint16_t* vendor, uint16_t* product) {
-    DebugSession* s = DebugSession::Of(this);
-    return s && s->Link() && s->Link()->ProbeAdapter(vendor, product);
-}
-
-int CMainFrame::ApplyMtpTiming() {
-    DebugSession* s = DebugSession::Of(this);
-    return s ? s->ApplyMtpTiming() : 0;
-}
-
-chipinfo::CBodyInfo& CMainFrame::Bodies() {
-    DebugSession* s = DebugSession::Of(this);
-    return s && s->bodies ? *s->bodies : chipinfo::TheBodyInfo();
-}
-
-int CMainFrame::TargetMessage(uint32_t id, uint32_t flags) {
-    DebugSession* s = DebugSession::Of(this);
-    return s ? s->MessageId(id, flags) : 0;
-}
 
 void CMainFrame::OnCommand(uint32_t id) {
     if (const idecore::CommandRange* range = registry_.FindRange(id)) {

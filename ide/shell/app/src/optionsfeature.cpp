@@ -1,8 +1,8 @@
 // Options > Project Settings and the Tools menu's programs and hardware commands.
 #include "hardware/hardwarefeature.h"
 #include "icpfeature/icp.h"
+#include "toolsfeature/companions.h"
 #include "shellapp/commands.h"
-#include "shellapp/companions.h"
 #include "shellapp/dataeditors.h"
 #include "shellapp/features.h"
 #include "projectfeature/locationmanager.h"
@@ -20,7 +20,7 @@ void RegisterToolsFeature(idecore::CommandRegistry& r, CMainFrame* f) {
            .handler = [f] { RunProgramLocationManager(f->Services()); },
            .rule = [](const FrameState& s) { return std::optional(Enabled(!s.projectIsPlaceholder)); }});
     RegisterDataEditors(r, f);
-    RegisterCompanionPrograms(r, f);
+    RegisterToolsPrograms(r, f ? &f->Services() : nullptr);
     RegisterIcpFeature(r, f ? &f->Icp() : nullptr);
     RegisterHardwareFeature(r, f ? &f->Services() : nullptr);
 }

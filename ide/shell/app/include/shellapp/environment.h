@@ -32,8 +32,6 @@ struct SupportLibraries {
     plat::Module iceport;
     plat::Module chipdb;
     plat::Module textcodec;
-    // The peripheral manager, once a command has loaded it; it stays loaded.
-    plat::Module periphhub;
     void (*CloseIOI)() = nullptr;
 };
 SupportLibraries& Libraries();

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/commandregistry.h"
+#include "core/services.h"
 
 namespace shellapp {
 
@@ -20,6 +21,9 @@ void RegisterProjectFeature(idecore::CommandRegistry& registry, CMainFrame* fram
 // Options > Project Settings and the Tools menu's programs and hardware commands.
 void RegisterToolsFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
 void RegisterDebuggerFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
+
+// The debug target of the features over the frame's debug session and RAM monitor.
+std::unique_ptr<idecore::TargetService> MakeFrameTarget(CMainFrame* frame);
 
 // The in-circuit programming's host over the frame, iceport's adapter entries and the debugger's
 // target.

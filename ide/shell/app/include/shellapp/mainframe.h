@@ -62,7 +62,6 @@ class CMainFrame : public QMainWindow,
                    public idecore::FrameStateService,
                    public idecore::StatusBarService,
                    public idecore::WindowService,
-                   public idecore::TargetService,
                    public idecore::ToolStateService {
 public:
     explicit CMainFrame(QWidget* parent = nullptr);
@@ -170,12 +169,6 @@ public:
     QWidget* Window() override { return this; }
     void RunCommand(uint32_t id) override { OnCommand(id); }
     void ResetMenuFont() override;
-    // TargetService: the debugger's.
-    hw::CMachine* Target() override;
-    bool ProbeAdapter(uint16_t* vendor, uint16_t* product) override;
-    int ApplyMtpTiming() override;
-    chipinfo::CBodyInfo& Bodies() override;
-    int TargetMessage(uint32_t id, uint32_t flags) override;
     void TogglePane(uint32_t command);
     void OnApplicationLook(uint32_t id);
     void OnWindowClose();
@@ -325,6 +318,7 @@ private:
     std::string title_;
     idecore::CommandRegistry registry_;
     idecore::FrameServices services_;
+    std::unique_ptr<idecore::TargetService> target_;  // the debugger's, over its session
     std::unique_ptr<FindInFiles> find_;
     std::unique_ptr<OptionCommands> options_;
     std::unique_ptr<BuildCommands> build_;

@@ -1,7 +1,7 @@
-#include "shellapp/companions.h"
+#include "toolsfeature/companions.h"
 
-#include <QApplication>
 #include <QTimer>
+#include <QWidget>
 
 #include <filesystem>
 #include <memory>
@@ -12,6 +12,8 @@
 #include "build/builder.h"
 #include "build/vendor.h"
 #include "chipinfo/chipinfo.h"
+#include "core/commandregistry.h"
+#include "core/services.h"
 #include "platform/fs.h"
 #include "platform/le.h"
 #include "platform/module.h"
@@ -20,19 +22,12 @@
 #include "platform/process.h"
 #include "platform/strings.h"
 #include "platform/text.h"
-#include "platform/window.h"
-#include "debugger/runcontrol.h"
 #include "machine/icerecords.h"
 #include "project/project.h"
-#include "shellapp/debugsession.h"
-#include "shellapp/icelink.h"
-#include "shellapp/environment.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/language.h"
-#include "shellapp/mainframe.h"
-#include "shellapp/rammonitor.h"
 #include "shellapp/runandwait.h"
 
 namespace shellapp {
@@ -45,28 +40,31 @@ constexpr uint32_t kUnableToExecute = 38033;
 constexpr uint32_t kInfo = plat::MB_OK | plat::MB_ICONINFORMATION;
 
 // The program along QXBIN; told to the user in the system's words when it is not there.
-std::optional<std::string> FindCompanion(CMainFrame* frame, const std::string& name) {
+std::optional<std::string> FindCompanion(QWidget* window, const std::string& name) {
     std::string found = build::SearchAlongQxbin(name);
     if (found.empty()) {
-        IdeMessageBoxId(IDS_CANNOT_FIND, frame, kInfo, {name});
+        IdeMessageBoxId(IDS_CANNOT_FIND, window, kInfo, {name});
         return std::nullopt;
     }
     return found;
 }
 
-void ReportNotStarted(CMainFrame* frame, const std::string& name) {
-    IdeMessageBoxId(kUnableToExecute, frame, kInfo, {name});
+void ReportNotStarted(QWidget* window, const std::string& name) {
+    IdeMessageBoxId(kUnableToExecute, window, kInfo, {name});
 }
 
 // A self-test has let go of the emulator. It opened the emulator itself, so the session's own
 // connection may be gone: the monitor looks at once, before the user's next command would find it
 // lost (a download refused), and a second look makes it again as a later tick would.
-void AfterSelfTest(CMainFrame* frame) {
-    frame->SetMonitorBusy(false);
-    if (DebugSession* session = DebugSession::Of(frame)) {
-        session->OnMonitorTimer();
-        if (!session->Run().monitor.connected) session->OnMonitorTimer();
-    }
+void AfterSelfTest(const idecore::FrameServices& s) {
+    s.tools->SetMonitorBusy(false);
+    if (s.target->HasDebugSession() && !s.target->PollTarget()) s.target->PollTarget();
+}
+
+// The peripheral manager, once a command has loaded it; it stays loaded.
+plat::Module& PeripheralHub() {
+    static plat::Module hub;
+    return hub;
 }
 
 // One LCD mask rule: when the option byte's condition holds, the row byte loses the bits.
@@ -167,40 +165,30 @@ std::string VmfWriterParameter(const std::string& codPath, const std::string& op
     return {};
 }
 
-void StopLcdSimulator() {
-    if (plat::Hwnd lcd = plat::FindChannelWindow("panelsim", ""))
-        plat::SendChannelMessage(lcd, 1634, 0, 0, nullptr, 2000);
-}
-
-void TellLcdSimulatorExecMode(int32_t execMode) {
-    if (plat::Hwnd lcd = plat::FindChannelWindow("panelsim", ""))
-        plat::SendChannelMessage(lcd, 1635, static_cast<uint32_t>(execMode), 0, nullptr, 2000);
-}
-
 // ---------------------------------------------------------------- the commands
 
-void OnToolsLcdSimulator(CMainFrame* frame) {
-    project::CQXIdeProject* p = frame->GetCurrentProject();
+namespace {
+
+void OnToolsLcdSimulator(const idecore::FrameServices& s) {
+    QWidget* frame = s.window->Window();
+    project::CQXIdeProject* p = s.projects->CurrentProject();
     if (!p) return;
-    const chipinfo::CChipInfo& chip = frame->BuildChip();
+    const chipinfo::CChipInfo& chip = s.tools->BuildChip();
     // An open RAM monitor gives the LCD its share of the mirror, or refuses when it watches there.
-    CRamMonDlg* monitor = CRamMonDlg::Of(frame);
-    const bool reserved = monitor && !monitor->HoldsLcdRange();
-    if (monitor) {
-        std::string refusal;
-        if (!monitor->ReserveLcdRange(&refusal)) {
-            IdeMessageBox(frame, refusal, kInfo);
-            return;
-        }
+    bool reserved = false;
+    std::string refusal;
+    if (!s.target->ReserveMonitorLcdRange(&reserved, &refusal)) {
+        IdeMessageBox(frame, refusal, kInfo);
+        return;
     }
     // A simulator that does not start never tells its end: the share comes back at once.
     struct Unreserve {
-        CRamMonDlg* monitor;
+        idecore::TargetService* target;
         bool armed;
         ~Unreserve() {
-            if (armed && monitor) monitor->ReleaseLcdRange();
+            if (armed) target->ReleaseMonitorLcdRange();
         }
-    } unreserve{monitor, reserved};
+    } unreserve{s.target, reserved};
     // The panel file is the project's name with .LCD, in whatever case the user saved it.
     const std::string lcdPath = build::ExistingCase(p->GetOutputFilePath("LCD"));
     const std::string program = "panelsim.EXE";
@@ -220,7 +208,7 @@ void OnToolsLcdSimulator(CMainFrame* frame) {
         IdeMessageBoxId(IDS_UNABLE_TO_CREATE, frame, kInfo, {mapPath});
         return;
     }
-    const std::string args = LcdSimulatorArguments(frame->Settings().m_nExecMode, plat::FileExists(lcdPath),
+    const std::string args = LcdSimulatorArguments(s.frame->State().m_nExecMode, plat::FileExists(lcdPath),
                                                    p->m_sTargetChip, lcdPath);
     if (!plat::StartDetached(plat::CommandTextArgv(*found, args))) {
         ReportNotStarted(frame, program);
@@ -229,13 +217,13 @@ void OnToolsLcdSimulator(CMainFrame* frame) {
     unreserve.armed = false;
 }
 
-void OnToolsLibraryManager(CMainFrame* frame) {
+void OnToolsLibraryManager(QWidget* frame) {
     const std::string program = "archivist.EXE";
     const std::optional<std::string> found = FindCompanion(frame, program);
     if (found && !plat::StartDetached({*found})) ReportNotStarted(frame, program);
 }
 
-void OnToolsPeripherals(CMainFrame* frame) {
+void OnToolsPeripherals(QWidget* frame) {
     const std::string library = "periphhub.DLL";
     // A library's own name is looked up as this system names its shared libraries.
     const std::string found = build::SearchAlongQxbin(plat::ModuleFileName(library));
@@ -246,7 +234,7 @@ void OnToolsPeripherals(CMainFrame* frame) {
     // The manager reads its list of device plug-ins from the current folder.
     std::error_code ignored;
     std::filesystem::current_path(plat::SelfExeDir(), ignored);
-    plat::Module& hub = Libraries().periphhub;
+    plat::Module& hub = PeripheralHub();
     if (!hub.loaded()) {
         plat::LoadOptions from;
         from.ownDir = plat::DirOf(found);
@@ -264,8 +252,9 @@ void OnToolsPeripherals(CMainFrame* frame) {
     create();
 }
 
-void OnToolsVmfWriter(CMainFrame* frame) {
-    project::CQXIdeProject* p = frame->GetCurrentProject();
+void OnToolsVmfWriter(const idecore::FrameServices& s) {
+    QWidget* frame = s.window->Window();
+    project::CQXIdeProject* p = s.projects->CurrentProject();
     if (!p) return;
     const std::string program = "QX-VMF-Writer-02.exe";
     const std::optional<std::string> found = FindCompanion(frame, program);
@@ -279,103 +268,107 @@ void OnToolsVmfWriter(CMainFrame* frame) {
     plat::StartDetached(argv);
 }
 
-void OnToolsSnippetgen(CMainFrame* frame) {
-    project::CQXIdeProject* p = frame->GetCurrentProject();
+void OnToolsSnippetgen(const idecore::FrameServices& s) {
+    QWidget* frame = s.window->Window();
+    project::CQXIdeProject* p = s.projects->CurrentProject();
     if (!p) return;
     const std::string program = "snippetgen.exe";
     const std::optional<std::string> found = FindCompanion(frame, program);
     if (!found) return;
     const std::vector<std::string> argv = {*found, "/outdir=" + p->m_sOutputDir,
                                            plat::StrPrintf("/lang=%d", int(GetUiCodePage(Languages().m_nUiLanguage))),
-                                           "/mcu=" + frame->BuildChip().m_sMcuName};
+                                           "/mcu=" + s.tools->BuildChip().m_sMcuName};
     if (!plat::StartDetached(argv)) ReportNotStarted(frame, program);
 }
 
-void RunIceDiagnostics(CMainFrame* frame, int32_t kind, const std::string& chip) {
-    frame->SetMonitorBusy(true);
+// The self-test program of the connection kind for the chip: the USB ICE's runs on while the IDE
+// waits with its window disabled; the classic ICE's through RunAndWait. The monitor leaves the
+// hardware alone meanwhile.
+void RunIceDiagnostics(const idecore::FrameServices& s, int32_t kind, const std::string& chip) {
+    QWidget* frame = s.window->Window();
+    s.tools->SetMonitorBusy(true);
     const bool usbIce = kind == hw::kKindUsbIce;
     const std::string program = usbIce ? "icecheck.exe" : "icecheck32.EXE";
     const std::string args = usbIce ? plat::StrPrintf(" /MCU=%s", chip.c_str())
                                     : plat::StrPrintf(" /PORT=%d /MCU=%s", int(kind), chip.c_str());
     const std::optional<std::string> found = FindCompanion(frame, program);
     if (!found) {
-        frame->SetMonitorBusy(false);
+        s.tools->SetMonitorBusy(false);
         return;
     }
     const std::vector<std::string> argv = plat::CommandTextArgv(*found, args);
     if (!usbIce) {
         RunAndWait(frame, argv);
-        AfterSelfTest(frame);
+        AfterSelfTest(s);
         return;
     }
     auto child = std::make_shared<plat::Process>();
     if (!child->Start(argv)) {
-        frame->SetMonitorBusy(false);
+        s.tools->SetMonitorBusy(false);
         ReportNotStarted(frame, program);
         return;
     }
     frame->setEnabled(false);
     auto* wait = new QTimer(frame);
-    QObject::connect(wait, &QTimer::timeout, frame, [frame, child, wait] {
+    QObject::connect(wait, &QTimer::timeout, frame, [s, frame, child, wait] {
         while (child->ReadSome(plat::Process::kMaxRead, 0).status == plat::ReadStatus::Data) {
         }
         if (child->running()) return;
         wait->stop();
         wait->deleteLater();
-        AfterSelfTest(frame);
+        AfterSelfTest(s);
         BackToWindow(frame);
     });
     wait->start(50);
 }
 
-void OnToolsDiagnose(CMainFrame* frame) {
-    DebugSession* session = DebugSession::Of(frame);
-    FrameState& s = frame->Settings();
-    if (!session) return;
+void OnToolsDiagnose(const idecore::FrameServices& services) {
+    idecore::TargetService& target = *services.target;
+    if (!target.HasDebugSession()) return;
+    const idecore::FrameState s = services.frame->State();
     if (s.m_nConnectKind == 3 && s.m_nExecMode == 1) {
-        IceLink* link = session->Link();
-        const uint16_t vid = session->AdapterVendorId(), pid = session->AdapterProductId();
-        if (link && link->OpenAdapter(vid, pid, 6000))
-            session->MessageId(85, kInfo, {link->AdapterName(vid, pid)});
+        if (const std::optional<std::string> name = target.OpenSessionAdapter(6000))
+            target.TargetMessage(85, kInfo, *name);
         else
-            session->MessageId(38062, kInfo);
+            target.TargetMessage(38062, kInfo);
         return;
     }
-    session->ClearLineMarksAll(debugger::kLineCurrent | debugger::kLineBreak | debugger::kLineStepMark);
-    if (session->Run().monitor.connected) session->Run().StopLcdLink();
-    project::CQXIdeProject* p = frame->GetCurrentProject();
-    RunIceDiagnostics(frame, s.m_nConnectKind, p ? p->m_sTargetChip : std::string());
-    frame->m_bBuildReady = 0;
-    session->PublishState();
+    target.HandOverTarget();
+    project::CQXIdeProject* p = services.projects->CurrentProject();
+    RunIceDiagnostics(services, s.m_nConnectKind, p ? p->m_sTargetChip : std::string());
+    services.tools->InvalidateBuild();
+    target.PublishDebugState();
 }
 
-void RegisterCompanionPrograms(idecore::CommandRegistry& r, CMainFrame* f) {
+} // namespace
+
+void RegisterToolsPrograms(idecore::CommandRegistry& r, const idecore::FrameServices* f) {
     r.Add({.id = kToolsDiagnose, .menu = "&Tools", .weight = 101, .text = "&Diagnose",
-           .handler = [f] { OnToolsDiagnose(f); },
+           .handler = [f] { OnToolsDiagnose(*f); },
            .rule = [](const idecore::FrameState& s) {
                return std::optional(idecore::Enabled(s.m_nConnectKind != 3 && s.m_nConnectKind != 5));
            }});
     r.Add({.id = kToolsLcdSimulator, .menu = "&Tools", .weight = 103, .text = "LCD &Simulator",
-           .handler = [f] { OnToolsLcdSimulator(f); },
+           .handler = [f] { OnToolsLcdSimulator(*f); },
            .rule = [f](const idecore::FrameState&) -> std::optional<idecore::CommandUi> {
                if (!f) return std::nullopt;
-               const chipinfo::CChipInfo& chip = f->BuildChip();
+               const chipinfo::CChipInfo& chip = f->tools->BuildChip();
                return std::optional(
                    idecore::Enabled(chip.m_bHasLcd && !chip.m_sMcuName.empty() && !chip.m_bNoRamMonitor));
            }});
     r.Add({.id = kToolsLibraryManager, .menu = "&Tools", .weight = 104, .text = "&Library Manager",
-           .handler = [f] { OnToolsLibraryManager(f); }});
+           .handler = [f] { OnToolsLibraryManager(f->window->Window()); }});
     // The manager is opened by the user, so it gets a menu entry of its own beside the LCD simulator.
     r.Add({.id = kToolsPeripherals, .menu = "&Tools", .weight = 103, .text = "&Virtual Peripherals",
-           .handler = [f] { OnToolsPeripherals(f); },
+           .handler = [f] { OnToolsPeripherals(f->window->Window()); },
            .rule = [](const idecore::FrameState& s) { return std::optional(idecore::Enabled(s.m_nExecMode == 0)); }});
-    r.Add({.id = kToolsVmfWriter, .handler = [f] { OnToolsVmfWriter(f); },
+    r.Add({.id = kToolsVmfWriter, .handler = [f] { OnToolsVmfWriter(*f); },
            .rule = [f](const idecore::FrameState&) -> std::optional<idecore::CommandUi> {
                if (!f) return std::nullopt;
-               return std::optional(idecore::Enabled(f->BuildChip().m_bHasVoice != 0));
+               return std::optional(idecore::Enabled(f->tools->BuildChip().m_bHasVoice != 0));
            }});
     r.Add({.id = kToolsSnippetgen, .menu = "&Tools", .weight = 106, .text = "V3 snippetgen",
-           .handler = [f] { OnToolsSnippetgen(f); },
+           .handler = [f] { OnToolsSnippetgen(*f); },
            .rule = [](const idecore::FrameState& s) { return std::optional(idecore::Enabled(!s.projectIsPlaceholder)); }});
 }
 

@@ -6,7 +6,7 @@
 #include <utime.h>
 
 #include "platform/le.h"
-#include "shellapp/companions.h"
+#include "toolsfeature/companions.h"
 #include "testing/tempdir.h"
 
 namespace {

@@ -10,15 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "core/commandregistry.h"
-
-namespace chipinfo {
-class CChipInfo;
+namespace idecore {
+class CommandRegistry;
+struct FrameServices;
 }
 
 namespace shellapp {
-
-class CMainFrame;
 
 // The LCD simulator's segment-enable block: 64 rows of 16 bytes, all bits set except those the
 // chip's options clear (the "QXK40" family, by the option file's type-0x50 record).
@@ -40,25 +37,8 @@ std::string LcdSimulatorArguments(int32_t execMode, bool lcdFileExists, const st
 // than both the option file and the task file (a missing one counts as older), else none.
 std::string VmfWriterParameter(const std::string& codPath, const std::string& optPath, const std::string& tskPath);
 
-// The running LCD simulator (window class "panelsim"), when there is one: asked to stop its
-// refresh (message 1634), or told the execution mode now bound (message 1635).
-void StopLcdSimulator();
-void TellLcdSimulatorExecMode(int32_t execMode);
-
-// The Tools menu's commands of the companion programs.
-void RegisterCompanionPrograms(idecore::CommandRegistry& registry, CMainFrame* frame);
-
-// The self-test program of the connection kind for the chip: the USB ICE's runs on while the IDE
-// waits with its window disabled; the classic ICE's through RunAndWait. The monitor leaves the
-// hardware alone meanwhile.
-void RunIceDiagnostics(CMainFrame* frame, int32_t kind, const std::string& chip);
-
-// The commands themselves (the menu's handlers).
-void OnToolsDiagnose(CMainFrame* frame);
-void OnToolsLcdSimulator(CMainFrame* frame);
-void OnToolsLibraryManager(CMainFrame* frame);
-void OnToolsPeripherals(CMainFrame* frame);
-void OnToolsVmfWriter(CMainFrame* frame);
-void OnToolsSnippetgen(CMainFrame* frame);
+// The Tools menu's commands of the companion programs and Tools > Diagnose, handed the frame's
+// services (null: the enable rules and the layout only).
+void RegisterToolsPrograms(idecore::CommandRegistry& registry, const idecore::FrameServices* services);
 
 } // namespace shellapp

@@ -1,0 +1,94 @@
+// The debug target as the features see it, over the frame's debug session and RAM monitor.
+#include <memory>
+
+#include "chipinfo/bodyinfo.h"
+#include "core/services.h"
+#include "debugger/runcontrol.h"
+#include "shellapp/debugsession.h"
+#include "shellapp/features.h"
+#include "shellapp/icelink.h"
+#include "shellapp/mainframe.h"
+#include "shellapp/rammonitor.h"
+
+namespace shellapp {
+
+namespace {
+
+class FrameTarget : public idecore::TargetService {
+public:
+    explicit FrameTarget(CMainFrame* frame) : frame_(frame) {}
+
+    hw::CMachine* Target() override {
+        DebugSession* s = Session();
+        return s ? s->Target() : nullptr;
+    }
+    bool ProbeAdapter(uint16_t* vendor, uint16_t* product) override {
+        DebugSession* s = Session();
+        return s && s->Link() && s->Link()->ProbeAdapter(vendor, product);
+    }
+    int ApplyMtpTiming() override {
+        DebugSession* s = Session();
+        return s ? s->ApplyMtpTiming() : 0;
+    }
+    chipinfo::CBodyInfo& Bodies() override {
+        DebugSession* s = Session();
+        return s && s->bodies ? *s->bodies : chipinfo::TheBodyInfo();
+    }
+    int TargetMessage(uint32_t id, uint32_t flags) override {
+        DebugSession* s = Session();
+        return s ? s->MessageId(id, flags) : 0;
+    }
+    int TargetMessage(uint32_t id, uint32_t flags, const std::string& arg) override {
+        DebugSession* s = Session();
+        return s ? s->MessageId(id, flags, {arg}) : 0;
+    }
+    bool HasDebugSession() override { return Session() != nullptr; }
+    std::optional<std::string> OpenSessionAdapter(uint32_t timeoutMs) override {
+        DebugSession* s = Session();
+        IceLink* link = s ? s->Link() : nullptr;
+        if (!link) return std::nullopt;
+        const uint16_t vid = s->AdapterVendorId(), pid = s->AdapterProductId();
+        if (!link->OpenAdapter(vid, pid, timeoutMs)) return std::nullopt;
+        return link->AdapterName(vid, pid);
+    }
+    void HandOverTarget() override {
+        DebugSession* s = Session();
+        if (!s) return;
+        s->ClearLineMarksAll(debugger::kLineCurrent | debugger::kLineBreak | debugger::kLineStepMark);
+        if (s->Run().monitor.connected) s->Run().StopLcdLink();
+    }
+    bool PollTarget() override {
+        DebugSession* s = Session();
+        if (!s) return false;
+        s->OnMonitorTimer();
+        return s->Run().monitor.connected;
+    }
+    void PublishDebugState() override {
+        if (DebugSession* s = Session()) s->PublishState();
+    }
+    bool ReserveMonitorLcdRange(bool* taken, std::string* refusal) override {
+        *taken = false;
+        CRamMonDlg* monitor = CRamMonDlg::Of(frame_);
+        if (!monitor) return true;
+        const bool held = monitor->HoldsLcdRange();
+        if (!monitor->ReserveLcdRange(refusal)) return false;
+        *taken = !held;
+        return true;
+    }
+    void ReleaseMonitorLcdRange() override {
+        if (CRamMonDlg* monitor = CRamMonDlg::Of(frame_)) monitor->ReleaseLcdRange();
+    }
+
+private:
+    DebugSession* Session() const { return DebugSession::Of(frame_); }
+
+    CMainFrame* frame_;
+};
+
+} // namespace
+
+std::unique_ptr<idecore::TargetService> MakeFrameTarget(CMainFrame* frame) {
+    return std::make_unique<FrameTarget>(frame);
+}
+
+} // namespace shellapp
