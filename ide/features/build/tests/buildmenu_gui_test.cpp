@@ -1,0 +1,115 @@
+// The Build menu through the real main window: its commands wait while a tool or the target runs,
+// and a build shows the tools' lines, an error line opening its source at the line, and a build
+// after the source was mended saving it first.
+#include <QTest>
+#include <QTextBlock>
+
+#include <gtest/gtest.h>
+
+#include "editorfeature/sourceview.h"
+#include "editorfeature/sourcewindows.h"
+#include "platform/msgbox.h"
+#include "platform/text.h"
+#include "shellapp/commands.h"
+#include "shellapp/mainframe.h"
+#include "shelltest.h"
+#include "shownframe.h"
+#include "testing/env.h"
+#include "testing/toolrun.h"
+
+namespace {
+
+using namespace shellapp;
+
+class BuildMenuTest : public shelltest::ShellTest {
+protected:
+    void SetUp() override {
+        frame_ = shelltest::ShownMainFrame();
+        ASSERT_NE(frame_, nullptr);
+    }
+    void TearDown() override { frame_.reset(); }
+
+    std::unique_ptr<CMainFrame> frame_;
+    plat::MessageRecorder messages_;
+};
+
+TEST_F(BuildMenuTest, BuildIsDisabledWhileABuildWaits) {
+    QAction* build = frame_->Action(cmd::kBuild);
+    frame_->UpdateCommandUi();
+    EXPECT_FALSE(build->isEnabled()) << "no project: the placeholder";
+
+    ASSERT_EQ(frame_->OpenProject(SampleProject()), 1u) << ::testing::PrintToString(messages_.texts());
+    frame_->UpdateCommandUi();
+    EXPECT_TRUE(build->isEnabled());
+    EXPECT_EQ(frame_->Action(cmd::kSaveToV6Project)->text().toStdString(), "Save to &V6 Project (DEMO.PRJ)");
+
+    for (int32_t ToolWaitState::*flag : {&ToolWaitState::m_bWaitBuildScript, &ToolWaitState::m_bWaitCompiler,
+                                         &ToolWaitState::m_bWaitAssembler}) {
+        frame_->WaitState().*flag = 1;
+        frame_->UpdateCommandUi();
+        EXPECT_FALSE(build->isEnabled());
+        EXPECT_FALSE(frame_->Action(cmd::kRebuildAll)->isEnabled());
+        EXPECT_TRUE(frame_->Action(cmd::kSaveProject)->isEnabled());
+        frame_->WaitState().*flag = 0;
+    }
+    frame_->Monitor().m_bConnected = frame_->Monitor().m_bRunning = true;
+    frame_->UpdateCommandUi();
+    EXPECT_FALSE(build->isEnabled());
+    EXPECT_FALSE(frame_->Action(cmd::kOpenProject)->isEnabled());
+}
+
+TEST_F(BuildMenuTest, BuildShowsTheToolsLinesAndAnErrorLineOpensItsSource) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    std::string project = SampleProject("QX48C10");
+    std::string source = dir_ / "projects/QX48C10/demo.asm";
+    std::string good = dir_.Read("projects/QX48C10/demo.asm");
+    dir_.Write("projects/QX48C10/demo.asm", "; broken\n        ORG 0\n        BOGUS 1\n        END\n");
+    ASSERT_EQ(frame_->OpenProject(project), 1u) << ::testing::PrintToString(messages_.texts());
+
+    frame_->Action(cmd::kBuild)->trigger();
+    QStringList lines = frame_->BuildOutput()->Lines();
+    std::string all = lines.join("\n").toStdString();
+    EXPECT_TRUE(lines.contains("Varnel Cross Assembler Version 2.98")) << all;
+    EXPECT_EQ(lines.back().toStdString(), "'demo' - Total 1 error(s), 0 warning(s)") << all;
+    int errorLine = -1;
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].startsWith("Error(A")) errorLine = i;
+    ASSERT_GE(errorLine, 0) << all;
+    EXPECT_FALSE(plat::FileExists(dir_ / "projects/QX48C10/demo.TSK"));
+
+    // A double click on the error line opens the source with the cursor on that line.
+    OutputPane* pane = frame_->BuildOutput();
+    QTextCursor at(pane->document()->findBlockByNumber(errorLine));
+    pane->ensureCursorVisible();
+    QTest::mouseDClick(pane->viewport(), Qt::LeftButton, {}, pane->cursorRect(at).center());
+    // The double click leaves the button down for the application, which takes no typing then.
+    QTest::mouseRelease(pane->viewport(), Qt::LeftButton, {}, pane->cursorRect(at).center());
+    SourceView* view = frame_->Sources().ActiveSourceView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Path(), source);
+    EXPECT_EQ(view->CurrentLine(), 3);
+    EXPECT_EQ(view->SelectedText(), "        BOGUS 1");
+    // The error line is red and marked, the source line carries the error mark, and the status bar
+    // the message.
+    EXPECT_EQ(pane->LineColour(errorLine), kOutputRed);
+    EXPECT_EQ(pane->LineColour(0), kOutputNormal);
+    EXPECT_EQ(pane->MarkedLine(), errorLine);
+    EXPECT_EQ(view->Buffer().FindLineWithMark(editor::LineMarkError), 2);
+    EXPECT_EQ(frame_->StatusText().toStdString(), "Unexpected symbol 'BOGUS'");
+
+    // Mended in the editor, the next Build saves it first and makes the program files; the file
+    // keeps its LF line ends.
+    view->View().SelectAll();
+    view->View().ReplaceSelection(plat::Utf8ToUtf16(good));
+    EXPECT_TRUE(view->IsModified());
+    frame_->Action(cmd::kBuild)->trigger();
+    lines = frame_->BuildOutput()->Lines();
+    EXPECT_EQ(lines.back().toStdString().rfind("'demo' - Total 0 error(s)", 0), 0u) << lines.join("\n").toStdString();
+    EXPECT_EQ(dir_.Read("projects/QX48C10/demo.asm"), good);
+    EXPECT_FALSE(view->IsModified());
+    EXPECT_TRUE(plat::FileExists(dir_ / "projects/QX48C10/demo.TSK"));
+    EXPECT_TRUE(plat::FileExists(dir_ / "projects/QX48C10/demo.COD"));
+}
+
+} // namespace
