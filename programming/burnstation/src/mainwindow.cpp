@@ -292,6 +292,12 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
         if (!ext.empty() && GetFileKind(path) != kind) path += plat::ToLowerAscii(ext);
         return path;
     };
+    // An uploaded P-Timer goes to its panel once the upload's own work on this thread is over.
+    model_.openSubPanel = [this](int kind) {
+        if (kind == 7)
+            QMetaObject::invokeMethod(this, [this] { RunPTimer(CPTimerPanelDlg::kActionTakeOver, {}); },
+                                      Qt::QueuedConnection);
+    };
     model_.connectMethodDialog = [this](CWriterMainDlg::ConnectMethod& m) { return ChooseConnectMethod(m); };
     model_.firmwareUpdateDialog = [this] { return RunFirmwareUpdate(); };
     // The program as it was started, by its argument vector.
@@ -988,14 +994,10 @@ void WriterMainWindow::RunPTimer(int action, const std::string& text) {
     case D::kActionUpload:
         // The upload runs on its own thread, which hands this one its dialogs and messages: this
         // one keeps taking them until the run ends.
+        // A P-Timer read back comes to a panel again as any upload's does.
         if (model_.StartUpload() && model_.block && model_.block->runMode == 0)
             while (model_.busy) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         model_.WaitForWork();
-        // A P-Timer read back comes to the panel again.
-        if (const drvtable::DriverBody* b = model_.body(); b && b->kind == 7) {
-            RunPTimer(D::kActionTakeOver, {});
-            return;
-        }
         break;
     case D::kActionReset: model_.ResetView(); break;
     default: break;

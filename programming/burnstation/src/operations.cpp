@@ -13,9 +13,12 @@
 #include "burnstation/download.h"
 #include "burnstation/fileinfo.h"
 #include "burnstation/mainwnd.h"
+#include "burnstation/ptimer.h"
+#include "burnstation/ptimerpanel.h"
 #include "burnstation/records.h"
 #include "ddfmaker/exports.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -627,6 +630,21 @@ int CWriterMainDlg::DownloadProcessSettings() {
     return 1;
 }
 
+bool CWriterMainDlg::PreparePTimerDownload() {
+    const drvtable::DriverBody* b = body();
+    if (!b || !block || !PrepareDeviceImage(0) || BuildDownloadImage() != 0) return false;
+    // An option image has no file whose head names the chip: the file information carries its two
+    // identities, by which an upload finds it again.
+    if (!image.headEntries()) {
+        const uint16_t a = uint16_t(b->fields3to9[0]), second = uint16_t(b->fields3to9[1]);
+        const uint8_t entries[16] = {kEntryIdentityA, 0, 0, 0, 0xFF, 0x3F, uint8_t(a), uint8_t(a >> 8),
+                                     kEntryIdentityB, 0, 0, 0, 0xFF, 0x3F, uint8_t(second), uint8_t(second >> 8)};
+        image.SetHeadEntries(entries, sizeof entries);
+    }
+    PrepareDriverFile(true);
+    return true;
+}
+
 int CWriterMainDlg::StartDownload() {
     if (!EnsureWriterFirmware(false)) return 0;
     return StartWork([this] { return DownloadWorker(); });
@@ -872,6 +890,7 @@ int CWriterMainDlg::UploadWorker() {
 
 bool CWriterMainDlg::FinishUpload(const std::string& name) {
     const int mode = block ? block->runMode : 0;
+    if (const drvtable::DriverBody* b = body(); b && b->kind == 7 && mode != 2) return FinishPTimerUpload(name);
     processState = 3;
     if (mode == 2) {
         // The name given keeps its folder and stem and takes the uploaded file's extension.
@@ -903,6 +922,39 @@ bool CWriterMainDlg::FinishUpload(const std::string& name) {
     app.currentFile = saved.empty() ? name + "*" : saved;
     RefreshPanel();
     RefreshChecksums();
+    return !saved.empty();
+}
+
+// A P-Timer read back is its option image: saved, it is an option file, and its panel takes it.
+bool CWriterMainDlg::FinishPTimerUpload(const std::string& name) {
+    const int mode = block ? block->runMode : 0;
+    // The writer's option part is padded beyond the chip's option words: the file keeps those.
+    std::vector<uint8_t> data(PTimerOptionBytes(body()), 0);
+    if (const uint8_t* o = image.area(Area::Option))
+        std::copy_n(o, std::min<size_t>(data.size(), image.areaSize(Area::Option)), data.begin());
+    // The writer's name for it with the option file's extension in place of its own.
+    std::string stem = plat::FileNameOf(name);
+    if (const size_t dot = stem.rfind('.'); !IsOpnFileName(stem) && dot != std::string::npos && dot > 0)
+        stem.erase(dot);
+    if (!IsOpnFileName(stem)) stem += ".opn";
+    const std::string proposed = plat::JoinPath(app.programFolder(), stem);
+    const bool yes = mode == 1 || plat::MessageBox(app.TranslateText(LoadString(39)), app.TranslateText("Confirm"),
+                                                   plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES;
+    std::string saved;
+    if (yes) {
+        std::string path = mode == 1 ? (uploadSavePath.empty() ? app.currentFile : uploadSavePath)
+                           : askSavePath ? askSavePath(proposed)
+                                         : uploadSavePath;
+        if (!path.empty() && !IsOpnFileName(path)) path += ".opn";
+        if (!path.empty() && SaveOpnFile(path, app.swName(), data)) {
+            saved = path;
+            app.AddRecentFile(path);
+        }
+    }
+    app.currentFile = saved.empty() ? proposed + "*" : saved;
+    processState = 1;
+    RefreshPanel();
+    if (app.mainDialog == this && openSubPanel) openSubPanel(7);
     return !saved.empty();
 }
 

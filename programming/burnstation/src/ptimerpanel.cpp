@@ -37,10 +37,11 @@ int CPTimerPanelDlg::FunOperate(int op, int a, int b, int c, int d, int e) {
     return runOnWriter ? runOnWriter(call) : call();
 }
 
-size_t CPTimerPanelDlg::optionBytes() const {
-    const drvtable::DriverBody* b = main_.body();
+size_t PTimerOptionBytes(const drvtable::DriverBody* b) {
     return b && b->kind == 7 && b->fields3to9[5] ? 2 * size_t(b->fields3to9[5]) : kPTimerOptionBytes;
 }
+
+size_t CPTimerPanelDlg::optionBytes() const { return PTimerOptionBytes(main_.body()); }
 
 void CPTimerPanelDlg::CloseWithNextAction(int action, const std::string& file) {
     handMode = action;
@@ -85,9 +86,7 @@ void CPTimerPanelDlg::UpdateMenus() {
     enabled[kCmdOpen] = enabled[kCmdSaveAs] = enabled[kCmdSave] = true;
     const bool writer = main_.firmwareAccepted && !main_.busy;
     enabled[kCmdSelectIc] = writer;
-    // What the writer holds of a P-Timer is not read back (see Upload).
-    const drvtable::DriverBody* b = main_.body();
-    enabled[kCmdUpload] = writer && !(b && b->kind == 7);
+    enabled[kCmdUpload] = writer;
     enabled[kCmdOpenAndDownload] = enabled[kCmdDownload] = writer && !downloadDisabled;
 }
 
@@ -200,7 +199,10 @@ bool CPTimerPanelDlg::OpenChipByName(const std::string& name) {
     optionChanged = false;
     app_.currentFile = plat::JoinPath(app_.programFolder(), entry->name + DefaultSaveExtension(7, false));
     if (!WriterReady()) return false;
-    main_.BuildDownloadImage();
+    if (!main_.PreparePTimerDownload()) {
+        app_.ShowMessageById(106, "Error", true);
+        return false;
+    }
     const int r = FunOperate(7, 255, 1, 0, 0, 0);
     if (r == 0) main_.processState = 2;
     RefreshTitle(true, true);
@@ -292,7 +294,7 @@ bool CPTimerPanelDlg::Download() {
         if (main_.block) main_.image.ToStateBlock(*main_.block);
         ImageChanged();
     }
-    if (!main_.firmwareAccepted || !main_.seqFunOperate || main_.BuildDownloadImage() != 0) {
+    if (!main_.firmwareAccepted || !main_.seqFunOperate || !main_.PreparePTimerDownload()) {
         app_.ShowMessageById(106, "Error", true);
         return false;
     }
@@ -307,9 +309,7 @@ bool CPTimerPanelDlg::Download() {
 }
 
 bool CPTimerPanelDlg::Upload() {
-    // The main window's upload does not read a P-Timer back: the panel offers it for no other.
-    const drvtable::DriverBody* b = main_.body();
-    if (b && b->kind == 7) return false;
+    // The main window reads the writer; a P-Timer it finds comes back to a panel of its own.
     if (!SavePrompt()) return false;
     CloseWithNextAction(kActionUpload, {});
     return true;

@@ -127,7 +127,7 @@ TEST(PTimerPanel, ButtonsAndMenusFollowTheProcessStateAndTheWriter) {
         EXPECT_EQ(p.panel.enabled[D::kCtlAuto], c.autoOn) << c.state;
         EXPECT_EQ(p.panel.enabled[kCmdDownload], c.download) << c.state << c.busy;
         EXPECT_EQ(p.panel.enabled[kCmdSelectIc], c.writer && !c.busy);
-        EXPECT_FALSE(p.panel.enabled[kCmdUpload]) << "the P-Timer is not read back";
+        EXPECT_EQ(p.panel.enabled[kCmdUpload], c.writer && !c.busy);
         EXPECT_TRUE(p.panel.enabled[kCmdSave]);
     }
     // A run grays what would start another, and the grid.

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "burnstation/mainwindow.h"
 #include "burnstation/ptimerwindow.h"
 #include "platform/fs.h"
+#include "platform/paths.h"
 #include "platform/msgbox.h"
 #include "guihelpers.h"
 #include "progfolder.h"
@@ -175,6 +177,81 @@ TEST_F(PTimerInTheProgrammer, AnOptionFileOpensInThePanelAndAnotherChipsIsRefuse
     window_.RunPTimer(CPTimerPanelDlg::kActionOpen, good);
     EXPECT_TRUE(seen);
     EXPECT_FALSE(dlg_.subPanelCommands) << "the main window takes its commands again";
+}
+
+// The writer read back from the panel: the P-Timer it holds opens in a new panel with its options.
+TEST(PTimerUpload, TheWriterGivesThePanelsDownloadBackToANewPanel) {
+    bltest::TempDir dir;
+    bltest::ScopedEnv config("XDG_CONFIG_HOME", dir.path().c_str());
+    bltest::ScopedEnv writer("QXVWRITER", "8007");
+    programming::ProgrammerStateBlock block;
+    // The real device image builder, over the P-Timer of the other tests.
+    CProgrammerApp app(bstest::FolderWithChip(
+                           dir, "VQ114,7,0x0114,0x0001,0,0,0x8000,16,0,0,0,0,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A", ""),
+                       plat::Settings(dir / "registry.ini"));
+    ASSERT_TRUE(app.InitInstance());
+    CWriterMainDlg dlg(app, &block);
+    dlg.autoConnect = 0;
+    WriterMainWindow window(dlg);
+    ASSERT_TRUE(window.Start());
+    window.show();
+    dlg.PollWriter();
+    dlg.ApplyPoll();
+    ASSERT_EQ(dlg.writerInitialised, 1) << testing::PrintToString(dlg.messages);
+    window.Sync();
+    plat::MessageRecorder box;
+    const std::string saved = dir / "read.opn";
+    // The new panel may open before the first one's Upload has returned: it is looked for from the
+    // start, among the panels opened after the upload began.
+    QPointer<PTimerWindow> first;
+    bool uploading = false, taken = false;
+    auto* again = new QTimer(&window);
+    QObject::connect(again, &QTimer::timeout, [&] {
+        auto* panel = dynamic_cast<PTimerWindow*>(QApplication::activeModalWidget());
+        if (!uploading || !panel || panel == first || taken || !panel->isVisible()) return;
+        taken = true;
+        EXPECT_EQ(Ctl<QComboBox>(*panel, 3004)->currentText(), "TMR0_OV/2^5");
+        EXPECT_TRUE(panel->windowTitle().endsWith("  -  read.opn")) << panel->windowTitle().toStdString();
+        EXPECT_TRUE(Ctl<QPushButton>(*panel, CPTimerPanelDlg::kCtlProgram)->isEnabled());
+        QTest::mouseClick(Ctl<QPushButton>(*panel, 2), Qt::LeftButton);
+    });
+    again->start(50);
+    QTimer::singleShot(0, [&] {
+        first = OpenPanel();
+        ASSERT_TRUE(first);
+        // A failed step closes the panel, so that the test ends.
+        struct Closer {
+            QPointer<PTimerWindow>& panel;
+            const bool& uploading;
+            ~Closer() {
+                if (!uploading && panel) static_cast<QDialog*>(panel.data())->reject();
+            }
+        } closer{first, uploading};
+        QComboBox* pcr1 = Ctl<QComboBox>(*first, 3004);
+        pcr1->setFocus();
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(pcr1, Qt::Key_Down);
+        ASSERT_EQ(pcr1->currentText(), "TMR0_OV/2^5");
+        first->Action(kCmdDownload)->trigger();
+        ASSERT_EQ(dlg.processState, 1) << testing::PrintToString(box.texts());
+        // Its save prompt and then the upload's question: saved as an option file.
+        box.QueueAnswer(plat::IDNO);
+        box.QueueAnswer(plat::IDYES);
+        dlg.askSavePath = [&](const std::string& proposed) {
+            EXPECT_EQ(plat::FileNameOf(proposed), "Untitle.opn");
+            return saved;
+        };
+        QAction* upload = first->Action(kCmdUpload);
+        ASSERT_TRUE(upload && upload->isEnabled());
+        uploading = true;
+        upload->trigger();
+    });
+    window.Action(kCmdPTimer)->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(taken, 20000);
+    OpnContent read;
+    ASSERT_EQ(LoadOpnFile(saved, kPTimerOptionBytes, false, &read), 0);
+    EXPECT_EQ(read.data[7], 0x05);
+    EXPECT_EQ(box.texts(), (std::vector<std::string>{LoadString(64), LoadString(39)}));
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "burnstation/hexfile.h"
 #include "burnstation/lotwise.h"
 #include "burnstation/mainwnd.h"
+#include "burnstation/ptimer.h"
+#include "burnstation/ptimerpanel.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/le.h"
@@ -986,5 +988,50 @@ TEST_F(ProWriterRunTest, SelectIcPackageDownloadsWhatWasChosenAndCancelSendsNoth
     EXPECT_EQ(w.app.setupDone, 0);
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
 }
+}  // namespace
+}  // namespace burnstation
+
+namespace burnstation {
+namespace {
+
+// The P-Timer of the panel's tests beside the bundled chips, with the real device image builder.
+TEST_F(WriterRunTest, APTimerDownloadedFromItsPanelUploadsIntoAnOptionFileAndItsPanel) {
+    plat::MessageRecorder box;
+    bstest::ProgrammerWindow w(dir_, &block_, "",
+                               "VQ114,7,0x0114,0x0001,0,0,0x8000,16,0,0,0,0,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A");
+    ASSERT_TRUE(w.started) << testing::PrintToString(box.texts());
+    CWriterMainDlg& dlg = w.dlg;
+    dlg.PollWriter();
+    dlg.ApplyPoll();
+    ASSERT_EQ(dlg.writerInitialised, 1) << testing::PrintToString(dlg.messages);
+    CPTimerPanelDlg panel(w.app, dlg);
+    ASSERT_TRUE(panel.OnInitDialog(CPTimerPanelDlg::kActionNew, {})) << testing::PrintToString(box.texts());
+    panel.OnOptionChanged(4, 5);   // PCR1M: TMR0_OV/2^5
+    panel.OnOptionChanged(19, 10); // TMR1B: 10
+    const std::vector<uint8_t> option(dlg.image.area(Area::Option),
+                                      dlg.image.area(Area::Option) + dlg.image.areaSize(Area::Option));
+    ASSERT_TRUE(panel.Download()) << testing::PrintToString(dlg.messages) << testing::PrintToString(box.texts());
+    // The main window reads it back: the chip, its option file and the panel to take it.
+    dlg.ResetView();
+    int opened = 0;
+    dlg.openSubPanel = [&](int kind) { opened = kind; };
+    block_.runMode = 1;
+    dlg.uploadSavePath = dir_ / "up";
+    ASSERT_EQ(dlg.UploadWorker(), 1) << testing::PrintToString(dlg.messages) << testing::PrintToString(box.texts());
+    ASSERT_NE(dlg.body(), nullptr);
+    EXPECT_EQ(dlg.body()->name, "VQ114");
+    EXPECT_EQ(opened, 7);
+    EXPECT_EQ(w.app.currentFile, dir_ / "up.opn");
+    OpnContent read;
+    ASSERT_EQ(LoadOpnFile(dir_ / "up.opn", option.size(), false, &read), 0);
+    EXPECT_EQ(read.data, option);
+    CPTimerPanelDlg again(w.app, dlg);
+    ASSERT_TRUE(again.OnInitDialog(CPTimerPanelDlg::kActionTakeOver, {}));
+    EXPECT_EQ(again.grid.rows()[4].current, 5u);
+    EXPECT_EQ(again.grid.rows()[19].current, 10u);
+    EXPECT_EQ(dlg.processState, 1);
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+}
+
 }  // namespace
 }  // namespace burnstation

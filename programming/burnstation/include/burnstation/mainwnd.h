@@ -280,6 +280,9 @@ public:
     const std::vector<uint8_t>& downloadImage() const { return downloadImage_; }
     // The file-information block of the current file and chip into the state block (150 bytes).
     void PrepareDriverFile(bool useDialog);
+    // The writer's blocks for a P-Timer's option image: its device image, the download image and
+    // the file information, which names the chip for an upload. False when the builder fails.
+    bool PreparePTimerDownload();
     // What the opened file's comments gave (the next save writes it back).
     FileComments fileComments;
     // The option words' bits the chip ignores, as mask * 10000H + word, made as a file opens.
@@ -343,6 +346,9 @@ public:
     // While a sub-panel is open it takes the commands (all but 525, 526 and 534) in this window's
     // place.
     std::function<uint32_t(uint32_t command, const std::string& text)> subPanelCommands;
+    // Opens the panel of an uploaded chip of kind 7 over the window with the uploaded data (unset:
+    // no window, nothing opens).
+    std::function<void(int kind)> openSubPanel;
     // The image's cells by area name ("Program", "Option": 16-bit cells erased 0; "Data": bytes
     // erased FFH; "Voice": bytes erased FFH on an external flash, else 0); width 0 for no area.
     struct RomArea {
@@ -738,6 +744,7 @@ private:
     int UploadLengthBlock(int kind, size_t probe, size_t lengthAt, size_t smallest, size_t largest,
                           programming::DataArea& slot, std::vector<uint8_t>& bytes);
     bool FinishUpload(const std::string& name);
+    bool FinishPTimerUpload(const std::string& name);
     int RunRemoteCommand(uint32_t command, const std::string& text);
     uint32_t Refuse(const std::string& text, uint32_t result);
     // "Area=address:value" of a cell command; false after its refusal.

@@ -13,10 +13,18 @@
 
 #include "burnstation/ptimer.h"
 
+namespace drvtable {
+struct DriverBody;
+}
+
 namespace burnstation {
 
 class CProgrammerApp;
 class CWriterMainDlg;
+
+// The option data of a P-Timer body: two bytes an option word, the table's 16 words when it
+// names none.
+size_t PTimerOptionBytes(const drvtable::DriverBody* body);
 
 class CPTimerPanelDlg {
 public:
