@@ -993,11 +993,14 @@ void WriterMainWindow::RunPTimer(int action, const std::string& text) {
     case D::kActionRfid: RunRfid(CRfidDlg::kModeNew, {}); return;
     case D::kActionUpload:
         // The upload runs on its own thread, which hands this one its dialogs and messages: this
-        // one keeps taking them until the run ends.
-        // A P-Timer read back comes to a panel again as any upload's does.
+        // one keeps taking them until the run ends. A P-Timer read back opens in a panel again.
         if (model_.StartUpload() && model_.block && model_.block->runMode == 0)
             while (model_.busy) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         model_.WaitForWork();
+        break;
+    case D::kActionTakeOver:
+        // A host's upload from the panel found another chip: the main window shows what it read.
+        model_.processState = 3;
         break;
     case D::kActionReset: model_.ResetView(); break;
     default: break;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "burnstation/app.h"
 #include "burnstation/burndata.h"
@@ -57,13 +58,7 @@ bool CPTimerPanelDlg::OnInitDialog(int action, const std::string& text) {
     case kActionOpenDownload: ok = Open(text, true); break;
     case kActionSelectIc: ok = OpenChipByName(text); break;
     case kActionNew: ok = NewPTimerFile(); break;
-    case kActionTakeOver: {
-        // The main window's P-Timer data: its option image goes into the grid.
-        const uint8_t* o = main_.image.area(Area::Option);
-        if (o) grid.ExchangeBits(false, const_cast<uint8_t*>(o), main_.image.areaSize(Area::Option));
-        main_.processState = 1;
-        break;
-    }
+    case kActionTakeOver: TakeOverImage(); break;
     default: break;
     }
     if (!ok) {
@@ -315,6 +310,34 @@ bool CPTimerPanelDlg::Upload() {
     return true;
 }
 
+bool CPTimerPanelDlg::UploadInto(const std::string& path) {
+    if (!SavePrompt()) return false;
+    // This panel takes what is read: the main window opens no other.
+    auto open = std::exchange(main_.openSubPanel, nullptr);
+    main_.uploadSavePath = path;
+    const int r = main_.StartUpload();
+    main_.uploadSavePath.clear();
+    main_.openSubPanel = std::move(open);
+    const drvtable::DriverBody* b = main_.body();
+    if (r != 1 || !b || b->kind != 7) {
+        // Another chip is the main window's, and so is a failed upload's reset.
+        CloseWithNextAction(r == 1 ? kActionTakeOver : kActionReset, {});
+        return r == 1;
+    }
+    TakeOverImage();
+    optionChanged = false;
+    RefreshTitle(true, true);
+    UpdateButtons(false);
+    // Saved: the current file is the option file; unsaved, its name is marked.
+    return !app_.currentFile.empty() && app_.currentFile.back() != '*';
+}
+
+void CPTimerPanelDlg::TakeOverImage() {
+    const uint8_t* o = main_.image.area(Area::Option);
+    if (o) grid.ExchangeBits(false, const_cast<uint8_t*>(o), main_.image.areaSize(Area::Option));
+    main_.processState = 1;
+}
+
 int CPTimerPanelDlg::RunOperation(int control) {
     const int op = control == kCtlBlankCheck ? 1 : control == kCtlProgram ? 2 : control == kCtlVerify ? 3
                  : control == kCtlLock        ? 4 : 5;
@@ -436,7 +459,7 @@ uint32_t CPTimerPanelDlg::OnCopyData(uint32_t command, const std::string& text) 
     case 513: return Download() ? 1 : 0;
     case 514:
         if (text.empty()) return 0;
-        return Upload() && Save(text) ? 1 : 0;
+        return UploadInto(text) ? 1 : 0;
     case 515: return Save(app_.currentFile) ? 1 : 0;
     case 516: return text.empty() ? 0 : Save(text) ? 1 : 0;
     case 517:

@@ -994,11 +994,13 @@ TEST_F(ProWriterRunTest, SelectIcPackageDownloadsWhatWasChosenAndCancelSendsNoth
 namespace burnstation {
 namespace {
 
-// The P-Timer of the panel's tests beside the bundled chips, with the real device image builder.
+// The P-Timer of the panel's tests beside the bundled chips (none of which is one).
+constexpr const char* kPTimerBody = "VQ114,7,0x0114,0x0001,0,0,0x8000,16,0,0,0,0,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A";
+
+// With the real device image builder.
 TEST_F(WriterRunTest, APTimerDownloadedFromItsPanelUploadsIntoAnOptionFileAndItsPanel) {
     plat::MessageRecorder box;
-    bstest::ProgrammerWindow w(dir_, &block_, "",
-                               "VQ114,7,0x0114,0x0001,0,0,0x8000,16,0,0,0,0,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A");
+    bstest::ProgrammerWindow w(dir_, &block_, "", kPTimerBody);
     ASSERT_TRUE(w.started) << testing::PrintToString(box.texts());
     CWriterMainDlg& dlg = w.dlg;
     dlg.PollWriter();
@@ -1031,6 +1033,67 @@ TEST_F(WriterRunTest, APTimerDownloadedFromItsPanelUploadsIntoAnOptionFileAndIts
     EXPECT_EQ(again.grid.rows()[19].current, 10u);
     EXPECT_EQ(dlg.processState, 1);
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+}
+
+// A host's upload sent on to the open panel runs there: a P-Timer's options come into its grid and
+// the named option file, with no panel opened over it; another chip goes back to the main window.
+TEST_F(WriterRunTest, AHostsUploadToTheOpenPanelKeepsAPTimerThereAndHandsAnotherChipBack) {
+    plat::MessageRecorder box;
+    bstest::ProgrammerWindow w(dir_, &block_, "", kPTimerBody);
+    ASSERT_TRUE(w.started) << testing::PrintToString(box.texts());
+    CWriterMainDlg& dlg = w.dlg;
+    dlg.PollWriter();
+    dlg.ApplyPoll();
+    ASSERT_EQ(dlg.writerInitialised, 1) << testing::PrintToString(dlg.messages);
+    int opened = 0;
+    dlg.openSubPanel = [&](int kind) { opened = kind; };
+    auto hostUpload = [&](CPTimerPanelDlg& panel, const std::string& path) {
+        dlg.subPanelCommands = [&](uint32_t command, const std::string& text) { return panel.OnCopyData(command, text); };
+        const int r = dlg.OnCopyData(514, path);
+        dlg.subPanelCommands = nullptr;
+        return r;
+    };
+
+    // The writer holds another chip.
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    for (uint32_t i = 0; i < 0x800; ++i) dlg.image.area(Area::Program)[i] = uint8_t(i * 7 + 1);
+    const std::string source = dir_ / "a.mtp";
+    ASSERT_TRUE(dlg.SaveFile(source, false));
+    ASSERT_TRUE(dlg.LoadProgrammingFile(source));
+    ASSERT_EQ(dlg.DownloadWorker(), 1) << testing::PrintToString(dlg.messages);
+    {
+        CPTimerPanelDlg panel(w.app, dlg);
+        ASSERT_TRUE(panel.OnInitDialog(CPTimerPanelDlg::kActionNew, {}));
+        EXPECT_EQ(hostUpload(panel, dir_ / "other.mtp"), 1) << testing::PrintToString(dlg.messages);
+        EXPECT_TRUE(panel.closing);
+        EXPECT_EQ(panel.handMode, CPTimerPanelDlg::kActionTakeOver);
+        EXPECT_EQ(dlg.body()->name, "QX48C10");
+        EXPECT_EQ(plat::ReadFileBytes(dir_ / "other.mtp"), plat::ReadFileBytes(source));
+    }
+
+    // The panel's own P-Timer in the writer, and an unsaved change in its grid, which the user
+    // lets go.
+    CPTimerPanelDlg panel(w.app, dlg);
+    ASSERT_TRUE(panel.OnInitDialog(CPTimerPanelDlg::kActionNew, {}));
+    panel.OnOptionChanged(4, 5);  // PCR1M: TMR0_OV/2^5
+    const std::vector<uint8_t> option(dlg.image.area(Area::Option),
+                                      dlg.image.area(Area::Option) + dlg.image.areaSize(Area::Option));
+    ASSERT_TRUE(panel.Download()) << testing::PrintToString(dlg.messages);
+    panel.OnOptionChanged(4, 2);
+    box.QueueAnswer(plat::IDNO);
+    EXPECT_EQ(hostUpload(panel, dir_ / "remote"), 1) << testing::PrintToString(dlg.messages);
+    EXPECT_EQ(box.texts(), std::vector<std::string>{LoadString(64)});
+    EXPECT_FALSE(panel.closing);
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(panel.grid.rows()[4].current, 5u);
+    EXPECT_FALSE(panel.optionChanged);
+    EXPECT_EQ(dlg.processState, 1);
+    EXPECT_EQ(w.app.currentFile, dir_ / "remote.opn");
+    EXPECT_TRUE(panel.title.ends_with("  -  remote.opn")) << panel.title;
+    OpnContent read;
+    ASSERT_EQ(LoadOpnFile(dir_ / "remote.opn", option.size(), false, &read), 0);
+    EXPECT_EQ(read.data, option);
+    EXPECT_EQ(block_.runMode, 0);
 }
 
 }  // namespace

@@ -80,8 +80,12 @@ public:
     bool Save(const std::string& path);
     bool SaveAs();
     bool Download();
-    // Another chip's upload goes to the main window; the P-Timer's is not offered.
+    // The main window reads the writer once the panel has closed: a P-Timer it finds comes to a
+    // panel again.
     bool Upload();
+    // A host's upload into the named file, run at once: a P-Timer's options come into this grid,
+    // and any other chip goes to the main window with what was read.
+    bool UploadInto(const std::string& path);
     // Blank Check, Program, Verify, Lock and Read by their buttons: the sequencer's result (0 done).
     int RunOperation(int control);
     int OnAuto();
@@ -111,6 +115,8 @@ public:
 
 private:
     bool ChooseChip();
+    // The main window's option image into the grid, as downloaded.
+    void TakeOverImage();
     void NewOptionImage(uint8_t fill);
     void GridToImage();
     bool WriterReady();
