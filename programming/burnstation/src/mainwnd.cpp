@@ -954,7 +954,7 @@ void CWriterMainDlg::UpdateMenuState() {
         gray(kCmdSelectIc, securityMode);
         gray(kCmdOpenAndDownload, false);
         gray(kCmdDownload, (securityMode && !engineeringMode) || !firmwareAccepted);
-        gray(kCmdUpload, (securityMode && !engineeringMode) || lockUpload != 0);
+        gray(kCmdUpload, !UploadAllowed());
         gray(kCmdSelectPackage, model == 5);
         gray(kCmdIdCode, false);
         gray(kCmdLockUpload, false);

@@ -81,7 +81,8 @@ void CPTimerPanelDlg::UpdateMenus() {
     enabled[kCmdOpen] = enabled[kCmdSaveAs] = enabled[kCmdSave] = true;
     const bool writer = main_.firmwareAccepted && !main_.busy;
     enabled[kCmdSelectIc] = writer;
-    enabled[kCmdUpload] = writer;
+    // The main window's upload runs, as its own menu would let it.
+    enabled[kCmdUpload] = writer && main_.UploadAllowed();
     enabled[kCmdOpenAndDownload] = enabled[kCmdDownload] = writer && !downloadDisabled;
 }
 

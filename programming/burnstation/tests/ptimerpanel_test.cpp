@@ -89,6 +89,7 @@ TEST(PTimerPanel, WithoutThePTimersDriverDownloadIsGrayed) {
     Panel p(dir, false);
     ASSERT_TRUE(p.started);
     p.main.firmwareAccepted = 1;
+    p.main.lockUpload = 0;  // unlocked in the Setting menu
     plat::MessageRecorder box;
     EXPECT_TRUE(p.panel.OnInitDialog(D::kActionNew, {}));
     EXPECT_EQ(box.texts(), std::vector<std::string>{"ERR_0030: Find or Load Driver Failed !"});
@@ -114,6 +115,7 @@ TEST(PTimerPanel, ButtonsAndMenusFollowTheProcessStateAndTheWriter) {
         {1, true, true, true, true, true, true, false},     // the writer busy: no download
         {1, false, false, false, true, true, false, false},
     };
+    p.main.lockUpload = 0;
     for (const Case& c : cases) {
         p.main.processState = c.state;
         p.main.firmwareAccepted = c.writer;
@@ -130,6 +132,21 @@ TEST(PTimerPanel, ButtonsAndMenusFollowTheProcessStateAndTheWriter) {
         EXPECT_EQ(p.panel.enabled[kCmdUpload], c.writer && !c.busy);
         EXPECT_TRUE(p.panel.enabled[kCmdSave]);
     }
+    // Upload runs the main window's, which its lock-upload byte and security mode refuse.
+    p.main.firmwareAccepted = 1;
+    p.main.busy = 0;
+    struct Lock {
+        uint8_t lock;
+        bool security, engineering, upload;
+    } locks[] = {{0, false, false, true}, {0xFF, false, false, false}, {0, true, false, false}, {0, true, true, true}};
+    for (const Lock& l : locks) {
+        p.main.lockUpload = l.lock;
+        p.main.securityMode = l.security;
+        p.main.engineeringMode = l.engineering;
+        p.panel.UpdateMenus();
+        EXPECT_EQ(p.panel.enabled[kCmdUpload], l.upload) << int(l.lock) << l.security << l.engineering;
+    }
+    p.main.securityMode = p.main.engineeringMode = false;
     // A run grays what would start another, and the grid.
     p.main.busy = 0;
     p.main.processState = 1;

@@ -199,6 +199,11 @@ TEST(PTimerUpload, TheWriterGivesThePanelsDownloadBackToANewPanel) {
     dlg.ApplyPoll();
     ASSERT_EQ(dlg.writerInitialised, 1) << testing::PrintToString(dlg.messages);
     window.Sync();
+    // Upload is locked until the Setting menu unlocks it.
+    QAction* unlock = window.Action(kCmdLockUpload);
+    ASSERT_TRUE(unlock && unlock->isEnabled());
+    unlock->trigger();
+    ASSERT_EQ(dlg.lockUpload, 0);
     plat::MessageRecorder box;
     const std::string saved = dir / "read.opn";
     // The new panel may open before the first one's Upload has returned: it is looked for from the

@@ -280,6 +280,9 @@ public:
     const std::vector<uint8_t>& downloadImage() const { return downloadImage_; }
     // The file-information block of the current file and chip into the state block (150 bytes).
     void PrepareDriverFile(bool useDialog);
+    // Whether Upload is offered: not in security mode (unless in engineering mode), nor while the
+    // lock-upload byte is set.
+    bool UploadAllowed() const { return (!securityMode || engineeringMode) && lockUpload == 0; }
     // The writer's blocks for a P-Timer's option image: its device image, the download image and
     // the file information, which names the chip for an upload. False when the builder fails.
     bool PreparePTimerDownload();
