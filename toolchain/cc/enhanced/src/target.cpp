@@ -36,6 +36,8 @@ using burs::SourceName;
 
 bool IsOneBit(const CcType* t) { return IsBitType(t); }
 
+std::string ProgramBankOperand() { return RegisterOperand(Settings().programBank); }
+
 // A local's storage is a file-scope symbol named after its cell; the debug lines give the
 // variable the name of the source.
 constexpr int kSourceNameSlot = 2;
@@ -109,11 +111,20 @@ void InterruptFunction(CcSymbol* f, CcSymbol** caller, CcSymbol** callee) {
                      v->address, k, name);
         const uint32_t stub = ((5 * v->address - 20) / 4) + 0x4C;
         OutPrint("ROMBANK 0 ?%s\n?%s .SECTION AT 0%xH 'CODE'\n?%s:\n", name, name, stub, name);
-        if (Pragmas().noVectorNest) OutPrint("MOV A,[04H]\nMOV VBP,A\n");
-        else OutPrint("MOV A,[04H]\nMOV V%dBP,A\n", k);
+        // The stub saves the register its jump selects the handler's bank in: [04H], or the PBP
+        // register of a chip that has one, which then saves [04H] at the handler's head (the
+        // stubs are five words apart).
+        const bool pbp = Settings().programBank >= 0;
+        const std::string bank = pbp ? ProgramBankOperand() : "[04H]";
+        if (Pragmas().noVectorNest) OutPrint("MOV A,%s\nMOV %s,A\n", bank.c_str(), pbp ? "VPBP" : "VBP");
+        else OutPrint("MOV A,%s\nMOV V%d%s,A\n", bank.c_str(), k, pbp ? "PBP" : "BP");
         OutPrint("MOV A, BANK %s\nMOV [04H],A\nJMP %s\n", as, as);
         OutPrint("@%s .SECTION 'CODE'\n", name);
         OutPrint("%s PROC\n", as);
+        if (pbp) {
+            if (Pragmas().noVectorNest) OutPrint("MOV A,[04H]\nMOV VBP,A\n");
+            else OutPrint("MOV A,[04H]\nMOV V%dBP,A\n", k);
+        }
         g_t.someHandler = true;
     }
     GenerateCode(caller, callee);
@@ -156,6 +167,7 @@ void InterruptFunction(CcSymbol* f, CcSymbol** caller, CcSymbol** callee) {
         for (int32_t j = 2; j <= temps; ++j) OutPrint("MOV A,VT%d\nMOV T%d,A\n", j, j);
         if (mp0) OutPrint("MOV A,VMP0\nMOV [01H],A\n");
         if (mp1) OutPrint("MOV A,VMP1\nMOV [03H],A\n");
+        if (Settings().programBank >= 0) OutPrint("MOV A,VPBP\nMOV %s,A\n", ProgramBankOperand().c_str());
         OutPrint("MOV A,VS\nMOV [0AH],A\nMOV A,VBP\nMOV [04H],A\n");
         OutPrint("MOV A,VA\nRETI\n");
     } else {
@@ -163,6 +175,7 @@ void InterruptFunction(CcSymbol* f, CcSymbol** caller, CcSymbol** callee) {
         for (int32_t j = 2; j <= temps; ++j) OutPrint("MOV A,V%dT%d\nMOV T%d,A\n", k, j, j);
         if (mp0) OutPrint("MOV A,V%dMP0\nMOV [01H],A\n", k);
         if (mp1) OutPrint("MOV A,V%dMP1\nMOV [03H],A\n", k);
+        if (Settings().programBank >= 0) OutPrint("MOV A,V%dPBP\nMOV %s,A\n", k, ProgramBankOperand().c_str());
         OutPrint("MOV A,V%dS\nMOV [0AH],A\nMOV A,V%dBP\nMOV [04h],A\n", k, k);
         OutPrint("MOV A,V%dA\nRETI\n", k);
     }
@@ -226,6 +239,7 @@ void EndProgram() {
     if (g_t.someHandler) {
         if (Pragmas().noVectorNest) {
             OutPrint("EXTERN VA:BYTE\nEXTERN VBP:BYTE\nEXTERN VS:BYTE\n");
+            if (Settings().programBank >= 0) OutPrint("EXTERN VPBP:BYTE\n");
             if (g_t.handlerMp0) OutPrint("EXTERN VMP0:BYTE\n");
             if (g_t.handlerMp1) OutPrint("EXTERN VMP1:BYTE\n");
             for (int32_t i = 1; i <= g_t.handlerTempsMax; ++i) OutPrint("EXTERN VT%d:BYTE\n", i);
@@ -233,6 +247,7 @@ void EndProgram() {
             for (int32_t i = 0; i < 32; ++i) {
                 if ((g_t.vectorMask & (1u << i)) == 0) continue;
                 OutPrint("EXTERN V%dA:BYTE\nEXTERN V%dBP:BYTE\nEXTERN V%dS:BYTE\n", i, i, i);
+                if (Settings().programBank >= 0) OutPrint("EXTERN V%dPBP:BYTE\n", i);
                 if (g_t.mp0Mask & (1u << i)) OutPrint("EXTERN V%dMP0:BYTE\n", i);
                 if (g_t.mp1Mask & (1u << i)) OutPrint("EXTERN V%dMP1:BYTE\n", i);
                 for (int32_t j = 1; j <= g_t.vectorTemps[i]; ++j) OutPrint("EXTERN V%dT%d:BYTE\n", i, j);

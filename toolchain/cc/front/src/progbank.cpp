@@ -40,6 +40,12 @@ bool EndsSelection(std::string_view line) {
 
 } // namespace
 
+std::string RegisterOperand(int32_t address) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(address & 0xFF));
+    return std::string("[") + (hex[0] > '9' ? "0" : "") + hex + "H]";
+}
+
 std::string SelectProgramBanksThrough(std::string_view text, int32_t reg) {
     std::vector<std::string_view> lines;
     for (size_t at = 0; at <= text.size();) {
@@ -56,9 +62,7 @@ std::string SelectProgramBanksThrough(std::string_view text, int32_t reg) {
     for (std::string_view l : lines)
         for (std::string_view w : {std::string_view("CALL"), std::string_view("JMP")})
             if (std::string_view n = OperandOf(l, w); !n.empty()) code.insert(plat::ToUpperAscii(n));
-    char hex[4];
-    std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(reg & 0xFF));
-    const std::string name = std::string("[") + (hex[0] > '9' ? "0" : "") + hex + "H]";
+    const std::string name = RegisterOperand(reg);
     const std::string write = "MOV " + name + ",A", clear = "CLR " + name;
     std::string out;
     out.reserve(text.size() + text.size() / 16);

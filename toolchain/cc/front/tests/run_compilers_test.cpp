@@ -313,6 +313,32 @@ TEST(CompilersRun, CallsIntoOtherProgramBanks) {
     RunOn([](const Compiler& c) { return std::string(c.layout.chip) == "QX66X50"; }, globals, cases, "", 1);
 }
 
+// A timer interrupt that lands anywhere in code of program banks 1 to 3 (between a bank
+// selection and its call, or before a jump of a loop there) leaves the program bank as it found
+// it: the handler's entry once chose its own bank and left it for the interrupted code's next jump.
+TEST(CompilersRun, InterruptsInCodeOfOtherProgramBanks) {
+    const std::string handler = "U8 intc0 @ 0x0F;\nU8 tcount @ 0x10;\nU8 tcontrol @ 0x11;\nU8 ticks;\n"
+                                "#pragma vector tick @ 0x08\nvoid tick(void)\n{\n    ticks++;\n}\n"
+                                "#pragma rombank 1 step\n#pragma rombank 2 walk\n"
+                                "U16 step(U16 v, U8 k)\n{\n    return v * 3 + k;\n}\n"
+                                "U16 walk(U8 n)\n{\n    U8 i;\n    U16 s;\n    s = 0;\n    for (i = 0; i < n; i++)\n"
+                                "        s = step(s, i);\n    return s;\n}\n";
+    for (const char* nest : {"", "#pragma NOVECTORNEST\n"}) {
+        SCOPED_TRACE(*nest ? "one save area" : "a save area per vector");
+        std::vector<bltest::ResultCase> cases;
+        // Timer periods of 63 to 112 cycles put the interrupts at every place of the loops.
+        for (int preload : {0x90, 0xA7, 0xB3, 0xC1})
+            for (int n : {37, 60}) {
+                int want = 0;
+                for (int i = 0; i < n; ++i) want = (want * 3 + i) & 0xFFFF;
+                cases.push_back({"    ticks = 0;\n    tcount = " + Num(preload) + ";\n    tcontrol = 0x10;\n    intc0 = 0x05;\n    r = walk(" +
+                                     Num(n) + ");\n    intc0 = 0;\n    tcontrol = 0;\n    if (ticks < 3)\n        r = 0;\n",
+                                 want, "walk(" + Num(n) + "), timer from " + Num(preload), "U16", 2});
+            }
+        RunOn([](const Compiler& c) { return std::string(c.layout.chip) == "QX66X50"; }, nest + handler, cases, "", 1);
+    }
+}
+
 // A negative const int widened to an unsigned long keeps its sign in the high bytes: kcc2 once
 // widened its value with zero bytes.
 TEST(CompilersRun, ConstIntsWidenedToLong) {

@@ -56,6 +56,8 @@ bool CloseCompilerStreams(bool aborted);
 // jump: "MOV A,BANK name" of a called or jumped-to name, then "MOV [04H],A"; "CLR [04H]" before a
 // call) made through register `reg`, for a chip whose JMP and CALL take their bank from there.
 std::string SelectProgramBanksThrough(std::string_view text, int32_t reg);
+// The direct operand of the data-memory register at `address` ("[0BH]").
+std::string RegisterOperand(int32_t address);
 
 inline constexpr size_t kRomTableBufferSize = 16384;
 
