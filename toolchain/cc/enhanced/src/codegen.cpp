@@ -327,12 +327,14 @@ CcSymbol* RegisterSetFor(int op) {
     }
 }
 
+void StopWithoutRule() {
+    ErrorById(6003, 1004);
+    FatalExit();
+}
+
 int32_t GetRule(CcNode* p, int32_t nt) {
     const int32_t r = RuleOf(p != nullptr ? p->state : nullptr, nt);
-    if (r == 0) {
-        ErrorById(6003, 1004);
-        FatalExit();
-    }
+    if (r == 0) StopWithoutRule();
     return r;
 }
 

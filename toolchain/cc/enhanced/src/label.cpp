@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kcc/dag.h"
+#include "kcc/enhanced/codegen.h"
 #include "kcc/enhanced/grammar.h"
 #include "kcc/error.h"
 #include "kcc/list.h"
@@ -41,6 +42,8 @@ burs::Grammar TheGrammar() {
     g.rangeTest = RangeTest;
     g.mayRecompute = MayRecompute;
     g.fatal = Fatal;
+    // An operator no rule names (a pointer into a `constant' word table of 256 words or more)
+    g.noRule = StopWithoutRule;
     return g;
 }
 

@@ -72,6 +72,30 @@ TEST(CompilerMessages, EachOnItsOwnLineAndOnlyTheOnesThatApply) {
     }
 }
 
+// A pointer into a `constant' word table has no rule, of a table of 256 words or more too (its
+// pointer of three bytes once ended in the selector's internal error, C6006 "fatal( )").
+TEST(CompilerMessages, PointersIntoConstantWordTablesHaveNoRule) {
+    if (!HaveCompilers()) GTEST_SKIP() << "needs the compilers and the bundled chips";
+    const char* forms[] = {
+        "    xp = cw;\n",
+        "    xp = cw;\n    xp = xp + n;\n    w = *xp;\n",
+        "    xp = cw + i;\n    w = *xp;\n",
+        "    xp = &cw[3];\n    xp++;\n    w = *xp;\n",
+    };
+    for (int words : {4, 256}) {
+        std::string list;
+        for (int k = 0; k < words; ++k) list += (k ? "," : "") + std::to_string(k);
+        for (const char* form : forms) {
+            SCOPED_TRACE(std::to_string(words) + " words:\n" + form);
+            const std::string got = Compile("kcc2", "QX66X50",
+                                            "constant unsigned int cw[" + std::to_string(words) + "] = {" + list +
+                                                "};\nunsigned int w;\nint n;\nunsigned char i;\nvoid main(void)\n{\n"
+                                                "    constant unsigned int *xp;\n" + form + "}\n");
+            EXPECT_EQ(got, "Error(C6003) t.c 8 : Statement is not supported yet - no rule\n");
+        }
+    }
+}
+
 TEST(CompilerMessages, MasksAndTheLeastIntRunRight) {
     if (!HaveCompilers()) GTEST_SKIP() << "needs the compilers and the bundled chips";
     const bltest::ResultLayout layouts[] = {

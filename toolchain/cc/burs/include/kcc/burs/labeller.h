@@ -44,6 +44,9 @@ struct Grammar {
     int32_t (*mayRecompute)(CcNode* p) = nullptr;
     // Ends the compilation, never returning; routine is "_label", "_rule" or "_kids".
     void (*fatal)(const char* routine, const std::string& text) = nullptr;
+    // When set, ends the compilation of a tree with an operator no form of the grammar takes, as
+    // a statement without a rule; unset, that is a fatal error.
+    void (*noRule)() = nullptr;
 };
 
 // State is the grammar's generated record: CcLabelState with int16_t cost[] and uint32_t rule[].
@@ -111,7 +114,12 @@ public:
         p->state = s;
         const uint16_t code = static_cast<uint16_t>(p->op);
         switch (kindOfCode_[code]) {
-        case kUnknown: Fail("_label", "Bad terminal " + std::to_string(p->op) + "\n");
+        case kUnknown:
+            if (g_.noRule) {
+                g_.noRule();
+                std::abort();  // the grammar's routine ends the compilation itself
+            }
+            Fail("_label", "Bad terminal " + std::to_string(p->op) + "\n");
         case kFirstKidOnly:
             if (p->kids[0]) Label(p->kids[0]);
             return;

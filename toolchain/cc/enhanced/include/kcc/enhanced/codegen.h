@@ -68,6 +68,8 @@ void BlockEnd(CcBlockEnv* env);               // slot 10
 int32_t AllocArgument(int32_t align, int32_t size);
 // The rule deriving nt at p; none is error 6003 and ends the compilation.
 int32_t GetRule(CcNode* p, int32_t nt);
+// Error 6003 (the statement has no rule), ending the compilation.
+[[noreturn]] void StopWithoutRule();
 CcNode* RecomputedValueOf(CcNode* p, int32_t nt);
 int32_t RegisterNumber(const CcNode* p);
 // Spills the registers of the mask from node p on (used by the clobber hook).
