@@ -29,9 +29,10 @@ def mask(t):
 
 
 class Dialect:
-    def __init__(self, wide, tables_by_pointer, results, rom_banks=1):
+    def __init__(self, wide, tables_by_pointer, results, rom_banks=1, timer=False):
         self.wide = wide
         self.rom_banks = rom_banks  # program banks every chip of the dialect has
+        self.timer = timer  # the chip's timer and its interrupt at INTC0 0FH, TMR 10H, TMRC 11H, vector 08H
         self.types = WIDE_TYPES if wide else NARROW_TYPES
         self.int_type = "S16" if wide else "S8"  # what a bare constant is
         self.tables_by_pointer = tables_by_pointer
@@ -39,7 +40,7 @@ class Dialect:
 
 
 DIALECTS = {
-    "kcc2": Dialect(True, True, 16, rom_banks=4),
+    "kcc2": Dialect(True, True, 16, rom_banks=4, timer=True),
     "kcc2-small": Dialect(True, True, 8),
     "kcc1": Dialect(False, False, 8),
 }
@@ -65,6 +66,7 @@ class Gen:
         self.r3 = random.Random(seed * 104729 + 7)
         self.r4 = random.Random(seed * 15485863 + 11)
         self.r5 = random.Random(seed * 32452843 + 13)
+        self.r6 = random.Random(seed * 49979687 + 17)
         self.d = dialect
         self.size = size
         self.out = []
@@ -677,6 +679,9 @@ class Gen:
         # The pointers are set before any function runs; an index into an array of the target may
         # have moved them, so the functions read them as set once.
         nf = max(1, int(self.r.randrange(2, 5) * self.size))
+        timer = self.d.timer and self.r6.random() < 0.5
+        if timer:
+            lines += self.timer_handler()
         for k in range(nf):
             # some functions in another program bank, called from bank 0 and from each other
             if self.d.rom_banks > 1 and self.r5.random() < 0.4:
@@ -686,11 +691,24 @@ class Gen:
                  "ptrs_set": set(self.ptrs_main), "loop": None}
         lines.append("void main(void)\n{\n    U8 i0;\n    U8 i1;\n    ck = 0;")
         lines += init
+        if timer:
+            # every 512 to 2048 cycles from here on (the timer counts every eighth), the results
+            # included; the handler takes about 200
+            lines.append("    tcount = 0x%X;\n    tcontrol = 0x13;\n    intc0 = 0x05;" % self.r6.randrange(0, 0xC1))
         body = self.stmts(scope, max(2, int(self.r.randrange(4, 9) * self.size)), 0)
         lines += body
         lines.append(self.report())
         lines.append("    FINISH();\n}")
         return "\n".join(lines) + "\n"
+
+    def timer_handler(self):
+        """A timer interrupt handler that works in variables of its own, with a run-time routine
+        and a pointer, so that what it leaves of the interrupted code's registers and work cells
+        shows in the results (on the host it never runs)."""
+        return ["U8 intc0 AT(0x0F);", "U8 tcount AT(0x10);", "U8 tcontrol AT(0x11);", "#pragma rambank0", "U8 hn;",
+                "#pragma norambank", "U8 hk;", "U16 hs;", "U8 ha[3];", "#pragma vector tick @ 0x08", "void tick(void)\n{",
+                "    hn = (U8)(hn + 1);", "    hk = (U8)(hn % 3);", "    ha[hk] = (U8)(ha[hk] ^ hn);",
+                "    hs = (U16)(hs * %d + hn);" % self.r6.choice([3, 5, 6]), "}"]
 
     def report(self):
         out = ["    r[0] = (U8)ck;", "    r[1] = (U8)(ck >> 8);"]
