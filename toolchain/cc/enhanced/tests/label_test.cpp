@@ -376,11 +376,12 @@ TEST_F(LabelTest, FatalFaults) {
     int32_t absent = kMaxRule + 1;
     for (int32_t r = kMaxRule; r >= 1; --r)
         if (!kRules[r].string) absent = r;
-    // The routine's name and the internal error reach the user; the selector's own text does not.
+    // The routine's name and the internal error reach the user (an operator no rule takes is a
+    // statement without a rule); the selector's own text does not.
     struct Case {
         const char* what;
         std::function<void(LabelTest&)> run;
-        const char* routine;
+        const char* routine;  // null: the statement has no rule
         std::string hidden;
     };
     const Case cases[] = {
@@ -394,13 +395,14 @@ TEST_F(LabelTest, FatalFaults) {
              CcNode* n = t.Leaf("CNSTU1");
              n->op = static_cast<int16_t>(MakeOp(kCNST, kTcU, 9));
              LabelTree(n);
-         }, "_label", "Bad terminal"},
+         }, nullptr, "Bad terminal"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         kcctest::FrontEnd fe("x\n");
         EXPECT_THROW(c.run(*this), RunAbort);
-        const std::string want = std::string("\tfatal name=") + c.routine + "\nError(C6006) ";
+        const std::string want = c.routine != nullptr ? std::string("\tfatal name=") + c.routine + "\nError(C6006) "
+                                                      : std::string("Error(C6003) ");
         EXPECT_EQ(fe.Messages().find(want), 0u) << fe.Messages();
         EXPECT_EQ(fe.Messages().find(c.hidden), std::string::npos) << fe.Messages();
     }
