@@ -34,6 +34,17 @@ int32_t SameAddressCost(CcNode* p) {
     return Cost(indir && TreesEqual(indir->kids[0], p->kids[0]));
 }
 
+// The stored operator's first operand is a read of the stored place itself (below a LOAD that only
+// retypes it): for rules whose operand may also be a register, which holds a value computed from
+// the place (x = (long)((unsigned long)(x + y) & c) is not x &= c).
+int32_t SameAddressOperandCost(CcNode* p) {
+    const CcNode* n = p->kids[1];
+    if (n != nullptr && OpGeneric(n->op) == kLOAD) n = n->kids[0];
+    n = n != nullptr ? n->kids[0] : nullptr;
+    while (n != nullptr && OpGeneric(n->op) == kLOAD && n->kids[0] != nullptr && OpSize(n->kids[0]->op) == OpSize(n->op)) n = n->kids[0];
+    return Cost(n != nullptr && OpGeneric(n->op) == kINDIR && TreesEqual(n->kids[0], p->kids[0]));
+}
+
 int32_t ConstantRightCost(CcNode* p) { return Cost(p->kids[1] && OpGeneric(p->kids[1]->op) == kCNST); }
 
 int32_t SamePointerNameCost(CcNode* p) {
@@ -118,6 +129,7 @@ struct NamedTest {
 };
 constexpr NamedTest kCostTests[] = {
     {"SameAddressCost", SameAddressCost},
+    {"SameAddressOperandCost", SameAddressOperandCost},
     {"ConstantRightCost", ConstantRightCost},
     {"SamePointerNameCost", SamePointerNameCost},
     {"ChainedPostIncrementCost", ChainedPostIncrementCost},

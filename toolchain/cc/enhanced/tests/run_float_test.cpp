@@ -105,6 +105,8 @@ TEST(CompiledFloats, FusedFormsAndNegation) {
         {"g = -a.f;", [](float a, float, float) { return -a; }, true},
         {"x = (-a.f) * b.f;", [](float a, float b, float) { return -a * b; }},
         {"x = -(a.f + c.f);", [](float a, float, float c) { return -(a + c); }},
+        // negated in place only when the operand is x itself
+        {"x = a.f;\n    x = -(x + c.f);", [](float a, float, float c) { return -(a + c); }},
     };
     std::vector<Case> cases;
     const float as[] = {0.0f, -0.0f, 1.0f, -1234.5677f, 0.1f};

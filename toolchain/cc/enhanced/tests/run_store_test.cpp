@@ -503,7 +503,8 @@ std::vector<uint64_t> BitYs(int size) {
 }
 
 // AND, OR and exclusive OR from values, with byte and two-byte masks, a negated and a
-// complemented operand, and complement and negation of another variable.
+// complemented operand, and complement and negation of another variable; a mask of a value
+// computed from X is not a mask of X in place (kcc2 once stored X & mask for the long forms).
 void RunBitwise(int size, const std::vector<Place>& places) {
     const std::vector<Stmt> stmts = {
         {"X = Y & 0x0F", [](int64_t, int64_t y, int) { return y & 0x0F; }, true},
@@ -523,6 +524,8 @@ void RunBitwise(int size, const std::vector<Place>& places) {
         {"X = ~X", [](int64_t x, int64_t, int) { return ~x; }},
         {"X &= N", [](int64_t x, int64_t, int n) { return x & n; }, false, true},
         {"X |= N", [](int64_t x, int64_t, int n) { return x | n; }, false, true},
+        {"X = (long)((unsigned long)(X + Y) & 0xFFFF0FF0UL)", [](int64_t x, int64_t y, int) { return (x + y) & 0xFFFF0FF0; }, true},
+        {"X = (long)((unsigned long)(X + Y) | 0x00F0000FUL)", [](int64_t x, int64_t y, int) { return (x + y) | 0x00F0000F; }, true},
     };
     for (const IntType& t : kTypes)
         if (t.size == size)
