@@ -91,7 +91,7 @@ const char* LoadString(int id) {
         {181, "Update OK ! Please press OK to restart Corvane."},
         {185, "Update LCD data Failed!"},
         {189, "Update failed! Please press 'OK' to restart  Corvane or press 'SKIP' to skip this step. "},
-        {199, "New version(%1!s!)has been found, do you want to download? It will exit Corvane after download is complete."},
+        {199, "New version(%1!s!)has been found, do you want to download it?"},
         {200, "New file(s) has been found,click here for more information."},
         {201, "Do you want to save the Update Pack?"},
         {205, "Does not support USD records being programmed to EEData for this F/W version!"},

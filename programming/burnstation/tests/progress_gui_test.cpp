@@ -161,6 +161,9 @@ TEST(WriterLiveUpdateWindow, ASavedPackageIsCopiedThroughTheProgressWindow) {
     EXPECT_TRUE(copyEnabled) << "Cancel can be pressed while the window waits for the download";
     EXPECT_EQ(plat::ReadFileBytes(saved).value_or(""), package);
     ASSERT_FALSE(box.texts().empty());
+    // The package is only kept: the question promises no exit, and the window stays.
+    EXPECT_EQ(box.texts().front(), "New version(V200build1)has been found, do you want to download it?");
+    EXPECT_TRUE(window.isVisible());
     EXPECT_NE(box.texts().back().find("saved as " + saved + "."), std::string::npos) << testing::PrintToString(box.texts());
 }
 
