@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "platform/ini.h"
-#include "shellapp/adaptertools.h"
+#include "debuggerfeature/adapters.h"
 #include "support.h"
 #include "table.h"
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "shellapp/dataeditors.h"
+#include "hardware/dataeditors.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -24,6 +24,10 @@ class CBodyInfo;
 class CChipInfo;
 }
 
+namespace debugger {
+class CRunControl;
+}
+
 namespace hw {
 class CMachine;
 }
@@ -142,7 +146,8 @@ public:
     virtual void OnEditCommand(uint32_t id) = 0;
 };
 
-// The debug hardware as the debugger holds it.
+// The debug session as the other features reach it: the debug hardware it holds (the frame
+// offers it over the debugger's session; what needs the session does nothing without one).
 class TargetService {
 public:
     virtual ~TargetService() = default;
@@ -174,6 +179,26 @@ public:
     // true when no monitor is open. Given back when the simulator did not start.
     virtual bool ReserveMonitorLcdRange(bool* taken, std::string* refusal) = 0;
     virtual void ReleaseMonitorLcdRange() = 0;
+    // The run control over the target (only while there is a session), the execution mode
+    // (1 emulation) and the bound target's connection kind.
+    virtual debugger::CRunControl& Run() = 0;
+    virtual int32_t ExecMode() = 0;
+    virtual int32_t ConnectionKind() = 0;
+    // One pending event served, and a pause, while a long transfer holds the window.
+    virtual void PumpOneMessage() = 0;
+    virtual void Sleep(uint32_t ms) = 0;
+    // Called at each refresh of the debugger's panes whose mask meets `mask`.
+    virtual void AddPaneRefresher(uint32_t mask, std::function<void()> refresh) = 0;
+    // The adapter the debugger works with: opened within the time (false when it does not answer),
+    // its name and its firmware version (false without a link).
+    virtual bool OpenAdapter(uint32_t timeoutMs) = 0;
+    virtual std::string AdapterName() = 0;
+    virtual bool AdapterFirmware(uint16_t* version) = 0;
+    // What iceport takes for the data EEPROM: the byte of cells not written, and the emulated
+    // EEPROM's page size (HasEmulatedRomPageSize false when this iceport cannot take it).
+    virtual void SetFillByte(uint8_t byte) = 0;
+    virtual bool HasEmulatedRomPageSize() = 0;
+    virtual void SetEmulatedRomPageSize(uint32_t size) = 0;
 };
 
 // What the build, the debugger and the tools share: the flags by which one waits for another, the

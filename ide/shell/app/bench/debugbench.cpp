@@ -36,7 +36,7 @@
 #include "platform/tempfile.h"
 #include "project/projecthost.h"
 #include "shellapp/commands.h"
-#include "shellapp/debugsession.h"
+#include "debuggerfeature/debugsession.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/mainframe.h"
 #include "editorfeature/sourceview.h"

@@ -23,7 +23,7 @@
 #include "project/workspace.h"
 #include "shelllib/mcushowlist.h"
 #include "shellapp/cmdline.h"
-#include "shellapp/debugsession.h"
+#include "debuggerfeature/debugsession.h"
 #include "shellapp/session.h"
 #include "shellapp/commands.h"
 #include "shellapp/crashreport.h"

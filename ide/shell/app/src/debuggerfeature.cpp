@@ -4,12 +4,13 @@
 // hides the debug information and the target's fields of the status bar.
 #include "platform/text.h"
 #include "project/project.h"
-#include "shellapp/adaptertools.h"
+#include "debuggerfeature/adaptertools.h"
 #include "shellapp/commands.h"
 #include "shellapp/debugpanewidgets.h"
-#include "shellapp/debugsession.h"
+#include "debuggerfeature/debugsession.h"
 #include "shellapp/rammonitor.h"
 #include "shellapp/rampane.h"
+#include "shellapp/traceview.h"
 #include "shellapp/features.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
@@ -147,7 +148,7 @@ void RegisterDebuggerFeature(idecore::CommandRegistry& r, CMainFrame* f) {
     RegisterDebugMenu(r, f);
     if (f) {
         r.AddSetup([f] {
-            auto* session = new DebugSession(f);
+            auto* session = new DebugSession(f->Services(), MakeFrameDebugHost(f));
             f->Build().onBuildStarting = [session] { session->OnBuildStarting(); };
             f->Build().onBuildFinished = [session](bool ok) { session->OnBuildFinished(ok); };
             f->onProjectChipLoaded = [session] { session->OnProjectChipLoaded(); };
@@ -155,6 +156,7 @@ void RegisterDebuggerFeature(idecore::CommandRegistry& r, CMainFrame* f) {
         });
     }
     RegisterDebugPanes(r, f);
+    RegisterTraceText(r, f);
     auto pane = [f](uint32_t command) {
         return [f, command](QWidget* parent) -> QWidget* {
             QWidget* w = MakeDebugPane(command, f, parent);

@@ -9,8 +9,6 @@
 #include <QHBoxLayout>
 #include <QFontDatabase>
 #include <QHeaderView>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -37,12 +35,11 @@
 #include "platform/strings.h"
 #include "project/project.h"
 #include "shellapp/commands.h"
-#include "shellapp/debugsession.h"
+#include "debuggerfeature/debugsession.h"
 #include "shellapp/idemsgbox.h"
 #include "buildfeature/buildcommands.h"
 #include "shellapp/mainframe.h"
 #include "editorfeature/sourceview.h"
-#include "shellapp/traceview.h"
 #include "editorfeature/sourcewindows.h"
 
 namespace shellapp {
@@ -62,12 +59,8 @@ struct FramePanes {
     QPointer<DisassemblyPane> disassembly;
     QPointer<RomPane> rom;
     QPointer<EvOptionPane> evOption;
-    QPointer<TraceTextView> traceText;
     std::unique_ptr<DebugPaneHub> hub;
 };
-
-// View > Trace: the trace as a text window of its own.
-constexpr uint32_t kViewTraceText = 141;
 
 std::map<const CMainFrame*, FramePanes>& AllPanes() {
     static std::map<const CMainFrame*, FramePanes> panes;
@@ -1080,40 +1073,12 @@ QWidget* MakeDebugPane(uint32_t command, CMainFrame* frame, QWidget* parent) {
     }
 }
 
-// Brings the frame's trace text window to the front, made the first time.
-TraceTextView* ShowTraceText(CMainFrame* frame) {
-    FramePanes& p = PanesOf(frame);
-    QMdiArea* mdi = frame->MdiArea();
-    if (!mdi) return nullptr;
-    if (p.traceText) {
-        for (QMdiSubWindow* w : mdi->subWindowList())
-            if (w->widget() == p.traceText) mdi->setActiveSubWindow(w);
-        p.traceText->setFocus();
-        return p.traceText;
-    }
-    auto* view = new TraceTextView(p.hub.get(), p.trace);
-    p.traceText = view;
-    QMdiSubWindow* w = mdi->addSubWindow(view);
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->setWindowTitle(view->windowTitle());
-    w->show();
-    mdi->setActiveSubWindow(w);
-    view->setFocus();
-    return view;
-}
+DebugPaneHub* PaneHubOf(CMainFrame* frame) { return PanesOf(frame).hub.get(); }
+
+TracePane* TracePaneOf(CMainFrame* frame) { return PanesOf(frame).trace; }
 
 void RegisterDebugPanes(idecore::CommandRegistry& r, CMainFrame* frame) {
     if (!frame) return;
-    // Enabled as the trace list is, and not while a build runs; checked while the window is open.
-    r.Add({.id = kViewTraceText, .menu = "&View", .weight = 225, .text = "T&race", .checkable = true,
-           .handler = [frame] { ShowTraceText(frame); },
-           .rule = [frame](const idecore::FrameState& s) {
-               idecore::CommandUi ui;
-               ui.enabled = !idecore::ToolsRunning(s) && s.m_nConnectKind <= 3;
-               auto it = AllPanes().find(frame);
-               ui.checked = it != AllPanes().end() && it->second.traceText && it->second.traceText->isVisible();
-               return std::optional(ui);
-           }});
     r.AddSetup([frame] {
         DebugSession* s = DebugSession::Of(frame);
         if (!s) return;
@@ -1132,14 +1097,7 @@ void RegisterDebugPanes(idecore::CommandRegistry& r, CMainFrame* frame) {
         });
         s->AddPaneRefresher(debugger::kPaneTrace, [p] {
             if (p->trace) p->trace->Refresh();
-            // The text window shows the pane's rows: a hidden pane reads the target for it.
-            if (p->trace && p->trace->RefreshPending() && p->traceText && p->traceText->isVisible())
-                p->traceText->Refresh();
         });
-        if (p->trace)
-            p->trace->onRowsChanged = [p] {
-                if (p->traceText) p->traceText->Refresh();
-            };
         s->AddPaneRefresher(debugger::kPaneRom, [p] {
             if (p->rom) p->rom->Refresh();
         });

@@ -10,7 +10,7 @@
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
-#include "shellapp/adaptertools.h"
+#include "debuggerfeature/adapters.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/oem.h"
@@ -135,14 +135,6 @@ bool SetChildEnvironment(ToolFolders& f, const std::string& programDir, const st
         }
     }
     return BindSupportLibraries(Libraries(), programDir);
-}
-
-bool LoadModuleOrReport(plat::Module& module, const std::string& name) {
-    if (module.Load(name)) return true;
-    std::string text = IdeFormat(IDS_UNABLE_TO_LOAD, {module.path().empty() ? name : module.path()});
-    if (!module.error().system.empty()) text += " (" + module.error().system + ")";
-    IdeMessageBox(nullptr, text, plat::MB_OK | plat::MB_ICONERROR);
-    return false;
 }
 
 bool BindTextcodec(SupportLibraries& libs, const std::string& toolFolder) {

@@ -11,7 +11,7 @@
 #include "editorfeature/sourcewindows.h"
 #include "machine/icerecords.h"
 #include "shellapp/cmdline.h"
-#include "shellapp/dataeditors.h"
+#include "hardware/dataeditors.h"
 #include "shellapp/frameicphost.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/oem.h"
@@ -72,7 +72,7 @@ public:
     void PumpMessages() override { QApplication::processEvents(QEventLoop::AllEvents, 20); }
     int OpenDocumentEncoding(const std::string& path) override { return frame_->Sources().IsSourceOpen(path) ? 0 : -1; }
     std::string DownloadEepromData(bool emulated, const std::string&) override {
-        return DownloadEepromSilently(frame_, emulated);
+        return DownloadEepromSilently(frame_->Services(), emulated);
     }
     bool ResetSourceIntelligence() override { return shellapp::ResetSourceIntelligence(); }
     void RestartSourceIntelligence() override {

@@ -17,9 +17,9 @@
 #include "platform/msgbox.h"
 #include "project/project.h"
 #include "shelllib/chipattrs.h"
-#include "shellapp/adaptertools.h"
+#include "debuggerfeature/adapters.h"
 #include "shellapp/cmdline.h"
-#include "shellapp/debugsession.h"
+#include "debuggerfeature/debugsession.h"
 #include "shellapp/features.h"
 #include "shellapp/frameicphost.h"
 #include "icpfeature/icp.h"
@@ -44,7 +44,7 @@ public:
     project::CQXIdeProject* Project() override { return frame_->GetCurrentProject(); }
     chipinfo::CBodyInfo& Bodies() override {
         DebugSession* s = DebugSession::Of(frame_);
-        return s && s->bodies ? *s->bodies : chipinfo::TheBodyInfo();
+        return s ? s->Bodies() : chipinfo::TheBodyInfo();
     }
 
     bool AdapterIds(uint16_t* vendor, uint16_t* product) override {

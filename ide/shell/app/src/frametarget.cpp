@@ -1,12 +1,16 @@
 // The debug target as the features see it, over the frame's debug session and RAM monitor.
+#include <QApplication>
+
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "chipinfo/bodyinfo.h"
 #include "core/services.h"
 #include "debugger/runcontrol.h"
-#include "shellapp/debugsession.h"
+#include "debuggerfeature/debugsession.h"
+#include "debuggerfeature/icelink.h"
 #include "shellapp/features.h"
-#include "shellapp/icelink.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/rammonitor.h"
 
@@ -77,6 +81,43 @@ public:
     }
     void ReleaseMonitorLcdRange() override {
         if (CRamMonDlg* monitor = CRamMonDlg::Of(frame_)) monitor->ReleaseLcdRange();
+    }
+
+    debugger::CRunControl& Run() override { return Session()->Run(); }
+    int32_t ExecMode() override {
+        DebugSession* s = Session();
+        return s ? s->ExecMode() : frame_->Settings().m_nExecMode;
+    }
+    int32_t ConnectionKind() override {
+        DebugSession* s = Session();
+        return s ? s->ConnectionKind() : frame_->Settings().m_nConnectKind;
+    }
+    void PumpOneMessage() override { QApplication::processEvents(QEventLoop::AllEvents, 1); }
+    void Sleep(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    void AddPaneRefresher(uint32_t mask, std::function<void()> refresh) override {
+        if (DebugSession* s = Session()) s->AddPaneRefresher(mask, std::move(refresh));
+    }
+    bool OpenAdapter(uint32_t timeoutMs) override {
+        DebugSession* s = Session();
+        return s && s->OpenAdapter(timeoutMs);
+    }
+    std::string AdapterName() override {
+        DebugSession* s = Session();
+        return s ? s->AdapterName() : std::string();
+    }
+    bool AdapterFirmware(uint16_t* version) override {
+        DebugSession* s = Session();
+        return s && s->AdapterFirmware(version);
+    }
+    void SetFillByte(uint8_t byte) override {
+        if (DebugSession* s = Session()) s->SetFillByte(byte);
+    }
+    bool HasEmulatedRomPageSize() override {
+        DebugSession* s = Session();
+        return s && s->HasEmulatedRomPageSize();
+    }
+    void SetEmulatedRomPageSize(uint32_t size) override {
+        if (DebugSession* s = Session()) s->SetEmulatedRomPageSize(size);
     }
 
 private:

@@ -42,8 +42,8 @@
 #include "shellapp/commandicons.h"
 #include "shellapp/commands.h"
 #include "shellapp/customize.h"
-#include "shellapp/dataeditors.h"
-#include "shellapp/debugsession.h"
+#include "hardware/dataeditors.h"
+#include "debuggerfeature/debugsession.h"
 #include "shellapp/documentpane.h"
 #include "editorfeature/editorcommands.h"
 #include "shellapp/features.h"
@@ -98,7 +98,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     services_.options = options_.get();
     build_ = std::make_unique<BuildCommands>(&services_);
     build_->releaseTarget = [] { StopLcdSimulator(); };
-    build_->saveDataEditor = [this] { SaveOpenDataEditor(this); };
+    build_->saveDataEditor = [this] { SaveOpenDataEditor(services_); };
     icpHost_ = MakeFrameIcpHost(this);
     icp_ = std::make_unique<IcpCommands>(&services_, *icpHost_);
     state_.ownBrand = OwnBrand();

@@ -3,7 +3,6 @@
 #include "icpfeature/icp.h"
 #include "toolsfeature/companions.h"
 #include "shellapp/commands.h"
-#include "shellapp/dataeditors.h"
 #include "shellapp/features.h"
 #include "projectfeature/locationmanager.h"
 #include "shellapp/mainframe.h"
@@ -19,7 +18,6 @@ void RegisterToolsFeature(idecore::CommandRegistry& r, CMainFrame* f) {
     r.Add({.id = kProgramLocationManager, .menu = "&Tools", .weight = 105, .text = "Program Location Manager",
            .handler = [f] { RunProgramLocationManager(f->Services()); },
            .rule = [](const FrameState& s) { return std::optional(Enabled(!s.projectIsPlaceholder)); }});
-    RegisterDataEditors(r, f);
     RegisterToolsPrograms(r, f ? &f->Services() : nullptr);
     RegisterIcpFeature(r, f ? &f->Icp() : nullptr);
     RegisterHardwareFeature(r, f ? &f->Services() : nullptr);

@@ -32,6 +32,7 @@
 #include "platform/text.h"
 #include "chipinfo/bodyinfo.h"
 #include "chipinfo/partiallock.h"
+#include "debuggerfeature/debugsession.h"
 #include "project/projecthost.h"
 #include "projectfeature/buildoptionsheet.h"
 #include "shellapp/language.h"
@@ -80,7 +81,7 @@ ProjectSettingsValues ProjectSettingsValues::From(const project::CQXIdeProject& 
     v.runToMainAfterBuild = p.m_bRunToMainAfterBuild;
     v.enterDebugModeAfterBuild = p.m_bEnterDebugModeAfterBuild;
     v.detectStackOverflow = p.m_bDetectStackOverflow;
-    v.debug = DebugOptionValues::From(p, chipinfo::CChipInfo(), nullptr);
+    v.debug = DebugOptionValues::From(p, chipinfo::CChipInfo(), nullptr, nullptr);
     v.readOnly = p.m_bDefault != 0;
     v.package = p.m_strMCUPackage;
     v.unbondedVersion = p.m_nVersion;
@@ -887,7 +888,7 @@ void CMainFrame::EditProjectSettings(int startPage) {
     project::CQXIdeProject* p = GetCurrentProject();
     if (!p) return;
     ProjectSettingsValues before = ProjectSettingsValues::From(*p);
-    before.debug = DebugOptionValues::From(*p, BuildChip(), this);
+    before.debug = DebugOptionValues::From(*p, BuildChip(), &Settings(), DebugSession::Of(this));
     before.toolInvalid = IsToolChainMissing(before.vendor, before.compilerId);
     // The sheet loads the unbonded-pin description of each chip it shows; the project's own
     // comes back unless the sheet ends with OK.
@@ -1018,7 +1019,7 @@ void CMainFrame::ApplyProjectSettings(const ProjectSettingsValues& before, const
     p->m_DocBook = after.docBook;
     p->m_bIdCode_CheckBox = after.idCodeCheck;
     p->m_sIdCode_Edit = after.idCode;
-    ApplyDebugOptions(this, before.debug, after.debug);
+    ApplyDebugOptions(GetCurrentProject(), Settings(), this, before.debug, after.debug);
     p->m_bRunToMainAfterBuild = after.runToMainAfterBuild;
     p->m_bEnterDebugModeAfterBuild = after.enterDebugModeAfterBuild;
     p->m_bDetectStackOverflow = after.detectStackOverflow;

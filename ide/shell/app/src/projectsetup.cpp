@@ -21,7 +21,7 @@
 #include "platform/text.h"
 #include "shellapp/application.h"
 #include "shellapp/cmdline.h"
-#include "shellapp/dataeditors.h"
+#include "hardware/dataeditors.h"
 #include "shellapp/frameicphost.h"
 #include "icpfeature/icp.h"
 #include "shellapp/idemsgbox.h"
@@ -260,7 +260,7 @@ void CMainFrame::LoadProjectChip(bool refreshDocuments, bool full) {
     std::filesystem::current_path(folder, ec);
     (void)refreshDocuments;  // the documents of a project are reopened by the editor's restore
     if (p->m_bDefault) {
-        if (full) NotifyDataEditor(this, 0);
+        if (full) NotifyDataEditor(Services(), 0);
         return;
     }
     if (!LoadChip(p->m_sTargetChip)) return;
@@ -268,7 +268,7 @@ void CMainFrame::LoadProjectChip(bool refreshDocuments, bool full) {
     OnIcePresent();
     if (full) {
         m_bRebuildNeeded = 0;
-        for (int kind : {0, 2, 3}) NotifyDataEditor(this, kind);
+        for (int kind : {0, 2, 3}) NotifyDataEditor(Services(), kind);
         if (onProjectChipLoaded) onProjectChipLoaded();
     }
 }

@@ -19,7 +19,7 @@
 #include "core/commandregistry.h"
 #include "machine/machine.h"
 #include "platform/msgbox.h"
-#include "shellapp/debugsession.h"
+#include "debuggerfeature/debugsession.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/mainframe.h"

@@ -12,7 +12,7 @@
 #include "debugger/runcontrol.h"
 #include "project/project.h"
 #include "shellapp/commands.h"
-#include "shellapp/debugsession.h"
+#include "debuggerfeature/debugsession.h"
 #include "shellapp/mainframe.h"
 
 namespace shellapp {

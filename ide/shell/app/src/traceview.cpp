@@ -1,10 +1,13 @@
 #include "shellapp/traceview.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
 #include "debugger/debuginfo.h"
 #include "editor/colors.h"
@@ -15,7 +18,7 @@
 #include "shellapp/application.h"
 #include "shellapp/commands.h"
 #include "shellapp/debugpanewidgets.h"
-#include "shellapp/debugsession.h"
+#include "debuggerfeature/debugsession.h"
 #include "shellapp/idemsgbox.h"
 #include "editorfeature/sourceview.h"
 #include "editorfeature/sourcewindows.h"
@@ -31,6 +34,20 @@ public:
 };
 
 QColor Colour(uint32_t colorRef) { return QColor::fromRgb(editor::ColorRefToRgb(colorRef & 0xFFFFFF)); }
+
+// View > Trace: the trace as a text window of its own.
+constexpr uint32_t kViewTraceText = 141;
+
+// The text window of each frame, while it is open.
+std::map<const CMainFrame*, QPointer<TraceTextView>>& TextViews() {
+    static std::map<const CMainFrame*, QPointer<TraceTextView>> views;
+    return views;
+}
+
+TraceTextView* TextViewOf(const CMainFrame* frame) {
+    auto it = TextViews().find(frame);
+    return it == TextViews().end() ? nullptr : it->second.data();
+}
 
 } // namespace
 
@@ -171,5 +188,55 @@ bool TraceTextView::IsEditCommandEnabled(uint32_t id) {
 }
 
 void TraceTextView::OnEditCommand(uint32_t id) { RunCommand(id); }
+
+// Brings the frame's trace text window to the front, made the first time.
+TraceTextView* ShowTraceText(CMainFrame* frame) {
+    QMdiArea* mdi = frame->MdiArea();
+    if (!mdi) return nullptr;
+    if (TraceTextView* open = TextViewOf(frame)) {
+        for (QMdiSubWindow* w : mdi->subWindowList())
+            if (w->widget() == open) mdi->setActiveSubWindow(w);
+        open->setFocus();
+        return open;
+    }
+    auto* view = new TraceTextView(PaneHubOf(frame), TracePaneOf(frame));
+    TextViews()[frame] = view;
+    QMdiSubWindow* w = mdi->addSubWindow(view);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setWindowTitle(view->windowTitle());
+    w->show();
+    mdi->setActiveSubWindow(w);
+    view->setFocus();
+    return view;
+}
+
+void RegisterTraceText(idecore::CommandRegistry& r, CMainFrame* frame) {
+    if (!frame) return;
+    // Enabled as the trace list is, and not while a build runs; checked while the window is open.
+    r.Add({.id = kViewTraceText, .menu = "&View", .weight = 225, .text = "T&race", .checkable = true,
+           .handler = [frame] { ShowTraceText(frame); },
+           .rule = [frame](const idecore::FrameState& s) {
+               idecore::CommandUi ui;
+               ui.enabled = !idecore::ToolsRunning(s) && s.m_nConnectKind <= 3;
+               TraceTextView* view = TextViewOf(frame);
+               ui.checked = view && view->isVisible();
+               return std::optional(ui);
+           }});
+    r.AddSetup([frame] {
+        DebugSession* s = DebugSession::Of(frame);
+        if (!s) return;
+        QObject::connect(frame, &QObject::destroyed, [frame] { TextViews().erase(frame); });
+        // The text window shows the pane's rows: a hidden pane reads the target for it.
+        s->AddPaneRefresher(debugger::kPaneTrace, [frame] {
+            TracePane* trace = TracePaneOf(frame);
+            TraceTextView* view = TextViewOf(frame);
+            if (trace && trace->RefreshPending() && view && view->isVisible()) view->Refresh();
+        });
+        if (TracePane* trace = TracePaneOf(frame))
+            trace->onRowsChanged = [frame] {
+                if (TraceTextView* view = TextViewOf(frame)) view->Refresh();
+            };
+    });
+}
 
 } // namespace shellapp

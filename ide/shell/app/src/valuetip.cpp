@@ -4,7 +4,7 @@
 #include "debugger/watchrows.h"
 #include "editorfeature/sourceview.h"
 #include "project/project.h"
-#include "shellapp/debugsession.h"
+#include "debuggerfeature/debugsession.h"
 #include "shellapp/mainframe.h"
 
 namespace shellapp {

@@ -15,7 +15,7 @@
 #include "platform/text.h"
 #include "project/project.h"
 #include "shellapp/commands.h"
-#include "shellapp/debugsession.h"
+#include "debuggerfeature/debugsession.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/mainframe.h"

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "shellapp/adaptertools.h"
+#include "debuggerfeature/adaptertools.h"
 #include "shellapp/commands.h"
-#include "shellapp/debugsession.h"
-#include "shellapp/icelink.h"
+#include "debuggerfeature/debugsession.h"
+#include "debuggerfeature/icelink.h"
 #include "debugwindow.h"
 
 namespace {

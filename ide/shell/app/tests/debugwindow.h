@@ -26,7 +26,7 @@
 #include "platform/msgbox.h"
 #include "platform/strings.h"
 #include "project/projecthost.h"
-#include "shellapp/debugsession.h"
+#include "debuggerfeature/debugsession.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/mainframe.h"
 #include "editorfeature/sourceview.h"

@@ -25,7 +25,7 @@
 #include "platform/strings.h"
 #include "platform/module.h"
 #include "shellapp/commands.h"
-#include "shellapp/debugsession.h"
+#include "debuggerfeature/debugsession.h"
 #include "help/helpfeature.h"
 #include "shellapp/oem.h"
 #include "shellapp/ideprofile.h"

@@ -29,7 +29,7 @@
 #include "platform/process.h"
 #include "platform/settings.h"
 #include "shellapp/application.h"
-#include "shellapp/debugsession.h"
+#include "debuggerfeature/debugsession.h"
 #include "shellapp/language.h"
 #include "shellapp/logfont.h"
 #include "shellapp/idestrings.h"

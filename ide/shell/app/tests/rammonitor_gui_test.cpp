@@ -20,7 +20,7 @@
 #include "machine/rammonitor.h"
 #include "platform/fs.h"
 #include "shellapp/commands.h"
-#include "shellapp/debugsession.h"
+#include "debuggerfeature/debugsession.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/rammonitor.h"

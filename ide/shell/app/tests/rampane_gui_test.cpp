@@ -15,7 +15,7 @@
 #include "platform/msgbox.h"
 #include "project/projecthost.h"
 #include "shellapp/commands.h"
-#include "shellapp/debugsession.h"
+#include "debuggerfeature/debugsession.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/rampane.h"
 #include "debugwindow.h"

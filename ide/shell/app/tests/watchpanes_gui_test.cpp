@@ -28,7 +28,7 @@
 #include "project/project.h"
 #include "project/projecthost.h"
 #include "shellapp/commands.h"
-#include "shellapp/debugsession.h"
+#include "debuggerfeature/debugsession.h"
 #include "shellapp/mainframe.h"
 #include "editorfeature/sourceview.h"
 #include "shellapp/valuetip.h"

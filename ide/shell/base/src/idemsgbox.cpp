@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/module.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/oem.h"
@@ -47,6 +48,14 @@ void InstallCommandLineMessageLog() {
     if (!IsCommandLineMode()) return;
     // Messages of the libraries (project model, build driver) reach the same log.
     plat::SetCommandLineLog([](std::string_view line) { CommandLine().WriteConsoleLine(line); }, 0);
+}
+
+bool LoadModuleOrReport(plat::Module& module, const std::string& name) {
+    if (module.Load(name)) return true;
+    std::string text = IdeFormat(IDS_UNABLE_TO_LOAD, {module.path().empty() ? name : module.path()});
+    if (!module.error().system.empty()) text += " (" + module.error().system + ")";
+    IdeMessageBox(nullptr, text, plat::MB_OK | plat::MB_ICONERROR);
+    return false;
 }
 
 } // namespace shellapp

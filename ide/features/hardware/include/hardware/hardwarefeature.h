@@ -1,5 +1,5 @@
-// The hardware feature of mcubench: the Tools menu's chip commands (on-chip-debug mode, smart
-// programming) and voice tools.
+// The hardware feature of mcubench: the Tools menu's data editors, chip commands (on-chip-debug
+// mode, smart programming) and voice tools.
 #pragma once
 
 namespace idecore {

@@ -23,8 +23,8 @@
 #include "controls/hexedit.h"
 #include "debugger/memimage.h"
 #include "disview/disview.h"
-#include "shellapp/debugpanes.h"
-#include "shellapp/debugsession.h"
+#include "debuggerfeature/debugpanes.h"
+#include "debuggerfeature/debugsession.h"
 #include "shellapp/mainframe.h"
 
 class QCheckBox;
@@ -308,9 +308,9 @@ private:
     std::array<uint8_t, 128> options_{};
 };
 
-class TraceTextView;
-// The trace text window of the frame, opened (or brought to the front) as View > Trace does.
-TraceTextView* ShowTraceText(CMainFrame* frame);
+// The frame's hub of the panes, and its Trace pane (null before it is made).
+DebugPaneHub* PaneHubOf(CMainFrame* frame);
+TracePane* TracePaneOf(CMainFrame* frame);
 
 // The content of a debugger pane by its View command; null for panes that are not these.
 QWidget* MakeDebugPane(uint32_t command, CMainFrame* frame, QWidget* parent);

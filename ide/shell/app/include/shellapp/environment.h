@@ -39,8 +39,6 @@ bool BindSupportLibraries(SupportLibraries& libs, const std::string& toolFolder)
 // Loads the text codec module from the tool folder and binds its object for the readers of
 // source text; false after the message when the module or its entry is missing.
 bool BindTextcodec(SupportLibraries& libs, const std::string& toolFolder);
-// Loads a library and reports a failure; false then.
-bool LoadModuleOrReport(plat::Module& module, const std::string& name);
 
 // A folder below parent named `name` without regard to case (the folder that exists, else the
 // name as given).

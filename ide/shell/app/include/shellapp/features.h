@@ -10,6 +10,7 @@
 namespace shellapp {
 
 class CMainFrame;
+class DebugHost;
 class IcpHost;
 
 // Every feature, the frame's own commands first. The frame may be null: then only the rules and
@@ -28,5 +29,7 @@ std::unique_ptr<idecore::TargetService> MakeFrameTarget(CMainFrame* frame);
 // The in-circuit programming's host over the frame, iceport's adapter entries and the debugger's
 // target.
 std::unique_ptr<IcpHost> MakeFrameIcpHost(CMainFrame* frame);
+// The debug session's host over the frame: its state, its indicators and its source views.
+std::unique_ptr<DebugHost> MakeFrameDebugHost(CMainFrame* frame);
 
 } // namespace shellapp

@@ -14,7 +14,7 @@
 #include "chipinfo/chipinfo.h"
 #include "platform/module.h"
 #include "project/project.h"
-#include "shellapp/debugoptionpage.h"
+#include "debuggerfeature/debugoptionpage.h"
 #include "projectfeature/documentbookpage.h"
 #include "projectfeature/productionpage.h"
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/commandregistry.h"
 #include "editor/textbuffer.h"
 #include "editorui/textviewwidget.h"
 #include "shellapp/mainframe.h"
@@ -56,5 +57,10 @@ private:
     bool refreshPending_ = true;
     bool readingPane_ = false;
 };
+
+// The trace text window of the frame, opened (or brought to the front) as View > Trace does.
+TraceTextView* ShowTraceText(CMainFrame* frame);
+// View > Trace, and the window kept showing the Trace pane's rows; after the panes' own.
+void RegisterTraceText(idecore::CommandRegistry& r, CMainFrame* frame);
 
 } // namespace shellapp

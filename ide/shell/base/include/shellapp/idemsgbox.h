@@ -13,6 +13,10 @@
 
 class QWidget;
 
+namespace plat {
+class Module;
+}
+
 namespace shellapp {
 
 // "Benchline" under the own brand, else the brand prefix followed by "-IDE".
@@ -27,6 +31,9 @@ uint16_t GetUiLanguageId(int32_t codePage);
 // The system's text of an error code (errno values); false when it has none.
 bool FormatSystemErrorText(int code, std::string* text);
 void ShowSystemErrorBox(int code, QWidget* owner);
+
+// Loads a library and reports a failure; false then.
+bool LoadModuleOrReport(plat::Module& module, const std::string& name);
 
 // Routes the message sink: in command-line mode to the console log (answer 0); otherwise the
 // dialog sink that the GUI installs stays in force.

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "debugger/runcontrol.h"
-#include "shellapp/adaptertools.h"
+#include "debuggerfeature/adapters.h"
+#include "debuggerfeature/adaptertools.h"
+#include "debuggerfeature/debugsession.h"
 #include "shellapp/commands.h"
-#include "shellapp/debugsession.h"
 #include "shellapp/devicemonitor.h"
-#include "shellapp/mainframe.h"
 
 namespace shellapp {
 
@@ -31,10 +31,10 @@ void DebugSession::OnDeviceChange(uint32_t event, const std::string& deviceName)
         adapterPid_ = product;
         knownAdapter_ = known;
         if (knownAdapter_) {
-            const bool wasBusy = frame_->MonitorBusy();
-            frame_->SetMonitorBusy(true);
+            const bool wasBusy = host_->MonitorBusy();
+            services_.tools->SetMonitorBusy(true);
             OnAdapterAttached(product, vendor);
-            if (!wasBusy) frame_->SetMonitorBusy(false);
+            if (!wasBusy) services_.tools->SetMonitorBusy(false);
         }
         ConnectNewDevice(true);
     } else if (event == kRemoval) {
@@ -48,13 +48,13 @@ void DebugSession::OnDeviceChange(uint32_t event, const std::string& deviceName)
 }
 
 int32_t DebugSession::ConnectNewDevice(bool fromNotice) {
-    const bool busy = frame_->MonitorBusy();
+    const bool busy = host_->MonitorBusy();
     const int32_t kind = ConnectAttachedDevice(adapterPid_, adapterVid_);
     if (kind < 0) {
         if (fromNotice && knownAdapter_) run_.OnMonitor(debugger::kMonitorKind, 0);
         return -1;
     }
-    FrameState& s = frame_->Settings();
+    idecore::FrameState& s = host_->Settings();
     if (kind != s.m_nConnectKind) {
         s.m_nConnectKind = kind;
         bound_ = false;
@@ -65,19 +65,19 @@ int32_t DebugSession::ConnectNewDevice(bool fromNotice) {
     CheckRecall();
     // The USB ICE and the adapter keep no trace list.
     if (kind == hw::kKindUsbIce || kind == hw::kKindOnChipDebug)
-        if (QDockWidget* trace = frame_->Pane(cmd::kPaneTrace); trace && trace->isVisible()) trace->hide();
+        if (QDockWidget* trace = services_.frame->Pane(cmd::kPaneTrace); trace && trace->isVisible()) trace->hide();
     if (!fromNotice) run_.PollTargetStatus();
     return kind;
 }
 
 void DebugSession::OnAdapterAttached(uint16_t productId, uint16_t vendorId) {
     CProbeflash& manager = CProbeflash::The();
-    FrameState& s = frame_->Settings();
+    idecore::FrameState& s = host_->Settings();
     const bool bootLoader = manager.IsBootloader(vendorId, productId);
     if (bootLoader || !manager.IsKnownAdapter(vendorId, productId)) {
-        if (RefuseFirmwareUpdate(frame_, vendorId, productId)) return;
+        if (RefuseFirmwareUpdate(Window(), vendorId, productId)) return;
         s.m_nConnectState = 1;
-        if (!OfferAdapterFirmwareUpdate(frame_, bootLoader, productId, vendorId)) return;
+        if (!OfferAdapterFirmwareUpdate(Window(), bootLoader, productId, vendorId)) return;
         uint16_t vid = 0, pid = 0;
         link_->ProbeAdapter(&vid, &pid);
         adapterVid_ = vid;
@@ -90,13 +90,13 @@ void DebugSession::OnAdapterAttached(uint16_t productId, uint16_t vendorId) {
 }
 
 void DebugSession::ForgetAdapter(uint16_t productId) {
-    const bool tell = !frame_->MonitorBusy();
+    const bool tell = !host_->MonitorBusy();
     adapterVid_ = adapterPid_ = 0;
     if (productId == kUsbIceProductId) {
         run_.OnMonitor(debugger::kMonitorLost, tell ? 1 : 0);
         return;
     }
-    frame_->Settings().m_nConnectState = 0;
+    host_->Settings().m_nConnectState = 0;
     adapterRemoved_ = true;
     const bool wasKnown = knownAdapter_;
     knownAdapter_ = false;

@@ -1,4 +1,4 @@
-#include "shellapp/rundialogs.h"
+#include "debuggerfeature/rundialogs.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/fs.h"
-#include "shellapp/dataeditors.h"
+#include "hardware/dataeditors.h"
 #include "testing/tempdir.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// The debugger in the main frame: the debug target bound through iceport for the execution mode,
+// The debugger of the main window: the debug target bound through iceport for the execution mode,
 // the debug information of the last build, run control over both, the status monitor's timer,
 // the auto-step timer and the pane refresh. The Debug menu's commands call it.
 #pragma once
@@ -13,16 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "core/services.h"
 #include "debugger/debuginfo.h"
 #include "debugger/memimage.h"
 #include "debugger/runcontrol.h"
 #include "debugger/watchformat.h"
 #include "platform/module.h"
-#include "shellapp/breakdialog.h"
-#include "shellapp/consolelinkhost.h"
-#include "shellapp/icelink.h"
-#include "shellapp/rundialogs.h"
-#include "shellapp/tracedialog.h"
+#include "debuggerfeature/breakdialog.h"
+#include "debuggerfeature/debughost.h"
+#include "debuggerfeature/icelink.h"
+#include "debuggerfeature/rundialogs.h"
+#include "debuggerfeature/tracedialog.h"
+#include "shelllib/consolelink.h"
 
 namespace chipinfo {
 class CBodyInfo;
@@ -37,15 +39,21 @@ class HidDeviceWatcher;
 
 namespace shellapp {
 
-class CMainFrame;
+class DebugSession;
+// The host through which the debugger console's requests reach the session.
+std::unique_ptr<shell::console::ConsoleHost> MakeSessionConsoleHost(const idecore::FrameServices& services,
+                                                                    DebugSession* session);
 
+// The features reach it through the frame as their debug target (idecore::TargetService), never by
+// its class.
 class DebugSession : public QObject, public debugger::RunControlHost {
 public:
-    explicit DebugSession(CMainFrame* frame);
+    // Made for the window of the services, whose child it is; the services stay the frame's.
+    DebugSession(const idecore::FrameServices& services, std::unique_ptr<DebugHost> host);
     ~DebugSession() override;
 
-    // The session of a frame (made by the debugger feature); null before.
-    static DebugSession* Of(const CMainFrame* frame);
+    // The session of a main window (made by the debugger feature); null before.
+    static DebugSession* Of(const QObject* window);
 
     debugger::CRunControl& Run() { return run_; }
     debugger::CDebugInfo& Info() { return info_; }
@@ -112,6 +120,18 @@ public:
     std::function<void(CConnectIceDlg&)> onConnectDialog;
     // The MTP programming timing to an on-chip-debug target; 1 when sent.
     int ApplyMtpTiming();
+    // For the debug target: the adapter found through the link, the chip bodies the debugger reads (the
+    // IDE's own unless `bodies` is set) and the debugger's message box.
+    bool ProbeAdapter(uint16_t* vendor, uint16_t* product);
+    chipinfo::CBodyInfo& Bodies();
+    int TargetMessage(uint32_t id, uint32_t flags) { return MessageId(id, flags); }
+    // For the debug target: the adapter of AdapterVendorId and AdapterProductId through the link.
+    bool OpenAdapter(uint32_t timeoutMs);
+    std::string AdapterName();
+    bool AdapterFirmware(uint16_t* version);
+    void SetFillByte(uint8_t byte);
+    bool HasEmulatedRomPageSize();
+    void SetEmulatedRomPageSize(uint32_t size);
     // iceport's side of the debugger; a stand-in replaces it (the binding is made again).
     void SetIceLink(std::unique_ptr<IceLink> link);
     IceLink* Link() { return link_.get(); }
@@ -247,11 +267,18 @@ public:
     static constexpr int kMonitorPeriodMs = 2000;
     QTimer& MonitorTimer() { return monitorTimer_; }
 
+    DebugHost& Host() { return *host_; }
+
 private:
-    CMainFrame* frame_;
+    project::CQXIdeProject* CurrentProject();
+    const chipinfo::CChipInfo& BuildChip();
+    QWidget* Window();
+
+    const idecore::FrameServices& services_;
+    std::unique_ptr<DebugHost> host_;
     debugger::CDebugInfo info_;
     debugger::CRunControl run_{*this};
-    std::unique_ptr<FrameConsoleHost> consoleHost_;
+    std::unique_ptr<shell::console::ConsoleHost> consoleHost_;
     std::unique_ptr<shell::console::ConsoleLink> console_;
     void SettleUsbIceVoltage();
     const shell::ToolChainChipAttributes& ChipAttributes() const;

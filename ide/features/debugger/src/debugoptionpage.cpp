@@ -1,4 +1,4 @@
-#include "shellapp/debugoptionpage.h"
+#include "debuggerfeature/debugoptionpage.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -8,13 +8,13 @@
 #include <QVBoxLayout>
 
 #include "chipinfo/chipinfo.h"
+#include "core/framestate.h"
 #include "machine/machine.h"
 #include "platform/module.h"
 #include "platform/msgbox.h"
 #include "project/project.h"
-#include "shellapp/debugsession.h"
+#include "debuggerfeature/debugsession.h"
 #include "shellapp/idemsgbox.h"
-#include "shellapp/mainframe.h"
 
 namespace shellapp {
 
@@ -51,7 +51,7 @@ W* Make(int id, const char* text, QWidget* parent) {
 } // namespace
 
 DebugOptionValues DebugOptionValues::From(const project::CQXIdeProject& p, const chipinfo::CChipInfo& chip,
-                                          CMainFrame* frame) {
+                                          const idecore::FrameState* frame, DebugSession* session) {
     DebugOptionValues v;
     v.steppingCmd = p.m_nSteppingCmd;
     v.detectStackOverflow = p.m_bDetectStackOverflow;
@@ -69,10 +69,10 @@ DebugOptionValues DebugOptionValues::From(const project::CQXIdeProject& p, const
     // Where the binding of the execution mode finds the simulator.
     v.simulationAvailable = !p.m_sTargetChip.empty() && plat::FindModule("Simulator.dll").has_value();
     if (frame) {
-        v.execMode = frame->Settings().m_nExecMode;
-        v.connection = frame->Settings().m_nConnectKind;
-        v.ownBrand = frame->Settings().ownBrand;
-        if (DebugSession* s = DebugSession::Of(frame))
+        v.execMode = frame->m_nExecMode;
+        v.connection = frame->m_nConnectKind;
+        v.ownBrand = frame->ownBrand;
+        if (DebugSession* s = session)
             if (hw::CMachine* m = s->Target(); m && s->Run().monitor.connected) v.traceType = m->ReadTraceType();
     }
     if (!v.simulationAvailable) v.execMode = 1;
@@ -92,12 +92,13 @@ void DebugOptionValues::StoreInto(project::CQXIdeProject& p) const {
     p.m_bTraceFields = traceFields;
 }
 
-void ApplyDebugOptions(CMainFrame* frame, const DebugOptionValues& before, const DebugOptionValues& after) {
-    project::CQXIdeProject* p = frame ? frame->GetCurrentProject() : nullptr;
+void ApplyDebugOptions(project::CQXIdeProject* current, const idecore::FrameState& frame, QWidget* window,
+                       const DebugOptionValues& before, const DebugOptionValues& after) {
+    project::CQXIdeProject* p = current;
     if (!p || p->m_bDefault) return;
-    DebugSession* s = DebugSession::Of(frame);
-    if (after.execMode == 0 && frame->Settings().m_nExecMode == 1)
-        IdeMessageBox(frame, "Warning! Simulator cannot be used to release .COD!", plat::MB_OK | plat::MB_ICONINFORMATION);
+    DebugSession* s = DebugSession::Of(window);
+    if (after.execMode == 0 && frame.m_nExecMode == 1)
+        IdeMessageBox(window, "Warning! Simulator cannot be used to release .COD!", plat::MB_OK | plat::MB_ICONINFORMATION);
     after.StoreInto(*p);
     if (!s) return;
     s->PaneRefresh(before.displayHexValue != after.displayHexValue ? 0x18 : debugger::kPaneTrace, 0, true);

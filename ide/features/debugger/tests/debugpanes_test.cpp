@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "chipinfo/chipinfo.h"
-#include "shellapp/debugpanes.h"
+#include "debuggerfeature/debugpanes.h"
 
 namespace {
 

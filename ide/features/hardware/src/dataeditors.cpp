@@ -1,4 +1,4 @@
-#include "shellapp/dataeditors.h"
+#include "hardware/dataeditors.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -25,15 +25,14 @@
 #include "chipinfo/chipinfo.h"
 #include "chipinfo/eepromport.h"
 #include "core/commandregistry.h"
+#include "core/services.h"
 #include "debugger/runcontrol.h"
 #include "machine/machine.h"
 #include "platform/fs.h"
 #include "platform/module.h"
 #include "platform/msgbox.h"
 #include "project/project.h"
-#include "shellapp/debugsession.h"
 #include "shellapp/idemsgbox.h"
-#include "shellapp/mainframe.h"
 #include "shelllib/chipattrs.h"
 
 namespace shellapp {
@@ -126,10 +125,12 @@ std::optional<uint32_t> ParseDigits(const std::string& text, bool hex) {
     return static_cast<uint32_t>(v);
 }
 
-std::map<const CMainFrame*, QPointer<CDataEditorBase>>& Editors() {
-    static std::map<const CMainFrame*, QPointer<CDataEditorBase>> editors;
+std::map<const idecore::FrameServices*, QPointer<CDataEditorBase>>& Editors() {
+    static std::map<const idecore::FrameServices*, QPointer<CDataEditorBase>> editors;
     return editors;
 }
+
+QWidget* WindowOf(const idecore::FrameServices& services) { return services.window ? services.window->Window() : nullptr; }
 
 // The editors' grid: the context menu comes from the editor; a right click outside the selection
 // first moves the caret to the clicked cell.
@@ -320,8 +321,8 @@ void CFillMemoryDlg::Set() {
 
 // ---------------------------------------------------------------- the editors
 
-CDataEditorBase::CDataEditorBase(CMainFrame* frame, const char* title, int cellBytes, bool transfers)
-    : QDialog(frame), frame_(frame), cellBytes_(cellBytes), transfers_(transfers) {
+CDataEditorBase::CDataEditorBase(const idecore::FrameServices& services, const char* title, int cellBytes, bool transfers)
+    : QDialog(WindowOf(services)), services_(services), cellBytes_(cellBytes), transfers_(transfers) {
     setObjectName("DataEditor");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(title);
@@ -377,7 +378,7 @@ void CDataEditorBase::Setup() {
 }
 
 std::string CDataEditorBase::MemoryFilePath() const {
-    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    project::CQXIdeProject* p = services_.projects->CurrentProject();
     return p ? build::ExistingCase(p->GetOutputFilePath("MEM")) : std::string();
 }
 
@@ -411,7 +412,7 @@ void CDataEditorBase::Save() {
     }
     modified_ = false;
     edit_->Model().typed = false;
-    frame_->AppendOutputText(Text(38148, {path}));
+    services_.output->AppendOutputText(Text(38148, {path}));
 }
 
 void CDataEditorBase::ResetMemory() {
@@ -532,12 +533,12 @@ void CDataEditorBase::Report(const std::string& text) {
     if (!silent) IdeMessageBox(this, text, kInfo);
 }
 
-bool CDataEditorBase::Connected() const { return frame_->Monitor().m_bConnected; }
-bool CDataEditorBase::Running() const { return frame_->Monitor().m_bRunning; }
+bool CDataEditorBase::Connected() const { return services_.frame->State().monitor.m_bConnected; }
+bool CDataEditorBase::Running() const { return services_.frame->State().monitor.m_bRunning; }
 
 int32_t CDataEditorBase::ConnectionKind() const {
     // The simulator has no data EEPROM to reach: as no ICE.
-    DebugSession* s = DebugSession::Of(frame_);
+    idecore::TargetService* s = services_.target;
     return s && s->ExecMode() == 1 ? s->ConnectionKind() : 3;
 }
 
@@ -563,8 +564,8 @@ EepromInterfaceInfo EepromInfoOf(const chipinfo::CChipInfo& chip) {
     return info;
 }
 
-CEEDataEditor::CEEDataEditor(CMainFrame* frame, bool downloadAllowed, bool silentRun)
-    : CDataEditorBase(frame, "Data Editor", 1, downloadAllowed) {
+CEEDataEditor::CEEDataEditor(const idecore::FrameServices& services, bool downloadAllowed, bool silentRun)
+    : CDataEditorBase(services, "Data Editor", 1, downloadAllowed) {
     silent = silentRun;
     Setup();
     BindEeport();
@@ -602,14 +603,14 @@ void CEEDataEditor::BindEeport() {
             return;
         }
     }
-    const EepromInterfaceInfo info = EepromInfoOf(frame_->BuildChip());
-    eeport_.init(&info, chipinfo::GetEepromPort(frame_->BuildChip()).serial ? 1 : 0);
+    const EepromInterfaceInfo info = EepromInfoOf(services_.tools->BuildChip());
+    eeport_.init(&info, chipinfo::GetEepromPort(services_.tools->BuildChip()).serial ? 1 : 0);
 }
 
-size_t CEEDataEditor::ChipSize() const { return frame_->BuildChip().m_nEepromSize; }
+size_t CEEDataEditor::ChipSize() const { return services_.tools->BuildChip().m_nEepromSize; }
 
 uint8_t CEEDataEditor::BlankByte() const {
-    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    project::CQXIdeProject* p = services_.projects->CurrentProject();
     return p ? chipinfo::TheBodyInfo().GetMcuEepromBlankValue(p->m_sTargetChip) : 0xFF;
 }
 
@@ -618,7 +619,8 @@ void CEEDataEditor::ApplyFill(const FillRequest& r) { FillBytes(buffer_.data(), 
 namespace {
 
 // What both directions check before a transfer: false after the message.
-bool CheckConnection(CMainFrame* frame, int32_t kind, const std::function<void(const std::string&)>& report) {
+bool CheckConnection(const idecore::FrameServices& services, int32_t kind,
+                     const std::function<void(const std::string&)>& report) {
     if (kind == 2) {
         // The adaptor takes EEPROM transfers from cable version 2 on.
         plat::Module ice;
@@ -633,11 +635,10 @@ bool CheckConnection(CMainFrame* frame, int32_t kind, const std::function<void(c
         report("ICE not connected");
         return false;
     }
-    if (!frame->Monitor().m_bConnected) {
-        DebugSession* s = DebugSession::Of(frame);
-        IceLink* link = s ? s->Link() : nullptr;
-        if (link && link->OpenAdapter(s->AdapterVendorId(), s->AdapterProductId(), 6000))
-            report(Text(85, {link->AdapterName(s->AdapterVendorId(), s->AdapterProductId())}));
+    if (!services.frame->State().monitor.m_bConnected) {
+        idecore::TargetService* s = services.target;
+        if (s && s->OpenAdapter(6000))
+            report(Text(85, {s->AdapterName()}));
         else
             report(Text(38062));
         return false;
@@ -645,8 +646,8 @@ bool CheckConnection(CMainFrame* frame, int32_t kind, const std::function<void(c
     return true;
 }
 
-hw::CMachine* TargetOf(CMainFrame* frame) {
-    DebugSession* s = DebugSession::Of(frame);
+hw::CMachine* TargetOf(const idecore::FrameServices& services) {
+    idecore::TargetService* s = services.target;
     return s ? s->Target() : nullptr;
 }
 
@@ -656,21 +657,18 @@ void CEEDataEditor::Download() {
     Busy(true);
     message_.clear();
     auto report = [this](const std::string& t) { Report(t); };
-    const chipinfo::CChipInfo& chip = frame_->BuildChip();
+    const chipinfo::CChipInfo& chip = services_.tools->BuildChip();
     const int32_t kind = ConnectionKind();
     int code = 5;
     if (buffer_.empty()) {
         Report("m_pBuf is NULL");
-    } else if (CheckConnection(frame_, kind, report)) {
-        hw::CMachine* m = TargetOf(frame_);
-        DebugSession* s = DebugSession::Of(frame_);
+    } else if (CheckConnection(services_, kind, report)) {
+        hw::CMachine* m = TargetOf(services_);
+        idecore::TargetService* s = services_.target;
         if (kind == 5 && m) {
             uint16_t firmware = 0;
-            IceLink* link = s->Link();
-            if (link) {
-                link->AdapterFirmware(&firmware);
-                link->SetFillByte(BlankByte());
-            }
+            s->AdapterFirmware(&firmware);
+            s->SetFillByte(BlankByte());
             const bool serial = chip.m_byEepromPortKind != 0;
             if (firmware > 0x010E) {
                 if (serial) {
@@ -723,9 +721,9 @@ void CEEDataEditor::Upload() {
     const int32_t kind = ConnectionKind();
     if (buffer_.empty()) {
         Report("m_pBuf is NULL");
-    } else if (CheckConnection(frame_, kind, report)) {
+    } else if (CheckConnection(services_, kind, report)) {
         int code = 4;
-        hw::CMachine* m = TargetOf(frame_);
+        hw::CMachine* m = TargetOf(services_);
         if (kind == 5 && m) {
             std::vector<char> data(buffer_.size());
             if (m->DownloadFlashRom(1, static_cast<int32_t>(data.size()), data.data()) == 1) {
@@ -757,7 +755,7 @@ int CEEDataEditor::ClassicTransfer(bool download) {
         Report(eeportError_);
         return -2;
     }
-    const chipinfo::CChipInfo& chip = frame_->BuildChip();
+    const chipinfo::CChipInfo& chip = services_.tools->BuildChip();
     const chipinfo::EepromPort port = chipinfo::GetEepromPort(chip);
     const int32_t size = static_cast<int32_t>(buffer_.size());
     const int32_t start = static_cast<int32_t>(port.start);
@@ -794,10 +792,10 @@ constexpr uint16_t kHelperBreak = 8;
 } // namespace
 
 int CEEDataEditor::UsbIceTransfer(bool download) {
-    DebugSession* s = DebugSession::Of(frame_);
-    hw::CMachine* m = TargetOf(frame_);
-    project::CQXIdeProject* p = frame_->GetCurrentProject();
-    const chipinfo::CChipInfo& chip = frame_->BuildChip();
+    idecore::TargetService* s = services_.target;
+    hw::CMachine* m = TargetOf(services_);
+    project::CQXIdeProject* p = services_.projects->CurrentProject();
+    const chipinfo::CChipInfo& chip = services_.tools->BuildChip();
     const int failed = download ? 5 : 4;
     if (!s || !m || !p) return failed;
     const std::string option = build::ExistingCase(p->GetProjectFilePath("OPT"));
@@ -822,7 +820,7 @@ int CEEDataEditor::UsbIceTransfer(bool download) {
     progress_->setValue(0);
     progress_->show();
     debugger::CRunControl& run = s->Run();
-    frame_->SetMonitorBusy(true);
+    services_.tools->SetMonitorBusy(true);
     int code = failed;
     // The program words the helper takes are put back afterwards, the debugged program being
     // the user's.
@@ -832,7 +830,7 @@ int CEEDataEditor::UsbIceTransfer(bool download) {
     if (!prepared) {
         // The option check's lines shown in the output pane.
         build::DownloaderReports reports(feed);
-        prepared = load(plat::StrPrintf("/HIDE=%08X /MCU=%s \"%s\"", static_cast<unsigned>(frame_->ChannelHandle()),
+        prepared = load(plat::StrPrintf("/HIDE=%08X /MCU=%s \"%s\"", static_cast<unsigned>(services_.frame->ChannelWindow()),
                                         chip.m_sMcuName.c_str(), option.c_str())
                             .c_str()) == 0;
     }
@@ -893,14 +891,14 @@ int CEEDataEditor::UsbIceTransfer(bool download) {
         if (m->ReadPc() == 1) break;
     }
     run.ClearTempBreak();
-    frame_->SetMonitorBusy(false);
+    services_.tools->SetMonitorBusy(false);
     return code;
 }
 
 // The emulated-EEPROM editor.
 
-CEmulatedEditor::CEmulatedEditor(CMainFrame* frame)
-    : CDataEditorBase(frame, "Emulated EEPROM", 2, true), mask_(EmulatedWordMask(frame->BuildChip().m_wRomWidth)) {
+CEmulatedEditor::CEmulatedEditor(const idecore::FrameServices& services)
+    : CDataEditorBase(services, "Emulated EEPROM", 2, true), mask_(EmulatedWordMask(services.tools->BuildChip().m_wRomWidth)) {
     // A typed digit or character keeps the bits above the word's width 0.
     connect(edit_, &controls::CHexEdit::byteChanged, this, [this](int index, int) {
         if (index < 0 || static_cast<size_t>(index) >= buffer_.size()) return;
@@ -910,7 +908,7 @@ CEmulatedEditor::CEmulatedEditor(CMainFrame* frame)
     Setup();
 }
 
-size_t CEmulatedEditor::ChipSize() const { return 2 * size_t(frame_->BuildChip().m_nEmulatedEeprom); }
+size_t CEmulatedEditor::ChipSize() const { return 2 * size_t(services_.tools->BuildChip().m_nEmulatedEeprom); }
 
 void CEmulatedEditor::AfterLoad() { MaskWords(buffer_.data(), buffer_.size(), mask_); }
 
@@ -928,14 +926,13 @@ int CEmulatedEditor::Transfer(bool download) {
         if (interactive) IdeMessageBox(this, t, kInfo);
     };
     const int32_t kind = ConnectionKind();
-    hw::CMachine* m = TargetOf(frame_);
+    hw::CMachine* m = TargetOf(services_);
     if (buffer_.empty()) {
         say("Internal error:No Emulated Data");
     } else if (!Connected()) {
-        DebugSession* s = DebugSession::Of(frame_);
-        IceLink* link = s ? s->Link() : nullptr;
-        if (link && link->OpenAdapter(s->AdapterVendorId(), s->AdapterProductId(), 6000))
-            say(Text(85, {link->AdapterName(s->AdapterVendorId(), s->AdapterProductId())}));
+        idecore::TargetService* s = services_.target;
+        if (s && s->OpenAdapter(6000))
+            say(Text(85, {s->AdapterName()}));
         else
             say(Text(38062));
     } else if (kind != 5 || !m) {
@@ -943,7 +940,7 @@ int CEmulatedEditor::Transfer(bool download) {
     } else {
         m->PowerOnReset();
         // The target must have stopped after its reset: up to 500 polls a millisecond apart.
-        DebugSession* s = DebugSession::Of(frame_);
+        idecore::TargetService* s = services_.target;
         s->Run().PollTargetStatus();
         bool stopped = !s->Run().monitor.running;
         for (int i = 0; i < 500 && !stopped; ++i) {
@@ -981,32 +978,31 @@ void CEmulatedEditor::Upload() { Transfer(false); }
 
 // ---------------------------------------------------------------- the frame's side
 
-CDataEditorBase* OpenDataEditor(const CMainFrame* frame) {
-    auto it = Editors().find(frame);
+CDataEditorBase* OpenDataEditor(const idecore::FrameServices& services) {
+    auto it = Editors().find(&services);
     return it == Editors().end() ? nullptr : it->second.data();
 }
 
 namespace {
 
 // The chip's emulated-EEPROM page size handed to iceport; false after the message.
-bool SetRomPageSize(CMainFrame* frame, bool silent, std::string* message) {
+bool SetRomPageSize(const idecore::FrameServices& services, bool silent, std::string* message) {
     auto say = [&](const std::string& t) {
         *message = t;
-        if (!silent) IdeMessageBox(frame, t, kInfo);
+        if (!silent) IdeMessageBox(WindowOf(services), t, kInfo);
     };
-    DebugSession* s = DebugSession::Of(frame);
-    IceLink* link = s ? s->Link() : nullptr;
-    if (!link || !link->HasEmulatedRomPageSize()) {
+    idecore::TargetService* s = services.target;
+    if (!s || !s->HasEmulatedRomPageSize()) {
         say(Text(38063, {"EmulatedRomPageSize", "iceport.dll"}));
         return false;
     }
-    const uint8_t index = chipinfo::TheBodyInfo().GetMcuEvProgrammingIndex(frame->BuildChip().m_sMcuName);
+    const uint8_t index = chipinfo::TheBodyInfo().GetMcuEvProgrammingIndex(services.tools->BuildChip().m_sMcuName);
     uint32_t size = 0;
     if (!shell::ToolChainChips().GetEmulatedRomPageSize(index, &size)) {
         say(Text(204));
         return false;
     }
-    link->SetEmulatedRomPageSize(size);
+    s->SetEmulatedRomPageSize(size);
     return true;
 }
 
@@ -1017,10 +1013,10 @@ bool ChipHasEditor(const chipinfo::CChipInfo& chip) {
 
 } // namespace
 
-void OnToolsDataEditor(CMainFrame* frame) {
-    const chipinfo::CChipInfo& chip = frame->BuildChip();
+void OnToolsDataEditor(const idecore::FrameServices& services) {
+    const chipinfo::CChipInfo& chip = services.tools->BuildChip();
     const bool emulated = chip.m_nEepromSize == 0 && chip.m_nEmulatedEeprom != 0;
-    if (CDataEditorBase* open = OpenDataEditor(frame)) {
+    if (CDataEditorBase* open = OpenDataEditor(services)) {
         open->show();
         open->raise();
         open->activateWindow();
@@ -1029,23 +1025,23 @@ void OnToolsDataEditor(CMainFrame* frame) {
     CDataEditorBase* editor = nullptr;
     if (emulated) {
         std::string message;
-        if (!SetRomPageSize(frame, false, &message)) return;
-        editor = new CEmulatedEditor(frame);
+        if (!SetRomPageSize(services, false, &message)) return;
+        editor = new CEmulatedEditor(services);
     } else {
-        editor = new CEEDataEditor(frame, chip.m_nEepromKind == 0);
+        editor = new CEEDataEditor(services, chip.m_nEepromKind == 0);
     }
-    Editors()[frame] = editor;
+    Editors()[&services] = editor;
     editor->show();
 }
 
-void NotifyDataEditor(CMainFrame* frame, int kind) {
-    CDataEditorBase* open = OpenDataEditor(frame);
+void NotifyDataEditor(const idecore::FrameServices& services, int kind) {
+    CDataEditorBase* open = OpenDataEditor(services);
     if (!open || kind < 0 || kind > 3) return;
-    const chipinfo::CChipInfo& chip = frame->BuildChip();
+    const chipinfo::CChipInfo& chip = services.tools->BuildChip();
     const bool emulatedOpen = dynamic_cast<CEmulatedEditor*>(open) != nullptr;
     switch (kind) {
     case 0: {
-        project::CQXIdeProject* p = frame->GetCurrentProject();
+        project::CQXIdeProject* p = services.projects->CurrentProject();
         const bool fits = p && !p->m_bDefault && ChipHasEditor(chip) && emulatedOpen == (chip.m_nEepromSize == 0);
         if (!fits) {
             open->Exit();
@@ -1054,46 +1050,46 @@ void NotifyDataEditor(CMainFrame* frame, int kind) {
         open->Notify(0, 0);
         return;
     }
-    case 1: open->Notify(1, frame->Monitor().m_bRunning ? 1 : 0); return;
+    case 1: open->Notify(1, services.frame->State().monitor.m_bRunning ? 1 : 0); return;
     case 2: open->Notify(2, emulatedOpen || chip.m_nEepromKind == 0 ? 1 : 0); return;
-    case 3: open->Notify(3, frame->Monitor().m_bConnected ? 1 : 0); return;
+    case 3: open->Notify(3, services.frame->State().monitor.m_bConnected ? 1 : 0); return;
     default: return;
     }
 }
 
-void SaveOpenDataEditor(CMainFrame* frame) {
-    if (CDataEditorBase* open = OpenDataEditor(frame))
+void SaveOpenDataEditor(const idecore::FrameServices& services) {
+    if (CDataEditorBase* open = OpenDataEditor(services))
         if (open->Modified()) open->Save();
 }
 
-std::string DownloadEepromSilently(CMainFrame* frame, bool emulated) {
+std::string DownloadEepromSilently(const idecore::FrameServices& services, bool emulated) {
     std::string message;
-    if (emulated && !SetRomPageSize(frame, true, &message)) return message;
+    if (emulated && !SetRomPageSize(services, true, &message)) return message;
     std::unique_ptr<CDataEditorBase> editor;
-    if (emulated) editor = std::make_unique<CEmulatedEditor>(frame);
-    else editor = std::make_unique<CEEDataEditor>(frame, frame->BuildChip().m_nEepromKind == 0, true);
+    if (emulated) editor = std::make_unique<CEmulatedEditor>(services);
+    else editor = std::make_unique<CEEDataEditor>(services, services.tools->BuildChip().m_nEepromKind == 0, true);
     editor->setAttribute(Qt::WA_DeleteOnClose, false);
     editor->silent = true;
     editor->Download();
     return editor->MessageText();
 }
 
-void RegisterDataEditors(idecore::CommandRegistry& r, CMainFrame* f) {
+void RegisterDataEditors(idecore::CommandRegistry& r, const idecore::FrameServices* sv) {
     r.Add({.id = kToolsDataEditor, .menu = "&Tools", .weight = 102, .text = "D&ata Editor",
-           .handler = [f] { OnToolsDataEditor(f); },
-           .rule = [f](const idecore::FrameState& s) -> std::optional<idecore::CommandUi> {
-               if (!f) return std::nullopt;
-               const chipinfo::CChipInfo& chip = f->BuildChip();
+           .handler = [sv] { OnToolsDataEditor(*sv); },
+           .rule = [sv](const idecore::FrameState& s) -> std::optional<idecore::CommandUi> {
+               if (!sv) return std::nullopt;
+               const chipinfo::CChipInfo& chip = sv->tools->BuildChip();
                idecore::CommandUi ui = idecore::Enabled(!s.projectIsPlaceholder && ChipHasEditor(chip));
                ui.text = chip.m_nEepromSize == 0 && chip.m_nEmulatedEeprom != 0 ? "&Emulated EEPROM" : "D&ata Editor";
                return std::optional(ui);
            }});
-    r.AddSetup([f] {
-        DebugSession* s = DebugSession::Of(f);
-        if (!s) return;
-        s->AddPaneRefresher(0xFFFFFFFFu, [f] {
-            NotifyDataEditor(f, 3);
-            NotifyDataEditor(f, 1);
+    r.AddSetup([sv] {
+        idecore::TargetService* t = sv ? sv->target : nullptr;
+        if (!t) return;
+        t->AddPaneRefresher(0xFFFFFFFFu, [sv] {
+            NotifyDataEditor(*sv, 3);
+            NotifyDataEditor(*sv, 1);
         });
     });
 }

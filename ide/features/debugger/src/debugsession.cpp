@@ -1,8 +1,6 @@
-#include "shellapp/debugsession.h"
+#include "debuggerfeature/debugsession.h"
 
 #include <QApplication>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 
 #include <algorithm>
 #include <array>
@@ -15,6 +13,7 @@
 #include "build/toolrunner.h"
 #include "build/vendor.h"
 #include "debugger/projectdebug.h"
+#include "editor/textbuffer.h"
 #include "machine/iceport.h"
 #include "machine/stopnotice.h"
 #include "platform/fs.h"
@@ -24,6 +23,7 @@
 #include "platform/strings.h"
 #include "platform/tempfile.h"
 #include "platform/text.h"
+#include "platform/window.h"
 #include "chipinfo/bodyinfo.h"
 #include "chipinfo/chipinfo.h"
 #include "chipinfo/unicodeini.h"
@@ -31,22 +31,19 @@
 #include "shellapp/lcdsimulator.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/commands.h"
-#include "shellapp/adaptertools.h"
+#include "debuggerfeature/adapters.h"
 #include "shellapp/devicemonitor.h"
-#include "shellapp/icechecks.h"
+#include "debuggerfeature/icechecks.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/language.h"
-#include "shellapp/mainframe.h"
-#include "shellapp/rundialogs.h"
+#include "debuggerfeature/rundialogs.h"
 #include "shellapp/waitdlg.h"
-#include "editorfeature/sourceview.h"
 #include "shelllib/chipattrs.h"
 #include "shelllib/configimage.h"
 #include "taskfile/taskfile.h"
 #include "hidwatch_qt.h"
-#include "editorfeature/sourcewindows.h"
 
 namespace shellapp {
 
@@ -59,42 +56,29 @@ std::string RunText(uint32_t id) {
     return debugger::RunControlStrings().Load(id);
 }
 
-std::vector<SourceView*> SourceViews(CMainFrame* frame) {
-    std::vector<SourceView*> views;
-    for (QMdiSubWindow* w : frame->MdiArea()->subWindowList())
-        if (auto* v = dynamic_cast<SourceView*>(w->widget())) views.push_back(v);
-    return views;
-}
-
-SourceView* FindView(CMainFrame* frame, const std::string& path) {
-    for (SourceView* v : SourceViews(frame))
-        if (plat::IEquals(v->Path(), path)) return v;
-    return nullptr;
-}
-
 } // namespace
 
-DebugSession::DebugSession(CMainFrame* frame)
-    : QObject(frame),
-      frame_(frame),
-      consoleHost_(std::make_unique<FrameConsoleHost>(frame, this)),
+DebugSession::DebugSession(const idecore::FrameServices& services, std::unique_ptr<DebugHost> host)
+    : QObject(services.window ? services.window->Window() : nullptr),
+      services_(services),
+      host_(std::move(host)),
+      consoleHost_(MakeSessionConsoleHost(services, this)),
       console_(std::make_unique<shell::console::ConsoleLink>(*consoleHost_)),
       link_(MakeIceportLink()) {
     setObjectName("DebugSession");
-    frame_->onConsoleRequest = [this](uint16_t request, std::string_view data) {
-        console_->OnConsoleRequest(request, data);
-    };
+    host_->SetConsoleRequestHandler(
+        [this](uint16_t request, std::string_view data) { console_->OnConsoleRequest(request, data); });
     // The status monitor; it also binds the target of a project that was opened since.
     connect(&monitorTimer_, &QTimer::timeout, this, [this] { OnMonitorTimer(); });
     monitorTimer_.start(kMonitorPeriodMs);
     connect(&autoStepTimer_, &QTimer::timeout, this, [this] { run_.OnAutoStepTick(); });
-    frame_->Settings().m_nExecMode = ReadExecModeSetting();
+    host_->Settings().m_nExecMode = ReadExecModeSetting();
     deviceWatch_ = std::make_unique<plat::HidDeviceWatcher>(
         [this](uint32_t event, const std::string& name) { OnDeviceChange(event, name); });
     // Without the notices the two-second poll still finds what is plugged in.
     if (!deviceWatch_->Watching())
         QTimer::singleShot(0, this, [this] {
-            IdeMessageBox(frame_, "Failed to RegisterDeviceNotification", plat::MB_OK | plat::MB_ICONINFORMATION);
+            IdeMessageBox(Window(), "Failed to RegisterDeviceNotification", plat::MB_OK | plat::MB_ICONINFORMATION);
         });
 }
 
@@ -115,9 +99,17 @@ void DebugSession::SetIceLink(std::unique_ptr<IceLink> link) {
     memoryMade_ = false;
 }
 
-DebugSession* DebugSession::Of(const CMainFrame* frame) {
-    return frame ? frame->findChild<DebugSession*>("DebugSession", Qt::FindDirectChildrenOnly) : nullptr;
+DebugSession* DebugSession::Of(const QObject* window) {
+    return window ? window->findChild<DebugSession*>("DebugSession", Qt::FindDirectChildrenOnly) : nullptr;
 }
+
+project::CQXIdeProject* DebugSession::CurrentProject() {
+    return services_.projects ? services_.projects->CurrentProject() : nullptr;
+}
+
+const chipinfo::CChipInfo& DebugSession::BuildChip() { return services_.tools->BuildChip(); }
+
+QWidget* DebugSession::Window() { return services_.window ? services_.window->Window() : nullptr; }
 
 // ---------------------------------------------------------------- the target
 
@@ -148,7 +140,7 @@ void DebugSession::WriteConnectionSetting(int kind, bool connected) {
 }
 
 int DebugSession::SelectExecMode(int mode) {
-    FrameState& s = frame_->Settings();
+    idecore::FrameState& s = host_->Settings();
     if (!link_->Ready()) {
         MessageId(38052, plat::MB_OK | plat::MB_ICONINFORMATION);
         return 0;
@@ -156,7 +148,7 @@ int DebugSession::SelectExecMode(int mode) {
     if (bound_ && s.m_nExecMode == 1 && mode == 1) return 0;
     s.m_nExecMode = mode;
     hw::CMachine* target = nullptr;
-    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    project::CQXIdeProject* p = CurrentProject();
     const std::string chip = p && !p->m_bDefault ? p->m_sTargetChip : std::string();
     if (mode == 0 && !chip.empty() && plat::FindModule("Simulator.dll")) {
         target = link_->SetExecMode(chip.c_str());
@@ -184,7 +176,7 @@ void DebugSession::OnProjectChipLoaded() {
 }
 
 int DebugSession::CheckRecall() {
-    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    project::CQXIdeProject* p = CurrentProject();
     if (recallChecked_ || !p || p->m_sTargetChip.empty()) return 1;
     hw::CMachine* m = Target();
     if (!m) return 0;
@@ -203,7 +195,7 @@ int DebugSession::CheckRecall() {
         m->ReadIdVersion(&identity);
         // The chip's board list: byte 3 x 256 + byte 0 of each entry is an accepted chip id.
         std::vector<uint16_t> accepted;
-        for (uint32_t entry : frame_->BuildChip().m_nEvChipId) {
+        for (uint32_t entry : BuildChip().m_nEvChipId) {
             if (entry == 0xFFFF) break;
             accepted.push_back(static_cast<uint16_t>((entry & 0xFF) | ((entry >> 24) << 8)));
         }
@@ -222,7 +214,7 @@ int DebugSession::CheckRecall() {
             !link_->ReadCore(&coreId, &facts.coreVersion))
             return 0;
         facts.coreId = coreId;
-        facts.expectedRealChipIds = ExpectedRealChipIds(frame_->BuildChip());
+        facts.expectedRealChipIds = ExpectedRealChipIds(BuildChip());
         ReadSpeedSection(text, p->m_sTargetChip, facts);
         const UsbIceRecall r = CheckUsbIce(facts, RecallRecords(values));
         if (r.outcome == RecallOutcome::Abandoned) return 0;
@@ -231,7 +223,7 @@ int DebugSession::CheckRecall() {
         return 1;
     }
     m->ReadIdVersion(&identity);
-    if (!ClassicIceHasChipBoards(identity, frame_->BuildChip().m_nEvChipId)) return 0;
+    if (!ClassicIceHasChipBoards(identity, BuildChip().m_nEvChipId)) return 0;
     const RecallOutcome outcome = CheckClassicIce(identity, RecallRecords(values));
     if (outcome == RecallOutcome::Abandoned) return 0;
     recallChecked_ = outcome == RecallOutcome::Limited;
@@ -266,7 +258,7 @@ void DebugSession::EmulatorPresent() {
     // Posted: the poll that noticed it goes on first. A build or another user of the hardware
     // finishes before the child board is reset and loaded.
     QTimer::singleShot(0, this, [this] {
-        if (connecting_ || frame_->MonitorBusy() || idecore::ToolsRunning(frame_->State()))
+        if (connecting_ || host_->MonitorBusy() || idecore::ToolsRunning(services_.frame->State()))
             QTimer::singleShot(kBusyRetryMs, this, [this] { EmulatorPresent(); });
         else
             OnIcePresent();
@@ -274,12 +266,12 @@ void DebugSession::EmulatorPresent() {
 }
 
 int32_t DebugSession::OnIcePresent() {
-    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    project::CQXIdeProject* p = CurrentProject();
     if (!p || p->m_bDefault) return 0;
     const std::optional<std::string> cfg = FindChipConfigFile(p->m_sTargetChip);
     if (!cfg) return kEFail;
-    frame_->m_nIceBoardType = link_->IceType(*cfg);
-    chipinfo::CChipInfo& loaded = frame_->BuildChip();
+    host_->SetIceBoardType(link_->IceType(*cfg));
+    const chipinfo::CChipInfo& loaded = BuildChip();
     chipinfo::CChipInfo other;
     const chipinfo::CChipInfo* chip = &loaded;
     if (!plat::IEquals(loaded.m_sMcuName, p->m_sTargetChip)) {
@@ -291,12 +283,12 @@ int32_t DebugSession::OnIcePresent() {
 }
 
 void DebugSession::DownloadChildBoardFirmware(const chipinfo::CChipInfo& chip) {
-    frame_->m_bChildBoardA0 = 0;
+    host_->SetChildBoardA0(false);
     if (ConnectionKind() == hw::kKindUsbIce) return;
     const std::optional<std::string> cfg = FindChipConfigFile(chip.m_sMcuName);
     hw::CMachine* m = Target();
     if (!cfg || ExecMode() != 1 || !m || !run_.monitor.connected) return;
-    CWaitDlg wait(38108, frame_);
+    CWaitDlg wait(38108, Window());
     wait.show();
     ConfigPort port;
     if (!link_->BindConfigPort(port)) {
@@ -306,10 +298,10 @@ void DebugSession::DownloadChildBoardFirmware(const chipinfo::CChipInfo& chip) {
     // The chip's own image and id, unless its [FPGA] section names one for this board type.
     std::string name = chip.m_szFpgaName;
     uint16_t expected = chip.m_wFpgaValue;
-    link_->CircuitName(frame_->m_nIceBoardType, *cfg, &name, &expected);
+    link_->CircuitName(services_.tools->IceBoardType(), *cfg, &name, &expected);
     const std::optional<std::string> image = FindConfigImage(name);
     if (!image) {
-        frame_->AppendOutputText(IdeFormat(IDS_CANNOT_FIND, {name}));
+        services_.output->AppendOutputText(IdeFormat(IDS_CANNOT_FIND, {name}));
         return;
     }
     m->StopEmulation();
@@ -319,22 +311,22 @@ void DebugSession::DownloadChildBoardFirmware(const chipinfo::CChipInfo& chip) {
     const int id = port.readData(kChildBoardIdAddress);
     port.endConfig();
     if (id != expected) {
-        frame_->AppendOutputText(IdeFormat(38076, {id}));
+        services_.output->AppendOutputText(IdeFormat(38076, {id}));
         return;
     }
-    if (id == 0xA0) frame_->m_bChildBoardA0 = 1;
-    frame_->AppendOutputText(IdeFormat(38107, {name, expected}));
-    const bool wasBusy = frame_->MonitorBusy();
-    frame_->SetMonitorBusy(true);
+    if (id == 0xA0) host_->SetChildBoardA0(true);
+    services_.output->AppendOutputText(IdeFormat(38107, {name, expected}));
+    const bool wasBusy = host_->MonitorBusy();
+    services_.tools->SetMonitorBusy(true);
     const int result = IceLoadConfigImage(*image, port);
-    frame_->AppendOutputText(result ? shell::ConfigImageErrorText(result) : IdeString(38079));
-    frame_->SetMonitorBusy(wasBusy);
+    services_.output->AppendOutputText(result ? shell::ConfigImageErrorText(result) : IdeString(38079));
+    services_.tools->SetMonitorBusy(wasBusy);
 }
 
 void DebugSession::OnMonitorTimer() {
     // Not while a build runs: each poll of a target that does not answer holds the window for its
     // time-out, and the build's tools, which report through the window, would wait for it.
-    if (!monitorSwitch || connecting_ || frame_->MonitorBusy() || idecore::ToolsRunning(frame_->State())) return;
+    if (!monitorSwitch || connecting_ || host_->MonitorBusy() || idecore::ToolsRunning(services_.frame->State())) return;
     EnsureTarget();
     if (!bound_ || WriterHoldsAdapter()) return;
     const bool wasConnected = run_.monitor.connected;
@@ -345,7 +337,7 @@ void DebugSession::OnMonitorTimer() {
         const int32_t kind = adapterVid_ || adapterPid_ ? ConnectAttachedDevice(adapterPid_, adapterVid_)
                                                          : ProbeClassicPorts();
         connecting_ = false;
-        FrameState& s = frame_->Settings();
+        idecore::FrameState& s = host_->Settings();
         if (kind >= 0) {
             if (kind != s.m_nConnectKind) {
                 s.m_nConnectKind = kind;
@@ -378,7 +370,7 @@ int32_t DebugSession::ProbeClassicPorts() {
 int32_t DebugSession::ChooseAmong(const std::vector<int32_t>& kinds) {
     // A silent command-line run has nobody to ask: the first that answered.
     if (kinds.size() < 2 || (IsCommandLineMode() && CommandLine().m_bSilent)) return kinds.front();
-    CConnectIceDlg dlg(kinds, frame_);
+    CConnectIceDlg dlg(kinds, Window());
     if (onConnectDialog) onConnectDialog(dlg);
     dlg.exec();
     return dlg.Kind();
@@ -398,7 +390,7 @@ int32_t DebugSession::ConnectAttachedDevice(uint16_t productId, uint16_t vendorI
 }
 
 void DebugSession::EnsureTarget() {
-    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    project::CQXIdeProject* p = CurrentProject();
     const std::string chip = p && !p->m_bDefault ? p->m_sTargetChip : std::string();
     if (bound_ && plat::IEquals(chip, boundChip_)) return;
     if (chip.empty()) return;
@@ -411,7 +403,7 @@ void DebugSession::EnsureTarget() {
 }
 
 void DebugSession::StartupConnect() {
-    FrameState& s = frame_->Settings();
+    idecore::FrameState& s = host_->Settings();
     // A fresh installation has chosen no mode yet: its first start does not greet the user with the
     // not-connected Retry box for an emulator nobody said was there.
     const bool modeChosen = !plat::ini::GetString(Stores().iniPath, "connect", "mode", "", 64).empty();
@@ -458,7 +450,7 @@ int32_t DebugSession::ChooseIceConnection() {
 }
 
 void DebugSession::ConnectIceAtStart(bool interactive, bool restore, bool askRetry) {
-    FrameState& s = frame_->Settings();
+    idecore::FrameState& s = host_->Settings();
     const bool wasConnecting = connecting_;
     connecting_ = true;
     if (run_.monitor.connected && (run_.monitor.running || run_.m_bAutoStep)) SendCommand(kCmdStop, false);
@@ -564,10 +556,10 @@ void DebugSession::SettleUsbIceVoltage() {
 int DebugSession::ApplyMtpTiming() {
     hw::CMachine* m = Target();
     if (!m || ExecMode() != 1 || m->GetConnectionKind() != hw::kKindOnChipDebug) return 0;
-    const chipinfo::CChipInfo& chip = frame_->BuildChip();
+    const chipinfo::CChipInfo& chip = BuildChip();
     std::optional<std::array<uint8_t, 6>> own;
     if (chip.m_bHasOcdsShiftBit) own = chip.m_byOcdsShiftBit;
-    chipinfo::CBodyInfo& db = bodies ? *bodies : chipinfo::TheBodyInfo();
+    chipinfo::CBodyInfo& db = Bodies();
     const chipinfo::BODYRECORD* body = nullptr;
     int32_t writePulse = 2000;
     if (!own && (db.loaded() || db.LoadAll())) {
@@ -577,6 +569,30 @@ int DebugSession::ApplyMtpTiming() {
     std::array<uint8_t, 6> block = MtpTimingBlock(own, body, writePulse, ChipAttributes());
     m->Control(10, block.data());
     return 1;
+}
+
+chipinfo::CBodyInfo& DebugSession::Bodies() { return bodies ? *bodies : chipinfo::TheBodyInfo(); }
+
+bool DebugSession::ProbeAdapter(uint16_t* vendor, uint16_t* product) {
+    return link_ && link_->ProbeAdapter(vendor, product);
+}
+
+bool DebugSession::OpenAdapter(uint32_t timeoutMs) {
+    return link_ && link_->OpenAdapter(adapterVid_, adapterPid_, timeoutMs);
+}
+
+std::string DebugSession::AdapterName() { return link_ ? link_->AdapterName(adapterVid_, adapterPid_) : std::string(); }
+
+bool DebugSession::AdapterFirmware(uint16_t* version) { return link_ && link_->AdapterFirmware(version); }
+
+void DebugSession::SetFillByte(uint8_t byte) {
+    if (link_) link_->SetFillByte(byte);
+}
+
+bool DebugSession::HasEmulatedRomPageSize() { return link_ && link_->HasEmulatedRomPageSize(); }
+
+void DebugSession::SetEmulatedRomPageSize(uint32_t size) {
+    if (link_) link_->SetEmulatedRomPageSize(size);
 }
 
 hw::CMachine* DebugSession::Target() {
@@ -611,7 +627,7 @@ void DebugSession::StopNotice(void* session) {
 }
 
 void DebugSession::OnTargetStopped() {
-    if (!alive_ || !monitorSwitch || connecting_ || frame_->MonitorBusy() || !bound_) return;
+    if (!alive_ || !monitorSwitch || connecting_ || host_->MonitorBusy() || !bound_) return;
     if (!run_.monitor.running && !run_.monitor.runStarted) return;
     // The notice of an earlier run that came in after the next run started: that one goes on.
     hw::CMachine* m = Target();
@@ -629,14 +645,14 @@ void DebugSession::Reconnect() {
 
 void DebugSession::RebindTarget() {
     bound_ = false;
-    SelectExecMode(frame_->Settings().m_nExecMode);
+    SelectExecMode(host_->Settings().m_nExecMode);
 }
 
-int32_t DebugSession::ConnectionKind() { return frame_->Settings().m_nConnectKind; }
-int32_t DebugSession::ExecMode() { return frame_->Settings().m_nExecMode; }
+int32_t DebugSession::ConnectionKind() { return host_->Settings().m_nConnectKind; }
+int32_t DebugSession::ExecMode() { return host_->Settings().m_nExecMode; }
 
 debugger::RunChipFacts DebugSession::Chip() {
-    const chipinfo::CChipInfo& c = frame_->BuildChip();
+    const chipinfo::CChipInfo& c = BuildChip();
     debugger::RunChipFacts f;
     f.romStart = c.m_nRomStart;
     f.romEnd = c.m_nRomEnd > c.m_nRomStart ? c.m_nRomEnd : c.m_nRomStart + 0x0FFF;
@@ -656,7 +672,7 @@ debugger::RunChipFacts DebugSession::Chip() {
 }
 
 bool DebugSession::InitLcdLink() {
-    const chipinfo::CChipInfo& c = frame_->BuildChip();
+    const chipinfo::CChipInfo& c = BuildChip();
     if (ConnectionKind() != hw::kKindUsbIce || ExecMode() == 0 || !c.m_bHasLcd) return true;
     uint16_t bank = 0, first = 0, last = 0;
     if (!c.FindFlaggedRamRange(&bank, &first, &last)) return false;
@@ -665,13 +681,13 @@ bool DebugSession::InitLcdLink() {
 }
 
 void DebugSession::DeInitLcdLink() {
-    if (ConnectionKind() != hw::kKindUsbIce || ExecMode() == 0 || !frame_->BuildChip().m_bHasLcd) return;
+    if (ConnectionKind() != hw::kKindUsbIce || ExecMode() == 0 || !BuildChip().m_bHasLcd) return;
     link_->DeInitLcd();
 }
 
 debugger::RunProjectOptions DebugSession::Project() {
     debugger::RunProjectOptions o;
-    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    project::CQXIdeProject* p = CurrentProject();
     if (!p) return o;
     o.present = true;
     o.isDefault = p->m_bDefault != 0;
@@ -687,19 +703,19 @@ debugger::RunProjectOptions DebugSession::Project() {
 }
 
 void DebugSession::SetBuildOptions(bool standAlone, bool enterDebugModeAfterBuild) {
-    if (project::CQXIdeProject* p = frame_->GetCurrentProject()) {
+    if (project::CQXIdeProject* p = CurrentProject()) {
         p->m_bStandAlone = standAlone;
         p->m_bEnterDebugModeAfterBuild = enterDebugModeAfterBuild;
     }
 }
 
 debugger::CBreakpoint* DebugSession::Breakpoints() {
-    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    project::CQXIdeProject* p = CurrentProject();
     return p ? &debugger::RecordsOf(*p).m_Breakpoint : nullptr;
 }
 
 debugger::CTraces* DebugSession::Traces() {
-    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    project::CQXIdeProject* p = CurrentProject();
     return p ? &debugger::RecordsOf(*p).m_Traces : nullptr;
 }
 
@@ -708,28 +724,26 @@ debugger::CTraces* DebugSession::Traces() {
 int DebugSession::MessageId(uint32_t id, uint32_t flags, std::initializer_list<plat::MsgArg> args) {
     std::string text = RunText(id);
     if (text.empty()) text = IdeString(id);
-    return IdeMessageBox(frame_, plat::FormatMessageText(text, args), flags);
+    return IdeMessageBox(Window(), plat::FormatMessageText(text, args), flags);
 }
 
 void DebugSession::Beep() { QApplication::beep(); }
 
-void DebugSession::SetStatusText(const std::string& text) { frame_->SetStatusText(QString::fromStdString(text)); }
+void DebugSession::SetStatusText(const std::string& text) { services_.statusBar->SetStatusText(QString::fromStdString(text)); }
 
 void DebugSession::ShowResetIndicator(bool on) {
-    frame_->SetIndicatorText(cmd::kIndReset, on ? QStringLiteral("Reset") : QString());
+    host_->SetIndicatorText(cmd::kIndReset, on ? QStringLiteral("Reset") : QString());
 }
 
-void DebugSession::Build() { frame_->OnCommand(kCmdBuild); }
+void DebugSession::Build() { services_.window->RunCommand(kCmdBuild); }
 
 bool DebugSession::CheckSourcesChanged() {
-    for (SourceView* v : SourceViews(frame_))
-        if (v->IsModified()) return true;
-    return false;
+    return host_->AnySourceModified();
 }
 
 bool DebugSession::DownloadTask() {
     hw::CMachine* m = Target();
-    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    project::CQXIdeProject* p = CurrentProject();
     if (!m || !p) return false;
     auto bytes = plat::ReadFileBytes(build::ExistingCase(p->GetOutputFilePath("TSK")));
     taskfile::Task task;
@@ -771,7 +785,7 @@ void DebugSession::OnPaneRefresh(uint32_t mask, int32_t) {
 
 debugger::WatchContext& DebugSession::Watch() {
     hw::CMachine* target = Target();
-    const chipinfo::CChipInfo& chip = frame_->BuildChip();
+    const chipinfo::CChipInfo& chip = BuildChip();
     const debugger::RunChipFacts facts = Chip();
     if (!memoryMade_ || target != memoryTarget_) {
         int banks = 0;
@@ -784,7 +798,7 @@ debugger::WatchContext& DebugSession::Watch() {
     watch_.memory = &memory_;
     watch_.pcSourcePath = run_.m_strPcSourcePath;
     watch_.stoppedPc = run_.m_wStoppedPc;
-    if (project::CQXIdeProject* p = frame_->GetCurrentProject()) {
+    if (project::CQXIdeProject* p = CurrentProject()) {
         watch_.crossToolVendor = p->m_nCrossToolVendor;
         watch_.displayHexValue = p->m_bDisplayHexValue;
     }
@@ -800,49 +814,39 @@ void DebugSession::AddPaneRefresher(uint32_t mask, std::function<void()> refresh
 }
 
 bool DebugSession::GotoSourceLine(const std::string& path, int line, bool) {
-    SourceView* view = frame_->Sources().OpenSourceAt(path, line);
-    if (!view) return false;
-    view->SetLineMark(editor::LineMarkCurrent, line);
-    return true;
+    return host_->ShowCurrentLine(path, line);
 }
 
 void DebugSession::ClearLineMarksAll(uint32_t flags) {
-    for (SourceView* v : SourceViews(frame_)) v->ClearLineMarks(flags);
+    host_->ClearLineMarks(flags);
 }
 
 void DebugSession::ClearLineMarksOf(const std::string& path) {
-    if (SourceView* v = FindView(frame_, path)) v->ClearLineMarks(editor::LineMarkCurrent);
+    host_->ClearLineMarksOf(path, editor::LineMarkCurrent);
 }
 
 bool DebugSession::MarkBreakLine(const std::string& path, int, int line) {
-    SourceView* v = FindView(frame_, path);
-    if (!v) return false;
-    v->AddLineMark(editor::LineMarkBreakpoint, line);
-    return true;
+    return host_->AddLineMark(path, editor::LineMarkBreakpoint, line);
 }
 
 void DebugSession::ClearBreakLine(const std::string& path, int line) {
-    if (SourceView* v = FindView(frame_, path)) v->RemoveLineMark(editor::LineMarkBreakpoint, line);
+    host_->RemoveLineMark(path, editor::LineMarkBreakpoint, line);
 }
 
 bool DebugSession::FileExists(const std::string& path) { return plat::FileExists(path); }
 
 std::optional<int> DebugSession::CurrentMarkLine(const std::string& path) {
-    SourceView* v = FindView(frame_, path);
-    if (!v) return std::nullopt;
-    return v->LineWithMark(editor::LineMarkCurrent);
+    return host_->LineWithMark(path, editor::LineMarkCurrent);
 }
 
 void DebugSession::CaretLine(std::string* path, int* line) {
-    SourceView* v = frame_->Sources().ActiveSourceView();
-    *line = v ? v->CurrentLine() : -1;
-    *path = v ? v->Path() : std::string();
+    host_->CaretLine(path, line);
 }
 
 void DebugSession::ShowProgramCounter(uint16_t pc) {
     if (!run_.monitor.connected) return;
     // The address of the instruction that runs next, as Disassembly marks it.
-    frame_->SetIndicatorText(cmd::kIndPc, QString::fromStdString(plat::StrPrintf("PC=%04XH", pc)));
+    host_->SetIndicatorText(cmd::kIndPc, QString::fromStdString(plat::StrPrintf("PC=%04XH", pc)));
 }
 
 void DebugSession::ResetTrace() {
@@ -915,7 +919,7 @@ DebugSession::TraceTake DebugSession::TakeTraceRecords() {
 void DebugSession::PumpOneMessage() { QApplication::processEvents(QEventLoop::AllEvents, 1); }
 void DebugSession::PumpMessages() { QApplication::processEvents(QEventLoop::AllEvents, 20); }
 
-uint32_t DebugSession::TickCount() { return frame_->TickCount(); }
+uint32_t DebugSession::TickCount() { return host_->TickCount(); }
 
 void DebugSession::Sleep(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -931,7 +935,7 @@ bool DebugSession::StartAutoStepTimer(uint32_t ms) {
     if (!autoStepTimer_.isActive()) return false;
     if (!stepSpeed_) {
         stepSpeed_ = new CStepSpeedDialog(
-            frame_, [this](uint32_t period) { autoStepTimer_.start(static_cast<int>(period)); },
+            Window(), [this](uint32_t period) { autoStepTimer_.start(static_cast<int>(period)); },
             [this] { SendCommand(kCmdStop, true); });
         stepSpeed_->setAttribute(Qt::WA_DeleteOnClose);
         stepSpeed_->show();
@@ -949,19 +953,16 @@ void DebugSession::StopAutoStepTimer() {
 }
 
 void DebugSession::OnDebugBreakpoints() {
-    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    project::CQXIdeProject* p = CurrentProject();
     debugger::CBreakpoint* list = Breakpoints();
     if (!p || !list) return;
     std::string file;
     int line = -1;
     CaretLine(&file, &line);
     // Breaks on lines that editing moved follow their lines first.
-    for (SourceView* v : SourceViews(frame_)) {
-        if (p->m_bDefault || p->FindSourceFile(v->Path(), nullptr, false) == 0) continue;
-        std::list<int32_t> lines;
-        for (int i = 0; i < v->Buffer().GetLineCount(); ++i)
-            if (v->Buffer().GetLineFlags(i) & editor::LineMarkBreakpoint) lines.push_back(i + 1);
-        debugger::RemapLineBreaks(*p, v->Path(), lines);
+    for (const auto& [path, lines] : host_->MarkedLines(editor::LineMarkBreakpoint)) {
+        if (p->m_bDefault || p->FindSourceFile(path, nullptr, false) == 0) continue;
+        debugger::RemapLineBreaks(*p, path, lines);
     }
     BreakDialogHost h;
     h.frameKind = ConnectionKind();
@@ -969,11 +970,8 @@ void DebugSession::OnDebugBreakpoints() {
     hw::CMachine* m = Target();
     h.targetKind = m ? m->GetConnectionKind() : 0;
     h.workspaceFile = p->GetFilePath();
-    h.openLineCount = [this](const std::string& path) -> std::optional<int> {
-        if (SourceView* v = FindView(frame_, path)) return v->Buffer().GetLineCount();
-        return std::nullopt;
-    };
-    CBreakDialog dlg(std::move(h), frame_);
+    h.openLineCount = [this](const std::string& path) { return host_->OpenLineCount(path); };
+    CBreakDialog dlg(std::move(h), Window());
     dlg.m_sCurrentFile = file;
     dlg.m_nCurrentLine = line > 0 ? line : 1;
     dlg.m_breakpoints.CopyFrom(*list);
@@ -987,7 +985,7 @@ void DebugSession::OnDebugBreakpoints() {
         list->SaveStrings(armedBreaks_);
         p->m_bModified = 1;
     }
-    if (SourceView* v = FindView(frame_, file)) v->setFocus();
+    host_->FocusSource(file);
     PublishState();
 }
 
@@ -997,7 +995,7 @@ void DebugSession::OnDebugTrace() {
     std::string file;
     int line = -1;
     CaretLine(&file, &line);
-    CTraceConditionDialog dlg(frame_);
+    CTraceConditionDialog dlg(Window());
     dlg.m_nCurrentLine = line > 0 ? line : 1;
     dlg.m_sCurrentFile = file;
     dlg.m_nTraceMode = trace->m_wTraceMode;
@@ -1019,7 +1017,7 @@ void DebugSession::OnDebugTrace() {
     trace->m_condA.ParseText(dlg.m_sCondA);
     trace->m_condB.ParseText(dlg.m_sCondB);
     trace->m_qualify.LoadStrings(dlg.m_qualifyTexts);
-    if (project::CQXIdeProject* p = frame_->GetCurrentProject()) p->m_bModified = 1;
+    if (project::CQXIdeProject* p = CurrentProject()) p->m_bModified = 1;
     if (run_.m_bDebugReady) {
         run_.ApplyTraceCondition(*trace);
         ResetTrace();
@@ -1035,21 +1033,21 @@ void DebugSession::OnDebugCommandMode() {
     const std::string program = "dbgconsole.exe";
     const std::string found = build::SearchAlongQxbin(program);
     if (found.empty()) {
-        frame_->AppendOutputText(build::FormatBuildErrorText(1001, program));
+        services_.output->AppendOutputText(build::FormatBuildErrorText(1001, program));
         return;
     }
-    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    project::CQXIdeProject* p = CurrentProject();
     std::vector<std::string> args = {found};
-    const std::string hide = plat::StrPrintf("/HIDE=%08X", static_cast<unsigned>(frame_->ChannelHandle()));
+    const std::string hide = plat::StrPrintf("/HIDE=%08X", static_cast<unsigned>(host_->ChannelHandle()));
     if (!p || plat::IEquals(p->m_sProjectName, "HIDEPRJ32"))
         args.push_back(hide);
     else
         args.insert(args.end(), {"/Prj=" + p->m_sProjectDirectory + "/" + p->m_sProjectName, hide});
-    if (!plat::StartDetached(args)) frame_->AppendOutputText(build::FormatBuildErrorText(1002, found));
+    if (!plat::StartDetached(args)) services_.output->AppendOutputText(build::FormatBuildErrorText(1002, found));
 }
 
 void DebugSession::ToggleCycleCount() {
-    FrameState& s = frame_->Settings();
+    idecore::FrameState& s = host_->Settings();
     if (cycleCount_) {
         cycleCount_->hide();
         cycleCount_->deleteLater();
@@ -1060,14 +1058,14 @@ void DebugSession::ToggleCycleCount() {
         h.connected = [this] { return run_.monitor.connected; };
         h.frameKind = [this] { return ConnectionKind(); };
         h.execMode = [this] { return ExecMode(); };
-        h.clocksPerCycle = [this] { return static_cast<int>(frame_->BuildChip().m_byCpuSysClk); };
+        h.clocksPerCycle = [this] { return static_cast<int>(BuildChip().m_byCpuSysClk); };
         h.base = &cycleCountBase_;
         h.toggleOff = [this] { ToggleCycleCount(); };
-        cycleCount_ = new CCycleCountDlg(std::move(h), frame_);
+        cycleCount_ = new CCycleCountDlg(std::move(h), Window());
         cycleCount_->show();
     }
     s.cycleCountOpen = cycleCount_ != nullptr;
-    frame_->UpdateCommandUi();
+    services_.frame->UpdateCommandUi();
 }
 
 void DebugSession::ResetCycleCount() {
@@ -1076,9 +1074,9 @@ void DebugSession::ResetCycleCount() {
 
 void DebugSession::SendCommand(uint32_t id, bool post) {
     if (post)
-        QMetaObject::invokeMethod(frame_, [f = frame_, id] { f->OnCommand(id); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(Window(), [w = services_.window, id] { w->RunCommand(id); }, Qt::QueuedConnection);
     else
-        frame_->OnCommand(id);
+        services_.window->RunCommand(id);
 }
 
 // ---------------------------------------------------------------- the build and the state
@@ -1092,7 +1090,7 @@ void DebugSession::OnBuildStarting() {
 }
 
 void DebugSession::OnBuildFinished(bool succeeded) {
-    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    project::CQXIdeProject* p = CurrentProject();
     if (!succeeded || !p) {
         if (debugger::CBreakpoint* list = Breakpoints()) run_.ApplyBreakpoints(*list, false);
         PublishState();
@@ -1101,10 +1099,10 @@ void DebugSession::OnBuildFinished(bool succeeded) {
     if (p->m_nBuildMode == 1) {
         PaneRefresh(debugger::kPaneRam | debugger::kPaneRom, 0, true);
     } else {
-        frame_->AppendOutputText("Loading debug information...");
+        services_.output->AppendOutputText("Loading debug information...");
         std::string path = build::ExistingCase(p->GetOutputFilePath("DBG"));
         if (!plat::FileExists(path) || info_.Load(path) != 0) {
-            frame_->AppendOutputText(build::FormatBuildErrorText(1009, path));
+            services_.output->AppendOutputText(build::FormatBuildErrorText(1009, path));
             info_.Clear();
         }
     }
@@ -1128,7 +1126,7 @@ void DebugSession::ArmChangedBreakpoints() {
 }
 
 void DebugSession::PublishState() {
-    FrameState& s = frame_->Settings();
+    idecore::FrameState& s = host_->Settings();
     publishedKind_ = s.m_nConnectKind;
     const debugger::CRunControl& r = run_;
     s.monitor.m_bConnected = r.monitor.connected;
@@ -1148,11 +1146,11 @@ void DebugSession::PublishState() {
         if (!r.monitor.connected && s.m_nConnectState == 2) s.m_nConnectState = 0;
     }
     if (hw::CMachine* m = const_cast<DebugSession*>(this)->Target()) s.debugTargetKind = m->GetConnectionKind();
-    if (project::CQXIdeProject* p = frame_->GetCurrentProject()) {
+    if (project::CQXIdeProject* p = CurrentProject()) {
         s.m_bStandAlone = p->m_bStandAlone;
         s.m_nBuildMode = p->m_nBuildMode;
     }
-    frame_->UpdateCommandUi();
+    services_.frame->UpdateCommandUi();
 }
 
 } // namespace shellapp

@@ -1,9 +1,9 @@
-#include "shellapp/icelink.h"
+#include "debuggerfeature/icelink.h"
 
 #include "machine/iceport.h"
 #include "platform/module.h"
 #include "platform/window.h"
-#include "shellapp/adaptertools.h"
+#include "debuggerfeature/adapters.h"
 
 namespace shellapp {
 

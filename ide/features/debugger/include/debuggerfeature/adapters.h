@@ -1,31 +1,24 @@
-// The debug adapter's tools of the IDE: the adapter identity lists of Tapbridge.ini and the
-// binding of the adapter manager library (probeflash) that answers the questions about them, the
-// lookup of the newest adapter firmware file, and the firmware update dialog.
+// The debug adapters as the debugger knows them: the adapter identity lists of Tapbridge.ini and
+// the binding of the adapter manager library (probeflash) that answers the questions about them,
+// the lookup of the newest adapter firmware file and the updater's status texts, and the loading of
+// the classic ICE's child board with its configuration image.
 #pragma once
 
-#include <QDialog>
-
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "platform/module.h"
 
-class QLabel;
-class QProgressBar;
-class QPushButton;
+class QWidget;
 
 namespace plat {
 class IniFile;
 }
 
 namespace shellapp {
-
-class CMainFrame;
 
 struct DeviceId {
     uint16_t vendor = 0, product = 0;
@@ -111,54 +104,6 @@ using FirmwareWriter = std::function<int(const std::string& path, std::function<
 
 // The status line's text of an updater code, "" for others.
 std::string FirmwareStatusText(int code);
-
-// "Update Firmware": writes one firmware file into the adapter on a worker thread.
-class CFWUpdateDlg : public QDialog {
-public:
-    CFWUpdateDlg(CMainFrame* frame, std::string path, int kind, bool autoStart);
-    ~CFWUpdateDlg() override;
-    bool Succeeded() const { return success_; }
-    // Checks the adapter, asks when the firmware is not newer, then starts the worker.
-    void Start();
-    bool Running() const { return worker_.joinable() && !finished_; }
-    QPushButton* StartButton() const { return start_; }
-    QPushButton* QuitButton() const { return quit_; }
-    QLabel* Status() const { return status_; }
-    QProgressBar* Progress() const { return progress_; }
-    // The writer the worker runs; the adapter link's when not set.
-    FirmwareWriter writer;
-    // Called when the worker has finished (the tests wait for it).
-    std::function<void()> onFinished;
-
-protected:
-    void reject() override;
-    void closeEvent(QCloseEvent* e) override;
-    void showEvent(QShowEvent* e) override;
-
-private:
-    void Finish(int result);
-    CMainFrame* frame_;
-    std::string path_;
-    int kind_;
-    bool autoStart_, success_ = false, started_ = false;
-    std::atomic<bool> finished_{false};
-    std::thread worker_;
-    QLabel* status_;
-    QProgressBar* progress_;
-    QPushButton *start_, *quit_;
-};
-
-// Tools > Update Firmware: the adapter's firmware version, the newest file for it, the dialog.
-void OnUpdateFirmware(CMainFrame* frame);
-// A device whose firmware the IDE must not change (the adapter table's ICE list): said, and true.
-bool RefuseFirmwareUpdate(CMainFrame* frame, uint16_t vendor, uint16_t product);
-// An adapter plugged in that waits in its boot loader (`bootLoader`) or is not one the IDE debugs
-// with: the offer to put the debug firmware on it (boot loader), or the advice to do so from the
-// Help menu. True when the firmware was put on.
-bool OfferAdapterFirmwareUpdate(CMainFrame* frame, bool bootLoader, uint16_t product, uint16_t vendor);
-// The newest debug firmware of `family` (-1 any) written with the firmware dialog of `kind`, the
-// device monitor not taking notice of the adapter restarting meanwhile; 1 when updated.
-int UpdateAdapterFirmware(CMainFrame* frame, int kind, int family);
 
 // The classic ICE's operations that load a configuration image into its child board.
 struct ConfigPort {

@@ -4,8 +4,8 @@
 
 #include "platform/ini.h"
 #include "platform/msgbox.h"
-#include "shellapp/adaptertools.h"
-#include "shellapp/icelink.h"
+#include "debuggerfeature/adapters.h"
+#include "debuggerfeature/icelink.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
 

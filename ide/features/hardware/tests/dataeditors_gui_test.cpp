@@ -24,7 +24,7 @@
 #include "shellapp/commands.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/outputpane.h"
-#include "shellapp/dataeditors.h"
+#include "hardware/dataeditors.h"
 #include "shellapp/mainframe.h"
 #include "debugwindow.h"
 #include "shelltest.h"
@@ -82,7 +82,7 @@ TEST_F(DataEditorTest, FillSaveAndExitOfTheEepromEditor) {
     ASSERT_TRUE(Command()->isEnabled());
     EXPECT_EQ(Command()->text(), "D&ata Editor");
     Command()->trigger();
-    CDataEditorBase* editor = OpenDataEditor(frame_.get());
+    CDataEditorBase* editor = OpenDataEditor(frame_->Services());
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(editor->windowTitle(), "Data Editor");
@@ -91,7 +91,7 @@ TEST_F(DataEditorTest, FillSaveAndExitOfTheEepromEditor) {
     EXPECT_TRUE(std::all_of(editor->Buffer().begin(), editor->Buffer().end(), [&](uint8_t b) { return b == blank; }));
     // A second Data Editor brings the open one forward.
     Command()->trigger();
-    EXPECT_EQ(OpenDataEditor(frame_.get()), editor);
+    EXPECT_EQ(OpenDataEditor(frame_->Services()), editor);
 
     // Fill Memory opens on the caret cell; start 10 after end F is refused and changes nothing.
     std::unique_ptr<QMenu> menu(editor->BuildContextMenu());
@@ -151,12 +151,12 @@ TEST_F(DataEditorTest, FillSaveAndExitOfTheEepromEditor) {
     ASSERT_EQ(messages_.texts().size(), before + 1);
     EXPECT_EQ(messages_.texts().back(), "Buffer has been modified. Do you want to save ?");
     Gone();
-    EXPECT_EQ(OpenDataEditor(frame_.get()), nullptr);
+    EXPECT_EQ(OpenDataEditor(frame_->Services()), nullptr);
     EXPECT_EQ(plat::ReadFileBytes(path), saved);
 
     // Opened again it shows the file; without an ICE Download reports and leaves the data.
     Command()->trigger();
-    editor = OpenDataEditor(frame_.get());
+    editor = OpenDataEditor(frame_->Services());
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->Buffer()[0x10], 0x5A);
     editor->findChild<QPushButton*>("Download")->click();
@@ -168,7 +168,7 @@ TEST_F(DataEditorTest, FillSaveAndExitOfTheEepromEditor) {
     // Another project whose chip has no EEPROM closes the editor.
     ASSERT_EQ(frame_->OpenProject(SampleProject("QX48C10")), 1u) << ::testing::PrintToString(messages_.texts());
     Gone();
-    EXPECT_EQ(OpenDataEditor(frame_.get()), nullptr);
+    EXPECT_EQ(OpenDataEditor(frame_->Services()), nullptr);
     EXPECT_FALSE(Command()->isEnabled());
 }
 
@@ -183,14 +183,14 @@ TEST_F(DataEditorTest, EmulatedEditorKeepsWordsInTheirWidth) {
     Command()->trigger();
     ASSERT_FALSE(messages_.texts().empty());
     EXPECT_EQ(messages_.texts().back(), "Unable to get function 'EmulatedRomPageSize' from 'iceport.dll'!");
-    EXPECT_EQ(OpenDataEditor(frame_.get()), nullptr);
+    EXPECT_EQ(OpenDataEditor(frame_->Services()), nullptr);
 
     // The editor itself over a memory file with a word 0xF123: a 12-bit word shows 0x0123.
-    auto* editor = new CEmulatedEditor(frame_.get());
+    auto* editor = new CEmulatedEditor(frame_->Services());
     const std::string path = editor->MemoryFilePath();
     delete editor;
     ASSERT_TRUE(plat::WriteFileAtomic(path, std::string("\x23\xF1\xFF\xFF\x00\x00\x34\x12\x00\x00", 10)));
-    editor = new CEmulatedEditor(frame_.get());
+    editor = new CEmulatedEditor(frame_->Services());
     editor->show();
     EXPECT_EQ(editor->windowTitle(), "Emulated EEPROM");
     EXPECT_EQ(editor->Mask(), 0x0FFF);
@@ -293,7 +293,7 @@ TEST_F(DataEditorAdapterTest, DownloadAndUploadOverTheOnChipDebugAdapter) {
     ASSERT_NE(adapter, nullptr);
     frame_->UpdateCommandUi();
     frame_->Action(kToolsDataEditor)->trigger();
-    CDataEditorBase* editor = OpenDataEditor(frame_.get());
+    CDataEditorBase* editor = OpenDataEditor(frame_->Services());
     ASSERT_NE(editor, nullptr);
     std::fill(editor->Buffer().begin(), editor->Buffer().end(), uint8_t(0x11));
 
@@ -336,7 +336,7 @@ TEST_F(DataEditorAdapterTest, DownloadAndUploadOverTheOnChipDebugAdapter) {
     chip.m_nEepromSize = 0;
     chip.m_nEmulatedEeprom = 4;
     chip.m_wRomWidth = 12;
-    auto* emulated = new CEmulatedEditor(frame_.get());
+    auto* emulated = new CEmulatedEditor(frame_->Services());
     emulated->show();
     std::fill(emulated->Buffer().begin(), emulated->Buffer().end(), uint8_t(0x0F));
     adapter->answer = 0;
@@ -392,7 +392,7 @@ protected:
     }
     CEEDataEditor* OpenEditor() {
         EXPECT_TRUE(Choose(kToolsDataEditor));
-        return dynamic_cast<CEEDataEditor*>(OpenDataEditor(frame_.get()));
+        return dynamic_cast<CEEDataEditor*>(OpenDataEditor(frame_->Services()));
     }
     // Tools > Data Editor in a session on connection kind `kind`, with the virtual ICE that
     // `iceVar` attaches and a chip folder whose QX66X50 file carries `lines`.

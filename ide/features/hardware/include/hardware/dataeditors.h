@@ -32,11 +32,10 @@ class CChipInfo;
 
 namespace idecore {
 class CommandRegistry;
+struct FrameServices;
 }
 
 namespace shellapp {
-
-class CMainFrame;
 
 inline constexpr uint32_t kToolsDataEditor = 32827;
 
@@ -130,7 +129,7 @@ public:
     bool silent = false;
 
 protected:
-    CDataEditorBase(CMainFrame* frame, const char* title, int cellBytes, bool transfers);
+    CDataEditorBase(const idecore::FrameServices& services, const char* title, int cellBytes, bool transfers);
     void Setup();
     void closeEvent(QCloseEvent* e) override;
     void reject() override;
@@ -147,7 +146,7 @@ protected:
     void Busy(bool on);
     void Load();
 
-    CMainFrame* frame_;
+    const idecore::FrameServices& services_;
     std::vector<uint8_t> buffer_;
     controls::CHexEdit* edit_ = nullptr;
     QLabel* file_ = nullptr;
@@ -178,7 +177,7 @@ EepromInterfaceInfo EepromInfoOf(const chipinfo::CChipInfo& chip);
 class CEEDataEditor : public CDataEditorBase {
 public:
     // `silentRun`: the build's hidden editor, whose messages are kept instead of shown.
-    CEEDataEditor(CMainFrame* frame, bool downloadAllowed, bool silentRun = false);
+    CEEDataEditor(const idecore::FrameServices& services, bool downloadAllowed, bool silentRun = false);
     ~CEEDataEditor() override;
     void Download() override;
     void Upload() override;
@@ -212,7 +211,7 @@ private:
 
 class CEmulatedEditor : public CDataEditorBase {
 public:
-    explicit CEmulatedEditor(CMainFrame* frame);
+    explicit CEmulatedEditor(const idecore::FrameServices& services);
     uint16_t Mask() const { return mask_; }
     void Download() override;
     void Upload() override;
@@ -228,17 +227,17 @@ private:
     uint16_t mask_;
 };
 
-// The open editor of a frame (null when none is open).
-CDataEditorBase* OpenDataEditor(const CMainFrame* frame);
+// The open editor of a main window, by its services (null when none is open).
+CDataEditorBase* OpenDataEditor(const idecore::FrameServices& services);
 // The Tools command: brings the open editor to the front or opens the one the chip needs.
-void OnToolsDataEditor(CMainFrame* frame);
+void OnToolsDataEditor(const idecore::FrameServices& services);
 // The frame's notification (kind 0 to 3) to an open editor; a project change closes an editor
 // that no longer fits the chip.
-void NotifyDataEditor(CMainFrame* frame, int kind);
+void NotifyDataEditor(const idecore::FrameServices& services, int kind);
 // Saves the open editor's contents when modified (before a build reads the memory file).
-void SaveOpenDataEditor(CMainFrame* frame);
+void SaveOpenDataEditor(const idecore::FrameServices& services);
 // The build's download of the memory file: a hidden editor's Download; its message, "" on success.
-std::string DownloadEepromSilently(CMainFrame* frame, bool emulated);
-void RegisterDataEditors(idecore::CommandRegistry& r, CMainFrame* f);
+std::string DownloadEepromSilently(const idecore::FrameServices& services, bool emulated);
+void RegisterDataEditors(idecore::CommandRegistry& r, const idecore::FrameServices* s);
 
 } // namespace shellapp

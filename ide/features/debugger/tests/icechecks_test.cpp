@@ -7,7 +7,7 @@
 #include "chipinfo/chipinfo.h"
 #include "shelllib/chipattrs.h"
 #include "debugger/runcontrol.h"
-#include "shellapp/icechecks.h"
+#include "debuggerfeature/icechecks.h"
 
 #include "testing/tempdir.h"
 

@@ -1,4 +1,4 @@
-#include "shellapp/icechecks.h"
+#include "debuggerfeature/icechecks.h"
 
 #include <algorithm>
 #include <sstream>

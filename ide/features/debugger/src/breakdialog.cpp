@@ -1,4 +1,4 @@
-#include "shellapp/breakdialog.h"
+#include "debuggerfeature/breakdialog.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -15,13 +15,16 @@ class QRadioButton;
 namespace chipinfo {
 class CChipInfo;
 }
+namespace idecore {
+struct FrameState;
+}
 namespace project {
 class CQXIdeProject;
 }
 
 namespace shellapp {
 
-class CMainFrame;
+class DebugSession;
 
 struct DebugOptionValues {
     // What the page edits.
@@ -37,14 +40,17 @@ struct DebugOptionValues {
     int32_t traceType = 0;
     int32_t connection = 3;  // 0 LPT1, 1 LPT2, 2 USB2LPT, 3 None, 4 Tracewell ICE, 5 Tapbridge
 
-    // The project's options, the chip's memories and the frame's target.
-    static DebugOptionValues From(const project::CQXIdeProject& p, const chipinfo::CChipInfo& chip, CMainFrame* frame);
+    // The project's options, the chip's memories, and the frame's state and target (none: the
+    // defaults).
+    static DebugOptionValues From(const project::CQXIdeProject& p, const chipinfo::CChipInfo& chip,
+                                  const idecore::FrameState* frame, DebugSession* session);
     void StoreInto(project::CQXIdeProject& p) const;
 };
 
-// After OK: the options into the project, the panes told, and the target bound again when the
-// execution mode changed.
-void ApplyDebugOptions(CMainFrame* frame, const DebugOptionValues& before, const DebugOptionValues& after);
+// After OK: the options into the current project, the panes told, and the target bound again when
+// the execution mode changed; the main window's state and session, and the parent of its warning.
+void ApplyDebugOptions(project::CQXIdeProject* current, const idecore::FrameState& frame, QWidget* window,
+                       const DebugOptionValues& before, const DebugOptionValues& after);
 
 class CDebugOptionPage : public QWidget {
 public:

@@ -1,4 +1,4 @@
-#include "shellapp/tracedialog.h"
+#include "debuggerfeature/tracedialog.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -17,7 +17,7 @@
 
 #include "platform/msgbox.h"
 #include "platform/text.h"
-#include "shellapp/breakdialog.h"
+#include "debuggerfeature/breakdialog.h"
 #include "shellapp/idemsgbox.h"
 
 namespace shellapp {

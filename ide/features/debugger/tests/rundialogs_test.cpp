@@ -3,7 +3,7 @@
 // the connection-port list.
 #include <gtest/gtest.h>
 
-#include "shellapp/rundialogs.h"
+#include "debuggerfeature/rundialogs.h"
 
 namespace {
 

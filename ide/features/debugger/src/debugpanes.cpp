@@ -1,4 +1,4 @@
-#include "shellapp/debugpanes.h"
+#include "debuggerfeature/debugpanes.h"
 
 #include <cctype>
 #include <cstdlib>

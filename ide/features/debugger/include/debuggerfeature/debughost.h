@@ -1,0 +1,68 @@
+// What the debug session needs of the main window beyond the frame's services: the state it
+// publishes for the enable rules, the status bar's indicators, the line marks of the open source
+// views and the window the debugger console talks to. The frame implements it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/framestate.h"
+
+class QString;
+
+namespace shellapp {
+
+class DebugHost {
+public:
+    virtual ~DebugHost() = default;
+
+    // The state behind the enable rules; the session writes what it knows into it.
+    virtual idecore::FrameState& Settings() = 0;
+    // A command that uses the hardware itself runs: the device monitor waits.
+    virtual bool MonitorBusy() const = 0;
+    // The emulator's board type at its last image download, and whether its child board answered
+    // with configuration id A0h.
+    virtual void SetIceBoardType(int32_t type) = 0;
+    virtual void SetChildBoardA0(bool on) = 0;
+    // An indicator of the status bar that no enable rule writes (the counter, the reset line).
+    virtual void SetIndicatorText(uint32_t indicator, const QString& text) = 0;
+    virtual uint32_t TickCount() = 0;
+    // The window through which the debugger console reaches the IDE, and the handler of the
+    // console's requests that arrive there.
+    virtual uint32_t ChannelHandle() const = 0;
+    virtual void SetConsoleRequestHandler(std::function<void(uint16_t request, std::string_view payload)> handler) = 0;
+
+    // The open source views.
+    // One of them holds changes not saved.
+    virtual bool AnySourceModified() = 0;
+    // The file opened at the line, which gets the mark of the current line; false when it cannot.
+    virtual bool ShowCurrentLine(const std::string& path, int line) = 0;
+    // The marks taken off every view, or off the view of the file.
+    virtual void ClearLineMarks(uint32_t marks) = 0;
+    virtual void ClearLineMarksOf(const std::string& path, uint32_t marks) = 0;
+    // A mark set on, or taken off, a line of the view of the file (false: the file is not open).
+    virtual bool AddLineMark(const std::string& path, uint32_t mark, int line) = 0;
+    virtual void RemoveLineMark(const std::string& path, uint32_t mark, int line) = 0;
+    // The first line with the mark in the view of the file; none when the file is not open.
+    virtual std::optional<int> LineWithMark(const std::string& path, uint32_t mark) = 0;
+    // The file and line (from 1) of the caret in the active source view; empty and -1 for none.
+    virtual void CaretLine(std::string* path, int* line) = 0;
+    // The number of lines of the view of the file; none when the file is not open.
+    virtual std::optional<int> OpenLineCount(const std::string& path) = 0;
+    // Each open view's file with the lines (from 1) that carry the mark.
+    virtual std::vector<std::pair<std::string, std::list<int32_t>>> MarkedLines(uint32_t mark) = 0;
+    // The view of the file takes the focus.
+    virtual void FocusSource(const std::string& path) = 0;
+
+    // The state of the build that the debugger console asks about.
+    virtual bool BuildScriptRunning() = 0;
+    virtual bool BuildReady() = 0;
+};
+
+} // namespace shellapp

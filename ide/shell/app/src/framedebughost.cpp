@@ -1,0 +1,113 @@
+// The debug session's host over the main frame: its state, its indicators and the source views of
+// its MDI area.
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <memory>
+
+#include "debuggerfeature/debughost.h"
+#include "editorfeature/sourceview.h"
+#include "editorfeature/sourcewindows.h"
+#include "platform/text.h"
+#include "shellapp/features.h"
+#include "shellapp/mainframe.h"
+
+namespace shellapp {
+
+namespace {
+
+class FrameDebugHost : public DebugHost {
+public:
+    explicit FrameDebugHost(CMainFrame* frame) : frame_(frame) {}
+
+    idecore::FrameState& Settings() override { return frame_->Settings(); }
+    bool MonitorBusy() const override { return frame_->MonitorBusy(); }
+    void SetIceBoardType(int32_t type) override { frame_->m_nIceBoardType = type; }
+    void SetChildBoardA0(bool on) override { frame_->m_bChildBoardA0 = on ? 1 : 0; }
+    void SetIndicatorText(uint32_t indicator, const QString& text) override {
+        frame_->SetIndicatorText(indicator, text);
+    }
+    uint32_t TickCount() override { return frame_->TickCount(); }
+    uint32_t ChannelHandle() const override { return frame_->ChannelHandle(); }
+    void SetConsoleRequestHandler(std::function<void(uint16_t, std::string_view)> handler) override {
+        frame_->onConsoleRequest = std::move(handler);
+    }
+
+    bool AnySourceModified() override {
+        for (SourceView* v : Views())
+            if (v->IsModified()) return true;
+        return false;
+    }
+    bool ShowCurrentLine(const std::string& path, int line) override {
+        SourceView* view = frame_->Sources().OpenSourceAt(path, line);
+        if (!view) return false;
+        view->SetLineMark(editor::LineMarkCurrent, line);
+        return true;
+    }
+    void ClearLineMarks(uint32_t marks) override {
+        for (SourceView* v : Views()) v->ClearLineMarks(marks);
+    }
+    void ClearLineMarksOf(const std::string& path, uint32_t marks) override {
+        if (SourceView* v = Find(path)) v->ClearLineMarks(marks);
+    }
+    bool AddLineMark(const std::string& path, uint32_t mark, int line) override {
+        SourceView* v = Find(path);
+        if (!v) return false;
+        v->AddLineMark(mark, line);
+        return true;
+    }
+    void RemoveLineMark(const std::string& path, uint32_t mark, int line) override {
+        if (SourceView* v = Find(path)) v->RemoveLineMark(mark, line);
+    }
+    std::optional<int> LineWithMark(const std::string& path, uint32_t mark) override {
+        SourceView* v = Find(path);
+        if (!v) return std::nullopt;
+        return v->LineWithMark(mark);
+    }
+    void CaretLine(std::string* path, int* line) override {
+        SourceView* v = frame_->Sources().ActiveSourceView();
+        *line = v ? v->CurrentLine() : -1;
+        *path = v ? v->Path() : std::string();
+    }
+    std::optional<int> OpenLineCount(const std::string& path) override {
+        if (SourceView* v = Find(path)) return v->Buffer().GetLineCount();
+        return std::nullopt;
+    }
+    std::vector<std::pair<std::string, std::list<int32_t>>> MarkedLines(uint32_t mark) override {
+        std::vector<std::pair<std::string, std::list<int32_t>>> marked;
+        for (SourceView* v : Views()) {
+            std::list<int32_t> lines;
+            for (int i = 0; i < v->Buffer().GetLineCount(); ++i)
+                if (v->Buffer().GetLineFlags(i) & mark) lines.push_back(i + 1);
+            marked.emplace_back(v->Path(), std::move(lines));
+        }
+        return marked;
+    }
+    void FocusSource(const std::string& path) override {
+        if (SourceView* v = Find(path)) v->setFocus();
+    }
+
+    bool BuildScriptRunning() override { return frame_->WaitState().m_bWaitBuildScript != 0; }
+    bool BuildReady() override { return frame_->m_bBuildReady != 0; }
+
+private:
+    std::vector<SourceView*> Views() const {
+        std::vector<SourceView*> views;
+        for (QMdiSubWindow* w : frame_->MdiArea()->subWindowList())
+            if (auto* v = dynamic_cast<SourceView*>(w->widget())) views.push_back(v);
+        return views;
+    }
+    SourceView* Find(const std::string& path) const {
+        for (SourceView* v : Views())
+            if (plat::IEquals(v->Path(), path)) return v;
+        return nullptr;
+    }
+
+    CMainFrame* frame_;
+};
+
+} // namespace
+
+std::unique_ptr<DebugHost> MakeFrameDebugHost(CMainFrame* frame) { return std::make_unique<FrameDebugHost>(frame); }
+
+} // namespace shellapp
