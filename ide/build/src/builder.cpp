@@ -21,8 +21,8 @@
 
 namespace build {
 
-CBuilder::CBuilder(project::CQXIdeProject* project, chipinfo::CChipInfo* chip)
-    : project_(project ? project : Host().CurrentProject()), chip_(chip ? chip : &Host().Chip()) {}
+CBuilder::CBuilder(BuildHost& host, project::CQXIdeProject* project, chipinfo::CChipInfo* chip)
+    : host_(&host), project_(project ? project : host.CurrentProject()), chip_(chip ? chip : &host.Chip()) {}
 
 void CBuilder::Clean(bool all) {
     for (const std::string& f : m_tempFiles) DeleteFileForce(f);
@@ -71,7 +71,7 @@ int CBuilder::AppendStamp(const std::string& record) {
 
 int CBuilder::StampPartialLockRange(const std::string& chip, const std::string& library) {
     uint16_t first = 0, second = 0;  // no entry: the range is written as 0, 0
-    GetPartialLockMemInfo(chip, library, &first, &second);
+    GetPartialLockMemInfo(Host().ToolsFolder(), chip, library, &first, &second);
     std::string p("\0\x0F\0", 3);
     plat::AppendU32LE(p, first);
     plat::AppendU32LE(p, second);
@@ -125,7 +125,7 @@ int CBuilder::ShowChecksums() {
     char buf[1024] = {};
     getCheckSum(cod ? 1 : 0, path.c_str(), Chip().m_sMcuName.c_str(), buf);
     buf[sizeof buf - 1] = '\0';
-    SendBuildOutputLine(buf);
+    SendBuildOutputLine(Host(), buf);
     return 1;
 }
 
@@ -168,7 +168,12 @@ uint32_t ParseNumberH(std::string_view text) {
 }
 
 int GetPartialLockMemInfo(const std::string& chip, const std::string& library, uint16_t* first, uint16_t* second) {
-    chipinfo::CPartialLockMcuInfo table(Host().ToolsFolder());
+    return GetPartialLockMemInfo(project::Host().ToolsFolder(), chip, library, first, second);
+}
+
+int GetPartialLockMemInfo(const std::string& toolsFolder, const std::string& chip, const std::string& library,
+                          uint16_t* first, uint16_t* second) {
+    chipinfo::CPartialLockMcuInfo table(toolsFolder);
     const auto* records = table.Find(chip);
     if (!records) return 0;
     for (const auto& r : *records) {

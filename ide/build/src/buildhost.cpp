@@ -17,17 +17,4 @@ bool BuildHost::OwnBrand() { return project::Host().OwnBrand(); }
 
 std::string BuildHost::ToolsFolder() { return project::Host().ToolsFolder(); }
 
-namespace {
-BuildHost g_default;
-BuildHost* g_host = &g_default;
-} // namespace
-
-BuildHost& Host() { return *g_host; }
-
-BuildHost* SetHost(BuildHost* host) {
-    BuildHost* old = g_host;
-    g_host = host ? host : &g_default;
-    return old;
-}
-
 } // namespace build

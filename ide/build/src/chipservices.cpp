@@ -14,6 +14,7 @@
 #include "platform/window.h"
 #include "chipinfo/bodyinfo.h"
 #include "chipinfo/chipinfo.h"
+#include "project/projecthost.h"
 
 namespace build {
 
@@ -69,7 +70,7 @@ int32_t DecodeProgramCode(const std::string& chip, uint16_t* words, int32_t coun
 
 bool LoadEncodeDllInfo(std::string* title) {
     std::error_code ec;
-    std::string folder = Host().ToolsFolder();
+    std::string folder = project::Host().ToolsFolder();
     for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
         std::string name = e.path().filename().string();
         if (!plat::IEndsWith(name, "_Encode.so")) continue;
@@ -92,7 +93,7 @@ bool LoadEncodeDllInfo(std::string* title) {
 int32_t CallExternalDomainVerify() {
     plat::Module verify;
     plat::LoadOptions where;
-    where.ownDir = Host().ToolsFolder();
+    where.ownDir = project::Host().ToolsFolder();
     if (!verify.Load("QConfigVerify.dll", where)) return 0;
     auto entry = verify.Symbol<int32_t (*)(const char*, int32_t)>("QConfigVerify");
     return entry ? entry(verify.path().c_str(), 0) : 0;
@@ -121,20 +122,19 @@ bool ResizeMemoryFile(const std::string& path, uint32_t newLength, uint32_t oldL
     return plat::WriteFileAtomic(path, SumBlock(std::move(image)));
 }
 
-bool IsIceMaskMcu(const chipinfo::CChipInfo& chip) {
-    BuildHost& h = Host();
+bool IsIceMaskMcu(BuildHost& h, const chipinfo::CChipInfo& chip) {
     return h.IceConnectionKind() == 4 && h.EmulationMode() && !chip.m_bOtpOnly && chip.ReadCfgOptionCode() == 1;
 }
 
-void SendBuildOutputLine(const std::string& text) {
-    uint32_t wnd = Host().MainWindow();
+void SendBuildOutputLine(BuildHost& host, const std::string& text) {
+    uint32_t wnd = host.MainWindow();
     bool delivered = false;
     if (wnd) {
         std::string bytes = text;
         bytes.push_back('\0');
         plat::SendCopyData(wnd, 0, 0x00020010, bytes, &delivered);
     }
-    if (!delivered) Host().AppendOutputText(text);
+    if (!delivered) host.AppendOutputText(text);
 }
 
 bool IsSpecialRegType(int32_t type, const std::vector<int32_t>* chipTable) {

@@ -223,7 +223,7 @@ void CQBuilder::AddDownloadLines() {
             host.FindMcuCfgByName(p.m_sTargetChip).find('/') != std::string::npos)
             option = project::JoinProjectPath(p.m_sProjectDirectory, p.m_sProjectName + "_OTP", "OPT");
         m_downloadLines.push_back(plat::StrPrintf("/HIDE=%08X /OID=%08x /CHKDLL=%d /MCU=%s /TracewellMASKMCU=%d \"%s\"",
-                                                  m_hMainWnd, oid, check, name, IsIceMaskMcu(chip) ? 1 : 0,
+                                                  m_hMainWnd, oid, check, name, IsIceMaskMcu(Host(), chip) ? 1 : 0,
                                                   option.c_str()));
     }
     m_downloadLines.push_back(plat::StrPrintf("/HIDE=%08X /OID=%08x /CHKDLL=%d /MCU=%s \"%s\"", m_hMainWnd, oid, check,

@@ -46,8 +46,8 @@ void ReplaceAll(std::string& text, std::string_view what, std::string_view with)
 
 } // namespace
 
-CQGCCBuilder::CQGCCBuilder(project::CQXIdeProject* project, chipinfo::CChipInfo* chip)
-    : CQBuilder(project, chip), modules_(std::make_unique<Modules>()) {
+CQGCCBuilder::CQGCCBuilder(BuildHost& host, project::CQXIdeProject* project, chipinfo::CChipInfo* chip)
+    : CQBuilder(host, project, chip), modules_(std::make_unique<Modules>()) {
     plat::Module& m = modules_->entryscan;
     if (!m.Load("entryscan.dll")) {
         project::IdeMessageBox(plat::FormatMessageText("Unable to load '%1!s!'", {"entryscan.dll"}), 0x40);
@@ -78,19 +78,19 @@ std::string CQGCCBuilder::VersionText() {
     return version;
 }
 
-int CQGCCBuilder::Build(int kind, int rebuildAll, const std::string& file) {
+int CQGCCBuilder::Build(BuildJob job, bool rebuildAll, const std::string& file) {
     m_commands.clear();
     m_downloadLines.clear();
     m_hMainWnd = Host().MainWindow();
-    m_nBuildKind = kind;
+    m_buildJob = job;
     if (!CheckProjectNames()) return 0;
     UpdateAsmMarkerFlag();
     BuildIncludeDirArgs(Project(), &m_strIncludeArgs);
-    switch (kind) {
-    case 0: return CheckCommandName(file) ? CompileFile(file) : 0;
-    case 1: return CheckCommandName(file) ? AssembleFile(file) : 0;
-    case 3: return CheckCommandName(file) ? CompileConstFile(file) : 0;
-    case 2: break;
+    switch (job) {
+    case BuildJob::kCompile: return CheckCommandName(file) ? CompileFile(file) : 0;
+    case BuildJob::kAssemble: return CheckCommandName(file) ? AssembleFile(file) : 0;
+    case BuildJob::kConstFile: return CheckCommandName(file) ? CompileConstFile(file) : 0;
+    case BuildJob::kProject: break;
     default: return 0;
     }
     m_bHeaderChanged = 0;
@@ -99,8 +99,8 @@ int CQGCCBuilder::Build(int kind, int rebuildAll, const std::string& file) {
         if (m_bAsmMarker) CleanupAsmWork();
         return 0;
     }
-    if (m_bHeaderChanged || (rebuildAll == 0 && Project().ExternalFilesChanged())) rebuildAll = 1;
-    int result = RunBuild(rebuildAll != 0);
+    if (m_bHeaderChanged || (!rebuildAll && Project().ExternalFilesChanged())) rebuildAll = true;
+    int result = RunBuild(rebuildAll);
     Project().StatAllFiles();
     if (m_bAsmMarker) {
         CleanupAsmWork();
@@ -266,7 +266,7 @@ void CQGCCBuilder::GetLinkerArgs(const std::string& responseFile, std::string* a
 
 int CQGCCBuilder::CompileFile(const std::string& file) {
     std::string name;
-    if (!LocateTool(0, &name)) {
+    if (!LocateTool(BuildJob::kCompile, &name)) {
         Host().AppendOutputText(plat::FormatMessageText("Cannot find '%1!s!'", {plat::HostFileName(GetCompilerName())}));
         return 0;
     }
@@ -276,7 +276,7 @@ int CQGCCBuilder::CompileFile(const std::string& file) {
         LoadAsmblock();
         InitAsmblock();
         if (PreprocessAsmBlocks(file, &input) == -1) {
-            SendBuildOutputLine("Error:Failed to parse inline assembly.");
+            SendBuildOutputLine(Host(), "Error:Failed to parse inline assembly.");
             return 0;
         }
     }

@@ -3,6 +3,8 @@
 // disassembly pane) and the download to the connected target.
 #include <fstream>
 
+#include <utility>
+
 #include "build/buildenv.h"
 #include "build/buildhost.h"
 #include "build/chipservices.h"
@@ -29,8 +31,8 @@ int CheckUnbondedPins(CQBuilder& b) {
     if (p.m_nVersion == 0 || p.m_bHaveUnpinned != 1) return -1;
     std::string map = p.m_sOutputDir + "/" + p.m_sProjectName + ".MAP";
     if (MapCallsUnbondedInit(p.m_nCodeType, ExistingCase(map)) || p.m_bCheckPin != 1) return p.m_nVersion;
-    Host().AppendOutputText("Warning:The unbonded pin initialisation function Init_Unbonded_Pins is not called, if "
-                            "you have set the unbonded pin elsewhere, please ignore this warning message.");
+    b.Host().AppendOutputText("Warning:The unbonded pin initialisation function Init_Unbonded_Pins is not called, if "
+                              "you have set the unbonded pin elsewhere, please ignore this warning message.");
     return 0;
 }
 
@@ -71,20 +73,20 @@ void RunPostBuildSteps(CQBuilder& b, bool anyRan) {
     if (p.m_bMapFile == 0) DeleteFileForce(ExistingCase(p.GetOutputFilePath("MAP")));
     if (b.m_nUnbondedResult != -1) b.StampUnbondedResult(b.m_nUnbondedResult, p.m_strMCUPackage);
     b.ShowChecksums();
-    if (p.m_bGenDisassembly) Host().ReloadDisassembly(ExistingCase(p.GetOutputFilePath("LST")));
+    if (p.m_bGenDisassembly) b.Host().ReloadDisassembly(ExistingCase(p.GetOutputFilePath("LST")));
 }
 
 namespace {
 
-bool CheckAdapterFirmware() {
+bool CheckAdapterFirmware(BuildHost& host) {
     std::string error;
-    if (Host().CheckAdapterFirmware(&error)) return true;
-    Host().AppendOutputText("Error:" + error);
+    if (host.CheckAdapterFirmware(&error)) return true;
+    host.AppendOutputText("Error:" + error);
     return false;
 }
 
 void DownloadEeprom(CQBuilder& b) {
-    BuildHost& host = Host();
+    BuildHost& host = b.Host();
     const chipinfo::CChipInfo& chip = b.Chip();
     bool eeprom = chip.m_nEepromWord2 != 0, emulated = chip.m_nEmulatedEeprom != 0;
     if (!host.EmulationMode() || !b.Project().m_bDownLoadEEPROM || !(eeprom || emulated) ||
@@ -103,7 +105,7 @@ void DownloadEeprom(CQBuilder& b) {
 // Steps g to i of the download: partial lock, LDO trim, the adapter's programming index and the
 // emulated-EEPROM erase geometry. False after its message.
 bool PrepareDownloader(CQBuilder& b, plat::Module& feed) {
-    BuildHost& host = Host();
+    BuildHost& host = b.Host();
     const project::CQXIdeProject& p = b.Project();
     auto setPartialLock = feed.Symbol<int (*)(int)>("SetPartialLockIceFlag");
     plat::Module ice;
@@ -112,7 +114,7 @@ bool PrepareDownloader(CQBuilder& b, plat::Module& feed) {
         auto partialLock = iceLoaded ? ice.Symbol<int (*)(int, int, int, int)>("OCDI_PartialLockICE") : nullptr;
         if (partialLock) {
             uint16_t first = 0, second = 0;
-            GetPartialLockMemInfo(b.Chip().m_sMcuName, p.m_strPartialLockLib, &first, &second);
+            GetPartialLockMemInfo(host.ToolsFolder(), b.Chip().m_sMcuName, p.m_strPartialLockLib, &first, &second);
             partialLock(1, first, second, host.MtpTimingForBuild());
             if (setPartialLock) setPartialLock(1);
         } else if (setPartialLock) {
@@ -166,19 +168,26 @@ bool PrepareDownloader(CQBuilder& b, plat::Module& feed) {
 
 } // namespace
 
-DownloaderReports::DownloaderReports(plat::Module& feed) : set_(feed.Symbol<void (*)(ReportFn)>("SetReportReceiver")) {
+namespace {
+// The receiver of the downloader's reports takes no context: the host of the download under way.
+BuildHost* g_reportHost = nullptr;
+} // namespace
+
+DownloaderReports::DownloaderReports(plat::Module& feed, BuildHost& host)
+    : set_(feed.Symbol<void (*)(ReportFn)>("SetReportReceiver")), previous_(std::exchange(g_reportHost, &host)) {
     if (set_)
         set_([](uint32_t dwData, const char* bytes, uint32_t size) {
-            Host().DownloaderMessage(dwData, std::string_view(bytes, size));
+            if (g_reportHost) g_reportHost->DownloaderMessage(dwData, std::string_view(bytes, size));
         });
 }
 
 DownloaderReports::~DownloaderReports() {
     if (set_) set_(nullptr);
+    g_reportHost = previous_;
 }
 
 int RunDownloadPhase(CQBuilder& b) {
-    BuildHost& host = Host();
+    BuildHost& host = b.Host();
     bool kind5 = host.IceConnectionKind() == 5;
     if (kind5 && host.AdapterState() != 2) {
         host.AppendOutputText(host.AdapterState() == 0 ? "Error: Tapbridge is not connected"
@@ -195,11 +204,11 @@ int RunDownloadPhase(CQBuilder& b) {
                    !voltage.empty();
     if (!applies) return 0;
     if (!voltage.empty()) {
-        if (host.AdapterConnected() && !CheckAdapterFirmware()) return 0;
+        if (host.AdapterConnected() && !CheckAdapterFirmware(host)) return 0;
         return host.DownloadMtpSilently();
     }
     if (b.m_downloadLines.empty()) return 1;
-    if (host.AdapterConnected() && !CheckAdapterFirmware()) return 0;
+    if (host.AdapterConnected() && !CheckAdapterFirmware(host)) return 0;
     if (host.ChipIcpOnly()) {
         if (host.IcpProgrammingEnabled()) return host.RunIcpProgramming(1);
         host.AppendOutputText("Error:" + plat::StrPrintf("'%s' not support ICP Program", host.AdapterName().c_str()));
@@ -218,7 +227,7 @@ int RunDownloadPhase(CQBuilder& b) {
     if (!PrepareDownloader(b, feed)) return 0;
     {
         // Each step, and why one failed, shown in the output pane.
-        DownloaderReports reports(feed);
+        DownloaderReports reports(feed, host);
         for (const std::string& line : b.m_downloadLines)
             if (load(line.c_str()) != 0) return 0;
     }

@@ -32,16 +32,17 @@ std::string GetEnv(const char* name) {
 
 void SetCommandRunner(CommandRunner runner) { g_runner = std::move(runner); }
 
-std::unique_ptr<CBuilder> CreateBuilder(int32_t vendor, project::CQXIdeProject* project, chipinfo::CChipInfo* chip) {
+std::unique_ptr<CBuilder> CreateBuilder(BuildHost& host, int32_t vendor, project::CQXIdeProject* project,
+                                        chipinfo::CChipInfo* chip) {
     switch (vendor) {
     case 0:
-        return std::make_unique<CQBuilder>(project, chip);
+        return std::make_unique<CQBuilder>(host, project, chip);
     case 1:
-        return std::make_unique<CTridentBuilder>(project, chip);
+        return std::make_unique<CTridentBuilder>(host, project, chip);
     case 2:
-        return std::make_unique<CQEBuilder>(project, chip);
+        return std::make_unique<CQEBuilder>(host, project, chip);
     case 3:
-        return std::make_unique<CQGCCBuilder>(project, chip);
+        return std::make_unique<CQGCCBuilder>(host, project, chip);
     default:
         return nullptr;
     }
@@ -115,23 +116,23 @@ void CQBuilder::Clean(bool all) {
     CBuilder::Clean(all);
 }
 
-int CQBuilder::LocateTool(int kind, std::string* name) {
+int CQBuilder::LocateTool(BuildJob job, std::string* name) {
     m_strToolPath.clear();
     std::string file;
-    switch (kind) {
-    case 0:
+    switch (job) {
+    case BuildJob::kCompile:
         file = GetCompilerName();
         m_strToolPath = LocateCompiler(file);
         break;
-    case 1:
+    case BuildJob::kAssemble:
         file = GetAssemblerName();
         m_strToolPath = LocateAssembler(file);
         break;
-    case 2:
+    case BuildJob::kProject:
         file = GetScriptRunnerName();
         m_strToolPath = LocateScriptRunner(file);
         break;
-    case 3:
+    case BuildJob::kConstFile:
         file = GetConstParserName();
         m_strToolPath = LocateConstParser(file);
         break;
@@ -142,19 +143,19 @@ int CQBuilder::LocateTool(int kind, std::string* name) {
     return m_strToolPath.empty() ? 0 : 1;
 }
 
-int CQBuilder::Build(int kind, int rebuildAll, const std::string& file) {
+int CQBuilder::Build(BuildJob job, bool rebuildAll, const std::string& file) {
     m_commands.clear();
     m_downloadLines.clear();
     m_hMainWnd = Host().MainWindow();
     if (!CheckProjectNames()) return 0;
-    switch (kind) {
-    case 0:
+    switch (job) {
+    case BuildJob::kCompile:
         return CheckCommandName(file) ? CompileFile(file) : 0;
-    case 1:
+    case BuildJob::kAssemble:
         return CheckCommandName(file) ? AssembleFile(file) : 0;
-    case 3:
+    case BuildJob::kConstFile:
         return CheckCommandName(file) ? CompileConstFile(file) : 0;
-    case 2:
+    case BuildJob::kProject:
         break;
     default:
         return 0;
@@ -162,8 +163,8 @@ int CQBuilder::Build(int kind, int rebuildAll, const std::string& file) {
     m_bHeaderChanged = 0;
     m_nEvConvert = ConvertEvOptions();
     if (!PrepareCommands()) return 0;
-    if (m_bHeaderChanged || (rebuildAll == 0 && Project().ExternalFilesChanged())) rebuildAll = 1;
-    int result = RunBuild(rebuildAll != 0);
+    if (m_bHeaderChanged || (!rebuildAll && Project().ExternalFilesChanged())) rebuildAll = true;
+    int result = RunBuild(rebuildAll);
     Project().StatAllFiles();
     return result;
 }
@@ -231,27 +232,27 @@ int CQBuilder::StopIntelliSense() {
     return 1;
 }
 
-// One tool run for one file, always rebuilt: kind 0 the C compiler, 1 the assembler, 3 the
-// constant-file compiler.
-int CQBuilder::RunSingleFile(int kind, const std::string& file) {
-    if (kind != 3 && !AdjustChipFormat()) return 0;
+// One tool run for one file, always rebuilt: the C compiler, the assembler or the constant-file
+// compiler.
+int CQBuilder::RunSingleFile(BuildJob job, const std::string& file) {
+    if (job != BuildJob::kConstFile && !AdjustChipFormat()) return 0;
     std::string name;
-    if (!LocateTool(kind, &name)) {
+    if (!LocateTool(job, &name)) {
         Host().AppendOutputText(plat::FormatMessageText("Cannot find '%1!s!'", {plat::HostFileName(name)}));
         return 0;
     }
     std::string args;
-    int ok = kind == 0   ? PrepareCompilerArgs(file, true, &args)
-             : kind == 1 ? PrepareAsmArgs(file, true, Nologo(), false, &args)
+    int ok = job == BuildJob::kCompile    ? PrepareCompilerArgs(file, true, &args)
+             : job == BuildJob::kAssemble ? PrepareAsmArgs(file, true, Nologo(), false, &args)
                          : FormatConstParserArgs(file, Nologo(), &args);
     if (!ok) return 0;
     AddCommand(m_strToolPath, name + " " + args);
     return RunCommands(true);
 }
 
-int CQBuilder::CompileFile(const std::string& file) { return RunSingleFile(0, file); }
-int CQBuilder::AssembleFile(const std::string& file) { return RunSingleFile(1, file); }
-int CQBuilder::CompileConstFile(const std::string& file) { return RunSingleFile(3, file); }
+int CQBuilder::CompileFile(const std::string& file) { return RunSingleFile(BuildJob::kCompile, file); }
+int CQBuilder::AssembleFile(const std::string& file) { return RunSingleFile(BuildJob::kAssemble, file); }
+int CQBuilder::CompileConstFile(const std::string& file) { return RunSingleFile(BuildJob::kConstFile, file); }
 
 int CQBuilder::ConvertEvOptions() {
     const project::CQXIdeProject& p = Project();

@@ -154,7 +154,7 @@ int CQBuilder::WriteToolParamFile(const std::string& file, const chipinfo::CChip
     }
     if ((otp || mtp) && p.m_bPartialLock) {
         uint16_t first = 0, second = 0;
-        GetPartialLockMemInfo(chip.m_sMcuName, p.m_strPartialLockLib, &first, &second);
+        GetPartialLockMemInfo(Host().ToolsFolder(), chip.m_sMcuName, p.m_strPartialLockLib, &first, &second);
         key("PartialLockInfoTo", plat::StrPrintf("%d %d", first, second));
     }
     if (p.m_bIdCode_CheckBox) key("IdCode", Wrapped(p.m_sIdCode_Edit));

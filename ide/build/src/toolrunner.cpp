@@ -73,8 +73,8 @@ std::string BlankCarriageReturns(std::string text) {
 
 // One tool text for the main frame: to its window when it has one, else line by line to the
 // output pane (the receiver splits a message into its lines).
-void DeliverToolText(const std::string& text) {
-    uint32_t wnd = Host().MainWindow();
+void DeliverToolText(BuildHost& host, const std::string& text) {
+    uint32_t wnd = host.MainWindow();
     if (wnd) {
         bool delivered = false;
         plat::SendCopyData(wnd, 0, 0x00020010, text + std::string(1, '\0'), &delivered);
@@ -84,7 +84,7 @@ void DeliverToolText(const std::string& text) {
     while (start < text.size()) {
         size_t nl = text.find('\n', start);
         size_t end = nl == std::string::npos ? text.size() : nl;
-        Host().AppendOutputText(text.substr(start, end - start));
+        host.AppendOutputText(text.substr(start, end - start));
         if (nl == std::string::npos) break;
         start = nl + 1;
     }
@@ -94,6 +94,7 @@ void DeliverToolText(const std::string& text) {
 // as a synchronously sent message does.
 class OutputChannel {
 public:
+    explicit OutputChannel(BuildHost& host) : host_(host) {}
     void Send(const std::string& text) {
         std::unique_lock lock(mutex_);
         queue_.push_back(text);
@@ -110,7 +111,7 @@ public:
             std::string text = std::move(queue_.front());
             queue_.pop_front();
             lock.unlock();
-            DeliverToolText(text);
+            DeliverToolText(host_, text);
             lock.lock();
             ++handled_;
             done_.notify_all();
@@ -129,6 +130,7 @@ public:
     }
 
 private:
+    BuildHost& host_;
     std::mutex mutex_;
     std::condition_variable ready_, done_;
     std::deque<std::string> queue_;
@@ -145,8 +147,8 @@ enum class Wait { Ended, TimedOut, Cancelled };
 
 // Runs one command on a worker thread and serves its output until it ends, its time is up or the
 // build is cancelled; the tool's exit code in `code`.
-Wait RunOnWorker(const QBUILDCMDLINE& command, int* code) {
-    OutputChannel channel;
+Wait RunOnWorker(BuildHost& host, const QBUILDCMDLINE& command, int* code) {
+    OutputChannel channel(host);
     std::atomic<bool> finished{false};
     std::atomic<bool> stop{false};
     int result = -1;
@@ -159,8 +161,8 @@ Wait RunOnWorker(const QBUILDCMDLINE& command, int* code) {
     Wait outcome = Wait::Ended;
     while (!finished) {
         channel.Serve(kPollMs, finished);
-        Host().PumpMessages();
-        if (!Host().HasMainWindow()) std::_Exit(0);  // the IDE is being closed
+        host.PumpMessages();
+        if (!host.HasMainWindow()) std::_Exit(0);  // the IDE is being closed
         if (g_cancel.load()) {
             outcome = Wait::Cancelled;
             break;
@@ -253,7 +255,7 @@ int ToolWorkerProc(const QBUILDCMDLINE& command, const std::function<void(const 
 
 int RunToolCommands(CQBuilder& builder, bool rebuildAll) {
     g_cancel = false;
-    BuildHost& host = Host();
+    BuildHost& host = builder.Host();
     const std::vector<text::LongLine>& longLines = text::PathValueTable();
     if (!longLines.empty()) {
         for (const text::LongLine& l : longLines)
@@ -268,10 +270,10 @@ int RunToolCommands(CQBuilder& builder, bool rebuildAll) {
     bool anyRan = false;
     for (const QBUILDCMDLINE& command : builder.m_commands) {
         if (!rebuildAll && !IsFileNewerThan(command.inputFile, command.outputFile)) continue;
-        if (!command.message.empty()) SendBuildOutputLine(command.message);
+        if (!command.message.empty()) SendBuildOutputLine(host, command.message);
         int code = -1;
         const int errorsBefore = host.ErrorLinesShown();
-        Wait w = RunOnWorker(command, &code);
+        Wait w = RunOnWorker(host, command, &code);
         if (w == Wait::TimedOut) {
             host.AppendOutputText(FormatBuildErrorText(1004));
             return 0;
@@ -305,9 +307,9 @@ int RunToolCommands(CQBuilder& builder, bool rebuildAll) {
 }
 
 bool EncodeProjectTaskFile(CQBuilder& builder) {
-    SendBuildOutputLine("Encoding Tsk File...");
+    SendBuildOutputLine(builder.Host(), "Encoding Tsk File...");
     if (EncodeTaskFileCode(builder.Project().m_sTargetChip, builder.Project().GetOutputFilePath("TSK"))) return true;
-    SendBuildOutputLine("Error: Failed to encode tsk file");
+    SendBuildOutputLine(builder.Host(), "Error: Failed to encode tsk file");
     return false;
 }
 

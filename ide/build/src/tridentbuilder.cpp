@@ -107,18 +107,18 @@ int CTridentBuilder::PrepareCommands() {
     }
 }
 
-int CTridentBuilder::Build(int kind, int rebuildAll, const std::string& file) {
-    m_nHtBuildKind = kind;
+int CTridentBuilder::Build(BuildJob job, bool rebuildAll, const std::string& file) {
+    m_htBuildJob = job;
     m_hMainWnd = Host().MainWindow();
     if (!CheckProjectNames()) return 0;
-    switch (kind) {
-    case 0:
-    case 1:
+    switch (job) {
+    case BuildJob::kCompile:
+    case BuildJob::kAssemble:
         return CheckCommandName(file) ? CompileFile(file) : 0;
-    case 2:
+    case BuildJob::kProject:
         m_nEvConvert = ConvertEvOptions();
-        return RunBuild(rebuildAll != 0);
-    case 3:
+        return RunBuild(rebuildAll);
+    case BuildJob::kConstFile:
         return CheckCommandName(file) ? CompileConstFile(file) : 0;
     default:
         return 0;

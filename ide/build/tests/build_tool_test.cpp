@@ -46,7 +46,7 @@ TEST_F(ExampleBuild, EveryExampleBuildsThroughScriptrun) {
         project::CQXIdeProject* proj = ex.proj;
         chipinfo::CChipInfo& info = ex.info;
 
-        CQBuilder b(proj, &info);
+        CQBuilder b(host, proj, &info);
         ASSERT_EQ(b.PrepareCommands(), 1) << (host.output.empty() ? "" : host.output.back());
         ASSERT_EQ(b.m_commands.size(), 3u);
         std::string script = work + "/commands.mak";
@@ -61,7 +61,7 @@ TEST_F(ExampleBuild, EveryExampleBuildsThroughScriptrun) {
 
         // The make script of the same project builds the task file too.
         std::filesystem::remove(work + "/demo.TSK");
-        CQBuilder m(proj, &info);
+        CQBuilder m(host, proj, &info);
         std::string rules;
         ASSERT_EQ(m.WriteObjectRules(rules), 1);
         ASSERT_EQ(m.WriteLinkRule(rules), 1);
@@ -84,7 +84,7 @@ TEST_F(ExampleBuild, MissingSourceOrToolFailsWithoutProgramFile) {
     gone.path = dir / "gone.asm";
     p.m_listOfSources.push_back(gone);
     {
-        CQBuilder b(&p, &chip);
+        CQBuilder b(host, &p, &chip);
         ASSERT_EQ(b.PrepareCommands(), 1);
         ASSERT_TRUE(plat::WriteFileAtomic(dir / "c.mak", ScriptOf(b)));
         plat::RunResult r = RunScript(dir.path(), dir / "c.mak");
@@ -95,7 +95,7 @@ TEST_F(ExampleBuild, MissingSourceOrToolFailsWithoutProgramFile) {
     // A tool that is not installed: scriptrun names it and runs nothing after it.
     p.m_listOfSources.clear();
     AddSource("demo.asm", plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/examples/QX48C10/demo.asm").value());
-    CQBuilder b(&p, &chip);
+    CQBuilder b(host, &p, &chip);
     ASSERT_EQ(b.PrepareCommands(), 1);
     std::string script = ScriptOf(b);
     script.replace(script.find("mnemox.EXE"), 10, "nosuchtool.EXE");

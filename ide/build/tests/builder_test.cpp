@@ -29,7 +29,7 @@ void SetTime(const std::string& path, time_t t) {
 class Stamps : public BuildFixture {};
 
 TEST_F(Stamps, RecordsAppendedToTheProgramFile) {
-    CBuilder b(&p, &chip);
+    CBuilder b(host, &p, &chip);
     EXPECT_EQ(b.ProgramFileExtension(), "OTP") << "a chip that is not OTP-only";
     EXPECT_EQ(b.StampMarker(), 1) << "no program file: nothing to stamp";
     EXPECT_FALSE(plat::FileExists(dir / "demo.OTP"));
@@ -99,7 +99,7 @@ TEST_F(ChipFormats, ReducedCopyTakesTheFifoFromTheLastBanks) {
     chip.m_byUsbFifoBank[0] = 1;
     chip.m_byUsbFifoBank[1] = 2;
     {
-        CQBuilder b(&p, &chip);
+        CQBuilder b(host, &p, &chip);
         ASSERT_EQ(b.PrepareReducedFormat(0x100, 0xA0 + 0x10), 1);
         EXPECT_EQ(std::getenv("QXCFG"), tmp + ";");
         std::string copy = dir.Read(tmp + "/QX66X50.fmt");
@@ -137,7 +137,7 @@ TEST_F(ChipFormats, ReducedCopyFindsTheMemoryLines) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dir.Write("chips/QX66X50.fmt", c.text);
-        CQBuilder b(&p, &chip);
+        CQBuilder b(host, &p, &chip);
         ASSERT_EQ(b.PrepareReducedFormat(0x100, 0), 1);
         EXPECT_EQ(dir.Read(tmp + "/QX66X50.fmt"), c.copy);
     }
@@ -150,17 +150,17 @@ TEST_F(ChipFormats, PartialLockCopy) {
     p.m_bPartialLock = 1;
     p.m_strPartialLockLib = "liba";
     uint16_t first = 0, second = 0;
-    ASSERT_EQ(GetPartialLockMemInfo("QX66X50", "LibA", &first, &second), 1);
+    ASSERT_EQ(GetPartialLockMemInfo(host.ToolsFolder(), "QX66X50", "LibA", &first, &second), 1);
     EXPECT_EQ(first, 0x100);
     EXPECT_EQ(second, 0x7000);
-    EXPECT_EQ(GetPartialLockMemInfo("QX66X50", "other", &first, &second), 0);
+    EXPECT_EQ(GetPartialLockMemInfo(host.ToolsFolder(), "QX66X50", "other", &first, &second), 0);
     dir.Write("PartialLockMcuInfo.ini", "[QX66X50_LIBB]\nROM=0100h,7000h\nRAMBlockCount=0\n");
-    ASSERT_EQ(GetPartialLockMemInfo("QX66X50", "libb", &first, &second), 1);
+    ASSERT_EQ(GetPartialLockMemInfo(host.ToolsFolder(), "QX66X50", "libb", &first, &second), 1);
     EXPECT_EQ(second, 0) << "no second comma";
     dir.Write("PartialLockMcuInfo.ini",
               "[QX66X50_LIBA]\nROM=0100h,7000h,0;comment\nRAMBlockCount=2\nRAM0=060h,0ffh\nRAM1=160h,1ffh\n");
     {
-        CQBuilder b(&p, &chip);
+        CQBuilder b(host, &p, &chip);
         ASSERT_TRUE(b.PreparePartialLockFormat());
         std::string copy = dir.Read(b.m_strTempFmt);
         std::string head = copy.substr(0, copy.find("date"));

@@ -80,7 +80,6 @@ protected:
         tmp = dir.path() + "/tmp";
         std::filesystem::create_directories(tmp);
         tmpEnv.emplace("TMPDIR", tmp.c_str());
-        build::SetHost(&host);
         p.m_bDefault = 0;
         p.m_sProjectDirectory = dir.path();
         p.m_sOutputDir = dir.path();
@@ -90,8 +89,6 @@ protected:
         p.m_nCrossToolVendor = 0;
         ASSERT_EQ(chip.LoadCfg("QX48C10"), 0);
     }
-    void TearDown() override { build::SetHost(nullptr); }
-
     void AddSource(const std::string& name, const std::string& text = "") {
         project::PRJSOURCEFILE s;
         s.path = dir.Write(name, text);

@@ -77,8 +77,8 @@ TEST_F(CBuilders, NewerCoreCompilerCommands) {
     p.m_listOfSymDef = {"N=2"};
     p.m_CompilerFlagString = " -Os @inlieasm@ -mlinear-ram";
     p.m_bStandAlone = 1;
-    CQGCCBuilder b(&p, &chip);
-    ASSERT_EQ(b.Build(2, 1, ""), 1) << (host.output.empty() ? "" : host.output.back());
+    CQGCCBuilder b(host, &p, &chip);
+    ASSERT_EQ(b.Build(BuildJob::kProject, true, ""), 1) << (host.output.empty() ? "" : host.output.back());
     const std::string d = dir.path();
     ASSERT_GE(ran.size(), 5u);
     // The marker is gone, the linear-RAM switch after the first character selects release 3.71.
@@ -106,18 +106,18 @@ TEST_F(CBuilders, NewerCoreCompilerCommands) {
     // At the start of the flags the switch keeps release 3.70.
     p.m_CompilerFlagString = "-mlinear-ram";
     p.m_nBuildMode = 1;
-    ASSERT_EQ(b.Build(2, 1, ""), 1);
+    ASSERT_EQ(b.Build(BuildJob::kProject, true, ""), 1);
     EXPECT_EQ(ran[0].toolPath, "qgcc32_v3.70.exe");
     EXPECT_EQ(ran[0].commandLine.rfind("qgcc32_v3.70.exe -Wno-main \"", 0), 0u) << ran[0].commandLine;
     // A single assembly file is assembled by mnemox.
-    ASSERT_EQ(b.Build(1, 0, d + "/startup0.asm"), 1);
+    ASSERT_EQ(b.Build(BuildJob::kAssemble, false, d + "/startup0.asm"), 1);
     ASSERT_EQ(ran.size(), 1u);
     EXPECT_EQ(ran[0].commandLine.rfind("mnemox.EXE ", 0), 0u);
     b.Clean(false);
 }
 
 TEST_F(CBuilders, ChipOptionsAndLinkerArguments) {
-    CQGCCBuilder b(&p, &chip);
+    CQGCCBuilder b(host, &p, &chip);
     chip.m_listRegisters.clear();
     chip.m_listRegisters.push_back({"MP1", 0x01, {}});
     std::string o;
@@ -152,9 +152,9 @@ TEST_F(CBuilders, EntryFunctionChecks) {
     AddSource("more.c", "void start(void) {}\n");
     p.m_bParseEntryFun = 1;
     {
-        CQGCCBuilder b(&p, &chip);
+        CQGCCBuilder b(host, &p, &chip);
         EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Unable to load 'entryscan.dll'"});
-        EXPECT_EQ(b.Build(2, 1, ""), 0);
+        EXPECT_EQ(b.Build(BuildJob::kProject, true, ""), 0);
         EXPECT_EQ(host.output.back(),
                   "warning:missing csense.dll,if project has an entry function,it could lead to a runtime error");
     }
@@ -176,9 +176,9 @@ TEST_F(CBuilders, EntryFunctionChecks) {
         ran.clear();
         FakeEntryScan scan(c.names);
         scan.fail = c.fail;
-        CQGCCBuilder b(&p, &chip);
+        CQGCCBuilder b(host, &p, &chip);
         b.m_pEntryScan = &scan;
-        EXPECT_EQ(b.Build(2, 1, ""), c.result);
+        EXPECT_EQ(b.Build(BuildJob::kProject, true, ""), c.result);
         EXPECT_EQ(scan.clears, 1);
         if (c.result == 1) {
             EXPECT_EQ(scan.parsed.size(), 2u);
@@ -197,9 +197,9 @@ TEST_F(CBuilders, OpenUtf16SourceIsParsedFromAnAnsiCopy) {
     p.m_bParseEntryFun = 1;
     host.openKinds[p.m_listOfSources.front().path] = 4;
     FakeEntryScan scan({"main"});
-    CQGCCBuilder b(&p, &chip);
+    CQGCCBuilder b(host, &p, &chip);
     b.m_pEntryScan = &scan;
-    ASSERT_EQ(b.Build(2, 1, ""), 1) << (host.output.empty() ? "" : host.output.back());
+    ASSERT_EQ(b.Build(BuildJob::kProject, true, ""), 1) << (host.output.empty() ? "" : host.output.back());
     ASSERT_EQ(scan.parsed.size(), 1u);
     EXPECT_EQ(scan.parsed[0], p.m_listOfSources.front().path + ".tmpforparse");
     EXPECT_EQ(scan.texts[0], "void");
@@ -243,9 +243,9 @@ TEST_F(CBuilders, SourceIntelligenceStopsForTheBuild) {
             return 1;
         });
         FakeEntryScan scan({"main"});
-        std::unique_ptr<CBuilder> b = CreateBuilder(c.vendor, &p, &chip);
+        std::unique_ptr<CBuilder> b = CreateBuilder(host, c.vendor, &p, &chip);
         if (auto* gcc = dynamic_cast<CQGCCBuilder*>(b.get())) gcc->m_pEntryScan = &scan;
-        EXPECT_EQ(b->Build(2, 1, ""), c.result) << (host.output.empty() ? "" : host.output.back());
+        EXPECT_EQ(b->Build(BuildJob::kProject, true, ""), c.result) << (host.output.empty() ? "" : host.output.back());
         EXPECT_EQ(toolsRan ? callsBeforeTools : host.intelli, c.calls);
         EXPECT_EQ(toolsRan, c.result == 1);
         if (c.entryParse) {
@@ -268,7 +268,7 @@ TEST_F(CBuilders, OtherVendorsCommandFile) {
     p.m_bMapFile = 1;
     const std::string d = dir.path();
     const std::string sources = "\"" + d + "/main.c\" \"" + d + "/start.asm\" \"" + d + "/old.obj\" \"" + d + "/skip.c\" ";
-    std::unique_ptr<CBuilder> made = CreateBuilder(1, &p, &chip);
+    std::unique_ptr<CBuilder> made = CreateBuilder(host, 1, &p, &chip);
     auto* b = dynamic_cast<CTridentBuilder*>(made.get());
     ASSERT_NE(b, nullptr);
     struct Case {
@@ -299,14 +299,14 @@ TEST_F(CBuilders, OtherVendorsCommandFile) {
     host.emulation = true;
     p.m_bCodFile = 1;
     SetTridentCompilerPath("");
-    ASSERT_EQ(b->Build(2, 0, ""), 1);
+    ASSERT_EQ(b->Build(BuildJob::kProject, false, ""), 1);
     ASSERT_FALSE(ran.empty());
     EXPECT_EQ(ran[0].commandLine.rfind("imagegen.EXE", 0), 0u) << ran[0].commandLine;
     EXPECT_EQ(b->CompileFile(d + "/main.c"), 0) << "no compiler: no single-file compile";
     EXPECT_TRUE(host.output.empty());
     b->m_commands.clear();
     SetTridentCompilerPath("/opt/other cc/cc.exe");
-    ASSERT_EQ(b->Build(2, 1, ""), 1);
+    ASSERT_EQ(b->Build(BuildJob::kProject, true, ""), 1);
     const QBUILDCMDLINE& cc = ran.at(0);
     EXPECT_EQ(cc.toolPath, "/opt/other cc/cc.exe");
     size_t lt = cc.commandLine.find(" < ");

@@ -18,8 +18,8 @@ protected:
 };
 
 template <class Builder>
-void SecondBuildStartsEmpty(project::CQXIdeProject& p, chipinfo::CChipInfo& chip) {
-    Builder b(&p, &chip);
+void SecondBuildStartsEmpty(BuildHost& host, project::CQXIdeProject& p, chipinfo::CChipInfo& chip) {
+    Builder b(host, &p, &chip);
     EXPECT_TRUE(b.m_cmdList.m_listCommands.empty());
     EXPECT_TRUE(b.m_cmdList.m_listDownload.empty());
     std::vector<std::pair<size_t, size_t>> seen;
@@ -27,8 +27,8 @@ void SecondBuildStartsEmpty(project::CQXIdeProject& p, chipinfo::CChipInfo& chip
         seen.emplace_back(builder.m_cmdList.m_listCommands.size(), builder.m_cmdList.m_listDownload.size());
         return 1;
     });
-    ASSERT_EQ(b.Build(2, 1, ""), 1);
-    ASSERT_EQ(b.Build(2, 1, ""), 1);
+    ASSERT_EQ(b.Build(BuildJob::kProject, true, ""), 1);
+    ASSERT_EQ(b.Build(BuildJob::kProject, true, ""), 1);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_GT(seen[0].first, 0u);
     EXPECT_EQ(seen[1], seen[0]) << "the second build ran only its own commands";
@@ -38,8 +38,8 @@ void SecondBuildStartsEmpty(project::CQXIdeProject& p, chipinfo::CChipInfo& chip
 TEST_F(CommandList, EachBuildStartsFromEmptyLists) {
     AddSource("demo.asm", "; program\n");
     p.m_bStandAlone = 1;  // a BOT file: a download line as well
-    SecondBuildStartsEmpty<CQBuilder>(p, chip);
-    SecondBuildStartsEmpty<CQEBuilder>(p, chip);
+    SecondBuildStartsEmpty<CQBuilder>(host, p, chip);
+    SecondBuildStartsEmpty<CQEBuilder>(host, p, chip);
 }
 
 } // namespace

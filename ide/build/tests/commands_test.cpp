@@ -44,7 +44,7 @@ TEST_F(Commands, AssemblyProjectWithObjectAndHeader) {
     p.m_listOfSymDef = {"DEBUG", "N=2"};
     p.m_dwOID = 0x04810000;
 
-    CQBuilder b(&p, &chip);
+    CQBuilder b(host, &p, &chip);
     ASSERT_EQ(b.PrepareCommands(), 1) << (host.output.empty() ? "" : host.output[0]);
     std::vector<QBUILDCMDLINE> c = CommandsOf(b);
     ASSERT_EQ(c.size(), 3u);
@@ -102,7 +102,7 @@ TEST_F(Commands, ProgramOutputsUserDataAndIdCode) {
     p.m_bIdCode_CheckBox = 1;
     p.m_sIdCode_Edit = "ID-1";
     p.m_nEmulatedISPType = 1;
-    CQBuilder b(&p, &chip);
+    CQBuilder b(host, &p, &chip);
     ASSERT_EQ(b.PrepareCommands(), 1);
     plat::IniFile ini;
     ini.Parse(dir.Read("averylongprojectname.CGN"));
@@ -116,7 +116,7 @@ TEST_F(Commands, ProgramOutputsUserDataAndIdCode) {
 
     p.m_sProjectName = "ab";
     p.m_nEmulatedISPType = 2;
-    CQBuilder b2(&p, &chip);
+    CQBuilder b2(host, &p, &chip);
     ASSERT_EQ(b2.PrepareCommands(), 1);
     ini.Parse(dir.Read("ab.CGN"));
     EXPECT_EQ(ini.Find("QCodGen", "UserData").value(),
@@ -142,7 +142,7 @@ TEST_F(Commands, LinkerArguments) {
         p.m_CompilerFlagString = k.compilerFlags;
         p.m_LinkFlagString = k.linkFlags;
         p.m_listOfSecAddr = k.sections;
-        CQBuilder b(&p, &chip);
+        CQBuilder b(host, &p, &chip);
         std::string args;
         b.GetLinkerArgs("r", &args, false, true);
         EXPECT_EQ(args, k.want) << k.linkFlags;
@@ -155,7 +155,7 @@ TEST_F(Commands, CompilerArgumentsAndResponse) {
     p.m_CompilerFlagString = "-O2";
     p.m_listOfSymDef = {"MSG=\\\"hi\\\"", "T\tX", "Q=\"x\""};
     p.m_bListFile = 0;
-    CQBuilder b(&p, &chip);
+    CQBuilder b(host, &p, &chip);
     std::string args;
     ASSERT_EQ(b.PrepareCompilerArgs(p.m_listOfSources.front().path, true, &args), 1);
     const std::string rsp = b.m_tempFiles.at(0), d = dir.path();
@@ -175,7 +175,7 @@ TEST_F(Commands, SourcesThatGiveNoCommand) {
     excluded.path = dir.Write("skip.asm", "");
     excluded.Attribute = 1;
     p.m_listOfSources.push_back(excluded);
-    CQBuilder b(&p, &chip);
+    CQBuilder b(host, &p, &chip);
     ASSERT_EQ(b.PrepareCommands(), 1);
     ASSERT_EQ(b.m_commands.size(), 1u);
     EXPECT_EQ(b.m_commands.front().toolPath, "binder.EXE");
@@ -202,8 +202,8 @@ TEST_F(Commands, FailuresStopThePreparation) {
         host.output.clear();
         plat::MessageRecorder rec;
         AddSource(k.file, k.bytes);
-        CQBuilder b(&p, &chip);
-        EXPECT_EQ(b.Build(2, 0, ""), 0);
+        CQBuilder b(host, &p, &chip);
+        EXPECT_EQ(b.Build(BuildJob::kProject, false, ""), 0);
         std::vector<std::string> want;
         for (const std::string& o : k.outputs) want.push_back(plat::StrPrintf(o.c_str(), (dir / k.file).c_str()));
         EXPECT_EQ(host.output, want);
@@ -216,7 +216,7 @@ TEST_F(Commands, FailuresStopThePreparation) {
 TEST_F(Commands, MakeScript) {
     AddSource("demo.asm");
     AddSource("lib.obj", Record(0x80, "L"));
-    CQBuilder b(&p, &chip);
+    CQBuilder b(host, &p, &chip);
     std::string script;
     ASSERT_EQ(b.WriteObjectRules(script), 1);
     ASSERT_EQ(b.WriteLinkRule(script), 1);
@@ -241,7 +241,7 @@ TEST_F(Commands, MakeScript) {
 
 TEST_F(Commands, CleanDeletesTemporaryAndOutputFiles) {
     AddSource("demo.asm");
-    CQBuilder b(&p, &chip);
+    CQBuilder b(host, &p, &chip);
     ASSERT_EQ(b.PrepareCommands(), 1);
     std::vector<std::string> temps = b.m_tempFiles;
     ASSERT_FALSE(temps.empty());
@@ -266,19 +266,19 @@ TEST_F(Commands, BuildRunsTheInstalledRunner) {
         EXPECT_FALSE(b.m_commands.empty());
         return 1;
     });
-    CQBuilder b(&p, &chip);
-    EXPECT_EQ(b.Build(2, 0, ""), 1);
+    CQBuilder b(host, &p, &chip);
+    EXPECT_EQ(b.Build(BuildJob::kProject, false, ""), 1);
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(all);
-    EXPECT_EQ(b.Build(2, 1, ""), 1);
+    EXPECT_EQ(b.Build(BuildJob::kProject, true, ""), 1);
     EXPECT_TRUE(all);
     // A single file is always rebuilt, through one command.
-    EXPECT_EQ(b.Build(1, 0, p.m_listOfSources.front().path), 1);
+    EXPECT_EQ(b.Build(BuildJob::kAssemble, false, p.m_listOfSources.front().path), 1);
     EXPECT_EQ(b.m_commands.size(), 1u);
     EXPECT_TRUE(all);
-    EXPECT_EQ(b.Build(7, 0, ""), 0);
+    EXPECT_EQ(b.Build(static_cast<BuildJob>(7), false, ""), 0);
     SetCommandRunner(nullptr);
-    EXPECT_EQ(b.Build(2, 1, ""), 0) << "the tool runner: no tools on QXBIN, the build fails";
+    EXPECT_EQ(b.Build(BuildJob::kProject, true, ""), 0) << "the tool runner: no tools on QXBIN, the build fails";
 }
 
 TEST_F(Commands, BootAreaAndConstantRomKeys) {
@@ -287,7 +287,7 @@ TEST_F(Commands, BootAreaAndConstantRomKeys) {
     chip.m_nCdrom = 0x40;
     p.m_nBootLoaderMode = 2;
     p.m_byteBLID = 7;
-    CQBuilder b(&p, &chip);
+    CQBuilder b(host, &p, &chip);
     ASSERT_EQ(b.WriteToolParamFile(dir / "t.CGN", chip, false, true, false, true, false, 0x12, false), 1);
     plat::IniFile ini;
     ini.Parse(dir.Read("t.CGN"));
@@ -314,7 +314,7 @@ TEST_F(Commands, BootAreaAndConstantRomKeys) {
 }
 
 TEST_F(Commands, BootTaskStamp) {
-    CQBuilder b(&p, &chip);
+    CQBuilder b(host, &p, &chip);
     b.AddBootTaskStamp();
     const std::string t = dir / "demo.TSK", bl = dir / "demo_BL.TSK";
     ASSERT_EQ(b.m_commands.size(), 2u);

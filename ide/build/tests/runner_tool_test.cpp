@@ -33,7 +33,7 @@ protected:
         return {bltest::FakeToolPath(), "faketool " + steps, input, output, {}};
     }
     int Run(std::vector<QBUILDCMDLINE> commands, bool rebuildAll = true) {
-        CQBuilder b(&p, &chip);
+        CQBuilder b(host, &p, &chip);
         b.m_commands.assign(commands.begin(), commands.end());
         return RunToolCommands(b, rebuildAll);
     }
@@ -61,12 +61,12 @@ TEST_F(Runner, EveryExampleBuildsItsTaskAndProgramFiles) {
         project::CQXIdeProject* proj = ex.proj;
         chipinfo::CChipInfo& info = ex.info;
         host.output.clear();
-        CQBuilder b(proj, &info);
+        CQBuilder b(host, proj, &info);
         if (seen++ == 0) {
             // The whole road of a build, with no target connected: the tools succeed, the
             // download cannot, and the build says so.
             host.emulator = false;
-            EXPECT_EQ(b.Build(2, 1, ""), 0);
+            EXPECT_EQ(b.Build(BuildJob::kProject, true, ""), 0);
             EXPECT_TRUE(Has("Warning:Unable to connect to Varnel ICE.")) << Output();
             host.emulator = true;
         } else {
@@ -107,7 +107,7 @@ TEST_F(Runner, EveryCExampleBuildsOrFailsCleanly) {
         chipinfo::CChipInfo& info = ex.info;
         ASSERT_EQ(proj->m_nCrossToolVendor, 2);
         host.output.clear();
-        auto b = CreateBuilder(proj->m_nCrossToolVendor, proj, &info);
+        auto b = CreateBuilder(host, proj->m_nCrossToolVendor, proj, &info);
         auto& q = static_cast<CQBuilder&>(*b);
         ASSERT_EQ(q.PrepareCommands(), 1) << Output();
         q.m_downloadLines.clear();
@@ -288,7 +288,7 @@ TEST_F(Runner, DownloadPhaseGates) {
         host.adapterState = c.adapterState;
         host.adapterError = "link lost";
         host.cmdDownload = c.download;
-        CQBuilder b(&p, &chip);
+        CQBuilder b(host, &p, &chip);
         if (c.lines) b.m_downloadLines.push_back("/HIDE=00000000 /OID=00000000 /CHKDLL=0 /MCU=QX48C10 \"x.tsk\"");
         EXPECT_EQ(RunDownloadPhase(b), c.result);
         if (c.line.empty())
@@ -326,7 +326,7 @@ TEST_F(Runner, UnbondedPinCheckReadsTheCallTree) {
     p.m_bCheckPin = 1;
     p.m_bMapFile = 0;
     dir.Write("demo.MAP", "Memory\n");
-    CQBuilder b(&p, &chip);
+    CQBuilder b(host, &p, &chip);
     host.output.clear();
     RunPostBuildSteps(b, true);
     EXPECT_EQ(b.m_nUnbondedResult, 0);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,13 @@ class CChipInfo;
 }
 
 namespace build {
+
+class BuildHost;
+
+// What one Build makes: one C source compiled, one assembly source assembled, the whole project,
+// one constant-data source compiled. The tool located for a kind is the compiler, the assembler,
+// the build-script runner and the constant-file compiler.
+enum class BuildJob : int { kCompile = 0, kAssemble = 1, kProject = 2, kConstFile = 3 };
 
 // The output pane's line when the C source intelligence engine does not stop for a build.
 inline constexpr const char* kIntelliSenseNotStopped = "Internal error::failed to stop IntelliSense";
@@ -46,16 +54,17 @@ struct BuildCommandList {
 
 class CBuilder {
 public:
-    // The project and chip default to the host's current project and chip record.
-    explicit CBuilder(project::CQXIdeProject* project = nullptr, chipinfo::CChipInfo* chip = nullptr);
+    // The host is the caller's way to the window, the output and the command line; the project and
+    // chip default to the host's current project and chip record.
+    explicit CBuilder(BuildHost& host, project::CQXIdeProject* project = nullptr, chipinfo::CChipInfo* chip = nullptr);
     virtual ~CBuilder() = default;
     CBuilder(const CBuilder&) = delete;
     CBuilder& operator=(const CBuilder&) = delete;
 
     virtual void Clean(bool all);
     virtual int PrepareCommands() { return 0; }
-    virtual int Build(int /*kind*/, int /*rebuildAll*/, const std::string& /*file*/) { return 0; }
-    virtual int LocateTool(int /*kind*/, std::string* /*name*/) { return 0; }
+    virtual int Build(BuildJob /*job*/, bool /*rebuildAll*/, const std::string& /*file*/) { return 0; }
+    virtual int LocateTool(BuildJob /*job*/, std::string* /*name*/) { return 0; }
     void Reserved() {}
 
     // Stamps appended to the program file: 1 written (or no program file), 0 after a file error.
@@ -68,6 +77,7 @@ public:
 
     project::CQXIdeProject& Project() const { return *project_; }
     chipinfo::CChipInfo& Chip() const { return *chip_; }
+    BuildHost& Host() const { return *host_; }
 
     // The program file of the project: PND, OTP or MTP by the chip.
     std::string ProgramFileExtension() const;
@@ -80,6 +90,7 @@ protected:
     int AppendStamp(const std::string& record);
 
 private:
+    BuildHost* host_;
     project::CQXIdeProject* project_;
     chipinfo::CChipInfo* chip_;
 };
@@ -89,6 +100,10 @@ std::string MakeStampRecord(std::string_view payload);
 
 int MakeBuilderTempFile(const char* ext, std::string* name, CBuilder* builder, std::string_view prefix);
 bool IsFileNewerThan(const std::string& input, const std::string& output);
+// The partial-lock range of the chip's library, from the table in the tools folder (without one,
+// the suite's tools folder).
+int GetPartialLockMemInfo(const std::string& toolsFolder, const std::string& chip, const std::string& library,
+                          uint16_t* first, uint16_t* second);
 int GetPartialLockMemInfo(const std::string& chip, const std::string& library, uint16_t* first, uint16_t* second);
 uint32_t ParseNumberH(std::string_view text);
 
@@ -102,8 +117,8 @@ public:
 
     void Clean(bool all) override;
     int PrepareCommands() override;
-    int Build(int kind, int rebuildAll, const std::string& file) override;
-    int LocateTool(int kind, std::string* name) override;
+    int Build(BuildJob job, bool rebuildAll, const std::string& file) override;
+    int LocateTool(BuildJob job, std::string* name) override;
 
     // The make script (the build-script runner's input).
     virtual int WriteLinkRule(std::string& script);
@@ -205,7 +220,7 @@ protected:
     // The steps after the compile and link commands: the program images, the download lines and,
     // for a stand-alone project when `bot`, the BOT file.
     int AddImageAndDownloadSteps(bool bot);
-    int RunSingleFile(int kind, const std::string& file);
+    int RunSingleFile(BuildJob job, const std::string& file);
     // A name that is to stand in quotes or as one word on a tool's command line: a double quote
     // or a line break in it would change the command, so it is refused with a message.
     bool CheckCommandName(const std::string& name);
@@ -236,14 +251,14 @@ public:
 // compiled to assembly and then assembled by the compiler-dialect assembler.
 class CQGCCBuilder : public CQBuilder {
 public:
-    CQGCCBuilder(project::CQXIdeProject* project = nullptr, chipinfo::CChipInfo* chip = nullptr);
+    explicit CQGCCBuilder(BuildHost& host, project::CQXIdeProject* project = nullptr, chipinfo::CChipInfo* chip = nullptr);
     ~CQGCCBuilder() override;
 
     int PrepareCommands() override;
-    int Build(int kind, int rebuildAll, const std::string& file) override;
+    int Build(BuildJob job, bool rebuildAll, const std::string& file) override;
     int CompileFile(const std::string& file) override;
     void GetLinkerArgs(const std::string& responseFile, std::string* args, bool hide, bool nologo) override;
-    std::string GetAssemblerName() override { return m_nBuildKind == 1 ? "mnemox.EXE" : "mnemoxg.EXE"; }
+    std::string GetAssemblerName() override { return m_buildJob == BuildJob::kAssemble ? "mnemox.EXE" : "mnemoxg.EXE"; }
 
     int AddGccSourceCommands();
     int AddGccLinkCommand();
@@ -257,7 +272,7 @@ public:
     int ParseEntryFunction(const std::string& source);
     int TakeEntryFunction(std::string* name);
 
-    int m_nBuildKind = 0;
+    BuildJob m_buildJob = BuildJob::kCompile;
     std::string m_strCompilerFlags;
     std::string m_strIncludeArgs;
     std::string m_strAsmWorkFolder;
@@ -291,7 +306,7 @@ public:
 
     void Clean(bool all) override;
     int PrepareCommands() override;
-    int Build(int kind, int rebuildAll, const std::string& file) override;
+    int Build(BuildJob job, bool rebuildAll, const std::string& file) override;
     int RunBuild(bool rebuildAll) override;
     int CompileFile(const std::string& file) override;
     virtual int GetTridentCompilerPath(int kind);
@@ -299,7 +314,7 @@ public:
     // The command file's text for a build.
     std::string TridentCommandText(bool rebuildAll, int type);
 
-    int m_nHtBuildKind = -1;
+    std::optional<BuildJob> m_htBuildJob;  // the last Build's
     int m_bRebuildAll = 0;
     std::string m_strCompilerPath;
     // The wait of every Clean before it deletes (the compiler may still hold its files).
@@ -313,10 +328,10 @@ private:
 using CommandRunner = std::function<int(CQBuilder& builder, bool rebuildAll)>;
 void SetCommandRunner(CommandRunner runner);
 
-// The builder of a tool chain: 0 CQBuilder, 1 CTridentBuilder, 2 CQEBuilder, 3 CQGCCBuilder; null
-// for a chain whose builder is not
-// available (the caller reports "Unable to create the builder!").
-std::unique_ptr<CBuilder> CreateBuilder(int32_t vendor, project::CQXIdeProject* project = nullptr,
+// The builder of a tool chain over the caller's host: 0 CQBuilder, 1 CTridentBuilder, 2 CQEBuilder,
+// 3 CQGCCBuilder; null for a chain whose builder is not available (the caller reports "Unable to
+// create the builder!").
+std::unique_ptr<CBuilder> CreateBuilder(BuildHost& host, int32_t vendor, project::CQXIdeProject* project = nullptr,
                                         chipinfo::CChipInfo* chip = nullptr);
 
 // QXCFG pointed at a folder ("QXCFG=<folder>;").

@@ -1,7 +1,8 @@
 // What the build driver asks of the main frame: the current project and chip, the output pane,
-// the main window's handle, the debug target's state, the command-line state and the brand. The
-// shell installs its own host; headless use (tests, command-line builds) gets the defaults, which
-// answer as an IDE in simulation mode with no target and no window, its output on standard error.
+// the main window's handle, the debug target's state, the command-line state and the brand. Each
+// builder is handed its host by its caller (the shell's over its window and the command line's
+// request); this class's own answers are those of an IDE in simulation mode with no target and no
+// window, its output on standard error.
 #pragma once
 
 #include <array>
@@ -118,10 +119,6 @@ public:
 private:
     project::CQXIdeProject* project_ = nullptr;
 };
-
-BuildHost& Host();
-// Installs a host (null brings back the default); the previous one is returned.
-BuildHost* SetHost(BuildHost* host);
 
 // The IDE's title and version texts (string table 128 and 8631).
 inline constexpr const char* kAppTitle = "Benchline";

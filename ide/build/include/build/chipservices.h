@@ -13,15 +13,17 @@ class CChipInfo;
 
 namespace build {
 
+class BuildHost;
+
 // "<chip>_Encode.dll" found along QXBIN.
 bool EncodeDllExists(const std::string& chip);
 // Encodes the code image of a task file in place (size at offset 12, image from offset 32).
 bool EncodeTaskFileCode(const std::string& chip, const std::string& taskFile);
 int32_t DecodeProgramCode(const std::string& chip, uint16_t* words, int32_t count);
-// The first "*_Encode.dll" in the tools folder: its GetSpecialTitle text.
+// The first "*_Encode.dll" in the suite's tools folder: its GetSpecialTitle text.
 bool LoadEncodeDllInfo(std::string* title);
 
-// The verification module "QConfigVerify.dll" of the tools folder: the answer of its entry
+// The verification module "QConfigVerify.dll" of the suite's tools folder: the answer of its entry
 // "QConfigVerify" (module path, 0); 0 when the module or the entry is missing.
 int32_t CallExternalDomainVerify();
 
@@ -30,11 +32,11 @@ bool CreateBlankMemoryFile(const chipinfo::CChipInfo& chip, const std::string& p
 bool ResizeMemoryFile(const std::string& path, uint32_t newLength, uint32_t oldLength, uint8_t fill);
 
 // The downloader's "/TracewellMASKMCU=" value.
-bool IsIceMaskMcu(const chipinfo::CChipInfo& chip);
+bool IsIceMaskMcu(BuildHost& host, const chipinfo::CChipInfo& chip);
 
 // A line of the build's own into the output pane, as a tool output message to the main window
 // (WM_COPYDATA 0x00020010, ANSI text with its zero). Without a main window it goes to the host.
-void SendBuildOutputLine(const std::string& text);
+void SendBuildOutputLine(BuildHost& host, const std::string& text);
 
 // Whether a register type is special: in the chip's table when it gave one, else 8, 12, 13, 15, 16.
 bool IsSpecialRegType(int32_t type, const std::vector<int32_t>* chipTable);

@@ -42,7 +42,7 @@ int RunDownloadPhase(CQBuilder& builder);
 // host: they are for the main window, which waits inside that call and cannot take messages.
 class DownloaderReports {
 public:
-    explicit DownloaderReports(plat::Module& feed);
+    DownloaderReports(plat::Module& feed, BuildHost& host);
     ~DownloaderReports();
     DownloaderReports(const DownloaderReports&) = delete;
     DownloaderReports& operator=(const DownloaderReports&) = delete;
@@ -50,6 +50,7 @@ public:
 private:
     using ReportFn = void (*)(uint32_t dwData, const char* bytes, uint32_t size);
     void (*set_)(ReportFn) = nullptr;
+    BuildHost* previous_;
 };
 // Whether the call tree of a map file names the unbonded-pin initialisation function (kind 2:
 // "INIT_UNBONDED_PINS", else "_Init_Unbonded_Pins"); 0 when the file cannot be opened.

@@ -19,6 +19,10 @@ class QString;
 class QToolBar;
 class QWidget;
 
+namespace build {
+class BuildHost;
+}
+
 namespace chipinfo {
 class CBodyInfo;
 class CChipInfo;
@@ -272,6 +276,8 @@ struct FrameServices {
     ToolStateService* tools = nullptr;
     OptionsService* options = nullptr;
     ProjectTreeService* projectTree = nullptr;
+    // The builders' host over the window: the lines of the build tools' modules reach the window through it.
+    build::BuildHost* buildHost = nullptr;
 };
 
 } // namespace idecore

@@ -129,7 +129,8 @@ bool IsTridentInstalled() {
 
 } // namespace
 
-BuildCommands::BuildCommands(const idecore::FrameServices* services) : services_(services) {}
+BuildCommands::BuildCommands(const idecore::FrameServices* services, build::BuildHost& host)
+    : services_(services), host_(host) {}
 
 BuildCommands::~BuildCommands() { DeleteBuilder(); }
 
@@ -183,7 +184,7 @@ void BuildCommands::CheckEepromDataFile() {
 bool BuildCommands::CreateBuilder() {
     if (!builder_) {
         project::CQXIdeProject* p = CurrentProject();
-        if (p) builder_ = build::CreateBuilder(p->m_nCrossToolVendor, p, chip_);
+        if (p) builder_ = build::CreateBuilder(host_, p->m_nCrossToolVendor, p, chip_);
     }
     return builder_ != nullptr;
 }
@@ -253,12 +254,16 @@ void BuildCommands::OnBuildCompile() {
     std::string file = path.substr(path.rfind('/') + 1);
     size_t dot = file.rfind('.');
     std::string ext = dot == std::string::npos ? std::string() : plat::ToUpperAscii(file.substr(dot));
-    int kind = ext == ".C" ? 0 : (ext == ".ASM" || ext == ".AS") ? 1 : ext == ".CD" ? 3 : -1;
-    if (kind >= 0) {
+    using build::BuildJob;
+    std::optional<BuildJob> job = ext == ".C"                     ? std::optional(BuildJob::kCompile)
+                                  : ext == ".ASM" || ext == ".AS" ? std::optional(BuildJob::kAssemble)
+                                  : ext == ".CD"                  ? std::optional(BuildJob::kConstFile)
+                                                                  : std::nullopt;
+    if (job) {
         services_->tools->InvalidateBuild();
-        if (kind == 0) services_->output->AppendOutputText("Compiling...");
-        if (kind == 1) services_->output->AppendOutputText("Assembling...");
-        if (!builder_->Build(kind, 0, path)) {
+        if (job == BuildJob::kCompile) services_->output->AppendOutputText("Compiling...");
+        if (job == BuildJob::kAssemble) services_->output->AppendOutputText("Assembling...");
+        if (!builder_->Build(*job, false, path)) {
             DeleteBuilder();
             return;
         }
@@ -269,8 +274,7 @@ void BuildCommands::OnBuildCompile() {
 void BuildCommands::OnBuildBuild() {
     services_->tools->SetBuildScriptRunning(true);
     services_->frame->UpdateCommandUi();
-    int rebuild = services_->tools->TakeRebuildNeeded() ? 1 : 0;
-    BuildProject(rebuild);
+    BuildProject(services_->tools->TakeRebuildNeeded());
     services_->tools->SetBuildScriptRunning(false);
     services_->frame->UpdateCommandUi();
 }
@@ -278,7 +282,7 @@ void BuildCommands::OnBuildBuild() {
 void BuildCommands::OnBuildRebuildAll() {
     services_->tools->SetBuildScriptRunning(true);
     services_->frame->UpdateCommandUi();
-    BuildProject(1);
+    BuildProject(true);
     services_->tools->SetBuildScriptRunning(false);
     services_->frame->UpdateCommandUi();
 }
@@ -298,7 +302,7 @@ void BuildCommands::OnBuildClear() {
     DeleteBuilder();
 }
 
-void BuildCommands::BuildProject(int rebuild) {
+void BuildCommands::BuildProject(bool rebuild) {
     project::CQXIdeProject* p = CurrentProject();
     if (!p || p->m_bDefault) return;
     GREPPER_CancelSearching();
@@ -389,7 +393,7 @@ void BuildCommands::BuildProject(int rebuild) {
             QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     if (rebuild) builder_->Clean(true);
-    int ok = builder_->Build(2, rebuild, {});
+    int ok = builder_->Build(build::BuildJob::kProject, rebuild, {});
     if (w == plat::NamedMutex::Wait::Acquired) folderLock.Unlock();
     if (ok && !IsCommandLineMode()) {
         services_->tools->BuildSucceeded();

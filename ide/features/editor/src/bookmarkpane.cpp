@@ -4,7 +4,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include "build/buildhost.h"
 #include "core/commandregistry.h"
 #include "platform/paths.h"
 #include "project/project.h"
@@ -21,7 +20,8 @@ SourceWindows* g_sources = nullptr;
 BookmarkPane* g_pane = nullptr;
 
 project::CQXIdeProject* OpenProject() {
-    project::CQXIdeProject* p = build::Host().CurrentProject();
+    idecore::ProjectService* projects = g_sources ? g_sources->Services().projects : nullptr;
+    project::CQXIdeProject* p = projects ? projects->CurrentProject() : nullptr;
     return p && !p->m_bDefault ? p : nullptr;
 }
 

@@ -4,7 +4,6 @@
 #include <QMdiSubWindow>
 #include <QTimer>
 
-#include "build/buildhost.h"
 #include "editor/textbuffer.h"
 #include "editorfeature/bookmarkpane.h"
 #include "editorfeature/classview.h"
@@ -28,9 +27,10 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, SourceWindows* f) {
     using idecore::CommandUi;
     using idecore::FrameState;
     // The long lines of the current project's sources are noted as they load.
-    r.AddSetup([] {
-        editor::SetProjectSourceQuery([](const std::string& path) {
-            project::CQXIdeProject* p = build::Host().CurrentProject();
+    r.AddSetup([f] {
+        editor::SetProjectSourceQuery([f](const std::string& path) {
+            idecore::ProjectService* projects = f ? f->Services().projects : nullptr;
+            project::CQXIdeProject* p = projects ? projects->CurrentProject() : nullptr;
             return p && p->FindSourceFile(path, nullptr, false) != 0;
         });
     });

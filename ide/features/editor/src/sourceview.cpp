@@ -9,7 +9,6 @@
 
 #include <sys/stat.h>
 
-#include "build/buildhost.h"
 #include "debugger/projectdebug.h"
 #include "editor/bookmarks.h"
 #include "editor/sourcenav.h"
@@ -37,15 +36,25 @@ namespace shellapp {
 
 namespace {
 
+// The current project of the source windows a view is one of (none for a view of its own).
+project::CQXIdeProject* CurrentProjectOf(const SourceWindows* windows) {
+    idecore::ProjectService* projects = windows ? windows->Services().projects : nullptr;
+    return projects ? projects->CurrentProject() : nullptr;
+}
+
 // The edit view of a source: its lines coloured in the language of the file's extension, the C
 // dialect of the current project's tool chain.
 class SourceEditView : public editor::CSourceView {
 public:
     explicit SourceEditView(const std::string& path) : language_(project::LanguageOfPath(path)), path_(path) {}
 
+    // The widget it is the view of, once that is made.
+    const SourceView* owner = nullptr;
+
     int ParseLineColors(int state, int line, std::vector<TextBlock>* runs) override {
         project::SyntaxContext context;
-        if (project::CQXIdeProject* p = build::Host().CurrentProject()) context.vendor = p->m_nCrossToolVendor;
+        if (project::CQXIdeProject* p = CurrentProjectOf(owner ? owner->windows : nullptr))
+            context.vendor = p->m_nCrossToolVendor;
         if (runs && language_ == project::SourceLanguage::C) FillEngineColouring(path_, line, context);
         std::vector<project::ColourBlock> blocks;
         int next = project::ParseSourceLine(language_, state, GetLineChars(line), line, context, runs ? &blocks : nullptr);
@@ -71,6 +80,7 @@ bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_se
 
 SourceView::SourceView(const std::string& path, QWidget* parent)
     : editorui::CSourceViewWidget(std::make_unique<SourceEditView>(path), parent), path_(path) {
+    static_cast<SourceEditView&>(Source()).owner = this;
     View().editorColors = true;
     // The bookmarks keep to their lines while lines come and go.
     Source().onLinesInserted = [this](int after, int count) {
@@ -116,18 +126,18 @@ void SourceView::RefreshBookmarkMarks() {
 
 namespace {
 
-project::CQXIdeProject* ProjectWithSource(const std::string& path) {
-    project::CQXIdeProject* p = build::Host().CurrentProject();
+project::CQXIdeProject* ProjectWithSource(const SourceWindows* windows, const std::string& path) {
+    project::CQXIdeProject* p = CurrentProjectOf(windows);
     if (!p || p->m_bDefault || p->FindSourceFile(path, nullptr, false) == 0) return nullptr;
     return p;
 }
 
 } // namespace
 
-bool SourceView::BreakpointsAllowed() const { return ProjectWithSource(path_) != nullptr; }
+bool SourceView::BreakpointsAllowed() const { return ProjectWithSource(windows, path_) != nullptr; }
 
 void SourceView::ToggleBreakpoint(int line) {
-    project::CQXIdeProject* p = ProjectWithSource(path_);
+    project::CQXIdeProject* p = ProjectWithSource(windows, path_);
     if (!p || line < 0 || line >= buffer_.GetLineCount()) return;
     bool set = buffer_.GetLineFlags(line) & editor::LineMarkBreakpoint;
     // The project's breaks first follow the lines that moved through editing.
@@ -144,7 +154,7 @@ void SourceView::ToggleBreakpoint(int line) {
 }
 
 void SourceView::MarkProjectBreakpoints() {
-    project::CQXIdeProject* p = build::Host().CurrentProject();
+    project::CQXIdeProject* p = CurrentProjectOf(windows);
     if (!p || p->m_bDefault) return;
     for (const auto& b : debugger::RecordsOf(*p).m_Breakpoint.m_list) {
         if (!b->m_bEnable || b->m_location.m_type != 1 || !plat::IEquals(b->m_location.m_sString1, path_)) continue;
@@ -154,7 +164,7 @@ void SourceView::MarkProjectBreakpoints() {
 }
 
 void SourceView::SyncBreakpointsToProject() {
-    project::CQXIdeProject* p = ProjectWithSource(path_);
+    project::CQXIdeProject* p = ProjectWithSource(windows, path_);
     if (!p) return;
     auto& list = debugger::RecordsOf(*p).m_Breakpoint.m_list;
     // The file's enabled line breaks, before and after: an unchanged list leaves the project unchanged.
@@ -388,8 +398,8 @@ void SourceView::ApplyEditorSettings(int tabSize, bool keepTabs, bool autoIndent
 
 namespace {
 
-std::string CurrentChip() {
-    project::CQXIdeProject* p = build::Host().CurrentProject();
+std::string CurrentChip(const SourceWindows* windows) {
+    project::CQXIdeProject* p = CurrentProjectOf(windows);
     return p && !p->m_bDefault ? p->m_sTargetChip : std::string();
 }
 
@@ -426,15 +436,15 @@ QMenu* SourceView::ContextMenu(const QPoint& at) {
     add(kInsertWatchVariable, "Insert a variable to watch window", !word.empty() && onAddWatchVariable,
         [this, word] { onAddWatchVariable(word); });
     m->addSeparator();
-    project::CQXIdeProject* p = build::Host().CurrentProject();
+    project::CQXIdeProject* p = CurrentProjectOf(windows);
     bool outside = p && !p->m_bDefault && p->FindSourceFile(path_, nullptr, false) == 0;
     add(kInsertFileIntoProject, "Insert File into project", !path_.empty() && outside, [this] {
         if (windows && windows->Services().projects) windows->Services().projects->AddFileToProject(path_);
     });
     // C and assembly sources only; grayed while no chip is named.
-    std::string include = editor::ChipIncludeLine(path_, CurrentChip());
+    std::string include = editor::ChipIncludeLine(path_, CurrentChip(windows));
     if (!include.empty())
-        add(kInsertChipInclude, plat::FormatMessageText("Insert '%1!s!'", {include}), !CurrentChip().empty(),
+        add(kInsertChipInclude, plat::FormatMessageText("Insert '%1!s!'", {include}), !CurrentChip(windows).empty(),
             [this] { InsertChipInclude(); });
     m->addSeparator();
     // The navigation item by the line under the mouse.
@@ -501,8 +511,8 @@ void SourceView::Navigate() {
 }
 
 void SourceView::InsertChipInclude() {
-    std::string line = editor::ChipIncludeLine(path_, CurrentChip());
-    if (line.empty() || CurrentChip().empty() || !View().QueryEditable()) return;
+    std::string line = editor::ChipIncludeLine(path_, CurrentChip(windows));
+    if (line.empty() || CurrentChip(windows).empty() || !View().QueryEditable()) return;
     editor::CPoint caret = View().GetCursorPos();
     editor::CPoint end;
     buffer_.InsertTextWithUndo(&View(), 0, 0, plat::Utf8ToUtf16(line + "\r\n"), &end, editor::CE_ACTION_TYPING);

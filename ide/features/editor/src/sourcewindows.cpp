@@ -79,6 +79,7 @@ SourceView* SourceWindows::OpenSourceAt(const std::string& path, int line) {
     }
     if (!view) {
         auto* v = new SourceView(path);
+        v->windows = this;  // its colours follow the current project's tool chain from the first line
         ApplyEditorSettingsTo(*v);
         v->Source().debugColoursShown = [this] { return debugColoursShown && debugColoursShown(); };
         if (!v->Load()) {
@@ -105,6 +106,7 @@ SourceView* SourceWindows::OpenSourceAt(const std::string& path, int line) {
 SourceView* SourceWindows::OpenUntitledSource() {
     static int counter = 0;
     auto* v = new SourceView(std::string());
+    v->windows = this;
     ApplyEditorSettingsTo(*v);
     v->Source().debugColoursShown = [this] { return debugColoursShown && debugColoursShown(); };
     v->onCursorMoved = [this] {

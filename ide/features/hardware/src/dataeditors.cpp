@@ -21,6 +21,7 @@
 
 #include "build/buildenv.h"
 #include "build/toolrunner.h"
+#include "build/buildhost.h"
 #include "chipinfo/bodyinfo.h"
 #include "chipinfo/chipinfo.h"
 #include "chipinfo/eepromport.h"
@@ -829,7 +830,8 @@ int CEEDataEditor::UsbIceTransfer(bool download) {
     bool prepared = silent;
     if (!prepared) {
         // The option check's lines shown in the output pane.
-        build::DownloaderReports reports(feed);
+        build::BuildHost headless;  // without a window the lines go to standard error
+        build::DownloaderReports reports(feed, services_.buildHost ? *services_.buildHost : headless);
         prepared = load(plat::StrPrintf("/HIDE=%08X /MCU=%s \"%s\"", static_cast<unsigned>(services_.frame->ChannelWindow()),
                                         chip.m_sMcuName.c_str(), option.c_str())
                             .c_str()) == 0;

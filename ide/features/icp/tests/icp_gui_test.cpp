@@ -10,6 +10,7 @@
 
 #include "build/builder.h"
 #include "build/toolrunner.h"
+#include "buildfeature/buildcommands.h"
 #include "chipinfo/chipinfo.h"
 #include "debugwindow.h"
 #include "platform/fs.h"
@@ -76,7 +77,7 @@ TEST_F(IcpWindowTest, AChipProgrammedInCircuitIsDownloadedByTheEngineAfterABuild
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(chip.LoadCfgText("QX66X50", c.text), 0);
-        build::CQBuilder b(frame_->GetCurrentProject(), &chip);
+        build::CQBuilder b(frame_->Build().Host(), frame_->GetCurrentProject(), &chip);
         b.m_downloadLines.push_back("/MCU=QX66X50 \"demo.tsk\"");
         frame_->BuildOutput()->Clear();
         EXPECT_EQ(build::RunDownloadPhase(b), 0);

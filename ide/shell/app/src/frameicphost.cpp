@@ -34,7 +34,7 @@ namespace {
 
 class FrameIcpHost : public IcpHost {
 public:
-    explicit FrameIcpHost(CMainFrame* frame) : frame_(frame) {}
+    FrameIcpHost(CMainFrame* frame, build::BuildHost& builds) : frame_(frame), builds_(builds) {}
 
     void Output(const std::string& text) override { frame_->AppendOutputText(text); }
     void Message(const std::string& text) override {
@@ -82,7 +82,7 @@ public:
         auto read = Entry<int32_t (*)()>("OCDI_IsConnected");
         return read && read() != 0;
     }
-    bool CheckFirmwareFile(std::string* message) override { return build::Host().CheckAdapterFirmware(message); }
+    bool CheckFirmwareFile(std::string* message) override { return builds_.CheckAdapterFirmware(message); }
     hw::CMachine* Target() {
         DebugSession* s = DebugSession::Of(frame_);
         return s ? s->Target() : nullptr;
@@ -179,13 +179,16 @@ private:
     }
 
     CMainFrame* frame_;
+    build::BuildHost& builds_;
     plat::Module iceport_;
     std::vector<uint16_t> image_;
 };
 
 } // namespace
 
-std::unique_ptr<IcpHost> MakeFrameIcpHost(CMainFrame* frame) { return std::make_unique<FrameIcpHost>(frame); }
+std::unique_ptr<IcpHost> MakeFrameIcpHost(CMainFrame* frame, build::BuildHost& builds) {
+    return std::make_unique<FrameIcpHost>(frame, builds);
+}
 
 CIcpProgramming* IcpOf(CMainFrame* frame) { return frame ? frame->Icp().Made() : nullptr; }
 

@@ -96,14 +96,14 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     services_.find = find_.get();
     options_ = std::make_unique<OptionCommands>(&services_);
     services_.options = options_.get();
-    build_ = std::make_unique<BuildCommands>(&services_);
+    buildHost_ = MakeFrameBuildHost(this, CommandLine());
+    build_ = std::make_unique<BuildCommands>(&services_, *buildHost_);
     build_->releaseTarget = [] { StopLcdSimulator(); };
     build_->saveDataEditor = [this] { SaveOpenDataEditor(services_); };
-    icpHost_ = MakeFrameIcpHost(this);
+    services_.buildHost = buildHost_.get();
+    icpHost_ = MakeFrameIcpHost(this, *buildHost_);
     icp_ = std::make_unique<IcpCommands>(&services_, *icpHost_);
     state_.ownBrand = OwnBrand();
-    buildHost_ = MakeFrameBuildHost(this, CommandLine());
-    previousHost_ = build::SetHost(buildHost_.get());
 }
 
 CMainFrame::~CMainFrame() {
@@ -113,7 +113,6 @@ CMainFrame::~CMainFrame() {
     for (auto& [command, dock] : panesByCommand_) QObject::disconnect(dock, nullptr, this, nullptr);
     if (hwnd_) plat::DestroyChannelWindow(hwnd_);
     build_->DeleteBuilder();
-    build::SetHost(previousHost_);
 }
 
 bool CMainFrame::Create() {

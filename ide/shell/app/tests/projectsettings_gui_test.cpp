@@ -24,6 +24,7 @@
 #include "build/builder.h"
 #include "build/vendor.h"
 #include "build/optionpages.h"
+#include "buildfeature/buildcommands.h"
 #include "platform/fs.h"
 #include "testing/faults.h"
 #include "platform/msgbox.h"
@@ -127,8 +128,8 @@ protected:
     }
     // The command lines of the next build, with the contents of the response files they name.
     std::string NextBuild() {
-        auto builder = build::CreateBuilder(frame_->GetCurrentProject()->m_nCrossToolVendor, frame_->GetCurrentProject(),
-                                            &frame_->BuildChip());
+        auto builder = build::CreateBuilder(frame_->Build().Host(), frame_->GetCurrentProject()->m_nCrossToolVendor,
+                                            frame_->GetCurrentProject(), &frame_->BuildChip());
         auto* q = dynamic_cast<build::CQBuilder*>(builder.get());
         if (!q || q->PrepareCommands() != 1) return "(no commands)";
         std::string all;

@@ -15,6 +15,7 @@
 #include "core/services.h"
 
 namespace build {
+class BuildHost;
 class CBuilder;
 }
 
@@ -27,8 +28,9 @@ class OutputPane;
 // the summary line counted over the Output pane.
 class BuildCommands {
 public:
-    // The services may be null where only the rules are registered.
-    explicit BuildCommands(const idecore::FrameServices* services);
+    // The services may be null where only the rules are registered; the host is the builders' way
+    // to the window and to what the command line asked for.
+    BuildCommands(const idecore::FrameServices* services, build::BuildHost& host);
     ~BuildCommands();
     BuildCommands(const BuildCommands&) = delete;
     BuildCommands& operator=(const BuildCommands&) = delete;
@@ -41,6 +43,8 @@ public:
     void DeleteBuilder();
 
     const idecore::FrameServices& Services() const { return *services_; }
+    // The builders' host, for the frame's other programs that run the build tools' modules.
+    build::BuildHost& Host() const { return host_; }
     // The Output pane, made with the window (null before).
     OutputPane* Output() const { return output_; }
     void AttachOutput(OutputPane* pane) { output_ = pane; }
@@ -55,7 +59,7 @@ public:
     std::function<void()> releaseTarget;
 
 private:
-    void BuildProject(int rebuild);
+    void BuildProject(bool rebuild);
     void FinishCompile(const std::string& fileName);
     void FinishBuild();
     bool CreateBuilder();
@@ -75,6 +79,7 @@ private:
     QWidget* Window() const;
 
     const idecore::FrameServices* services_;
+    build::BuildHost& host_;
     std::unique_ptr<build::CBuilder> builder_;
     chipinfo::CChipInfo* chip_ = nullptr;
     OutputPane* output_ = nullptr;

@@ -7,6 +7,10 @@
 #include "core/commandregistry.h"
 #include "core/services.h"
 
+namespace build {
+class BuildHost;
+}
+
 namespace shellapp {
 
 class CMainFrame;
@@ -26,9 +30,9 @@ void RegisterDebuggerFeature(idecore::CommandRegistry& registry, CMainFrame* fra
 // The debug target of the features over the frame's debug session and RAM monitor.
 std::unique_ptr<idecore::TargetService> MakeFrameTarget(CMainFrame* frame);
 
-// The in-circuit programming's host over the frame, iceport's adapter entries and the debugger's
-// target.
-std::unique_ptr<IcpHost> MakeFrameIcpHost(CMainFrame* frame);
+// The in-circuit programming's host over the frame, iceport's adapter entries, the debugger's
+// target and the builders' host (the adapter's firmware check).
+std::unique_ptr<IcpHost> MakeFrameIcpHost(CMainFrame* frame, build::BuildHost& builds);
 // The debug session's host over the frame: its state, its indicators and its source views.
 std::unique_ptr<DebugHost> MakeFrameDebugHost(CMainFrame* frame);
 

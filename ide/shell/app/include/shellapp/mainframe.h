@@ -310,7 +310,6 @@ private:
     chipinfo::CChipInfo chip_;
     MemoryImages images_;
     std::unique_ptr<build::BuildHost> buildHost_;
-    build::BuildHost* previousHost_ = nullptr;
     FrameState state_;
     ToolWaitState wait_;
     bool searching_ = false;
