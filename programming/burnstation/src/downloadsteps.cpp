@@ -476,30 +476,39 @@ bool CWriterMainDlg::ApplyIcProtection() {
     return false;
 }
 
+CWriterMainDlg::ConnectMethod CWriterMainDlg::CurrentConnectMethod(bool voltageVariants) const {
+    ConnectMethod m;
+    m.buzzer = buzzer;
+    m.vddDetection = vddDetection;
+    m.lowVoltage = lowVoltage;
+    m.icSetup = icSetup;
+    m.prompt = promptBeforeDownload;
+    m.packageName = packageName;
+    m.voltageVariants = voltageVariants;
+    return m;
+}
+
+void CWriterMainDlg::TakeConnectMethod(const ConnectMethod& m) {
+    buzzer = std::clamp(m.buzzer, 0, 3);
+    vddDetection = m.vddDetection ? 1 : 0;
+    packageName = m.packageName;
+    lowVoltage = m.lowVoltage;
+    icSetup = m.icSetup;
+    promptBeforeDownload = m.prompt;
+}
+
 bool CWriterMainDlg::RunConnectMethodDialog(bool allow3V) {
     const int32_t keptBuzzer = buzzer, keptVdd = vddDetection;
     auto once = [&](bool threeVolt) {
-        ConnectMethod m;
-        m.buzzer = buzzer;
-        m.vddDetection = vddDetection;
-        m.lowVoltage = lowVoltage;
-        m.icSetup = icSetup;
-        m.prompt = promptBeforeDownload;
-        m.packageName = packageName;
+        ConnectMethod m = CurrentConnectMethod(allow3V);
         m.threeVolt = threeVolt;
-        m.voltageVariants = allow3V;
         bool ok = false;
         PostAndWait([&] { ok = connectMethodDialog(m); });
         if (!ok) return false;
-        buzzer = std::clamp(m.buzzer, 0, 3);
-        vddDetection = m.vddDetection ? 1 : 0;
+        TakeConnectMethod(m);
         const std::string config = app.configPath();
         plat::ini::WriteString(config, "Setting", "Buzzer_Sound", std::to_string(buzzer).c_str());
         plat::ini::WriteString(config, "Setting", "VDD Detection", vddDetection ? "On" : "Off");
-        packageName = m.packageName;
-        lowVoltage = m.lowVoltage;
-        icSetup = m.icSetup;
-        promptBeforeDownload = m.prompt;
         return true;
     };
     if (!once(false) || (request3V && allow3V && !once(true))) {
@@ -522,21 +531,9 @@ bool CWriterMainDlg::TrimCheckApplies() {
 bool CWriterMainDlg::OnSelectIcPackage() {
     if (icSetup && !app.setupDone) return StartDownload() != 0;
     if (!connectMethodDialog) return false;
-    ConnectMethod m;
-    m.buzzer = buzzer;
-    m.vddDetection = vddDetection;
-    m.lowVoltage = lowVoltage;
-    m.icSetup = icSetup;
-    m.prompt = promptBeforeDownload;
-    m.packageName = packageName;
-    m.voltageVariants = TrimCheckApplies();
+    ConnectMethod m = CurrentConnectMethod(TrimCheckApplies());
     if (!connectMethodDialog(m)) return false;
-    buzzer = std::clamp(m.buzzer, 0, 3);
-    vddDetection = m.vddDetection ? 1 : 0;
-    promptBeforeDownload = m.prompt;
-    packageName = m.packageName;
-    lowVoltage = m.lowVoltage;
-    icSetup = m.icSetup;
+    TakeConnectMethod(m);
     packageChosen = 1;
     app.setupDone = 1;
     // The connection was just chosen: the download does not ask it again.

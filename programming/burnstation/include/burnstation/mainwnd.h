@@ -736,6 +736,9 @@ private:
     void BuildLdoRecord();
     bool ApplyIcProtection();
     bool RunConnectMethodDialog(bool allow3V);
+    // The dialog's fields from the window's settings, and the dialog's answer taken back.
+    ConnectMethod CurrentConnectMethod(bool voltageVariants) const;
+    void TakeConnectMethod(const ConnectMethod& m);
     // Security Mode: the program travels transformed in the voice buffer's place.
     void TransformProgramForWriter(const drvtable::DriverBody& b);
     bool writeProtectStep_ = false;
