@@ -42,6 +42,19 @@ class CQXIdeProject;
 
 namespace idecore {
 
+// The request of a project creation record (ANSI form 0x0400, or UTF-16 form of the code
+// configuration tool).
+struct ProjectRequest {
+    std::string projectPath;
+    std::string chip;
+    int32_t toolChain = 0;
+    std::string sources;  // ';'-separated
+    std::string secondText;
+    std::string sourceFolder;
+    std::string outputFolder;
+    bool codeConfig = false;
+};
+
 // The Output pane's lines.
 class OutputService {
 public:
@@ -87,8 +100,16 @@ public:
     virtual bool InWorkspace(const project::CQXIdeProject* project) = 0;
     // A file joins the current project's sources, as Insert File into Project does.
     virtual void AddFileToProject(const std::string& path) = 0;
-    // The project was changed (its files' placement, its settings) since it was last built.
+    // The project was changed (its files' placement, its settings) since it was last built; and
+    // so that its next Build rebuilds all.
     virtual void MarkProjectChanged() = 0;
+    virtual void MarkRebuildNeeded() = 0;
+    // The project file opened as the workspace (its sources' windows as they were left), or a
+    // project made from a request; 0 when it was not (the user was told).
+    virtual uint32_t OpenProject(const std::string& path) = 0;
+    virtual uint32_t CreateProject(const ProjectRequest& request) = 0;
+    // The Work Space pane and the other views of the projects shown afresh.
+    virtual void RefreshProjectTree() = 0;
     // The libraries of a library list file (a voice ROM editor's) join the current project, or
     // leave it; the names read, each followed by ",".
     virtual std::string AddLibrariesFromList(const std::string& listFile) = 0;

@@ -33,6 +33,7 @@
 #include "editorfeature/idle.h"
 #include "shellapp/language.h"
 #include "shellapp/mainframe.h"
+#include "projectfeature/codeconfig.h"
 #include "shellapp/oem.h"
 #include "editorfeature/sourceintelligence.h"
 #include "shellapp/splash.h"
@@ -312,7 +313,7 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     }
     // 33: the start project of the workspace.
     if (!frame_->ApplyStartProject()) return false;
-    if (!CommandLine().m_strPinforgeArg.empty()) frame_->OnPinforgeNotify(CommandLine().m_strPinforgeArg);
+    if (!CommandLine().m_strPinforgeArg.empty()) frame_->CodeConfig().OnPinforgeNotify(CommandLine().m_strPinforgeArg);
     if (!IsCommandLineMode()) {
         if (OwnBrand()) StartBackgroundUpdateCheck(frame_->Services(), Session());
         // The source intelligence engine, once the frame can show what it finds.

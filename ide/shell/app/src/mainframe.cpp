@@ -1,4 +1,5 @@
 #include "shellapp/mainframe.h"
+#include "projectfeature/codeconfig.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -98,6 +99,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     services_.options = options_.get();
     buildHost_ = MakeFrameBuildHost(this, CommandLine());
     build_ = std::make_unique<BuildCommands>(&services_, *buildHost_);
+    codeConfig_ = std::make_unique<CodeConfigCommands>(&services_);
     build_->releaseTarget = [] { StopLcdSimulator(); };
     build_->saveDataEditor = [this] { SaveOpenDataEditor(services_); };
     services_.buildHost = buildHost_.get();
@@ -694,46 +696,7 @@ void CMainFrame::ReloadUiTexts() {
     UpdateCommandUi();
 }
 
-void CMainFrame::OnLaunchPinforge() {
-    std::string program;
-    if (!build::GetPinforgeExePath(&program)) {
-        IdeMessageBoxId(IDS_INSTALL_PINFORGE, this, plat::MB_OK | plat::MB_ICONINFORMATION);
-        return;
-    }
-    project::CQXIdeProject* p = GetCurrentProject();
-    if (!p) return;
-    std::string ccf = p->GetProjectFilePath("CCF");
-    bool exists = plat::FileExists(ccf);
-    if (exists) {
-        std::string guid = plat::ini::GetString(ccf, "Config", "GUID");
-        if (guid.empty()) {
-            IdeMessageBoxId(IDS_PINFORGE_NO_GUID, this, plat::MB_OK | plat::MB_ICONINFORMATION);
-            return;
-        }
-        if (guid != p->m_strGUID) {
-            IdeMessageBoxId(IDS_NOT_COMPATIBLE_PINFORGE, this, plat::MB_OK | plat::MB_ICONINFORMATION);
-            return;
-        }
-    } else if (IdeMessageBoxId(IDS_RECREATE_CCF, this, plat::MB_YESNO | plat::MB_ICONERROR, {ccf}) != plat::IDYES) {
-        return;
-    }
-    std::string args = plat::StrPrintf("-chip=%s -prjpath=\"%s\" -prjname=\"%s\" ", p->m_sTargetChip.c_str(),
-                                       p->m_sProjectDirectory.c_str(), p->m_sProjectName.c_str());
-    if (exists) args += "-ccf=\"" + ccf + "\"";
-    if (plat::Hwnd running = plat::FindChannelWindow("Varnel Pinforge", "")) {
-        std::u16string wide = plat::Utf8ToUtf16(args);
-        std::string bytes;
-        for (char16_t u : wide) {
-            bytes += static_cast<char>(u & 0xFF);
-            bytes += static_cast<char>(u >> 8);
-        }
-        bytes.append(2, '\0');
-        plat::SendCopyData(running, 0, 0x10001, bytes);
-        return;
-    }
-    std::vector<std::string> argv = plat::CommandTextArgv(program, args);
-    if (!plat::StartDetached(argv)) IdeMessageBoxId(IDS_UNABLE_TO_EXECUTE, this, plat::MB_OK | plat::MB_ICONINFORMATION, {"Pinforge.exe"});
-}
+void CMainFrame::ImportCodeConfigResults(const ProjectRequest& request) { codeConfig_->ImportCodeConfigResults(request); }
 
 void CMainFrame::RestoreStoredLayout(const QByteArray& layout) {
     if (QScreen* s = screen()) resize(s->availableGeometry().size());

@@ -15,6 +15,7 @@
 #include "shellapp/mainframe.h"
 #include "shellapp/projecthost.h"
 #include "shellapp/projectpane.h"
+#include "projectfeature/codeconfig.h"
 
 namespace shellapp {
 
@@ -104,8 +105,7 @@ void RegisterProjectFeature(idecore::CommandRegistry& r, CMainFrame* f) {
            .shortcut = QKeySequence("Ctrl+Shift+E"), .checkable = true});
     r.Add({.id = kPaneDocuments, .menu = "&View", .weight = 120, .text = "&Documents", .checkable = true});
 
-    r.Add({.id = kLaunchPinforge, .menu = "&Tools", .weight = 110, .text = "&Pinforge...",
-           .handler = [f] { f->OnLaunchPinforge(); }});
+    RegisterCodeConfigCommand(r, f ? &f->CodeConfig() : nullptr);
 }
 
 void CMainFrame::RefreshProjectTree() {

@@ -2,7 +2,7 @@
 // parameter set, the start project, the libraries of the voice ROM editor), the chip set-up that
 // every open, close and settings change runs, and the upgrade of an older project.
 #include "shellapp/projectsetup.h"
-#include "shellapp/codeconfig.h"
+#include "projectfeature/codeconfig.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>

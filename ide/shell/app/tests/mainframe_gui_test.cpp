@@ -1,6 +1,7 @@
 // The main frame under the offscreen platform: menus, panes, enable rules, status indicators, the
 // screenshot kept beside the tests, the tool receiver and the single-instance hand-over.
 #include "shellapp/mainframe.h"
+#include "projectfeature/codeconfig.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -397,7 +398,7 @@ TEST_F(MainFrameTest, LanguageChangeRetitlesThePanesInPlace) {
 
 TEST_F(MainFrameTest, CodeConfigurationToolStartsForTheProject) {
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
-    frame_->OnLaunchPinforge();
+    frame_->CodeConfig().OnLaunchPinforge();
     EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Please install pinforge first"});
     messages_.Clear();
 
@@ -407,18 +408,18 @@ TEST_F(MainFrameTest, CodeConfigurationToolStartsForTheProject) {
     plat::Settings::User().SetString("SOFTWARE\\Varnel Inc.\\Varnel Pinforge", "Dir", dir_ / "pinforge");
     ASSERT_EQ(frame_->OpenProject(SampleProject()), 1u);
     messages_.QueueAnswer(plat::IDNO);
-    frame_->OnLaunchPinforge();  // no exchange file, and the answer No: nothing starts
+    frame_->CodeConfig().OnLaunchPinforge();  // no exchange file, and the answer No: nothing starts
     ASSERT_EQ(messages_.count(), 1u) << ::testing::PrintToString(messages_.texts());
     EXPECT_NE(messages_.texts()[0].find("demo.CCF' does not exist."), std::string::npos) << messages_.texts()[0];
     messages_.QueueAnswer(plat::IDYES);
-    frame_->OnLaunchPinforge();
+    frame_->CodeConfig().OnLaunchPinforge();
     std::string args;
     for (int i = 0; i < 300 && (args = dir_.Read("pinforge/BIN/args")).empty(); ++i) QTest::qWait(10);
     EXPECT_EQ(args, "-chip=QX66X50\n-prjpath=" + dir_.path() + "/projects/QX66X50\n-prjname=demo\n") << args;
 
     dir_.Write("projects/QX66X50/demo.CCF", "[Config]\nGUID={other}\n");
     messages_.Clear();
-    frame_->OnLaunchPinforge();
+    frame_->CodeConfig().OnLaunchPinforge();
     EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Current project is not compatible with Pinforge"});
 }
 

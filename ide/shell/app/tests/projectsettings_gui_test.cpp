@@ -30,12 +30,13 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "projectfeature/buildoptionsheet.h"
-#include "shellapp/codeconfig.h"
+#include "projectfeature/codeconfig.h"
 #include "shellapp/receiver.h"
 #include "platform/ini.h"
 #include "platform/window.h"
 #include "shellapp/commands.h"
 #include "shellapp/mainframe.h"
+#include "projectfeature/codeconfig.h"
 #include "shellapp/projectsettings.h"
 #include "projectfeature/unbondedwizard.h"
 #include "projectfeature/locationmanager.h"
@@ -790,7 +791,7 @@ TEST_F(ProjectSettingsTest, AnUpdateHandedOverAtStartUpIsAppliedAndAcknowledged)
     for (const auto& [key, value] : console) put("Console", key, value);
 
     // Without the action the request is refused and nothing is touched.
-    frame_->OnPinforgeNotify(exchange);
+    frame_->CodeConfig().OnPinforgeNotify(exchange);
     ASSERT_EQ(messages_.texts().size(), 1u);
     EXPECT_EQ(messages_.texts()[0], "Failed to do pinforge");
     EXPECT_FALSE(plat::FileExists(folder_ + "/pinforge.c"));
@@ -799,7 +800,7 @@ TEST_F(ProjectSettingsTest, AnUpdateHandedOverAtStartUpIsAppliedAndAcknowledged)
 
     messages_.Clear();
     put("Console", "Action", "282");
-    frame_->OnPinforgeNotify(exchange);
+    frame_->CodeConfig().OnPinforgeNotify(exchange);
     EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
     EXPECT_EQ(plat::ReadFileBytes(folder_ + "/pinforge.c").value_or(""), "pf\n");
     EXPECT_TRUE(p->FindSourceFile(folder_ + "/pinforge.c", nullptr, false));

@@ -43,6 +43,7 @@ namespace shellapp {
 
 struct ProjectSettingsValues;
 class BuildCommands;
+class CodeConfigCommands;
 class IcpCommands;
 class IcpHost;
 class OptionCommands;
@@ -93,6 +94,7 @@ public:
     bool InWorkspace(const project::CQXIdeProject* project) override;
     void AddFileToProject(const std::string& path) override { OnAddProjectFile(path, 1, true); }
     void MarkProjectChanged() override { m_bProjectChanged = 1; }
+    void MarkRebuildNeeded() override { m_bRebuildNeeded = 1; }
     project::CProjectWorkspace& Workspace() { return workspace_; }
 
     // Output pane writers.
@@ -110,12 +112,14 @@ public:
     // The Documents pane, made by the project feature; rebuilt with the project tree.
     void AttachDocumentPane(CDocumentWnd* pane) { documentPane_ = pane; }
     CDocumentWnd* DocumentPane() const { return documentPane_; }
-    void RefreshProjectTree();
+    void RefreshProjectTree() override;
 
     // ReceiverHost
     uint32_t OpenProject(const std::string& path) override;
     uint32_t CreateProject(const ProjectRequest& request) override;
     void ImportCodeConfigResults(const ProjectRequest& request) override;
+    // The code configuration tool of the project (Tools > Pinforge), the project's.
+    CodeConfigCommands& CodeConfig() const { return *codeConfig_; }
     void RefreshRamMonitor() override;
     void ConsoleRequest(uint16_t request, std::string_view payload) override {
         if (onConsoleRequest) onConsoleRequest(request, payload);
@@ -176,10 +180,6 @@ public:
     void OnViewFullScreen();
     void OnMdiTabs();
     void RebuildRecentMenus();
-    // The code configuration tool for the current project: started, or the running one told.
-    void OnLaunchPinforge();
-    // A code configuration request handed over on the command line ("-pinforge" and its file).
-    void OnPinforgeNotify(const std::string& exchangeFile);
     // The texts of the UI language: pane titles, bar titles, indicator widths.
     void ReloadUiTexts();
     // Forgets the stored layout of panes and bars and closes, to start anew with the default one.
@@ -323,6 +323,7 @@ private:
     std::unique_ptr<BuildCommands> build_;
     std::unique_ptr<IcpHost> icpHost_;
     std::unique_ptr<IcpCommands> icp_;
+    std::unique_ptr<CodeConfigCommands> codeConfig_;
     std::unique_ptr<SourceWindows> sources_;
     std::map<uint32_t, QAction*> actions_;
     std::map<std::string, QMenu*> menus_;

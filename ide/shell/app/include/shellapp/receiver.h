@@ -7,20 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/services.h"
+
 namespace shellapp {
 
-// The request of a project creation record (ANSI form 0x0400, or UTF-16 form of the code
-// configuration tool).
-struct ProjectRequest {
-    std::string projectPath;
-    std::string chip;
-    int32_t toolChain = 0;
-    std::string sources;  // ';'-separated
-    std::string secondText;
-    std::string sourceFolder;
-    std::string outputFolder;
-    bool codeConfig = false;
-};
+using ProjectRequest = idecore::ProjectRequest;
 
 // What the receiver asks of the frame around it.
 class ReceiverHost {

@@ -1,4 +1,4 @@
-#include "shellapp/codeconfig.h"
+#include "projectfeature/codeconfig.h"
 
 #include <cstdio>
 
@@ -9,8 +9,11 @@
 #include "platform/window.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/language.h"
-#include "shellapp/mainframe.h"
-#include "shellapp/receiver.h"
+#include "platform/process.h"
+#include "platform/strings.h"
+#include "platform/text.h"
+#include "shellapp/commands.h"
+#include "shellapp/idestrings.h"
 
 namespace shellapp {
 
@@ -106,15 +109,15 @@ std::optional<PinforgeNotify> ReadPinforgeNotify(const std::string& exchangeFile
     return n;
 }
 
-void CMainFrame::OnPinforgeNotify(const std::string& exchangeFile) {
+void CodeConfigCommands::OnPinforgeNotify(const std::string& exchangeFile) {
     std::optional<PinforgeNotify> n = ReadPinforgeNotify(exchangeFile);
     if (!n) {
-        IdeMessageBox(this, "Failed to do pinforge", plat::MB_OK | plat::MB_ICONINFORMATION);
+        IdeMessageBox(Window(), "Failed to do pinforge", plat::MB_OK | plat::MB_ICONINFORMATION);
         return;
     }
     if (n->action == 281) {
         n->request.sourceFolder.clear();
-        CreateProject(n->request);
+        services_->projects->CreateProject(n->request);
     } else if (n->action == 282) {
         ImportCodeConfigResults(n->request);
     }
@@ -122,38 +125,86 @@ void CMainFrame::OnPinforgeNotify(const std::string& exchangeFile) {
     if (plat::Hwnd tool = plat::FindChannelWindow("Varnel Pinforge", "")) plat::SendCopyData(tool, 0, 0x20001, {}, nullptr, 5000);
 }
 
-void CMainFrame::ImportCodeConfigResults(const ProjectRequest& request) {
-    if (!OpenProject(request.projectPath)) return;
-    project::CQXIdeProject* p = GetCurrentProject();
+void CodeConfigCommands::ImportCodeConfigResults(const ProjectRequest& request) {
+    if (!services_->projects->OpenProject(request.projectPath)) return;
+    project::CQXIdeProject* p = services_->projects->CurrentProject();
     if (!p || p->m_bDefault) return;
     const std::string& exchange = request.secondText;
     auto recreate = [&] {
-        if (Message(this, 222, plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES) return;
+        if (Message(Window(), 222, plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES) return;
         p->m_bModified = 0;
         CodeConfigUpdate copies;
         ProjectRequest again = request;
         again.sources = shell::CopyPinforgeFiles(p->m_sProjectDirectory, request.sourceFolder, request.sources, &copies);
-        ReportCopies(this, copies);
-        CreateProject(again);
+        ReportCopies(Window(), copies);
+        services_->projects->CreateProject(again);
     };
     if (!p->m_bPinforge) return recreate();
     auto guid = shell::ReadPinforgeGuid(exchange);
     if (!guid) {
-        Message(this, 221, plat::MB_OK | plat::MB_ICONINFORMATION);
+        Message(Window(), 221, plat::MB_OK | plat::MB_ICONINFORMATION);
         return;
     }
     if (*guid != p->m_strGUID) return recreate();
     CodeConfigUpdate update = shell::UpdateProjectFromCodeConfig(*p, request.sourceFolder, request.sources, exchange);
-    ReportCopies(this, update);
+    ReportCopies(Window(), update);
     if (update.missingSourceList) {
-        Message(this, 232, plat::MB_OK | plat::MB_ICONINFORMATION);
+        Message(Window(), 232, plat::MB_OK | plat::MB_ICONINFORMATION);
         return;
     }
-    ApplyPinforgeToolFlags(*p, exchange, false, this);
+    ApplyPinforgeToolFlags(*p, exchange, false, Window());
     p->m_bModified = 1;
-    m_bRebuildNeeded = 1;
-    RefreshProjectTree();
-    UpdateCommandUi();
+    services_->projects->MarkRebuildNeeded();
+    services_->projects->RefreshProjectTree();
+    services_->frame->UpdateCommandUi();
+}
+
+QWidget* CodeConfigCommands::Window() const { return services_->window->Window(); }
+
+void CodeConfigCommands::OnLaunchPinforge() {
+    std::string program;
+    if (!build::GetPinforgeExePath(&program)) {
+        IdeMessageBoxId(IDS_INSTALL_PINFORGE, Window(), plat::MB_OK | plat::MB_ICONINFORMATION);
+        return;
+    }
+    project::CQXIdeProject* p = services_->projects->CurrentProject();
+    if (!p) return;
+    std::string ccf = p->GetProjectFilePath("CCF");
+    bool exists = plat::FileExists(ccf);
+    if (exists) {
+        std::string guid = plat::ini::GetString(ccf, "Config", "GUID");
+        if (guid.empty()) {
+            IdeMessageBoxId(IDS_PINFORGE_NO_GUID, Window(), plat::MB_OK | plat::MB_ICONINFORMATION);
+            return;
+        }
+        if (guid != p->m_strGUID) {
+            IdeMessageBoxId(IDS_NOT_COMPATIBLE_PINFORGE, Window(), plat::MB_OK | plat::MB_ICONINFORMATION);
+            return;
+        }
+    } else if (IdeMessageBoxId(IDS_RECREATE_CCF, Window(), plat::MB_YESNO | plat::MB_ICONERROR, {ccf}) != plat::IDYES) {
+        return;
+    }
+    std::string args = plat::StrPrintf("-chip=%s -prjpath=\"%s\" -prjname=\"%s\" ", p->m_sTargetChip.c_str(),
+                                       p->m_sProjectDirectory.c_str(), p->m_sProjectName.c_str());
+    if (exists) args += "-ccf=\"" + ccf + "\"";
+    if (plat::Hwnd running = plat::FindChannelWindow("Varnel Pinforge", "")) {
+        std::u16string wide = plat::Utf8ToUtf16(args);
+        std::string bytes;
+        for (char16_t u : wide) {
+            bytes += static_cast<char>(u & 0xFF);
+            bytes += static_cast<char>(u >> 8);
+        }
+        bytes.append(2, '\0');
+        plat::SendCopyData(running, 0, 0x10001, bytes);
+        return;
+    }
+    std::vector<std::string> argv = plat::CommandTextArgv(program, args);
+    if (!plat::StartDetached(argv)) IdeMessageBoxId(IDS_UNABLE_TO_EXECUTE, Window(), plat::MB_OK | plat::MB_ICONINFORMATION, {"Pinforge.exe"});
+}
+
+void RegisterCodeConfigCommand(idecore::CommandRegistry& r, CodeConfigCommands* commands) {
+    r.Add({.id = cmd::kLaunchPinforge, .menu = "&Tools", .weight = 110, .text = "&Pinforge...",
+           .handler = [commands] { commands->OnLaunchPinforge(); }});
 }
 
 } // namespace shellapp
