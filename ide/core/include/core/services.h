@@ -89,6 +89,8 @@ public:
     virtual bool SaveAll(bool reportErrors) = 0;
     // The build's error marks taken off every view.
     virtual void ClearSourceMarks() = 0;
+    // The windows of the file closed (a file that left the project).
+    virtual void CloseSource(const std::string& path) = 0;
 };
 
 // The current project of the workspace (null when none is open).

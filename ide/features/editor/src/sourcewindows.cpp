@@ -145,6 +145,11 @@ void SourceWindows::SaveActiveSource() {
     if (SourceView* view = ActiveSourceView()) view->Save();
 }
 
+void SourceWindows::CloseSource(const std::string& path) {
+    for (QMdiSubWindow* w : mdi_->subWindowList())
+        if (auto* v = dynamic_cast<SourceView*>(w->widget()); v && plat::IEquals(v->Path(), path)) w->close();
+}
+
 std::string SourceWindows::FocusedSourceWord() {
     if (SourceView* view = ActiveSourceView(); view && view->hasFocus()) return view->WordOrSelection();
     return {};

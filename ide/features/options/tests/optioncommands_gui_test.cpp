@@ -25,6 +25,7 @@
 #include "shellapp/application.h"
 #include "shellapp/commands.h"
 #include "shellapp/mainframe.h"
+#include "projectfeature/projectcommands.h"
 #include "shellapp/projectsettings.h"
 #include "editorfeature/sourceview.h"
 #include "dialogs.h"
@@ -251,11 +252,11 @@ TEST_F(OptionCommandsTest, AddedFilesJoinTheSourcesAndAskForARebuild) {
     size_t n = p->m_listOfSources.size();
     frame_->m_bRebuildNeeded = 0;
     std::string extra = dir_.Write(folder_ + "/extra.asm", "        END\n");
-    EXPECT_TRUE(frame_->AddFilesToProject({extra}));
+    EXPECT_TRUE(frame_->Project().AddFilesToProject({extra}));
     EXPECT_EQ(p->m_listOfSources.size(), n + 1);
     EXPECT_EQ(frame_->m_bRebuildNeeded, 1);
     frame_->m_bRebuildNeeded = 0;
-    EXPECT_FALSE(frame_->AddFilesToProject({extra})) << "already a member";
+    EXPECT_FALSE(frame_->Project().AddFilesToProject({extra})) << "already a member";
     EXPECT_EQ(frame_->m_bRebuildNeeded, 0);
 }
 

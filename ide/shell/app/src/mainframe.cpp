@@ -1,5 +1,6 @@
 #include "shellapp/mainframe.h"
 #include "projectfeature/codeconfig.h"
+#include "projectfeature/projectcommands.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -100,6 +101,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     buildHost_ = MakeFrameBuildHost(this, CommandLine());
     build_ = std::make_unique<BuildCommands>(&services_, *buildHost_);
     codeConfig_ = std::make_unique<CodeConfigCommands>(&services_);
+    project_ = std::make_unique<ProjectCommands>(&services_);
     build_->releaseTarget = [] { StopLcdSimulator(); };
     build_->saveDataEditor = [this] { SaveOpenDataEditor(services_); };
     services_.buildHost = buildHost_.get();

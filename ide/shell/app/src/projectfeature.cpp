@@ -16,6 +16,7 @@
 #include "shellapp/projecthost.h"
 #include "shellapp/projectpane.h"
 #include "projectfeature/codeconfig.h"
+#include "projectfeature/projectcommands.h"
 
 namespace shellapp {
 
@@ -61,14 +62,14 @@ void RegisterProjectFeature(idecore::CommandRegistry& r, CMainFrame* f) {
     r.Add({.id = kNewProject, .menu = "&Project", .weight = 100, .text = "&New Project...",
            .handler = [f] { f->NewProjectWithWizard(); }, .rule = idle});
     r.Add({.id = kOpenProject, .menu = "&Project", .weight = 110, .text = "&Open Project...",
-           .handler = [f] { f->OnOpenProject(); }, .rule = idle});
+           .handler = [f] { f->Project().OnOpenProject(); }, .rule = idle});
     r.Add({.id = kSaveProject, .menu = "&Project", .weight = 120, .text = "&Save Project", .handler = [f] {
                if (project::CQXIdeProject* p = f->GetCurrentProject(); p && !p->m_bDefault) p->SaveAs(nullptr);
            }, .rule = real});
     r.Add({.id = kCloseProject, .menu = "&Project", .weight = 130, .text = "&Close Project",
            .handler = [f] { f->CloseProject(); }, .rule = realAndIdle});
     r.Add({.id = kEditProject, .menu = "&Project", .weight = 140, .text = "&Add Files to Project...",
-           .handler = [f] { f->OnEditProject(); }, .rule = [](const FrameState& s) {
+           .handler = [f] { f->Project().OnEditProject(); }, .rule = [](const FrameState& s) {
                const bool runningOrStepping = s.monitor.m_bConnected && (s.monitor.m_bRunning || s.m_bAutoStep);
                return std::optional(Enabled(!s.projectIsPlaceholder && !s.m_bWaitBuildScript && !runningOrStepping));
            }});
@@ -81,7 +82,7 @@ void RegisterProjectFeature(idecore::CommandRegistry& r, CMainFrame* f) {
     r.Add({.id = kRestore, .menu = "&Project", .weight = 310, .text = "&Restore...",
            .handler = [f] { f->OnRestoreProject(); }, .rule = realAndIdle});
     r.Add({.id = kSaveToV6Project, .menu = "&Project", .weight = 320, .text = IdeString(IDS_SAVE_V6_PLAIN),
-           .handler = [f] { f->OnSaveV6Project(); }, .rule = [](const FrameState& s) {
+           .handler = [f] { f->Project().OnSaveV6Project(); }, .rule = [](const FrameState& s) {
                const bool isReal = !s.projectIsPlaceholder;
                idecore::CommandUi ui = Enabled(isReal);
                std::string file = plat::ToUpperAscii(s.projectName + ".prj");

@@ -47,7 +47,7 @@
 #include "shellapp/helpdocs.h"
 #include "shellapp/manuals.h"
 #include "projectfeature/printffiles.h"
-#include "shellapp/projectsetup.h"
+#include "projectfeature/projectsetup.h"
 #include "shelllib/mcushowlist.h"
 
 namespace shellapp {

@@ -30,6 +30,7 @@
 #include "shellapp/cmdline.h"
 #include "shellapp/commands.h"
 #include "shellapp/mainframe.h"
+#include "projectfeature/projectcommands.h"
 #include "shellapp/projectpane.h"
 #include "editorfeature/sourceview.h"
 #include "shelltest.h"

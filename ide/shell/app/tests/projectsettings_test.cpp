@@ -8,7 +8,7 @@
 #include "platform/fs.h"
 #include "testing/env.h"
 #include "shellapp/projectsettings.h"
-#include "shellapp/projectsetup.h"
+#include "projectfeature/projectsetup.h"
 #include "testing/tempdir.h"
 
 namespace {

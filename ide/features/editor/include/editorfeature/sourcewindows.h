@@ -77,6 +77,7 @@ public:
     bool OpenOutputLocation(const std::string& line, const std::function<void()>& marked) override;
     std::optional<std::string> ActiveSourcePath() override;
     void SaveActiveSource() override;
+    void CloseSource(const std::string& path) override;
 
     // The class view, once its pane was made.
     CClassView* ClassView() const { return classView_; }

@@ -47,6 +47,7 @@ class CodeConfigCommands;
 class IcpCommands;
 class IcpHost;
 class OptionCommands;
+class ProjectCommands;
 
 using DebugViewCommands = idecore::DebugViewCommands;
 
@@ -120,6 +121,8 @@ public:
     void ImportCodeConfigResults(const ProjectRequest& request) override;
     // The code configuration tool of the project (Tools > Pinforge), the project's.
     CodeConfigCommands& CodeConfig() const { return *codeConfig_; }
+    // The Project menu's commands, the project's.
+    ProjectCommands& Project() const { return *project_; }
     void RefreshRamMonitor() override;
     void ConsoleRequest(uint16_t request, std::string_view payload) override {
         if (onConsoleRequest) onConsoleRequest(request, payload);
@@ -235,12 +238,6 @@ public:
     bool OnAddProjectFile(const std::string& path, uint32_t wParam, bool refreshViews);
     bool OnRemoveProjectFile(const std::string& path);
     void OnDeleteProject(project::CQXIdeProject* project);
-    // Open Project (a file dialog), Add Files to Project (the chosen files join the sources; true
-    // when one was new), Save to V6 Project.
-    void OnOpenProject();
-    void OnEditProject();
-    bool AddFilesToProject(const std::vector<std::string>& files);
-    void OnSaveV6Project();
     // The printf copies when a project opens, and after its printf setting changed from oldType.
     void SyncPrintfFilesOnOpen();
     void SyncPrintfFilesForSetting(int32_t oldType);
@@ -324,6 +321,7 @@ private:
     std::unique_ptr<IcpHost> icpHost_;
     std::unique_ptr<IcpCommands> icp_;
     std::unique_ptr<CodeConfigCommands> codeConfig_;
+    std::unique_ptr<ProjectCommands> project_;
     std::unique_ptr<SourceWindows> sources_;
     std::map<uint32_t, QAction*> actions_;
     std::map<std::string, QMenu*> menus_;

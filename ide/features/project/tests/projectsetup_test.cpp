@@ -1,7 +1,7 @@
 // What the project commands do to a project without a window: the voice ROM editor's library
 // lists, the search folders, object files of a changed tool chain, the upgrade of older projects
 // and the printf copies.
-#include "shellapp/projectsetup.h"
+#include "projectfeature/projectsetup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
-// The project commands' helpers that need no window: the backup's file list, the restore
-// target named by a backup file, the EEPROM data file set aside for a new project, the chip name
-// of a wizard answer, the address ranges of an application and boot-loader pair, a copy's name
-// and the project path the settings file remembers.
+// The Project menu's commands, handed the frame's services, and their helpers that need no
+// window: the backup's file list, the restore target named by a backup file, the EEPROM data file
+// set aside for a new project, the chip name of a wizard answer, the address ranges of an
+// application and boot-loader pair, a copy's name and the project path the settings file
+// remembers.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "chipinfo/chipinfo.h"
+#include "core/services.h"
 #include "project/workspace.h"
 
 namespace shellapp {
@@ -40,5 +42,26 @@ std::string CloneProjectName(const std::vector<std::string>& taken, const std::s
 
 // The project path as the settings file keeps it: an old ".pjt" path gets its "x".
 std::string RememberedProjectPath(const std::string& path);
+
+// The commands of the Project menu on the current project.
+class ProjectCommands {
+public:
+    explicit ProjectCommands(const idecore::FrameServices* services) : services_(services) {}
+
+    // Open Project (a file dialog), Add Files to Project (the chosen files join the sources; true
+    // when one was new), Save to V6 Project.
+    void OnOpenProject();
+    void OnEditProject();
+    bool AddFilesToProject(const std::vector<std::string>& files);
+    void OnSaveV6Project();
+
+private:
+    // The project the commands work on; null for none or the placeholder.
+    project::CQXIdeProject* RealProject() const;
+    // The project's files changed: its tree shown afresh and the commands' states.
+    void ProjectFilesChanged(bool rebuild);
+
+    const idecore::FrameServices* services_;
+};
 
 } // namespace shellapp

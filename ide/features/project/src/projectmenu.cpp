@@ -1,17 +1,15 @@
-// The project menu's own dialogs: Open Project, the project's file list (Add Files to Project),
-// Save to V6 Project and Delete Project.
+// The Project menu's file commands: Open Project, the project's file list (Add Files to Project)
+// and Save to V6 Project.
 #include <QFileDialog>
-#include <QMdiArea>
-#include <QMdiSubWindow>
+#include <QWidget>
 
 #include "platform/text.h"
+#include "projectfeature/projectcommands.h"
 #include "shellapp/commands.h"
 #include "shellapp/idestrings.h"
-#include "shellapp/mainframe.h"
 #include "shellapp/oem.h"
-#include "shellapp/projectsetup.h"
+#include "projectfeature/projectsetup.h"
 #include "projectfeature/sourcelistdialog.h"
-#include "editorfeature/sourceview.h"
 #include "shelllib/chipattrs.h"
 
 namespace shellapp {
@@ -46,69 +44,60 @@ QString QtFilter(const std::string& mfc) {
 
 } // namespace
 
-std::string ApplyBrandProjectFilter(const std::string& filter, const std::string& brandExtension) {
-    if (brandExtension.empty()) return filter;
-    std::string out = filter;
-    size_t cut = out.find("*.pjtx|");
-    if (cut != std::string::npos) out = out.substr(0, cut + 7) + "|";
-    ReplaceAll(out, "pjtx", brandExtension);
-    return out;
+project::CQXIdeProject* ProjectCommands::RealProject() const {
+    project::CQXIdeProject* p = services_->projects ? services_->projects->CurrentProject() : nullptr;
+    return p && !p->m_bDefault ? p : nullptr;
 }
 
-std::string EditProjectFilter(bool chipWithoutC, bool hasCdRom) {
-    std::string filter = IdeString(IDS_SOURCES_FILTER);
-    if (chipWithoutC) ReplaceAll(filter, ";*.c", "");
-    if (hasCdRom) ReplaceAll(filter, "*.asm", "*.asm;*.cd");
-    return filter;
+void ProjectCommands::ProjectFilesChanged(bool rebuild) {
+    if (rebuild) services_->projects->MarkRebuildNeeded();
+    services_->projects->MarkProjectChanged();
+    services_->projects->RefreshProjectTree();
+    if (services_->frame) services_->frame->UpdateCommandUi();
 }
 
-void CMainFrame::OnOpenProject() {
+void ProjectCommands::OnOpenProject() {
     std::string filter =
         ApplyBrandProjectFilter(IdeString(IDS_PROJECT_FILTER), OwnBrand() ? std::string() : Brand().m_strPrjSuffix);
     std::string title = IdeString(IDS_OPEN_PROJECT_TITLE).substr(0, 64);
-    QString file = QFileDialog::getOpenFileName(this, QString::fromStdString(title), {}, QtFilter(filter));
-    if (!file.isEmpty()) OpenProject(file.toStdString());
+    QString file = QFileDialog::getOpenFileName(services_->window ? services_->window->Window() : nullptr,
+                                                QString::fromStdString(title), {}, QtFilter(filter));
+    if (!file.isEmpty()) services_->projects->OpenProject(file.toStdString());
 }
 
-bool CMainFrame::AddFilesToProject(const std::vector<std::string>& files) {
-    project::CQXIdeProject* p = GetCurrentProject();
-    if (!p || p->m_bDefault) return false;
+bool ProjectCommands::AddFilesToProject(const std::vector<std::string>& files) {
+    project::CQXIdeProject* p = RealProject();
+    if (!p) return false;
     bool changed = false;
     for (const std::string& f : files) changed = p->AddSourceFile(f) != 0 || changed;
     p->UpdateStartupFile();
     p->m_bModified = 1;
-    if (changed) m_bRebuildNeeded = 1;
-    m_bProjectChanged = 1;
-    RefreshProjectTree();
-    UpdateCommandUi();
+    ProjectFilesChanged(changed);
     return changed;
 }
 
-void CMainFrame::OnEditProject() {
-    project::CQXIdeProject* p = GetCurrentProject();
-    if (!p || p->m_bDefault || !LoadBuildChip()) return;
-    std::string filter = EditProjectFilter(shell::ToolChainChips().IsCDisabled(p->m_sTargetChip) != 0, chip_.m_nCdrom != 0);
+void ProjectCommands::OnEditProject() {
+    project::CQXIdeProject* p = RealProject();
+    if (!p) return;
+    const chipinfo::CChipInfo* chip = services_->tools->BuildChipRecord();
+    if (!chip) return;
+    std::string filter = EditProjectFilter(shell::ToolChainChips().IsCDisabled(p->m_sTargetChip) != 0, chip->m_nCdrom != 0);
     project::CSourceListEditor editor(p->m_listOfSources);
     CEditProjectDialog dialog(
         editor, [&editor](const std::vector<std::string>& files) { editor.AddFiles(files); },
         QString::fromStdString(IdeString(IDS_PROJECT_EDIT_TITLE)), QString::fromStdString(p->m_sProjectDirectory),
-        QtFilter(filter), this);
+        QtFilter(filter), services_->window->Window());
     dialog.setObjectName("EditProjectDialog");
     if (dialog.exec() != QDialog::Accepted) return;
     // The files taken out of the list close in the editor.
-    for (const std::string& removed : editor.Accept())
-        for (QMdiSubWindow* w : mdi_->subWindowList())
-            if (auto* v = dynamic_cast<SourceView*>(w->widget()); v && plat::IEquals(v->Path(), removed)) w->close();
+    for (const std::string& removed : editor.Accept()) services_->documents->CloseSource(removed);
     p->UpdateStartupFile();
     p->m_bModified = 1;
-    m_bRebuildNeeded = 1;
-    m_bProjectChanged = 1;
-    RefreshProjectTree();
-    UpdateCommandUi();
+    ProjectFilesChanged(true);
 }
 
-void CMainFrame::OnSaveV6Project() {
-    if (project::CQXIdeProject* p = GetCurrentProject(); p && !p->m_bDefault) p->SaveBinaryCopy();
+void ProjectCommands::OnSaveV6Project() {
+    if (project::CQXIdeProject* p = RealProject()) p->SaveBinaryCopy();
 }
 
 } // namespace shellapp

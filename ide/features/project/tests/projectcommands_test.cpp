@@ -1,7 +1,7 @@
 // The project commands' helpers: the backup's file list, the restore target of a backup file,
 // the wizard's chip name, the EEPROM data file set aside, the ranges of a split project, a copy's
 // name and the remembered project path.
-#include "shellapp/projectcommands.h"
+#include "projectfeature/projectcommands.h"
 
 #include <gtest/gtest.h>
 
