@@ -733,15 +733,17 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         }
         if (discard) discarded.push_back(v);
     }
+    // Any project of the workspace may hold the changes (a clone, a second project), or the
+    // workspace's list itself: all are written together.
     project::CQXIdeProject* p = GetCurrentProject();
-    if (p && !p->m_bDefault && p->m_bModified) {
+    if (workspace_.NeedsSave()) {
         int answer = IdeMessageBox(this, plat::FormatMessageText(IdeString(IDS_SAVE_CHANGES), {p->m_sProjectName}),
                                    plat::MB_YESNOCANCEL | plat::MB_ICONINFORMATION);
         if (answer == plat::IDCANCEL) {
             event->ignore();
             return;
         }
-        if (answer == plat::IDYES && !p->SaveAs(nullptr) &&
+        if (answer == plat::IDYES && !workspace_.SaveAll() &&
             IdeMessageBoxId(IDS_SAVE_PROJECT_FAILED, this, plat::MB_YESNO) == plat::IDNO) {
             event->ignore();
             return;

@@ -370,4 +370,40 @@ TEST_F(ProjectCommandsTest, StartProjectAndDelete) {
     EXPECT_FALSE(plat::FileExists(option));
 }
 
+// Closing the window with unsaved changes of the workspace asks to save them, whichever project
+// holds them: Cancel keeps the window and the changes, Yes writes every project to the file.
+TEST_F(ProjectCommandsTest, ClosingTheWindowAsksToSaveTheWorkspacesChanges) {
+    struct Case {
+        const char* change;
+        std::function<void(CMainFrame&, const std::string& folder)> make;
+        const char* saved;  // found in the project file after Yes
+    };
+    const Case cases[] = {
+        {"a file added to the project",
+         [](CMainFrame& f, const std::string& folder) { f.Project().AddFilesToProject({folder + "/extra.asm"}); },
+         "extra.asm"},
+        {"a clone of the project", [](CMainFrame& f, const std::string&) { f.OnCloneProject(f.GetCurrentProject()); },
+         "demo_1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        frame_.reset();
+        frame_ = shelltest::ShownMainFrame();
+        ASSERT_TRUE(frame_);
+        std::string project = SampleProject();
+        std::string folder = plat::DirOf(project);
+        dir_.Write("projects/QX66X50/extra.asm", "; extra\n");
+        ASSERT_EQ(frame_->OpenProject(project), 1u);
+        c.make(*frame_, folder);
+        plat::MessageRecorder messages({plat::IDCANCEL});
+        EXPECT_FALSE(frame_->close());
+        EXPECT_EQ(messages.texts(), std::vector<std::string>{"Save changes to demo?"});
+        EXPECT_TRUE(frame_->isVisible());
+        EXPECT_EQ(plat::ReadFileBytes(project).value_or("").find(c.saved), std::string::npos);
+        messages.QueueAnswer(plat::IDYES);
+        EXPECT_TRUE(frame_->close());
+        EXPECT_NE(plat::ReadFileBytes(project).value_or("").find(c.saved), std::string::npos);
+    }
+}
+
 } // namespace
