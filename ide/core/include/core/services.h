@@ -37,6 +37,7 @@ class CMachine;
 }
 
 namespace project {
+class CProjectWorkspace;
 class CQXIdeProject;
 }
 
@@ -91,6 +92,19 @@ public:
     virtual void ClearSourceMarks() = 0;
     // The windows of the file closed (a file that left the project).
     virtual void CloseSource(const std::string& path) = 0;
+    // Opened (or brought up) at a line; false when the file cannot be read (said).
+    virtual bool OpenSource(const std::string& path, int line) = 0;
+    // Each changed source asked about as closing its window would: false for Cancel and for a
+    // save that failed; the views whose changes the user gave up (No) added to discarded (null:
+    // not kept).
+    virtual bool QuerySaveSources(std::vector<QWidget*>* discarded) = 0;
+    virtual void DiscardSourceChanges(const std::vector<QWidget*>& discarded) = 0;
+    // Every modified source saved; false at the first that could not be.
+    virtual bool SaveChangedSources() = 0;
+    // The project closed: every source window closes without asking, its backup ends.
+    virtual void CloseAllSources() = 0;
+    // The places Back and Forward go between forgotten.
+    virtual void ForgetPlaces() = 0;
 };
 
 // The current project of the workspace (null when none is open).
@@ -116,6 +130,21 @@ public:
     // leave it; the names read, each followed by ",".
     virtual std::string AddLibrariesFromList(const std::string& listFile) = 0;
     virtual void RemoveLibrariesInList(const std::string& listFile) = 0;
+    // The projects open together.
+    virtual project::CProjectWorkspace& Workspace() = 0;
+};
+
+// The chip set-up of the current project, still the frame's.
+class ProjectSetupService {
+public:
+    virtual ~ProjectSetupService() = default;
+    // After every open, close and settings change: the chip file with the debugger's memory
+    // images.
+    virtual void LoadProjectChip(bool refreshDocuments, bool full) = 0;
+    // The tool chain's search folders put into the environment; false when they could not be.
+    virtual bool ApplyProjectPaths(int32_t vendor) = 0;
+    // A project the wizard made waits for its first settings.
+    virtual void SetNewProjectPending(bool on) = 0;
 };
 
 // The Work Space pane's project tree as the class view sees it: the files a source includes are
@@ -160,6 +189,10 @@ public:
     virtual QToolBar* ToolBar(int resourceId) const = 0;
     // A command run as its menu item runs it.
     virtual void RunCommand(uint32_t id) = 0;
+    // The File menu's lists of recent projects and backups made afresh.
+    virtual void RebuildRecentMenus() = 0;
+    // The title names the workspace file (empty: none).
+    virtual void UpdateFrameTitle(const std::string& workspacePath) = 0;
     // The menus' font set back to the default one.
     virtual void ResetMenuFont() = 0;
 };
@@ -239,6 +272,7 @@ public:
     virtual void SetMonitorBusy(bool on) = 0;
     // The board type the emulator reported at its last image download.
     virtual int32_t IceBoardType() const = 0;
+    virtual void SetIceBoardType(int32_t type) = 0;
     // The last build no longer fits its inputs: the next debug run builds first.
     virtual void InvalidateBuild() = 0;
     // A build ended well: the project is as built and the next debug run takes the build.
@@ -301,6 +335,7 @@ struct FrameServices {
     ProjectTreeService* projectTree = nullptr;
     // The builders' host over the window: the lines of the build tools' modules reach the window through it.
     build::BuildHost* buildHost = nullptr;
+    ProjectSetupService* projectSetup = nullptr;
 };
 
 } // namespace idecore

@@ -6,6 +6,7 @@
 
 #include "build/buildenv.h"
 #include "editorfeature/editorcommands.h"
+#include "editorfeature/sourcebackupfeature.h"
 #include "editorfeature/sourceview.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
@@ -148,6 +149,35 @@ void SourceWindows::SaveActiveSource() {
 void SourceWindows::CloseSource(const std::string& path) {
     for (QMdiSubWindow* w : mdi_->subWindowList())
         if (auto* v = dynamic_cast<SourceView*>(w->widget()); v && plat::IEquals(v->Path(), path)) w->close();
+}
+
+bool SourceWindows::QuerySaveSources(std::vector<QWidget*>* discarded) {
+    for (QMdiSubWindow* w : mdi_->subWindowList()) {
+        auto* v = dynamic_cast<SourceView*>(w->widget());
+        bool discard = false;
+        if (v && !v->QuerySave(&discard)) return false;
+        if (discard && discarded) discarded->push_back(v);
+    }
+    return true;
+}
+
+void SourceWindows::DiscardSourceChanges(const std::vector<QWidget*>& discarded) {
+    for (QWidget* w : discarded)
+        if (auto* v = dynamic_cast<SourceView*>(w)) v->DiscardChanges();
+}
+
+bool SourceWindows::SaveChangedSources() {
+    for (QMdiSubWindow* w : mdi_->subWindowList())
+        if (auto* v = dynamic_cast<SourceView*>(w->widget()); v && v->IsModified() && !v->Save()) return false;
+    return true;
+}
+
+void SourceWindows::CloseAllSources() {
+    SourceBackupProjectClosed();
+    for (QMdiSubWindow* w : mdi_->subWindowList()) {
+        if (auto* v = dynamic_cast<SourceView*>(w->widget())) v->Buffer().SetModified(false);
+        w->close();
+    }
 }
 
 std::string SourceWindows::FocusedSourceWord() {

@@ -26,6 +26,7 @@
 #include "editorfeature/completion.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/mainframe.h"
+#include "projectfeature/projectcommands.h"
 #include "shellapp/projectpane.h"
 #include "editorfeature/sourceview.h"
 #include "shellapp/valuetip.h"
@@ -329,7 +330,7 @@ TEST_F(ClassViewTest, AReparseWhileAnUpdateRunsDropsTheQueueAndParsesTheProjectA
     EXPECT_NE(Find(view_, "stats_add", file), nullptr) << Shown(view_);
     EXPECT_EQ(view_->topLevelItemCount(), 2);
     // Closing the project empties the view.
-    ASSERT_TRUE(frame_->CloseProject());
+    ASSERT_TRUE(frame_->Project().CloseProject());
     WaitIdle();
     EXPECT_EQ(view_->topLevelItemCount(), 0);
 }

@@ -29,6 +29,7 @@
 #include "shellapp/commands.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/mainframe.h"
+#include "projectfeature/projectcommands.h"
 #include "editorfeature/sourcebackupfeature.h"
 #include "editorfeature/sourceview.h"
 #include "shelltest.h"
@@ -60,7 +61,7 @@ protected:
     }
     // The project closed with its windows, as the event loop would leave it.
     void CloseProject() {
-        ASSERT_TRUE(frame_->CloseProject());
+        ASSERT_TRUE(frame_->Project().CloseProject());
         for (QMdiSubWindow* w : frame_->MdiArea()->subWindowList()) w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();

@@ -11,6 +11,7 @@
 #include "platform/fs.h"
 #include "platform/le.h"
 #include "platform/window.h"
+#include "projectfeature/projectcommands.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/language.h"
 #include "debugwindow.h"
@@ -133,7 +134,7 @@ TEST_F(CompanionWindowTest, VirtualPeripheralsOpenTheManagerOnceTheChipIsBound) 
     messages_.Clear();
 
     // The QX48C10 example, built into a debug session on the simulator.
-    frame_->CloseProject();
+    frame_->Project().CloseProject();
     ASSERT_EQ(frame_->OpenProject(SampleProject("QX48C10")), 1u) << ::testing::PrintToString(messages_.texts());
     ASSERT_TRUE(Choose(cmd::kBuild)) << ::testing::PrintToString(messages_.texts());
     ASSERT_TRUE(session_->Run().m_bDebugReady) << frame_->BuildOutput()->Lines().join("\n").toStdString()

@@ -33,6 +33,7 @@
 #include "platform/ini.h"
 #include "platform/process.h"
 #include "build/buildenv.h"
+#include "build/chipservices.h"
 #include "build/toolrunner.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
@@ -89,7 +90,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     setObjectName("MainFrame");
     target_ = MakeFrameTarget(this);
     services_ = {.output = this, .projects = this, .frame = this, .statusBar = this, .window = this,
-                 .target = target_.get(), .tools = this};
+                 .target = target_.get(), .tools = this, .projectSetup = this};
     sources_ = std::make_unique<SourceWindows>(nullptr, services_);
     sources_->debugColoursShown = [this] { return DebugColoursShown(); };
     sources_->addWatchVariable = [this](const std::string& text) { AddWatchVariable(text); };
@@ -559,6 +560,16 @@ void CMainFrame::AppendOutputErrorId(uint32_t id) { AppendOutputError(IdeString(
 void CMainFrame::AppendOutputString(uint32_t id) { AppendOutputText(IdeString(id)); }
 
 // ---------------------------------------------------------------- projects
+
+void CMainFrame::UpdateFrameTitle(const std::string& workspacePath) {
+    std::string title = OwnBrand() ? IdeString(IDS_APP_TITLE) : Brand().m_strCompany + "-IDE";
+    // A chip encoder module may name the product the IDE is for.
+    std::string special;
+    if (build::LoadEncodeDllInfo(&special) && !special.empty()) title += " for " + special;
+    if (!workspacePath.empty()) title += " - " + workspacePath;
+    title_ = title;
+    setWindowTitle(QString::fromStdString(title));
+}
 
 void CMainFrame::RebuildRecentMenus() {
     auto fill = [this](QMenu* menu, const CQRecentFileList& list, uint32_t first) {

@@ -56,31 +56,31 @@ void RegisterProjectFeature(idecore::CommandRegistry& r, CMainFrame* f) {
                         f->RebuildRecentMenus();
                         return;
                     }
-                    f->RestoreFromRecentBackup(index);
+                    f->Project().RestoreFromRecentBackup(index);
                 }});
 
     r.Add({.id = kNewProject, .menu = "&Project", .weight = 100, .text = "&New Project...",
-           .handler = [f] { f->NewProjectWithWizard(); }, .rule = idle});
+           .handler = [f] { f->Project().NewProjectWithWizard(); }, .rule = idle});
     r.Add({.id = kOpenProject, .menu = "&Project", .weight = 110, .text = "&Open Project...",
            .handler = [f] { f->Project().OnOpenProject(); }, .rule = idle});
     r.Add({.id = kSaveProject, .menu = "&Project", .weight = 120, .text = "&Save Project", .handler = [f] {
                if (project::CQXIdeProject* p = f->GetCurrentProject(); p && !p->m_bDefault) p->SaveAs(nullptr);
            }, .rule = real});
     r.Add({.id = kCloseProject, .menu = "&Project", .weight = 130, .text = "&Close Project",
-           .handler = [f] { f->CloseProject(); }, .rule = realAndIdle});
+           .handler = [f] { f->Project().CloseProject(); }, .rule = realAndIdle});
     r.Add({.id = kEditProject, .menu = "&Project", .weight = 140, .text = "&Add Files to Project...",
            .handler = [f] { f->Project().OnEditProject(); }, .rule = [](const FrameState& s) {
                const bool runningOrStepping = s.monitor.m_bConnected && (s.monitor.m_bRunning || s.m_bAutoStep);
                return std::optional(Enabled(!s.projectIsPlaceholder && !s.m_bWaitBuildScript && !runningOrStepping));
            }});
     r.Add({.id = kCloneProject, .menu = "&Project", .weight = 150, .text = "C&lone Project",
-           .handler = [f] { f->OnCloneProject(f->GetCurrentProject()); }, .rule = real});
+           .handler = [f] { f->Project().OnCloneProject(f->GetCurrentProject()); }, .rule = real});
     r.Add({.id = kDeleteProject, .menu = "&Project", .weight = 160, .text = "&Delete Project",
            .handler = [f] { f->OnDeleteProject(f->GetCurrentProject()); }, .rule = real});
-    r.Add({.id = kBackup, .menu = "&Project", .weight = 300, .text = "&Backup...", .handler = [f] { f->OnBackupProject(); },
+    r.Add({.id = kBackup, .menu = "&Project", .weight = 300, .text = "&Backup...", .handler = [f] { f->Project().OnBackupProject(); },
            .rule = realAndIdle});
     r.Add({.id = kRestore, .menu = "&Project", .weight = 310, .text = "&Restore...",
-           .handler = [f] { f->OnRestoreProject(); }, .rule = realAndIdle});
+           .handler = [f] { f->Project().OnRestoreProject(); }, .rule = realAndIdle});
     r.Add({.id = kSaveToV6Project, .menu = "&Project", .weight = 320, .text = IdeString(IDS_SAVE_V6_PLAIN),
            .handler = [f] { f->Project().OnSaveV6Project(); }, .rule = [](const FrameState& s) {
                const bool isReal = !s.projectIsPlaceholder;

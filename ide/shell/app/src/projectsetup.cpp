@@ -2,6 +2,7 @@
 // parameter set, the start project, the libraries of the voice ROM editor), the chip set-up that
 // every open, close and settings change runs, and the upgrade of an older project.
 #include "projectfeature/projectsetup.h"
+#include "projectfeature/projectcommands.h"
 #include "projectfeature/codeconfig.h"
 
 #include <QMdiArea>
@@ -156,7 +157,7 @@ uint32_t CMainFrame::OpenProject(const std::string& path) {
     }
     m_bNewProjectPending = 0;
     // The project before goes first, with its windows, once its changes are answered for.
-    if (!CloseProject()) return 0;
+    if (!project_->CloseProject()) return 0;
     m_bBuildReady = 0;
     std::unique_ptr<CWaitDlg> wait;
     if (!IsCommandLineMode()) {
@@ -175,7 +176,7 @@ uint32_t CMainFrame::OpenProject(const std::string& path) {
         return 0;
     }
     std::string remembered = binarySibling ? path.substr(0, path.size() - 1) : path;
-    RememberProjectPath(remembered);
+    project_->RememberProjectPath(remembered);
     Recent().projects.Add(remembered);
     RebuildRecentMenus();
     project::CQXIdeProject* p = GetCurrentProject();
@@ -247,7 +248,7 @@ void CMainFrame::OnDeleteProject(project::CQXIdeProject* project) {
 // ---------------------------------------------------------------- projects from parameters
 
 uint32_t CMainFrame::CreateProject(const ProjectRequest& request) {
-    if (!CloseProject()) return 0;
+    if (!project_->CloseProject()) return 0;
     project::CQXIdeProject* p = GetCurrentProject();
     if (!p) return 0;
     if (!request.outputFolder.empty()) p->m_sOutputDir = request.outputFolder;

@@ -30,6 +30,7 @@
 #include "shellapp/oem.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/mainframe.h"
+#include "projectfeature/projectcommands.h"
 #include "shellapp/outputpane.h"
 #include "editorfeature/sourceview.h"
 #include "debugwindow.h"
@@ -278,7 +279,7 @@ TEST_F(EmulationWindowTest, TheBoardTypeAndTheChildBoardImageWhenTheEmulatorIsPr
         cfg.reset();
         cfg.emplace("QXCFG", folder(c).c_str());
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(frame_->CloseProject());
+        ASSERT_TRUE(frame_->Project().CloseProject());
         EXPECT_EQ(frame_->OnIcePresent(), 0) << "not for the placeholder project";
         frame_->m_nIceBoardType = 0;
         frame_->m_bChildBoardA0 = 7;

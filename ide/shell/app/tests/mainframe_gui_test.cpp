@@ -1,6 +1,7 @@
 // The main frame under the offscreen platform: menus, panes, enable rules, status indicators, the
 // screenshot kept beside the tests, the tool receiver and the single-instance hand-over.
 #include "shellapp/mainframe.h"
+#include "projectfeature/projectcommands.h"
 #include "projectfeature/codeconfig.h"
 
 #include <QApplication>
@@ -116,11 +117,11 @@ TEST_F(MainFrameTest, OpenedProjectIsRememberedAndCopiesTakeTheNextFreeName) {
     ASSERT_EQ(frame_->OpenProject(project), 1u) << ::testing::PrintToString(messages_.texts());
     EXPECT_EQ(plat::ini::GetString(Stores().iniPath, "project", "path", ""), project);
 
-    project::CQXIdeProject* first = frame_->OnCloneProject(frame_->GetCurrentProject());
+    project::CQXIdeProject* first = frame_->Project().OnCloneProject(frame_->GetCurrentProject());
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->m_sProjectName, "demo_1");
     frame_->Workspace().SetCurrentProject(frame_->Workspace().First());
-    project::CQXIdeProject* second = frame_->OnCloneProject(frame_->GetCurrentProject());
+    project::CQXIdeProject* second = frame_->Project().OnCloneProject(frame_->GetCurrentProject());
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->m_sProjectName, "demo_2");
     EXPECT_TRUE(second->m_bModified);

@@ -27,6 +27,7 @@
 #include "platform/fs.h"
 #include "platform/module.h"
 #include "platform/settings.h"
+#include "projectfeature/projectcommands.h"
 #include "shellapp/commands.h"
 #include "shelllib/mcushowlist.h"
 #include "startwiz/wizardinfo.h"
@@ -187,7 +188,7 @@ TEST_F(NewProjectTest, AssemblyAndCProjectsOpenBuildAndRun) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return run.monitor.running; }, 10000)) << "the program runs";
         ASSERT_TRUE(Choose(kStop));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !run.monitor.running && !run.monitor.runStarted; }, 10000));
-        frame_->CloseProject();
+        frame_->Project().CloseProject();
     }
 }
 
@@ -270,7 +271,7 @@ TEST_F(NewProjectTest, MotorChipGetsTheMotorDialogAndABuildingProject) {
     ASSERT_TRUE(Choose(cmd::kBuild)) << ::testing::PrintToString(messages_.texts());
     std::string output = BuildOutput();
     EXPECT_NE(output.find("'spin' - Total 0 error(s)"), std::string::npos) << output;
-    frame_->CloseProject();
+    frame_->Project().CloseProject();
 }
 
 // A voice chip: the file-type page hands over to the voice-template chooser, which runs while the
@@ -317,7 +318,7 @@ TEST_F(NewProjectTest, VoiceChipProjectComesFromTheTemplateChooser) {
     EXPECT_FALSE(plat::FileExists(folder + "/tune.opt")) << "a voice project gets no option file";
     ASSERT_EQ(p->m_listOfSources.size(), 1u);
     EXPECT_EQ(p->m_listOfSources.front().path, folder + "/tune.c");
-    frame_->CloseProject();
+    frame_->Project().CloseProject();
 }
 
 // The chooser succeeds but lists nothing: the message, and the run ends without a project.
@@ -403,7 +404,7 @@ TEST_F(NewProjectTest, EmulatedIspPairIsWrittenAndOpened) {
     ASSERT_EQ(frame_->Workspace().m_listProjects.size(), 2u) << "the application and its boot-loader";
     EXPECT_EQ(frame_->Workspace().m_listProjects.back()->m_sProjectName, "pair_BL");
     EXPECT_TRUE(plat::FileExists(ap + "/pair_AP.pjtx"));
-    frame_->CloseProject();
+    frame_->Project().CloseProject();
 }
 
 // A Pinforge project: the chip page hands over to the code configuration program, which gets the
@@ -456,7 +457,7 @@ TEST_F(NewProjectTest, PinforgeProjectComesFromTheConfigurationProgram) {
         ASSERT_FALSE(sources.empty());
         EXPECT_EQ(sources.front(), folder + "/main.c") << "the program's list (the IDE adds its start-up file)";
         EXPECT_TRUE(plat::FileExists(folder + "/" + c.name + ".opt"));
-        frame_->CloseProject();
+        frame_->Project().CloseProject();
     }
 }
 

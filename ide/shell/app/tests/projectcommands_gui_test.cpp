@@ -166,10 +166,10 @@ TEST_F(ProjectCommandsTest, BackupAndRestoreFromTheMenusOfTheShownWindow) {
     // A restore from the recent list shows no dialog; answering No to the warning leaves everything.
     ASSERT_TRUE(plat::WriteFileAtomic(folder + "/demo.asm", "; changed again\n"));
     messages.QueueAnswer(plat::IDNO);
-    frame_->OnRestoreProject(archive);
+    frame_->Project().OnRestoreProject(archive);
     EXPECT_EQ(plat::ReadFileBytes(folder + "/demo.asm").value_or(""), "; changed again\n");
     messages.QueueAnswer(plat::IDYES);
-    frame_->OnRestoreProject(archive);
+    frame_->Project().OnRestoreProject(archive);
     EXPECT_EQ(plat::ReadFileBytes(folder + "/demo.asm").value_or(""), original);
 }
 
@@ -180,7 +180,7 @@ TEST_F(ProjectCommandsTest, AProjectJustOpenedIsUnchanged) {
     const std::string before = *plat::ReadFileBytes(project);
     ASSERT_EQ(frame_->OpenProject(project), 1u);
     EXPECT_FALSE(frame_->Workspace().NeedsSave());
-    EXPECT_TRUE(frame_->CloseProject());
+    EXPECT_TRUE(frame_->Project().CloseProject());
     EXPECT_EQ(messages.texts(), std::vector<std::string>{});
     EXPECT_EQ(plat::ReadFileBytes(project).value_or(""), before);
 }
@@ -287,7 +287,7 @@ TEST_F(ProjectCommandsTest, OpenTheOpenWorkspaceOrTheBinarySiblingOfAMissingXmlF
 
     std::string binary = project.substr(0, project.size() - 1);
     p->WriteBinaryFile(binary);
-    ASSERT_TRUE(frame_->CloseProject());
+    ASSERT_TRUE(frame_->Project().CloseProject());
     std::remove(project.c_str());
     ASSERT_EQ(frame_->OpenProject(project), 1u) << ::testing::PrintToString(messages.texts());
     EXPECT_EQ(frame_->GetCurrentProject()->m_sProjectName, "demo");
@@ -305,7 +305,7 @@ TEST_F(ProjectCommandsTest, AnOldProjectNamedInCapitalsIsRecordedWithTheXmlExten
     ASSERT_EQ(frame_->OpenProject(project), 1u);
     std::string old = plat::DirOf(project) + "/demo.PJT";
     frame_->GetCurrentProject()->WriteBinaryFile(old);
-    ASSERT_TRUE(frame_->CloseProject());
+    ASSERT_TRUE(frame_->Project().CloseProject());
     ASSERT_EQ(frame_->OpenProject(old), 1u) << ::testing::PrintToString(messages.texts());
     EXPECT_EQ(plat::ini::GetString(Stores().iniPath, "project", "path", ""), old + "x");
 }
@@ -359,7 +359,7 @@ TEST_F(ProjectCommandsTest, StartProjectAndDelete) {
     messages.Clear();
     frame_->OnDeleteProject(demo);
     EXPECT_TRUE(messages.texts().empty());
-    project::CQXIdeProject* copy = frame_->OnCloneProject(demo);
+    project::CQXIdeProject* copy = frame_->Project().OnCloneProject(demo);
     ASSERT_NE(copy, nullptr);
     std::string option = plat::DirOf(demo->GetFilePath()) + "/demo_1.opt";
     ASSERT_TRUE(plat::FileExists(option));
@@ -382,7 +382,7 @@ TEST_F(ProjectCommandsTest, ClosingTheWindowAsksToSaveTheWorkspacesChanges) {
         {"a file added to the project",
          [](CMainFrame& f, const std::string& folder) { f.Project().AddFilesToProject({folder + "/extra.asm"}); },
          "extra.asm"},
-        {"a clone of the project", [](CMainFrame& f, const std::string&) { f.OnCloneProject(f.GetCurrentProject()); },
+        {"a clone of the project", [](CMainFrame& f, const std::string&) { f.Project().OnCloneProject(f.GetCurrentProject()); },
          "demo_1"},
     };
     for (const Case& c : cases) {

@@ -24,6 +24,7 @@
 #include "shellapp/application.h"
 #include "shellapp/commands.h"
 #include "shellapp/mainframe.h"
+#include "projectfeature/projectcommands.h"
 #include "shellapp/projectpane.h"
 #include "projectfeature/sourcelistdialog.h"
 #include "editorfeature/sourceview.h"
@@ -193,7 +194,7 @@ TEST_F(ProjectPaneTest, ExampleProjectInTheTreeAndItsCommands) {
     EXPECT_EQ(saved.find("board.h"), std::string::npos);
     EXPECT_NE(saved.find("./extra.asm"), std::string::npos);
     std::string shown = Shown(pane_);
-    ASSERT_TRUE(frame_->CloseProject());
+    ASSERT_TRUE(frame_->Project().CloseProject());
     EXPECT_EQ(Shown(pane_), "");
     ASSERT_EQ(frame_->OpenProject(dir_ / "p/oven.pjtx"), 1u);
     EXPECT_EQ(Shown(pane_), shown);
@@ -208,14 +209,14 @@ TEST_F(ProjectPaneTest, AnUntouchedProjectIsWrittenBackByteForByte) {
         std::string project = CopyExample(folder, {"demo.pjtx", "demo.opt", "demo.asm", "demo.c", "thermo.c", "board.h"});
         ASSERT_EQ(frame_->OpenProject(project), 1u) << ::testing::PrintToString(messages_.texts());
         frame_->Action(cmd::kSaveProject)->trigger();
-        ASSERT_TRUE(frame_->CloseProject());
+        ASSERT_TRUE(frame_->Project().CloseProject());
         std::string first = dir_.Read("p/demo.pjtx");
         ASSERT_EQ(frame_->OpenProject(project), 1u);
         EXPECT_NE(Shown(pane_), "");
         EXPECT_EQ(frame_->GetCurrentProject()->m_bModified, 0);
         frame_->Action(cmd::kSaveProject)->trigger();
         EXPECT_EQ(dir_.Read("p/demo.pjtx"), first);
-        ASSERT_TRUE(frame_->CloseProject());
+        ASSERT_TRUE(frame_->Project().CloseProject());
         std::filesystem::remove_all(dir_ / "p");
     }
 }

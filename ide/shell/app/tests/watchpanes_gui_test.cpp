@@ -30,6 +30,7 @@
 #include "shellapp/commands.h"
 #include "debuggerfeature/debugsession.h"
 #include "shellapp/mainframe.h"
+#include "projectfeature/projectcommands.h"
 #include "editorfeature/sourceview.h"
 #include "shellapp/valuetip.h"
 #include "shellapp/watchpanes.h"
@@ -408,8 +409,8 @@ TEST_F(WatchPanesTest, RowsFollowTheProgramAndValuesAreWrittenToTheTarget) {
 
     // The texts are the project's: saved with it, and the pane's rows again when it is opened.
     const std::vector<std::string> texts = *stored;
-    ASSERT_TRUE(frame_->SaveProject(true, false));
-    ASSERT_TRUE(frame_->CloseProject());
+    ASSERT_TRUE(frame_->Project().SaveProject(true, false));
+    ASSERT_TRUE(frame_->Project().CloseProject());
     EXPECT_TRUE(Names(ShownPane(cmd::kPaneWatchFirst)).empty());
     ASSERT_EQ(frame_->OpenProject(dir_ / "thermo/demo.pjtx"), 1u);
     EXPECT_EQ(Names(ShownPane(cmd::kPaneWatchFirst)), texts);

@@ -78,6 +78,12 @@ public:
     std::optional<std::string> ActiveSourcePath() override;
     void SaveActiveSource() override;
     void CloseSource(const std::string& path) override;
+    bool OpenSource(const std::string& path, int line) override { return OpenSourceAt(path, line) != nullptr; }
+    bool QuerySaveSources(std::vector<QWidget*>* discarded) override;
+    void DiscardSourceChanges(const std::vector<QWidget*>& discarded) override;
+    bool SaveChangedSources() override;
+    void CloseAllSources() override;
+    void ForgetPlaces() override { ClearHistory(); }
 
     // The class view, once its pane was made.
     CClassView* ClassView() const { return classView_; }

@@ -13,6 +13,8 @@
 #include "core/services.h"
 #include "project/workspace.h"
 
+class QWidget;
+
 namespace shellapp {
 
 // The files a backup holds, without duplicates (compared in lower case): the current project's
@@ -43,10 +45,10 @@ std::string CloneProjectName(const std::vector<std::string>& taken, const std::s
 // The project path as the settings file keeps it: an old ".pjt" path gets its "x".
 std::string RememberedProjectPath(const std::string& path);
 
-// The commands of the Project menu on the current project.
+// The commands of the Project menu on the workspace and its current project.
 class ProjectCommands {
 public:
-    explicit ProjectCommands(const idecore::FrameServices* services) : services_(services) {}
+    explicit ProjectCommands(const idecore::FrameServices* services);
 
     // Open Project (a file dialog), Add Files to Project (the chosen files join the sources; true
     // when one was new), Save to V6 Project.
@@ -55,11 +57,28 @@ public:
     bool AddFilesToProject(const std::vector<std::string>& files);
     void OnSaveV6Project();
 
+    // The project path kept as the start project of the next run.
+    bool RememberProjectPath(const std::string& path);
+    // A copy of the project (its option file too) appended to the workspace; null on failure.
+    project::CQXIdeProject* OnCloneProject(project::CQXIdeProject* source);
+    // Closing (false when the user cancels or a failed save is not passed), saving the workspace,
+    // the wizard's new project, and backup and restore.
+    bool CloseProject();
+    bool SaveProject(bool saveDocuments, bool goOnAfterFailure);
+    void NewProjectWithWizard();
+    void OnBackupProject();
+    // backupPath empty: the library offers the project's own backups.
+    void OnRestoreProject(const std::string& backupPath = {});
+    void RestoreFromRecentBackup(int index);
+
 private:
     // The project the commands work on; null for none or the placeholder.
     project::CQXIdeProject* RealProject() const;
     // The project's files changed: its tree shown afresh and the commands' states.
     void ProjectFilesChanged(bool rebuild);
+    QWidget* Window() const;
+    project::CProjectWorkspace& Workspace() const;
+    chipinfo::CChipInfo& Chip() const;
 
     const idecore::FrameServices* services_;
 };

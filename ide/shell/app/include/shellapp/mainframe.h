@@ -64,7 +64,8 @@ class CMainFrame : public QMainWindow,
                    public idecore::FrameStateService,
                    public idecore::StatusBarService,
                    public idecore::WindowService,
-                   public idecore::ToolStateService {
+                   public idecore::ToolStateService,
+                   public idecore::ProjectSetupService {
 public:
     explicit CMainFrame(QWidget* parent = nullptr);
     ~CMainFrame() override;
@@ -96,7 +97,7 @@ public:
     void AddFileToProject(const std::string& path) override { OnAddProjectFile(path, 1, true); }
     void MarkProjectChanged() override { m_bProjectChanged = 1; }
     void MarkRebuildNeeded() override { m_bRebuildNeeded = 1; }
-    project::CProjectWorkspace& Workspace() { return workspace_; }
+    project::CProjectWorkspace& Workspace() override { return workspace_; }
 
     // Output pane writers.
     void AppendOutputText(const std::string& text) override;
@@ -182,7 +183,7 @@ public:
     void OnWindowCloseAll();
     void OnViewFullScreen();
     void OnMdiTabs();
-    void RebuildRecentMenus();
+    void RebuildRecentMenus() override;
     // The texts of the UI language: pane titles, bar titles, indicator widths.
     void ReloadUiTexts();
     // Forgets the stored layout of panes and bars and closes, to start anew with the default one.
@@ -194,26 +195,17 @@ public:
     // A message box for a worker thread: shown on the UI thread (any thread may call it).
     void PostWorkerMessage(const std::string& text);
 
-    bool RememberProjectPath(const std::string& path);
-    // A copy of the project (its option file too) appended to the workspace; null on failure.
-    project::CQXIdeProject* OnCloneProject(project::CQXIdeProject* source);
-    // Project commands: closing (false when the user cancels or a failed save is not passed),
-    // saving the workspace, the title, the wizard's new project, and backup and restore.
-    bool CloseProject();
-    bool SaveProject(bool saveDocuments, bool goOnAfterFailure);
-    void UpdateFrameTitle(const std::string& workspacePath);
-    void NewProjectWithWizard();
-    void OnBackupProject();
-    // backupPath empty: the library offers the project's own backups.
-    void OnRestoreProject(const std::string& backupPath = {});
-    void RestoreFromRecentBackup(int index);
+    // The title names the workspace file (none: the program alone).
+    void UpdateFrameTitle(const std::string& workspacePath) override;
     int32_t m_bNewProjectPending = 0;
+    void SetNewProjectPending(bool on) override { m_bNewProjectPending = on ? 1 : 0; }
     bool MonitorBusy() const { return monitorBusy_; }
     // ToolStateService. Set around the work of a command that uses the hardware itself: the device
     // monitor waits.
     void SetMonitorBusy(bool on) override { monitorBusy_ = on; }
     void SetToolWindowOpen(bool open) override { wait_.m_bWaitBuildScript = open ? 1 : 0; }
     int32_t IceBoardType() const override { return m_nIceBoardType; }
+    void SetIceBoardType(int32_t type) override { m_nIceBoardType = type; }
     void InvalidateBuild() override { m_bBuildReady = 0; }
     void BuildSucceeded() override {
         m_bProjectChanged = 0;
@@ -226,9 +218,9 @@ public:
     chipinfo::CChipInfo* BuildChipRecord() override { return LoadBuildChip() ? &chip_ : nullptr; }
     // The chip set-up of a project (after every open, close and settings change), the chip file
     // with the debugger's memory images, and the search folders put into the environment.
-    void LoadProjectChip(bool refreshDocuments, bool full);
+    void LoadProjectChip(bool refreshDocuments, bool full) override;
     bool LoadChip(const std::string& chipName);
-    bool ApplyProjectPaths(int32_t vendor);
+    bool ApplyProjectPaths(int32_t vendor) override;
     // The start project named on the command line: 1 when none or made the start project.
     int ApplyStartProject();
     // The libraries of a voice ROM editor's list file; the names read, each followed by ",".
