@@ -32,6 +32,10 @@ namespace debugger {
 class CRunControl;
 }
 
+namespace editor {
+class CBookMarkList;
+}
+
 namespace hw {
 class CMachine;
 }
@@ -39,6 +43,7 @@ class CMachine;
 namespace project {
 class CProjectWorkspace;
 class CQXIdeProject;
+class WindowHost;
 }
 
 namespace idecore {
@@ -105,6 +110,10 @@ public:
     virtual void CloseAllSources() = 0;
     // The places Back and Forward go between forgotten.
     virtual void ForgetPlaces() = 0;
+    // The one bookmark list of the IDE, shown in its pane, and its marks shown afresh in every
+    // view (after a project brought its own).
+    virtual editor::CBookMarkList& BookmarkList() = 0;
+    virtual void RefreshBookmarkMarks() = 0;
 };
 
 // The current project of the workspace (null when none is open).
@@ -132,6 +141,8 @@ public:
     virtual void RemoveLibrariesInList(const std::string& listFile) = 0;
     // The projects open together.
     virtual project::CProjectWorkspace& Workspace() = 0;
+    // The document windows as the project's record of them sees them.
+    virtual project::WindowHost* DocumentWindows() = 0;
 };
 
 // The chip set-up of the current project, still the frame's.

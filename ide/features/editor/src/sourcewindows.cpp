@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 
 #include "build/buildenv.h"
+#include "editorfeature/bookmarkpane.h"
 #include "editorfeature/editorcommands.h"
 #include "editorfeature/sourcebackupfeature.h"
 #include "editorfeature/sourceview.h"
@@ -171,6 +172,10 @@ bool SourceWindows::SaveChangedSources() {
         if (auto* v = dynamic_cast<SourceView*>(w->widget()); v && v->IsModified() && !v->Save()) return false;
     return true;
 }
+
+editor::CBookMarkList& SourceWindows::BookmarkList() { return Bookmarks(); }
+
+void SourceWindows::RefreshBookmarkMarks() { RefreshAllBookmarkMarks(); }
 
 void SourceWindows::CloseAllSources() {
     SourceBackupProjectClosed();

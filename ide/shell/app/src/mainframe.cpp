@@ -48,6 +48,7 @@
 #include "hardware/dataeditors.h"
 #include "debuggerfeature/debugsession.h"
 #include "shellapp/documentpane.h"
+#include "shellapp/documentstate.h"
 #include "editorfeature/editorcommands.h"
 #include "shellapp/features.h"
 #include "shellapp/idemsgbox.h"
@@ -570,6 +571,8 @@ void CMainFrame::UpdateFrameTitle(const std::string& workspacePath) {
     title_ = title;
     setWindowTitle(QString::fromStdString(title));
 }
+
+project::WindowHost* CMainFrame::DocumentWindows() { return FrameWindowHost(this); }
 
 void CMainFrame::RebuildRecentMenus() {
     auto fill = [this](QMenu* menu, const CQRecentFileList& list, uint32_t first) {

@@ -13,7 +13,7 @@
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/mainframe.h"
-#include "shellapp/projecthost.h"
+#include "projectfeature/projecthost.h"
 #include "shellapp/projectpane.h"
 #include "projectfeature/codeconfig.h"
 #include "projectfeature/projectcommands.h"
@@ -21,7 +21,7 @@
 namespace shellapp {
 
 void RegisterProjectFeature(idecore::CommandRegistry& r, CMainFrame* f) {
-    RegisterProjectHost(r, f);
+    RegisterProjectHost(r, f ? &f->Services() : nullptr);
     using namespace cmd;
     using idecore::Enabled;
     using idecore::FrameState;

@@ -84,6 +84,8 @@ public:
     bool SaveChangedSources() override;
     void CloseAllSources() override;
     void ForgetPlaces() override { ClearHistory(); }
+    editor::CBookMarkList& BookmarkList() override;
+    void RefreshBookmarkMarks() override;
 
     // The class view, once its pane was made.
     CClassView* ClassView() const { return classView_; }

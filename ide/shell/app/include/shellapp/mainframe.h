@@ -98,6 +98,7 @@ public:
     void MarkProjectChanged() override { m_bProjectChanged = 1; }
     void MarkRebuildNeeded() override { m_bRebuildNeeded = 1; }
     project::CProjectWorkspace& Workspace() override { return workspace_; }
+    project::WindowHost* DocumentWindows() override;
 
     // Output pane writers.
     void AppendOutputText(const std::string& text) override;

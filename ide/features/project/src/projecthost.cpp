@@ -1,15 +1,13 @@
-#include "shellapp/projecthost.h"
+#include "projectfeature/projecthost.h"
 
 #include "chipinfo/chipinfo.h"
 #include "core/commandregistry.h"
+#include "editor/bookmarks.h"
 #include "platform/msgbox.h"
 #include "project/project.h"
 #include "project/projecthost.h"
-#include "editorfeature/bookmarkpane.h"
 #include "shellapp/cmdline.h"
-#include "shellapp/documentstate.h"
 #include "projectfeature/locationmanager.h"
-#include "shellapp/mainframe.h"
 #include "projectfeature/unbondedwizard.h"
 #include "unbonded/unbondedpins.h"
 
@@ -17,18 +15,22 @@ namespace shellapp {
 
 namespace {
 
-CMainFrame* g_frame = nullptr;
+const idecore::FrameServices* g_services = nullptr;
 
 // The project file carries the whole bookmark list, and the unbonded-pin services are the build
 // driver's.
 class ShellProjectHost : public project::ProjectHost {
 public:
-    project::WindowHost* Windows() override { return FrameWindowHost(g_frame); }
+    project::WindowHost* Windows() override {
+        return g_services && g_services->projects ? g_services->projects->DocumentWindows() : nullptr;
+    }
     bool ExchangeBookmarks(pugi::xml_node projectElement, int direction) override {
+        // Without a window there is no list to exchange.
+        if (!g_services || !g_services->documents) return true;
         std::string error;
-        bool ok = Bookmarks().ExchangeXml(projectElement, direction, &error);
+        bool ok = g_services->documents->BookmarkList().ExchangeXml(projectElement, direction, &error);
         if (!ok && !error.empty()) project::IdeMessageBox("Error:" + error, plat::MB_ICONINFORMATION);
-        if (direction == 1) RefreshAllBookmarkMarks();
+        if (direction == 1) g_services->documents->RefreshBookmarkMarks();
         return ok;
     }
     int ScanUnbondedInitFiles(int kind, const std::string& folder, bool* found) override {
@@ -45,13 +47,13 @@ public:
         unbonded::GenerateUnbondedInitFiles(kind, {romWord, vendor, chip, ToolsFolder()}, package, folder);
     }
     void OpenProgramLocationManager() override {
-        if (g_frame && !IsCommandLineMode()) RunProgramLocationManager(g_frame->Services());
+        if (g_services && !IsCommandLineMode()) RunProgramLocationManager(*g_services);
     }
     bool RunUnbondedPinWizard(const std::string& chip, const std::string& folder, int32_t vendor,
                               project::UnbondedWizardResult* result) override {
         // A build from the command line asks nothing.
         if (IsCommandLineMode()) return false;
-        UnbondedPinWizard wizard(chip, folder, g_frame);
+        UnbondedPinWizard wizard(chip, folder, g_services && g_services->window ? g_services->window->Window() : nullptr);
         wizard.SetToolChain(vendor);
         chipinfo::CChipInfo info;
         if (!chip.empty()) info.LoadCfg(chip);
@@ -67,9 +69,10 @@ public:
 
 } // namespace
 
-void RegisterProjectHost(idecore::CommandRegistry& r, CMainFrame* f) {
-    g_frame = f;
-    r.AddSetup([] {
+void RegisterProjectHost(idecore::CommandRegistry& r, const idecore::FrameServices* services) {
+    // Bound when the frame's window is set up: a registration for the rules alone leaves it be.
+    r.AddSetup([services] {
+        g_services = services;
         static ShellProjectHost host;
         project::SetHost(&host);
     });

@@ -3,15 +3,16 @@
 // program location manager and the unbonded-pin wizard).
 #pragma once
 
+#include "core/services.h"
+
 namespace idecore {
 class CommandRegistry;
 }
 
 namespace shellapp {
 
-class CMainFrame;
-
-// Puts the host in place once the frame is made.
-void RegisterProjectHost(idecore::CommandRegistry& r, CMainFrame* f);
+// Puts the host in place once the frame is made; it works through the frame's services (null
+// without a window: no document windows, no dialogs).
+void RegisterProjectHost(idecore::CommandRegistry& r, const idecore::FrameServices* services);
 
 } // namespace shellapp
