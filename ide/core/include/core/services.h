@@ -114,6 +114,17 @@ public:
     // view (after a project brought its own).
     virtual editor::CBookMarkList& BookmarkList() = 0;
     virtual void RefreshBookmarkMarks() = 0;
+    // The class view's pane was made (it may be disabled later).
+    virtual bool HasClassView() = 0;
+    // When the class view is not parsing: what it found of the active project's sources gathered,
+    // true; false otherwise.
+    virtual bool CollectClassViewSources() = 0;
+    // The project files that a parsed source includes; false when the class view has not parsed it.
+    virtual bool ProjectFilesIncludedBy(const std::string& path, std::vector<std::string>* out) = 0;
+    // The source intelligence engine parses every source of the project afresh, and follows a
+    // project that became the active one.
+    virtual void RequestFullParse() = 0;
+    virtual void ProjectActivated() = 0;
 };
 
 // The current project of the workspace (null when none is open).
@@ -156,6 +167,11 @@ public:
     virtual bool ApplyProjectPaths(int32_t vendor) = 0;
     // A project the wizard made waits for its first settings.
     virtual void SetNewProjectPending(bool on) = 0;
+    // The printf copies of a project that became the current one.
+    virtual void SyncPrintfFilesOnOpen() = 0;
+    // A file joins the current project: wParam 1 as a source (0: as the tree's drop decides),
+    // the views shown afresh with refreshViews; false when it was not added.
+    virtual bool OnAddProjectFile(const std::string& path, uint32_t wParam, bool refreshViews) = 0;
 };
 
 // The Work Space pane's project tree as the class view sees it: the files a source includes are

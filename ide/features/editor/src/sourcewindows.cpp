@@ -6,8 +6,10 @@
 
 #include "build/buildenv.h"
 #include "editorfeature/bookmarkpane.h"
+#include "editorfeature/classview.h"
 #include "editorfeature/editorcommands.h"
 #include "editorfeature/sourcebackupfeature.h"
+#include "editorfeature/sourceintelligence.h"
 #include "editorfeature/sourceview.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
@@ -21,6 +23,7 @@
 #include "shellapp/idestrings.h"
 #include "shellapp/outputpane.h"
 #include "shellapp/session.h"
+#include "symbols/funinfo.h"
 
 namespace shellapp {
 
@@ -176,6 +179,23 @@ bool SourceWindows::SaveChangedSources() {
 editor::CBookMarkList& SourceWindows::BookmarkList() { return Bookmarks(); }
 
 void SourceWindows::RefreshBookmarkMarks() { RefreshAllBookmarkMarks(); }
+
+bool SourceWindows::CollectClassViewSources() {
+    if (!classView_ || classView_->IsParsing()) return false;
+    classView_->CollectSourceFiles();
+    return true;
+}
+
+bool SourceWindows::ProjectFilesIncludedBy(const std::string& path, std::vector<std::string>* out) {
+    symbols::CFunInfo* c = classView_ ? classView_->ContextForLookup(path) : nullptr;
+    if (!c) return false;
+    c->GatherProjectFileNames(out);
+    return true;
+}
+
+void SourceWindows::RequestFullParse() { SourceIntelligenceRequestFullParse(this); }
+
+void SourceWindows::ProjectActivated() { SourceIntelligenceProjectActivated(this); }
 
 void SourceWindows::CloseAllSources() {
     SourceBackupProjectClosed();

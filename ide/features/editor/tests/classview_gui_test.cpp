@@ -27,7 +27,7 @@
 #include "shellapp/ideprofile.h"
 #include "shellapp/mainframe.h"
 #include "projectfeature/projectcommands.h"
-#include "shellapp/projectpane.h"
+#include "projectfeature/projectpane.h"
 #include "editorfeature/sourceview.h"
 #include "shellapp/valuetip.h"
 #include "shelltest.h"

@@ -30,7 +30,7 @@
 #include "debugwindow.h"
 #include "shellapp/commands.h"
 #include "shellapp/outputpane.h"
-#include "shellapp/projectpane.h"
+#include "projectfeature/projectpane.h"
 #include "shelltest.h"
 #include "testing/env.h"
 #include "testing/qtapp.h"

@@ -57,7 +57,7 @@
 #include "shellapp/lcdsimulator.h"
 #include "shellapp/logfont.h"
 #include "shellapp/oem.h"
-#include "shellapp/projectpane.h"
+#include "projectfeature/projectpane.h"
 #include "shellapp/rammonitor.h"
 #include "editorfeature/sourcebackupfeature.h"
 #include "editorfeature/sourceview.h"

@@ -14,7 +14,7 @@
 #include "shellapp/idestrings.h"
 #include "shellapp/mainframe.h"
 #include "projectfeature/projecthost.h"
-#include "shellapp/projectpane.h"
+#include "projectfeature/projectpane.h"
 #include "projectfeature/codeconfig.h"
 #include "projectfeature/projectcommands.h"
 
@@ -92,7 +92,7 @@ void RegisterProjectFeature(idecore::CommandRegistry& r, CMainFrame* f) {
 
     r.AddPane({.command = kPaneWorkspace, .titleId = 155, .controlId = 133, .side = Qt::LeftDockWidgetArea,
                .name = "WorkSpace", .weight = 110, .content = [f](QWidget* parent) {
-                   auto* pane = new CProjectPane(f, parent);
+                   auto* pane = new CProjectPane(&f->Services(), parent);
                    f->AttachProjectPane(pane);
                    return pane;
                }});

@@ -31,7 +31,7 @@
 #include "shellapp/commands.h"
 #include "shellapp/mainframe.h"
 #include "projectfeature/projectcommands.h"
-#include "shellapp/projectpane.h"
+#include "projectfeature/projectpane.h"
 #include "editorfeature/sourceview.h"
 #include "shelltest.h"
 #include "shownframe.h"

@@ -13,7 +13,7 @@
 #include "platform/msgbox.h"
 #include "project/project.h"
 #include "shellapp/mainframe.h"
-#include "shellapp/projectpane.h"
+#include "projectfeature/projectpane.h"
 #include "projectfeature/locationmanager.h"
 #include "shelltest.h"
 #include "shownframe.h"

@@ -33,7 +33,7 @@
 #include "shelltest.h"
 #include "shellapp/commands.h"
 #include "shellapp/mainframe.h"
-#include "shellapp/projectpane.h"
+#include "projectfeature/projectpane.h"
 #include "editorfeature/sourceview.h"
 #include "shellapp/splash.h"
 #include "testing/env.h"

@@ -86,6 +86,11 @@ public:
     void ForgetPlaces() override { ClearHistory(); }
     editor::CBookMarkList& BookmarkList() override;
     void RefreshBookmarkMarks() override;
+    bool HasClassView() override { return classView_ != nullptr; }
+    bool CollectClassViewSources() override;
+    bool ProjectFilesIncludedBy(const std::string& path, std::vector<std::string>* out) override;
+    void RequestFullParse() override;
+    void ProjectActivated() override;
 
     // The class view, once its pane was made.
     CClassView* ClassView() const { return classView_; }

@@ -228,11 +228,11 @@ public:
     std::string AddLibrariesFromList(const std::string& listFile) override;
     void RemoveLibrariesInList(const std::string& listFile) override;
     // The file membership messages 1428 and 1425 (refreshViews), and 1424.
-    bool OnAddProjectFile(const std::string& path, uint32_t wParam, bool refreshViews);
+    bool OnAddProjectFile(const std::string& path, uint32_t wParam, bool refreshViews) override;
     bool OnRemoveProjectFile(const std::string& path);
     void OnDeleteProject(project::CQXIdeProject* project);
     // The printf copies when a project opens, and after its printf setting changed from oldType.
-    void SyncPrintfFilesOnOpen();
+    void SyncPrintfFilesOnOpen() override;
     void SyncPrintfFilesForSetting(int32_t oldType);
     // Project Settings: the sheet opened on a page; what came back from it applied.
     void EditProjectSettings(int startPage);

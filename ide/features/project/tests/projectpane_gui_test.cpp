@@ -25,7 +25,7 @@
 #include "shellapp/commands.h"
 #include "shellapp/mainframe.h"
 #include "projectfeature/projectcommands.h"
-#include "shellapp/projectpane.h"
+#include "projectfeature/projectpane.h"
 #include "projectfeature/sourcelistdialog.h"
 #include "editorfeature/sourceview.h"
 #include "shelltest.h"

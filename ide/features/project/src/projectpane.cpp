@@ -1,5 +1,4 @@
-#include "shellapp/projectpane.h"
-#include "editorfeature/sourceintelligence.h"
+#include "projectfeature/projectpane.h"
 
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -7,28 +6,23 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QToolTip>
 
+#include "chipinfo/chipinfo.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "project/project.h"
 #include "project/workspace.h"
-#include "shellapp/application.h"
-#include "editorfeature/classview.h"
+#include "shellapp/session.h"
 #include "shellapp/commands.h"
 #include "shellapp/idemsgbox.h"
 #include "projectfeature/locationmanager.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/idestrings.h"
-#include "shellapp/mainframe.h"
-#include "editorfeature/sourceview.h"
-#include "editorfeature/sourcewindows.h"
 
 namespace shellapp {
 
@@ -104,8 +98,8 @@ const QIcon& TreeIcon(int image) {
 
 } // namespace
 
-CProjectPane::CProjectPane(CMainFrame* frame, QWidget* parent)
-    : QTreeWidget(parent), frame_(frame), tree_(frame->Workspace(), this) {
+CProjectPane::CProjectPane(const idecore::FrameServices* services, QWidget* parent)
+    : QTreeWidget(parent), services_(services), tree_(services->projects->Workspace(), this) {
     setHeaderHidden(true);
     setColumnCount(1);
     setRootIsDecorated(true);
@@ -132,10 +126,7 @@ void CProjectPane::Populate() {
     tree_.Populate();
     Refresh();
     // What the class view already found for the active project.
-    if (CClassView* view = frame_->Sources().ClassView(); view && !view->IsParsing()) {
-        view->CollectSourceFiles();
-        ShowActiveProjectDependencies();
-    }
+    if (services_->documents->CollectClassViewSources()) ShowActiveProjectDependencies();
 }
 
 void CProjectPane::AddWidgetItems(QTreeWidgetItem* parent, CProjectTreeItem* item) {
@@ -172,7 +163,7 @@ CProjectTreeItem* CProjectPane::ModelItem(const QTreeWidgetItem* item) const {
 
 void CProjectPane::AfterChange() {
     Refresh();
-    frame_->UpdateCommandUi();
+    services_->frame->UpdateCommandUi();
 }
 
 // ---------------------------------------------------------------- the context menu and commands
@@ -206,9 +197,9 @@ void CProjectPane::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CProjectPane::SwitchedCommand(uint32_t id) {
-    project::CQXIdeProject* before = frame_->Workspace().Current();
+    project::CQXIdeProject* before = services_->projects->Workspace().Current();
     tree_.ActivateProject(tree_.ContextItem(), false);
-    frame_->OnCommand(id);
+    services_->window->RunCommand(id);
     if (tree_.FindProjectItem(before)) tree_.ActivateProjectOf(before, false);
 }
 
@@ -219,7 +210,7 @@ void CProjectPane::RunCommand(uint32_t id) {
     case cmd::kOpenProject:
     case cmd::kCloseProject:
     case cmd::kCloneProject:
-    case cmd::kDeleteProject: frame_->OnCommand(id); break;
+    case cmd::kDeleteProject: services_->window->RunCommand(id); break;
     case cmd::kRenameProject:
         if (item) BeginRename(project::CProjectTree::GetRootItem(item));
         return;
@@ -231,11 +222,11 @@ void CProjectPane::RunCommand(uint32_t id) {
         break;
     case 38208:
         // The engine parses only the files that take part in the build.
-        if (tree_.ToggleExclusion(item)) SourceIntelligenceRequestFullParse(&frame_->Sources());
+        if (tree_.ToggleExclusion(item)) services_->documents->RequestFullParse();
         break;
     case 57601: tree_.OpenFileItem(item); break;
     case 38220:
-        if (item && tree_.ActivateProject(project::CProjectTree::GetRootItem(item), true)) frame_->SyncPrintfFilesOnOpen();
+        if (item && tree_.ActivateProject(project::CProjectTree::GetRootItem(item), true)) services_->projectSetup->SyncPrintfFilesOnOpen();
         break;
     case 38222: ImportProject(); break;
     case 38224: ExportProject(); break;
@@ -255,13 +246,13 @@ void CProjectPane::RunCommand(uint32_t id) {
             project::CQXIdeProject* p = tree_.GetItemProject(item);
             project::SourceList::iterator pos;
             if (!p || !p->FindSourceFile(item->record.text, &pos, false)) return;
-            const chipinfo::CChipInfo& chip = frame_->BuildChip();
+            const chipinfo::CChipInfo& chip = services_->tools->BuildChip();
             RomAddressDialog dlg(pos->path, pos->StartAddr, pos->EndAddr, chip.m_nRomEnd - chip.m_nRomStart, this);
             if (dlg.exec() != QDialog::Accepted || (dlg.Start() == pos->StartAddr && dlg.End() == pos->EndAddr)) return;
             pos->StartAddr = dlg.Start();
             pos->EndAddr = dlg.End();
             p->m_bModified = 1;
-            if (p == frame_->GetCurrentProject()) frame_->m_bProjectChanged = 1;
+            if (p == services_->projects->CurrentProject()) services_->projects->MarkProjectChanged();
         }
         break;
     case 38386: ToggleIncludeDependencies(); return;
@@ -302,14 +293,10 @@ void CProjectPane::BuildExternalFiles(project::CQXIdeProject* project, const std
 }
 
 void CProjectPane::ShowActiveProjectDependencies() {
-    CClassView* view = frame_->Sources().ClassView();
-    project::CQXIdeProject* p = frame_->GetCurrentProject();
-    if (!Editor().showIncludeDepend || !view || !p) return;
-    tree_.ShowProjectDependencies(p, [view](const std::string& path, std::vector<std::string>* out) {
-        symbols::CFunInfo* c = view->ContextForLookup(path);
-        if (!c) return false;
-        c->GatherProjectFileNames(out);
-        return true;
+    project::CQXIdeProject* p = services_->projects->CurrentProject();
+    if (!Editor().showIncludeDepend || !services_->documents->HasClassView() || !p) return;
+    tree_.ShowProjectDependencies(p, [this](const std::string& path, std::vector<std::string>* out) {
+        return services_->documents->ProjectFilesIncludedBy(path, out);
     });
     RefreshUnlessRenaming();
 }
@@ -330,7 +317,7 @@ void CProjectPane::ToggleIncludeDependencies() {
     if (Editor().showIncludeDepend) {
         ShowActiveProjectDependencies();
     } else {
-        tree_.HideProjectDependencies(frame_->GetCurrentProject());
+        tree_.HideProjectDependencies(services_->projects->CurrentProject());
         RefreshUnlessRenaming();
     }
 }
@@ -339,14 +326,14 @@ void CProjectPane::DisableIncludeDependencies() {
     if (!Editor().showIncludeDepend) return;
     Editor().showIncludeDepend = 0;
     StoreIncludeDependencies();
-    tree_.HideProjectDependencies(frame_->GetCurrentProject());
+    tree_.HideProjectDependencies(services_->projects->CurrentProject());
     RefreshUnlessRenaming();
 }
 
 void CProjectPane::ImportProject() {
     QString file = QFileDialog::getOpenFileName(this, {}, {}, "Project file (*.pjt *.pjtx)");
     if (file.isEmpty()) return;
-    project::CQXIdeProject* p = frame_->Workspace().AddProject(file.toStdString());
+    project::CQXIdeProject* p = services_->projects->Workspace().AddProject(file.toStdString());
     if (!p) {
         IdeMessageBoxId(IDS_IMPORT_FAILED, this, plat::MB_OK | plat::MB_ICONINFORMATION);
         return;
@@ -407,7 +394,7 @@ void CProjectPane::keyPressEvent(QKeyEvent* event) {
             tree_.RemoveFileFromProject(selected->record.text, tree_.GetItemProject(selected));
             AfterChange();
         } else if (selected->record.kind == project::PTI_PROJECT) {
-            frame_->OnCommand(cmd::kDeleteProject);
+            services_->window->RunCommand(cmd::kDeleteProject);
         } else if (selected->record.kind == project::PTI_FOLDER) {
             RunCommand(38274);
         }
@@ -486,12 +473,12 @@ void CProjectPane::EndRename() {
                 if (Recent().projects[i] == oldFile) {
                     Recent().projects.Remove(i);
                     Recent().projects.Add(newFile);
-                    frame_->RebuildRecentMenus();
+                    services_->window->RebuildRecentMenus();
                     break;
                 }
         }
         Refresh(item);
-        frame_->UpdateCommandUi();
+        services_->frame->UpdateCommandUi();
     }
     setFocus();
 }
@@ -562,7 +549,7 @@ void CProjectPane::dropEvent(QDropEvent* event) {
         for (const QUrl& url : event->mimeData()->urls()) {
             if (!url.isLocalFile()) continue;
             std::string path = url.toLocalFile().toStdString();
-            if (tree_.DropShellFile(path)) frame_->OnAddProjectFile(path, 0, true);
+            if (tree_.DropShellFile(path)) services_->projectSetup->OnAddProjectFile(path, 0, true);
         }
     }
     QMetaObject::invokeMethod(this, [this] { AfterChange(); }, Qt::QueuedConnection);
@@ -571,20 +558,17 @@ void CProjectPane::dropEvent(QDropEvent* event) {
 // ---------------------------------------------------------------- CProjectTreeHost
 
 void CProjectPane::ProjectActivatedFull(project::CQXIdeProject* project) {
-    frame_->LoadProjectChip(false, true);
-    frame_->ApplyProjectPaths(project->m_nCrossToolVendor);
-    SourceIntelligenceProjectActivated(&frame_->Sources());
+    services_->projectSetup->LoadProjectChip(false, true);
+    services_->projectSetup->ApplyProjectPaths(project->m_nCrossToolVendor);
+    services_->documents->ProjectActivated();
 }
 
-bool CProjectPane::OpenDocument(const std::string& path) { return frame_->Sources().OpenSourceAt(path, 0) != nullptr; }
+bool CProjectPane::OpenDocument(const std::string& path) { return services_->documents->OpenSource(path, 0); }
 
-void CProjectPane::CloseDocument(const std::string& path) {
-    for (QMdiSubWindow* w : frame_->MdiArea()->subWindowList())
-        if (auto* v = dynamic_cast<SourceView*>(w->widget()); v && plat::IEquals(v->Path(), path)) w->close();
-}
+void CProjectPane::CloseDocument(const std::string& path) { services_->documents->CloseSource(path); }
 
-void CProjectPane::SetProjectChanged() { frame_->m_bProjectChanged = 1; }
+void CProjectPane::SetProjectChanged() { services_->projects->MarkProjectChanged(); }
 
-void CProjectPane::ReloadChip() { frame_->LoadProjectChip(false, false); }
+void CProjectPane::ReloadChip() { services_->projectSetup->LoadProjectChip(false, false); }
 
 } // namespace shellapp

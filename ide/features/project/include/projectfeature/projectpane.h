@@ -16,11 +16,9 @@ class QLineEdit;
 
 namespace shellapp {
 
-class CMainFrame;
-
 class CProjectPane : public QTreeWidget, public project::CProjectTreeHost, public idecore::ProjectTreeService {
 public:
-    CProjectPane(CMainFrame* frame, QWidget* parent = nullptr);
+    CProjectPane(const idecore::FrameServices* services, QWidget* parent = nullptr);
     ~CProjectPane() override;
 
     project::CProjectTree& Tree() { return tree_; }
@@ -46,7 +44,8 @@ public:
     // Files" group empties), a parsed file reached these files (itself and its includes), and the
     // files all parses reached.
     void ResetExternalFiles(project::CQXIdeProject* project) override;
-    void FileIncludes(project::CQXIdeProject* project, const std::string& path, const std::vector<std::string>& paths) override;
+    void FileIncludes(project::CQXIdeProject* project, const std::string& path,
+                      const std::vector<std::string>& paths) override;
     void BuildExternalFiles(project::CQXIdeProject* project, const std::vector<std::string>& files) override;
     // The include files below each C and assembly source of the active project, while the setting
     // is on; switched off (and stored) when the class view is disabled.
@@ -85,7 +84,7 @@ private:
     // Shows the model again unless a rename edit is open (it would lose its item).
     void RefreshUnlessRenaming();
 
-    CMainFrame* frame_;
+    const idecore::FrameServices* services_;
     project::CProjectTree tree_;
     project::CProjectTreeItem* dragged_ = nullptr;
     QLineEdit* renameEdit_ = nullptr;
