@@ -169,6 +169,8 @@ public:
     virtual void SetNewProjectPending(bool on) = 0;
     // The printf copies of a project that became the current one.
     virtual void SyncPrintfFilesOnOpen() = 0;
+    // Project Settings opened on a page.
+    virtual void EditProjectSettings(int startPage) = 0;
     // A file joins the current project: wParam 1 as a source (0: as the tree's drop decides),
     // the views shown afresh with refreshViews; false when it was not added.
     virtual bool OnAddProjectFile(const std::string& path, uint32_t wParam, bool refreshViews) = 0;

@@ -29,7 +29,7 @@
 #include "shellapp/mainframe.h"
 #include "shellapp/oem.h"
 #include "shellapp/session.h"
-#include "shellapp/documentpane.h"
+#include "projectfeature/documentpane.h"
 #include "shelltest.h"
 #include "shownframe.h"
 #include "testing/env.h"

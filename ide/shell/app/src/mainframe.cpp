@@ -47,7 +47,7 @@
 #include "shellapp/customize.h"
 #include "hardware/dataeditors.h"
 #include "debuggerfeature/debugsession.h"
-#include "shellapp/documentpane.h"
+#include "projectfeature/documentpane.h"
 #include "shellapp/documentstate.h"
 #include "editorfeature/editorcommands.h"
 #include "shellapp/features.h"

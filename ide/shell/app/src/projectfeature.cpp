@@ -8,7 +8,7 @@
 #include "shellapp/commands.h"
 #include "editorfeature/classview.h"
 #include "editorfeature/sourcewindows.h"
-#include "shellapp/documentpane.h"
+#include "projectfeature/documentpane.h"
 #include "shellapp/features.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
@@ -98,7 +98,7 @@ void RegisterProjectFeature(idecore::CommandRegistry& r, CMainFrame* f) {
                }});
     r.AddPane({.command = kPaneDocuments, .titleId = 13, .controlId = 13, .side = Qt::LeftDockWidgetArea,
                .tabOf = kPaneWorkspace, .name = "Documents", .weight = 120, .content = [f](QWidget* parent) {
-                   auto* pane = new CDocumentWnd(f, parent);
+                   auto* pane = new CDocumentWnd(&f->Services(), parent);
                    f->AttachDocumentPane(pane);
                    return pane;
                }});

@@ -235,7 +235,7 @@ public:
     void SyncPrintfFilesOnOpen() override;
     void SyncPrintfFilesForSetting(int32_t oldType);
     // Project Settings: the sheet opened on a page; what came back from it applied.
-    void EditProjectSettings(int startPage);
+    void EditProjectSettings(int startPage) override;
     void ApplyProjectSettings(const ProjectSettingsValues& before, const ProjectSettingsValues& after);
     struct MemoryImages {
         debugger::CByteMemory ram{0xCD}, ram2{0xCD}, trace{0xCD};

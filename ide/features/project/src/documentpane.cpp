@@ -1,4 +1,4 @@
-#include "shellapp/documentpane.h"
+#include "projectfeature/documentpane.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,7 +16,7 @@
 #include "shellapp/helpdocs.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
-#include "shellapp/mainframe.h"
+#include "project/project.h"
 
 namespace shellapp {
 
@@ -75,7 +75,8 @@ std::string DocumentTreeText(const std::string& menuText) {
     return text;
 }
 
-CDocumentWnd::CDocumentWnd(CMainFrame* frame, QWidget* parent) : QWidget(parent), frame_(frame) {
+CDocumentWnd::CDocumentWnd(const idecore::FrameServices* services, QWidget* parent)
+    : QWidget(parent), services_(services) {
     tree_ = new QTreeWidget(this);
     tree_->setObjectName("DocumentTree");
     tree_->setHeaderHidden(true);
@@ -120,7 +121,7 @@ void CDocumentWnd::Refresh() {
     QTreeWidgetItem* manuals = AddItem(nullptr, IdeString(IDS_TOOLS_GUIDES), kManuals, {});
     // The Help menu's documents in its order, up to its first separator; the menu may have lost
     // entries to another brand.
-    if (QMenu* help = frame_->Menu("&Help")) {
+    if (QMenu* help = services_->window->Menu("&Help")) {
         for (QAction* a : help->actions()) {
             if (a->isSeparator()) break;
             const uint32_t id = a->data().toUInt();
@@ -131,7 +132,7 @@ void CDocumentWnd::Refresh() {
     }
     manuals->setExpanded(true);
     QTreeWidgetItem* device = AddItem(nullptr, IdeString(IDS_DEVICE_DOCUMENTS), kDeviceData, {});
-    if (project::CQXIdeProject* p = frame_->GetCurrentProject())
+    if (project::CQXIdeProject* p = services_->projects->CurrentProject())
         for (const project::DOCUMENTBOOK& d : p->m_DocBook) AddItem(device, d.Title, kDocument, d.Path);
     device->setExpanded(true);
 }
@@ -139,12 +140,12 @@ void CDocumentWnd::Refresh() {
 bool CDocumentWnd::OpenItem(QTreeWidgetItem* item) {
     if (!item || KindOf(item) == kBuilding) return false;
     if (KindOf(item) != kDocument) return true;
-    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    project::CQXIdeProject* p = services_->projects->CurrentProject();
     const std::string path = PathOf(item);
     const std::string folder = p ? p->m_sProjectDirectory : std::string();
     // The thread has its own copies and shows its message through the UI thread only.
     auto opener = DocumentOpener();
-    QPointer<CMainFrame> owner(frame_);
+    QPointer<QWidget> owner(services_->window->Window());
     std::thread([path, folder, opener, owner] {
         const plat::OpenResult r = opener(InFolder(path, folder));
         if (r == plat::OpenResult::Started) return;
@@ -169,7 +170,7 @@ QMenu* CDocumentWnd::BuildContextMenu(QTreeWidgetItem* item) {
     QAction* manage = menu_->addAction("&Manage Documents");
     manage->setData(kManageDocuments);
     manage->setEnabled(KindOf(item) == kDeviceData);
-    connect(manage, &QAction::triggered, this, [this] { frame_->EditProjectSettings(kDocumentPage); });
+    connect(manage, &QAction::triggered, this, [this] { services_->projectSetup->EditProjectSettings(kDocumentPage); });
     return menu_;
 }
 

@@ -25,7 +25,7 @@
 #include "platform/paths.h"
 #include "project/project.h"
 #include "shellapp/commands.h"
-#include "shellapp/documentpane.h"
+#include "projectfeature/documentpane.h"
 #include "shellapp/helpdocs.h"
 #include "shellapp/language.h"
 #include "shellapp/mainframe.h"

@@ -7,20 +7,20 @@
 
 #include <string>
 
+#include "core/services.h"
+
 class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace shellapp {
 
-class CMainFrame;
-
 class CDocumentWnd : public QWidget {
 public:
     // What an item of the tree is.
     enum Kind { kBuilding = 0, kManuals = 1, kDocument = 2, kDeviceData = 3 };
 
-    CDocumentWnd(CMainFrame* frame, QWidget* parent);
+    CDocumentWnd(const idecore::FrameServices* services, QWidget* parent);
     ~CDocumentWnd() override;
 
     // The whole tree anew: the manuals found now, the current project's book.
@@ -40,7 +40,7 @@ public:
 private:
     QTreeWidgetItem* AddItem(QTreeWidgetItem* parent, const std::string& text, Kind kind, const std::string& path);
 
-    CMainFrame* frame_;
+    const idecore::FrameServices* services_;
     QTreeWidget* tree_;
     QMenu* menu_ = nullptr;
 };
