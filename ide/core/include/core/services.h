@@ -171,6 +171,8 @@ public:
     virtual void SyncPrintfFilesOnOpen() = 0;
     // Project Settings opened on a page.
     virtual void EditProjectSettings(int startPage) = 0;
+    // The project leaves the workspace with its option file (the user agreeing).
+    virtual void OnDeleteProject(project::CQXIdeProject* project) = 0;
     // A file joins the current project: wParam 1 as a source (0: as the tree's drop decides),
     // the views shown afresh with refreshViews; false when it was not added.
     virtual bool OnAddProjectFile(const std::string& path, uint32_t wParam, bool refreshViews) = 0;

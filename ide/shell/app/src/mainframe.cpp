@@ -1,6 +1,7 @@
 #include "shellapp/mainframe.h"
 #include "projectfeature/codeconfig.h"
 #include "projectfeature/projectcommands.h"
+#include "projectfeature/projectfeature.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -572,6 +573,13 @@ void CMainFrame::UpdateFrameTitle(const std::string& workspacePath) {
     setWindowTitle(QString::fromStdString(title));
 }
 
+void CMainFrame::RefreshProjectTree() {
+    if (projectPane_) projectPane_->Populate();
+    if (documentPane_) documentPane_->Refresh();
+    if (CClassView* classView = sources_->ClassView()) classView->RefreshForActiveProject();
+    if (onProjectsChanged) onProjectsChanged();
+}
+
 project::WindowHost* CMainFrame::DocumentWindows() { return FrameWindowHost(this); }
 
 void CMainFrame::RebuildRecentMenus() {
@@ -803,7 +811,14 @@ void RegisterFeatures(idecore::CommandRegistry& r, CMainFrame* frame) {
     RegisterFrameCommands(r, frame);
     RegisterEditorFeature(r, frame ? &frame->Sources() : nullptr);
     RegisterFindFeature(r, frame ? &frame->Find() : nullptr);
-    RegisterProjectFeature(r, frame);
+    ProjectFeature project;
+    if (frame) {
+        project = {.commands = &frame->Project(),
+                   .codeConfig = &frame->CodeConfig(),
+                   .treeMade = [frame](CProjectPane* pane) { frame->AttachProjectPane(pane); },
+                   .documentsMade = [frame](CDocumentWnd* pane) { frame->AttachDocumentPane(pane); }};
+    }
+    RegisterProjectFeature(r, frame ? &frame->Services() : nullptr, project);
     RegisterOptionsFeature(r, frame ? &frame->Options() : nullptr);
     RegisterToolsFeature(r, frame);
     RegisterBuildFeature(r, frame ? &frame->Build() : nullptr);

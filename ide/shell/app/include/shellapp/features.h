@@ -22,7 +22,6 @@ class IcpHost;
 void RegisterFeatures(idecore::CommandRegistry& registry, CMainFrame* frame);
 
 void RegisterFrameCommands(idecore::CommandRegistry& registry, CMainFrame* frame);
-void RegisterProjectFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
 // Options > Project Settings and the Tools menu's programs and hardware commands.
 void RegisterToolsFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
 void RegisterDebuggerFeature(idecore::CommandRegistry& registry, CMainFrame* frame);

@@ -230,7 +230,7 @@ public:
     // The file membership messages 1428 and 1425 (refreshViews), and 1424.
     bool OnAddProjectFile(const std::string& path, uint32_t wParam, bool refreshViews) override;
     bool OnRemoveProjectFile(const std::string& path);
-    void OnDeleteProject(project::CQXIdeProject* project);
+    void OnDeleteProject(project::CQXIdeProject* project) override;
     // The printf copies when a project opens, and after its printf setting changed from oldType.
     void SyncPrintfFilesOnOpen() override;
     void SyncPrintfFilesForSetting(int32_t oldType);

@@ -1,27 +1,26 @@
-// The project's commands in the frame: the Project menu, the recent projects and backups, the
-// workspace panes (the project tree among them) and the code configuration tool.
+// The project's commands: the Project menu, the recent projects and backups, the workspace panes
+// (the project tree among them), the code configuration tool and the project host.
+#include "projectfeature/projectfeature.h"
+
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"
 #include "platform/text.h"
-#include "shellapp/application.h"
-#include "shellapp/commands.h"
-#include "editorfeature/classview.h"
-#include "editorfeature/sourcewindows.h"
+#include "projectfeature/codeconfig.h"
 #include "projectfeature/documentpane.h"
-#include "shellapp/features.h"
-#include "shellapp/idemsgbox.h"
-#include "shellapp/idestrings.h"
-#include "shellapp/mainframe.h"
+#include "projectfeature/projectcommands.h"
 #include "projectfeature/projecthost.h"
 #include "projectfeature/projectpane.h"
-#include "projectfeature/codeconfig.h"
-#include "projectfeature/projectcommands.h"
+#include "shellapp/commands.h"
+#include "shellapp/idemsgbox.h"
+#include "shellapp/idestrings.h"
+#include "shellapp/session.h"
 
 namespace shellapp {
 
-void RegisterProjectFeature(idecore::CommandRegistry& r, CMainFrame* f) {
-    RegisterProjectHost(r, f ? &f->Services() : nullptr);
+void RegisterProjectFeature(idecore::CommandRegistry& r, const idecore::FrameServices* services,
+                            const ProjectFeature& parts) {
+    RegisterProjectHost(r, services);
     using namespace cmd;
     using idecore::Enabled;
     using idecore::FrameState;
@@ -36,53 +35,57 @@ void RegisterProjectFeature(idecore::CommandRegistry& r, CMainFrame* f) {
 
     r.AddMenu({"&File/Recent Project", 200});
     r.AddMenu({"&File/Recent Backup Files", 210});
-    r.AddRange({kRecentProjectFirst, kRecentProjectLast, [f](uint32_t id) {
+    r.AddRange({kRecentProjectFirst, kRecentProjectLast, [services](uint32_t id) {
                     int index = static_cast<int>(id - kRecentProjectFirst);
                     std::string path = Recent().projects[index];
                     if (plat::FileExists(path)) {
-                        f->OpenProject(path);
+                        services->projects->OpenProject(path);
                     } else {
-                        IdeMessageBoxId(IDS_FILE_NOT_FOUND, f, plat::MB_OK | plat::MB_ICONINFORMATION, {path});
+                        IdeMessageBoxId(IDS_FILE_NOT_FOUND, services->window->Window(),
+                                        plat::MB_OK | plat::MB_ICONINFORMATION, {path});
                         Recent().projects.Remove(index);
-                        f->RebuildRecentMenus();
+                        services->window->RebuildRecentMenus();
                     }
                 }});
-    r.AddRange({kRecentBackupFirst, kRecentBackupLast, [f](uint32_t id) {
+    r.AddRange({kRecentBackupFirst, kRecentBackupLast, [services, commands = parts.commands](uint32_t id) {
                     int index = static_cast<int>(id - kRecentBackupFirst);
                     std::string path = Recent().backups[index];
                     if (!plat::FileExists(path)) {
-                        IdeMessageBoxId(IDS_FILE_NOT_FOUND, f, plat::MB_OK | plat::MB_ICONINFORMATION, {path});
+                        IdeMessageBoxId(IDS_FILE_NOT_FOUND, services->window->Window(),
+                                        plat::MB_OK | plat::MB_ICONINFORMATION, {path});
                         Recent().backups.Remove(index);
-                        f->RebuildRecentMenus();
+                        services->window->RebuildRecentMenus();
                         return;
                     }
-                    f->Project().RestoreFromRecentBackup(index);
+                    commands->RestoreFromRecentBackup(index);
                 }});
 
     r.Add({.id = kNewProject, .menu = "&Project", .weight = 100, .text = "&New Project...",
-           .handler = [f] { f->Project().NewProjectWithWizard(); }, .rule = idle});
+           .handler = [c = parts.commands] { c->NewProjectWithWizard(); }, .rule = idle});
     r.Add({.id = kOpenProject, .menu = "&Project", .weight = 110, .text = "&Open Project...",
-           .handler = [f] { f->Project().OnOpenProject(); }, .rule = idle});
-    r.Add({.id = kSaveProject, .menu = "&Project", .weight = 120, .text = "&Save Project", .handler = [f] {
-               if (project::CQXIdeProject* p = f->GetCurrentProject(); p && !p->m_bDefault) p->SaveAs(nullptr);
+           .handler = [c = parts.commands] { c->OnOpenProject(); }, .rule = idle});
+    r.Add({.id = kSaveProject, .menu = "&Project", .weight = 120, .text = "&Save Project", .handler = [services] {
+               if (project::CQXIdeProject* p = services->projects->CurrentProject(); p && !p->m_bDefault) p->SaveAs(nullptr);
            }, .rule = real});
     r.Add({.id = kCloseProject, .menu = "&Project", .weight = 130, .text = "&Close Project",
-           .handler = [f] { f->Project().CloseProject(); }, .rule = realAndIdle});
+           .handler = [c = parts.commands] { c->CloseProject(); }, .rule = realAndIdle});
     r.Add({.id = kEditProject, .menu = "&Project", .weight = 140, .text = "&Add Files to Project...",
-           .handler = [f] { f->Project().OnEditProject(); }, .rule = [](const FrameState& s) {
+           .handler = [c = parts.commands] { c->OnEditProject(); }, .rule = [](const FrameState& s) {
                const bool runningOrStepping = s.monitor.m_bConnected && (s.monitor.m_bRunning || s.m_bAutoStep);
                return std::optional(Enabled(!s.projectIsPlaceholder && !s.m_bWaitBuildScript && !runningOrStepping));
            }});
     r.Add({.id = kCloneProject, .menu = "&Project", .weight = 150, .text = "C&lone Project",
-           .handler = [f] { f->Project().OnCloneProject(f->GetCurrentProject()); }, .rule = real});
+           .handler = [services, c = parts.commands] { c->OnCloneProject(services->projects->CurrentProject()); },
+           .rule = real});
     r.Add({.id = kDeleteProject, .menu = "&Project", .weight = 160, .text = "&Delete Project",
-           .handler = [f] { f->OnDeleteProject(f->GetCurrentProject()); }, .rule = real});
-    r.Add({.id = kBackup, .menu = "&Project", .weight = 300, .text = "&Backup...", .handler = [f] { f->Project().OnBackupProject(); },
-           .rule = realAndIdle});
+           .handler = [services] { services->projectSetup->OnDeleteProject(services->projects->CurrentProject()); },
+           .rule = real});
+    r.Add({.id = kBackup, .menu = "&Project", .weight = 300, .text = "&Backup...",
+           .handler = [c = parts.commands] { c->OnBackupProject(); }, .rule = realAndIdle});
     r.Add({.id = kRestore, .menu = "&Project", .weight = 310, .text = "&Restore...",
-           .handler = [f] { f->Project().OnRestoreProject(); }, .rule = realAndIdle});
+           .handler = [c = parts.commands] { c->OnRestoreProject(); }, .rule = realAndIdle});
     r.Add({.id = kSaveToV6Project, .menu = "&Project", .weight = 320, .text = IdeString(IDS_SAVE_V6_PLAIN),
-           .handler = [f] { f->Project().OnSaveV6Project(); }, .rule = [](const FrameState& s) {
+           .handler = [c = parts.commands] { c->OnSaveV6Project(); }, .rule = [](const FrameState& s) {
                const bool isReal = !s.projectIsPlaceholder;
                idecore::CommandUi ui = Enabled(isReal);
                std::string file = plat::ToUpperAscii(s.projectName + ".prj");
@@ -91,29 +94,23 @@ void RegisterProjectFeature(idecore::CommandRegistry& r, CMainFrame* f) {
            }});
 
     r.AddPane({.command = kPaneWorkspace, .titleId = 155, .controlId = 133, .side = Qt::LeftDockWidgetArea,
-               .name = "WorkSpace", .weight = 110, .content = [f](QWidget* parent) {
-                   auto* pane = new CProjectPane(&f->Services(), parent);
-                   f->AttachProjectPane(pane);
+               .name = "WorkSpace", .weight = 110, .content = [services, made = parts.treeMade](QWidget* parent) {
+                   auto* pane = new CProjectPane(services, parent);
+                   if (made) made(pane);
                    return pane;
                }});
     r.AddPane({.command = kPaneDocuments, .titleId = 13, .controlId = 13, .side = Qt::LeftDockWidgetArea,
-               .tabOf = kPaneWorkspace, .name = "Documents", .weight = 120, .content = [f](QWidget* parent) {
-                   auto* pane = new CDocumentWnd(&f->Services(), parent);
-                   f->AttachDocumentPane(pane);
+               .tabOf = kPaneWorkspace, .name = "Documents", .weight = 120,
+               .content = [services, made = parts.documentsMade](QWidget* parent) {
+                   auto* pane = new CDocumentWnd(services, parent);
+                   if (made) made(pane);
                    return pane;
                }});
     r.Add({.id = kPaneWorkspace, .menu = "&View", .weight = 100, .text = "&Workspace",
            .shortcut = QKeySequence("Ctrl+Shift+E"), .checkable = true});
     r.Add({.id = kPaneDocuments, .menu = "&View", .weight = 120, .text = "&Documents", .checkable = true});
 
-    RegisterCodeConfigCommand(r, f ? &f->CodeConfig() : nullptr);
-}
-
-void CMainFrame::RefreshProjectTree() {
-    if (projectPane_) projectPane_->Populate();
-    if (documentPane_) documentPane_->Refresh();
-    if (CClassView* classView = sources_->ClassView()) classView->RefreshForActiveProject();
-    if (onProjectsChanged) onProjectsChanged();
+    RegisterCodeConfigCommand(r, parts.codeConfig);
 }
 
 } // namespace shellapp
