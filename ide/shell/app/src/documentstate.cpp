@@ -100,6 +100,8 @@ project::WindowHost* FrameWindowHost(CMainFrame* frame) {
     return host.get();
 }
 
+project::WindowHost* CMainFrame::DocumentWindows() { return FrameWindowHost(this); }
+
 void ReopenProjectDocuments(CMainFrame* frame, const project::CQXIdeProject& project) {
     FrameWindows host(frame);
     project.m_WorkSpace.Restore(host, project.GetFilePath(), nullptr);

@@ -49,7 +49,6 @@
 #include "hardware/dataeditors.h"
 #include "debuggerfeature/debugsession.h"
 #include "projectfeature/documentpane.h"
-#include "shellapp/documentstate.h"
 #include "editorfeature/editorcommands.h"
 #include "shellapp/features.h"
 #include "shellapp/idemsgbox.h"
@@ -579,8 +578,6 @@ void CMainFrame::RefreshProjectTree() {
     if (CClassView* classView = sources_->ClassView()) classView->RefreshForActiveProject();
     if (onProjectsChanged) onProjectsChanged();
 }
-
-project::WindowHost* CMainFrame::DocumentWindows() { return FrameWindowHost(this); }
 
 void CMainFrame::RebuildRecentMenus() {
     auto fill = [this](QMenu* menu, const CQRecentFileList& list, uint32_t first) {
