@@ -64,9 +64,8 @@ void RegisterProjectFeature(idecore::CommandRegistry& r, const idecore::FrameSer
            .handler = [c = parts.commands] { c->NewProjectWithWizard(); }, .rule = idle});
     r.Add({.id = kOpenProject, .menu = "&Project", .weight = 110, .text = "&Open Project...",
            .handler = [c = parts.commands] { c->OnOpenProject(); }, .rule = idle});
-    r.Add({.id = kSaveProject, .menu = "&Project", .weight = 120, .text = "&Save Project", .handler = [services] {
-               if (project::CQXIdeProject* p = services->projects->CurrentProject(); p && !p->m_bDefault) p->SaveAs(nullptr);
-           }, .rule = real});
+    r.Add({.id = kSaveProject, .menu = "&Project", .weight = 120, .text = "&Save Project",
+           .handler = [c = parts.commands] { c->OnSaveProject(); }, .rule = real});
     r.Add({.id = kCloseProject, .menu = "&Project", .weight = 130, .text = "&Close Project",
            .handler = [c = parts.commands] { c->CloseProject(); }, .rule = realAndIdle});
     r.Add({.id = kEditProject, .menu = "&Project", .weight = 140, .text = "&Add Files to Project...",

@@ -96,6 +96,20 @@ void ProjectCommands::OnEditProject() {
     ProjectFilesChanged(true);
 }
 
+void ProjectCommands::OnSaveProject() {
+    project::CQXIdeProject* p = RealProject();
+    if (!p) return;
+    // The first project's file is the workspace's and lists its other projects: written alone, it
+    // would lose them.
+    project::CProjectWorkspace& workspace = services_->projects->Workspace();
+    if (workspace.m_listProjects.size() > 1 && p == workspace.First()) {
+        workspace.m_bModified = 1;
+        workspace.SaveAll();
+        return;
+    }
+    p->SaveAs(nullptr);
+}
+
 void ProjectCommands::OnSaveV6Project() {
     if (project::CQXIdeProject* p = RealProject()) p->SaveBinaryCopy();
 }

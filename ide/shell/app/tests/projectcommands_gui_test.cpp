@@ -406,4 +406,26 @@ TEST_F(ProjectCommandsTest, ClosingTheWindowAsksToSaveTheWorkspacesChanges) {
     }
 }
 
+// Project > Save Project on the first project of a workspace of two keeps the second in the
+// workspace's file; on the second it writes that project's own file.
+TEST_F(ProjectCommandsTest, SaveProjectKeepsTheWorkspacesOtherProjects) {
+    plat::MessageRecorder messages;
+    std::string project = SampleProject();
+    ASSERT_EQ(frame_->OpenProject(project), 1u);
+    project::CQXIdeProject* copy = frame_->Project().OnCloneProject(frame_->GetCurrentProject());
+    ASSERT_NE(copy, nullptr);
+    ASSERT_TRUE(frame_->Project().SaveProject(false, false));
+    ASSERT_NE(plat::ReadFileBytes(project).value_or("").find("demo_1"), std::string::npos);
+    frame_->UpdateCommandUi();
+    QAction* save = frame_->Action(cmd::kSaveProject);
+    ASSERT_TRUE(save && save->isEnabled());
+    save->trigger();
+    EXPECT_NE(plat::ReadFileBytes(project).value_or("").find("demo_1"), std::string::npos);
+    frame_->Workspace().m_posCurrent = copy;
+    save->trigger();
+    EXPECT_TRUE(plat::FileExists(copy->GetFilePath()));
+    EXPECT_NE(plat::ReadFileBytes(project).value_or("").find("demo_1"), std::string::npos);
+    EXPECT_TRUE(messages.texts().empty()) << ::testing::PrintToString(messages.texts());
+}
+
 } // namespace

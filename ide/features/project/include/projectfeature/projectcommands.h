@@ -57,6 +57,8 @@ public:
     bool AddFilesToProject(const std::vector<std::string>& files);
     void OnSaveV6Project();
 
+    // Project > Save Project: the current project written to its file.
+    void OnSaveProject();
     // The project path kept as the start project of the next run.
     bool RememberProjectPath(const std::string& path);
     // A copy of the project (its option file too) appended to the workspace; null on failure.
