@@ -1090,6 +1090,7 @@ void DebugSession::OnBuildStarting() {
 }
 
 void DebugSession::OnBuildFinished(bool succeeded) {
+    if (onBuildEnd) onBuildEnd(succeeded);
     project::CQXIdeProject* p = CurrentProject();
     if (!succeeded || !p) {
         if (debugger::CBreakpoint* list = Breakpoints()) run_.ApplyBreakpoints(*list, false);

@@ -29,7 +29,7 @@
 #include "projectfeature/projectcommands.h"
 #include "projectfeature/projectpane.h"
 #include "editorfeature/sourceview.h"
-#include "shellapp/valuetip.h"
+#include "editorfeature/tipwindow.h"
 #include "shelltest.h"
 #include "shownframe.h"
 #include "testing/env.h"

@@ -26,7 +26,7 @@
 #include "shellapp/mainframe.h"
 #include "editorfeature/sourceintelligence.h"
 #include "editorfeature/sourceview.h"
-#include "shellapp/valuetip.h"
+#include "editorfeature/tipwindow.h"
 #include "debugwindow.h"
 #include "shellapp/commands.h"
 #include "shellapp/outputpane.h"

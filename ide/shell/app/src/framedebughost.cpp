@@ -38,6 +38,9 @@ public:
             if (v->IsModified()) return true;
         return false;
     }
+    bool OpenSourceAt(const std::string& path, int line) override {
+        return frame_->Sources().OpenSourceAt(path, line) != nullptr;
+    }
     bool ShowCurrentLine(const std::string& path, int line) override {
         SourceView* view = frame_->Sources().OpenSourceAt(path, line);
         if (!view) return false;
@@ -85,6 +88,21 @@ public:
     }
     void FocusSource(const std::string& path) override {
         if (SourceView* v = Find(path)) v->setFocus();
+    }
+    void ShowDocumentWindow(QWidget* view) override {
+        QMdiArea* mdi = frame_->MdiArea();
+        for (QMdiSubWindow* w : mdi->subWindowList())
+            if (w->widget() == view) {
+                mdi->setActiveSubWindow(w);
+                view->setFocus();
+                return;
+            }
+        QMdiSubWindow* w = mdi->addSubWindow(view);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->setWindowTitle(view->windowTitle());
+        w->show();
+        mdi->setActiveSubWindow(w);
+        view->setFocus();
     }
 
     bool BuildScriptRunning() override { return frame_->WaitState().m_bWaitBuildScript != 0; }

@@ -47,6 +47,9 @@
 #include "shellapp/commands.h"
 #include "shellapp/customize.h"
 #include "hardware/dataeditors.h"
+#include "debuggerfeature/debuggerfeature.h"
+#include "debuggerfeature/debugtarget.h"
+#include "debuggerfeature/watchpanes.h"
 #include "debuggerfeature/debugsession.h"
 #include "projectfeature/documentpane.h"
 #include "editorfeature/editorcommands.h"
@@ -58,9 +61,11 @@
 #include "shellapp/logfont.h"
 #include "shellapp/oem.h"
 #include "projectfeature/projectpane.h"
-#include "shellapp/rammonitor.h"
+#include "debuggerfeature/rammonitor.h"
+#include "debuggerfeature/valuetip.h"
 #include "editorfeature/sourcebackupfeature.h"
 #include "editorfeature/sourceview.h"
+#include "editorfeature/tipwindow.h"
 #include "shellapp/windowsdialog.h"
 #include "shellapp/splash.h"
 #include "shellapp/visualmanager.h"
@@ -89,12 +94,12 @@ QString PaneTitle(const idecore::Pane& p) {
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     setObjectName("MainFrame");
-    target_ = MakeFrameTarget(this);
+    target_ = MakeDebugTarget(this, this);
     services_ = {.output = this, .projects = this, .frame = this, .statusBar = this, .window = this,
                  .target = target_.get(), .tools = this, .projectSetup = this};
     sources_ = std::make_unique<SourceWindows>(nullptr, services_);
     sources_->debugColoursShown = [this] { return DebugColoursShown(); };
-    sources_->addWatchVariable = [this](const std::string& text) { AddWatchVariable(text); };
+    sources_->addWatchVariable = [this](const std::string& text) { AddWatchVariable(this, text); };
     services_.documents = sources_.get();
     find_ = std::make_unique<FindInFiles>(&services_, Session());
     services_.find = find_.get();
@@ -435,6 +440,11 @@ FrameState CMainFrame::State() const {
     return s;
 }
 
+void CMainFrame::RefreshRamMonitor() {
+    // The LCD simulator tells its end this way: its share of the RAM monitor's mirror comes back.
+    target_->ReleaseMonitorLcdRange();
+}
+
 bool CMainFrame::DebugColoursShown() const {
     return state_.m_bDebugReady && state_.m_bDebugMode && !state_.monitor.m_bRunning;
 }
@@ -576,7 +586,7 @@ void CMainFrame::RefreshProjectTree() {
     if (projectPane_) projectPane_->Populate();
     if (documentPane_) documentPane_->Refresh();
     if (CClassView* classView = sources_->ClassView()) classView->RefreshForActiveProject();
-    if (onProjectsChanged) onProjectsChanged();
+    if (DebugSession* session = DebugSession::Of(this)) session->OnProjectsChanged();
 }
 
 void CMainFrame::RebuildRecentMenus() {
@@ -819,7 +829,21 @@ void RegisterFeatures(idecore::CommandRegistry& r, CMainFrame* frame) {
     RegisterOptionsFeature(r, frame ? &frame->Options() : nullptr);
     RegisterToolsFeature(r, frame);
     RegisterBuildFeature(r, frame ? &frame->Build() : nullptr);
-    RegisterDebuggerFeature(r, frame);
+    RegisterDebuggerFeature(r, frame ? &frame->Services() : nullptr, [frame] { return MakeFrameDebugHost(frame); });
+    // The source views' tips show the variable under the mouse with its value.
+    SetValueTipText([](SourceView* view, int line, int character) {
+        return ValueTipText(view->window(), view->Buffer(), line, character);
+    });
+    // The build and the project set-up tell the debug session what changed.
+    if (frame)
+        r.AddSetup([frame] {
+            DebugSession* session = DebugSession::Of(frame);
+            if (!session) return;
+            frame->Build().onBuildStarting = [session] { session->OnBuildStarting(); };
+            frame->Build().onBuildFinished = [session](bool ok) { session->OnBuildFinished(ok); };
+            frame->onProjectChipLoaded = [session] { session->OnProjectChipLoaded(); };
+            frame->onIcePresent = [session] { return session->OnIcePresent(); };
+        });
     RegisterHelpFeature(r, frame ? &frame->Services() : nullptr, Session());
 }
 

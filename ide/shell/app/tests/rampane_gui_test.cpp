@@ -17,7 +17,7 @@
 #include "shellapp/commands.h"
 #include "debuggerfeature/debugsession.h"
 #include "shellapp/mainframe.h"
-#include "shellapp/rampane.h"
+#include "debuggerfeature/rampane.h"
 #include "debugwindow.h"
 #include "shelltest.h"
 #include "testing/env.h"

@@ -32,8 +32,9 @@
 #include "shellapp/mainframe.h"
 #include "projectfeature/projectcommands.h"
 #include "editorfeature/sourceview.h"
-#include "shellapp/valuetip.h"
-#include "shellapp/watchpanes.h"
+#include "debuggerfeature/valuetip.h"
+#include "editorfeature/tipwindow.h"
+#include "debuggerfeature/watchpanes.h"
 #include "debugwindow.h"
 #include "shelltest.h"
 #include "testing/env.h"
@@ -287,8 +288,8 @@ TEST_F(WatchPanesTest, RowsFollowTheProgramAndValuesAreWrittenToTheTarget) {
     ASSERT_NE(view, nullptr);
     const int countLine = LineOf(source_, "    if (live.count == 16)") - 1;
     const int countColumn = static_cast<int>(std::string("    if (live.").size());
-    EXPECT_EQ(ValueTipText(view, countLine, countColumn + 2), "live.count = " + Value(watch, "live.count"));
-    EXPECT_EQ(ValueTipText(view, countLine, 5), "") << "a keyword is no variable";
+    EXPECT_EQ(ValueTipText(view->window(), view->Buffer(), countLine, countColumn + 2), "live.count = " + Value(watch, "live.count"));
+    EXPECT_EQ(ValueTipText(view->window(), view->Buffer(), countLine, 5), "") << "a keyword is no variable";
     const int addLine = breakLine - 1;
     const int smoothColumn = static_cast<int>(std::string("    stats_add(&live, s").size());
     int x = 0, y = 0;

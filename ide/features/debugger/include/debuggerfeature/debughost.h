@@ -15,6 +15,7 @@
 #include "core/framestate.h"
 
 class QString;
+class QWidget;
 
 namespace shellapp {
 
@@ -39,6 +40,9 @@ public:
     virtual void SetConsoleRequestHandler(std::function<void(uint16_t request, std::string_view payload)> handler) = 0;
 
     // The open source views.
+    // The file opened at the line (from 1), or its open view brought up there; false when it
+    // cannot be read (the user told).
+    virtual bool OpenSourceAt(const std::string& path, int line) = 0;
     // One of them holds changes not saved.
     virtual bool AnySourceModified() = 0;
     // The file opened at the line, which gets the mark of the current line; false when it cannot.
@@ -59,6 +63,9 @@ public:
     virtual std::vector<std::pair<std::string, std::list<int32_t>>> MarkedLines(uint32_t mark) = 0;
     // The view of the file takes the focus.
     virtual void FocusSource(const std::string& path) = 0;
+    // A window of the debugger's among the document windows: added the first time (closed with
+    // its window), brought to the front and focused.
+    virtual void ShowDocumentWindow(QWidget* view) = 0;
 
     // The state of the build that the debugger console asks about.
     virtual bool BuildScriptRunning() = 0;

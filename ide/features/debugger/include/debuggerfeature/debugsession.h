@@ -144,6 +144,13 @@ public:
     // The build: its start, and its end with the result.
     void OnBuildStarting();
     void OnBuildFinished(bool succeeded);
+    // Told first at the build's end: the panes drop what the old program showed.
+    std::function<void(bool succeeded)> onBuildEnd;
+    // The frame opened, created, closed or changed projects: the watch panes read their lists.
+    void OnProjectsChanged() {
+        if (onProjectsChanged) onProjectsChanged();
+    }
+    std::function<void()> onProjectsChanged;
 
     // The handler of the pane-refresh message; the refreshers the panes register by mask bit.
     void OnPaneRefresh(uint32_t mask, int32_t lParam);

@@ -24,10 +24,6 @@ void RegisterFeatures(idecore::CommandRegistry& registry, CMainFrame* frame);
 void RegisterFrameCommands(idecore::CommandRegistry& registry, CMainFrame* frame);
 // Options > Project Settings and the Tools menu's programs and hardware commands.
 void RegisterToolsFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
-void RegisterDebuggerFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
-
-// The debug target of the features over the frame's debug session and RAM monitor.
-std::unique_ptr<idecore::TargetService> MakeFrameTarget(CMainFrame* frame);
 
 // The in-circuit programming's host over the frame, iceport's adapter entries, the debugger's
 // target and the builders' host (the adapter's firmware check).

@@ -262,12 +262,6 @@ public:
     // A project's chip was loaded for a project that became current.
     std::function<void()> onProjectChipLoaded;
 
-    // A text added to the first shown watch pane, or to Watch1, which is shown.
-    bool AddWatchVariable(const std::string& text);
-
-    // After the frame opened, created, closed or changed projects (with the project tree).
-    std::function<void()> onProjectsChanged;
-
     // Sets when the project commands clear it; the application rechecks its documents then.
     std::function<void()> onActivated;
 

@@ -1,28 +1,30 @@
-// The debugger's panes and commands in the frame: the Debug menu (run control, steps,
+// The debugger's panes and commands in the main window: the Debug menu (run control, steps,
 // breakpoints), the program, register, stack, disassembly, memory, watch, variable and trace panes
 // with their View commands, the Debug toolbar, the cycle count, the firmware update, the key that
 // hides the debug information and the target's fields of the status bar.
+#include "debuggerfeature/debuggerfeature.h"
+
 #include "platform/text.h"
 #include "project/project.h"
 #include "debuggerfeature/adaptertools.h"
 #include "shellapp/commands.h"
-#include "shellapp/debugpanewidgets.h"
+#include "debuggerfeature/debughost.h"
+#include "debuggerfeature/debugpanewidgets.h"
 #include "debuggerfeature/debugsession.h"
-#include "shellapp/rammonitor.h"
-#include "shellapp/rampane.h"
-#include "shellapp/traceview.h"
-#include "shellapp/features.h"
+#include "debuggerfeature/debugwindow.h"
+#include "debuggerfeature/rammonitor.h"
+#include "debuggerfeature/rampane.h"
+#include "debuggerfeature/traceview.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
-#include "buildfeature/buildcommands.h"
-#include "shellapp/mainframe.h"
 #include "shellapp/oem.h"
-#include "shellapp/valuetip.h"
-#include "shellapp/watchpanes.h"
+#include "debuggerfeature/valuetip.h"
+#include "debuggerfeature/watchpanes.h"
 
 namespace shellapp {
 
 namespace {
+
 
 using idecore::CommandUi;
 using idecore::Enabled;
@@ -39,12 +41,12 @@ idecore::EnableRule Rule(bool (*f)(const FrameState&)) {
     return [f](const FrameState& s) { return std::optional(Enabled(f(s))); };
 }
 
-void RegisterDebugMenu(idecore::CommandRegistry& r, CMainFrame* f) {
+void RegisterDebugMenu(idecore::CommandRegistry& r, const DebugWindow* f) {
     r.AddMenu({"&Debug", 550});
     // The handlers run on the session the feature made; without a frame they are never called.
     auto run = [f](auto method) {
         return [f, method] {
-            if (DebugSession* d = DebugSession::Of(f)) {
+            if (DebugSession* d = f->Session()) {
                 d->EnsureTarget();
                 d->ArmChangedBreakpoints();
                 (d->Run().*method)();
@@ -106,19 +108,19 @@ void RegisterDebugMenu(idecore::CommandRegistry& r, CMainFrame* f) {
     r.Add({.id = 32816, .menu = m, .weight = 410, .text = "Power on Reset", .handler = run(&CRunControl::OnDebugPowerOnReset),
            .rule = Rule([](const FrameState& s) { return s.m_bDebugReady && !Building(s); })});
     r.Add({.id = 32813, .menu = m, .weight = 420, .text = "&Command Mode", .handler = [f] {
-               if (DebugSession* d = DebugSession::Of(f)) d->OnDebugCommandMode();
+               if (DebugSession* d = f->Session()) d->OnDebugCommandMode();
            },
            .rule = Rule([](const FrameState& s) { return s.m_bDebugReady && !Building(s); })});
     r.Add({.id = 32809, .menu = m, .weight = 500, .text = "&Breakpoints...", .shortcut = QKeySequence("Ctrl+B"),
            .handler = [f] {
-               if (DebugSession* d = DebugSession::Of(f)) d->OnDebugBreakpoints();
+               if (DebugSession* d = f->Session()) d->OnDebugBreakpoints();
            },
            .rule = Rule([](const FrameState& s) { return !Building(s) && !(UsbIce(s) && Running(s)); })});
     r.Add({.id = 32811, .menu = m, .weight = 510, .text = "Removes All Breakpoints",
            .shortcut = QKeySequence("Ctrl+Shift+F9"), .handler = [f] {
-               if (DebugSession* d = DebugSession::Of(f)) {
+               if (DebugSession* d = f->Session()) {
                    d->Run().OnRemoveAllBreakpoints();
-                   if (project::CQXIdeProject* p = f->GetCurrentProject()) p->m_bModified = 1;
+                   if (project::CQXIdeProject* p = f->CurrentProject()) p->m_bModified = 1;
                }
            },
            .rule = Rule([](const FrameState& s) {
@@ -126,7 +128,7 @@ void RegisterDebugMenu(idecore::CommandRegistry& r, CMainFrame* f) {
            })});
     r.Add({.id = 32812, .menu = m, .weight = 590, .text = "&Trace...", .shortcut = QKeySequence("Ctrl+T"),
            .handler = [f] {
-               if (DebugSession* d = DebugSession::Of(f)) d->OnDebugTrace();
+               if (DebugSession* d = f->Session()) d->OnDebugTrace();
            },
            .rule = Rule([](const FrameState& s) { return Connected(s) && !Building(s) && s.m_nConnectKind < 4; })});
     r.Add({.id = 32817, .menu = m, .weight = 600, .text = "R&eset Trace", .handler = run(&CRunControl::OnResetTrace),
@@ -140,20 +142,15 @@ void RegisterDebugMenu(idecore::CommandRegistry& r, CMainFrame* f) {
 
 } // namespace
 
-void RegisterDebuggerFeature(idecore::CommandRegistry& r, CMainFrame* f) {
+void RegisterDebuggerFeature(idecore::CommandRegistry& r, const idecore::FrameServices* services,
+                             std::function<std::unique_ptr<DebugHost>()> makeHost) {
     using namespace cmd;
+    const DebugWindow* f = nullptr;
+    if (services && services->window) f = DebugWindow::Register(services);
     r.AddToolBar({168, 38016, 30});
-    // The source views' tips show the variable under the mouse with its value.
-    SetValueTipText(ValueTipText);
     RegisterDebugMenu(r, f);
     if (f) {
-        r.AddSetup([f] {
-            auto* session = new DebugSession(f->Services(), MakeFrameDebugHost(f));
-            f->Build().onBuildStarting = [session] { session->OnBuildStarting(); };
-            f->Build().onBuildFinished = [session](bool ok) { session->OnBuildFinished(ok); };
-            f->onProjectChipLoaded = [session] { session->OnProjectChipLoaded(); };
-            f->onIcePresent = [session] { return session->OnIcePresent(); };
-        });
+        r.AddSetup([services, makeHost] { new DebugSession(*services, makeHost()); });
     }
     RegisterDebugPanes(r, f);
     RegisterTraceText(r, f);
@@ -215,7 +212,7 @@ void RegisterDebuggerFeature(idecore::CommandRegistry& r, CMainFrame* f) {
 
     r.Add({.id = kViewCycleCount, .menu = "&View", .weight = 420, .text = "Cycle Count", .checkable = true,
            .handler = [f] {
-               if (DebugSession* d = DebugSession::Of(f)) d->ToggleCycleCount();
+               if (DebugSession* d = f->Session()) d->ToggleCycleCount();
            },
            .rule = [](const FrameState& s) {
                CommandUi ui = Enabled((s.m_nConnectKind == 4 && s.m_nExecMode == 1) || s.debugTargetKind == 5 ||
@@ -224,16 +221,16 @@ void RegisterDebuggerFeature(idecore::CommandRegistry& r, CMainFrame* f) {
                return std::optional(ui);
            }});
     r.Add({.id = kUpdateFirmware, .menu = "&Tools", .weight = 100, .text = "&Update Firmware...",
-           .handler = [f] { OnUpdateFirmware(f); },
+           .handler = [f] { OnUpdateFirmware(f->Widget()); },
            .rule = [](const FrameState& s) { return std::optional(Enabled(s.m_nConnectState != 0)); }});
     // The shortcut alone reaches it: a build of a project with its debug information hidden makes
     // no debug information and enters no debug mode.
     r.Add({.id = kHideDebugInfo, .weight = 200, .shortcut = QKeySequence("Ctrl+Alt+Shift+F8"), .handler = [f] {
-               project::CQXIdeProject* p = f->GetCurrentProject();
+               project::CQXIdeProject* p = f->CurrentProject();
                if (!p || p->m_bDefault) return;
                p->m_nBuildMode = p->m_nBuildMode == 1 ? 0 : 1;
                p->m_bModified = 1;
-               IdeMessageBoxId(p->m_nBuildMode == 1 ? IDS_HIDE_DEBUG : IDS_SHOW_DEBUG, f,
+               IdeMessageBoxId(p->m_nBuildMode == 1 ? IDS_HIDE_DEBUG : IDS_SHOW_DEBUG, f->Widget(),
                                plat::MB_OK | plat::MB_ICONINFORMATION);
            }});
 

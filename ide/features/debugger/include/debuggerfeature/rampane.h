@@ -20,11 +20,11 @@ class CommandRegistry;
 
 namespace shellapp {
 
-class CMainFrame;
+struct DebugWindow;
 
 class RamPane : public QWidget {
 public:
-    RamPane(CMainFrame* frame, QWidget* parent);
+    RamPane(const DebugWindow* frame, QWidget* parent);
 
     struct Bank {
         int bank = 0;
@@ -64,7 +64,7 @@ private:
     void OnGridChanged(controls::CHexDecEdit* grid, int address, const QByteArray& bytes);
     void GotoAddress();
 
-    CMainFrame* frame_;
+    const DebugWindow* frame_;
     QTabWidget* tabs_;
     QLineEdit* address_;
     QComboBox* columns_;
@@ -75,7 +75,7 @@ private:
 };
 
 // The pane's registration in the frame and its refresh on the RAM bit of the pane-refresh message.
-void RegisterRamPane(idecore::CommandRegistry& r, CMainFrame* f);
-RamPane* RamPaneOf(const CMainFrame* f);
+void RegisterRamPane(idecore::CommandRegistry& r, const DebugWindow* f);
+RamPane* RamPaneOf(const QObject* window);
 
 } // namespace shellapp

@@ -1,4 +1,4 @@
-#include "shellapp/watchpanes.h"
+#include "debuggerfeature/watchpanes.h"
 
 #include <QActionGroup>
 #include <QContextMenuEvent>
@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QVBoxLayout>
 
+#include "chipinfo/chipinfo.h"
 #include "debugger/projectdebug.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"
@@ -18,7 +19,7 @@
 #include "debuggerfeature/debugsession.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
-#include "shellapp/mainframe.h"
+#include "debuggerfeature/debugwindow.h"
 
 namespace shellapp {
 
@@ -29,13 +30,13 @@ using controls::TreeNode;
 // The frame as the lists see it.
 class FrameWatchHost : public debugger::WatchListHost {
 public:
-    explicit FrameWatchHost(CMainFrame* frame) : frame_(frame) {}
-    DebugSession* Session() { return DebugSession::Of(frame_); }
+    explicit FrameWatchHost(const DebugWindow* frame) : frame_(frame) {}
+    DebugSession* Session() { return frame_->Session(); }
     bool InDebugMode() override { return Session() && Session()->Run().m_bInDebugMode; }
     bool Connected() override { return Session() && Session()->Run().monitor.connected; }
     bool Running() override { return Session() && Session()->Run().monitor.running; }
     bool RegisterAddress(std::string_view name, uint16_t& address) override {
-        for (const chipinfo::ChipRegister& r : frame_->BuildChip().m_listRegisters)
+        for (const chipinfo::ChipRegister& r : frame_->Chip().m_listRegisters)
             if (plat::IEquals(r.name, name)) {
                 address = r.address;
                 return true;
@@ -43,21 +44,21 @@ public:
         return false;
     }
     bool AskYesNo(uint32_t id) override {
-        return IdeMessageBox(frame_, debugger::WatchText(id), plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES;
+        return IdeMessageBox(frame_->Widget(), debugger::WatchText(id), plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES;
     }
     void PostRefresh(uint32_t mask) override {
         if (DebugSession* s = Session()) s->PaneRefresh(mask, 0, true);
     }
     void MarkProjectModified() override {
-        if (project::CQXIdeProject* p = frame_->GetCurrentProject()) p->m_bModified = 1;
+        if (project::CQXIdeProject* p = frame_->CurrentProject()) p->m_bModified = 1;
     }
 
 private:
-    CMainFrame* frame_;
+    const DebugWindow* frame_;
 };
 
-debugger::CWatchVarList::StringList* TextsOf(CMainFrame* frame, const std::string& name) {
-    project::CQXIdeProject* p = frame->GetCurrentProject();
+debugger::CWatchVarList::StringList* TextsOf(const DebugWindow* frame, const std::string& name) {
+    project::CQXIdeProject* p = frame->CurrentProject();
     return p ? &debugger::RecordsOf(*p).m_WatchVarList.MapGetOrCreateList(name) : nullptr;
 }
 
@@ -65,7 +66,7 @@ debugger::CWatchVarList::StringList* TextsOf(CMainFrame* frame, const std::strin
 
 // ---------------------------------------------------------------- the list
 
-WatchListWidget::WatchListWidget(CMainFrame* frame, bool variables, bool localOnly, QWidget* parent)
+WatchListWidget::WatchListWidget(const DebugWindow* frame, bool variables, bool localOnly, QWidget* parent)
     : controls::CTreeList(parent), frame_(frame), host_(std::make_unique<FrameWatchHost>(frame)) {
     if (variables)
         rows_ = std::make_unique<debugger::CVariableCtrlList>(Model(), context_, *host_, localOnly);
@@ -78,7 +79,7 @@ WatchListWidget::WatchListWidget(CMainFrame* frame, bool variables, bool localOn
     UpdateScrollBars();
 }
 
-WatchListWidget::WatchListWidget(CMainFrame* frame, const RowsMaker& make, QWidget* parent)
+WatchListWidget::WatchListWidget(const DebugWindow* frame, const RowsMaker& make, QWidget* parent)
     : controls::CTreeList(parent), frame_(frame), host_(std::make_unique<FrameWatchHost>(frame)) {
     rows_ = make(Model(), context_, *host_);
     rows_->InitColumns();
@@ -91,7 +92,7 @@ WatchListWidget::WatchListWidget(CMainFrame* frame, const RowsMaker& make, QWidg
 WatchListWidget::~WatchListWidget() = default;
 
 void WatchListWidget::BindContext() {
-    if (DebugSession* s = DebugSession::Of(frame_)) context_ = s->Watch();
+    if (DebugSession* s = frame_->Session()) context_ = s->Watch();
     if (adjustContext) adjustContext(context_);
 }
 
@@ -120,7 +121,7 @@ void WatchListWidget::keyPressEvent(QKeyEvent* e) {
 }
 
 void WatchListWidget::contextMenuEvent(QContextMenuEvent* e) {
-    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    project::CQXIdeProject* p = frame_->CurrentProject();
     const int mode = p ? p->m_bDisplayHexValue : 0;
     QMenu menu(this);
     auto* group = new QActionGroup(&menu);
@@ -136,7 +137,7 @@ void WatchListWidget::contextMenuEvent(QContextMenuEvent* e) {
     if (!chosen || !p) return;
     if (!rows_->OnDisplayCommand(chosen->data().toUInt())) return;
     p->m_bDisplayHexValue = context_.displayHexValue;
-    if (DebugSession* s = DebugSession::Of(frame_)) s->PaneRefresh(debugger::kPaneWatch | debugger::kPaneVariables, 0, true);
+    if (DebugSession* s = frame_->Session()) s->PaneRefresh(debugger::kPaneWatch | debugger::kPaneVariables, 0, true);
 }
 
 void WatchListWidget::dragEnterEvent(QDragEnterEvent* e) {
@@ -165,7 +166,7 @@ void WatchListWidget::dropEvent(QDropEvent* e) {
 
 // ---------------------------------------------------------------- the panes
 
-WatchPane::WatchPane(CMainFrame* frame, std::string name, QWidget* parent)
+WatchPane::WatchPane(const DebugWindow* frame, std::string name, QWidget* parent)
     : QWidget(parent), frame_(frame), name_(std::move(name)) {
     variables_ = name_ == "Auto" || name_ == "Local";
     setObjectName(QString::fromStdString(name_ + "View"));
@@ -183,14 +184,14 @@ WatchPane::WatchPane(CMainFrame* frame, std::string name, QWidget* parent)
                 (*texts)[static_cast<size_t>(index)] = text;
             else
                 texts->push_back(text);
-            if (project::CQXIdeProject* p = frame_->GetCurrentProject()) p->m_bModified = 1;
+            if (project::CQXIdeProject* p = frame_->CurrentProject()) p->m_bModified = 1;
             return true;
         };
         rows.removeText = [this](int index) {
             auto* texts = TextsOf(frame_, name_);
             if (!texts || index < 0 || index >= static_cast<int>(texts->size())) return false;
             texts->erase(texts->begin() + index);
-            if (project::CQXIdeProject* p = frame_->GetCurrentProject()) p->m_bModified = 1;
+            if (project::CQXIdeProject* p = frame_->CurrentProject()) p->m_bModified = 1;
             return true;
         };
     }
@@ -221,17 +222,20 @@ bool WatchPane::AddWatchText(const std::string& text) {
     return true;
 }
 
-bool CMainFrame::AddWatchVariable(const std::string& text) {
+bool AddWatchVariable(const QObject* window, const std::string& text) {
+    const DebugWindow* frame = DebugWindow::Of(window);
+    if (!frame || !frame->services->frame) return false;
+    idecore::FrameStateService& panes = *frame->services->frame;
     WatchPane* first = nullptr;
     for (uint32_t i = 0; i < 4; ++i) {
-        QDockWidget* dock = Pane(cmd::kPaneWatchFirst + i);
+        QDockWidget* dock = panes.Pane(cmd::kPaneWatchFirst + i);
         WatchPane* pane = WatchPaneOf(dock);
         if (!pane) continue;
         if (!first) first = pane;
         if (dock->isVisible()) return pane->AddWatchText(text);
     }
     if (!first) return false;
-    if (QDockWidget* dock = Pane(cmd::kPaneWatchFirst)) {
+    if (QDockWidget* dock = panes.Pane(cmd::kPaneWatchFirst)) {
         dock->show();
         dock->raise();
     }
@@ -257,7 +261,7 @@ void WatchPane::DoRefresh() {
         return;
     }
     list_->setEnabled(true);
-    if (!DebugSession::Of(frame_)) return;
+    if (!frame_->Session()) return;
     list_->BindContext();
     debugger::CWatchCtrlList& rows = list_->Rows();
     if (variables_) {
@@ -285,7 +289,7 @@ WatchPane* WatchPaneOf(QWidget* dock) {
     return nullptr;
 }
 
-void RegisterWatchPanes(idecore::CommandRegistry& r, CMainFrame* f) {
+void RegisterWatchPanes(idecore::CommandRegistry& r, const DebugWindow* f) {
     using namespace cmd;
     static const char* const kWatchNames[] = {"Watch1", "Watch2", "Watch3", "Watch4"};
     auto content = [f](const char* name) -> std::function<QWidget*(QWidget*)> {
@@ -303,21 +307,23 @@ void RegisterWatchPanes(idecore::CommandRegistry& r, CMainFrame* f) {
                .content = content("Local")});
     if (!f) return;
     r.AddSetup([f] {
-        DebugSession* session = DebugSession::Of(f);
+        DebugSession* session = f->Session();
         std::vector<WatchPane*> panes;
         for (uint32_t command : {kPaneWatchFirst, kPaneWatchFirst + 1, kPaneWatchFirst + 2, kPaneWatchFirst + 3,
                                  kPaneAuto, kPaneLocal})
-            if (WatchPane* pane = WatchPaneOf(f->Pane(command))) panes.push_back(pane);
+            if (WatchPane* pane = WatchPaneOf(f->services->frame ? f->services->frame->Pane(command) : nullptr))
+                panes.push_back(pane);
         if (session)
             for (WatchPane* pane : panes)
                 session->AddPaneRefresher(pane->IsVariablePane() ? debugger::kPaneVariables : debugger::kPaneWatch,
                                           [pane] { pane->Refresh(); });
-        f->onProjectsChanged = [panes] {
-            for (WatchPane* pane : panes) {
-                pane->RebuildList();
-                pane->Refresh();
-            }
-        };
+        if (session)
+            session->onProjectsChanged = [panes] {
+                for (WatchPane* pane : panes) {
+                    pane->RebuildList();
+                    pane->Refresh();
+                }
+            };
     });
 }
 

@@ -1,4 +1,6 @@
-// The debug target as the features see it, over the frame's debug session and RAM monitor.
+// The debug target as the other features see it, over the window's debug session and RAM monitor.
+#include "debuggerfeature/debugtarget.h"
+
 #include <QApplication>
 
 #include <chrono>
@@ -9,18 +11,17 @@
 #include "core/services.h"
 #include "debugger/runcontrol.h"
 #include "debuggerfeature/debugsession.h"
+#include "debuggerfeature/debugwindow.h"
 #include "debuggerfeature/icelink.h"
-#include "shellapp/features.h"
-#include "shellapp/mainframe.h"
-#include "shellapp/rammonitor.h"
+#include "debuggerfeature/rammonitor.h"
 
 namespace shellapp {
 
 namespace {
 
-class FrameTarget : public idecore::TargetService {
+class DebugTarget : public idecore::TargetService {
 public:
-    explicit FrameTarget(CMainFrame* frame) : frame_(frame) {}
+    DebugTarget(QObject* window, idecore::FrameStateService* state) : frame_(window), state_(state) {}
 
     hw::CMachine* Target() override {
         DebugSession* s = Session();
@@ -86,11 +87,11 @@ public:
     debugger::CRunControl& Run() override { return Session()->Run(); }
     int32_t ExecMode() override {
         DebugSession* s = Session();
-        return s ? s->ExecMode() : frame_->Settings().m_nExecMode;
+        return s ? s->ExecMode() : state_->State().m_nExecMode;
     }
     int32_t ConnectionKind() override {
         DebugSession* s = Session();
-        return s ? s->ConnectionKind() : frame_->Settings().m_nConnectKind;
+        return s ? s->ConnectionKind() : state_->State().m_nConnectKind;
     }
     void PumpOneMessage() override { QApplication::processEvents(QEventLoop::AllEvents, 1); }
     void Sleep(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -123,13 +124,14 @@ public:
 private:
     DebugSession* Session() const { return DebugSession::Of(frame_); }
 
-    CMainFrame* frame_;
+    QObject* frame_;
+    idecore::FrameStateService* state_;
 };
 
 } // namespace
 
-std::unique_ptr<idecore::TargetService> MakeFrameTarget(CMainFrame* frame) {
-    return std::make_unique<FrameTarget>(frame);
+std::unique_ptr<idecore::TargetService> MakeDebugTarget(QObject* window, idecore::FrameStateService* state) {
+    return std::make_unique<DebugTarget>(window, state);
 }
 
 } // namespace shellapp

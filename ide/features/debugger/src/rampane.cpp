@@ -1,4 +1,4 @@
-#include "shellapp/rampane.h"
+#include "debuggerfeature/rampane.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -7,20 +7,21 @@
 #include <algorithm>
 #include <map>
 
+#include "chipinfo/chipinfo.h"
 #include "core/commandregistry.h"
 #include "debugger/debuginfo.h"
 #include "debugger/runcontrol.h"
 #include "project/project.h"
 #include "shellapp/commands.h"
+#include "debuggerfeature/debugwindow.h"
 #include "debuggerfeature/debugsession.h"
-#include "shellapp/mainframe.h"
 
 namespace shellapp {
 
 namespace {
 
-std::map<const CMainFrame*, QPointer<RamPane>>& AllRamPanes() {
-    static std::map<const CMainFrame*, QPointer<RamPane>> panes;
+std::map<const QObject*, QPointer<RamPane>>& AllRamPanes() {
+    static std::map<const QObject*, QPointer<RamPane>> panes;
     return panes;
 }
 
@@ -30,12 +31,12 @@ constexpr uint32_t kGapColor = 0xFF0000;
 
 } // namespace
 
-RamPane* RamPaneOf(const CMainFrame* f) {
+RamPane* RamPaneOf(const QObject* f) {
     auto it = AllRamPanes().find(f);
     return it == AllRamPanes().end() ? nullptr : it->second.data();
 }
 
-RamPane::RamPane(CMainFrame* frame, QWidget* parent) : QWidget(parent), frame_(frame) {
+RamPane::RamPane(const DebugWindow* frame, QWidget* parent) : QWidget(parent), frame_(frame) {
     auto* addressLabel = new QLabel(QStringLiteral("Address:"), this);
     addressLabel->move(5, 5);
     address_ = new QLineEdit(this);
@@ -78,7 +79,7 @@ void RamPane::DestroyBankViews() {
 void RamPane::CreateBankViews() {
     QSignalBlocker block(tabs_);
     DestroyBankViews();
-    const chipinfo::CChipInfo& chip = frame_->BuildChip();
+    const chipinfo::CChipInfo& chip = frame_->Chip();
     chip_ = chip.m_sMcuName;
     std::vector<uint16_t> numbers;
     chip.GetSortedRamBanks(numbers);
@@ -140,16 +141,16 @@ int RamPane::GetSelectedBank() const {
 }
 
 bool RamPane::DataShown() const {
-    DebugSession* s = DebugSession::Of(frame_);
+    DebugSession* s = frame_->Session();
     if (!s || !s->Run().m_bDebugReady || !s->Target()) return false;
     if (!s->Run().monitor.connected || s->Run().monitor.running) return false;
-    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    project::CQXIdeProject* p = frame_->CurrentProject();
     return !p || p->m_nBuildMode == 0;
 }
 
 // The grid's buffer is the session's RAM image, which is made again when the target changes.
 void RamPane::BindGrid(Bank& b) {
-    DebugSession* s = DebugSession::Of(frame_);
+    DebugSession* s = frame_->Session();
     if (!b.grid) return;
     uint8_t* data = nullptr;
     if (s) {
@@ -174,7 +175,7 @@ int RamPane::UpdateBanks() {
     controls::HexEditModel& m = grid->Model();
     const bool shown = DataShown() && m.Data();
     if (shown && !b.cacheValid) {
-        DebugSession* s = DebugSession::Of(frame_);
+        DebugSession* s = frame_->Session();
         s->Memory().ReadRamBank(unsigned(b.bank));
         b.cacheValid = true;
     }
@@ -191,7 +192,7 @@ int RamPane::UpdateBanks() {
     }
     // The gaps are bank addresses; the grid counts from the bank's first byte.
     std::vector<int32_t> gaps;
-    if (frame_->BuildChip().GetRamBankGaps(uint16_t(b.bank), gaps) > 0) {
+    if (frame_->Chip().GetRamBankGaps(uint16_t(b.bank), gaps) > 0) {
         m.placeholder = u'-';
         for (size_t g = gaps.size(); g >= 2; g -= 2)
             m.specials.push_back({gaps[g - 2] - b.start, gaps[g - 1] - b.start, kGapColor, 1});
@@ -223,7 +224,7 @@ void RamPane::ApplyViewSelection() {
 }
 
 void RamPane::Refresh() {
-    if (frame_->BuildChip().m_sMcuName != chip_) CreateBankViews();
+    if (frame_->Chip().m_sMcuName != chip_) CreateBankViews();
     MarkBanksStale();
     for (Bank& b : banks_) BindGrid(b);
     UpdateBanks();
@@ -231,7 +232,7 @@ void RamPane::Refresh() {
 
 void RamPane::OnGridChanged(controls::CHexDecEdit* grid, int address, const QByteArray& bytes) {
     auto it = std::find_if(banks_.begin(), banks_.end(), [grid](const Bank& b) { return b.grid == grid; });
-    DebugSession* s = DebugSession::Of(frame_);
+    DebugSession* s = frame_->Session();
     if (it == banks_.end() || !s || bytes.isEmpty()) return;
     const uint32_t at = uint32_t(it->bank) * 256 + uint16_t(address);
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
@@ -270,20 +271,20 @@ bool RamPane::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void RegisterRamPane(idecore::CommandRegistry& r, CMainFrame* f) {
+void RegisterRamPane(idecore::CommandRegistry& r, const DebugWindow* f) {
     r.AddPane({.command = cmd::kPaneRam, .titleId = 151, .controlId = 151, .side = Qt::RightDockWidgetArea,
                .name = "RAM", .weight = 340, .content = [f](QWidget* parent) -> QWidget* {
                    if (!f) return new QWidget(parent);
                    auto* pane = new RamPane(f, parent);
-                   AllRamPanes()[f] = pane;
+                   AllRamPanes()[f->window] = pane;
                    return pane;
                }});
     if (!f) return;
     r.AddSetup([f] {
-        DebugSession* s = DebugSession::Of(f);
+        DebugSession* s = f->Session();
         if (!s) return;
         s->AddPaneRefresher(debugger::kPaneRam, [f] {
-            if (RamPane* p = RamPaneOf(f)) p->Refresh();
+            if (RamPane* p = RamPaneOf(f->window)) p->Refresh();
         });
     });
 }

@@ -44,7 +44,7 @@ class CHexEdit;
 
 namespace shellapp {
 
-class CMainFrame;
+struct DebugWindow;
 class WatchListWidget;
 
 // The Debug menu's RAM Monitor.
@@ -111,12 +111,12 @@ bool LcdRamRange(const chipinfo::CChipInfo& chip, int32_t* first, int32_t* last)
 
 class CRamMonDlg : public QDialog {
 public:
-    CRamMonDlg(CMainFrame* frame);
+    CRamMonDlg(const DebugWindow* frame);
     ~CRamMonDlg() override;
 
     // Opens the monitor of the frame's active project, or brings the open one forward.
-    static void Open(CMainFrame* frame);
-    static CRamMonDlg* Of(const CMainFrame* frame);
+    static void Open(const QObject* window);
+    static CRamMonDlg* Of(const QObject* window);
 
     // Start is enabled only in debug mode (the target status calls this when it changes).
     void UpdateStartButton();
@@ -168,7 +168,7 @@ private:
     void EndVariables();
     std::string PlainLabel() const;
 
-    CMainFrame* frame_;
+    const DebugWindow* frame_;
     RamMonAreas areas_;
     std::array<uint8_t, RamMonAreas::kMirrorSize> mirror_{};
     std::vector<std::vector<uint8_t>> snapshots_;
@@ -194,6 +194,6 @@ private:
 
 // The Debug menu's command (only over the on-chip debug adapter) and the Start button's state on
 // every pane refresh.
-void RegisterRamMonitor(idecore::CommandRegistry& r, CMainFrame* f);
+void RegisterRamMonitor(idecore::CommandRegistry& r, const DebugWindow* f);
 
 } // namespace shellapp

@@ -1,7 +1,5 @@
-#include "shellapp/traceview.h"
+#include "debuggerfeature/traceview.h"
 
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -15,13 +13,13 @@
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "project/project.h"
-#include "shellapp/application.h"
 #include "shellapp/commands.h"
-#include "shellapp/debugpanewidgets.h"
+#include "debuggerfeature/debugwindow.h"
+#include "debuggerfeature/debughost.h"
+#include "debuggerfeature/debugpanewidgets.h"
 #include "debuggerfeature/debugsession.h"
 #include "shellapp/idemsgbox.h"
-#include "editorfeature/sourceview.h"
-#include "editorfeature/sourcewindows.h"
+#include "shellapp/session.h"
 
 namespace shellapp {
 
@@ -38,13 +36,13 @@ QColor Colour(uint32_t colorRef) { return QColor::fromRgb(editor::ColorRefToRgb(
 // View > Trace: the trace as a text window of its own.
 constexpr uint32_t kViewTraceText = 141;
 
-// The text window of each frame, while it is open.
-std::map<const CMainFrame*, QPointer<TraceTextView>>& TextViews() {
-    static std::map<const CMainFrame*, QPointer<TraceTextView>> views;
+// The text window of each main window, while it is open.
+std::map<const QObject*, QPointer<TraceTextView>>& TextViews() {
+    static std::map<const QObject*, QPointer<TraceTextView>> views;
     return views;
 }
 
-TraceTextView* TextViewOf(const CMainFrame* frame) {
+TraceTextView* TextViewOf(const QObject* frame) {
     auto it = TextViews().find(frame);
     return it == TextViews().end() ? nullptr : it->second.data();
 }
@@ -104,7 +102,7 @@ void TraceTextView::Refresh(bool force) {
         pane_->Refresh(true);
         readingPane_ = false;
     }
-    project::CQXIdeProject* p = hub_->frame()->GetCurrentProject();
+    project::CQXIdeProject* p = hub_->window().CurrentProject();
     const std::array<uint16_t, 10> on = p ? p->m_bTraceFields : std::array<uint16_t, 10>{1, 1, 1, 1, 0, 0, 0, 0, 1, 1};
     DebugSession* s = hub_->session();
     const bool withData = !(s && s->Run().UsbIceEmulation());
@@ -156,8 +154,8 @@ void TraceTextView::ToggleMark(int line) {
     uint32_t sourceLine = 0;
     const debugger::CDebugInfo* info = hub_->Info();
     if (end != text.c_str() && address <= 0xFFFF && info && info->GetAddressLine(uint16_t(address), path, sourceLine)) {
-        if (SourceView* v = hub_->frame()->Sources().OpenSourceAt(path, int(sourceLine) + 1))
-            v->AddLineMark(editor::LineMarkTrace, int(sourceLine) + 1);
+        if (hub_->OpenSource(path, int(sourceLine) + 1))
+            hub_->session()->Host().AddLineMark(path, editor::LineMarkTrace, int(sourceLine) + 1);
         return;
     }
     IdeMessageBox(this, "No debug information.", plat::MB_OK | plat::MB_ICONINFORMATION);
@@ -190,28 +188,22 @@ bool TraceTextView::IsEditCommandEnabled(uint32_t id) {
 void TraceTextView::OnEditCommand(uint32_t id) { RunCommand(id); }
 
 // Brings the frame's trace text window to the front, made the first time.
-TraceTextView* ShowTraceText(CMainFrame* frame) {
-    QMdiArea* mdi = frame->MdiArea();
-    if (!mdi) return nullptr;
-    if (TraceTextView* open = TextViewOf(frame)) {
-        for (QMdiSubWindow* w : mdi->subWindowList())
-            if (w->widget() == open) mdi->setActiveSubWindow(w);
-        open->setFocus();
-        return open;
+TraceTextView* ShowTraceText(const QObject* frame) {
+    const DebugWindow* window = DebugWindow::Of(frame);
+    DebugSession* session = window ? window->Session() : nullptr;
+    if (!session) return nullptr;
+    TraceTextView* view = TextViewOf(frame);
+    if (!view) {
+        view = new TraceTextView(PaneHubOf(frame), TracePaneOf(frame));
+        TextViews()[frame] = view;
     }
-    auto* view = new TraceTextView(PaneHubOf(frame), TracePaneOf(frame));
-    TextViews()[frame] = view;
-    QMdiSubWindow* w = mdi->addSubWindow(view);
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->setWindowTitle(view->windowTitle());
-    w->show();
-    mdi->setActiveSubWindow(w);
-    view->setFocus();
+    session->Host().ShowDocumentWindow(view);
     return view;
 }
 
-void RegisterTraceText(idecore::CommandRegistry& r, CMainFrame* frame) {
-    if (!frame) return;
+void RegisterTraceText(idecore::CommandRegistry& r, const DebugWindow* window) {
+    if (!window) return;
+    const QObject* frame = window->window;
     // Enabled as the trace list is, and not while a build runs; checked while the window is open.
     r.Add({.id = kViewTraceText, .menu = "&View", .weight = 225, .text = "T&race", .checkable = true,
            .handler = [frame] { ShowTraceText(frame); },

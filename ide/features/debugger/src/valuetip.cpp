@@ -1,11 +1,13 @@
-#include "shellapp/valuetip.h"
+#include "debuggerfeature/valuetip.h"
+
+#include <cctype>
 
 #include "debugger/watchexpr.h"
 #include "debugger/watchrows.h"
-#include "editorfeature/sourceview.h"
+#include "editor/textbuffer.h"
 #include "project/project.h"
+#include "debuggerfeature/debugwindow.h"
 #include "debuggerfeature/debugsession.h"
-#include "shellapp/mainframe.h"
 
 namespace shellapp {
 
@@ -13,18 +15,15 @@ namespace {
 
 bool IsNameChar(char16_t c) { return c == u'_' || (c < 128 && std::isalnum(static_cast<int>(c))); }
 
-CMainFrame* FrameOf(QWidget* view) { return dynamic_cast<CMainFrame*>(view->window()); }
-
 } // namespace
 
-std::string ValueTipText(SourceView* view, int line, int character) {
-    CMainFrame* frame = FrameOf(view);
-    DebugSession* session = DebugSession::Of(frame);
-    project::CQXIdeProject* p = frame ? frame->GetCurrentProject() : nullptr;
+std::string ValueTipText(const QObject* window, const editor::CCrystalTextBuffer& buffer, int line, int character) {
+    const DebugWindow* frame = DebugWindow::Of(window);
+    DebugSession* session = frame ? frame->Session() : nullptr;
+    project::CQXIdeProject* p = frame ? frame->CurrentProject() : nullptr;
     if (!session || !p || !p->m_bDisplayVariableValue) return {};
     const debugger::CRunControl& run = session->Run();
     if (!run.m_bInDebugMode || !run.monitor.connected || run.monitor.running) return {};
-    editor::CCrystalTextBuffer& buffer = view->Buffer();
     if (line < 0 || line >= buffer.GetLineCount()) return {};
     const std::u16string& chars = buffer.GetLineChars(line);
     if (character < 0 || character >= static_cast<int>(chars.size()) || !IsNameChar(chars[static_cast<size_t>(character)]))

@@ -13,14 +13,14 @@
 #include "core/commandregistry.h"
 #include "editor/textbuffer.h"
 #include "editorui/textviewwidget.h"
-#include "shellapp/mainframe.h"
+#include "core/services.h"
 
 namespace shellapp {
 
 class DebugPaneHub;
 class TracePane;
 
-class TraceTextView : public editorui::CTextViewWidget, public DebugViewCommands {
+class TraceTextView : public editorui::CTextViewWidget, public idecore::DebugViewCommands {
 public:
     TraceTextView(DebugPaneHub* hub, TracePane* pane, QWidget* parent = nullptr);
     ~TraceTextView() override;
@@ -58,9 +58,11 @@ private:
     bool readingPane_ = false;
 };
 
-// The trace text window of the frame, opened (or brought to the front) as View > Trace does.
-TraceTextView* ShowTraceText(CMainFrame* frame);
+struct DebugWindow;
+
+// The trace text window of the main window, opened (or brought to the front) as View > Trace does.
+TraceTextView* ShowTraceText(const QObject* window);
 // View > Trace, and the window kept showing the Trace pane's rows; after the panes' own.
-void RegisterTraceText(idecore::CommandRegistry& r, CMainFrame* frame);
+void RegisterTraceText(idecore::CommandRegistry& r, const DebugWindow* window);
 
 } // namespace shellapp

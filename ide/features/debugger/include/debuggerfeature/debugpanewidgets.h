@@ -24,8 +24,8 @@
 #include "debugger/memimage.h"
 #include "disview/disview.h"
 #include "debuggerfeature/debugpanes.h"
+#include "debuggerfeature/debugwindow.h"
 #include "debuggerfeature/debugsession.h"
-#include "shellapp/mainframe.h"
 
 class QCheckBox;
 class QComboBox;
@@ -37,7 +37,6 @@ class CommandRegistry;
 
 namespace shellapp {
 
-class CMainFrame;
 class DebugSession;
 
 // The lines of a text pane; a marked row and rows drawn in red.
@@ -60,12 +59,14 @@ private:
     int mark_ = -1;
 };
 
-// What the panes share: the frame, its session, the ROM image of the target.
+// What the panes share: the window, its session, the ROM image of the target.
 class DebugPaneHub {
 public:
-    explicit DebugPaneHub(CMainFrame* frame) : frame_(frame) {}
-    CMainFrame* frame() const { return frame_; }
+    explicit DebugPaneHub(const DebugWindow* window) : window_(window) {}
+    const DebugWindow& window() const { return *window_; }
     DebugSession* session() const;
+    // The file opened at the line (from 1) in a source view; false when it could not be.
+    bool OpenSource(const std::string& path, int line) const;
     // The target is bound, in debug mode, connected and not running.
     bool StoppedInDebugMode() const;
     bool Connected() const;
@@ -80,7 +81,7 @@ public:
 
 private:
     bool BindRom();
-    CMainFrame* frame_;
+    const DebugWindow* window_;
     debugger::TargetMemory memory_;
     void* boundTarget_ = nullptr;
     int boundWords_ = 0;
@@ -207,7 +208,7 @@ private:
     QRadioButton *up_, *down_;
 };
 
-class TracePane : public QTableView, public DebugViewCommands {
+class TracePane : public QTableView, public idecore::DebugViewCommands {
 public:
     TracePane(DebugPaneHub* hub, QWidget* parent);
     int Refresh(bool force = false);
@@ -308,13 +309,13 @@ private:
     std::array<uint8_t, 128> options_{};
 };
 
-// The frame's hub of the panes, and its Trace pane (null before it is made).
-DebugPaneHub* PaneHubOf(CMainFrame* frame);
-TracePane* TracePaneOf(CMainFrame* frame);
+// The window's hub of the panes, and its Trace pane (null before it is made).
+DebugPaneHub* PaneHubOf(const QObject* window);
+TracePane* TracePaneOf(const QObject* window);
 
 // The content of a debugger pane by its View command; null for panes that are not these.
-QWidget* MakeDebugPane(uint32_t command, CMainFrame* frame, QWidget* parent);
-// Ties the panes to the frame's debug session (their refresh bits, the build's end).
-void RegisterDebugPanes(idecore::CommandRegistry& r, CMainFrame* frame);
+QWidget* MakeDebugPane(uint32_t command, const DebugWindow* window, QWidget* parent);
+// Ties the panes to the window's debug session (their refresh bits, the build's end).
+void RegisterDebugPanes(idecore::CommandRegistry& r, const DebugWindow* window);
 
 } // namespace shellapp

@@ -1,4 +1,4 @@
-#include "shellapp/rammonitor.h"
+#include "debuggerfeature/rammonitor.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -15,15 +15,17 @@
 #include <cctype>
 #include <string_view>
 
+#include "chipinfo/chipinfo.h"
 #include "controls/hexedit.h"
 #include "core/commandregistry.h"
 #include "machine/machine.h"
 #include "platform/msgbox.h"
+#include "platform/window.h"
 #include "debuggerfeature/debugsession.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/ideprofile.h"
-#include "shellapp/mainframe.h"
-#include "shellapp/watchpanes.h"
+#include "debuggerfeature/debugwindow.h"
+#include "debuggerfeature/watchpanes.h"
 
 namespace shellapp {
 
@@ -45,8 +47,8 @@ constexpr plat::StringTable kStrings(kRows);
 constexpr uint32_t kWarning = plat::MB_OK | plat::MB_ICONWARNING;
 constexpr const char* kSection = "RAMMON";
 
-std::map<const CMainFrame*, QPointer<CRamMonDlg>>& Monitors() {
-    static std::map<const CMainFrame*, QPointer<CRamMonDlg>> monitors;
+std::map<const QObject*, QPointer<CRamMonDlg>>& Monitors() {
+    static std::map<const QObject*, QPointer<CRamMonDlg>> monitors;
     return monitors;
 }
 
@@ -236,7 +238,7 @@ void RamMonAreas::SpeedLimits(int bytes, int& maximum, int& position) {
 
 // ---------------------------------------------------------------- the dialog
 
-CRamMonDlg::CRamMonDlg(CMainFrame* frame) : QDialog(nullptr, Qt::Window), frame_(frame) {
+CRamMonDlg::CRamMonDlg(const DebugWindow* frame) : QDialog(nullptr, Qt::Window), frame_(frame) {
     setWindowTitle(QString::fromStdString(RamMonitorString(237)));
     setMinimumSize(660, 373);
     areas_.message = [this](uint32_t id, uint32_t flags, std::vector<plat::MsgArg> args) {
@@ -261,7 +263,7 @@ CRamMonDlg::CRamMonDlg(CMainFrame* frame) : QDialog(nullptr, Qt::Window), frame_
     auto& rows = static_cast<debugger::CWatchCtrlListRM&>(varList_->Rows());
     rows.monitorOpen = [] { return true; };
     rows.onTextChanged = [this](int index, const std::string& text) {
-        project::CQXIdeProject* p = frame_->GetCurrentProject();
+        project::CQXIdeProject* p = frame_->CurrentProject();
         if (!p) return;
         auto& names = p->m_listRamMonVar;
         if (index >= 0 && size_t(index) < names.size()) {
@@ -275,7 +277,7 @@ CRamMonDlg::CRamMonDlg(CMainFrame* frame) : QDialog(nullptr, Qt::Window), frame_
         if (IsRunning()) Start();
     };
     rows.onRowRemoved = [this](int index) {
-        project::CQXIdeProject* p = frame_->GetCurrentProject();
+        project::CQXIdeProject* p = frame_->CurrentProject();
         if (!p) return;
         auto& names = p->m_listRamMonVar;
         if (index >= 0 && size_t(index) < names.size()) {
@@ -319,9 +321,9 @@ CRamMonDlg::CRamMonDlg(CMainFrame* frame) : QDialog(nullptr, Qt::Window), frame_
 
     // A running LCD simulator has its share from the start.
     int32_t lcdFirst = -1, lcdLast = -1;
-    if (plat::FindChannelWindow("panelsim", "") && LcdRamRange(frame_->BuildChip(), &lcdFirst, &lcdLast))
+    if (plat::FindChannelWindow("panelsim", "") && LcdRamRange(frame_->Chip(), &lcdFirst, &lcdLast))
         SetLcdRange(lcdFirst, lcdLast);
-    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    project::CQXIdeProject* p = frame_->CurrentProject();
     if (p) {
         if (p->m_RamMonList.size() < 4) p->m_RamMonList.resize(4);
         areas_.Load(p->m_RamMonList);
@@ -378,7 +380,7 @@ void CRamMonDlg::SetLcdRange(int32_t first, int32_t last) {
 
 bool CRamMonDlg::ReserveLcdRange(std::string* message) {
     int32_t first = -1, last = -1;
-    if (HoldsLcdRange() || !LcdRamRange(frame_->BuildChip(), &first, &last)) return true;
+    if (HoldsLcdRange() || !LcdRamRange(frame_->Chip(), &first, &last)) return true;
     for (const RamMonArea& a : areas_.areas) {
         auto inside = [&](int32_t v) { return v != -1 && v >= first && v <= last; };
         if (a.enabled && (inside(a.from) || inside(a.end))) {
@@ -427,25 +429,21 @@ bool LcdRamRange(const chipinfo::CChipInfo& chip, int32_t* first, int32_t* last)
     return true;
 }
 
-void CMainFrame::RefreshRamMonitor() {
-    // The LCD simulator tells its end this way: its share of the mirror comes back.
-    if (CRamMonDlg* monitor = CRamMonDlg::Of(this)) monitor->ReleaseLcdRange();
-}
-
 CRamMonDlg::~CRamMonDlg() {
     timer_.stop();
-    Monitors().erase(frame_);
+    Monitors().erase(frame_->window);
 }
 
-CRamMonDlg* CRamMonDlg::Of(const CMainFrame* frame) {
+CRamMonDlg* CRamMonDlg::Of(const QObject* frame) {
     auto it = Monitors().find(frame);
     return it == Monitors().end() ? nullptr : it->second.data();
 }
 
-void CRamMonDlg::Open(CMainFrame* frame) {
-    project::CQXIdeProject* p = frame->GetCurrentProject();
+void CRamMonDlg::Open(const QObject* window) {
+    const DebugWindow* frame = DebugWindow::Of(window);
+    project::CQXIdeProject* p = frame ? frame->CurrentProject() : nullptr;
     if (!p || p->m_bDefault) return;
-    if (CRamMonDlg* open = Of(frame)) {
+    if (CRamMonDlg* open = Of(window)) {
         open->show();
         open->raise();
         open->activateWindow();
@@ -453,18 +451,18 @@ void CRamMonDlg::Open(CMainFrame* frame) {
     }
     auto* dlg = new CRamMonDlg(frame);
     dlg->setAttribute(Qt::WA_DeleteOnClose);
-    Monitors()[frame] = dlg;
+    Monitors()[window] = dlg;
     dlg->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     dlg->show();
 }
 
 hw::CMachine* CRamMonDlg::Target() const {
-    DebugSession* s = DebugSession::Of(frame_);
+    DebugSession* s = frame_->Session();
     return s ? s->Target() : nullptr;
 }
 
 bool CRamMonDlg::InDebugMode() const {
-    DebugSession* s = DebugSession::Of(frame_);
+    DebugSession* s = frame_->Session();
     return s && s->Run().m_bDebugReady;
 }
 
@@ -522,7 +520,7 @@ void CRamMonDlg::ShowAreas() {
 
 void CRamMonDlg::Save() {
     areas_.Normalize();
-    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    project::CQXIdeProject* p = frame_->CurrentProject();
     if (p) {
         areas_.Store(p->m_RamMonList);
         p->m_bModified = 1;
@@ -592,7 +590,7 @@ bool CRamMonDlg::CollectVariables() {
     auto& rows = static_cast<debugger::CWatchCtrlListRM&>(varList_->Rows());
     const int limit = RamMonAreas::kMirrorSize - varAreas_.lcdLength;
     rows.Evaluator().SetMode(debugger::EvalMode_CollectRanges);
-    ranges_.SetChip(&frame_->BuildChip());
+    ranges_.SetChip(&frame_->Chip());
     ranges_.SetLimits(limit, int(varAreas_.areas.size()));
     ranges_.RemoveAll();
     items_.clear();
@@ -718,20 +716,20 @@ void CRamMonDlg::resizeEvent(QResizeEvent* e) {
 
 namespace shellapp {
 
-void RegisterRamMonitor(idecore::CommandRegistry& r, CMainFrame* f) {
+void RegisterRamMonitor(idecore::CommandRegistry& r, const DebugWindow* f) {
     r.Add({.id = kDebugRamMonitor, .menu = "&Debug", .weight = 700, .text = "RAM &Monitor...",
-           .handler = [f] { CRamMonDlg::Open(f); },
+           .handler = [f] { CRamMonDlg::Open(f->window); },
            .rule = [f](const idecore::FrameState& s) -> std::optional<idecore::CommandUi> {
                if (!f) return std::nullopt;
-               const chipinfo::CChipInfo& chip = f->BuildChip();
+               const chipinfo::CChipInfo& chip = f->Chip();
                return std::optional(idecore::Enabled(s.debugTargetKind == 5 && !chip.m_sMcuName.empty() &&
                                                      !chip.m_bNoRamMonitor));
            }});
     r.AddSetup([f] {
-        DebugSession* s = DebugSession::Of(f);
+        DebugSession* s = f->Session();
         if (!s) return;
         s->AddPaneRefresher(0xFFFFFFFFu, [f] {
-            if (CRamMonDlg* d = CRamMonDlg::Of(f)) d->UpdateStartButton();
+            if (CRamMonDlg* d = CRamMonDlg::Of(f->window)) d->UpdateStartButton();
         });
     });
 }

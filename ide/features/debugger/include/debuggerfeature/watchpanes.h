@@ -14,17 +14,17 @@
 
 namespace shellapp {
 
-class CMainFrame;
+struct DebugWindow;
 class WatchPane;
 
 // The tree list of a watch or variable pane: the rows' logic answers the list's questions.
 class WatchListWidget : public controls::CTreeList {
 public:
-    WatchListWidget(CMainFrame* frame, bool variables, bool localOnly, QWidget* parent);
+    WatchListWidget(const DebugWindow* frame, bool variables, bool localOnly, QWidget* parent);
     // A list of other rows (the RAM monitor's).
     using RowsMaker = std::function<std::unique_ptr<debugger::CWatchCtrlList>(
         controls::TreeListModel&, debugger::WatchContext&, debugger::WatchListHost&)>;
-    WatchListWidget(CMainFrame* frame, const RowsMaker& make, QWidget* parent);
+    WatchListWidget(const DebugWindow* frame, const RowsMaker& make, QWidget* parent);
     ~WatchListWidget() override;
 
     // Applied to the context each time it is taken over (the RAM monitor serves the reads).
@@ -45,7 +45,7 @@ protected:
     void dropEvent(QDropEvent* e) override;
 
 private:
-    CMainFrame* frame_;
+    const DebugWindow* frame_;
     std::unique_ptr<debugger::WatchListHost> host_;
     debugger::WatchContext context_;
     std::unique_ptr<debugger::CWatchCtrlList> rows_;
@@ -55,7 +55,7 @@ private:
 class WatchPane : public QWidget {
 public:
     // name: "Watch1" to "Watch4", "Auto" or "Local".
-    WatchPane(CMainFrame* frame, std::string name, QWidget* parent);
+    WatchPane(const DebugWindow* frame, std::string name, QWidget* parent);
 
     const std::string& Name() const { return name_; }
     WatchListWidget* List() const { return list_; }
@@ -72,7 +72,7 @@ protected:
 
 private:
     void DoRefresh();
-    CMainFrame* frame_;
+    const DebugWindow* frame_;
     std::string name_;
     bool variables_ = false;
     bool refreshWhenShown_ = true;
@@ -83,6 +83,9 @@ private:
 WatchPane* WatchPaneOf(QWidget* dock);
 
 // The four watch panes and the Auto and Local panes with their View commands' panes.
-void RegisterWatchPanes(idecore::CommandRegistry& r, CMainFrame* f);
+void RegisterWatchPanes(idecore::CommandRegistry& r, const DebugWindow* f);
+
+// A text added to the first shown watch pane of the window, or to Watch1, which is shown.
+bool AddWatchVariable(const QObject* window, const std::string& text);
 
 } // namespace shellapp

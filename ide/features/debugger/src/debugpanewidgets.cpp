@@ -1,4 +1,4 @@
-#include "shellapp/debugpanewidgets.h"
+#include "debuggerfeature/debugpanewidgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,12 +35,9 @@
 #include "platform/strings.h"
 #include "project/project.h"
 #include "shellapp/commands.h"
+#include "debuggerfeature/debughost.h"
 #include "debuggerfeature/debugsession.h"
 #include "shellapp/idemsgbox.h"
-#include "buildfeature/buildcommands.h"
-#include "shellapp/mainframe.h"
-#include "editorfeature/sourceview.h"
-#include "editorfeature/sourcewindows.h"
 
 namespace shellapp {
 
@@ -62,13 +59,13 @@ struct FramePanes {
     std::unique_ptr<DebugPaneHub> hub;
 };
 
-std::map<const CMainFrame*, FramePanes>& AllPanes() {
-    static std::map<const CMainFrame*, FramePanes> panes;
+std::map<const QObject*, FramePanes>& AllPanes() {
+    static std::map<const QObject*, FramePanes> panes;
     return panes;
 }
 
-FramePanes& PanesOf(CMainFrame* f) {
-    FramePanes& p = AllPanes()[f];
+FramePanes& PanesOf(const DebugWindow* f) {
+    FramePanes& p = AllPanes()[f->window];
     if (!p.hub) p.hub = std::make_unique<DebugPaneHub>(f);
     return p;
 }
@@ -149,7 +146,12 @@ std::string TextLinesView::LineText(int row) const {
 
 // ---------------------------------------------------------------- the hub
 
-DebugSession* DebugPaneHub::session() const { return DebugSession::Of(frame_); }
+DebugSession* DebugPaneHub::session() const { return window_->Session(); }
+
+bool DebugPaneHub::OpenSource(const std::string& path, int line) const {
+    DebugSession* s = session();
+    return s && s->Host().OpenSourceAt(path, line);
+}
 
 bool DebugPaneHub::Connected() const {
     DebugSession* s = session();
@@ -171,7 +173,7 @@ bool DebugPaneHub::StoppedInDebugMode() const {
     return s && s->Run().m_bInDebugMode && s->Run().monitor.connected && !s->Run().monitor.running && s->Target();
 }
 
-const chipinfo::CChipInfo& DebugPaneHub::Chip() const { return frame_->BuildChip(); }
+const chipinfo::CChipInfo& DebugPaneHub::Chip() const { return window_->Chip(); }
 
 const debugger::CDebugInfo* DebugPaneHub::Info() const {
     DebugSession* s = session();
@@ -264,7 +266,7 @@ void ProgramPane::mouseDoubleClickEvent(QMouseEvent* e) {
     std::string path;
     uint32_t line = 0;
     if (info->GetAddressLine(static_cast<uint16_t>(listing_.first() + uint32_t(at.row())), path, line))
-        hub_->frame()->Sources().OpenSourceAt(path, int(line) + 1);
+        hub_->OpenSource(path, int(line) + 1);
 }
 
 // ---------------------------------------------------------------- registers
@@ -439,12 +441,12 @@ void RegistersPane::Reset() {
 }
 
 int RegistersPane::DisplayMode() const {
-    project::CQXIdeProject* p = hub_->frame()->GetCurrentProject();
+    project::CQXIdeProject* p = hub_->window().CurrentProject();
     return p ? p->m_bDisplayHexValueReg : 0;
 }
 
 void RegistersPane::SetDisplayMode(int mode) {
-    if (project::CQXIdeProject* p = hub_->frame()->GetCurrentProject()) {
+    if (project::CQXIdeProject* p = hub_->window().CurrentProject()) {
         p->m_bDisplayHexValueReg = mode;
         p->m_bModified = 1;
     }
@@ -452,7 +454,7 @@ void RegistersPane::SetDisplayMode(int mode) {
 }
 
 int RegistersPane::Refresh() {
-    project::CQXIdeProject* p = hub_->frame()->GetCurrentProject();
+    project::CQXIdeProject* p = hub_->window().CurrentProject();
     if (p && p->m_bDefault) return 0;
     const chipinfo::CChipInfo& chip = hub_->Chip();
     if (chip.m_sMcuName != chip_) {
@@ -576,7 +578,7 @@ void StackPane::OpenSource(int row) {
     if (row < 0 || row >= stackPointer_ || size_t(row) >= cache_.size()) return;
     const Entry& e = cache_[size_t(row)];
     if (e.code < 0 || e.line < 0) return;
-    hub_->frame()->Sources().OpenSourceAt(e.file, e.line + 1);
+    hub_->OpenSource(e.file, e.line + 1);
 }
 
 // ---------------------------------------------------------------- trace
@@ -634,7 +636,7 @@ void TracePane::ResetTrace() {
 
 TraceRow TracePane::MakeRow(const uint8_t* record) {
     TraceRow row;
-    project::CQXIdeProject* p = hub_->frame()->GetCurrentProject();
+    project::CQXIdeProject* p = hub_->window().CurrentProject();
     std::array<uint16_t, 10> on = p ? p->m_bTraceFields : std::array<uint16_t, 10>{1, 1, 1, 1, 0, 0, 0, 0, 1, 1};
     const uint16_t pc = static_cast<uint16_t>(record[0] | record[1] << 8);
     const uint8_t data = record[2];
@@ -683,7 +685,7 @@ TraceRow TracePane::MakeRow(const uint8_t* record) {
                 size_t b = s.find_first_not_of(" \t");
                 row.source = b == std::string::npos ? std::string() : s.substr(b, s.find_last_not_of(" \t") - b + 1);
             } else {
-                IdeMessageBox(hub_->frame(),
+                IdeMessageBox(hub_->window().Widget(),
                               plat::StrPrintf("Cannot find line %d in file '%s", int(line) + 1, path.c_str()), 0x40);
             }
         }
@@ -728,16 +730,17 @@ void TracePane::mouseDoubleClickEvent(QMouseEvent* e) {
     std::vector<TraceRow>& rows = rows_.Rows();
     TraceRow& r = rows[size_t(at.row())];
     if (r.fileLine.empty()) {
-        IdeMessageBox(hub_->frame(), "No debug information.", 0x40);
+        IdeMessageBox(hub_->window().Widget(), "No debug information.", 0x40);
         viewport()->update();
         return;
     }
     const bool mark = !r.marked;
     for (TraceRow& other : rows) other.marked = false;
     r.marked = mark;
-    if (SourceView* v = hub_->frame()->Sources().OpenSourceAt(r.path, r.line + 1)) {
-        v->ClearLineMarks(editor::LineMarkTrace);
-        if (mark) v->AddLineMark(editor::LineMarkTrace, r.line + 1);
+    if (hub_->OpenSource(r.path, r.line + 1)) {
+        DebugHost& host = hub_->session()->Host();
+        host.ClearLineMarksOf(r.path, editor::LineMarkTrace);
+        if (mark) host.AddLineMark(r.path, editor::LineMarkTrace, r.line + 1);
     }
     viewport()->update();
 }
@@ -774,7 +777,7 @@ bool TracePane::ShowFound(int row) {
 }
 
 void TracePane::Find() {
-    std::string text = hub_->frame()->Services().find->FindText();
+    std::string text = hub_->window().services->find->FindText();
     TraceFindDialog dlg(text, this);
     if (onFindDialog) onFindDialog(dlg);
     if (dlg.exec() != QDialog::Accepted) return;
@@ -887,7 +890,7 @@ void DisassemblyPane::Reset() {
 }
 
 void DisassemblyPane::Reload() {
-    project::CQXIdeProject* p = hub_->frame()->GetCurrentProject();
+    project::CQXIdeProject* p = hub_->window().CurrentProject();
     DebugSession* s = hub_->session();
     if (!p || !s) return;
     auto doc = disview::GetDisview();
@@ -953,7 +956,7 @@ RomPane::RomPane(DebugPaneHub* hub, QWidget* parent) : QWidget(parent), hub_(hub
 }
 
 int RomPane::Refresh() {
-    project::CQXIdeProject* p = hub_->frame()->GetCurrentProject();
+    project::CQXIdeProject* p = hub_->window().CurrentProject();
     if (p && p->m_bDefault) return 0;
     debugger::CWordMemory* rom = hub_->RomImage();
     if (hub_->Chip().m_sMcuName.empty() || !rom) return 0;
@@ -981,11 +984,11 @@ int RomPane::Refresh() {
 }
 
 void RomPane::ReadAgain() {
-    project::CQXIdeProject* p = hub_->frame()->GetCurrentProject();
+    project::CQXIdeProject* p = hub_->window().CurrentProject();
     if ((p && p->m_bDefault) || hub_->Chip().m_sMcuName.empty()) return;
     if (!(hub_->DebugReady() && hub_->Connected() && !hub_->Running())) return;
     hub_->InvalidateRom();
-    FramePanes& panes = PanesOf(hub_->frame());
+    FramePanes& panes = PanesOf(&hub_->window());
     if (panes.program) {
         panes.program->Reset();
         panes.program->Refresh();
@@ -1057,7 +1060,7 @@ void EvOptionPane::resizeEvent(QResizeEvent* e) {
 
 // ---------------------------------------------------------------- the frame
 
-QWidget* MakeDebugPane(uint32_t command, CMainFrame* frame, QWidget* parent) {
+QWidget* MakeDebugPane(uint32_t command, const DebugWindow* frame, QWidget* parent) {
     if (!frame) return nullptr;
     FramePanes& p = PanesOf(frame);
     DebugPaneHub* hub = p.hub.get();
@@ -1073,19 +1076,27 @@ QWidget* MakeDebugPane(uint32_t command, CMainFrame* frame, QWidget* parent) {
     }
 }
 
-DebugPaneHub* PaneHubOf(CMainFrame* frame) { return PanesOf(frame).hub.get(); }
+DebugPaneHub* PaneHubOf(const QObject* window) {
+    const DebugWindow* w = DebugWindow::Of(window);
+    return w ? PanesOf(w).hub.get() : nullptr;
+}
 
-TracePane* TracePaneOf(CMainFrame* frame) { return PanesOf(frame).trace; }
+TracePane* TracePaneOf(const QObject* window) {
+    const DebugWindow* w = DebugWindow::Of(window);
+    return w ? PanesOf(w).trace : nullptr;
+}
 
-void RegisterDebugPanes(idecore::CommandRegistry& r, CMainFrame* frame) {
+void RegisterDebugPanes(idecore::CommandRegistry& r, const DebugWindow* frame) {
     if (!frame) return;
     r.AddSetup([frame] {
-        DebugSession* s = DebugSession::Of(frame);
+        DebugSession* s = frame->Session();
         if (!s) return;
         FramePanes* p = &PanesOf(frame);
-        QObject::connect(frame, &QObject::destroyed, [frame] { AllPanes().erase(frame); });
+        QObject* window = frame->window;
+        QObject::connect(window, &QObject::destroyed, [window] { AllPanes().erase(window); });
         // The EV option pane waits for its View command.
-        if (QDockWidget* ev = frame->Pane(cmd::kPaneEvOption)) ev->hide();
+        if (frame->services->frame)
+            if (QDockWidget* ev = frame->services->frame->Pane(cmd::kPaneEvOption)) ev->hide();
         s->AddPaneRefresher(debugger::kPaneProgram, [p] {
             if (p->program) p->program->Refresh();
         });
@@ -1121,13 +1132,11 @@ void RegisterDebugPanes(idecore::CommandRegistry& r, CMainFrame* frame) {
         };
         // A build changes the program: the ROM image is read again, the listing reloaded and the
         // trace of the old program dropped.
-        auto previous = frame->Build().onBuildFinished;
-        frame->Build().onBuildFinished = [p, previous](bool ok) {
+        s->onBuildEnd = [p](bool ok) {
             p->hub->InvalidateRom();
             if (p->program) p->program->Reset();
             if (ok && p->trace) p->trace->ResetTrace();
             if (ok && p->disassembly) p->disassembly->Reload();
-            if (previous) previous(ok);
         };
     });
 }

@@ -1,0 +1,38 @@
+// The main window the debugger's panes and dialogs belong to, as they reach it.
+#pragma once
+
+#include "core/services.h"
+
+class QObject;
+class QWidget;
+
+namespace chipinfo {
+class CChipInfo;
+}
+
+namespace project {
+class CQXIdeProject;
+}
+
+namespace shellapp {
+
+class DebugSession;
+
+// The window's services, and the window itself, whose child the debug session is.
+struct DebugWindow {
+    const idecore::FrameServices* services = nullptr;
+    QObject* window = nullptr;
+
+    DebugSession* Session() const;
+    project::CQXIdeProject* CurrentProject() const;
+    const chipinfo::CChipInfo& Chip() const;
+    // The parent of the debugger's message boxes.
+    QWidget* Widget() const;
+
+    // The window of the services kept until it is destroyed; the same record for every call.
+    static const DebugWindow* Register(const idecore::FrameServices* services);
+    // The window as it was registered; null for any other.
+    static const DebugWindow* Of(const QObject* window);
+};
+
+} // namespace shellapp

@@ -1,0 +1,19 @@
+// The value tip's text: the variable under the mouse in a source view, while the target is stopped
+// in debug mode, with its value.
+#pragma once
+
+#include <string>
+
+class QObject;
+
+namespace editor {
+class CCrystalTextBuffer;
+}
+
+namespace shellapp {
+
+// The tip's text for the word at a text position (line and character from 0) of a source view's
+// text in the window; empty when nothing is to be shown there.
+std::string ValueTipText(const QObject* window, const editor::CCrystalTextBuffer& buffer, int line, int character);
+
+} // namespace shellapp
