@@ -9,7 +9,6 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "project/projecthost.h"
-#include "project/workspace.h"
 #include "projectstrings.h"
 
 namespace project {

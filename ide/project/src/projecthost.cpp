@@ -3,7 +3,6 @@
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
-#include "projectstrings.h"
 
 namespace project {
 
