@@ -292,8 +292,8 @@ public:
     virtual void SetEmulatedRomPageSize(uint32_t size) = 0;
 };
 
-// What the build, the debugger and the tools share: the flags by which one waits for another, the
-// emulator's board and the current project's chip record.
+// What the build, the debugger and the tools share: the flags by which one waits for another and
+// the emulator's board.
 class ToolStateService {
 public:
     virtual ~ToolStateService() = default;
@@ -304,20 +304,27 @@ public:
     // The board type the emulator reported at its last image download.
     virtual int32_t IceBoardType() const = 0;
     virtual void SetIceBoardType(int32_t type) = 0;
-    // The last build no longer fits its inputs: the next debug run builds first.
-    virtual void InvalidateBuild() = 0;
-    // A build ended well: the project is as built and the next debug run takes the build.
-    virtual void BuildSucceeded() = 0;
-    // Whether the project's settings changed so that its next Build rebuilds all; forgotten then.
-    virtual bool TakeRebuildNeeded() = 0;
     // The build tools run (the assembler or compiler on one file, or the build of the project):
     // the commands that start tools wait.
     virtual void SetCompilerRunning(bool on) = 0;
     virtual void SetBuildScriptRunning(bool on) = 0;
     // A build starts: the frame is out of debug mode.
     virtual void LeaveDebugMode() = 0;
+};
+
+// The current project's state as built, and its chip record, which the build, the debugger and
+// the tools read.
+class BuildStateService {
+public:
+    virtual ~BuildStateService() = default;
+    // The last build no longer fits its inputs: the next debug run builds first.
+    virtual void InvalidateBuild() = 0;
+    // A build ended well: the project is as built and the next debug run takes the build.
+    virtual void BuildSucceeded() = 0;
+    // Whether the project's settings changed so that its next Build rebuilds all; forgotten then.
+    virtual bool TakeRebuildNeeded() = 0;
     // The current project's chip record, loaded afresh; null (the reason in the output pane) when
-    // it cannot be. The record stays where it is for the frame's life.
+    // it cannot be. The record stays where it is for the IDE's life.
     virtual chipinfo::CChipInfo* BuildChipRecord() = 0;
     // The same record as it was last loaded.
     virtual chipinfo::CChipInfo& BuildChip() = 0;
@@ -362,6 +369,7 @@ struct FrameServices {
     WindowService* window = nullptr;
     TargetService* target = nullptr;
     ToolStateService* tools = nullptr;
+    BuildStateService* buildState = nullptr;
     OptionsService* options = nullptr;
     ProjectTreeService* projectTree = nullptr;
     // The builders' host over the window: the lines of the build tools' modules reach the window through it.

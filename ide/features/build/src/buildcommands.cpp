@@ -225,7 +225,7 @@ bool BuildCommands::CheckV3CompilerSupport() {
 }
 
 bool BuildCommands::LoadBuildChip() {
-    chip_ = services_->tools->BuildChipRecord();
+    chip_ = services_->buildState->BuildChipRecord();
     return chip_ != nullptr;
 }
 
@@ -260,7 +260,7 @@ void BuildCommands::OnBuildCompile() {
                                   : ext == ".CD"                  ? std::optional(BuildJob::kConstFile)
                                                                   : std::nullopt;
     if (job) {
-        services_->tools->InvalidateBuild();
+        services_->buildState->InvalidateBuild();
         if (job == BuildJob::kCompile) services_->output->AppendOutputText("Compiling...");
         if (job == BuildJob::kAssemble) services_->output->AppendOutputText("Assembling...");
         if (!builder_->Build(*job, false, path)) {
@@ -274,7 +274,7 @@ void BuildCommands::OnBuildCompile() {
 void BuildCommands::OnBuildBuild() {
     services_->tools->SetBuildScriptRunning(true);
     services_->frame->UpdateCommandUi();
-    BuildProject(services_->tools->TakeRebuildNeeded());
+    BuildProject(services_->buildState->TakeRebuildNeeded());
     services_->tools->SetBuildScriptRunning(false);
     services_->frame->UpdateCommandUi();
 }
@@ -350,7 +350,7 @@ void BuildCommands::BuildProject(bool rebuild) {
     }
     services_->options->SaveProjectOptions();
     if (build::BuildRefusal r = build::CheckBuildInputs(*p, services_->tools->IceBoardType())) {
-        if (build::SummarizeSources(*p).buildable) services_->tools->InvalidateBuild();  // the ICE was refused
+        if (build::SummarizeSources(*p).buildable) services_->buildState->InvalidateBuild();  // the ICE was refused
         refuse(r);
         return;
     }
@@ -378,7 +378,7 @@ void BuildCommands::BuildProject(bool rebuild) {
         return;
     }
     if (onBuildStarting) onBuildStarting();
-    services_->tools->InvalidateBuild();
+    services_->buildState->InvalidateBuild();
     std::string outDir = p->m_sOutputDir;
     if (!IsAbsolutePath(outDir)) outDir = p->m_sProjectDirectory + (outDir.empty() ? "" : "/" + outDir);
     MakeDirectoryTree(outDir);
@@ -396,7 +396,7 @@ void BuildCommands::BuildProject(bool rebuild) {
     int ok = builder_->Build(build::BuildJob::kProject, rebuild, {});
     if (w == plat::NamedMutex::Wait::Acquired) folderLock.Unlock();
     if (ok && !IsCommandLineMode()) {
-        services_->tools->BuildSucceeded();
+        services_->buildState->BuildSucceeded();
     }
     if (onBuildFinished) onBuildFinished(ok && !IsCommandLineMode());
     FinishBuild();

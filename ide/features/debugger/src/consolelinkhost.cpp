@@ -141,7 +141,7 @@ uint16_t SessionConsoleHost::RomWord(uint32_t address) {
 
 bool SessionConsoleHost::RamRangeValid(int32_t bank, int32_t address, int32_t count) {
     if (bank < 0 || bank > 0xFF || address < 0 || count < 0) return false;
-    const chipinfo::CChipInfo& chip = services_.tools->BuildChip();
+    const chipinfo::CChipInfo& chip = services_.buildState->BuildChip();
     for (int64_t i = 0; i < count; ++i)
         if (!chip.IsInRamBank(static_cast<uint16_t>(bank), static_cast<uint32_t>(address + i))) return false;
     return true;
@@ -176,7 +176,7 @@ std::string SessionConsoleHost::FullPath(const std::string& file) {
 }
 
 std::optional<uint16_t> SessionConsoleHost::RegisterAddress(const std::string& name) {
-    for (const chipinfo::ChipRegister& r : services_.tools->BuildChip().m_listRegisters)
+    for (const chipinfo::ChipRegister& r : services_.buildState->BuildChip().m_listRegisters)
         if (plat::IEquals(r.name, name)) return r.address;
     return std::nullopt;
 }
@@ -269,7 +269,7 @@ std::array<uint8_t, 5> SessionConsoleHost::ReadTraceRecord(uint32_t index) {
 uint16_t SessionConsoleHost::ProgramWord(uint16_t address) { return RomWord(address); }
 
 void SessionConsoleHost::Instruction(uint16_t address, std::string& mnemonic, std::string& operand) {
-    const chipinfo::CChipInfo& chip = services_.tools->BuildChip();
+    const chipinfo::CChipInfo& chip = services_.buildState->BuildChip();
     DisassembleWords(chip.m_wRomWidth ? chip.m_wRomWidth : 16, RomWord(address), RomWord(address + 1u), mnemonic, operand);
 }
 

@@ -107,7 +107,7 @@ project::CQXIdeProject* DebugSession::CurrentProject() {
     return services_.projects ? services_.projects->CurrentProject() : nullptr;
 }
 
-const chipinfo::CChipInfo& DebugSession::BuildChip() { return services_.tools->BuildChip(); }
+const chipinfo::CChipInfo& DebugSession::BuildChip() { return services_.buildState->BuildChip(); }
 
 QWidget* DebugSession::Window() { return services_.window ? services_.window->Window() : nullptr; }
 

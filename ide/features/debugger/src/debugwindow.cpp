@@ -23,7 +23,7 @@ project::CQXIdeProject* DebugWindow::CurrentProject() const {
     return services->projects ? services->projects->CurrentProject() : nullptr;
 }
 
-const chipinfo::CChipInfo& DebugWindow::Chip() const { return services->tools->BuildChip(); }
+const chipinfo::CChipInfo& DebugWindow::Chip() const { return services->buildState->BuildChip(); }
 
 QWidget* DebugWindow::Widget() const { return services->window ? services->window->Window() : nullptr; }
 

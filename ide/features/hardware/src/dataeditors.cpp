@@ -604,11 +604,11 @@ void CEEDataEditor::BindEeport() {
             return;
         }
     }
-    const EepromInterfaceInfo info = EepromInfoOf(services_.tools->BuildChip());
-    eeport_.init(&info, chipinfo::GetEepromPort(services_.tools->BuildChip()).serial ? 1 : 0);
+    const EepromInterfaceInfo info = EepromInfoOf(services_.buildState->BuildChip());
+    eeport_.init(&info, chipinfo::GetEepromPort(services_.buildState->BuildChip()).serial ? 1 : 0);
 }
 
-size_t CEEDataEditor::ChipSize() const { return services_.tools->BuildChip().m_nEepromSize; }
+size_t CEEDataEditor::ChipSize() const { return services_.buildState->BuildChip().m_nEepromSize; }
 
 uint8_t CEEDataEditor::BlankByte() const {
     project::CQXIdeProject* p = services_.projects->CurrentProject();
@@ -658,7 +658,7 @@ void CEEDataEditor::Download() {
     Busy(true);
     message_.clear();
     auto report = [this](const std::string& t) { Report(t); };
-    const chipinfo::CChipInfo& chip = services_.tools->BuildChip();
+    const chipinfo::CChipInfo& chip = services_.buildState->BuildChip();
     const int32_t kind = ConnectionKind();
     int code = 5;
     if (buffer_.empty()) {
@@ -756,7 +756,7 @@ int CEEDataEditor::ClassicTransfer(bool download) {
         Report(eeportError_);
         return -2;
     }
-    const chipinfo::CChipInfo& chip = services_.tools->BuildChip();
+    const chipinfo::CChipInfo& chip = services_.buildState->BuildChip();
     const chipinfo::EepromPort port = chipinfo::GetEepromPort(chip);
     const int32_t size = static_cast<int32_t>(buffer_.size());
     const int32_t start = static_cast<int32_t>(port.start);
@@ -796,7 +796,7 @@ int CEEDataEditor::UsbIceTransfer(bool download) {
     idecore::TargetService* s = services_.target;
     hw::CMachine* m = TargetOf(services_);
     project::CQXIdeProject* p = services_.projects->CurrentProject();
-    const chipinfo::CChipInfo& chip = services_.tools->BuildChip();
+    const chipinfo::CChipInfo& chip = services_.buildState->BuildChip();
     const int failed = download ? 5 : 4;
     if (!s || !m || !p) return failed;
     const std::string option = build::ExistingCase(p->GetProjectFilePath("OPT"));
@@ -900,7 +900,7 @@ int CEEDataEditor::UsbIceTransfer(bool download) {
 // The emulated-EEPROM editor.
 
 CEmulatedEditor::CEmulatedEditor(const idecore::FrameServices& services)
-    : CDataEditorBase(services, "Emulated EEPROM", 2, true), mask_(EmulatedWordMask(services.tools->BuildChip().m_wRomWidth)) {
+    : CDataEditorBase(services, "Emulated EEPROM", 2, true), mask_(EmulatedWordMask(services.buildState->BuildChip().m_wRomWidth)) {
     // A typed digit or character keeps the bits above the word's width 0.
     connect(edit_, &controls::CHexEdit::byteChanged, this, [this](int index, int) {
         if (index < 0 || static_cast<size_t>(index) >= buffer_.size()) return;
@@ -910,7 +910,7 @@ CEmulatedEditor::CEmulatedEditor(const idecore::FrameServices& services)
     Setup();
 }
 
-size_t CEmulatedEditor::ChipSize() const { return 2 * size_t(services_.tools->BuildChip().m_nEmulatedEeprom); }
+size_t CEmulatedEditor::ChipSize() const { return 2 * size_t(services_.buildState->BuildChip().m_nEmulatedEeprom); }
 
 void CEmulatedEditor::AfterLoad() { MaskWords(buffer_.data(), buffer_.size(), mask_); }
 
@@ -998,7 +998,7 @@ bool SetRomPageSize(const idecore::FrameServices& services, bool silent, std::st
         say(Text(38063, {"EmulatedRomPageSize", "iceport.dll"}));
         return false;
     }
-    const uint8_t index = chipinfo::TheBodyInfo().GetMcuEvProgrammingIndex(services.tools->BuildChip().m_sMcuName);
+    const uint8_t index = chipinfo::TheBodyInfo().GetMcuEvProgrammingIndex(services.buildState->BuildChip().m_sMcuName);
     uint32_t size = 0;
     if (!shell::ToolChainChips().GetEmulatedRomPageSize(index, &size)) {
         say(Text(204));
@@ -1016,7 +1016,7 @@ bool ChipHasEditor(const chipinfo::CChipInfo& chip) {
 } // namespace
 
 void OnToolsDataEditor(const idecore::FrameServices& services) {
-    const chipinfo::CChipInfo& chip = services.tools->BuildChip();
+    const chipinfo::CChipInfo& chip = services.buildState->BuildChip();
     const bool emulated = chip.m_nEepromSize == 0 && chip.m_nEmulatedEeprom != 0;
     if (CDataEditorBase* open = OpenDataEditor(services)) {
         open->show();
@@ -1039,7 +1039,7 @@ void OnToolsDataEditor(const idecore::FrameServices& services) {
 void NotifyDataEditor(const idecore::FrameServices& services, int kind) {
     CDataEditorBase* open = OpenDataEditor(services);
     if (!open || kind < 0 || kind > 3) return;
-    const chipinfo::CChipInfo& chip = services.tools->BuildChip();
+    const chipinfo::CChipInfo& chip = services.buildState->BuildChip();
     const bool emulatedOpen = dynamic_cast<CEmulatedEditor*>(open) != nullptr;
     switch (kind) {
     case 0: {
@@ -1069,7 +1069,7 @@ std::string DownloadEepromSilently(const idecore::FrameServices& services, bool 
     if (emulated && !SetRomPageSize(services, true, &message)) return message;
     std::unique_ptr<CDataEditorBase> editor;
     if (emulated) editor = std::make_unique<CEmulatedEditor>(services);
-    else editor = std::make_unique<CEEDataEditor>(services, services.tools->BuildChip().m_nEepromKind == 0, true);
+    else editor = std::make_unique<CEEDataEditor>(services, services.buildState->BuildChip().m_nEepromKind == 0, true);
     editor->setAttribute(Qt::WA_DeleteOnClose, false);
     editor->silent = true;
     editor->Download();
@@ -1081,7 +1081,7 @@ void RegisterDataEditors(idecore::CommandRegistry& r, const idecore::FrameServic
            .handler = [sv] { OnToolsDataEditor(*sv); },
            .rule = [sv](const idecore::FrameState& s) -> std::optional<idecore::CommandUi> {
                if (!sv) return std::nullopt;
-               const chipinfo::CChipInfo& chip = sv->tools->BuildChip();
+               const chipinfo::CChipInfo& chip = sv->buildState->BuildChip();
                idecore::CommandUi ui = idecore::Enabled(!s.projectIsPlaceholder && ChipHasEditor(chip));
                ui.text = chip.m_nEepromSize == 0 && chip.m_nEmulatedEeprom != 0 ? "&Emulated EEPROM" : "D&ata Editor";
                return std::optional(ui);

@@ -177,7 +177,7 @@ void DestroySmartProgrammingDialog() {
 
 void OnToolsSwitchOcdsMode(const idecore::FrameServices& services) {
     QWidget* window = services.window->Window();
-    chipinfo::CChipInfo& chip = services.tools->BuildChip();
+    chipinfo::CChipInfo& chip = services.buildState->BuildChip();
     uint16_t address = 0, mask = 0;
     {
         plat::Module fusecfg;
@@ -234,7 +234,7 @@ void OnToolsSmartProgramming(const idecore::FrameServices& services) {
     project::CQXIdeProject* p = services.projects->CurrentProject();
     if (!p) return;
     QWidget* window = services.window->Window();
-    const std::string& chip = services.tools->BuildChip().m_sMcuName;
+    const std::string& chip = services.buildState->BuildChip().m_sMcuName;
     const std::string path = p->GetOutputFilePath("SPC");
     const std::string settings = plat::FileExists(path) ? path : std::string();
     uint16_t start = 0, end = 0;
@@ -251,7 +251,7 @@ void RegisterChipCommands(idecore::CommandRegistry& r, const idecore::FrameServi
            .rule = [s](const idecore::FrameState& state) -> std::optional<idecore::CommandUi> {
                if (!s) return std::nullopt;
                return std::optional(idecore::Enabled(state.monitor.m_bConnected && state.m_nConnectKind == 5 &&
-                                                     s->tools->BuildChip().m_bOcdsSelectable &&
+                                                     s->buildState->BuildChip().m_bOcdsSelectable &&
                                                      !state.m_bWaitBuildScript && state.m_nExecMode == 1 &&
                                                      !state.projectPartialLock));
            }});
@@ -259,7 +259,7 @@ void RegisterChipCommands(idecore::CommandRegistry& r, const idecore::FrameServi
            .text = "Smart programming settings (for mass production)", .handler = [s] { OnToolsSmartProgramming(*s); },
            .rule = [s](const idecore::FrameState&) -> std::optional<idecore::CommandUi> {
                if (!s) return std::nullopt;
-               const chipinfo::CChipInfo& chip = s->tools->BuildChip();
+               const chipinfo::CChipInfo& chip = s->buildState->BuildChip();
                const int32_t kind = chip.m_nEepromKind;
                return std::optional(idecore::Enabled(chip.m_nFlashValue2 == 0 && chip.m_bOtpOnly &&
                                                      (kind == 0 || kind == 1 || kind == -1)));

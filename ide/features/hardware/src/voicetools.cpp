@@ -100,7 +100,7 @@ void OnToolsVoiceRomEditor(const idecore::FrameServices& services) {
     project::CQXIdeProject* p = services.projects->CurrentProject();
     if (!p) return;
     QWidget* window = services.window->Window();
-    const chipinfo::CChipInfo& chip = services.tools->BuildChip();
+    const chipinfo::CChipInfo& chip = services.buildState->BuildChip();
     if (const shell::VoiceMcuBody* r = VoiceTablesOf(window).VoiceBody(chip.m_sMcuName)) {
         const std::string project = p->GetFilePath();
         // The editor writes the project's name with ".VTP"; an older file may spell it otherwise.
@@ -142,7 +142,7 @@ int OnToolsVoiceDownload(const idecore::FrameServices& services) {
     project::CQXIdeProject* p = services.projects->CurrentProject();
     if (!p) return 0;
     QWidget* window = services.window->Window();
-    const chipinfo::CChipInfo& chip = services.tools->BuildChip();
+    const chipinfo::CChipInfo& chip = services.buildState->BuildChip();
     const shell::VoiceMcuBody* r = VoiceTablesOf(window).VoiceBody(chip.m_sMcuName);
     const bool spi = VoiceTemplates().HasVoiceTemplate(chip.m_sMcuName) &&
                      IsSpiTemplateLine(VoiceTemplates().FindVoiceTemplateBodyLine(chip.m_sMcuName));
@@ -187,7 +187,7 @@ void RegisterVoiceTools(idecore::CommandRegistry& r, const idecore::FrameService
            .handler = [s] { OnToolsVoiceRomEditor(*s); },
            .rule = [s](const idecore::FrameState&) -> std::optional<idecore::CommandUi> {
                if (!s) return std::nullopt;
-               const std::string& chip = s->tools->BuildChip().m_sMcuName;
+               const std::string& chip = s->buildState->BuildChip().m_sMcuName;
                project::CQXIdeProject* p = s->projects->CurrentProject();
                const bool apiHead = p && !p->m_bDefault && plat::FileExists(plat::JoinPath(p->m_sProjectDirectory, "API_HEAD"));
                return std::optional(idecore::Enabled(VoiceTablesOf(s->window->Window()).VoiceBody(chip) ||
@@ -197,7 +197,7 @@ void RegisterVoiceTools(idecore::CommandRegistry& r, const idecore::FrameService
            .handler = [s] { OnToolsVoiceDownload(*s); },
            .rule = [s](const idecore::FrameState&) -> std::optional<idecore::CommandUi> {
                if (!s) return std::nullopt;
-               const std::string& chip = s->tools->BuildChip().m_sMcuName;
+               const std::string& chip = s->buildState->BuildChip().m_sMcuName;
                const VoiceChipTables& tables = VoiceTablesOf(s->window->Window());
                const shell::VoiceMcuBody* body = tables.VoiceBody(chip);
                return std::optional(idecore::Enabled((body && body->values[0] != 0) || tables.FlashBody(chip) ||

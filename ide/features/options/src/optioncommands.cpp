@@ -153,7 +153,7 @@ void OptionCommands::OnConfigurationOptions() {
     tools->SetToolWindowOpen(false);
     // Options that changed need a new build before the next debug run.
     std::optional<int64_t> after = WriteTime(option);
-    if (after && (!before || *after > *before)) tools->InvalidateBuild();
+    if (after && (!before || *after > *before)) services_->buildState->InvalidateBuild();
     services_->frame->UpdateCommandUi();
 }
 
@@ -189,7 +189,7 @@ void OptionCommands::OnImportConfigurationOptions() {
 void OptionCommands::OnOptionTableViewer() {
     project::CQXIdeProject* p = RealProject(services_);
     if (!p) return;
-    const chipinfo::CChipInfo* chip = services_->tools->BuildChipRecord();
+    const chipinfo::CChipInfo* chip = services_->buildState->BuildChipRecord();
     if (!chip) return;
     QWidget* window = WindowOf(services_);
     std::string kind = ViewerProgramKind(*chip);

@@ -267,7 +267,7 @@ bool ProgramLocationManager::StoreInto(project::CQXIdeProject& project) const {
 void RunProgramLocationManager(const idecore::FrameServices& services) {
     project::CQXIdeProject* p = services.projects->CurrentProject();
     if (!p || p->m_bDefault) return;
-    const chipinfo::CChipInfo& chip = services.tools->BuildChip();
+    const chipinfo::CChipInfo& chip = services.buildState->BuildChip();
     uint32_t limit = chip.m_nRomEnd >= chip.m_nRomStart ? chip.m_nRomEnd - chip.m_nRomStart : 0;
     ProgramLocationManager manager(*p, limit, services.window->Window());
     if (manager.exec() != QDialog::Accepted) return;

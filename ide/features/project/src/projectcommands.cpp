@@ -144,7 +144,7 @@ QWidget* ProjectCommands::Window() const { return services_->window ? services_-
 
 project::CProjectWorkspace& ProjectCommands::Workspace() const { return services_->projects->Workspace(); }
 
-chipinfo::CChipInfo& ProjectCommands::Chip() const { return services_->tools->BuildChip(); }
+chipinfo::CChipInfo& ProjectCommands::Chip() const { return services_->buildState->BuildChip(); }
 
 
 namespace {
@@ -246,7 +246,7 @@ bool ProjectCommands::CloseProject() {
     // The debug session of its program ends with it.
     if (services_->frame->State().m_bDebugReady) services_->window->RunCommand(32803);  // Debug > Stop Debugging
     services_->documents->CloseAllSources();
-    services_->tools->InvalidateBuild();
+    services_->buildState->InvalidateBuild();
     Workspace().CloseAll();
     services_->projects->RefreshProjectTree();
     // The chip-dependent state follows the placeholder.

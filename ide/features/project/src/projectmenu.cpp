@@ -79,7 +79,7 @@ bool ProjectCommands::AddFilesToProject(const std::vector<std::string>& files) {
 void ProjectCommands::OnEditProject() {
     project::CQXIdeProject* p = RealProject();
     if (!p) return;
-    const chipinfo::CChipInfo* chip = services_->tools->BuildChipRecord();
+    const chipinfo::CChipInfo* chip = services_->buildState->BuildChipRecord();
     if (!chip) return;
     std::string filter = EditProjectFilter(shell::ToolChainChips().IsCDisabled(p->m_sTargetChip) != 0, chip->m_nCdrom != 0);
     project::CSourceListEditor editor(p->m_listOfSources);

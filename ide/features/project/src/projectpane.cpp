@@ -246,7 +246,7 @@ void CProjectPane::RunCommand(uint32_t id) {
             project::CQXIdeProject* p = tree_.GetItemProject(item);
             project::SourceList::iterator pos;
             if (!p || !p->FindSourceFile(item->record.text, &pos, false)) return;
-            const chipinfo::CChipInfo& chip = services_->tools->BuildChip();
+            const chipinfo::CChipInfo& chip = services_->buildState->BuildChip();
             RomAddressDialog dlg(pos->path, pos->StartAddr, pos->EndAddr, chip.m_nRomEnd - chip.m_nRomStart, this);
             if (dlg.exec() != QDialog::Accepted || (dlg.Start() == pos->StartAddr && dlg.End() == pos->EndAddr)) return;
             pos->StartAddr = dlg.Start();

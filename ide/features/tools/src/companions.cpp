@@ -173,7 +173,7 @@ void OnToolsLcdSimulator(const idecore::FrameServices& s) {
     QWidget* frame = s.window->Window();
     project::CQXIdeProject* p = s.projects->CurrentProject();
     if (!p) return;
-    const chipinfo::CChipInfo& chip = s.tools->BuildChip();
+    const chipinfo::CChipInfo& chip = s.buildState->BuildChip();
     // An open RAM monitor gives the LCD its share of the mirror, or refuses when it watches there.
     bool reserved = false;
     std::string refusal;
@@ -277,7 +277,7 @@ void OnToolsSnippetgen(const idecore::FrameServices& s) {
     if (!found) return;
     const std::vector<std::string> argv = {*found, "/outdir=" + p->m_sOutputDir,
                                            plat::StrPrintf("/lang=%d", int(GetUiCodePage(Languages().m_nUiLanguage))),
-                                           "/mcu=" + s.tools->BuildChip().m_sMcuName};
+                                           "/mcu=" + s.buildState->BuildChip().m_sMcuName};
     if (!plat::StartDetached(argv)) ReportNotStarted(frame, program);
 }
 
@@ -336,7 +336,7 @@ void OnToolsDiagnose(const idecore::FrameServices& services) {
     target.HandOverTarget();
     project::CQXIdeProject* p = services.projects->CurrentProject();
     RunIceDiagnostics(services, s.m_nConnectKind, p ? p->m_sTargetChip : std::string());
-    services.tools->InvalidateBuild();
+    services.buildState->InvalidateBuild();
     target.PublishDebugState();
 }
 
@@ -352,7 +352,7 @@ void RegisterToolsPrograms(idecore::CommandRegistry& r, const idecore::FrameServ
            .handler = [f] { OnToolsLcdSimulator(*f); },
            .rule = [f](const idecore::FrameState&) -> std::optional<idecore::CommandUi> {
                if (!f) return std::nullopt;
-               const chipinfo::CChipInfo& chip = f->tools->BuildChip();
+               const chipinfo::CChipInfo& chip = f->buildState->BuildChip();
                return std::optional(
                    idecore::Enabled(chip.m_bHasLcd && !chip.m_sMcuName.empty() && !chip.m_bNoRamMonitor));
            }});
@@ -365,7 +365,7 @@ void RegisterToolsPrograms(idecore::CommandRegistry& r, const idecore::FrameServ
     r.Add({.id = kToolsVmfWriter, .handler = [f] { OnToolsVmfWriter(*f); },
            .rule = [f](const idecore::FrameState&) -> std::optional<idecore::CommandUi> {
                if (!f) return std::nullopt;
-               return std::optional(idecore::Enabled(f->tools->BuildChip().m_bHasVoice != 0));
+               return std::optional(idecore::Enabled(f->buildState->BuildChip().m_bHasVoice != 0));
            }});
     r.Add({.id = kToolsSnippetgen, .menu = "&Tools", .weight = 106, .text = "V3 snippetgen",
            .handler = [f] { OnToolsSnippetgen(*f); },

@@ -96,7 +96,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     setObjectName("MainFrame");
     target_ = MakeDebugTarget(this, this);
     services_ = {.output = this, .projects = this, .frame = this, .statusBar = this, .window = this,
-                 .target = target_.get(), .tools = this, .projectSetup = this};
+                 .target = target_.get(), .tools = this, .buildState = this, .projectSetup = this};
     sources_ = std::make_unique<SourceWindows>(nullptr, services_);
     sources_->debugColoursShown = [this] { return DebugColoursShown(); };
     sources_->addWatchVariable = [this](const std::string& text) { AddWatchVariable(this, text); };

@@ -65,6 +65,7 @@ class CMainFrame : public QMainWindow,
                    public idecore::StatusBarService,
                    public idecore::WindowService,
                    public idecore::ToolStateService,
+                   public idecore::BuildStateService,
                    public idecore::ProjectSetupService {
 public:
     explicit CMainFrame(QWidget* parent = nullptr);
