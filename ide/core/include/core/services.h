@@ -154,9 +154,12 @@ public:
     virtual project::CProjectWorkspace& Workspace() = 0;
     // The document windows as the project's record of them sees them.
     virtual project::WindowHost* DocumentWindows() = 0;
+    // Called each time the projects or their files changed and their views were shown afresh.
+    virtual void OnProjectsChanged(std::function<void()> changed) = 0;
 };
 
-// The chip set-up of the current project, still the frame's.
+// The chip set-up of the current project, the project feature's; the features that follow the
+// chip subscribe to it.
 class ProjectSetupService {
 public:
     virtual ~ProjectSetupService() = default;
@@ -176,6 +179,12 @@ public:
     // A file joins the current project: wParam 1 as a source (0: as the tree's drop decides),
     // the views shown afresh with refreshViews; false when it was not added.
     virtual bool OnAddProjectFile(const std::string& path, uint32_t wParam, bool refreshViews) = 0;
+    // Called, in the order subscribed: each time a chip file was read into the chip record; each
+    // time the current project's chip was set up; and at the end of a full set-up (after an open,
+    // close or settings change), with hasChip false for the placeholder project, which has none.
+    virtual void OnChipRead(std::function<void()> read) = 0;
+    virtual void OnChipLoaded(std::function<void()> loaded) = 0;
+    virtual void OnProjectSetUp(std::function<void(bool hasChip)> done) = 0;
 };
 
 // The Work Space pane's project tree as the class view sees it: the files a source includes are

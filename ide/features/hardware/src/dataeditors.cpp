@@ -1086,6 +1086,16 @@ void RegisterDataEditors(idecore::CommandRegistry& r, const idecore::FrameServic
                ui.text = chip.m_nEepromSize == 0 && chip.m_nEmulatedEeprom != 0 ? "&Emulated EEPROM" : "D&ata Editor";
                return std::optional(ui);
            }});
+    // The open editor follows the project's chip, or closes when the chip has no such memory.
+    r.AddSetup([sv] {
+        if (!sv || !sv->projectSetup) return;
+        sv->projectSetup->OnProjectSetUp([sv](bool hasChip) {
+            NotifyDataEditor(*sv, 0);
+            if (!hasChip) return;
+            NotifyDataEditor(*sv, 2);
+            NotifyDataEditor(*sv, 3);
+        });
+    });
     r.AddSetup([sv] {
         idecore::TargetService* t = sv ? sv->target : nullptr;
         if (!t) return;

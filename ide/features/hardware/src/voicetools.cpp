@@ -203,6 +203,11 @@ void RegisterVoiceTools(idecore::CommandRegistry& r, const idecore::FrameService
                return std::optional(idecore::Enabled((body && body->values[0] != 0) || tables.FlashBody(chip) ||
                                                      VoiceTemplates().HasVoiceTemplate(chip)));
            }});
+    // The chip tables are read afresh with every chip the project set-up loads.
+    r.AddSetup([s] {
+        if (!s || !s->projectSetup || !s->window) return;
+        s->projectSetup->OnChipLoaded([s] { LoadVoiceChipTables(s->window->Window()); });
+    });
 }
 
 } // namespace shellapp

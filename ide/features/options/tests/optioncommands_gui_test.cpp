@@ -93,17 +93,17 @@ protected:
 
 TEST_F(OptionCommandsTest, EditorRunsOnTheOptionFileAndAChangeAsksForANewBuild) {
     frame_->m_nIceBoardType = 5;
-    frame_->m_bBuildReady = 1;
+    frame_->Projects().m_bBuildReady = 1;
     frame_->OnCommand(cmd::kConfigurationOptions);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"MicFig QX48C10 " + folder_ + "/demo.opt 5"}));
-    EXPECT_EQ(frame_->m_bBuildReady, 1) << "closed without saving";
+    EXPECT_EQ(frame_->Projects().m_bBuildReady, 1) << "closed without saving";
     EXPECT_EQ(frame_->WaitState().m_bWaitBuildScript, 0);
 
     SetTime(folder_ + "/demo.opt", 1000);
     bltest::ScopedEnv edit("BL_TEST_FUSECFG_EDIT", "1");
     frame_->Settings().m_nExecMode = 0;
     frame_->OnCommand(cmd::kConfigurationOptions);
-    EXPECT_EQ(frame_->m_bBuildReady, 0);
+    EXPECT_EQ(frame_->Projects().m_bBuildReady, 0);
     // The simulator takes the options too: nothing to warn of.
     EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
 }
@@ -197,7 +197,7 @@ TEST_F(OptionCommandsTest, SettingsWithANewChipConvertTheOptionsAndLeaveStaleFil
     after.chip = "QX48R30";
     after.outputDir = dir_ / "nowhere/out";
     after.includeDirs = {"inc"};
-    frame_->m_bRebuildNeeded = 0;
+    frame_->Projects().m_bRebuildNeeded = 0;
     frame_->ApplyProjectSettings(before, after);
     EXPECT_EQ(p->m_sTargetChip, "QX48R30");
     EXPECT_EQ(dir_.Read(folder_ + "/demo.opt"), "QX48C10->QX48R30");
@@ -206,7 +206,7 @@ TEST_F(OptionCommandsTest, SettingsWithANewChipConvertTheOptionsAndLeaveStaleFil
     for (const project::PRJSOURCEFILE& s : p->m_listOfSources) EXPECT_EQ(s.StartAddr, -1) << s.path;
     EXPECT_EQ(p->m_sOutputDir, folder_) << "the output folder's parent is missing";
     EXPECT_EQ(frame_->BuildChip().m_sMcuName, "QX48R30");
-    EXPECT_EQ(frame_->m_bRebuildNeeded, 1);
+    EXPECT_EQ(frame_->Projects().m_bRebuildNeeded, 1);
     EXPECT_NE(std::string(std::getenv("QXINCLUDE")).find(folder_ + "/inc;"), std::string::npos);
     std::vector<std::string> calls = Calls();
     ASSERT_FALSE(calls.empty());
@@ -250,14 +250,14 @@ TEST_F(OptionCommandsTest, AnotherToolChainDropsTheObjectFilesOfTheSources) {
 TEST_F(OptionCommandsTest, AddedFilesJoinTheSourcesAndAskForARebuild) {
     project::CQXIdeProject* p = frame_->GetCurrentProject();
     size_t n = p->m_listOfSources.size();
-    frame_->m_bRebuildNeeded = 0;
+    frame_->Projects().m_bRebuildNeeded = 0;
     std::string extra = dir_.Write(folder_ + "/extra.asm", "        END\n");
     EXPECT_TRUE(frame_->Project().AddFilesToProject({extra}));
     EXPECT_EQ(p->m_listOfSources.size(), n + 1);
-    EXPECT_EQ(frame_->m_bRebuildNeeded, 1);
-    frame_->m_bRebuildNeeded = 0;
+    EXPECT_EQ(frame_->Projects().m_bRebuildNeeded, 1);
+    frame_->Projects().m_bRebuildNeeded = 0;
     EXPECT_FALSE(frame_->Project().AddFilesToProject({extra})) << "already a member";
-    EXPECT_EQ(frame_->m_bRebuildNeeded, 0);
+    EXPECT_EQ(frame_->Projects().m_bRebuildNeeded, 0);
 }
 
 } // namespace

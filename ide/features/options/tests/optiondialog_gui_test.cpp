@@ -111,13 +111,13 @@ TEST_F(OptionDialogTest, ChangedOptionReachesTheOptionFileAndTheNextProgramFile)
     std::string report = CodReport();
     EXPECT_EQ(OptionLine(report, "WDT"), "Disable") << report;
 
-    frame_->m_bBuildReady = 1;
+    frame_->Projects().m_bBuildReady = 1;
     WithOptionDialog([](QDialog* d) {
         Choose(d, "WDT", 1);
         QTest::mouseClick(d->findChild<QPushButton*>("ok"), Qt::LeftButton);
     });
     EXPECT_NE(*plat::ReadFileBytes(opt), before);
-    EXPECT_EQ(frame_->m_bBuildReady, 0) << "changed options ask for a build";
+    EXPECT_EQ(frame_->Projects().m_bBuildReady, 0) << "changed options ask for a build";
     frame_->OnCommand(cmd::kRebuildAll);
     std::string after = CodReport();
     EXPECT_EQ(OptionLine(after, "WDT"), "Enable") << after;

@@ -106,7 +106,7 @@ public:
     }
 
     bool BuildScriptRunning() override { return frame_->WaitState().m_bWaitBuildScript != 0; }
-    bool BuildReady() override { return frame_->m_bBuildReady != 0; }
+    bool BuildReady() override { return frame_->Projects().m_bBuildReady != 0; }
 
 private:
     std::vector<SourceView*> Views() const {

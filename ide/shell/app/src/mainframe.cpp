@@ -2,6 +2,7 @@
 #include "projectfeature/codeconfig.h"
 #include "projectfeature/projectcommands.h"
 #include "projectfeature/projectfeature.h"
+#include "projectfeature/projectstate.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -95,8 +96,19 @@ QString PaneTitle(const idecore::Pane& p) {
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     setObjectName("MainFrame");
     target_ = MakeDebugTarget(this, this);
-    services_ = {.output = this, .projects = this, .frame = this, .statusBar = this, .window = this,
-                 .target = target_.get(), .tools = this, .buildState = this, .projectSetup = this};
+    setup_ = std::make_unique<ProjectSetup>(
+        &services_, ProjectSetup::WindowParts{
+                        .openProject = [this](const std::string& path) { return OpenProject(path); },
+                        .createProject = [this](const ProjectRequest& request) { return CreateProject(request); },
+                        .documentWindows = [this] { return DocumentWindows(); },
+                        .projectsChanged =
+                            [this] {
+                                if (CClassView* classView = sources_->ClassView()) classView->RefreshForActiveProject();
+                            },
+                        .editSettings = [this](int startPage) { EditProjectSettings(startPage); }});
+    setup_->OnChipRead([this] { MakeMemoryImages(); });
+    services_ = {.output = this, .projects = setup_.get(), .frame = this, .statusBar = this, .window = this,
+                 .target = target_.get(), .tools = this, .buildState = setup_.get(), .projectSetup = setup_.get()};
     sources_ = std::make_unique<SourceWindows>(nullptr, services_);
     sources_->debugColoursShown = [this] { return DebugColoursShown(); };
     sources_->addWatchVariable = [this](const std::string& text) { AddWatchVariable(this, text); };
@@ -200,14 +212,25 @@ uint32_t CMainFrame::TickCount() {
     return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-project::CQXIdeProject* CMainFrame::GetCurrentProject() { return workspace_.Current(); }
-
-bool CMainFrame::InWorkspace(const project::CQXIdeProject* project) { return workspace_.IndexOf(project) >= 0; }
+project::CQXIdeProject* CMainFrame::GetCurrentProject() { return setup_->CurrentProject(); }
+project::CProjectWorkspace& CMainFrame::Workspace() { return setup_->Workspace(); }
+chipinfo::CChipInfo& CMainFrame::BuildChip() { return setup_->BuildChip(); }
+void CMainFrame::LoadProjectChip(bool refreshDocuments, bool full) { setup_->LoadProjectChip(refreshDocuments, full); }
+int CMainFrame::ApplyStartProject() { return setup_->ApplyStartProject(); }
+bool CMainFrame::OnAddProjectFile(const std::string& path, uint32_t wParam, bool refreshViews) {
+    return setup_->OnAddProjectFile(path, wParam, refreshViews);
+}
+bool CMainFrame::OnRemoveProjectFile(const std::string& path) { return setup_->OnRemoveProjectFile(path); }
+void CMainFrame::OnDeleteProject(project::CQXIdeProject* project) { setup_->OnDeleteProject(project); }
 
 void CMainFrame::AttachProjectPane(CProjectPane* pane) {
-    projectPane_ = pane;
+    setup_->AttachProjectPane(pane);
     services_.projectTree = pane;
 }
+CProjectPane* CMainFrame::ProjectPane() const { return setup_->ProjectPane(); }
+void CMainFrame::AttachDocumentPane(CDocumentWnd* pane) { setup_->AttachDocumentPane(pane); }
+CDocumentWnd* CMainFrame::DocumentPane() const { return setup_->DocumentPane(); }
+void CMainFrame::RefreshProjectTree() { setup_->RefreshProjectTree(); }
 
 QAction* CMainFrame::AddCommand(QMenu* menu, uint32_t id, const QString& text, const QKeySequence& key) {
     auto* a = new QAction(text, this);
@@ -424,7 +447,7 @@ QDockWidget* CMainFrame::PaneByControlId(int controlId) const {
 FrameState CMainFrame::State() const {
     FrameState s = state_;
     auto* self = const_cast<CMainFrame*>(this);
-    if (project::CQXIdeProject* p = self->workspace_.Current()) {
+    if (project::CQXIdeProject* p = self->GetCurrentProject()) {
         s.projectIsPlaceholder = p->m_bDefault != 0;
         s.projectName = p->m_sProjectName;
         s.projectPartialLock = p->m_bPartialLock != 0;
@@ -530,15 +553,6 @@ QString CMainFrame::StatusText() const { return messagePane_->text(); }
 
 OutputPane* CMainFrame::BuildOutput() const { return build_->Output(); }
 
-bool CMainFrame::LoadBuildChip() {
-    project::CQXIdeProject* p = GetCurrentProject();
-    if (!p) return false;
-    if (chip_.LoadCfg(p->m_sTargetChip) == 0) return true;
-    BuildOutput()->Clear();
-    AppendOutputText(build::FormatBuildErrorText(1001, p->m_sTargetChip + ".CFG"));
-    return false;
-}
-
 bool CMainFrame::IsSearching() { return searching_ || find_->IsSearching(); }
 
 // ---------------------------------------------------------------- output
@@ -580,13 +594,6 @@ void CMainFrame::UpdateFrameTitle(const std::string& workspacePath) {
     if (!workspacePath.empty()) title += " - " + workspacePath;
     title_ = title;
     setWindowTitle(QString::fromStdString(title));
-}
-
-void CMainFrame::RefreshProjectTree() {
-    if (projectPane_) projectPane_->Populate();
-    if (documentPane_) documentPane_->Refresh();
-    if (CClassView* classView = sources_->ClassView()) classView->RefreshForActiveProject();
-    if (DebugSession* session = DebugSession::Of(this)) session->OnProjectsChanged();
 }
 
 void CMainFrame::RebuildRecentMenus() {
@@ -720,7 +727,7 @@ void CMainFrame::ReloadUiTexts() {
         QApplication::processEvents();
         CRamMonDlg::Open(this);
     }
-    if (documentPane_) documentPane_->Refresh();
+    if (CDocumentWnd* documents = DocumentPane()) documents->Refresh();
     if (CClassView* classView = sources_->ClassView())
         if (auto* pane = dynamic_cast<CClassWnd*>(classView->parentWidget())) pane->ReloadCaptions();
     ApplyMenuFontToBars();
@@ -765,21 +772,22 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     // Any project of the workspace may hold the changes (a clone, a second project), or the
     // workspace's list itself: all are written together.
     project::CQXIdeProject* p = GetCurrentProject();
-    if (workspace_.NeedsSave()) {
+    project::CProjectWorkspace& workspace = Workspace();
+    if (workspace.NeedsSave()) {
         int answer = IdeMessageBox(this, plat::FormatMessageText(IdeString(IDS_SAVE_CHANGES), {p->m_sProjectName}),
                                    plat::MB_YESNOCANCEL | plat::MB_ICONINFORMATION);
         if (answer == plat::IDCANCEL) {
             event->ignore();
             return;
         }
-        if (answer == plat::IDYES && !workspace_.SaveAll() &&
+        if (answer == plat::IDYES && !workspace.SaveAll() &&
             IdeMessageBoxId(IDS_SAVE_PROJECT_FAILED, this, plat::MB_YESNO) == plat::IDNO) {
             event->ignore();
             return;
         }
     }
     // The open documents, for the next start.
-    if (p && !p->m_bDefault) workspace_.SaveState();
+    if (p && !p->m_bDefault) workspace.SaveState();
     for (SourceView* v : discarded) v->DiscardChanges();
     std::string startProject = p && !p->m_bDefault && plat::FileExists(p->GetFilePath()) ? p->GetFilePath() : "";
     plat::ini::WriteString(Stores().iniPath, "project", "path", startProject.c_str(), plat::IniEncoding::Utf16Le);
@@ -841,8 +849,13 @@ void RegisterFeatures(idecore::CommandRegistry& r, CMainFrame* frame) {
             if (!session) return;
             frame->Build().onBuildStarting = [session] { session->OnBuildStarting(); };
             frame->Build().onBuildFinished = [session](bool ok) { session->OnBuildFinished(ok); };
-            frame->onProjectChipLoaded = [session] { session->OnProjectChipLoaded(); };
             frame->onIcePresent = [session] { return session->OnIcePresent(); };
+            idecore::ProjectSetupService* setup = frame->Services().projectSetup;
+            setup->OnChipLoaded([frame] { frame->OnIcePresent(); });
+            setup->OnProjectSetUp([session](bool hasChip) {
+                if (hasChip) session->OnProjectChipLoaded();
+            });
+            frame->Services().projects->OnProjectsChanged([session] { session->OnProjectsChanged(); });
         });
     RegisterHelpFeature(r, frame ? &frame->Services() : nullptr, Session());
 }

@@ -48,6 +48,7 @@
 #include "shellapp/manuals.h"
 #include "projectfeature/printffiles.h"
 #include "projectfeature/projectsetup.h"
+#include "projectfeature/projectstate.h"
 #include "shelllib/mcushowlist.h"
 
 namespace shellapp {
@@ -902,13 +903,13 @@ void CMainFrame::EditProjectSettings(int startPage) {
             // The default project keeps its search folders only.
             p->m_listIncludeDir = after.includeDirs;
             p->m_listLibDir = after.libDirs;
-            ApplyProjectPaths(p->m_nCrossToolVendor);
+            setup_->ApplyProjectPaths(p->m_nCrossToolVendor);
         }
     } else {
         unbonded::GetUnbondedPinTables() = std::move(tables);
-        if (m_bNewProjectPending) p->UpdateStartupFile();
+        if (setup_->m_bNewProjectPending) p->UpdateStartupFile();
     }
-    m_bNewProjectPending = 0;
+    setup_->m_bNewProjectPending = 0;
     setEnabled(true);
     UpdateCommandUi();
 }
@@ -917,7 +918,7 @@ void CMainFrame::ApplyProjectSettings(const ProjectSettingsValues& before, const
     project::CQXIdeProject* p = GetCurrentProject();
     if (!p || p->m_bDefault) return;
     p->m_bModified = 1;
-    m_bProjectChanged = 1;
+    setup_->m_bProjectChanged = 1;
 
     const bool chainChanged =
         before.vendor != after.vendor || before.compilerId != after.compilerId || before.toolInvalid;
@@ -944,7 +945,7 @@ void CMainFrame::ApplyProjectSettings(const ProjectSettingsValues& before, const
     // The project's copies of the printf files follow the printf setting.
     if (after.printfType != before.printfType || after.printfType != 0) {
         p->m_nPrintfType = after.printfType;
-        SyncPrintfFilesForSetting(before.printfType);
+        setup_->SyncPrintfFilesForSetting(before.printfType);
     }
 
     const bool chipChanged = !plat::IEquals(before.chip, after.chip);
@@ -980,11 +981,12 @@ void CMainFrame::ApplyProjectSettings(const ProjectSettingsValues& before, const
     }
     p->UpdateStartupFile();
     // The program file kinds follow the chip.
-    p->m_bOtpFile = chip_.m_bOtpOnly ? 1 : 0;
-    p->m_bCodFile = chip_.m_bOtpOnly ? 0 : 1;
+    const chipinfo::CChipInfo& chip = BuildChip();
+    p->m_bOtpFile = chip.m_bOtpOnly ? 1 : 0;
+    p->m_bCodFile = chip.m_bOtpOnly ? 0 : 1;
     if (!chainChanged && !chipChanged) {
         if (bootLoaderChanged)
-            p->ApplyBootLoaderLibraries(after.useBootLoader != 0, chip_.m_listBootLoaderLibs);
+            p->ApplyBootLoaderLibraries(after.useBootLoader != 0, chip.m_listBootLoaderLibs);
         else if (tabrdChanged)
             p->SwitchTabrdLibrary(after.linkFlags.find("-mtabrd-const") != std::string::npos);
     }
@@ -1028,9 +1030,9 @@ void CMainFrame::ApplyProjectSettings(const ProjectSettingsValues& before, const
     if (!plat::IEquals(oldOut, after.outputDir)) p->m_sOutputDir = ResolveOutputFolder(after.outputDir, p->m_sProjectDirectory);
     p->m_listIncludeDir.assign(after.includeDirs.begin(), after.includeDirs.end());
     p->m_listLibDir.assign(after.libDirs.begin(), after.libDirs.end());
-    ApplyProjectPaths(p->m_nCrossToolVendor);
+    setup_->ApplyProjectPaths(p->m_nCrossToolVendor);
     LoadProjectChip(true, true);
-    m_bRebuildNeeded = 1;
+    setup_->m_bRebuildNeeded = 1;
     RefreshProjectTree();
     UpdateCommandUi();
 }

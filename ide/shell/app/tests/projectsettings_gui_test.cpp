@@ -665,7 +665,7 @@ TEST_F(ProjectSettingsTest, TheProgramLocationManagerPlacesFilesByType) {
     EXPECT_EQ(Saved(), before) << "Cancel after Set and Reset";
     EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Input must be Hexadecimal"});
 
-    frame_->m_bProjectChanged = 0;
+    frame_->Projects().m_bProjectChanged = 0;
     run([&](QDialog* d) {
         auto* list = d->findChild<QTreeWidget*>("Addresses");
         for (int i = 0; i < 3; ++i) list->topLevelItem(i)->setSelected(true);
@@ -684,7 +684,7 @@ TEST_F(ProjectSettingsTest, TheProgramLocationManagerPlacesFilesByType) {
     EXPECT_EQ(placed["demo.asm"], std::make_pair(-1, -1));
     EXPECT_EQ(p->m_listOfLib.front(), (project::LibFile{"mine", -1, -1}));
     EXPECT_EQ(p->m_listOfLib.back(), (project::LibFile{"gone.lib", 0x30, 0x40})) << "not listed, kept";
-    EXPECT_EQ(frame_->m_bProjectChanged, 1);
+    EXPECT_EQ(frame_->Projects().m_bProjectChanged, 1);
     EXPECT_EQ(p->m_bModified, 1);
 }
 

@@ -22,6 +22,7 @@
 #include "chipinfo/chipinfo.h"
 #include "find/findinfiles.h"
 #include "project/workspace.h"
+#include "projectfeature/projectstate.h"
 #include "shellapp/framestate.h"
 #include "shellapp/outputpane.h"
 #include "shellapp/receiver.h"
@@ -48,6 +49,7 @@ class IcpCommands;
 class IcpHost;
 class OptionCommands;
 class ProjectCommands;
+class ProjectSetup;
 
 using DebugViewCommands = idecore::DebugViewCommands;
 
@@ -60,13 +62,10 @@ class CDocumentWnd;
 class CMainFrame : public QMainWindow,
                    public ReceiverHost,
                    public idecore::OutputService,
-                   public idecore::ProjectService,
                    public idecore::FrameStateService,
                    public idecore::StatusBarService,
                    public idecore::WindowService,
-                   public idecore::ToolStateService,
-                   public idecore::BuildStateService,
-                   public idecore::ProjectSetupService {
+                   public idecore::ToolStateService {
 public:
     explicit CMainFrame(QWidget* parent = nullptr);
     ~CMainFrame() override;
@@ -91,15 +90,12 @@ public:
     // The source windows of the MDI area, the editor's.
     SourceWindows& Sources() const { return *sources_; }
 
-    // Accessors for the other parts of the IDE.
+    // The workspace, the chip record and the build marks, the project feature's.
+    ProjectSetup& Projects() const { return *setup_; }
     project::CQXIdeProject* GetCurrentProject();
-    project::CQXIdeProject* CurrentProject() override { return GetCurrentProject(); }
-    bool InWorkspace(const project::CQXIdeProject* project) override;
-    void AddFileToProject(const std::string& path) override { OnAddProjectFile(path, 1, true); }
-    void MarkProjectChanged() override { m_bProjectChanged = 1; }
-    void MarkRebuildNeeded() override { m_bRebuildNeeded = 1; }
-    project::CProjectWorkspace& Workspace() override { return workspace_; }
-    project::WindowHost* DocumentWindows() override;
+    project::CProjectWorkspace& Workspace();
+    chipinfo::CChipInfo& BuildChip();
+    project::WindowHost* DocumentWindows();
 
     // Output pane writers.
     void AppendOutputText(const std::string& text) override;
@@ -112,11 +108,11 @@ public:
     // The Work Space pane's project tree, made by the project feature, and its rebuild after the
     // frame opened, created, closed or changed projects or their files.
     void AttachProjectPane(CProjectPane* pane);
-    CProjectPane* ProjectPane() const { return projectPane_; }
+    CProjectPane* ProjectPane() const;
     // The Documents pane, made by the project feature; rebuilt with the project tree.
-    void AttachDocumentPane(CDocumentWnd* pane) { documentPane_ = pane; }
-    CDocumentWnd* DocumentPane() const { return documentPane_; }
-    void RefreshProjectTree() override;
+    void AttachDocumentPane(CDocumentWnd* pane);
+    CDocumentWnd* DocumentPane() const;
+    void RefreshProjectTree();
 
     // ReceiverHost
     uint32_t OpenProject(const std::string& path) override;
@@ -199,8 +195,6 @@ public:
 
     // The title names the workspace file (none: the program alone).
     void UpdateFrameTitle(const std::string& workspacePath) override;
-    int32_t m_bNewProjectPending = 0;
-    void SetNewProjectPending(bool on) override { m_bNewProjectPending = on ? 1 : 0; }
     bool MonitorBusy() const { return monitorBusy_; }
     // ToolStateService. Set around the work of a command that uses the hardware itself: the device
     // monitor waits.
@@ -208,35 +202,17 @@ public:
     void SetToolWindowOpen(bool open) override { wait_.m_bWaitBuildScript = open ? 1 : 0; }
     int32_t IceBoardType() const override { return m_nIceBoardType; }
     void SetIceBoardType(int32_t type) override { m_nIceBoardType = type; }
-    void InvalidateBuild() override { m_bBuildReady = 0; }
-    void BuildSucceeded() override {
-        m_bProjectChanged = 0;
-        m_bBuildReady = 1;
-    }
-    bool TakeRebuildNeeded() override { return std::exchange(m_bRebuildNeeded, 0) != 0; }
     void SetCompilerRunning(bool on) override { wait_.m_bWaitAssembler = wait_.m_bWaitCompiler = on ? 1 : 0; }
     void SetBuildScriptRunning(bool on) override { wait_.m_bWaitBuildScript = on ? 1 : 0; }
     void LeaveDebugMode() override { state_.m_bDebugMode = 0; }
-    chipinfo::CChipInfo* BuildChipRecord() override { return LoadBuildChip() ? &chip_ : nullptr; }
-    // The chip set-up of a project (after every open, close and settings change), the chip file
-    // with the debugger's memory images, and the search folders put into the environment.
-    void LoadProjectChip(bool refreshDocuments, bool full) override;
-    bool LoadChip(const std::string& chipName);
-    bool ApplyProjectPaths(int32_t vendor) override;
-    // The start project named on the command line: 1 when none or made the start project.
+    // The project set-up's, for the window's own steps.
+    void LoadProjectChip(bool refreshDocuments, bool full);
     int ApplyStartProject();
-    // The libraries of a voice ROM editor's list file; the names read, each followed by ",".
-    std::string AddLibrariesFromList(const std::string& listFile) override;
-    void RemoveLibrariesInList(const std::string& listFile) override;
-    // The file membership messages 1428 and 1425 (refreshViews), and 1424.
-    bool OnAddProjectFile(const std::string& path, uint32_t wParam, bool refreshViews) override;
+    bool OnAddProjectFile(const std::string& path, uint32_t wParam, bool refreshViews);
     bool OnRemoveProjectFile(const std::string& path);
-    void OnDeleteProject(project::CQXIdeProject* project) override;
-    // The printf copies when a project opens, and after its printf setting changed from oldType.
-    void SyncPrintfFilesOnOpen() override;
-    void SyncPrintfFilesForSetting(int32_t oldType);
+    void OnDeleteProject(project::CQXIdeProject* project);
     // Project Settings: the sheet opened on a page; what came back from it applied.
-    void EditProjectSettings(int startPage) override;
+    void EditProjectSettings(int startPage);
     void ApplyProjectSettings(const ProjectSettingsValues& before, const ProjectSettingsValues& after);
     struct MemoryImages {
         debugger::CByteMemory ram{0xCD}, ram2{0xCD}, trace{0xCD};
@@ -252,16 +228,9 @@ public:
     // debugger; 0 without it).
     std::function<int32_t()> onIcePresent;
     int32_t OnIcePresent() { return onIcePresent ? onIcePresent() : 0; }
-    // The chip record of the current project's target chip, loaded at the start of a command.
-    chipinfo::CChipInfo& BuildChip() override { return chip_; }
-    int32_t m_bRebuildNeeded = 0, m_bBuildReady = 0, m_bProjectChanged = 0;
-
 
     // The language menu's choice (index 0 the program's own texts).
     std::function<void(int index)> languageCommand;
-
-    // A project's chip was loaded for a project that became current.
-    std::function<void()> onProjectChipLoaded;
 
     // Sets when the project commands clear it; the application rechecks its documents then.
     std::function<void()> onActivated;
@@ -272,7 +241,8 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    bool LoadBuildChip();
+    // The debugger's memory images over the chip record the project set-up read.
+    void MakeMemoryImages();
 
     friend void RegisterFrameCommands(idecore::CommandRegistry& registry, CMainFrame* frame);
 
@@ -291,8 +261,6 @@ private:
     void EnterFullScreen();
     void LeaveFullScreen();
 
-    project::CProjectWorkspace workspace_;
-    chipinfo::CChipInfo chip_;
     MemoryImages images_;
     std::unique_ptr<build::BuildHost> buildHost_;
     FrameState state_;
@@ -310,6 +278,7 @@ private:
     std::unique_ptr<IcpCommands> icp_;
     std::unique_ptr<CodeConfigCommands> codeConfig_;
     std::unique_ptr<ProjectCommands> project_;
+    std::unique_ptr<ProjectSetup> setup_;
     std::unique_ptr<SourceWindows> sources_;
     std::map<uint32_t, QAction*> actions_;
     std::map<std::string, QMenu*> menus_;
@@ -319,8 +288,6 @@ private:
     std::vector<std::pair<const idecore::Indicator*, QLabel*>> indicators_;  // in the bar's order
     QLabel* messagePane_ = nullptr;
     QMdiArea* mdi_ = nullptr;
-    CProjectPane* projectPane_ = nullptr;
-    CDocumentWnd* documentPane_ = nullptr;
     QMenu* recentProjectMenu_ = nullptr;
     QMenu* recentBackupMenu_ = nullptr;
     QMenu* languageMenu_ = nullptr;

@@ -1,0 +1,112 @@
+// The IDE's projects: the workspace with the current project's chip record and its marks since
+// the last build, and what is done to a project outside its menu's commands (the chip set-up of
+// every open, close and settings change, the search folders, its files joining and leaving, the
+// printf copies, Project Settings). The features reach it through the core's services.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "chipinfo/chipinfo.h"
+#include "core/services.h"
+#include "project/workspace.h"
+
+class QWidget;
+
+namespace shellapp {
+
+class CDocumentWnd;
+class CProjectPane;
+
+class ProjectSetup : public idecore::ProjectService,
+                     public idecore::ProjectSetupService,
+                     public idecore::BuildStateService {
+public:
+    // What the main window does for the projects (opening and making one, its document windows,
+    // the class view told of a changed project list, the settings sheet).
+    struct WindowParts {
+        std::function<uint32_t(const std::string& path)> openProject;
+        std::function<uint32_t(const idecore::ProjectRequest& request)> createProject;
+        std::function<project::WindowHost*()> documentWindows;
+        std::function<void()> projectsChanged;
+        std::function<void(int startPage)> editSettings;
+    };
+
+    ProjectSetup(const idecore::FrameServices* services, WindowParts parts);
+
+    // ProjectService
+    project::CQXIdeProject* CurrentProject() override { return workspace_.Current(); }
+    bool InWorkspace(const project::CQXIdeProject* project) override { return workspace_.IndexOf(project) >= 0; }
+    void AddFileToProject(const std::string& path) override { OnAddProjectFile(path, 1, true); }
+    void MarkProjectChanged() override { m_bProjectChanged = 1; }
+    void MarkRebuildNeeded() override { m_bRebuildNeeded = 1; }
+    uint32_t OpenProject(const std::string& path) override { return parts_.openProject(path); }
+    uint32_t CreateProject(const idecore::ProjectRequest& request) override { return parts_.createProject(request); }
+    void RefreshProjectTree() override;
+    std::string AddLibrariesFromList(const std::string& listFile) override;
+    void RemoveLibrariesInList(const std::string& listFile) override;
+    project::CProjectWorkspace& Workspace() override { return workspace_; }
+    project::WindowHost* DocumentWindows() override { return parts_.documentWindows(); }
+    void OnProjectsChanged(std::function<void()> changed) override { projectsChanged_.push_back(std::move(changed)); }
+
+    // ProjectSetupService
+    void LoadProjectChip(bool refreshDocuments, bool full) override;
+    bool ApplyProjectPaths(int32_t vendor) override;
+    void SetNewProjectPending(bool on) override { m_bNewProjectPending = on ? 1 : 0; }
+    void SyncPrintfFilesOnOpen() override;
+    void EditProjectSettings(int startPage) override { parts_.editSettings(startPage); }
+    void OnDeleteProject(project::CQXIdeProject* project) override;
+    bool OnAddProjectFile(const std::string& path, uint32_t wParam, bool refreshViews) override;
+    void OnChipRead(std::function<void()> read) override { chipRead_.push_back(std::move(read)); }
+    void OnChipLoaded(std::function<void()> loaded) override { chipLoaded_.push_back(std::move(loaded)); }
+    void OnProjectSetUp(std::function<void(bool hasChip)> done) override { setUp_.push_back(std::move(done)); }
+
+    // BuildStateService
+    void InvalidateBuild() override { m_bBuildReady = 0; }
+    void BuildSucceeded() override {
+        m_bProjectChanged = 0;
+        m_bBuildReady = 1;
+    }
+    bool TakeRebuildNeeded() override;
+    chipinfo::CChipInfo* BuildChipRecord() override { return LoadBuildChip() ? &chip_ : nullptr; }
+    chipinfo::CChipInfo& BuildChip() override { return chip_; }
+
+    // The chip file read into the chip record (the chip record's ROM limits follow the current
+    // project's boot loader); false, said in a message box, when it cannot be.
+    bool LoadChip(const std::string& chipName);
+    // The start project named on the command line: 1 when none or made the start project.
+    int ApplyStartProject();
+    bool OnRemoveProjectFile(const std::string& path);
+    // The printf copies after the project's printf setting changed from oldType.
+    void SyncPrintfFilesForSetting(int32_t oldType);
+
+    // The Work Space pane's project tree and the Documents pane, rebuilt with the project list.
+    void AttachProjectPane(CProjectPane* pane) { projectPane_ = pane; }
+    CProjectPane* ProjectPane() const { return projectPane_; }
+    void AttachDocumentPane(CDocumentWnd* pane) { documentPane_ = pane; }
+    CDocumentWnd* DocumentPane() const { return documentPane_; }
+
+    // Changed since it was last built, whether its next build rebuilds all, whether the last build
+    // may be debugged, and whether a project the wizard made waits for its first settings.
+    int32_t m_bRebuildNeeded = 0, m_bBuildReady = 0, m_bProjectChanged = 0;
+    int32_t m_bNewProjectPending = 0;
+
+private:
+    bool LoadBuildChip();
+    QWidget* Window() const;
+    void UpdateCommandUi();
+
+    const idecore::FrameServices* services_;
+    WindowParts parts_;
+    project::CProjectWorkspace workspace_;
+    chipinfo::CChipInfo chip_;
+    std::vector<std::function<void()>> chipRead_, chipLoaded_, projectsChanged_;
+    std::vector<std::function<void(bool)>> setUp_;
+    CProjectPane* projectPane_ = nullptr;
+    CDocumentWnd* documentPane_ = nullptr;
+};
+
+} // namespace shellapp
