@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "shellapp/application.h"
@@ -111,192 +114,79 @@ std::string Enabled(CMainFrame& frame) {
     return out.str();
 }
 
-const char* const kMenus = R"(&File
-  &New #57600 [Ctrl+N]
-  &Open... #57601 [Ctrl+O]
-  &Save #57603 [Ctrl+S]
-  Save &As... #57604
-  Save A&ll #37895
-  ----
-  Recent Project >
-    Recent Project #32782
-  Recent Backup Files >
-    Recent backup file #38161
-  ----
-  &Print... #57607 [Ctrl+P]
-  Print Pre&view #57609
-  Page Set&up... #57605
-  P&rint Setup... #57606
-  ----
-  E&xit #57665
-&Edit
-  &Undo #57643 [Ctrl+Z]
-  &Redo #57644 [Ctrl+Y]
-  ----
-  Cu&t #57635 [Ctrl+X]
-  &Copy #57634 [Ctrl+C]
-  &Paste #57637 [Ctrl+V]
-  Select &All #57642 [Ctrl+A]
-  ----
-  &Find... #57636 [Ctrl+F]
-  Find &Next #57640 [F3]
-  R&eplace... #57641 [Ctrl+H]
-  Fin&d in Files... #38171 [Ctrl+Shift+F] check
-  &Go To... #32773 [Ctrl+G]
-  ----
-  Comment/Uncomment Selection #38218
-  Fold all #38184
-  Unfold all #38185
-  Insert/Remove Brea&kpoint #32810 [F9]
-  ----
-  &Bookmarks >
-    Toggle Bookmark #37223 [Ctrl+F2]
-    Next Bookmark #37224 [F2]
-    Previous Bookmark #37225 [Shift+F2]
-    Next Bookmark In Document #38340
-    Previous Bookmark In Document #38339
-    Clear Bookmarks #37226 [Ctrl+Shift+F2]
-&View
-  &Workspace #32849 [Ctrl+Shift+E] check
-  C&lass View #38239 [Ctrl+Shift+C] check
-  &Documents #38243 check
-  O&utput #32842 [Ctrl+Shift+U] check
-  &Find In Files #38231 check
-  ----
-  R&AM #32832 [Ctrl+Shift+A] check
-  R&OM #32833 [Ctrl+Shift+O] check
-  &Trace List #32834 [Ctrl+Shift+T] check
-  T&race #141 check
-  Re&gister #32835 [Ctrl+Shift+R] check
-  &Variable >
-    &Auto #38236 check
-    &Local #38237 check
-  Watc&h > #32836
-    Watch&1 #33836 check
-    Watch&2 #33837 check
-    Watch&3 #33838 check
-    Watch&4 #33839 check
-  Stack #32837 [Ctrl+Shift+S] check
-  &Program #32838 [Ctrl+Shift+P] check
-  Disassembly #32840 [Ctrl+Shift+D] check
-  Bookmark(&M) #38334 check
-  EV Optio&n #38262 check
-  ----
-  Bu&ild Toolbar #37896 check
-  De&bug Toolbar #37897 check
-  &Status Bar #59393 check
-  Customize... #126
-  ----
-  Full S&creen #32775 check
-  Displa&y Line Numbers #32844 check
-  Cycle Count #32839 check
-  Application Loo&k >
-    Windows &2000 #210 check
-    Office &XP #211 check
-    &Windows XP #212 check
-    Office 200&3 #213 check
-    &Benchline #214 check
-    Office 2007 (Bl&ue Style) #215 check
-    Office 2007 (B&lack Style) #216 check
-    Office 2007 (&Silver Style) #217 check
-    Office 2007 (&Aqua Style) #218 check
-  Languag&e >
-    Default #38192
-&Project
-  &New Project... #32776
-  &Open Project... #32777
-  &Save Project #38066
-  &Close Project #32779
-  &Add Files to Project... #32778
-  C&lone Project #38209
-  &Delete Project #38211
-  ----
-  Configuration O&ptions... #32818
-  &Import Configuration Options... #38228
-  Option &Table Viewer #32781
-  ----
-  &Backup... #38157
-  &Restore... #38159
-  Save to &V6 Project (.PRJ) #32846
-&Build
-  &Assembler/Compiler #32794 [Ctrl+F7]
-  &Build #32796 [F7]
-  &Rebuild All #32797 [Ctrl+Shift+F7]
-  &Clear #32798
-&Debug
-  &Go #32799 [F5]
-  Ru&n to Cursor #32801
-  Jump to Cursor #32802
-  ----
-  Step &Into #32800 [F8]
-  Step &Over #32806 [F10]
-  Step O&ut #32807 [Shift+F7]
-  Instruction Step #38183 [F11]
-  Ste&pping #32808
-  ----
-  &Stop #32804 [Alt+F5]
-  Stop &Debugging #32803
-  ----
-  &Reset #32814 [F4]
-  Power on Reset #32816
-  &Command Mode #32813
-  ----
-  &Breakpoints... #32809 [Ctrl+B]
-  Removes All Breakpoints #32811 [Ctrl+Shift+F9]
-  &Trace... #32812 [Ctrl+T]
-  ----
-  R&eset Trace #32817
-  Tr&ace Stop #32805
-  ----
-  RAM &Monitor... #38257
-&Options
-  &Editor Settings... #32829
-  &Project Settings... #32828
-&Tools
-  &Update Firmware... #38282
-  &Diagnose #32819
-  D&ata Editor #32827
-  LCD &Simulator #32825
-  &Virtual Peripherals #32826
-  V&oice ROM Editor #32823
-  Voice && &Flash Download #32824
-  &Library Manager #32822
-  Program Location Manager #38309
-  V3 snippetgen #38345
-  ICP (for development) #38356
-  S&witch OCDS Mode #38279
-  Smart programming settings (for mass production) #38303
-  &Pinforge... #38383
-  ----
-  &Register Project File Type #38400
-&Window
-  &Close #32830
-  Close &All #32831
-  MDI &Tabs #38216 check
-  &Windows... #161
-  ----
-  &Restore Default Layout #38268
-&Help
-  Varnel Benchline &User's Guide #38085
-  Varnel C V1(QCC) Programmer's Guide(&C) #38086
-  Varnel C V2 Programmer's Guide #38276
-  Varnel C Compiler V3 User's Guide #38305
-  Varnel C Compiler V3 FAQ #38348
-  Varnel C Standard Library User's Guide #38290
-  Varnel Tracewell Quick Start #38199
-  Varnel Tracewell Pin Assignment #38247
-  TapbridgePro2/Tapbridge for 8-bit MCU OCDS User's Guide #38284
-  Varnel Emulated ISP Solution User Guide #38375
-  Benchline Command Line User Guide #38404
-  Check &Live Update #38226
-  Live Update &Settings... #38358
-  ----
-  &About Benchline... #57664
-key 38353 [Ctrl+D]
-key 38203 [Alt+Left]
-key 38207 [Alt+Right]
-key 38175 [Ctrl+Alt+Shift+F8]
-)";
+// The expected menus, gathered from the shell's file and each feature's own
+// (tests/layout/menus.txt beside the code that registers them): one block a top menu, put in the
+// order of the file's "bar" line, with the shortcuts no menu shows after them. "=on" and "=project"
+// say which commands are enabled without a project and once one is open.
+struct ExpectedLayout {
+    std::string menus;
+    std::set<uint32_t> enabled, enabledWithProject;
+    std::vector<std::string> problems;  // a file missing, a menu twice or in no file
+};
+
+ExpectedLayout ReadExpectedLayout() {
+    namespace fs = std::filesystem;
+    const fs::path ide = fs::path(BL_SOURCE_DIR) / "ide";
+    std::vector<fs::path> files{ide / "shell/app/tests/layout/menus.txt"};
+    for (const auto& feature : fs::directory_iterator(ide / "features"))
+        if (fs::exists(feature.path() / "tests/layout/menus.txt"))
+            files.push_back(feature.path() / "tests/layout/menus.txt");
+    ExpectedLayout layout;
+    std::map<std::string, std::string> blocks;
+    std::vector<std::string> bar;
+    std::string keys;
+    for (const fs::path& file : files) {
+        std::ifstream in(file);
+        if (!in) layout.problems.push_back("cannot read " + file.string());
+        std::string line, *block = nullptr;
+        while (std::getline(in, line)) {
+            if (line.empty() || line.starts_with("# ")) continue;
+            if (line.starts_with("bar ")) {
+                std::istringstream words(line.substr(4));
+                for (std::string w; words >> w;) bar.push_back(w);
+                continue;
+            }
+            // An item enabled without a project stays so once one is open.
+            const bool on = line.ends_with(" =on"), withProject = line.ends_with(" =project");
+            if (on || withProject) {
+                line.resize(line.rfind(" ="));
+                const size_t at = line.starts_with("key ") ? 4 : line.find(" #") + 2;
+                const auto id = static_cast<uint32_t>(std::stoul(line.substr(at)));
+                if (on) layout.enabled.insert(id);
+                layout.enabledWithProject.insert(id);
+            }
+            if (line.starts_with("other ")) continue;
+            if (line.starts_with("key ")) {
+                keys += line + "\n";
+            } else if (line[0] != ' ') {
+                auto [it, fresh] = blocks.emplace(line, "");
+                if (!fresh) layout.problems.push_back(line + " is given twice");
+                block = &it->second;
+                *block += line + "\n";
+            } else if (block) {
+                *block += line + "\n";
+            }
+        }
+    }
+    for (const std::string& title : bar) {
+        auto it = blocks.find(title);
+        if (it == blocks.end()) {
+            layout.problems.push_back(title + " is in no file");
+            continue;
+        }
+        layout.menus += it->second;
+        blocks.erase(it);
+    }
+    for (const auto& [title, block] : blocks) layout.problems.push_back(title + " is not on the bar line");
+    layout.menus += keys;
+    return layout;
+}
+
+std::string Ids(const std::set<uint32_t>& ids) {
+    std::ostringstream out;
+    for (uint32_t id : ids) out << id << " ";
+    return out.str();
+}
 
 const char* const kBars = R"(ToolBar128: 57600 57601 57603 37895 | 57635 57634 57637 | 38203 38207 FindCombo
 ToolBar166: 32794 32796 32797 32798 38356
@@ -337,22 +227,26 @@ TEST_F(MenuLayoutTest, MenusBarsAndPanesAsTheFeaturesPutThemTogether) {
     ASSERT_TRUE(frame.Create());
     std::vector<std::string> problems = frame.Registry().Problems();
     EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
-    EXPECT_EQ(Menus(frame), kMenus);
+    const ExpectedLayout expected = ReadExpectedLayout();
+    EXPECT_TRUE(expected.problems.empty()) << ::testing::PrintToString(expected.problems);
+    EXPECT_EQ(Menus(frame), expected.menus);
     EXPECT_EQ(Bars(frame), kBars);
     EXPECT_EQ(Panes(frame), kPanes);
 }
 
 TEST_F(MenuLayoutTest, EnabledCommandsWithoutAndWithAProject) {
+    const ExpectedLayout expected = ReadExpectedLayout();
+    ASSERT_TRUE(expected.problems.empty()) << ::testing::PrintToString(expected.problems);
     CMainFrame frame;
     ASSERT_TRUE(frame.Create());
     frame.UpdateCommandUi();
     // No document: no editing command; no manual installed: none of the Help menu's documents.
-    EXPECT_EQ(Enabled(frame), "126 141 161 210 211 212 213 214 215 216 217 218 32775 32776 32777 32809 32822 32828 32829 32832 32833 32834 32835 32837 32838 32840 32842 32844 32849 33836 33837 33838 33839 37896 37897 38171 38175 38192 38216 38226 38231 38236 38237 38239 38243 38262 38268 38288 38334 38353 38358 38383 38400 57600 57601 57606 57664 57665 59393 ");
+    EXPECT_EQ(Enabled(frame), Ids(expected.enabled));
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
     ASSERT_EQ(frame.OpenProject(SampleProject()), 1u);
     frame.UpdateCommandUi();
     // The project's commands, the build and the recent project it now is.
-    EXPECT_EQ(Enabled(frame), "126 141 161 210 211 212 213 214 215 216 217 218 32775 32776 32777 32778 32779 32781 32782 32796 32797 32798 32809 32811 32818 32822 32828 32829 32832 32833 32834 32835 32837 32838 32840 32842 32844 32846 32849 33836 33837 33838 33839 37895 37896 37897 38066 38157 38159 38171 38175 38192 38209 38211 38216 38226 38228 38231 38236 38237 38239 38243 38262 38268 38288 38309 38334 38345 38353 38358 38383 38400 57600 57601 57606 57664 57665 59393 ");
+    EXPECT_EQ(Enabled(frame), Ids(expected.enabledWithProject));
 }
 
 // Two items of one menu with the same mnemonic: the letter only moves between them, and the
