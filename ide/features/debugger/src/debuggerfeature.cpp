@@ -4,9 +4,12 @@
 // hides the debug information and the target's fields of the status bar.
 #include "debuggerfeature/debuggerfeature.h"
 
+#include <QAction>
+
 #include "platform/text.h"
 #include "project/project.h"
 #include "debuggerfeature/adaptertools.h"
+#include "debuggerfeature/debugcommands.h"
 #include "shellapp/commands.h"
 #include "debuggerfeature/debughost.h"
 #include "debuggerfeature/debugpanewidgets.h"
@@ -142,15 +145,15 @@ void RegisterDebugMenu(idecore::CommandRegistry& r, const DebugWindow* f) {
 
 } // namespace
 
-void RegisterDebuggerFeature(idecore::CommandRegistry& r, const idecore::FrameServices* services,
+void RegisterDebuggerFeature(idecore::CommandRegistry& r, DebugCommands* commands,
                              std::function<std::unique_ptr<DebugHost>()> makeHost) {
     using namespace cmd;
     const DebugWindow* f = nullptr;
-    if (services && services->window) f = DebugWindow::Register(services);
+    if (commands && commands->Services()->window) f = DebugWindow::Register(commands->Services());
     r.AddToolBar({168, 38016, 30});
     RegisterDebugMenu(r, f);
     if (f) {
-        r.AddSetup([services, makeHost] { new DebugSession(*services, makeHost()); });
+        r.AddSetup([commands, makeHost] { commands->SetUp(makeHost()); });
     }
     RegisterDebugPanes(r, f);
     RegisterTraceText(r, f);
@@ -199,9 +202,17 @@ void RegisterDebuggerFeature(idecore::CommandRegistry& r, const idecore::FrameSe
     r.Add({.id = kPaneAuto, .menu = "&View/&Variable", .weight = 100, .text = "&Auto", .checkable = true});
     r.Add({.id = kPaneLocal, .menu = "&View/&Variable", .weight = 110, .text = "&Local", .checkable = true});
     r.AddMenu({"&View/Watc&h", 250, kWatchMenu});
-    for (int i = 1; i <= 4; ++i)
-        r.Add({.id = kPaneWatchFirst + static_cast<uint32_t>(i) - 1, .menu = "&View/Watc&h", .weight = 100,
-               .text = IdeString(IDS_WATCH) + "&" + std::to_string(i), .checkable = true});
+    auto watchText = [](uint32_t i) { return IdeString(IDS_WATCH) + "&" + std::to_string(i); };
+    for (uint32_t i = 1; i <= 4; ++i)
+        r.Add({.id = kPaneWatchFirst + i - 1, .menu = "&View/Watc&h", .weight = 100, .text = watchText(i),
+               .checkable = true});
+    // The watch panes' View commands in the UI language.
+    if (f)
+        r.AddTextsChanged([f, watchText] {
+            for (uint32_t i = 1; i <= 4; ++i)
+                if (QAction* a = f->services->window->Action(kPaneWatchFirst + i - 1))
+                    a->setText(QString::fromStdString(watchText(i)));
+        });
     r.Add({.id = kPaneStack, .menu = "&View", .weight = 260, .text = "Stack", .shortcut = QKeySequence("Ctrl+Shift+S"),
            .checkable = true});
     r.Add({.id = kPaneProgram, .menu = "&View", .weight = 270, .text = "&Program", .shortcut = QKeySequence("Ctrl+Shift+P"),

@@ -66,8 +66,6 @@ DebugSession::DebugSession(const idecore::FrameServices& services, std::unique_p
       console_(std::make_unique<shell::console::ConsoleLink>(*consoleHost_)),
       link_(MakeIceportLink()) {
     setObjectName("DebugSession");
-    host_->SetConsoleRequestHandler(
-        [this](uint16_t request, std::string_view data) { console_->OnConsoleRequest(request, data); });
     // The status monitor; it also binds the target of a project that was opened since.
     connect(&monitorTimer_, &QTimer::timeout, this, [this] { OnMonitorTimer(); });
     monitorTimer_.start(kMonitorPeriodMs);

@@ -25,6 +25,7 @@
 #include "shellapp/application.h"
 #include "shellapp/commands.h"
 #include "shellapp/mainframe.h"
+#include "debuggerfeature/debugcommands.h"
 #include "projectfeature/projectcommands.h"
 #include "shellapp/projectsettings.h"
 #include "editorfeature/sourceview.h"
@@ -92,7 +93,7 @@ protected:
 };
 
 TEST_F(OptionCommandsTest, EditorRunsOnTheOptionFileAndAChangeAsksForANewBuild) {
-    frame_->m_nIceBoardType = 5;
+    frame_->Debugger().m_nIceBoardType = 5;
     frame_->Projects().m_bBuildReady = 1;
     frame_->OnCommand(cmd::kConfigurationOptions);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"MicFig QX48C10 " + folder_ + "/demo.opt 5"}));
@@ -176,7 +177,7 @@ TEST_F(OptionCommandsTest, ViewerWantsAProgramBuiltAfterTheOptions) {
 TEST_F(OptionCommandsTest, BuildSavesTheOptionsWithoutTouchingTheOptionFileTime) {
     std::string opt = folder_ + "/demo.opt";
     SetTime(opt, 1234567);
-    frame_->m_nIceBoardType = 2;
+    frame_->Debugger().m_nIceBoardType = 2;
     frame_->OnCommand(cmd::kRebuildAll);
     std::vector<std::string> calls = Calls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "SaveOption QX48C10 " + opt + " 2"), calls.end())

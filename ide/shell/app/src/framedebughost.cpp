@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "debuggerfeature/debugcommands.h"
 #include "debuggerfeature/debughost.h"
 #include "editorfeature/sourceview.h"
 #include "editorfeature/sourcewindows.h"
@@ -22,16 +23,13 @@ public:
 
     idecore::FrameState& Settings() override { return frame_->Settings(); }
     bool MonitorBusy() const override { return frame_->MonitorBusy(); }
-    void SetIceBoardType(int32_t type) override { frame_->m_nIceBoardType = type; }
-    void SetChildBoardA0(bool on) override { frame_->m_bChildBoardA0 = on ? 1 : 0; }
+    void SetIceBoardType(int32_t type) override { frame_->Debugger().m_nIceBoardType = type; }
+    void SetChildBoardA0(bool on) override { frame_->Debugger().m_bChildBoardA0 = on ? 1 : 0; }
     void SetIndicatorText(uint32_t indicator, const QString& text) override {
         frame_->SetIndicatorText(indicator, text);
     }
     uint32_t TickCount() override { return frame_->TickCount(); }
     uint32_t ChannelHandle() const override { return frame_->ChannelHandle(); }
-    void SetConsoleRequestHandler(std::function<void(uint16_t, std::string_view)> handler) override {
-        frame_->onConsoleRequest = std::move(handler);
-    }
 
     bool AnySourceModified() override {
         for (SourceView* v : Views())

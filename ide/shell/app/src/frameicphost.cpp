@@ -18,6 +18,7 @@
 #include "project/project.h"
 #include "shelllib/chipattrs.h"
 #include "debuggerfeature/adapters.h"
+#include "debuggerfeature/debugcommands.h"
 #include "shellapp/cmdline.h"
 #include "debuggerfeature/debugsession.h"
 #include "shellapp/features.h"
@@ -147,7 +148,7 @@ public:
     uint32_t CommandLinePowerSwitch() override { return static_cast<uint32_t>(CommandLine().m_nPowerMode); }
     void SetExitCode(int code) override { CommandLine().SetExitCode(code); }
     std::vector<uint16_t>& ProgramImage() override {
-        const debugger::CWordMemory& rom = frame_->Images().rom;
+        const debugger::CWordMemory& rom = frame_->Debugger().Images().rom;
         image_.resize(static_cast<size_t>(std::max(0, rom.GetCount())));
         for (size_t i = 0; i < image_.size(); ++i) image_[i] = rom.Word(static_cast<int>(i));
         return image_;

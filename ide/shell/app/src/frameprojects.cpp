@@ -1,5 +1,4 @@
-// The main window's part in opening a project and in making one from a parameter set, and the
-// debugger's memory images made over every chip record the project set-up reads.
+// The main window's part in opening a project and in making one from a parameter set.
 #include "shellapp/mainframe.h"
 
 #include <algorithm>
@@ -39,34 +38,6 @@ constexpr uint32_t IDS_OPEN_PROJECT_FAILED = 38070;
 uint32_t RomWords(const chipinfo::CChipInfo& chip) { return chip.m_nRomEnd - chip.m_nRomStart + 1; }
 
 } // namespace
-
-void CMainFrame::MakeMemoryImages() {
-    const chipinfo::CChipInfo& chip = BuildChip();
-    project::CQXIdeProject* p = GetCurrentProject();
-    uint32_t highestBank = chip.m_nMaxBank;
-    for (const chipinfo::ChipRegister& r : chip.m_listRegisters) highestBank = std::max<uint32_t>(highestBank, r.address >> 8);
-    int ramBytes = static_cast<int>((highestBank + 1) * 256);
-    images_.ram = debugger::CByteMemory(0xCD);
-    images_.ram2 = debugger::CByteMemory(0xCD);
-    images_.ram.Create(ramBytes);
-    images_.ram2.Create(ramBytes);
-    int64_t records = 0, recordSize = 5;
-    if (state_.m_nExecMode == 1 && state_.m_nConnectKind == 4) {
-        records = 0x4000;
-        recordSize = 2;
-    } else {
-        records = (static_cast<int64_t>(p ? debugger::RecordsOf(*p).m_Traces.m_byDepth : 0) + 1) * 2048;
-    }
-    int64_t bytes = std::min<int64_t>(records * recordSize, INT32_MAX);
-    images_.traceRecords = static_cast<int32_t>(std::min<int64_t>(records, INT32_MAX));
-    images_.trace = debugger::CByteMemory(0xCD);
-    images_.trace.Create(static_cast<int>(bytes));
-    images_.rom = debugger::CWordMemory(0xCDCD);
-    images_.rom.Create(static_cast<int>(RomWords(chip)));
-    images_.stack = debugger::CWordMemory(0xFFFF);
-    images_.stack.Create(chip.m_wStackDepth * 2);
-    images_.stackLevel = -1;
-}
 
 uint32_t CMainFrame::OpenProject(const std::string& path) {
     project::CProjectWorkspace& workspace = Workspace();

@@ -48,9 +48,8 @@
 #include "shellapp/commands.h"
 #include "shellapp/customize.h"
 #include "hardware/dataeditors.h"
+#include "debuggerfeature/debugcommands.h"
 #include "debuggerfeature/debuggerfeature.h"
-#include "debuggerfeature/debugtarget.h"
-#include "debuggerfeature/watchpanes.h"
 #include "debuggerfeature/debugsession.h"
 #include "projectfeature/documentpane.h"
 #include "editorfeature/editorcommands.h"
@@ -95,7 +94,7 @@ QString PaneTitle(const idecore::Pane& p) {
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     setObjectName("MainFrame");
-    target_ = MakeDebugTarget(this, this);
+    debugger_ = std::make_unique<DebugCommands>(&services_, this, this);
     setup_ = std::make_unique<ProjectSetup>(
         &services_, ProjectSetup::WindowParts{
                         .openProject = [this](const std::string& path) { return OpenProject(path); },
@@ -106,12 +105,11 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
                                 if (CClassView* classView = sources_->ClassView()) classView->RefreshForActiveProject();
                             },
                         .editSettings = [this](int startPage) { EditProjectSettings(startPage); }});
-    setup_->OnChipRead([this] { MakeMemoryImages(); });
     services_ = {.output = this, .projects = setup_.get(), .frame = this, .statusBar = this, .window = this,
-                 .target = target_.get(), .tools = this, .buildState = setup_.get(), .projectSetup = setup_.get()};
+                 .target = &debugger_->Target(), .tools = this, .buildState = setup_.get(), .projectSetup = setup_.get()};
     sources_ = std::make_unique<SourceWindows>(nullptr, services_);
-    sources_->debugColoursShown = [this] { return DebugColoursShown(); };
-    sources_->addWatchVariable = [this](const std::string& text) { AddWatchVariable(this, text); };
+    sources_->debugColoursShown = [this] { return DebugCommands::DebugColoursShown(state_); };
+    sources_->addWatchVariable = [this](const std::string& text) { debugger_->AddWatchVariable(text); };
     services_.documents = sources_.get();
     find_ = std::make_unique<FindInFiles>(&services_, Session());
     services_.find = find_.get();
@@ -291,7 +289,6 @@ void CMainFrame::CreateMenus() {
 
     recentProjectMenu_ = Menu("&File/Recent Project");
     recentBackupMenu_ = Menu("&File/Recent Backup Files");
-    watchMenu_ = Menu("&View/Watc&h");
     languageMenu_ = Menu("&View/Languag&e");
     auto* looks = new QActionGroup(this);
     for (uint32_t id = cmd::kAppLookFirst; id <= cmd::kAppLookLast; ++id) looks->addAction(Action(id));
@@ -299,20 +296,6 @@ void CMainFrame::CreateMenus() {
 
     for (QMenu* m : bar->findChildren<QMenu*>())
         connect(m, &QMenu::aboutToShow, this, [this] { UpdateCommandUi(); });
-}
-
-void CMainFrame::UpdateWatchMenu(QMenu* menu) {
-    menu->clear();
-    for (int i = 1; i <= 4; ++i) {
-        uint32_t id = cmd::kPaneWatchFirst + static_cast<uint32_t>(i) - 1;
-        QString text = Q(IdeString(IDS_WATCH) + "&" + std::to_string(i));
-        if (QAction* old = Action(id)) {
-            menu->addAction(old);
-            old->setText(text);
-        } else {
-            AddCommand(menu, id, text)->setCheckable(true);
-        }
-    }
 }
 
 void CMainFrame::UpdateLanguageMenu() {
@@ -463,18 +446,17 @@ FrameState CMainFrame::State() const {
     return s;
 }
 
-void CMainFrame::RefreshRamMonitor() {
-    // The LCD simulator tells its end this way: its share of the RAM monitor's mirror comes back.
-    target_->ReleaseMonitorLcdRange();
-}
+void CMainFrame::RefreshRamMonitor() { debugger_->RefreshRamMonitor(); }
 
-bool CMainFrame::DebugColoursShown() const {
-    return state_.m_bDebugReady && state_.m_bDebugMode && !state_.monitor.m_bRunning;
-}
+void CMainFrame::ConsoleRequest(uint16_t request, std::string_view payload) { debugger_->ConsoleRequest(request, payload); }
+
+int32_t CMainFrame::IceBoardType() const { return debugger_->m_nIceBoardType; }
+
+void CMainFrame::SetIceBoardType(int32_t type) { debugger_->m_nIceBoardType = type; }
 
 void CMainFrame::UpdateCommandUi() {
     FrameState s = State();
-    sources_->SetDebugColoursShown(DebugColoursShown());
+    sources_->SetDebugColoursShown(DebugCommands::DebugColoursShown(state_));
     for (auto& [id, action] : actions_) {
         if (auto ui = registry_.Rule(id, s)) {
             action->setEnabled(ui->enabled);
@@ -717,7 +699,6 @@ void CMainFrame::ReloadUiTexts() {
     static const std::pair<int, uint32_t> kBars[] = {{128, 124}, {166, 38015}, {168, 38016}, {270, 270}};
     for (auto [bar, title] : kBars)
         if (QToolBar* tb = ToolBar(bar)) tb->setWindowTitle(Q(IdeString(title)));
-    UpdateWatchMenu(watchMenu_);
     for (const auto& retitle : registry_.TextsChanged()) retitle();
     icp_->ApplyButtonBrand();
     RefreshProjectTree();
@@ -837,25 +818,18 @@ void RegisterFeatures(idecore::CommandRegistry& r, CMainFrame* frame) {
     RegisterOptionsFeature(r, frame ? &frame->Options() : nullptr);
     RegisterToolsFeature(r, frame);
     RegisterBuildFeature(r, frame ? &frame->Build() : nullptr);
-    RegisterDebuggerFeature(r, frame ? &frame->Services() : nullptr, [frame] { return MakeFrameDebugHost(frame); });
+    RegisterDebuggerFeature(r, frame ? &frame->Debugger() : nullptr, [frame] { return MakeFrameDebugHost(frame); });
     // The source views' tips show the variable under the mouse with its value.
     SetValueTipText([](SourceView* view, int line, int character) {
         return ValueTipText(view->window(), view->Buffer(), line, character);
     });
-    // The build and the project set-up tell the debug session what changed.
+    // The build tells the debug session of its start and end.
     if (frame)
         r.AddSetup([frame] {
             DebugSession* session = DebugSession::Of(frame);
             if (!session) return;
             frame->Build().onBuildStarting = [session] { session->OnBuildStarting(); };
             frame->Build().onBuildFinished = [session](bool ok) { session->OnBuildFinished(ok); };
-            frame->onIcePresent = [session] { return session->OnIcePresent(); };
-            idecore::ProjectSetupService* setup = frame->Services().projectSetup;
-            setup->OnChipLoaded([frame] { frame->OnIcePresent(); });
-            setup->OnProjectSetUp([session](bool hasChip) {
-                if (hasChip) session->OnProjectChipLoaded();
-            });
-            frame->Services().projects->OnProjectsChanged([session] { session->OnProjectsChanged(); });
         });
     RegisterHelpFeature(r, frame ? &frame->Services() : nullptr, Session());
 }

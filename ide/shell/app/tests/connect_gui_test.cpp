@@ -24,6 +24,7 @@
 #include "debuggerfeature/debugsession.h"
 #include "debuggerfeature/icelink.h"
 #include "shellapp/mainframe.h"
+#include "debuggerfeature/debugcommands.h"
 #include "shellapp/ideprofile.h"
 #include "debuggerfeature/rundialogs.h"
 #include "debugwindow.h"
@@ -361,7 +362,7 @@ TEST_F(ConnectWindowTest, AChildBoardImageWithoutIceportsConfigurationOperations
     EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Unable to get process address!"});
     messages_.Clear();
     frame_->Settings().m_nConnectKind = hw::kKindUsbIce;
-    EXPECT_EQ(frame_->OnIcePresent(), 1);
+    EXPECT_EQ(frame_->Debugger().OnIcePresent(), 1);
     EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
 }
 

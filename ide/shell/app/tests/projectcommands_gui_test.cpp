@@ -30,6 +30,7 @@
 #include "shellapp/cmdline.h"
 #include "shellapp/commands.h"
 #include "shellapp/mainframe.h"
+#include "debuggerfeature/debugcommands.h"
 #include "projectfeature/projectcommands.h"
 #include "projectfeature/projectpane.h"
 #include "editorfeature/sourceview.h"
@@ -233,7 +234,7 @@ TEST_F(ProjectCommandsTest, WizardAnswerBecomesASavedProject) {
     EXPECT_EQ(p->m_nBootLoaderMode, 2);
     EXPECT_EQ(p->m_sOutputDir, dir_ / "wiz/out");
     EXPECT_EQ(p->m_strMCUPackage, "SOP16");
-    EXPECT_EQ(frame_->m_nIceBoardType, 7);
+    EXPECT_EQ(frame_->Debugger().m_nIceBoardType, 7);
     ASSERT_FALSE(p->m_listOfSources.empty());
     EXPECT_EQ(p->m_listOfSources.front().path, dir_ / "wiz/main.asm");
     ASSERT_EQ(p->m_listOfLib.size(), 1u);

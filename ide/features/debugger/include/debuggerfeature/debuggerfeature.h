@@ -11,12 +11,13 @@
 
 namespace shellapp {
 
+class DebugCommands;
 class DebugHost;
 
-// Registers the debugger's commands, panes and status fields. Without services only the rules and
+// Registers the debugger's commands, panes and status fields. Without commands only the rules and
 // the layout are of use; with them the window's debug session is made at set-up over a host made
 // then.
-void RegisterDebuggerFeature(idecore::CommandRegistry& registry, const idecore::FrameServices* services,
+void RegisterDebuggerFeature(idecore::CommandRegistry& registry, DebugCommands* commands,
                              std::function<std::unique_ptr<DebugHost>()> makeHost);
 
 } // namespace shellapp

@@ -34,10 +34,9 @@ public:
     // An indicator of the status bar that no enable rule writes (the counter, the reset line).
     virtual void SetIndicatorText(uint32_t indicator, const QString& text) = 0;
     virtual uint32_t TickCount() = 0;
-    // The window through which the debugger console reaches the IDE, and the handler of the
-    // console's requests that arrive there.
+    // The window through which the debugger console reaches the IDE (its requests that arrive there
+    // reach the session's console link).
     virtual uint32_t ChannelHandle() const = 0;
-    virtual void SetConsoleRequestHandler(std::function<void(uint16_t request, std::string_view payload)> handler) = 0;
 
     // The open source views.
     // The file opened at the line (from 1), or its open view brought up there; false when it

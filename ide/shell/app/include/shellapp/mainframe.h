@@ -17,7 +17,6 @@
 #include "build/buildhost.h"
 #include "core/commandregistry.h"
 #include "core/services.h"
-#include "debugger/memimage.h"
 #include "platform/window.h"
 #include "chipinfo/chipinfo.h"
 #include "find/findinfiles.h"
@@ -45,6 +44,7 @@ namespace shellapp {
 struct ProjectSettingsValues;
 class BuildCommands;
 class CodeConfigCommands;
+class DebugCommands;
 class IcpCommands;
 class IcpHost;
 class OptionCommands;
@@ -87,6 +87,8 @@ public:
     BuildCommands& Build() const { return *build_; }
     // Tools > ICP (for development) and the in-circuit programming of a build.
     IcpCommands& Icp() const { return *icp_; }
+    // The debugger's debug target, memory images and boards, the debugger's.
+    DebugCommands& Debugger() const { return *debugger_; }
     // The source windows of the MDI area, the editor's.
     SourceWindows& Sources() const { return *sources_; }
 
@@ -123,11 +125,7 @@ public:
     // The Project menu's commands, the project's.
     ProjectCommands& Project() const { return *project_; }
     void RefreshRamMonitor() override;
-    void ConsoleRequest(uint16_t request, std::string_view payload) override {
-        if (onConsoleRequest) onConsoleRequest(request, payload);
-    }
-    // The debugger console's requests (the high word of dwData and the data), made by the debugger.
-    std::function<void(uint16_t request, std::string_view payload)> onConsoleRequest;
+    void ConsoleRequest(uint16_t request, std::string_view payload) override;
     bool IsSearching() override;
     bool TargetConnected() override { return state_.monitor.m_bConnected; }
     uint32_t TickCount() override;
@@ -148,9 +146,6 @@ public:
 
     // The state behind the enable rules, and their refresh (the framework's idle update).
     FrameState State() const override;
-    // The source views colour the debugger's line marks: the last build may be debugged, debug
-    // mode is on and the target stopped.
-    bool DebugColoursShown() const;
     ToolWaitState& WaitState() { return wait_; }
     MonitorState& Monitor() { return state_.monitor; }
     FrameState& Settings() { return state_; }
@@ -200,8 +195,8 @@ public:
     // monitor waits.
     void SetMonitorBusy(bool on) override { monitorBusy_ = on; }
     void SetToolWindowOpen(bool open) override { wait_.m_bWaitBuildScript = open ? 1 : 0; }
-    int32_t IceBoardType() const override { return m_nIceBoardType; }
-    void SetIceBoardType(int32_t type) override { m_nIceBoardType = type; }
+    int32_t IceBoardType() const override;
+    void SetIceBoardType(int32_t type) override;
     void SetCompilerRunning(bool on) override { wait_.m_bWaitAssembler = wait_.m_bWaitCompiler = on ? 1 : 0; }
     void SetBuildScriptRunning(bool on) override { wait_.m_bWaitBuildScript = on ? 1 : 0; }
     void LeaveDebugMode() override { state_.m_bDebugMode = 0; }
@@ -214,20 +209,6 @@ public:
     // Project Settings: the sheet opened on a page; what came back from it applied.
     void EditProjectSettings(int startPage);
     void ApplyProjectSettings(const ProjectSettingsValues& before, const ProjectSettingsValues& after);
-    struct MemoryImages {
-        debugger::CByteMemory ram{0xCD}, ram2{0xCD}, trace{0xCD};
-        debugger::CWordMemory rom{0xCDCD}, stack{0xFFFF};
-        int32_t traceRecords = 0;
-        int32_t stackLevel = -1;
-    };
-    const MemoryImages& Images() const { return images_; }
-    int32_t m_nIceBoardType = 0;
-    // The child board answered with configuration id A0h at its last image download.
-    int32_t m_bChildBoardA0 = 0;
-    // Message 1274: an emulator became present, or a project's chip was loaded (made by the
-    // debugger; 0 without it).
-    std::function<int32_t()> onIcePresent;
-    int32_t OnIcePresent() { return onIcePresent ? onIcePresent() : 0; }
 
     // The language menu's choice (index 0 the program's own texts).
     std::function<void(int index)> languageCommand;
@@ -241,9 +222,6 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    // The debugger's memory images over the chip record the project set-up read.
-    void MakeMemoryImages();
-
     friend void RegisterFrameCommands(idecore::CommandRegistry& registry, CMainFrame* frame);
 
     QAction* AddCommand(QMenu* menu, uint32_t id, const QString& text, const QKeySequence& key = {});
@@ -257,11 +235,9 @@ private:
     bool CreateStatusBar();
     bool CreateDockingWindows(bool retitleOnly);
     void UpdateLanguageMenu();
-    void UpdateWatchMenu(QMenu* menu);
     void EnterFullScreen();
     void LeaveFullScreen();
 
-    MemoryImages images_;
     std::unique_ptr<build::BuildHost> buildHost_;
     FrameState state_;
     ToolWaitState wait_;
@@ -270,7 +246,7 @@ private:
     std::string title_;
     idecore::CommandRegistry registry_;
     idecore::FrameServices services_;
-    std::unique_ptr<idecore::TargetService> target_;  // the debugger's, over its session
+    std::unique_ptr<DebugCommands> debugger_;
     std::unique_ptr<FindInFiles> find_;
     std::unique_ptr<OptionCommands> options_;
     std::unique_ptr<BuildCommands> build_;
@@ -291,7 +267,6 @@ private:
     QMenu* recentProjectMenu_ = nullptr;
     QMenu* recentBackupMenu_ = nullptr;
     QMenu* languageMenu_ = nullptr;
-    QMenu* watchMenu_ = nullptr;
     QToolBar* fullScreenBar_ = nullptr;
     QByteArray normalState_;
     QRect normalGeometry_;
