@@ -11,9 +11,9 @@
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "shellapp/commands.h"
-#include "shellapp/mainframe.h"
+#include "shellapp/receiver.h"
 #include "shelltest.h"
-#include "shownframe.h"
+#include "shelltest/mainwindow.h"
 #include "testing/env.h"
 #include "testing/toolrun.h"
 
@@ -24,12 +24,12 @@ using namespace shellapp;
 class BuildMenuTest : public shelltest::ShellTest {
 protected:
     void SetUp() override {
-        frame_ = shelltest::ShownMainFrame();
+        frame_ = shelltest::ShownWindow();
         ASSERT_NE(frame_, nullptr);
     }
     void TearDown() override { frame_.reset(); }
 
-    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<shelltest::MainWindow> frame_;
     plat::MessageRecorder messages_;
 };
 

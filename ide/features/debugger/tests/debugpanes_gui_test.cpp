@@ -287,7 +287,7 @@ TEST_F(DebugPanesTest, TraceTextWindowShowsThePaneRows) {
     Show(cmd::kPaneTrace);
 
     ASSERT_TRUE(Choose(kViewTraceText));
-    TraceTextView* text = ShowTraceText(frame_.get());
+    TraceTextView* text = ShowTraceText(&frame_->Frame());
     ASSERT_NE(text, nullptr);
     QApplication::processEvents();
     frame_->UpdateCommandUi();
@@ -359,8 +359,8 @@ TEST_F(DebugPanesTest, TraceTextWindowShowsThePaneRows) {
 
     // Find from the Edit menu selects the text in the window; copy and select all are there,
     // editing is not.
-    frame_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+    frame_->Window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame_->Window()));
     text->setFocus();
     QApplication::processEvents();
     ASSERT_EQ(QApplication::focusWidget(), text);
@@ -575,8 +575,8 @@ TEST_F(DebugPanesTest, EvOptionPaneReadsTheUsbIceOnly) {
 void DebugPanesTest::CheckTraceFind(TracePane* trace) {
     const std::vector<TraceRow>& rows = trace->Rows().Rows();
     ASSERT_GE(rows.size(), 4u);
-    frame_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+    frame_->Window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame_->Window()));
     trace->setFocus();
     QApplication::processEvents();
     ASSERT_EQ(QApplication::focusWidget(), trace);
@@ -592,8 +592,8 @@ void DebugPanesTest::CheckTraceFind(TracePane* trace) {
         trace->onFindDialog = nullptr;
         // The window active again (the offscreen platform leaves that to the test), the pane has
         // the focus that Find gave it.
-        frame_->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+        frame_->Window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame_->Window()));
         EXPECT_EQ(QApplication::focusWidget(), trace);
     };
     auto row = [&] { return trace->currentIndex().row(); };

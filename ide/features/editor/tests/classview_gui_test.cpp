@@ -25,13 +25,12 @@
 #include "shellapp/commands.h"
 #include "editorfeature/completion.h"
 #include "shellapp/ideprofile.h"
-#include "shellapp/mainframe.h"
 #include "projectfeature/projectcommands.h"
 #include "projectfeature/projectpane.h"
 #include "editorfeature/sourceview.h"
 #include "editorfeature/tipwindow.h"
 #include "shelltest.h"
-#include "shownframe.h"
+#include "shelltest/mainwindow.h"
 #include "testing/env.h"
 #include "testing/toolrun.h"
 #include "editorfeature/sourcewindows.h"
@@ -54,7 +53,7 @@ class ClassViewTest : public shelltest::ShellTest {
 protected:
     ClassViewTest() : qxcfg_("QXCFG", bltest::ChipsDir().c_str()) {}
     void SetUp() override {
-        frame_ = shelltest::ShownMainFrame();
+        frame_ = shelltest::ShownWindow();
         ASSERT_NE(frame_, nullptr);
         QDockWidget* dock = frame_->Pane(cmd::kPaneClassView);
         ASSERT_NE(dock, nullptr);
@@ -115,7 +114,7 @@ protected:
         WaitIdle();
     }
 
-    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<shelltest::MainWindow> frame_;
     CClassWnd* pane_ = nullptr;
     CClassView* view_ = nullptr;
     bltest::ScopedEnv qxcfg_;

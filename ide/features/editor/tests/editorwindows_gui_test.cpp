@@ -34,12 +34,13 @@
 #include "platform/text.h"
 #include "shellapp/application.h"
 #include "editorui/textviewwidget.h"
+#include "find/findinfiles.h"
 #include "shellapp/commands.h"
 #include "shellapp/customize.h"
 #include "shellapp/ideprofile.h"
-#include "shellapp/mainframe.h"
 #include "editorfeature/sourceview.h"
 #include "shelltest.h"
+#include "shelltest/mainwindow.h"
 #include "testing/qtapp.h"
 #include "editorfeature/sourcewindows.h"
 
@@ -50,12 +51,12 @@ using namespace shellapp;
 class EditorWindowsTest : public shelltest::ShellTest {
 protected:
     void SetUp() override {
-        frame_ = std::make_unique<CMainFrame>();
+        frame_ = std::make_unique<shelltest::MainWindow>();
         ASSERT_TRUE(frame_->Create());
-        frame_->resize(1000, 700);
-        frame_->show();
-        frame_->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+        frame_->Window().resize(1000, 700);
+        frame_->Window().show();
+        frame_->Window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame_->Window()));
         Editor().encodingForFile = 3;
         editor::SetFileEncodingSetting(3);
     }
@@ -84,7 +85,7 @@ protected:
     std::string Position() { return frame_->IndicatorPaneText(cmd::kIndLineCol).toStdString(); }
 
     plat::MessageRecorder messages_;
-    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<shelltest::MainWindow> frame_;
 };
 
 TEST_F(EditorWindowsTest, FileOpenEditSaveThroughTheMainWindow) {
@@ -279,7 +280,7 @@ TEST_F(EditorWindowsTest, EditorSettingsFromTheOptionsMenuReachOpenSources) {
 }
 
 TEST_F(EditorWindowsTest, MenuFontPageStoresEachChangeAndCancelPutsTheFontBack) {
-    QMenuBar* bar = frame_->menuBar();
+    QMenuBar* bar = frame_->Window().menuBar();
     const LogFont opened = LogFontOf(bar->font());
     auto stored = [] {
         auto bytes = Stores().profile.GetBinary("EDIT\\FONT", "FontMenu");

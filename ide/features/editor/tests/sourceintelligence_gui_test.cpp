@@ -23,7 +23,6 @@
 #include "editorfeature/classview.h"
 #include "editorfeature/completion.h"
 #include "shellapp/ideprofile.h"
-#include "shellapp/mainframe.h"
 #include "editorfeature/sourceintelligence.h"
 #include "editorfeature/sourceview.h"
 #include "editorfeature/tipwindow.h"
@@ -71,11 +70,11 @@ protected:
     void SetUp() override {
         saved_ = Editor();
         Editor().disableUnderline = 0;
-        frame_ = std::make_unique<CMainFrame>();
+        frame_ = std::make_unique<shelltest::MainWindow>();
         ASSERT_TRUE(frame_->Create());
-        frame_->resize(1000, 700);
-        frame_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+        frame_->Window().resize(1000, 700);
+        frame_->Window().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame_->Window()));
         ASSERT_TRUE(StartSourceIntelligence(&frame_->Sources()));
         idle_ = SourceIntelligenceIdle(&frame_->Sources());
     }
@@ -89,7 +88,7 @@ protected:
     void RunIdle() { ::RunIdle(idle_); }
 
     EditorSettings saved_;
-    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<shelltest::MainWindow> frame_;
     IntelliClient idle_;
 };
 

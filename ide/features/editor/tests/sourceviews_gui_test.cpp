@@ -28,11 +28,11 @@
 #include "editorfeature/bookmarkpane.h"
 #include "shellapp/commands.h"
 #include "shellapp/ideprofile.h"
-#include "shellapp/mainframe.h"
 #include "projectfeature/projectcommands.h"
 #include "editorfeature/sourcebackupfeature.h"
 #include "editorfeature/sourceview.h"
 #include "shelltest.h"
+#include "shelltest/mainwindow.h"
 #include "testing/env.h"
 #include "testing/qtapp.h"
 #include "testing/toolrun.h"
@@ -52,12 +52,12 @@ protected:
     }
     void NewFrame() {
         frame_.reset();
-        frame_ = std::make_unique<CMainFrame>();
+        frame_ = std::make_unique<shelltest::MainWindow>();
         ASSERT_TRUE(frame_->Create());
-        frame_->resize(1000, 700);
-        frame_->show();
-        frame_->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+        frame_->Window().resize(1000, 700);
+        frame_->Window().show();
+        frame_->Window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame_->Window()));
     }
     // The project closed with its windows, as the event loop would leave it.
     void CloseProject() {
@@ -86,7 +86,7 @@ protected:
     }
 
     plat::MessageRecorder messages_;
-    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<shelltest::MainWindow> frame_;
 };
 
 TEST_F(SourceViewsTest, LineNumbersFoldsAndTheEditMenu) {
@@ -422,7 +422,7 @@ TEST_F(SourceViewsTest, ANormalExitLeavesNoCopyToOffer) {
         ASSERT_TRUE(plat::FileExists(src + ".$$bak$$"));
         messages_.Clear();
         messages_.QueueAnswer(answer);
-        EXPECT_TRUE(frame_->close());
+        EXPECT_TRUE(frame_->Window().close());
         EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Save changes to demo.asm?"});
         EXPECT_FALSE(plat::FileExists(src + ".$$bak$$"));
         NewFrame();

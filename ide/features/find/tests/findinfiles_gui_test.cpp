@@ -18,11 +18,11 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "shellapp/commands.h"
-#include "shellapp/mainframe.h"
 #include "shellapp/outputpane.h"
 #include "editorfeature/sourceview.h"
 #include "dialogs.h"
 #include "shelltest.h"
+#include "shelltest/mainwindow.h"
 #include "testing/env.h"
 #include "testing/records.h"
 #include "testing/toolrun.h"
@@ -38,7 +38,7 @@ protected:
         : qxbin_("QXBIN", (std::string(BL_TEST_DIR) + "/optionmodules;" + std::string(BL_BIN_DIR)).c_str()),
           qxcfg_("QXCFG", bltest::ChipsDir().c_str()) {}
     void SetUp() override {
-        frame_ = std::make_unique<CMainFrame>();
+        frame_ = std::make_unique<shelltest::MainWindow>();
         ASSERT_TRUE(frame_->Create());
         folder_ = plat::DirOf(SampleProject("QX48C10"));
         ASSERT_EQ(frame_->OpenProject(folder_ + "/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
@@ -57,13 +57,13 @@ protected:
 
     bltest::ScopedEnv qxbin_, qxcfg_;
     plat::MessageRecorder messages_;
-    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<shelltest::MainWindow> frame_;
     std::string folder_;
 };
 
 TEST_F(FindInFilesTest, FindInFilesShowsItsLinesAndTheCommandCancelsARunningSearch) {
-    frame_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+    frame_->Window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame_->Window()));
     ASSERT_TRUE(frame_->RegisterChannel("OakmereFindTest"));
     dir_.Write(folder_ + "/more.inc", "; no hit\nORG_HIT equ 1\n");
     // The dialog: the proposed text is the find box's, and Find starts the search.
@@ -100,9 +100,9 @@ TEST_F(FindInFilesTest, FindInFilesShowsItsLinesAndTheCommandCancelsARunningSear
 }
 
 TEST_F(FindInFilesTest, TheProposedTextIsTheFocusedSourceWordOrTheFindBox) {
-    frame_->show();
-    frame_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+    frame_->Window().show();
+    frame_->Window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame_->Window()));
     frame_->Find().FindCombo()->setEditText("boxed");
     std::string text;
     frame_->Find().GetFindText(&text);
@@ -131,7 +131,7 @@ TEST_F(FindInFilesTest, FindHistoryOfTheFindBox) {
     EXPECT_EQ(box->itemText(0).toStdString(), "alpha");
     EXPECT_EQ(box->itemText(1).toStdString(), "gamma");
     EXPECT_EQ(box->currentIndex(), 0);
-    CMainFrame again;
+    shelltest::MainWindow again;
     ASSERT_TRUE(again.Create());
     EXPECT_EQ(again.Find().FindCombo()->count(), 3) << "loaded from the settings file";
     EXPECT_EQ(again.Find().FindCombo()->itemText(2).toStdString(), "beta");

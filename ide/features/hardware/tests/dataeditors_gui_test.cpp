@@ -25,11 +25,9 @@
 #include "shellapp/ideprofile.h"
 #include "shellapp/outputpane.h"
 #include "hardware/dataeditors.h"
-#include "shellapp/mainframe.h"
 #include "debugwindow.h"
 #include "shelltest.h"
 #include "testing/relaymachine.h"
-#include "shownframe.h"
 #include "testing/env.h"
 #include "testing/toolrun.h"
 
@@ -49,7 +47,7 @@ QAction* MenuAction(QMenu* menu, uint32_t id) {
 class DataEditorTest : public shelltest::ShellTest {
 protected:
     void SetUp() override {
-        frame_ = shelltest::ShownMainFrame();
+        frame_ = shelltest::ShownWindow();
         ASSERT_NE(frame_, nullptr);
         ASSERT_EQ(frame_->OpenProject(SampleProject("QX66X50")), 1u) << ::testing::PrintToString(messages_.texts());
     }
@@ -67,7 +65,7 @@ protected:
     static void Gone() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     bltest::ScopedEnv cfg_{"QXCFG", bltest::ChipsDir().c_str()};
-    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<shelltest::MainWindow> frame_;
     plat::MessageRecorder messages_;
 };
 

@@ -218,7 +218,7 @@ TEST_F(ChipCommandTest, TheModeSwitchReadsTheOptionWordAndAsksTheAdapter) {
     // The session lets go of what lives here however the test ends.
     struct Release {
         DebugSession* s;
-        CMainFrame* f;
+        shelltest::MainWindow* f;
         ~Release() {
             s->wrapTarget = nullptr;
             s->bodies = nullptr;

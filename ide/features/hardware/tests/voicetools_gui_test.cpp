@@ -76,7 +76,7 @@ TEST_F(VoiceToolsTest, TheVoiceBenchAndTheDownloaderOfAVoiceChip) {
     shell::VoiceMcuBody body;
     body.name = chip;
     body.values[3] = 7;
-    VoiceTablesOf(frame_.get()).voice = {body};
+    VoiceTablesOf(&frame_->Window()).voice = {body};
     frame_->UpdateCommandUi();
     EXPECT_TRUE(frame_->Action(kToolsVoiceRomEditor)->isEnabled());
     EXPECT_FALSE(frame_->Action(kToolsVoiceDownload)->isEnabled());
@@ -100,10 +100,10 @@ TEST_F(VoiceToolsTest, TheVoiceBenchAndTheDownloaderOfAVoiceChip) {
     EXPECT_EQ(ArgsOf("voicebench"), "[/c" + chip + "=7][4000][" + projectFile + "][0]");
     ASSERT_FALSE(p->m_listOfLib.empty());
     EXPECT_EQ(p->m_listOfLib.back().path, "voice.lib");
-    EXPECT_TRUE(frame_->isEnabled());
+    EXPECT_TRUE(frame_->Window().isEnabled());
 
     // The downloader gets the .DAT output of a chip with a voice body.
-    VoiceTablesOf(frame_.get()).voice[0].values[0] = 1;
+    VoiceTablesOf(&frame_->Window()).voice[0].values[0] = 1;
     ASSERT_TRUE(Choose(kToolsVoiceDownload));
     EXPECT_EQ(messages_.texts().size(), 1u) << "the data file is not there";
     messages_.Clear();

@@ -26,12 +26,11 @@
 #include "shellapp/helpdocs.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/language.h"
-#include "shellapp/mainframe.h"
 #include "shellapp/oem.h"
 #include "shellapp/session.h"
 #include "projectfeature/documentpane.h"
 #include "shelltest.h"
-#include "shownframe.h"
+#include "shelltest/mainwindow.h"
 #include "testing/env.h"
 #include "testing/httpsserver.h"
 
@@ -44,7 +43,7 @@ constexpr uint32_t kUsersGuide = 38085, kQuickStart = 38199, kCheckLiveUpdate = 
 class HelpMenuTest : public shelltest::ShellTest {
 protected:
     void SetUp() override {
-        frame_ = shelltest::ShownMainFrame();
+        frame_ = shelltest::ShownWindow();
         ASSERT_NE(frame_, nullptr);
         previousOpener_ = DocumentOpener();
         DocumentOpener() = [this](const std::string& path) {
@@ -69,7 +68,7 @@ protected:
         return true;
     }
 
-    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<shelltest::MainWindow> frame_;
     std::function<plat::OpenResult(const std::string&)> previousOpener_;
     std::vector<std::string> opened_;
     plat::OpenResult openResult_ = plat::OpenResult::Started;
@@ -205,7 +204,7 @@ TEST_F(UpdateCheckTest, NewerReleaseIsDownloadedAndKeptButNeverRun) {
     // The downloaded copy in the temporary folder is gone.
     EXPECT_FALSE(plat::FileExists(std::filesystem::temp_directory_path().string() + "/Benchline730_V730_1.exe"));
     // The IDE keeps running: nothing asked it to close.
-    EXPECT_TRUE(frame_->isVisible());
+    EXPECT_TRUE(frame_->Window().isVisible());
 }
 
 TEST_F(UpdateCheckTest, AnswersOfTheCheck) {
@@ -340,7 +339,7 @@ protected:
     }
     OemBrand saved_;
     int previousLanguage_ = 0;
-    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<shelltest::MainWindow> frame_;
 };
 
 TEST_F(OemHelpMenuTest, OnlyInstalledDocumentsUnderTheBrandsNames) {
@@ -349,7 +348,7 @@ TEST_F(OemHelpMenuTest, OnlyInstalledDocumentsUnderTheBrandsNames) {
     // Under another brand the English manual does not stand in for the language's.
     dir_.Write("docs/BenchlineUsersGuide(1252).pdf", "%PDF");
     dir_.Write("docs/Benchline Command Line User Guide(950).pdf", "%PDF");
-    frame_ = shelltest::ShownMainFrame();
+    frame_ = shelltest::ShownWindow();
     ASSERT_NE(frame_, nullptr);
     EXPECT_EQ(ShownHelp(), (std::vector<std::string>{"Northwind IDE &User's Guide", "Live Update &Settings...", "----",
                                                      "&About NW-IDE..."}));

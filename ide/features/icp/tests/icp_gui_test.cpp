@@ -16,7 +16,6 @@
 #include "platform/fs.h"
 #include "shellapp/oem.h"
 #include "shellapp/outputpane.h"
-#include "shownframe.h"
 #include "icpfeature/icp.h"
 #include "shellapp/frameicphost.h"
 #include "testing/env.h"
@@ -43,10 +42,10 @@ TEST_F(IcpWindowTest, TheCommandIsInTheToolsMenuAndGrayedWithoutAnAdapter) {
     ASSERT_NE(icp, nullptr);
     EXPECT_TRUE(tools->actions().contains(icp));
     EXPECT_EQ(icp->text(), "ICP (for development)");
-    ASSERT_NE(IcpOf(frame_.get()), nullptr);
+    ASSERT_NE(frame_->IcpProgramming(), nullptr);
     emit tools->aboutToShow();
     frame_->UpdateCommandUi();
-    EXPECT_FALSE(IcpOf(frame_.get())->IcpSupport());
+    EXPECT_FALSE(frame_->IcpProgramming()->IcpSupport());
     EXPECT_FALSE(icp->isEnabled());
     EXPECT_FALSE(Choose(kIcpDevelopment));
     EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
@@ -109,7 +108,7 @@ TEST_F(IcpButtonTest, TheBuildBarHasTheButtonUnlessAnotherBrandLeavesItOut) {
             Brand().m_strPrefix = "NW";
             Brand().m_strCompany = "Northwind";
         }
-        std::unique_ptr<CMainFrame> frame = shelltest::ShownMainFrame();
+        std::unique_ptr<shelltest::MainWindow> frame = shelltest::ShownWindow();
         ASSERT_NE(frame, nullptr);
         QAction* icp = frame->Action(kIcpDevelopment);
         ASSERT_NE(icp, nullptr);

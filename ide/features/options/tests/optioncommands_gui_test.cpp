@@ -24,13 +24,13 @@
 #include "platform/paths.h"
 #include "shellapp/application.h"
 #include "shellapp/commands.h"
-#include "shellapp/mainframe.h"
-#include "debuggerfeature/debugcommands.h"
 #include "projectfeature/projectcommands.h"
 #include "shellapp/projectsettings.h"
+#include "shellapp/receiver.h"
 #include "editorfeature/sourceview.h"
 #include "dialogs.h"
 #include "shelltest.h"
+#include "shelltest/mainwindow.h"
 #include "testing/env.h"
 #include "testing/qtapp.h"
 #include "testing/records.h"
@@ -50,7 +50,7 @@ protected:
           qxcfg_("QXCFG", bltest::ChipsDir().c_str()),
           log_("BL_TEST_FUSECFG_LOG", (dir_ / "fusecfg.log").c_str()) {}
     void SetUp() override {
-        frame_ = std::make_unique<CMainFrame>();
+        frame_ = std::make_unique<shelltest::MainWindow>();
         ASSERT_TRUE(frame_->Create());
         project_ = SampleProject("QX48C10");
         folder_ = plat::DirOf(project_);
@@ -88,23 +88,23 @@ protected:
 
     bltest::ScopedEnv qxbin_, qxcfg_, log_;
     plat::MessageRecorder messages_;
-    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<shelltest::MainWindow> frame_;
     std::string project_, folder_;
 };
 
 TEST_F(OptionCommandsTest, EditorRunsOnTheOptionFileAndAChangeAsksForANewBuild) {
-    frame_->Debugger().m_nIceBoardType = 5;
-    frame_->Projects().m_bBuildReady = 1;
+    frame_->IceBoardType() = 5;
+    frame_->BuildReady() = 1;
     frame_->OnCommand(cmd::kConfigurationOptions);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"MicFig QX48C10 " + folder_ + "/demo.opt 5"}));
-    EXPECT_EQ(frame_->Projects().m_bBuildReady, 1) << "closed without saving";
+    EXPECT_EQ(frame_->BuildReady(), 1) << "closed without saving";
     EXPECT_EQ(frame_->WaitState().m_bWaitBuildScript, 0);
 
     SetTime(folder_ + "/demo.opt", 1000);
     bltest::ScopedEnv edit("BL_TEST_FUSECFG_EDIT", "1");
     frame_->Settings().m_nExecMode = 0;
     frame_->OnCommand(cmd::kConfigurationOptions);
-    EXPECT_EQ(frame_->Projects().m_bBuildReady, 0);
+    EXPECT_EQ(frame_->BuildReady(), 0);
     // The simulator takes the options too: nothing to warn of.
     EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
 }
@@ -177,7 +177,7 @@ TEST_F(OptionCommandsTest, ViewerWantsAProgramBuiltAfterTheOptions) {
 TEST_F(OptionCommandsTest, BuildSavesTheOptionsWithoutTouchingTheOptionFileTime) {
     std::string opt = folder_ + "/demo.opt";
     SetTime(opt, 1234567);
-    frame_->Debugger().m_nIceBoardType = 2;
+    frame_->IceBoardType() = 2;
     frame_->OnCommand(cmd::kRebuildAll);
     std::vector<std::string> calls = Calls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "SaveOption QX48C10 " + opt + " 2"), calls.end())
@@ -198,7 +198,7 @@ TEST_F(OptionCommandsTest, SettingsWithANewChipConvertTheOptionsAndLeaveStaleFil
     after.chip = "QX48R30";
     after.outputDir = dir_ / "nowhere/out";
     after.includeDirs = {"inc"};
-    frame_->Projects().m_bRebuildNeeded = 0;
+    frame_->RebuildNeeded() = 0;
     frame_->ApplyProjectSettings(before, after);
     EXPECT_EQ(p->m_sTargetChip, "QX48R30");
     EXPECT_EQ(dir_.Read(folder_ + "/demo.opt"), "QX48C10->QX48R30");
@@ -207,7 +207,7 @@ TEST_F(OptionCommandsTest, SettingsWithANewChipConvertTheOptionsAndLeaveStaleFil
     for (const project::PRJSOURCEFILE& s : p->m_listOfSources) EXPECT_EQ(s.StartAddr, -1) << s.path;
     EXPECT_EQ(p->m_sOutputDir, folder_) << "the output folder's parent is missing";
     EXPECT_EQ(frame_->BuildChip().m_sMcuName, "QX48R30");
-    EXPECT_EQ(frame_->Projects().m_bRebuildNeeded, 1);
+    EXPECT_EQ(frame_->RebuildNeeded(), 1);
     EXPECT_NE(std::string(std::getenv("QXINCLUDE")).find(folder_ + "/inc;"), std::string::npos);
     std::vector<std::string> calls = Calls();
     ASSERT_FALSE(calls.empty());
@@ -251,14 +251,14 @@ TEST_F(OptionCommandsTest, AnotherToolChainDropsTheObjectFilesOfTheSources) {
 TEST_F(OptionCommandsTest, AddedFilesJoinTheSourcesAndAskForARebuild) {
     project::CQXIdeProject* p = frame_->GetCurrentProject();
     size_t n = p->m_listOfSources.size();
-    frame_->Projects().m_bRebuildNeeded = 0;
+    frame_->RebuildNeeded() = 0;
     std::string extra = dir_.Write(folder_ + "/extra.asm", "        END\n");
     EXPECT_TRUE(frame_->Project().AddFilesToProject({extra}));
     EXPECT_EQ(p->m_listOfSources.size(), n + 1);
-    EXPECT_EQ(frame_->Projects().m_bRebuildNeeded, 1);
-    frame_->Projects().m_bRebuildNeeded = 0;
+    EXPECT_EQ(frame_->RebuildNeeded(), 1);
+    frame_->RebuildNeeded() = 0;
     EXPECT_FALSE(frame_->Project().AddFilesToProject({extra})) << "already a member";
-    EXPECT_EQ(frame_->Projects().m_bRebuildNeeded, 0);
+    EXPECT_EQ(frame_->RebuildNeeded(), 0);
 }
 
 } // namespace

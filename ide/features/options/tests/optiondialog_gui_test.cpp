@@ -19,8 +19,8 @@
 #include "platform/module.h"
 #include "platform/msgbox.h"
 #include "shellapp/commands.h"
-#include "shellapp/mainframe.h"
 #include "shelltest.h"
+#include "shelltest/mainwindow.h"
 #include "platform/paths.h"
 #include "testing/env.h"
 #include "testing/toolrun.h"
@@ -33,7 +33,7 @@ class OptionDialogTest : public shelltest::ShellTest {
 protected:
     OptionDialogTest() : qxbin_("QXBIN", BL_BIN_DIR), qxcfg_("QXCFG", bltest::ChipsDir().c_str()) {}
     void SetUp() override {
-        frame_ = std::make_unique<CMainFrame>();
+        frame_ = std::make_unique<shelltest::MainWindow>();
         ASSERT_TRUE(frame_->Create());
         project_ = SampleProject("QX48C10");
         folder_ = plat::DirOf(project_);
@@ -56,7 +56,7 @@ protected:
             work(d);
         });
         QAction* action = nullptr;
-        for (QAction* top : frame_->menuBar()->actions())
+        for (QAction* top : frame_->Window().menuBar()->actions())
             if (top->menu())
                 for (QAction* a : top->menu()->actions())
                     if (a->data().toUInt() == cmd::kConfigurationOptions) action = a;
@@ -91,7 +91,7 @@ protected:
 
     bltest::ScopedEnv qxbin_, qxcfg_;
     plat::MessageRecorder messages_;
-    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<shelltest::MainWindow> frame_;
     std::string project_, folder_;
 };
 
@@ -111,13 +111,13 @@ TEST_F(OptionDialogTest, ChangedOptionReachesTheOptionFileAndTheNextProgramFile)
     std::string report = CodReport();
     EXPECT_EQ(OptionLine(report, "WDT"), "Disable") << report;
 
-    frame_->Projects().m_bBuildReady = 1;
+    frame_->BuildReady() = 1;
     WithOptionDialog([](QDialog* d) {
         Choose(d, "WDT", 1);
         QTest::mouseClick(d->findChild<QPushButton*>("ok"), Qt::LeftButton);
     });
     EXPECT_NE(*plat::ReadFileBytes(opt), before);
-    EXPECT_EQ(frame_->Projects().m_bBuildReady, 0) << "changed options ask for a build";
+    EXPECT_EQ(frame_->BuildReady(), 0) << "changed options ask for a build";
     frame_->OnCommand(cmd::kRebuildAll);
     std::string after = CodReport();
     EXPECT_EQ(OptionLine(after, "WDT"), "Enable") << after;

@@ -28,9 +28,8 @@
 #include "projectfeature/documentpane.h"
 #include "shellapp/helpdocs.h"
 #include "shellapp/language.h"
-#include "shellapp/mainframe.h"
 #include "shelltest.h"
-#include "shownframe.h"
+#include "shelltest/mainwindow.h"
 #include "testing/env.h"
 #include "testing/toolrun.h"
 
@@ -56,7 +55,7 @@ class DocumentPaneTest : public shelltest::ShellTest {
 protected:
     DocumentPaneTest() : qxcfg_("QXCFG", bltest::ChipsDir().c_str()) {}
     void SetUp() override {
-        frame_ = shelltest::ShownMainFrame();
+        frame_ = shelltest::ShownWindow();
         ASSERT_NE(frame_, nullptr);
         pane_ = frame_->DocumentPane();
         ASSERT_NE(pane_, nullptr);
@@ -97,7 +96,7 @@ protected:
         QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
     }
 
-    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<shelltest::MainWindow> frame_;
     CDocumentWnd* pane_ = nullptr;
     std::function<plat::OpenResult(const std::string&)> previousOpener_;
     std::mutex mutex_;

@@ -23,13 +23,12 @@
 #include "project/project.h"
 #include "shellapp/application.h"
 #include "shellapp/commands.h"
-#include "shellapp/mainframe.h"
 #include "projectfeature/projectcommands.h"
 #include "projectfeature/projectpane.h"
 #include "projectfeature/sourcelistdialog.h"
 #include "editorfeature/sourceview.h"
 #include "shelltest.h"
-#include "shownframe.h"
+#include "shelltest/mainwindow.h"
 #include "testing/env.h"
 #include "testing/toolrun.h"
 #include "editorfeature/sourcewindows.h"
@@ -54,7 +53,7 @@ protected:
         // their own pace; these tests look at the tree without them.
         saved_ = Editor();
         Editor().disableClassView = 1;
-        frame_ = shelltest::ShownMainFrame();
+        frame_ = shelltest::ShownWindow();
         ASSERT_NE(frame_, nullptr);
         pane_ = frame_->ProjectPane();
         ASSERT_NE(pane_, nullptr);
@@ -93,7 +92,7 @@ protected:
     }
 
     EditorSettings saved_;
-    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<shelltest::MainWindow> frame_;
     CProjectPane* pane_ = nullptr;
     plat::MessageRecorder messages_;
 };
@@ -229,7 +228,7 @@ TEST_F(ProjectPaneTest, AddFilesToProjectEditsTheSourceList) {
     ASSERT_NE(frame_->Sources().OpenSourceAt(dir_ / "p/board.h", 1), nullptr);
     bool seen = false;
     QTimer::singleShot(0, [&] {
-        auto* dialog = dynamic_cast<CEditProjectDialog*>(frame_->findChild<QDialog*>("EditProjectDialog"));
+        auto* dialog = dynamic_cast<CEditProjectDialog*>(frame_->Window().findChild<QDialog*>("EditProjectDialog"));
         ASSERT_NE(dialog, nullptr);
         seen = true;
         EXPECT_EQ(dialog->List()->count(), 2);

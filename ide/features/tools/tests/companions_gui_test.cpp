@@ -49,7 +49,7 @@ TEST_F(CompanionWindowTest, AMissingProgramIsToldOnceAndNothingIsStarted) {
         frame_->Settings().m_nConnectKind = 0;
         ASSERT_TRUE(Choose(command)) << program;
         EXPECT_EQ(messages_.texts(), std::vector<std::string>{std::string("Cannot find '") + program + "'"}) << program;
-        EXPECT_TRUE(frame_->isEnabled());
+        EXPECT_TRUE(frame_->Window().isEnabled());
         EXPECT_FALSE(frame_->MonitorBusy()) << program;
     }
     EXPECT_FALSE(plat::FileExists(MapPath())) << "no map file without the simulator";

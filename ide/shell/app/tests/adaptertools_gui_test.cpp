@@ -85,7 +85,7 @@ TEST_F(FirmwareUpdateTest, TheMenuCommandChecksTheAdapterAndItsFirmwareFiles) {
 }
 
 TEST_F(FirmwareUpdateTest, TheWorkerReportsAndTheButtonsWaitForIt) {
-    CFWUpdateDlg dlg(frame_.get(), "/fw/QX8OCDS_0110.hex", 0, false);
+    CFWUpdateDlg dlg(&frame_->Window(), "/fw/QX8OCDS_0110.hex", 0, false);
     dlg.show();
     EXPECT_EQ(dlg.Status()->text(), "Press \"Start\" key to update F/W...");
 

@@ -294,7 +294,7 @@ TEST_F(ConnectWindowTest, TheAdapterThatAnswersPassesTheBuildsGateUntilItStopsAn
     session_->StartupConnect();
     ASSERT_EQ(frame_->Settings().m_nConnectKind, hw::kKindOnChipDebug) << ::testing::PrintToString(messages_.texts());
     ASSERT_TRUE(session_->Run().monitor.connected);
-    std::unique_ptr<build::BuildHost> build = MakeFrameBuildHost(frame_.get(), shellapp::CommandLine());
+    std::unique_ptr<build::BuildHost> build = MakeFrameBuildHost(&frame_->Frame(), shellapp::CommandLine());
     EXPECT_EQ(build->AdapterState(), 2);
     EXPECT_TRUE(build->AdapterConnected());
     // An offered firmware change is not taken for a dealt-with adapter.
@@ -362,7 +362,7 @@ TEST_F(ConnectWindowTest, AChildBoardImageWithoutIceportsConfigurationOperations
     EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Unable to get process address!"});
     messages_.Clear();
     frame_->Settings().m_nConnectKind = hw::kKindUsbIce;
-    EXPECT_EQ(frame_->Debugger().OnIcePresent(), 1);
+    EXPECT_EQ(frame_->OnIcePresent(), 1);
     EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
 }
 

@@ -16,6 +16,7 @@
 
 #include "build/vendor.h"
 #include "records/cfgcodec.h"
+#include "chipinfo/chipinfo.h"
 #include "chipinfo/bodyinfo.h"
 #include "debugger/runcontrol.h"
 #include "machine/icerecords.h"
@@ -28,11 +29,10 @@
 #include "project/projecthost.h"
 #include "debuggerfeature/debugsession.h"
 #include "shellapp/ideprofile.h"
-#include "shellapp/mainframe.h"
 #include "editorfeature/sourceview.h"
 #include "shelllib/chipattrs.h"
 #include "shelltest.h"
-#include "shownframe.h"
+#include "shelltest/mainwindow.h"
 #include "testing/toolrun.h"
 #include "editorfeature/sourcewindows.h"
 
@@ -66,9 +66,9 @@ protected:
         previousHost_ = project::SetHost(&tools_);
         // The tool chains, as the application reads them at start.
         if (build::VendorTable().empty()) build::LoadLanguageTools();
-        frame_ = shelltest::ShownMainFrame();
+        frame_ = shelltest::ShownWindow();
         ASSERT_NE(frame_, nullptr);
-        session_ = shellapp::DebugSession::Of(frame_.get());
+        session_ = shellapp::DebugSession::Of(&frame_->Window());
         ASSERT_NE(session_, nullptr);
         // The programming data and the tool chain's chip list of the build's tool folder, which
         // the session otherwise looks for beside the program (here the test).
@@ -142,7 +142,7 @@ protected:
     plat::MessageRecorder messages_;
     chipinfo::CBodyInfo toolBodies_{bltest::BinDir()};
     shell::ToolChainChipAttributes toolChips_;
-    std::unique_ptr<shellapp::CMainFrame> frame_;
+    std::unique_ptr<MainWindow> frame_;
     shellapp::DebugSession* session_ = nullptr;
 };
 

@@ -29,7 +29,6 @@
 #include "help/helpfeature.h"
 #include "shellapp/oem.h"
 #include "shellapp/ideprofile.h"
-#include "shellapp/mainframe.h"
 #include "debuggerfeature/debugcommands.h"
 #include "projectfeature/projectcommands.h"
 #include "shellapp/outputpane.h"
@@ -261,9 +260,9 @@ TEST_F(EmulationWindowTest, TheBoardTypeAndTheChildBoardImageWhenTheEmulatorIsPr
     // The emulator appears: its first answer to the monitor.
     session_->EnsureTarget();
     ASSERT_TRUE(session_->Run().monitor.connected);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame_->Debugger().m_nIceBoardType == 5; }, 5000)) << frame_->Debugger().m_nIceBoardType;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame_->IceBoardType() == 5; }, 5000)) << frame_->IceBoardType();
     EXPECT_EQ(said(), cases[0].said) << ::testing::PrintToString(OutputLines());
-    EXPECT_EQ(frame_->Debugger().m_bChildBoardA0, 1);
+    EXPECT_EQ(frame_->ChildBoardA0(), 1);
     // The option editor and the build's saving of the options get the board type.
     frame_->OnCommand(cmd::kConfigurationOptions);
     EXPECT_TRUE(Choose(cmd::kBuild));
@@ -281,14 +280,14 @@ TEST_F(EmulationWindowTest, TheBoardTypeAndTheChildBoardImageWhenTheEmulatorIsPr
         cfg.emplace("QXCFG", folder(c).c_str());
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(frame_->Project().CloseProject());
-        EXPECT_EQ(frame_->Debugger().OnIcePresent(), 0) << "not for the placeholder project";
-        frame_->Debugger().m_nIceBoardType = 0;
-        frame_->Debugger().m_bChildBoardA0 = 7;
+        EXPECT_EQ(frame_->OnIcePresent(), 0) << "not for the placeholder project";
+        frame_->IceBoardType() = 0;
+        frame_->ChildBoardA0() = 7;
         frame_->BuildOutput()->Clear();
         ASSERT_EQ(frame_->OpenProject(project), 1u);
-        EXPECT_EQ(frame_->Debugger().m_nIceBoardType, 5);
+        EXPECT_EQ(frame_->IceBoardType(), 5);
         EXPECT_EQ(said(), c.said) << ::testing::PrintToString(OutputLines());
-        EXPECT_EQ(frame_->Debugger().m_bChildBoardA0, c.program.empty() ? 7 : c.a0);
+        EXPECT_EQ(frame_->ChildBoardA0(), c.program.empty() ? 7 : c.a0);
         EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
     }
     // The list of limited boards is compared only with an ICE that carries the chip's boards; until
@@ -309,7 +308,7 @@ TEST_F(EmulationWindowTest, TheBoardTypeAndTheChildBoardImageWhenTheEmulatorIsPr
     std::filesystem::create_directories(empty);
     cfg.reset();
     cfg.emplace("QXCFG", empty.c_str());
-    EXPECT_EQ(frame_->Debugger().OnIcePresent(), static_cast<int32_t>(0x80004005));
+    EXPECT_EQ(frame_->OnIcePresent(), static_cast<int32_t>(0x80004005));
 }
 
 // The About box over the virtual USB ICE and the virtual adapter: the ICE's firmware and the

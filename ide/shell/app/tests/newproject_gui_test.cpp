@@ -69,7 +69,7 @@ protected:
             work(sheet);
         });
         QAction* action = nullptr;
-        for (QAction* top : frame_->menuBar()->actions())
+        for (QAction* top : frame_->Window().menuBar()->actions())
             if (top->menu())
                 for (QAction* a : top->menu()->actions())
                     if (a->data().toUInt() == cmd::kNewProject) action = a;
@@ -494,7 +494,7 @@ TEST_F(NewProjectTest, CancelGivesZeroAndAZeroedDescription) {
     });
     int ice = -7;
     startwiz::WizardProjectInfo* info = nullptr;
-    EXPECT_EQ(run(frame_.get(), &ice, &info), 0);
+    EXPECT_EQ(run(&frame_->Window(), &ice, &info), 0);
     ASSERT_NE(info, nullptr) << "set before the sheet opens";
     EXPECT_EQ(ice, -7) << "untouched";
     const startwiz::WizardProjectInfo zero{};

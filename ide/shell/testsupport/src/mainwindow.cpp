@@ -1,0 +1,88 @@
+#include "shelltest/mainwindow.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "shellapp/frameicphost.h"
+#include "debuggerfeature/debugcommands.h"
+#include "projectfeature/projectstate.h"
+#include "shellapp/mainframe.h"
+
+namespace shelltest {
+
+using shellapp::CMainFrame;
+
+MainWindow::MainWindow() : frame_(std::make_unique<CMainFrame>()) {}
+MainWindow::~MainWindow() = default;
+
+bool MainWindow::Create() { return frame_->Create(); }
+QMainWindow& MainWindow::Window() const { return *frame_; }
+CMainFrame& MainWindow::Frame() const { return *frame_; }
+
+const idecore::FrameServices& MainWindow::Services() const { return frame_->Services(); }
+const idecore::CommandRegistry& MainWindow::Registry() const { return frame_->Registry(); }
+QAction* MainWindow::Action(uint32_t id) const { return frame_->Action(id); }
+QMenu* MainWindow::Menu(const std::string& path) const { return frame_->Menu(path); }
+QDockWidget* MainWindow::Pane(uint32_t command) const { return frame_->Pane(command); }
+QToolBar* MainWindow::ToolBar(int resourceId) const { return frame_->ToolBar(resourceId); }
+QMdiArea* MainWindow::MdiArea() const { return frame_->MdiArea(); }
+void MainWindow::UpdateCommandUi() { frame_->UpdateCommandUi(); }
+void MainWindow::OnCommand(uint32_t id) { frame_->OnCommand(id); }
+void MainWindow::OnWindowClose() { frame_->OnWindowClose(); }
+void MainWindow::ReloadUiTexts() { frame_->ReloadUiTexts(); }
+QString MainWindow::StatusText() const { return frame_->StatusText(); }
+QString MainWindow::IndicatorPaneText(uint32_t indicator) const { return frame_->IndicatorPaneText(indicator); }
+
+bool MainWindow::RegisterChannel(const std::string& className) { return frame_->RegisterChannel(className); }
+plat::Hwnd MainWindow::ChannelHandle() const { return frame_->ChannelHandle(); }
+uint32_t MainWindow::OnChannelMessage(const plat::WindowMessage& msg) { return frame_->OnChannelMessage(msg); }
+
+shellapp::SourceWindows& MainWindow::Sources() const { return frame_->Sources(); }
+shellapp::FindInFiles& MainWindow::Find() const { return frame_->Find(); }
+shellapp::OptionCommands& MainWindow::Options() const { return frame_->Options(); }
+shellapp::BuildCommands& MainWindow::Build() const { return frame_->Build(); }
+shellapp::ProjectCommands& MainWindow::Project() const { return frame_->Project(); }
+shellapp::CIcpProgramming* MainWindow::IcpProgramming() const { return shellapp::IcpOf(frame_.get()); }
+shellapp::OutputPane* MainWindow::BuildOutput() const { return frame_->BuildOutput(); }
+shellapp::CProjectPane* MainWindow::ProjectPane() const { return frame_->ProjectPane(); }
+shellapp::CDocumentWnd* MainWindow::DocumentPane() const { return frame_->DocumentPane(); }
+
+uint32_t MainWindow::OpenProject(const std::string& path) { return frame_->OpenProject(path); }
+project::CQXIdeProject* MainWindow::GetCurrentProject() { return frame_->GetCurrentProject(); }
+project::CProjectWorkspace& MainWindow::Workspace() { return frame_->Workspace(); }
+void MainWindow::RefreshProjectTree() { frame_->RefreshProjectTree(); }
+void MainWindow::LoadProjectChip(bool refreshDocuments, bool full) { frame_->LoadProjectChip(refreshDocuments, full); }
+void MainWindow::ApplyProjectSettings(const shellapp::ProjectSettingsValues& before,
+                                      const shellapp::ProjectSettingsValues& after) {
+    frame_->ApplyProjectSettings(before, after);
+}
+chipinfo::CChipInfo& MainWindow::BuildChip() { return frame_->BuildChip(); }
+
+idecore::FrameState& MainWindow::Settings() { return frame_->Settings(); }
+idecore::MonitorState& MainWindow::Monitor() { return frame_->Monitor(); }
+shellapp::ToolWaitState& MainWindow::WaitState() { return frame_->WaitState(); }
+bool MainWindow::MonitorBusy() const { return frame_->MonitorBusy(); }
+bool MainWindow::IsSearching() { return frame_->IsSearching(); }
+int32_t& MainWindow::RebuildNeeded() { return frame_->Projects().m_bRebuildNeeded; }
+int32_t& MainWindow::BuildReady() { return frame_->Projects().m_bBuildReady; }
+int32_t& MainWindow::IceBoardType() { return frame_->Debugger().m_nIceBoardType; }
+int32_t& MainWindow::ChildBoardA0() { return frame_->Debugger().m_bChildBoardA0; }
+int32_t MainWindow::OnIcePresent() { return frame_->Debugger().OnIcePresent(); }
+
+std::unique_ptr<MainWindow> ShownWindow(int width, int height) {
+    auto window = std::make_unique<MainWindow>();
+    if (!window->Create()) {
+        ADD_FAILURE() << "the main window was not created";
+        return nullptr;
+    }
+    window->Window().resize(width, height);
+    window->Window().show();
+    if (!QTest::qWaitForWindowExposed(&window->Window())) {
+        ADD_FAILURE() << "the main window was not shown";
+        return nullptr;
+    }
+    return window;
+}
+
+} // namespace shelltest
