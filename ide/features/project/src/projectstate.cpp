@@ -1,10 +1,13 @@
-// The chip set-up that every open, close and settings change runs, the search folders, the files
-// joining and leaving the current project, its deletion and its printf copies.
+// The opening of a project file and the making of a project from a parameter set, the chip set-up
+// that every open, close and settings change runs, the search folders, the files joining and
+// leaving the current project, its deletion and its printf copies.
 #include "projectfeature/projectstate.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <utility>
 
 #include "build/buildenv.h"
@@ -14,13 +17,17 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "projectfeature/codeconfig.h"
 #include "projectfeature/printffiles.h"
+#include "projectfeature/projectcommands.h"
 #include "projectfeature/projectsetup.h"
 #include "projectfeature/documentpane.h"
 #include "projectfeature/projectpane.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
+#include "shellapp/session.h"
+#include "shellapp/waitdlg.h"
 
 namespace shellapp {
 
@@ -30,6 +37,10 @@ constexpr uint32_t IDS_START_PROJECT_MISSING = 240;
 constexpr uint32_t IDS_START_PROJECT_REFUSED = 241;
 constexpr uint32_t IDS_DELETE_PROJECT = 2;
 constexpr uint32_t IDS_CHIP_LOAD_FAILED = 38047;
+constexpr uint32_t IDS_DEBUG_DISABLED = 187;
+constexpr uint32_t IDS_OPEN_PROJECT_FAILED = 38070;
+
+uint32_t RomWords(const chipinfo::CChipInfo& chip) { return chip.m_nRomEnd - chip.m_nRomStart + 1; }
 
 bool IsCPath(const std::string& path) {
     // The letter after the first dot of the file name decides ("main.C.bak" counts as C).
@@ -136,6 +147,115 @@ void ProjectSetup::LoadProjectChip(bool refreshDocuments, bool full) {
         m_bRebuildNeeded = 0;
         for (const auto& done : setUp_) done(true);
     }
+}
+
+// ---------------------------------------------------------------- opening and making
+
+uint32_t ProjectSetup::OpenProject(const std::string& path) {
+    if (!workspace_.m_sPath.empty() && plat::IEquals(path, workspace_.m_sPath)) return 1;
+    std::string ext = "." + build::GetProjectFileExtension();
+    bool xml = plat::IEquals(plat::ExtensionOf(path), ext);
+    bool binarySibling = xml && !plat::FileExists(path) && plat::FileExists(path.substr(0, path.size() - 1));
+    if (path.empty() || (!plat::FileExists(path) && !binarySibling)) {
+        IdeMessageBoxId(IDS_FILE_NOT_FOUND, Window(), plat::MB_OK | plat::MB_ICONINFORMATION, {path});
+        return 0;
+    }
+    m_bNewProjectPending = 0;
+    // The project before goes first, with its windows, once its changes are answered for.
+    if (!commands_->CloseProject()) return 0;
+    m_bBuildReady = 0;
+    std::unique_ptr<CWaitDlg> wait;
+    if (!IsCommandLineMode()) {
+        wait = std::make_unique<CWaitDlg>(38119, Window());
+        wait->show();
+    }
+    if (!workspace_.Open(path)) {
+        wait.reset();
+        workspace_.CloseAll();
+        RefreshProjectTree();
+        services_->window->UpdateFrameTitle({});
+        std::string text = IdeFormat(IDS_OPEN_PROJECT_FAILED, {path});
+        if (IsCommandLineMode()) IdeMessageBox(Window(), text, plat::MB_OK | plat::MB_ICONINFORMATION);
+        else parts_.tellLater(text);
+        UpdateCommandUi();
+        return 0;
+    }
+    std::string remembered = binarySibling ? path.substr(0, path.size() - 1) : path;
+    commands_->RememberProjectPath(remembered);
+    Recent().projects.Add(remembered);
+    services_->window->RebuildRecentMenus();
+    project::CQXIdeProject* p = CurrentProject();
+    if (p && !p->m_bDefault) ApplyProjectPaths(p->m_nCrossToolVendor);
+    LoadProjectChip(!IsCommandLineMode(), true);
+    if (p && p->m_bMoved) m_bRebuildNeeded = 1;
+    if (p && !p->m_bDefault) {
+        SyncPrintfFilesOnOpen();
+        wait.reset();
+        if (p->m_nBuildMode == 1) IdeMessageBoxId(IDS_DEBUG_DISABLED, Window(), plat::MB_OK | plat::MB_ICONINFORMATION);
+        std::string message;
+        UpgradeProjectSettings(*p, RomWords(chip_), &message);
+        if (!message.empty()) IdeMessageBox(Window(), message, plat::MB_OK | plat::MB_ICONINFORMATION);
+        // A copy of the project file as it was read.
+        if (auto bytes = plat::ReadFileBytes(remembered)) plat::WriteFileAtomic(remembered + ".bak", *bytes);
+    }
+    wait.reset();
+    services_->documents->ForgetPlaces();
+    if (parts_.projectOpened) parts_.projectOpened();
+    RefreshProjectTree();
+    if (parts_.restoreDocuments) parts_.restoreDocuments(workspace_.First());
+    services_->documents->ProjectActivated();
+    UpdateCommandUi();
+    return 1;
+}
+
+uint32_t ProjectSetup::CreateProject(const idecore::ProjectRequest& request) {
+    if (!commands_->CloseProject()) return 0;
+    project::CQXIdeProject* p = CurrentProject();
+    if (!p) return 0;
+    if (!request.outputFolder.empty()) p->m_sOutputDir = request.outputFolder;
+    p->SetProjectPath(request.projectPath);
+    p->m_sTargetChip = request.chip;
+    p->m_nCrossToolVendor = request.toolChain;
+    p->m_bDefault = 0;
+    std::string first;
+    size_t at = 0;
+    while (at < request.sources.size()) {
+        size_t end = request.sources.find(';', at);
+        if (end == std::string::npos) end = request.sources.size();
+        std::string source = request.sources.substr(at, end - at);
+        at = end + 1;
+        if (source.empty()) continue;
+        source = plat::ToSlashes(source);
+        if (!plat::IsAbsolutePath(source)) source = plat::CombinePath(p->m_sProjectDirectory, source);
+        p->AddSourceFile(source);
+        if (first.empty()) first = source;
+    }
+    ApplyProjectPaths(p->m_nCrossToolVendor);
+    if (LoadChip(p->m_sTargetChip)) {
+        build::LoadCompilerOptionsXml(&p->m_LinkFlagString, &p->m_AssemblerFlagString, p->m_nCrossToolVendor,
+                                      &p->m_CompilerFlagString, chip_, p->m_dwIDCompiler);
+        build::AddStandardCompilerDefines(p->m_nCrossToolVendor, RomWords(chip_), p->m_CompilerFlagString, 0xF,
+                                          p->m_listOfSymDef);
+        p->m_bOtpFile = chip_.m_bOtpOnly ? 1 : 0;
+        p->m_bCodFile = chip_.m_bOtpOnly ? 0 : 1;
+    }
+    std::remove(p->GetProjectFilePath("DWS").c_str());
+    p->m_bPinforge = request.codeConfig ? 1 : 0;
+    if (request.codeConfig) ApplyPinforgeToolFlags(*p, request.secondText, true, Window());
+    workspace_.m_sPath = p->GetProjectFilePath(build::GetProjectFileExtension());
+    p->m_bModified = 1;
+    if (!workspace_.SaveAll()) IdeMessageBoxId(38064, Window(), plat::MB_OK | plat::MB_ICONINFORMATION);
+    LoadProjectChip(false, false);
+    if (!first.empty() && plat::FileExists(first)) services_->documents->OpenSource(first, 0);
+    Recent().projects.Add(p->GetProjectFilePath("pjt"));
+    services_->window->RebuildRecentMenus();
+    services_->window->UpdateFrameTitle(workspace_.m_sPath);
+    std::string out = p->m_sOutputDir.empty() ? p->m_sProjectDirectory : p->m_sOutputDir;
+    MakeDirectoryTree(out);
+    RefreshProjectTree();
+    services_->documents->ProjectActivated();
+    UpdateCommandUi();
+    return 1;
 }
 
 // ---------------------------------------------------------------- the file list

@@ -97,14 +97,15 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     debugger_ = std::make_unique<DebugCommands>(&services_, this, this);
     setup_ = std::make_unique<ProjectSetup>(
         &services_, ProjectSetup::WindowParts{
-                        .openProject = [this](const std::string& path) { return OpenProject(path); },
-                        .createProject = [this](const ProjectRequest& request) { return CreateProject(request); },
                         .documentWindows = [this] { return DocumentWindows(); },
                         .projectsChanged =
                             [this] {
                                 if (CClassView* classView = sources_->ClassView()) classView->RefreshForActiveProject();
                             },
-                        .editSettings = [this](int startPage) { EditProjectSettings(startPage); }});
+                        .editSettings = [this](int startPage) { EditProjectSettings(startPage); },
+                        .tellLater = [this](const std::string& text) { PostWorkerMessage(text); },
+                        .projectOpened = [this] { FollowOpenedProject(); },
+                        .restoreDocuments = [this](const project::CQXIdeProject* first) { RestoreDocuments(first); }});
     services_ = {.output = this, .projects = setup_.get(), .frame = this, .statusBar = this, .window = this,
                  .target = &debugger_->Target(), .tools = this, .buildState = setup_.get(), .projectSetup = setup_.get()};
     sources_ = std::make_unique<SourceWindows>(nullptr, services_);
@@ -119,6 +120,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     build_ = std::make_unique<BuildCommands>(&services_, *buildHost_);
     codeConfig_ = std::make_unique<CodeConfigCommands>(&services_);
     project_ = std::make_unique<ProjectCommands>(&services_);
+    setup_->AttachCommands(project_.get());
     build_->releaseTarget = [] { StopLcdSimulator(); };
     build_->saveDataEditor = [this] { SaveOpenDataEditor(services_); };
     services_.buildHost = buildHost_.get();

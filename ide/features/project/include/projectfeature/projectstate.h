@@ -1,7 +1,8 @@
 // The IDE's projects: the workspace with the current project's chip record and its marks since
-// the last build, and what is done to a project outside its menu's commands (the chip set-up of
-// every open, close and settings change, the search folders, its files joining and leaving, the
-// printf copies, Project Settings). The features reach it through the core's services.
+// the last build, and what is done to a project outside its menu's commands (its opening and its
+// making from a request, the chip set-up of every open, close and settings change, the search
+// folders, its files joining and leaving, the printf copies, Project Settings). The features
+// reach it through the core's services.
 #pragma once
 
 #include <cstdint>
@@ -20,22 +21,28 @@ namespace shellapp {
 
 class CDocumentWnd;
 class CProjectPane;
+class ProjectCommands;
 
 class ProjectSetup : public idecore::ProjectService,
                      public idecore::ProjectSetupService,
                      public idecore::BuildStateService {
 public:
-    // What the main window does for the projects (opening and making one, its document windows,
-    // the class view told of a changed project list, the settings sheet).
+    // What the main window does for the projects: its document windows, the class view told of a
+    // changed project list, the settings sheet, a message box shown once the window is idle, and
+    // its part in an opening (before the project tree is rebuilt: the in-circuit programming
+    // follows the chip; after it: the project's documents reopened and their backups offered).
     struct WindowParts {
-        std::function<uint32_t(const std::string& path)> openProject;
-        std::function<uint32_t(const idecore::ProjectRequest& request)> createProject;
         std::function<project::WindowHost*()> documentWindows;
         std::function<void()> projectsChanged;
         std::function<void(int startPage)> editSettings;
+        std::function<void(const std::string& text)> tellLater;
+        std::function<void()> projectOpened;
+        std::function<void(const project::CQXIdeProject* first)> restoreDocuments;
     };
 
     ProjectSetup(const idecore::FrameServices* services, WindowParts parts);
+    // The Project menu's commands, which close the project before another opens.
+    void AttachCommands(ProjectCommands* commands) { commands_ = commands; }
 
     // ProjectService
     project::CQXIdeProject* CurrentProject() override { return workspace_.Current(); }
@@ -43,8 +50,8 @@ public:
     void AddFileToProject(const std::string& path) override { OnAddProjectFile(path, 1, true); }
     void MarkProjectChanged() override { m_bProjectChanged = 1; }
     void MarkRebuildNeeded() override { m_bRebuildNeeded = 1; }
-    uint32_t OpenProject(const std::string& path) override { return parts_.openProject(path); }
-    uint32_t CreateProject(const idecore::ProjectRequest& request) override { return parts_.createProject(request); }
+    uint32_t OpenProject(const std::string& path) override;
+    uint32_t CreateProject(const idecore::ProjectRequest& request) override;
     void RefreshProjectTree() override;
     std::string AddLibrariesFromList(const std::string& listFile) override;
     void RemoveLibrariesInList(const std::string& listFile) override;
@@ -101,6 +108,7 @@ private:
 
     const idecore::FrameServices* services_;
     WindowParts parts_;
+    ProjectCommands* commands_ = nullptr;
     project::CProjectWorkspace workspace_;
     chipinfo::CChipInfo chip_;
     std::vector<std::function<void()>> chipRead_, chipLoaded_, projectsChanged_;

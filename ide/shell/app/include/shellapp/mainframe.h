@@ -117,8 +117,8 @@ public:
     void RefreshProjectTree();
 
     // ReceiverHost
-    uint32_t OpenProject(const std::string& path) override;
-    uint32_t CreateProject(const ProjectRequest& request) override;
+    uint32_t OpenProject(const std::string& path) override { return setup_->OpenProject(path); }
+    uint32_t CreateProject(const ProjectRequest& request) override { return setup_->CreateProject(request); }
     void ImportCodeConfigResults(const ProjectRequest& request) override;
     // The code configuration tool of the project (Tools > Pinforge), the project's.
     CodeConfigCommands& CodeConfig() const { return *codeConfig_; }
@@ -222,6 +222,11 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    // After a project file was opened: the in-circuit programming follows its chip; its documents
+    // as they were left, then the backup copies of their edits.
+    void FollowOpenedProject();
+    void RestoreDocuments(const project::CQXIdeProject* first);
+
     friend void RegisterFrameCommands(idecore::CommandRegistry& registry, CMainFrame* frame);
 
     QAction* AddCommand(QMenu* menu, uint32_t id, const QString& text, const QKeySequence& key = {});
