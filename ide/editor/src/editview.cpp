@@ -294,7 +294,7 @@ void CCrystalEditView::OnEditRedo() {
     if (buffer_->Redo(&at)) MoveCursorTo(at);
 }
 
-bool CCrystalEditView::BeginReplace(CEditReplaceLogic& d) {
+bool CCrystalEditView::BeginReplace(ReplaceValues& d) {
     if (!QueryEditable()) return false;
     CSettingsStore& p = EditorProfile();
     d.matchCase = p.GetInt("EDIT\\Replace", "MatchCase", 0) != 0;
@@ -319,7 +319,7 @@ bool CCrystalEditView::BeginReplace(CEditReplaceLogic& d) {
     return true;
 }
 
-void CCrystalEditView::EndReplace(const CEditReplaceLogic& d) {
+void CCrystalEditView::EndReplace(const ReplaceValues& d) {
     SetShowInactiveSelection(false);
     if (selectionSaved_) {
         ChangeSelection(savedSelStart_, savedSelEnd_);

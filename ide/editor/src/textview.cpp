@@ -6,7 +6,7 @@
 #include <cwctype>
 
 #include "editor/colors.h"
-#include "editor/findtext.h"
+#include "editor/textsearch.h"
 
 namespace editor {
 
@@ -86,7 +86,6 @@ std::u16string ExpandTabsIn(std::u16string_view line, int first, int count, int 
     return out;
 }
 
-bool IsWordChar(char16_t c) { return c == u'_' || std::iswalnum(static_cast<wint_t>(c)); }
 bool IsBlank(char16_t c) { return std::iswspace(static_cast<wint_t>(c)); }
 
 // ---------------------------------------------------------------- clipboard
@@ -1006,6 +1005,96 @@ void CCrystalTextView::OnEditFindPrevious() {
     lastSearchFlags_ ^= kFindDirectionUp;
     OnEditRepeat();
     lastSearchFlags_ = saved;
+}
+
+// ---------------------------------------------------------------- search
+
+namespace {
+
+bool Later(CPoint a, CPoint b) { return a.y > b.y || (a.y == b.y && a.x > b.x); }
+
+struct Search {
+    const CCrystalTextView& view;
+    std::u16string text;
+    bool matchCase;
+    bool wholeWord;
+
+    std::u16string_view Piece(std::u16string_view line, std::u16string* scratch) const {
+        if (matchCase) return line;
+        *scratch = UpperCase(line);
+        return *scratch;
+    }
+
+    bool Forward(CPoint start, CPoint blockEnd, CPoint* found) const {
+        std::u16string scratch;
+        int last = std::min(blockEnd.y, view.GetLineCount() - 1);
+        for (int l = start.y; l <= last; ++l) {
+            std::u16string_view line = view.GetLineChars(l);
+            size_t from = l == start.y ? static_cast<size_t>(std::max(0, start.x)) : 0;
+            if (text.empty()) {
+                // An empty text matches where the search starts.
+                if (l == blockEnd.y && static_cast<int>(from) >= blockEnd.x && !(blockEnd == start)) return false;
+                *found = {static_cast<int>(std::min(from, line.size())), l};
+                return true;
+            }
+            if (from >= line.size()) continue;
+            std::u16string_view piece = Piece(line.substr(from), &scratch);
+            int at = FindTextOccurrences(piece, text, wholeWord, false);
+            if (at < 0) continue;
+            int c = static_cast<int>(from) + at;
+            if (l == blockEnd.y && c >= blockEnd.x) return false;
+            *found = {c, l};
+            return true;
+        }
+        return false;
+    }
+
+    // firstWhole: the start line is searched whole (the wrap pass from the end of the text).
+    bool Backward(CPoint start, bool firstWhole, CPoint* found) const {
+        std::u16string scratch;
+        for (int l = std::min(start.y, view.GetLineCount() - 1); l >= 0; --l) {
+            std::u16string_view line = view.GetLineChars(l);
+            if (l == start.y && !firstWhole) {
+                if (start.x <= 1) continue;
+                line = line.substr(0, std::min<size_t>(line.size(), static_cast<size_t>(start.x - 1)));
+            }
+            if (text.empty()) {
+                *found = {static_cast<int>(line.size()), l};
+                return true;
+            }
+            std::u16string_view piece = Piece(line, &scratch);
+            int at = FindTextOccurrences(piece, text, wholeWord, true);
+            if (at >= 0) {
+                *found = {at, l};
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+bool FindTextInRange(const CCrystalTextView& view, const std::u16string& text, CPoint start, CPoint blockBegin,
+                     CPoint blockEnd, uint32_t flags, bool wrap, CPoint* found) {
+    if (blockBegin == blockEnd) return false;
+    if (Later(blockBegin, start)) start = blockBegin;
+    Search s{view, (flags & kFindMatchCase) ? text : UpperCase(text), (flags & kFindMatchCase) != 0,
+             (flags & kFindWholeWord) != 0};
+    if (!(flags & kFindDirectionUp)) {
+        if (s.Forward(start, blockEnd, found)) return true;
+        return wrap && s.Forward(blockBegin, blockEnd, found);
+    }
+    if (s.Backward(start, false, found)) return true;
+    if (!wrap) return false;
+    int last = view.GetLineCount() - 1;
+    return s.Backward({view.GetLineLength(last), last}, true, found);
+}
+
+bool FindTextFrom(const CCrystalTextView& view, const std::u16string& text, CPoint start, uint32_t flags, bool wrap,
+                  CPoint* found) {
+    int last = view.GetLineCount() - 1;
+    return FindTextInRange(view, text, start, {0, 0}, {view.GetLineLength(last), last}, flags, wrap, found);
 }
 
 // ---------------------------------------------------------------- commands

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "editor/findtext.h"
 #include "editor/settingsstore.h"
 #include "editorfixture.h"
 #include "platform/msgbox.h"

@@ -4,10 +4,22 @@
 // the buffer's undo-recording operations.
 #pragma once
 
-#include "editor/findtext.h"
 #include "editor/textview.h"
 
 namespace editor {
+
+// The replace dialog's values: read from "EDIT\Replace" and the selection when the Replace command
+// begins, stored back when it ends.
+struct ReplaceValues {
+    bool scopeSelectionEnabled = true;
+    CPoint current;
+    CPoint blockBegin, blockEnd;
+    bool matchCase = false;
+    bool wholeWord = false;
+    std::u16string findText;
+    std::u16string replaceText;
+    int scope = -1;  // 0 selection, 1 whole file
+};
 
 class CCrystalEditView : public CCrystalTextView {
 public:
@@ -38,8 +50,8 @@ public:
 
     // The Replace command: the dialog's values from "EDIT\Replace" and the selection; then, after
     // the dialog, the selection back and the values stored. False when the view is read-only.
-    bool BeginReplace(CEditReplaceLogic& dialog);
-    void EndReplace(const CEditReplaceLogic& dialog);
+    bool BeginReplace(ReplaceValues& dialog);
+    void EndReplace(const ReplaceValues& dialog);
     bool SelectionTracked() const { return selectionSaved_; }
 
     // Drag and drop onto the view: the text at the client point; copy or move (Ctrl). False when

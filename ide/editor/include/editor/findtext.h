@@ -1,38 +1,16 @@
-// Searching the text of a view (whole text or a block, forward or backward, match case, whole
-// word, wrap-around), the find history kept in the settings file, and the steps of the find and
-// replace dialogs without their windows.
+// The find history kept in the settings file, the find dialog's options, and the steps of the
+// find and replace dialogs without their windows; the search itself is the view's.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "editor/textbuffer.h"
+#include "editor/editview.h"
+#include "editor/textsearch.h"
+#include "editor/textview.h"
 
 namespace editor {
-
-class CCrystalTextView;
-class CCrystalEditView;
-
-inline constexpr uint32_t kFindMatchCase = 0x01;
-inline constexpr uint32_t kFindWholeWord = 0x02;
-inline constexpr uint32_t kFindDirectionUp = 0x10;
-
-// The index of the occurrence of text in piece (the first, or the last going backwards) that is
-// a whole word when asked for; -1 for none. The piece's bounds count as word boundaries.
-int FindTextOccurrences(std::u16string_view piece, std::u16string_view text, bool wholeWord, bool backwards);
-// The last occurrence of text at or before the given start (npos: from the end), -1 for none.
-int FindLastOccurrence(std::u16string_view piece, std::u16string_view text, size_t from = std::u16string_view::npos);
-bool FindTextInRange(const CCrystalTextView& view, const std::u16string& text, CPoint start, CPoint blockBegin,
-                     CPoint blockEnd, uint32_t flags, bool wrap, CPoint* found);
-bool FindTextFrom(const CCrystalTextView& view, const std::u16string& text, CPoint start, uint32_t flags, bool wrap,
-                  CPoint* found);
-// The upper-casing of searches without match case.
-std::u16string UpperCase(std::u16string_view text);
-
-// "Cannot find string "%s"" in an information box.
-void ReportNotFound(const std::u16string& text);
 
 // The find box's history: at most 16 texts, most recent first, under "FindWhat0" to "FindWhat15"
 // of "Edit\Find2" in the settings file.
@@ -76,7 +54,7 @@ private:
 };
 
 // The replace dialog's steps.
-class CEditReplaceLogic {
+class CEditReplaceLogic : public ReplaceValues {
 public:
     explicit CEditReplaceLogic(CCrystalEditView& view) : view_(view) {}
     // Not found is told unless asked to keep quiet.
@@ -89,14 +67,6 @@ public:
 
     bool found = false;
     CPoint foundPos;
-    bool scopeSelectionEnabled = true;
-    CPoint current;
-    CPoint blockBegin, blockEnd;
-    bool matchCase = false;
-    bool wholeWord = false;
-    std::u16string findText;
-    std::u16string replaceText;
-    int scope = -1;  // 0 selection, 1 whole file
 
 private:
     void ReplaceStep(bool tellMiss = true);

@@ -1,7 +1,7 @@
 // The read-only text view of a buffer without its window: cursor, anchor and selection (stream or
 // column), the display-column rules, the mapping between client pixels and text positions,
 // scrolling, the keyboard cursor moves, the mouse selection, the clipboard primitives, the line
-// caches and the find commands. A window (or a test) hosts it: it passes in the client size, the
+// caches, the find commands and the search of its text. A window (or a test) hosts it: it passes in the client size, the
 // font metrics, the focus and the mouse, and gets told what to repaint.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "editor/textbuffer.h"
+#include "editor/textsearch.h"
 
 namespace editor {
 
@@ -67,7 +68,6 @@ int CharAtPixelColumn(std::u16string_view line, int column, int tabWidth);
 // start by the pixel rule.
 std::u16string ExpandTabsIn(std::u16string_view line, int first, int count, int tabWidth);
 
-bool IsWordChar(char16_t c);
 bool IsBlank(char16_t c);
 
 // The clipboard as the view sees it: UTF-16 text.
@@ -346,5 +346,13 @@ protected:
     int clientWidth_ = 0, clientHeight_ = 0;
     bool caretShown_ = false;
 };
+
+// The text of a view searched from start for text with the search flags, within the block from
+// blockBegin to blockEnd (wrapping round inside it when asked); where it was found in *found.
+bool FindTextInRange(const CCrystalTextView& view, const std::u16string& text, CPoint start, CPoint blockBegin,
+                     CPoint blockEnd, uint32_t flags, bool wrap, CPoint* found);
+// The same over the whole text.
+bool FindTextFrom(const CCrystalTextView& view, const std::u16string& text, CPoint start, uint32_t flags, bool wrap,
+                  CPoint* found);
 
 } // namespace editor
