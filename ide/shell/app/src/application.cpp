@@ -57,15 +57,15 @@ CmcubenchApp::~CmcubenchApp() {
     if (gApp == this) gApp = nullptr;
 }
 
-void HandOverToRunningInstance(const std::string& className, bool parsedOk) {
+void HandOverToRunningInstance(const std::string& className, bool parsedOk, IdeCommandLine& request) {
     plat::Hwnd hwnd = plat::FindChannelWindow(className, "");
     if (!hwnd) return;
     if (!parsedOk) {
-        CommandLine().SetExitCode(kExitBadCommandLine);
+        request.SetExitCode(kExitBadCommandLine);
         return;
     }
-    if (CommandLine().m_bSilent) return;
-    const std::string& path = CommandLine().m_strProjectPath;
+    if (request.m_bSilent) return;
+    const std::string& path = request.m_strProjectPath;
     if (path.empty()) return;
     std::string bytes = path;
     bytes += '\0';  // the terminating zero travels too
@@ -127,10 +127,10 @@ bool ComputerNameChanged(const std::string& iniPath) {
 // 50 ms while the loop has nothing else to do.
 class IdleDriver : public QObject {
 public:
-    explicit IdleDriver(IntelliClient client) : schedule(std::move(client)) {
+    IdleDriver(IntelliClient client, const EditorSettings& editor) : schedule(std::move(client)) {
         clock_.start();
         timer_.setInterval(50);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { schedule.OnIdle(Now(), Editor()); });
+        QObject::connect(&timer_, &QTimer::timeout, [this, &editor] { schedule.OnIdle(Now(), editor); });
         timer_.start();
         qApp->installEventFilter(this);
     }
@@ -158,8 +158,8 @@ private:
     QTimer timer_;
 };
 
-bool StartFailed() {
-    if (CommandLine().m_nExitCode == 0) CommandLine().SetExitCode(kExitBadCommandLine);
+bool StartFailed(IdeCommandLine& request) {
+    if (request.m_nExitCode == 0) request.SetExitCode(kExitBadCommandLine);
     return false;
 }
 
@@ -186,48 +186,48 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
         own.ownDir = programDir;
         if (!common.Load("QXCommon.dll", own)) {
             plat::MessageBox("Failed to load QXCommon.dll", ProgramStem(), plat::MB_OK);
-            return StartFailed();
+            return StartFailed(session_.CommandLine());
         }
         auto get = common.Symbol<int (*)(char*, int)>("GetAppDataPath_IDE");
         if (!get) {
             plat::MessageBox("Failed to get function 'GetAppDataPath_IDE' form QXCommon.dll", ProgramStem(), plat::MB_OK);
-            return StartFailed();
+            return StartFailed(session_.CommandLine());
         }
         char buf[260] = {};
         get(buf, 1);
         buf[sizeof buf - 1] = '\0';
-        Stores().appDataFolder = buf;
+        session_.Stores().appDataFolder = buf;
     }
     // 3, 4, 5: crash reports, the brand, the settings file.
-    InstallCrashReports(Stores().appDataFolder, ProgramStem());
+    InstallCrashReports(session_.Stores().appDataFolder, ProgramStem());
     LoadOemModule(Brand(), programDir);
-    Stores().iniPath = IdeIniPath(Stores().appDataFolder);
-    if (!UnifyIdeSettingsFile(Stores().iniPath))
+    session_.Stores().iniPath = IdeIniPath(session_.Stores().appDataFolder);
+    if (!UnifyIdeSettingsFile(session_.Stores().iniPath))
         std::fprintf(stderr, "%s: the settings in %s could not be brought into one UTF-8 file\n", ProgramStem().c_str(),
-                     Stores().iniPath.c_str());
-    if (!IsCommandLineMode() || !CommandLine().m_bSilent) plat::SetGuiSink(ShowDialog);
+                     session_.Stores().iniPath.c_str());
+    if (!IsCommandLineMode() || !session_.CommandLine().m_bSilent) plat::SetGuiSink(ShowDialog);
     InstallCommandLineMessageLog();
 
     // 7. One IDE per desktop. A command-line build is not handed over (the running IDE would only
     // open the project): it builds here, and another start never hands over to it.
     if (!IsCommandLineMode() && SingleInstanceHandOver()) {
-        HandOverToRunningInstance(MainWindowClassName(Brand()), parsedOk);
+        HandOverToRunningInstance(MainWindowClassName(Brand()), parsedOk, session_.CommandLine());
         return false;
     }
     // 9, 10, 11: the profile and the command line.
-    Stores().profile = plat::AppProfile(RegistryCompany(Brand()), ProfileName(Brand()));
+    session_.Stores().profile = plat::AppProfile(RegistryCompany(Brand()), ProfileName(Brand()));
     if (!parsedOk) {
-        CommandLine().SetExitCode(kExitBadCommandLine);
+        session_.CommandLine().SetExitCode(kExitBadCommandLine);
         return false;
     }
-    Stores().settingIniPath = Stores().appDataFolder + "/setting.ini";
+    session_.Stores().settingIniPath = session_.Stores().appDataFolder + "/setting.ini";
 
     // 14, 15, 16: recent lists and editor settings.
-    if (!OwnBrand()) Brand().m_bPcNameChanged = ComputerNameChanged(Stores().iniPath) ? 1 : 0;
+    if (!OwnBrand()) Brand().m_bPcNameChanged = ComputerNameChanged(session_.Stores().iniPath) ? 1 : 0;
     if (OwnBrand() || !Brand().m_bPcNameChanged) {
-        Recent().files.ReadList(Stores().iniPath);
-        Recent().projects.ReadList(Stores().iniPath);
-        Recent().backups.ReadList(Stores().iniPath);
+        session_.Recent().files.ReadList(session_.Stores().iniPath);
+        session_.Recent().projects.ReadList(session_.Stores().iniPath);
+        session_.Recent().backups.ReadList(session_.Stores().iniPath);
     }
     listsRead_ = true;
     QStringList families = QFontDatabase::families();
@@ -235,28 +235,28 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     for (const QString& f : families)
         if (QFontDatabase::isFixedPitch(f)) fixed.push_back(f.toStdString());
     fixed.push_back("Fixedsys");
-    Editor() = LoadEditorSettings(Stores().settingIniPath, Stores().profile, fixed);
+    session_.Editor() = LoadEditorSettings(session_.Stores().settingIniPath, session_.Stores().profile, fixed);
 
     // 20, 21: the tools' environment, the support libraries, the UI language.
-    if (!SetChildEnvironment(Folders(), programDir, Stores().iniPath)) {
+    if (!SetChildEnvironment(Folders(), programDir, session_.Stores().iniPath)) {
         IdeMessageBox(nullptr, "Internal error: Unable to initialize process!", plat::MB_OK | plat::MB_ICONERROR);
-        return StartFailed();
+        return StartFailed(session_.CommandLine());
     }
-    m_bLanguageApplied = LoadUiLanguageModules(Languages(), programDir, Stores().profile);
+    m_bLanguageApplied = LoadUiLanguageModules(Languages(), programDir, session_.Stores().profile);
     // The tool chains (compiler and linker programs per chain) from the tool-chain settings file.
     build::SetCompanyPrefix(OwnBrand() ? "QX" : Brand().m_strPrefix);
     build::LoadLanguageTools();
     VoiceTemplates().LoadVoiceTemplateChips();
-    if (OwnBrand()) WriteAreaCodeDefaults(Stores().iniPath);
-    m_nMonitorSwitch = ReadMonitorSwitch(Stores().profile);
+    if (OwnBrand()) WriteAreaCodeDefaults(session_.Stores().iniPath);
+    m_nMonitorSwitch = ReadMonitorSwitch(session_.Stores().profile);
 
     // 25, 26: the splash and the main frame.
-    const bool silent = CommandLine().m_bSilent != 0;
+    const bool silent = session_.CommandLine().m_bSilent != 0;
     CSplashWnd::SetEnabled(!silent);
     static SplashEventFilter splashFilter;
     qApp->installEventFilter(&splashFilter);
-    frame_ = std::make_unique<CMainFrame>();
-    if (!frame_->Create()) return StartFailed();
+    frame_ = std::make_unique<CMainFrame>(session_);
+    if (!frame_->Create()) return StartFailed(session_.CommandLine());
     // The chip display list: the cache of the chip folder, rebuilt when the folder changed.
     {
         shell::CMCUShowList& chips = shell::McuShowList();
@@ -265,13 +265,13 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
                                 [this](const std::string& text) {
                                     IdeMessageBox(frame_.get(), text, plat::MB_OK | plat::MB_ICONINFORMATION);
                                 }};
-        std::string listFile = Stores().appDataFolder + "/MCUSL7.LT";
+        std::string listFile = session_.Stores().appDataFolder + "/MCUSL7.LT";
         shell::RefreshMcuShowList(chips, Folders().m_szChipFolder, listFile, host);
         chips.Save(listFile);
     }
-    frame_->Sources().SetLineNumbersShown(Editor().showLineNumbers != 0);
+    frame_->Sources().SetLineNumbersShown(session_.Editor().showLineNumbers != 0);
     frame_->languageCommand = [this](int index) {
-        if (SetUiLanguage(Languages(), index, Stores().profile)) {
+        if (SetUiLanguage(Languages(), index, session_.Stores().profile)) {
             frame_->ReloadUiTexts();
             // The engine's messages follow the language.
             SourceIntelligenceProjectActivated(&frame_->Sources());
@@ -281,8 +281,8 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
 
     // 30: the main window.
     if (!silent) {
-        if (!m_bLanguageApplied) SetUiLanguage(Languages(), 0, Stores().profile);
-        if (auto layout = Stores().profile.GetBinary("Workspace", "State"))
+        if (!m_bLanguageApplied) SetUiLanguage(Languages(), 0, session_.Stores().profile);
+        if (auto layout = session_.Stores().profile.GetBinary("Workspace", "State"))
             frame_->RestoreStoredLayout(
                 QByteArray(reinterpret_cast<const char*>(layout->data()), static_cast<qsizetype>(layout->size())));
         frame_->showMaximized();
@@ -293,12 +293,12 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
                      ProgramStem().c_str());
 
     // 32: the command-line project.
-    if (!CommandLine().m_strProjectPath.empty()) {
-        if (frame_->OpenProject(CommandLine().m_strProjectPath)) {
+    if (!session_.CommandLine().m_strProjectPath.empty()) {
+        if (frame_->OpenProject(session_.CommandLine().m_strProjectPath)) {
             project::CQXIdeProject* p = frame_->GetCurrentProject();
             std::string outDir = p ? p->m_sOutputDir : std::string();
             if (p && !IsAbsolutePath(outDir)) outDir = p->m_sProjectDirectory + (outDir.empty() ? "" : "/" + outDir);
-            if (!CommandLine().OpenConsoleLog(outDir)) CommandLine().SetExitCode(kExitLogNotOpened);
+            if (!session_.CommandLine().OpenConsoleLog(outDir)) session_.CommandLine().SetExitCode(kExitLogNotOpened);
         }
     }
     // The stored execution mode bound and the target connected.
@@ -307,19 +307,19 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
         d->StartupConnect();
     }
     // The project of the session before, with its documents.
-    if (CommandLine().m_strProjectPath.empty() && !IsCommandLineMode()) {
-        std::string last = plat::ini::GetString(Stores().iniPath, "project", "path", "");
+    if (session_.CommandLine().m_strProjectPath.empty() && !IsCommandLineMode()) {
+        std::string last = plat::ini::GetString(session_.Stores().iniPath, "project", "path", "");
         if (!last.empty() && plat::FileExists(last)) frame_->OpenProject(last);
     }
     // 33: the start project of the workspace.
     if (!frame_->ApplyStartProject()) return false;
-    if (!CommandLine().m_strPinforgeArg.empty()) frame_->CodeConfig().OnPinforgeNotify(CommandLine().m_strPinforgeArg);
+    if (!session_.CommandLine().m_strPinforgeArg.empty()) frame_->CodeConfig().OnPinforgeNotify(session_.CommandLine().m_strPinforgeArg);
     if (!IsCommandLineMode()) {
-        if (OwnBrand()) StartBackgroundUpdateCheck(frame_->Services(), Session());
+        if (OwnBrand()) StartBackgroundUpdateCheck(frame_->Services(), session_);
         // The source intelligence engine, once the frame can show what it finds.
         StartSourceIntelligence(&frame_->Sources());
         SourceIntelligenceProjectActivated(&frame_->Sources());
-        auto idle = std::make_unique<IdleDriver>(SourceIntelligenceIdle(&frame_->Sources()));
+        auto idle = std::make_unique<IdleDriver>(SourceIntelligenceIdle(&frame_->Sources()), session_.Editor());
         frame_->onActivated = [schedule = &idle->schedule] { schedule->m_bRecheckDocuments = true; };
         idle_ = std::move(idle);
         return true;
@@ -331,27 +331,27 @@ bool CmcubenchApp::RunCommandLine() {
     project::CQXIdeProject* p = frame_->GetCurrentProject();
     if (!p || p->m_bDefault) {
         IdeMessageBoxId(IDS_UNABLE_TO_OPEN, frame_.get(), plat::MB_OK | plat::MB_ICONINFORMATION,
-                        {CommandLine().m_strProjectPath});
-        CommandLine().SetExitCode(kExitProjectNotOpened);
+                        {session_.CommandLine().m_strProjectPath});
+        session_.CommandLine().SetExitCode(kExitProjectNotOpened);
         return false;
     }
-    frame_->OnCommand(CommandLine().m_buildKind == BuildKind::kRebuildAll ? cmd::kRebuildAll : cmd::kBuild);
+    frame_->OnCommand(session_.CommandLine().m_buildKind == BuildKind::kRebuildAll ? cmd::kRebuildAll : cmd::kBuild);
     return false;
 }
 
 int CmcubenchApp::ExitInstance() {
     if (listsRead_) {
-        Recent().projects.WriteList(Stores().iniPath);
-        Recent().backups.WriteList(Stores().iniPath);
-        Recent().files.WriteList(Stores().iniPath);
+        session_.Recent().projects.WriteList(session_.Stores().iniPath);
+        session_.Recent().backups.WriteList(session_.Stores().iniPath);
+        session_.Recent().files.WriteList(session_.Stores().iniPath);
     }
     if (Libraries().CloseIOI) Libraries().CloseIOI();
     idle_.reset();
     StopSourceIntelligence();
     frame_.reset();
     plat::SetGuiSink({});
-    CommandLine().CloseLog();
-    return CommandLine().FinalExitCode();
+    session_.CommandLine().CloseLog();
+    return session_.CommandLine().FinalExitCode();
 }
 
 } // namespace shellapp

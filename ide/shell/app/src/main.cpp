@@ -22,14 +22,16 @@ int main(int argc, char** argv) {
     if (shellapp::IsCommandLineMode() && (shellapp::CommandLine().m_bSilent || noDisplay))
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
     int code = 0;
+    bool restart = false;
     {
         QApplication qapp(argc, argv);
         QApplication::setApplicationName("mcubench");
         shellapp::CmcubenchApp app;
         if (app.InitInstance(parsed)) QApplication::exec();
         code = app.ExitInstance();
+        restart = app.Session().restartPending;
     }
-    if (shellapp::RestartPending()) {
+    if (restart) {
         // Only now: the window channel is gone, so the new instance does not hand over to this one.
         const std::string self = plat::SelfExePath();
         execl(self.c_str(), self.c_str(), static_cast<char*>(nullptr));

@@ -92,7 +92,7 @@ QString PaneTitle(const idecore::Pane& p) {
 
 // ---------------------------------------------------------------- CMainFrame
 
-CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
+CMainFrame::CMainFrame(IdeSession& session, QWidget* parent) : QMainWindow(parent), session_(session) {
     setObjectName("MainFrame");
     debugger_ = std::make_unique<DebugCommands>(&services_, this, this);
     setup_ = std::make_unique<ProjectSetup>(
@@ -112,11 +112,11 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     sources_->debugColoursShown = [this] { return DebugCommands::DebugColoursShown(state_); };
     sources_->addWatchVariable = [this](const std::string& text) { debugger_->AddWatchVariable(text); };
     services_.documents = sources_.get();
-    find_ = std::make_unique<FindInFiles>(&services_, Session());
+    find_ = std::make_unique<FindInFiles>(&services_, session_);
     services_.find = find_.get();
     options_ = std::make_unique<OptionCommands>(&services_);
     services_.options = options_.get();
-    buildHost_ = MakeFrameBuildHost(this, CommandLine());
+    buildHost_ = MakeFrameBuildHost(this, session_.CommandLine());
     build_ = std::make_unique<BuildCommands>(&services_, *buildHost_);
     codeConfig_ = std::make_unique<CodeConfigCommands>(&services_);
     project_ = std::make_unique<ProjectCommands>(&services_);
@@ -145,8 +145,8 @@ bool CMainFrame::Create() {
     title_ = OwnBrand() ? IdeString(IDS_APP_TITLE) : Brand().m_strCompany + "-IDE";
     setWindowTitle(Q(title_));
 
-    OnApplicationLook(static_cast<uint32_t>(Stores().profile.GetInt("", "ApplicationLook", 0) != 0
-                                                ? Stores().profile.GetInt("", "ApplicationLook", cmd::kAppLookOwn)
+    OnApplicationLook(static_cast<uint32_t>(session_.Stores().profile.GetInt("", "ApplicationLook", 0) != 0
+                                                ? session_.Stores().profile.GetInt("", "ApplicationLook", cmd::kAppLookOwn)
                                                 : (OwnBrand() ? cmd::kAppLookOwn : Brand().m_nAppLookDefault)));
 
     mdi_ = new QMdiArea(this);
@@ -364,7 +364,7 @@ bool CMainFrame::CreateStatusBar() {
 void CMainFrame::ApplyStoredMenuFont() {
     // The stored font when it is a whole record, else the default GUI font.
     QFont font = DefaultMenuFont();
-    auto stored = Stores().profile.GetBinary("EDIT\\FONT", "FontMenu");
+    auto stored = session_.Stores().profile.GetBinary("EDIT\\FONT", "FontMenu");
     std::optional<LogFont> lf;
     if (stored) lf = ParseLogFont(std::string_view(reinterpret_cast<const char*>(stored->data()), stored->size()));
     if (lf) font = FontOfLogFont(*lf, font);
@@ -480,14 +480,14 @@ void CMainFrame::UpdateCommandUi() {
     if (QAction* a = Action(cmd::kViewDebugBar)) a->setChecked(ToolBar(168) && !ToolBar(168)->isHidden());
     if (QAction* a = Action(cmd::kViewStatusBar)) a->setChecked(!statusBar()->isHidden());
     if (QAction* a = Action(cmd::kMdiTabs)) a->setChecked(m_bMdiTabFlag != 0);
-    uint32_t look = static_cast<uint32_t>(Stores().profile.GetInt("", "ApplicationLook", cmd::kAppLookOwn));
+    uint32_t look = static_cast<uint32_t>(session_.Stores().profile.GetInt("", "ApplicationLook", cmd::kAppLookOwn));
     for (uint32_t id = cmd::kAppLookFirst; id <= cmd::kAppLookLast; ++id) Action(id)->setChecked(id == look);
     for (auto& [indicator, label] : indicators_)
         if (indicator->text)
             if (auto text = indicator->text(s)) ShowIndicator(label, Q(*text));
     // The recent projects wait while the target is connected and runs or is being debugged.
     const bool targetInUse = s.monitor.m_bConnected && (s.monitor.m_bRunning || s.m_bDebugMode);
-    bool listed = !Recent().projects.m_arrNames.empty() && !Recent().projects[0].empty();
+    bool listed = !session_.Recent().projects.m_arrNames.empty() && !session_.Recent().projects[0].empty();
     for (uint32_t id = cmd::kRecentProjectFirst; id <= cmd::kRecentProjectLast; ++id)
         if (QAction* a = Action(id)) a->setEnabled(listed && !targetInUse);
 }
@@ -544,8 +544,8 @@ bool CMainFrame::IsSearching() { return searching_ || find_->IsSearching(); }
 void CMainFrame::AppendOutputText(const std::string& text) {
     std::string line = BrandText(text);
     if (IsCommandLineMode()) {
-        CommandLine().WriteConsoleLine(line);
-        if (OutputLineColour(line) == kOutputRed) CommandLine().SetExitCode(kExitBuildError);
+        session_.CommandLine().WriteConsoleLine(line);
+        if (OutputLineColour(line) == kOutputRed) session_.CommandLine().SetExitCode(kExitBuildError);
     }
     QDockWidget* out = Pane(cmd::kPaneOutput);
     if (out && out->isHidden()) out->show();
@@ -594,8 +594,8 @@ void CMainFrame::RebuildRecentMenus() {
             a->setEnabled(enabled);
         }
     };
-    fill(recentProjectMenu_, Recent().projects, cmd::kRecentProjectFirst);
-    fill(recentBackupMenu_, Recent().backups, cmd::kRecentBackupFirst);
+    fill(recentProjectMenu_, session_.Recent().projects, cmd::kRecentProjectFirst);
+    fill(recentBackupMenu_, session_.Recent().backups, cmd::kRecentBackupFirst);
 }
 
 // ---------------------------------------------------------------- commands
@@ -627,7 +627,7 @@ void CMainFrame::TogglePane(uint32_t command) {
 void CMainFrame::OnApplicationLook(uint32_t id) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (QStyle* s = CreateLookStyle(id)) QApplication::setStyle(s);
-    Stores().profile.WriteInt("", "ApplicationLook", static_cast<int32_t>(id));
+    session_.Stores().profile.WriteInt("", "ApplicationLook", static_cast<int32_t>(id));
     update();
     QApplication::restoreOverrideCursor();
 }
@@ -725,7 +725,7 @@ void CMainFrame::RestoreStoredLayout(const QByteArray& layout) {
 }
 
 void CMainFrame::OnRestoreDefaultLayout() {
-    Stores().profile.WriteString("Workspace", "State", nullptr);
+    session_.Stores().profile.WriteString("Workspace", "State", nullptr);
     m_bRestartOnClose = 1;
     QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
 }
@@ -773,14 +773,14 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     if (p && !p->m_bDefault) workspace.SaveState();
     for (SourceView* v : discarded) v->DiscardChanges();
     std::string startProject = p && !p->m_bDefault && plat::FileExists(p->GetFilePath()) ? p->GetFilePath() : "";
-    plat::ini::WriteString(Stores().iniPath, "project", "path", startProject.c_str(), plat::IniEncoding::Utf16Le);
+    plat::ini::WriteString(session_.Stores().iniPath, "project", "path", startProject.c_str(), plat::IniEncoding::Utf16Le);
     if (restart) {
         // The next start lays the panes out as they come.
-        Stores().profile.WriteString("Workspace", "State", nullptr);
-        RestartPending() = true;
-    } else if (!IsCommandLineMode() || !CommandLine().m_bSilent) {
+        session_.Stores().profile.WriteString("Workspace", "State", nullptr);
+        session_.restartPending = true;
+    } else if (!IsCommandLineMode() || !session_.CommandLine().m_bSilent) {
         QByteArray layout = saveState();
-        Stores().profile.WriteBinary("Workspace", "State",
+        session_.Stores().profile.WriteBinary("Workspace", "State",
                                      std::span(reinterpret_cast<const uint8_t*>(layout.constData()),
                                                static_cast<size_t>(layout.size())));
     }
@@ -804,6 +804,16 @@ void CMainFrame::keyReleaseEvent(QKeyEvent* event) {
 }
 
 // ---------------------------------------------------------------- the frame's own commands
+
+namespace {
+
+// The session the features are registered with for their rules alone: its handlers never run.
+IdeSession& RulesSession() {
+    static IdeSession none;
+    return none;
+}
+
+} // namespace
 
 void RegisterFeatures(idecore::CommandRegistry& r, CMainFrame* frame) {
     RegisterFrameCommands(r, frame);
@@ -833,7 +843,7 @@ void RegisterFeatures(idecore::CommandRegistry& r, CMainFrame* frame) {
             frame->Build().onBuildStarting = [session] { session->OnBuildStarting(); };
             frame->Build().onBuildFinished = [session](bool ok) { session->OnBuildFinished(ok); };
         });
-    RegisterHelpFeature(r, frame ? &frame->Services() : nullptr, Session());
+    RegisterHelpFeature(r, frame ? &frame->Services() : nullptr, frame ? frame->Session() : RulesSession());
 }
 
 void RegisterFrameCommands(idecore::CommandRegistry& r, CMainFrame* f) {

@@ -356,22 +356,22 @@ TEST_F(MainFrameTest, RestoreDefaultLayoutClosesToStartWithTheDefaultLayout) {
     QTest::qWait(20);
     EXPECT_EQ(messages_.count(), 1u) << "the project's save question";
     EXPECT_TRUE(frame_->isVisible());
-    EXPECT_FALSE(RestartPending());
+    EXPECT_FALSE(frame_->Session().restartPending);
     EXPECT_EQ(frame_->m_bRestartOnClose, 0);
 
     frame_->GetCurrentProject()->m_bModified = 0;
     frame_->Action(cmd::kRestoreDefaultLayout)->trigger();
     QTest::qWait(20);
     EXPECT_FALSE(frame_->isVisible());
-    EXPECT_TRUE(RestartPending());
+    EXPECT_TRUE(frame_->Session().restartPending);
     EXPECT_FALSE(Stores().profile.GetBinary("Workspace", "State")) << "the closing layout is not stored";
-    RestartPending() = false;
+    frame_->Session().restartPending = false;
 
     // An ordinary close stores the layout.
     frame_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
     frame_->close();
-    EXPECT_FALSE(RestartPending());
+    EXPECT_FALSE(frame_->Session().restartPending);
     EXPECT_TRUE(Stores().profile.GetBinary("Workspace", "State"));
 }
 

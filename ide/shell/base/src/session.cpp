@@ -55,6 +55,5 @@ IdeCommandLine& CommandLine() { return Session().CommandLine(); }
 IdeStores& Stores() { return Session().Stores(); }
 EditorSettings& Editor() { return Session().Editor(); }
 RecentLists& Recent() { return Session().Recent(); }
-bool& RestartPending() { return Session().restartPending; }
 
 } // namespace shellapp

@@ -23,6 +23,8 @@ public:
     bool InitInstance(bool parsedOk);
     int ExitInstance();
     CMainFrame* MainFrame() const { return frame_.get(); }
+    // What this run read and asked for; handed to the frame and the features.
+    IdeSession& Session() const { return session_; }
 
     // Whether the splash and the window state are used (not in silent mode).
     bool m_bLanguageApplied = false;
@@ -30,6 +32,7 @@ public:
 
 private:
     bool SingleInstanceHandOver();
+    IdeSession& session_ = shellapp::Session();
     bool RunCommandLine();
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<QObject> idle_;  // the idle work of the UI thread
@@ -39,6 +42,6 @@ private:
 CmcubenchApp* App();
 
 // Sends the command line's project to the running instance (when the line allows it).
-void HandOverToRunningInstance(const std::string& className, bool parsedOk);
+void HandOverToRunningInstance(const std::string& className, bool parsedOk, IdeCommandLine& request);
 
 } // namespace shellapp

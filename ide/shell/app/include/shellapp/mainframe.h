@@ -25,6 +25,7 @@
 #include "shellapp/framestate.h"
 #include "shellapp/outputpane.h"
 #include "shellapp/receiver.h"
+#include "shellapp/session.h"
 
 class QAction;
 class QComboBox;
@@ -67,7 +68,8 @@ class CMainFrame : public QMainWindow,
                    public idecore::WindowService,
                    public idecore::ToolStateService {
 public:
-    explicit CMainFrame(QWidget* parent = nullptr);
+    // The frame reads and writes the session the application made (the process's one by default).
+    explicit CMainFrame(IdeSession& session = shellapp::Session(), QWidget* parent = nullptr);
     ~CMainFrame() override;
 
     // The creation steps: splash, title, look, bars, status bar, panes. False when something
@@ -81,6 +83,7 @@ public:
 
     // What the features are handed in place of the frame.
     const idecore::FrameServices& Services() const { return services_; }
+    IdeSession& Session() const { return session_; }
     FindInFiles& Find() const { return *find_; }
     OptionCommands& Options() const { return *options_; }
     // The Build menu's commands and the Output pane, the build's.
@@ -227,6 +230,7 @@ private:
     void FollowOpenedProject();
     void RestoreDocuments(const project::CQXIdeProject* first);
 
+    IdeSession& session_;
     friend void RegisterFrameCommands(idecore::CommandRegistry& registry, CMainFrame* frame);
 
     QAction* AddCommand(QMenu* menu, uint32_t id, const QString& text, const QKeySequence& key = {});

@@ -60,7 +60,6 @@ private:
 IdeSession& Session();
 
 RecentLists& Recent();
-bool& RestartPending();
 EditorSettings& Editor();
 
 } // namespace shellapp
