@@ -152,7 +152,8 @@ std::string CQBuilder::SectionAddressArg() const {
 int CQBuilder::AddImageCommands() {
     BuildHost& host = Host();
     project::CQXIdeProject& p = Project();
-    if (!host.CommandLineBuild() && (host.CommandLineSilence() || host.CommandLineDownload())) return 1;
+    const CommandLineRequest asked = host.Requested();
+    if (!asked.build && (asked.silence || asked.download)) return 1;
     for (const char* ext : {"COD", "OTP", "MTP"}) DeleteFileForce(p.GetOutputFilePath(ext));
     if (!(p.m_bOtpFile == 1 || (p.m_bCodFile && host.EmulationMode()))) return 1;
     std::string arg;

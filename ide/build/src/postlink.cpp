@@ -196,12 +196,12 @@ int RunDownloadPhase(CQBuilder& b) {
     }
     if (!host.EmulatorConnected() && !host.AdapterConnected()) {
         host.AppendOutputText("Warning:Unable to connect to Varnel ICE.");
-        if (host.CommandLineDownload()) host.SetCommandLineExitStatus(5);
+        if (host.Requested().download) host.SetCommandLineExitStatus(5);
         return 0;
     }
-    std::string voltage = host.CommandLineProgramVoltage();
-    bool applies = (!host.CommandLineBuild() && !host.CommandLineSilence()) || host.CommandLineDownload() ||
-                   !voltage.empty();
+    const CommandLineRequest asked = host.Requested();
+    const std::string& voltage = asked.programVoltage;
+    bool applies = (!asked.build && !asked.silence) || asked.download || !voltage.empty();
     if (!applies) return 0;
     if (!voltage.empty()) {
         if (host.AdapterConnected() && !CheckAdapterFirmware(host)) return 0;

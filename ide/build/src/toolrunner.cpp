@@ -263,8 +263,8 @@ int RunToolCommands(CQBuilder& builder, bool rebuildAll) {
                                                   l.path.c_str(), l.line, l.lengthBytes, text::kLongLineLimitBytes));
         return 0;
     }
-    bool downloadOnly = !host.CommandLineBuild() && (host.CommandLineSilence() || host.CommandLineDownload() ||
-                                                     !host.CommandLineProgramVoltage().empty());
+    const CommandLineRequest asked = host.Requested();
+    bool downloadOnly = !asked.build && (asked.silence || asked.download || !asked.programVoltage.empty());
     if (downloadOnly) return RunDownloadPhase(builder);
 
     bool anyRan = false;

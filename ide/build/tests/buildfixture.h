@@ -48,8 +48,12 @@ public:
     int32_t IceConnectionKind() override { return iceKind; }
     int32_t AdapterState() override { return adapterState; }
     std::string AdapterErrorText() override { return adapterError; }
-    bool CommandLineBuild() override { return cmdBuild; }
-    bool CommandLineDownload() override { return cmdDownload; }
+    build::CommandLineRequest Requested() override {
+        build::CommandLineRequest asked;
+        asked.build = cmdBuild;
+        asked.download = cmdDownload;
+        return asked;
+    }
     void SetCommandLineExitStatus(int status) override { exitStatus = status; }
     int OpenDocumentEncoding(const std::string& path) override {
         auto it = openKinds.find(path);

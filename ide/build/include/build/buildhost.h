@@ -20,6 +20,15 @@ class CChipInfo;
 
 namespace build {
 
+// What the IDE's command line asked of a run: a build (--build, --rebuildall), --silence,
+// --download, and --program with its voltage ("3V", "5V"; "" without one).
+struct CommandLineRequest {
+    bool build = false;
+    bool silence = false;
+    bool download = false;
+    std::string programVoltage;
+};
+
 class BuildHost {
 public:
     virtual ~BuildHost() = default;
@@ -44,10 +53,8 @@ public:
     virtual bool ReadIdVer(std::array<uint8_t, 8>* /*bytes*/) { return false; }
     virtual int32_t TargetPortKind() { return 0; }
 
-    // The IDE's command line: a build requested (--build, --rebuildall), --silence, --download.
-    virtual bool CommandLineBuild() { return false; }
-    virtual bool CommandLineSilence() { return false; }
-    virtual bool CommandLineDownload() { return false; }
+    // What the IDE's command line asked for (nothing when the IDE was not started to build).
+    virtual CommandLineRequest Requested() { return {}; }
 
     // The chip list: a chip's configuration text ("" when not listed; an EV chip's holds '/'),
     // and the target chips of the EV chip.
@@ -59,8 +66,6 @@ public:
     // Brand: own brand, the OEM brand's version text ("" for none).
     virtual bool OwnBrand();
     virtual std::string BrandVersionText() { return {}; }
-    // The IDE's command line: --program: with its voltage ("3V", "5V"; "" without one).
-    virtual std::string CommandLineProgramVoltage() { return {}; }
     // The command-line exit status (5: a download was asked for and no target was there).
     virtual void SetCommandLineExitStatus(int /*status*/) {}
     // The error lines the output pane shows now, as the build's summary counts them.

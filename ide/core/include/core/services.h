@@ -40,6 +40,10 @@ namespace hw {
 class CMachine;
 }
 
+namespace shellapp {
+class IdeSession;
+}
+
 namespace project {
 class CProjectWorkspace;
 class CQXIdeProject;
@@ -384,6 +388,9 @@ struct FrameServices {
     // The builders' host over the window: the lines of the build tools' modules reach the window through it.
     build::BuildHost* buildHost = nullptr;
     ProjectSetupService* projectSetup = nullptr;
+    // What the run read and asked for: its command line, settings stores, editor settings, recent
+    // lists and bookmarks.
+    shellapp::IdeSession* session = nullptr;
 };
 
 } // namespace idecore

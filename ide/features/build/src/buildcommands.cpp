@@ -121,8 +121,8 @@ std::string BuildFolderLockName(const std::string& folder) {
 
 namespace {
 
-bool IsTridentInstalled() {
-    std::string path = plat::ini::GetString(Stores().iniPath, "Trident", "COMPILER", {}, 260);
+bool IsTridentInstalled(const std::string& iniPath) {
+    std::string path = plat::ini::GetString(iniPath, "Trident", "COMPILER", {}, 260);
     std::erase(path, '"');
     return !path.empty() && plat::FileExists(plat::ToSlashes(path));
 }
@@ -140,7 +140,8 @@ QWidget* BuildCommands::Window() const { return services_->window->Window(); }
 
 bool BuildCommands::CheckTridentCompiler(bool build) {
     project::CQXIdeProject* p = CurrentProject();
-    if (!p || p->m_nCrossToolVendor != 1 || IsTridentInstalled()) return true;
+    if (!p || p->m_nCrossToolVendor != 1 || IsTridentInstalled(services_->session->Stores().iniPath))
+        return true;
     const std::string text = "Trident compiler is not installed, please choose a different compiler";
     IdeMessageBox(Window(), text, plat::MB_OK | plat::MB_ICONINFORMATION);
     services_->window->RunCommand(cmd::kProjectSettings);
@@ -250,7 +251,7 @@ void BuildCommands::OnBuildCompile() {
     std::optional<std::string> active = services_->documents->ActiveSourcePath();
     if (!active) return;  // the builder stays for the next command
     std::string path = *active;
-    if (Editor().saveBeforeRunning == 1) services_->documents->SaveActiveSource();
+    if (services_->session->Editor().saveBeforeRunning == 1) services_->documents->SaveActiveSource();
     std::string file = path.substr(path.rfind('/') + 1);
     size_t dot = file.rfind('.');
     std::string ext = dot == std::string::npos ? std::string() : plat::ToUpperAscii(file.substr(dot));
@@ -324,7 +325,8 @@ void BuildCommands::BuildProject(bool rebuild) {
         return;
     }
     std::string optionFile = build::ExistingCase(p->GetProjectFilePath("OPT"));
-    const bool silent = IsCommandLineMode() && CommandLine().m_bSilent;
+    const IdeCommandLine& line = services_->session->CommandLine();
+    const bool silent = line.IsCommandLineMode() && line.m_bSilent;
     // The option file is the user's: one that is there but damaged stops the build and stays as
     // it is, and a silent build opens no option dialog, it stops.
     std::optional<std::string> options = plat::ReadFileBytes(optionFile);
@@ -356,7 +358,7 @@ void BuildCommands::BuildProject(bool rebuild) {
     }
     // The LCD simulator lets go of the target while the program is built and downloaded again.
     if (releaseTarget) releaseTarget();
-    if (Editor().saveBeforeRunning == 1) {
+    if (services_->session->Editor().saveBeforeRunning == 1) {
         if (!services_->documents->SaveAll(true)) return;
         if (saveDataEditor) saveDataEditor();
     }
@@ -395,10 +397,11 @@ void BuildCommands::BuildProject(bool rebuild) {
     if (rebuild) builder_->Clean(true);
     int ok = builder_->Build(build::BuildJob::kProject, rebuild, {});
     if (w == plat::NamedMutex::Wait::Acquired) folderLock.Unlock();
-    if (ok && !IsCommandLineMode()) {
+    const bool byHand = !services_->session->CommandLine().IsCommandLineMode();
+    if (ok && byHand) {
         services_->buildState->BuildSucceeded();
     }
-    if (onBuildFinished) onBuildFinished(ok && !IsCommandLineMode());
+    if (onBuildFinished) onBuildFinished(ok && byHand);
     FinishBuild();
 }
 

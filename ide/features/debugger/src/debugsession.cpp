@@ -30,6 +30,7 @@
 #include "project/project.h"
 #include "shellapp/lcdsimulator.h"
 #include "shellapp/cmdline.h"
+#include "shellapp/session.h"
 #include "shellapp/commands.h"
 #include "debuggerfeature/adapters.h"
 #include "shellapp/devicemonitor.h"
@@ -112,18 +113,19 @@ QWidget* DebugSession::Window() { return services_.window ? services_.window->Wi
 // ---------------------------------------------------------------- the target
 
 int DebugSession::ReadExecModeSetting() {
-    std::string mode = plat::ini::GetString(Stores().iniPath, "connect", "mode", "EMULATION", 64);
+    std::string mode =
+        plat::ini::GetString(services_.session->Stores().iniPath, "connect", "mode", "EMULATION", 64);
     return plat::ToUpperAscii(mode) == "SIMULATION" ? 0 : 1;
 }
 
 void DebugSession::WriteExecModeSetting(int mode) {
-    plat::ini::WriteString(Stores().iniPath, "connect", "mode", mode == 1 ? "EMULATION" : "SIMULATION",
-                           plat::IniEncoding::Utf16Le);
+    plat::ini::WriteString(services_.session->Stores().iniPath, "connect", "mode",
+                           mode == 1 ? "EMULATION" : "SIMULATION", plat::IniEncoding::Utf16Le);
 }
 
 int DebugSession::ReadConnectionSetting() {
-    const std::string text =
-        plat::ToUpperAscii(plat::ini::GetString(Stores().iniPath, "connect", "QX-ICE", "LPT1", 64));
+    const std::string text = plat::ToUpperAscii(
+        plat::ini::GetString(services_.session->Stores().iniPath, "connect", "QX-ICE", "LPT1", 64));
     if (text == "LPT1") return 0;
     if (text == "LPT2") return 1;
     if (text == "USB") return 2;
@@ -134,7 +136,8 @@ int DebugSession::ReadConnectionSetting() {
 void DebugSession::WriteConnectionSetting(int kind, bool connected) {
     static const char* const kNames[] = {"LPT1", "LPT2", "USB", "DISCONNECT", "Tracewell", "Tapbridge"};
     const char* name = connected && kind >= 0 && kind <= hw::kKindLast ? kNames[kind] : "DISCONNECT";
-    plat::ini::WriteString(Stores().iniPath, "connect", "QX-ICE", name, plat::IniEncoding::Utf16Le);
+    plat::ini::WriteString(services_.session->Stores().iniPath, "connect", "QX-ICE", name,
+                           plat::IniEncoding::Utf16Le);
 }
 
 int DebugSession::SelectExecMode(int mode) {
@@ -367,7 +370,8 @@ int32_t DebugSession::ProbeClassicPorts() {
 
 int32_t DebugSession::ChooseAmong(const std::vector<int32_t>& kinds) {
     // A silent command-line run has nobody to ask: the first that answered.
-    if (kinds.size() < 2 || (IsCommandLineMode() && CommandLine().m_bSilent)) return kinds.front();
+    const IdeCommandLine& line = services_.session->CommandLine();
+    if (kinds.size() < 2 || (line.IsCommandLineMode() && line.m_bSilent)) return kinds.front();
     CConnectIceDlg dlg(kinds, Window());
     if (onConnectDialog) onConnectDialog(dlg);
     dlg.exec();
@@ -404,7 +408,8 @@ void DebugSession::StartupConnect() {
     idecore::FrameState& s = host_->Settings();
     // A fresh installation has chosen no mode yet: its first start does not greet the user with the
     // not-connected Retry box for an emulator nobody said was there.
-    const bool modeChosen = !plat::ini::GetString(Stores().iniPath, "connect", "mode", "", 64).empty();
+    const bool modeChosen =
+        !plat::ini::GetString(services_.session->Stores().iniPath, "connect", "mode", "", 64).empty();
     s.m_nConnectKind = ReadConnectionSetting();
     s.m_nExecMode = ReadExecModeSetting();
     if (s.m_nConnectKind < 0 || s.m_nConnectKind == 3) s.m_nConnectKind = 0;

@@ -24,6 +24,7 @@
 #include "debuggerfeature/debugsession.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/ideprofile.h"
+#include "shellapp/session.h"
 #include "debuggerfeature/debugwindow.h"
 #include "debuggerfeature/watchpanes.h"
 
@@ -353,7 +354,7 @@ CRamMonDlg::CRamMonDlg(const DebugWindow* frame) : QDialog(nullptr, Qt::Window),
     connect(topMost_, &QCheckBox::toggled, this, [this] { ApplyTopMost(); });
     connect(&timer_, &QTimer::timeout, this, &CRamMonDlg::OnTimer);
 
-    topMost_->setChecked(Stores().profile.GetInt(kSection, "TopMost", 0) != 0);
+    topMost_->setChecked(frame_->services->session->Stores().profile.GetInt(kSection, "TopMost", 0) != 0);
     UpdateStartButton();
     resize(660, std::max(373, 10 + int(views_.size()) * 80 + 80));
 }
@@ -472,7 +473,7 @@ void CRamMonDlg::SetupSpeed() {
     int maximum = 100, position = 50;
     RamMonAreas::SpeedLimits(Areas().GetTotalLength(), maximum, position);
     speed_->setRange(1, maximum);
-    speed_->setValue(std::clamp(Stores().profile.GetInt(kSection, "Speed", position), 1, maximum));
+    speed_->setValue(std::clamp(frame_->services->session->Stores().profile.GetInt(kSection, "Speed", position), 1, maximum));
 }
 
 void CRamMonDlg::ApplyTopMost() {
@@ -685,16 +686,16 @@ void CRamMonDlg::OnTimer() {
 
 void CRamMonDlg::reject() {
     Stop();
-    Stores().profile.WriteInt(kSection, "TopMost", topMost_->isChecked() ? 1 : 0);
-    Stores().profile.WriteInt(kSection, "Speed", speed_->value());
+    frame_->services->session->Stores().profile.WriteInt(kSection, "TopMost", topMost_->isChecked() ? 1 : 0);
+    frame_->services->session->Stores().profile.WriteInt(kSection, "Speed", speed_->value());
     QDialog::reject();
     close();
 }
 
 void CRamMonDlg::closeEvent(QCloseEvent* e) {
     Stop();
-    Stores().profile.WriteInt(kSection, "TopMost", topMost_->isChecked() ? 1 : 0);
-    Stores().profile.WriteInt(kSection, "Speed", speed_->value());
+    frame_->services->session->Stores().profile.WriteInt(kSection, "TopMost", topMost_->isChecked() ? 1 : 0);
+    frame_->services->session->Stores().profile.WriteInt(kSection, "Speed", speed_->value());
     e->accept();
 }
 

@@ -54,7 +54,8 @@ TraceTextView::TraceTextView(DebugPaneHub* hub, TracePane* pane, QWidget* parent
     setObjectName("TraceTextView");
     setWindowTitle("Trace");
     View().editorColors = true;
-    SetViewFont(QString::fromStdString(Editor().fontName), Editor().fontSize);
+    const EditorSettings& editor = hub->window().services->session->Editor();
+    SetViewFont(QString::fromStdString(editor.fontName), editor.fontSize);
     buffer_.InitNew();
     buffer_.SetReadOnly(true);
     SetBuffer(&buffer_);

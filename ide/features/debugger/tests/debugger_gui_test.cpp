@@ -438,7 +438,7 @@ TEST_F(DebuggerWindowTest, AnExampleSwitchedToSimulationFromTheMenusNeedsNoEmula
     bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
     bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
-    plat::ini::WriteString(Stores().iniPath, "connect", "mode", "EMULATION", plat::IniEncoding::Utf16Le);
+    plat::ini::WriteString(ide_.Stores().iniPath, "connect", "mode", "EMULATION", plat::IniEncoding::Utf16Le);
     ASSERT_EQ(frame_->OpenProject(dir_ / "c/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
     session_->StartupConnect();
     EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Unable to connect to Varnel ICE."}) << "Cancel";
@@ -460,7 +460,7 @@ TEST_F(DebuggerWindowTest, AnExampleSwitchedToSimulationFromTheMenusNeedsNoEmula
     ASSERT_TRUE(Choose(cmd::kProjectSettings));
     ASSERT_TRUE(answered);
     EXPECT_TRUE(Said("Warning! Simulator cannot be used to release .COD!"));
-    EXPECT_EQ(plat::ini::GetString(Stores().iniPath, "connect", "mode", "", 64), "SIMULATION");
+    EXPECT_EQ(plat::ini::GetString(ide_.Stores().iniPath, "connect", "mode", "", 64), "SIMULATION");
 
     // The build downloads the task file to the simulator; in simulation it writes no .COD.
     messages_.Clear();

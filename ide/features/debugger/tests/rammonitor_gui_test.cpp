@@ -386,7 +386,7 @@ TEST_F(RamMonitorTest, TheLcdSimulatorTakesItsShareOfTheMirrorAndGivesItBackAtIt
         unsigned(first), unsigned(first + 3), unsigned(first), unsigned(last));
     EXPECT_EQ(messages_.texts(), std::vector<std::string>{refusal});
     EXPECT_FALSE(dlg->HoldsLcdRange());
-    EXPECT_FALSE(plat::FileExists(Stores().appDataFolder + "/panelsim.MAP"));
+    EXPECT_FALSE(plat::FileExists(ide_.Stores().appDataFolder + "/panelsim.MAP"));
 
     // Elsewhere it may: a simulator that is not there gives the share back at once.
     t->item(0, 0)->setCheckState(Qt::Unchecked);

@@ -48,6 +48,13 @@ std::vector<SourceView*> OpenViews() {
     return out;
 }
 
+// The list of the session the source windows were handed; without a window nothing is marked and
+// an empty list stands in.
+editor::CBookMarkList& Bookmarks() {
+    static editor::CBookMarkList none;
+    return g_sources ? g_sources->BookmarkList() : none;
+}
+
 void RefreshMarks(const std::string& path) {
     for (SourceView* v : OpenViews())
         if (path.empty() || v->Path() == path) v->RefreshBookmarkMarks();
@@ -57,19 +64,6 @@ void RefreshMarks(const std::string& path) {
 
 void RefreshAllBookmarkMarks() { RefreshMarks({}); }
 
-editor::CBookMarkList& Bookmarks() {
-    editor::CBookMarkList& list = Session().Bookmarks();
-    // The pane shows every change; the list asks which files lie in the project's folder.
-    static const bool hooked = [&list] {
-        list.isInProjectFolder = IsInProjectFileFolder;
-        list.onChanged = [] {
-            if (g_pane) g_pane->Refill();
-        };
-        return true;
-    }();
-    (void)hooked;
-    return list;
-}
 
 BookmarkPane::BookmarkPane(SourceWindows* sources, QWidget* parent) : QTreeWidget(parent), sources_(sources) {
     g_pane = this;
@@ -148,6 +142,14 @@ void RegisterBookmarks(idecore::CommandRegistry& r, SourceWindows* f) {
     using namespace cmd;
     using idecore::FrameState;
     g_sources = f;
+    if (f) {
+        // The pane shows every change; the list asks which files lie in the project's folder.
+        editor::CBookMarkList& list = f->BookmarkList();
+        list.isInProjectFolder = IsInProjectFileFolder;
+        list.onChanged = [] {
+            if (g_pane) g_pane->Refill();
+        };
+    }
     r.AddPane({.command = kPaneBookmark, .titleId = 109, .controlId = 109, .side = Qt::RightDockWidgetArea,
                .tabOf = kPaneOutput, .name = "Bookmarks", .weight = 390,
                .content = [f](QWidget* parent) -> QWidget* { return new BookmarkPane(f, parent); }});

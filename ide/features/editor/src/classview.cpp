@@ -619,7 +619,7 @@ bool CClassView::Live(const project::CQXIdeProject* p) const {
     return p && sources_ && sources_->Services().projects && sources_->Services().projects->InWorkspace(p);
 }
 
-bool CClassView::ClassViewDisabled() const { return Editor().disableClassView != 0; }
+bool CClassView::ClassViewDisabled() const { return sources_->Settings().disableClassView != 0; }
 
 // --- parsing ---
 

@@ -18,6 +18,7 @@
 #include "editorfeature/classview.h"
 #include "shellapp/ideprofile.h"
 #include "editorfeature/sourceview.h"
+#include "editorfeature/sourcewindows.h"
 #include "editorfeature/tipwindow.h"
 #include "symbols/funinfo.h"
 
@@ -227,7 +228,7 @@ private:
     }
 
     void AfterKey(const QString& typed, int key) {
-        if (Editor().disableClassView) return;
+        if (view_->Settings().disableClassView) return;
         if (key == Qt::Key_Backspace) {
             UpdateCompletion();
             return;
@@ -269,7 +270,7 @@ private:
     }
 
     void ShowList(const std::u16string& text) {
-        if (Editor().disablePromptList) return;
+        if (view_->Settings().disablePromptList) return;
         editor::CCrystalTextView& v = view_->View();
         editor::CPoint cur = v.GetCursorPos();
         bool shown = model_.Update(text, view_->Path(), cur.y, source_);
@@ -340,7 +341,7 @@ private:
 
     void ParameterTip() {
         HideAll();
-        if (Editor().disablePromptTip) return;
+        if (view_->Settings().disablePromptTip) return;
         editor::CCrystalTextView& v = view_->View();
         editor::CPoint cur = v.GetCursorPos();
         editor::CCrystalTextBuffer& b = view_->Buffer();

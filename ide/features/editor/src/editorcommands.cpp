@@ -29,36 +29,40 @@ namespace {
 // The settings file named by the profile name, wherever the stores point now.
 class SettingsFileStore : public editor::CSettingsStore {
 public:
+    const IdeStores* stores = nullptr;
     int32_t GetInt(std::string_view section, std::string_view key, int32_t def) const override {
-        return editor::CIniFileStore(Stores().iniPath).GetInt(section, key, def);
+        return editor::CIniFileStore(stores->iniPath).GetInt(section, key, def);
     }
     bool WriteInt(std::string_view section, std::string_view key, int32_t value) override {
-        return editor::CIniFileStore(Stores().iniPath).WriteInt(section, key, value);
+        return editor::CIniFileStore(stores->iniPath).WriteInt(section, key, value);
     }
     std::string GetString(std::string_view section, std::string_view key, std::string_view def) const override {
-        return editor::CIniFileStore(Stores().iniPath).GetString(section, key, def);
+        return editor::CIniFileStore(stores->iniPath).GetString(section, key, def);
     }
     bool WriteString(std::string_view section, std::string_view key, std::string_view value) override {
-        return editor::CIniFileStore(Stores().iniPath).WriteString(section, key, value);
+        return editor::CIniFileStore(stores->iniPath).WriteString(section, key, value);
     }
 };
 
 } // namespace
 
-void StartEditor() {
-    static editor::CProfileStore profile(Stores().profile);
+void StartEditor(IdeStores& stores, const EditorSettings& settings) {
+    // The editor library keeps the stores of the latest window started.
+    static std::unique_ptr<editor::CProfileStore> profile;
     static SettingsFileStore file;
-    editor::SetEditorStores(&profile, &file);
+    profile = std::make_unique<editor::CProfileStore>(stores.profile);
+    file.stores = &stores;
+    editor::SetEditorStores(profile.get(), &file);
     std::vector<editor::FontFace> faces;
     for (const QString& f : QFontDatabase::families())
         faces.push_back({f.toStdString(), QFontDatabase::isFixedPitch(f), true});
     editor::CollectFonts(faces);
-    editor::SetFileEncodingSetting(Editor().encodingForFile);
+    editor::SetFileEncodingSetting(settings.encodingForFile);
     editor::LoadEditorColors();
 }
 
 void ApplyEditorSettingsTo(SourceView& view) {
-    const EditorSettings& e = Editor();
+    const EditorSettings& e = view.Settings();
     view.ApplyEditorSettings(e.tabSize, e.tabToSpace == 1, e.autoIndent != 0, e.fontName, e.fontSize);
     view.Source().SetLineNumbersShown(e.showLineNumbers != 0);
 }
@@ -83,21 +87,23 @@ bool SaveSourceAs(QWidget* parent, SourceView* view) {
 
 void OnEditorSettings(SourceWindows* sources) {
     const idecore::FrameServices& services = sources->Services();
+    IdeStores& stores = services.session->Stores();
+    EditorSettings& settings = sources->Settings();
     editorui::EditorSettingsHost host;
-    host.settingFilePath = Stores().settingIniPath;
-    host.face = QString::fromStdString(Editor().fontName);
-    host.size = Editor().fontSize;
+    host.settingFilePath = stores.settingIniPath;
+    host.face = QString::fromStdString(settings.fontName);
+    host.size = settings.fontSize;
     host.ownBrand = OwnBrand();
-    host.saveFont = [](const QString& face, int size) {
-        Editor().fontName = face.toStdString();
-        Editor().fontSize = size;
-        if (!SaveEditorFontSetting(Stores().settingIniPath, Editor().fontName, size)) {
-            Stores().profile.WriteString("EDIT\\FONT", "FaceName", Editor().fontName.c_str());
-            Stores().profile.WriteInt("EDIT\\FONT", "FontSize", size);
+    host.saveFont = [&stores, &settings](const QString& face, int size) {
+        settings.fontName = face.toStdString();
+        settings.fontSize = size;
+        if (!SaveEditorFontSetting(stores.settingIniPath, settings.fontName, size)) {
+            stores.profile.WriteString("EDIT\\FONT", "FaceName", settings.fontName.c_str());
+            stores.profile.WriteInt("EDIT\\FONT", "FontSize", size);
         }
     };
-    host.applied = [sources, &services](const editor::EditorPageValues& v) {
-        EditorSettings& e = Editor();
+    host.applied = [sources, &services, &settings](const editor::EditorPageValues& v) {
+        EditorSettings& e = settings;
         const int32_t classViewWasOff = e.disableClassView;
         e.autoIndent = v.autoIndent;
         e.tabSize = v.tabSize;

@@ -51,7 +51,7 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, SourceWindows* f) {
             else if (DebugViewCommands* d = f->ActiveDebugView()) d->OnEditCommand(id);
         };
     };
-    r.AddSetup([] { StartEditor(); });
+    r.AddSetup([f] { StartEditor(f->Services().session->Stores(), f->Settings()); });
     r.Add({.id = kFileNew, .menu = "&File", .weight = 100, .text = "&New", .standardKey = QKeySequence::New,
            .handler = [f] { f->OpenUntitledSource(); }, .toolBar = 128, .toolWeight = 100});
     r.Add({.id = kFileOpen, .menu = "&File", .weight = 110, .text = "&Open...", .standardKey = QKeySequence::Open,
@@ -140,7 +140,7 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, SourceWindows* f) {
     r.AddSetup([f] {
         auto check = [f] {
             QTimer::singleShot(0, f->MdiArea(), [f] {
-                if (SourceView* v = f->ActiveSourceView()) v->CheckOutsideChange(Editor().autoReload != 0);
+                if (SourceView* v = f->ActiveSourceView()) v->CheckOutsideChange(f->Settings().autoReload != 0);
             });
         };
         QObject::connect(f->MdiArea(), &QMdiArea::subWindowActivated, f->MdiArea(), [check](QMdiSubWindow* w) {

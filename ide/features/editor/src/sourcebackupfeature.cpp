@@ -11,6 +11,7 @@
 #include "project/project.h"
 #include "project/projecthost.h"
 #include "shellapp/cmdline.h"
+#include "shellapp/session.h"
 #include "editorfeature/sourcewindows.h"
 #include "editorfeature/sourceview.h"
 
@@ -75,7 +76,7 @@ void SourceBackupProjectOpened(SourceWindows* f) {
     if (!b.EnsureFolder(p->m_sProjectDirectory)) return;
     Restore(f);
     b.Start();
-    if (g_timer && !IsCommandLineMode()) g_timer->start();
+    if (g_timer && !f->Services().session->CommandLine().IsCommandLineMode()) g_timer->start();
 }
 
 void SourceBackupProjectClosed() {

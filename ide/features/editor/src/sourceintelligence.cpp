@@ -84,7 +84,7 @@ public:
         if (e->type() == QEvent::MouseMove) {
             QPoint at = static_cast<QMouseEvent*>(e)->position().toPoint();
             CToolTip* tip = ValueTipOf(view_);
-            if (Editor().disableClassView || (tip && tip->Shown())) {
+            if (view_->Settings().disableClassView || (tip && tip->Shown())) {
                 hover_.stop();
                 if (tip && at != last_) tip->Hide();
             } else {
@@ -212,7 +212,7 @@ bool StartSourceIntelligence(SourceWindows* sources) {
     };
     host.uiCodePage = [] { return GetUiCodePage(Languages().m_nUiLanguage); };
     Client().SetHost(std::move(host));
-    Client().SetFeatures(FeaturesOf(Editor()));
+    Client().SetFeatures(FeaturesOf(sources->Settings()));
     if (!Client().Load()) return false;
     Client().StartThread();
     return true;
@@ -256,7 +256,7 @@ bool ResetSourceIntelligence() { return !Client().Engine() || Client().Reset() !
 
 void SourceIntelligenceSettingsChanged(SourceWindows* sources) {
     csclient::Features before = Client().GetFeatures();
-    csclient::Features now = FeaturesOf(Editor());
+    csclient::Features now = FeaturesOf(sources->Settings());
     Client().SetFeatures(now);
     bool turnedOn = (now.macroColouring && !before.macroColouring) ||
                     (now.inactiveColouring && !before.inactiveColouring) ||

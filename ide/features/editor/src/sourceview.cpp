@@ -84,12 +84,12 @@ SourceView::SourceView(const std::string& path, QWidget* parent)
     View().editorColors = true;
     // The bookmarks keep to their lines while lines come and go.
     Source().onLinesInserted = [this](int after, int count) {
-        Bookmarks().ShiftOnInsert(path_, after, count);
+        if (windows) windows->BookmarkList().ShiftOnInsert(path_, after, count);
         RefreshBookmarkMarks();
     };
     Source().onTextChanged = [this] { backupPending_ = true; };
     Source().onLinesDeleted = [this](int first, int last) {
-        Bookmarks().ShiftOnDelete(path_, first, last);
+        if (windows) windows->BookmarkList().ShiftOnDelete(path_, first, last);
         RefreshBookmarkMarks();
     };
     UpdateTitle();
@@ -111,10 +111,15 @@ void SourceView::UpdateTitle() { setWindowTitle(QString::fromStdString(Name() + 
 
 void SourceView::NoteFileTime() { fileTime_ = FileTimeOf(path_); }
 
+const EditorSettings& SourceView::Settings() const {
+    static const EditorSettings defaults;
+    return windows ? windows->Settings() : defaults;
+}
+
 void SourceView::RefreshBookmarkMarks() {
-    if (!View().Buffer()) return;
+    if (!View().Buffer() || !windows) return;
     for (int i = 0; i < buffer_.GetLineCount(); ++i) Source().SetExclusiveLineMark(i, 0, false);
-    const editor::CBookMarkList& list = Bookmarks();
+    const editor::CBookMarkList& list = windows->BookmarkList();
     for (int id : list.FileIndex(path_)) {
         const auto* b = list.Find(id);
         if (b->line >= 1 && b->line <= buffer_.GetLineCount())
@@ -448,7 +453,7 @@ QMenu* SourceView::ContextMenu(const QPoint& at) {
             [this] { InsertChipInclude(); });
     m->addSeparator();
     // The navigation item by the line under the mouse.
-    if (Editor().disableClassView) {
+    if (Settings().disableClassView) {
         add(kGotoDefinition, "&Goto Definition\tCtrl+D", false, [] {});
     } else {
         editor::CPoint under = v.ClientToText(at.x(), at.y());
@@ -489,7 +494,7 @@ void SourceView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void SourceView::Navigate() {
-    if (Editor().disableClassView) return;
+    if (Settings().disableClassView) return;
     if (navigationMode_ == 2) {
         GoToDefinition();
         return;

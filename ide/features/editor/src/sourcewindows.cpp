@@ -176,7 +176,9 @@ bool SourceWindows::SaveChangedSources() {
     return true;
 }
 
-editor::CBookMarkList& SourceWindows::BookmarkList() { return Bookmarks(); }
+editor::CBookMarkList& SourceWindows::BookmarkList() { return services_.session->Bookmarks(); }
+
+EditorSettings& SourceWindows::Settings() const { return services_.session->Editor(); }
 
 void SourceWindows::RefreshBookmarkMarks() { RefreshAllBookmarkMarks(); }
 
@@ -259,9 +261,10 @@ bool SourceWindows::SaveAll(bool reportErrors) {
 }
 
 void SourceWindows::ToggleLineNumbers() {
-    Editor().showLineNumbers = !Editor().showLineNumbers;
-    lineNumbers_ = Editor().showLineNumbers != 0;
-    Session().Stores().profile.WriteInt("EDIT\\EDITOR", "DisplayLineNumbers", Editor().showLineNumbers);
+    EditorSettings& e = Settings();
+    e.showLineNumbers = !e.showLineNumbers;
+    lineNumbers_ = e.showLineNumbers != 0;
+    services_.session->Stores().profile.WriteInt("EDIT\\EDITOR", "DisplayLineNumbers", e.showLineNumbers);
     for (SourceView* v : Views()) {
         v->Source().SetLineNumbersShown(lineNumbers_);
         v->viewport()->update();

@@ -198,7 +198,7 @@ TEST_F(ClassViewTest, LookupsReachTheIncludedHeadersAndTheProjectsOtherFiles) {
 // one outside the project is under "External Files", and the menu's Show Include File
 // Dependencies hides and shows them again, keeping the setting.
 TEST_F(ClassViewTest, TheProjectPaneShowsTheIncludesAndTheExternalFiles) {
-    Editor().showIncludeDepend = 1;
+    ide_.Editor().showIncludeDepend = 1;
     OpenMulti();
     CProjectPane* pane = frame_->ProjectPane();
     auto below = [pane](const char* parent) {
@@ -220,19 +220,19 @@ TEST_F(ClassViewTest, TheProjectPaneShowsTheIncludesAndTheExternalFiles) {
         ASSERT_NE(item, nullptr);
         for (QAction* a : pane->BuildContextMenu(pane->ModelItem(item))->actions())
             if (a->data().toUInt() == 38386) {
-                EXPECT_EQ(a->isChecked(), Editor().showIncludeDepend != 0);
+                EXPECT_EQ(a->isChecked(), ide_.Editor().showIncludeDepend != 0);
                 a->trigger();
                 return;
             }
         ADD_FAILURE() << "no Show Include File Dependencies";
     };
     toggle();
-    EXPECT_EQ(Editor().showIncludeDepend, 0);
+    EXPECT_EQ(ide_.Editor().showIncludeDepend, 0);
     EXPECT_TRUE(below("main.c").empty()) << Shown(pane);
     EXPECT_EQ(below("External Files"), std::vector<std::string>{"extra.h"});
-    EXPECT_EQ(Stores().settingIniPath.empty()
-                  ? Stores().profile.GetInt("EDIT\\EDITOR", "ShowIncludeFileDepend", 1)
-                  : plat::ini::GetInt(Stores().settingIniPath, "EditorPage", "ShowIncludeFileDepend", 1),
+    EXPECT_EQ(ide_.Stores().settingIniPath.empty()
+                  ? ide_.Stores().profile.GetInt("EDIT\\EDITOR", "ShowIncludeFileDepend", 1)
+                  : plat::ini::GetInt(ide_.Stores().settingIniPath, "EditorPage", "ShowIncludeFileDepend", 1),
               0);
     toggle();
     EXPECT_EQ(below("main.c"), (std::vector<std::string>{"extra.h", "lib.h", "uart.h"})) << Shown(pane);

@@ -57,7 +57,7 @@ protected:
         frame_->Window().show();
         frame_->Window().activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame_->Window()));
-        Editor().encodingForFile = 3;
+        ide_.Editor().encodingForFile = 3;
         editor::SetFileEncodingSetting(3);
     }
     void TearDown() override {
@@ -263,7 +263,7 @@ TEST_F(EditorWindowsTest, EditorSettingsFromTheOptionsMenuReachOpenSources) {
     std::string path = dir_.Write("b.c", "x\n");
     SourceView* view = frame_->Sources().OpenSourceAt(path, 1);
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->View().GetTabWidth(), Editor().tabSize);
+    EXPECT_EQ(view->View().GetTabWidth(), ide_.Editor().tabSize);
     WithDialog(cmd::kEditorSettings, [&](QWidget* modal) {
         auto* sheet = dynamic_cast<editorui::CEditorSettingSheet*>(modal);
         ASSERT_NE(sheet, nullptr);
@@ -273,17 +273,17 @@ TEST_F(EditorWindowsTest, EditorSettingsFromTheOptionsMenuReachOpenSources) {
     });
     EXPECT_EQ(view->View().GetTabWidth(), 8);
     EXPECT_FALSE(view->View().KeepTabs());
-    EXPECT_EQ(Editor().tabSize, 8);
-    EXPECT_EQ(Stores().profile.GetInt("EDIT\\EDITOR", "TabSize", 0) == 8 ||
-                  plat::ini::GetInt(Stores().settingIniPath, "EditorPage", "TabSize", 0) == 8,
+    EXPECT_EQ(ide_.Editor().tabSize, 8);
+    EXPECT_EQ(ide_.Stores().profile.GetInt("EDIT\\EDITOR", "TabSize", 0) == 8 ||
+                  plat::ini::GetInt(ide_.Stores().settingIniPath, "EditorPage", "TabSize", 0) == 8,
               true);
 }
 
 TEST_F(EditorWindowsTest, MenuFontPageStoresEachChangeAndCancelPutsTheFontBack) {
     QMenuBar* bar = frame_->Window().menuBar();
     const LogFont opened = LogFontOf(bar->font());
-    auto stored = [] {
-        auto bytes = Stores().profile.GetBinary("EDIT\\FONT", "FontMenu");
+    auto stored = [this] {
+        auto bytes = ide_.Stores().profile.GetBinary("EDIT\\FONT", "FontMenu");
         std::optional<LogFont> lf;
         if (bytes) lf = ParseLogFont(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
         return lf.value_or(LogFont{});
@@ -382,7 +382,7 @@ TEST_F(EditorWindowsTest, TheActiveSourcePrintsAndFindsFromTheFrame) {
         dlg->Margin(0)->setValue(5);
         dlg->accept();
     });
-    EXPECT_EQ(Stores().profile.GetInt("EDIT\\PageSetup", "LeftMargin", 0), 500);
+    EXPECT_EQ(ide_.Stores().profile.GetInt("EDIT\\PageSetup", "LeftMargin", 0), 500);
     // Find from the Edit menu: the dialog's find goes into the frame's find history too.
     view->setFocus();
     WithDialog(cmd::kEditFind, [&](QWidget* modal) {

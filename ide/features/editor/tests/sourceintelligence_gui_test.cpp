@@ -68,8 +68,8 @@ protected:
     bltest::ScopedEnv bin_{"QXBIN", bltest::BinDir().c_str()};
     bltest::ScopedEnv cfg_{"QXCFG", bltest::ChipsDir().c_str()};
     void SetUp() override {
-        saved_ = Editor();
-        Editor().disableUnderline = 0;
+        saved_ = ide_.Editor();
+        ide_.Editor().disableUnderline = 0;
         frame_ = std::make_unique<shelltest::MainWindow>();
         ASSERT_TRUE(frame_->Create());
         frame_->Window().resize(1000, 700);
@@ -83,7 +83,7 @@ protected:
         for (QMdiSubWindow* w : frame_->MdiArea()->subWindowList())
             if (auto* v = dynamic_cast<SourceView*>(w->widget())) v->Buffer().SetModified(false);
         frame_.reset();
-        Editor() = saved_;
+        ide_.Editor() = saved_;
     }
     void RunIdle() { ::RunIdle(idle_); }
 
@@ -241,8 +241,8 @@ protected:
     bltest::ScopedEnv cfg_{"QXCFG", bltest::ChipsDir().c_str()};
     bltest::ScopedEnv lib_{"QXLIB", bltest::BinDir().c_str()};
     void SetUp() override {
-        saved_ = Editor();
-        Editor().disableUnderline = 0;
+        saved_ = ide_.Editor();
+        ide_.Editor().disableUnderline = 0;
         OpenWindow({"kcc2", "binder", "MATH6.LIB"});
         if (IsSkipped()) return;
         ASSERT_TRUE(StartSourceIntelligence(&frame_->Sources()));
@@ -251,7 +251,7 @@ protected:
     void TearDown() override {
         StopEngine();
         DebugWindowTest::TearDown();
-        Editor() = saved_;
+        ide_.Editor() = saved_;
     }
     void ToggleExclusion(const char* label) {
         CProjectPane* pane = frame_->ProjectPane();

@@ -48,7 +48,7 @@ protected:
     bltest::ScopedEnv cfg_{"QXCFG", bltest::ChipsDir().c_str()};
     void SetUp() override {
         NewFrame();
-        Bookmarks().RemoveAllBookmarks(nullptr);
+        ide_.Bookmarks().RemoveAllBookmarks(nullptr);
     }
     void NewFrame() {
         frame_.reset();
@@ -70,7 +70,7 @@ protected:
         for (QMdiSubWindow* w : frame_->MdiArea()->subWindowList())
             if (auto* v = dynamic_cast<SourceView*>(w->widget())) v->Buffer().SetModified(false);
         frame_.reset();
-        Bookmarks().RemoveAllBookmarks(nullptr);
+        ide_.Bookmarks().RemoveAllBookmarks(nullptr);
     }
     void Trigger(uint32_t id) {
         frame_->UpdateCommandUi();
@@ -144,8 +144,8 @@ TEST_F(SourceViewsTest, BookmarksMoveWithTheTextAndComeBackWithTheProject) {
     SourceView* v = frame_->Sources().OpenSourceAt(src, 10);
     ASSERT_NE(v, nullptr);
     Trigger(cmd::kToggleBookmark);
-    ASSERT_EQ(Bookmarks().Items().size(), 1u);
-    EXPECT_EQ(Bookmarks().Items()[0].line, 10);
+    ASSERT_EQ(ide_.Bookmarks().Items().size(), 1u);
+    EXPECT_EQ(ide_.Bookmarks().Items()[0].line, 10);
     EXPECT_TRUE(v->Buffer().GetLineFlags(9) & editor::LineMarkBookmark);
     auto* pane = frame_->Pane(cmd::kPaneBookmark)->findChild<BookmarkPane*>();
     ASSERT_NE(pane, nullptr);
@@ -160,7 +160,7 @@ TEST_F(SourceViewsTest, BookmarksMoveWithTheTextAndComeBackWithTheProject) {
     for (int i = 0; i < 3; ++i) QTest::keyClick(v, Qt::Key_Down, Qt::ShiftModifier);
     QTest::keyClick(v, Qt::Key_Delete);
     ASSERT_EQ(Line(v, 4), "; line 8");
-    EXPECT_EQ(Bookmarks().Items()[0].line, 7);
+    EXPECT_EQ(ide_.Bookmarks().Items()[0].line, 7);
     EXPECT_EQ(pane->topLevelItem(0)->text(2).toStdString(), "7");
     EXPECT_TRUE(v->Buffer().GetLineFlags(6) & editor::LineMarkBookmark);
     EXPECT_FALSE(v->Buffer().GetLineFlags(9) & editor::LineMarkBookmark);
@@ -169,7 +169,7 @@ TEST_F(SourceViewsTest, BookmarksMoveWithTheTextAndComeBackWithTheProject) {
     v->setFocus();
     QTest::keyClick(v, Qt::Key_Home);
     QTest::keyClick(v, Qt::Key_Return);
-    EXPECT_EQ(Bookmarks().Items()[0].line, 8);
+    EXPECT_EQ(ide_.Bookmarks().Items()[0].line, 8);
     EXPECT_TRUE(v->Buffer().GetLineFlags(7) & editor::LineMarkBookmark);
     ASSERT_TRUE(v->Save());
 
@@ -178,11 +178,11 @@ TEST_F(SourceViewsTest, BookmarksMoveWithTheTextAndComeBackWithTheProject) {
     std::string saved = dir_.Read("projects/QX66X50/demo.pjtx");
     EXPECT_NE(saved.find("CBookMarkList"), std::string::npos);
     CloseProject();
-    Bookmarks().RemoveAllBookmarks(nullptr);
+    ide_.Bookmarks().RemoveAllBookmarks(nullptr);
     ASSERT_EQ(frame_->OpenProject(project), 1u) << ::testing::PrintToString(messages_.texts());
-    ASSERT_EQ(Bookmarks().Items().size(), 1u);
-    EXPECT_EQ(Bookmarks().Items()[0].line, 8);
-    EXPECT_TRUE(Bookmarks().Items()[0].enabled);
+    ASSERT_EQ(ide_.Bookmarks().Items().size(), 1u);
+    EXPECT_EQ(ide_.Bookmarks().Items()[0].line, 8);
+    EXPECT_TRUE(ide_.Bookmarks().Items()[0].enabled);
     v = frame_->Sources().OpenSourceAt(src, 1);
     ASSERT_NE(v, nullptr);
     EXPECT_TRUE(v->Buffer().GetLineFlags(7) & editor::LineMarkBookmark);
@@ -190,7 +190,7 @@ TEST_F(SourceViewsTest, BookmarksMoveWithTheTextAndComeBackWithTheProject) {
     Trigger(cmd::kNextBookmark);
     EXPECT_EQ(v->CurrentLine(), 8);
     Trigger(cmd::kToggleBookmark);
-    EXPECT_TRUE(Bookmarks().Items().empty());
+    EXPECT_TRUE(ide_.Bookmarks().Items().empty());
     EXPECT_FALSE(v->Buffer().GetLineFlags(7) & editor::LineMarkBookmark);
 }
 
@@ -289,7 +289,7 @@ TEST_F(SourceViewsTest, TheContextMenuInsertsTheChipIncludeAndOpensIncludeFiles)
     SourceView* asmView = frame_->Sources().OpenSourceAt(dir_ / "projects/QX66X50/demo.asm", 12);
     ASSERT_NE(asmView, nullptr);
     Trigger(cmd::kToggleBookmark);
-    ASSERT_EQ(Bookmarks().Items().size(), 1u);
+    ASSERT_EQ(ide_.Bookmarks().Items().size(), 1u);
     asmView->View().SetCursorPosition({3, 11});
     asmView->View().ChangeSelection({3, 11}, {3, 11});
     asmView->View().ScrollToColumn(0);
@@ -318,7 +318,7 @@ TEST_F(SourceViewsTest, TheContextMenuInsertsTheChipIncludeAndOpensIncludeFiles)
     EXPECT_EQ(Line(asmView, 0), "include QX66X50.inc");
     EXPECT_EQ(Line(asmView, 12), "start:  CLR [PORTCC]            ; port C: outputs");
     EXPECT_EQ(asmView->View().GetCursorPos(), (editor::CPoint{3, 12})) << "the cursor stays on its text";
-    EXPECT_EQ(Bookmarks().Items()[0].line, 13) << "and the bookmark on its line";
+    EXPECT_EQ(ide_.Bookmarks().Items()[0].line, 13) << "and the bookmark on its line";
     EXPECT_EQ(asmView->Buffer().GetUndoDescription().empty(), false);
     m = asmView->ContextMenu(textPoint(asmView, 0));
     EXPECT_TRUE(item(m, cmd::kEditUndo)->isEnabled());
@@ -352,10 +352,10 @@ TEST_F(SourceViewsTest, TheContextMenuInsertsTheChipIncludeAndOpensIncludeFiles)
     EXPECT_FALSE(item(m, kInsertFileIntoProject)->isEnabled());
     EXPECT_TRUE(item(m, kInsertWatchVariable)->isEnabled()) << "the watch panes take the word at the caret";
 
-    Editor().disableClassView = 1;
+    ide_.Editor().disableClassView = 1;
     m = cView->ContextMenu(textPoint(cView, 1));
     EXPECT_FALSE(item(m, kGotoDefinition)->isEnabled());
-    Editor().disableClassView = 0;
+    ide_.Editor().disableClassView = 0;
 }
 
 TEST_F(SourceViewsTest, BackupCopiesAreOfferedAfterAnAbnormalEnd) {

@@ -81,7 +81,7 @@ TEST_F(FindInFilesTest, FindInFilesShowsItsLinesAndTheCommandCancelsARunningSear
                                   "1 occurrence(s) have been found."}));
     EXPECT_TRUE(frame_->BuildOutput()->Lines().isEmpty() || !frame_->BuildOutput()->Lines().contains(lines[0]));
     EXPECT_EQ(frame_->Find().FindCombo()->itemText(0).toStdString(), "ORG_HIT");
-    EXPECT_EQ(plat::ini::GetString(Stores().iniPath, "EDIT\\Find", "FindWhat0"), "ORG_HIT");
+    EXPECT_EQ(plat::ini::GetString(ide_.Stores().iniPath, "EDIT\\Find", "FindWhat0"), "ORG_HIT");
 
     // A double click on a result line opens the file at that line.
     EXPECT_TRUE(frame_->Sources().JumpToSource(frame_->Find().FindOutput(), 1));

@@ -380,7 +380,7 @@ protected:
     void Connect(int32_t kind) {
         OpenWindow({"kcc2", "binder", "simulator.so", "flashfeed.so", "MATH6.LIB", "eeport.so"});
         if (HasFatalFailure() || IsSkipped()) return;
-        plat::ini::WriteString(shellapp::Stores().iniPath, "connect", "mode", "EMULATION", plat::IniEncoding::Utf16Le);
+        plat::ini::WriteString(ide_.Stores().iniPath, "connect", "mode", "EMULATION", plat::IniEncoding::Utf16Le);
         ASSERT_TRUE(ChooseConnection(iceport_, kind));
         ASSERT_EQ(frame_->OpenProject(dir_ / "emu/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
         ASSERT_TRUE(Choose(cmd::kBuild));

@@ -290,7 +290,7 @@ TEST_F(UpdateCheckTest, SettingsSwitchTheChecksOff) {
     };
     ASSERT_TRUE(Choose(kLiveUpdateSettings));
     UpdateCheckRequest request;
-    ReadUpdateSettings(Stores().iniPath, request);
+    ReadUpdateSettings(ide_.Stores().iniPath, request);
     EXPECT_EQ(request.checkIde, 0);
     EXPECT_EQ(request.checkPackage, 0);
     plat::MessageRecorder messages;

@@ -182,8 +182,8 @@ std::string InProjectFolder(const project::CQXIdeProject& p, const char* list) {
 // ---------------------------------------------------------------- closing and saving
 
 bool ProjectCommands::RememberProjectPath(const std::string& path) {
-    return plat::ini::WriteString(Stores().iniPath, "project", "path", RememberedProjectPath(path).c_str(),
-                                  plat::IniEncoding::Utf16Le);
+    return plat::ini::WriteString(services_->session->Stores().iniPath, "project", "path",
+                                  RememberedProjectPath(path).c_str(), plat::IniEncoding::Utf16Le);
 }
 
 project::CQXIdeProject* ProjectCommands::OnCloneProject(project::CQXIdeProject* source) {
@@ -279,7 +279,7 @@ void ProjectCommands::OnBackupProject() {
     int result = backup(p->m_sProjectDirectory.c_str(), p->m_sProjectName.c_str(), list.data(),
                         static_cast<int>(list.size()), projvault::kNumberedBackup, path);
     if (result == projvault::kBackupDone) {
-        Recent().backups.Add(path);
+        services_->session->Recent().backups.Add(path);
         services_->window->RebuildRecentMenus();
         services_->output->AppendOutputText(IdeFormat(IDS_BACKUP_DONE, {std::string(path)}));
     } else if (result != projvault::kBackupCancelled) {
@@ -288,8 +288,8 @@ void ProjectCommands::OnBackupProject() {
 }
 
 void ProjectCommands::RestoreFromRecentBackup(int index) {
-    if (index < 0 || index >= Recent().backups.size()) return;
-    OnRestoreProject(Recent().backups[index]);
+    if (index < 0 || index >= services_->session->Recent().backups.size()) return;
+    OnRestoreProject(services_->session->Recent().backups[index]);
 }
 
 void ProjectCommands::OnRestoreProject(const std::string& backupPath) {
@@ -457,7 +457,7 @@ void ProjectCommands::NewProjectWithWizard() {
         IdeMessageBoxId(IDS_SAVE_PROJECT_FAILED_INFO, Window(), plat::MB_OK | plat::MB_ICONINFORMATION);
     if (second) second->SaveXml();
     RememberProjectPath(Workspace().m_sPath);
-    Recent().projects.Add(Workspace().m_sPath);
+    services_->session->Recent().projects.Add(Workspace().m_sPath);
     services_->window->RebuildRecentMenus();
     services_->window->UpdateFrameTitle(Workspace().m_sPath);
     SetAsideEepromDataFile(*p);

@@ -37,23 +37,23 @@ void RegisterProjectFeature(idecore::CommandRegistry& r, const idecore::FrameSer
     r.AddMenu({"&File/Recent Backup Files", 210});
     r.AddRange({kRecentProjectFirst, kRecentProjectLast, [services](uint32_t id) {
                     int index = static_cast<int>(id - kRecentProjectFirst);
-                    std::string path = Recent().projects[index];
+                    std::string path = services->session->Recent().projects[index];
                     if (plat::FileExists(path)) {
                         services->projects->OpenProject(path);
                     } else {
                         IdeMessageBoxId(IDS_FILE_NOT_FOUND, services->window->Window(),
                                         plat::MB_OK | plat::MB_ICONINFORMATION, {path});
-                        Recent().projects.Remove(index);
+                        services->session->Recent().projects.Remove(index);
                         services->window->RebuildRecentMenus();
                     }
                 }});
     r.AddRange({kRecentBackupFirst, kRecentBackupLast, [services, commands = parts.commands](uint32_t id) {
                     int index = static_cast<int>(id - kRecentBackupFirst);
-                    std::string path = Recent().backups[index];
+                    std::string path = services->session->Recent().backups[index];
                     if (!plat::FileExists(path)) {
                         IdeMessageBoxId(IDS_FILE_NOT_FOUND, services->window->Window(),
                                         plat::MB_OK | plat::MB_ICONINFORMATION, {path});
-                        Recent().backups.Remove(index);
+                        services->session->Recent().backups.Remove(index);
                         services->window->RebuildRecentMenus();
                         return;
                     }

@@ -7,6 +7,7 @@
 #include "project/project.h"
 #include "project/projecthost.h"
 #include "shellapp/cmdline.h"
+#include "shellapp/session.h"
 #include "projectfeature/locationmanager.h"
 #include "projectfeature/unbondedwizard.h"
 #include "unbonded/unbondedpins.h"
@@ -16,6 +17,11 @@ namespace shellapp {
 namespace {
 
 const idecore::FrameServices* g_services = nullptr;
+
+// A build from the command line: nobody is at the window to answer.
+bool CommandLineRun() {
+    return g_services && g_services->session && g_services->session->CommandLine().IsCommandLineMode();
+}
 
 // The project file carries the whole bookmark list, and the unbonded-pin services are the build
 // driver's.
@@ -47,12 +53,12 @@ public:
         unbonded::GenerateUnbondedInitFiles(kind, {romWord, vendor, chip, ToolsFolder()}, package, folder);
     }
     void OpenProgramLocationManager() override {
-        if (g_services && !IsCommandLineMode()) RunProgramLocationManager(*g_services);
+        if (g_services && !CommandLineRun()) RunProgramLocationManager(*g_services);
     }
     bool RunUnbondedPinWizard(const std::string& chip, const std::string& folder, int32_t vendor,
                               project::UnbondedWizardResult* result) override {
         // A build from the command line asks nothing.
-        if (IsCommandLineMode()) return false;
+        if (CommandLineRun()) return false;
         UnbondedPinWizard wizard(chip, folder, g_services && g_services->window ? g_services->window->Window() : nullptr);
         wizard.SetToolChain(vendor);
         chipinfo::CChipInfo info;

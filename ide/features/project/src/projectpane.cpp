@@ -183,7 +183,7 @@ QMenu* CProjectPane::BuildContextMenu(CProjectTreeItem* hit) {
         a->setEnabled(e.enabled && e.id != 32851);
         if (e.id == 38386) {
             a->setCheckable(true);
-            a->setChecked(Editor().showIncludeDepend != 0);
+            a->setChecked(services_->session->Editor().showIncludeDepend != 0);
         }
         connect(a, &QAction::triggered, this, [this, id = e.id] { RunCommand(id); });
     }
@@ -281,7 +281,7 @@ void CProjectPane::FileIncludes(project::CQXIdeProject* project, const std::stri
     for (const std::string& p : paths)
         if (!project->FindSourceFile(p, nullptr, false) && plat::FileExists(p)) external.push_back(p);
     tree_.AddExternalFiles(project, external);
-    if (Editor().showIncludeDepend) tree_.UpdateFileDependencies(path, paths, project);
+    if (services_->session->Editor().showIncludeDepend) tree_.UpdateFileDependencies(path, paths, project);
     RefreshUnlessRenaming();
 }
 
@@ -294,7 +294,8 @@ void CProjectPane::BuildExternalFiles(project::CQXIdeProject* project, const std
 
 void CProjectPane::ShowActiveProjectDependencies() {
     project::CQXIdeProject* p = services_->projects->CurrentProject();
-    if (!Editor().showIncludeDepend || !services_->documents->HasClassView() || !p) return;
+    if (!services_->session->Editor().showIncludeDepend || !services_->documents->HasClassView() || !p)
+        return;
     tree_.ShowProjectDependencies(p, [this](const std::string& path, std::vector<std::string>* out) {
         return services_->documents->ProjectFilesIncludedBy(path, out);
     });
@@ -302,19 +303,19 @@ void CProjectPane::ShowActiveProjectDependencies() {
 }
 
 void CProjectPane::StoreIncludeDependencies() {
-    const int32_t value = Editor().showIncludeDepend;
-    if (!WriteShowIncludeDependSetting(Stores().settingIniPath, value))
-        Stores().profile.WriteInt("EDIT\\EDITOR", "ShowIncludeFileDepend", value);
+    const int32_t value = services_->session->Editor().showIncludeDepend;
+    if (!WriteShowIncludeDependSetting(services_->session->Stores().settingIniPath, value))
+        services_->session->Stores().profile.WriteInt("EDIT\\EDITOR", "ShowIncludeFileDepend", value);
 }
 
 void CProjectPane::ToggleIncludeDependencies() {
-    if (Editor().disableClassView) {
+    if (services_->session->Editor().disableClassView) {
         IdeMessageBoxId(IDS_CLASSVIEW_DISABLED, this, plat::MB_OK | plat::MB_ICONINFORMATION);
         return;
     }
-    Editor().showIncludeDepend = Editor().showIncludeDepend ? 0 : 1;
+    services_->session->Editor().showIncludeDepend = services_->session->Editor().showIncludeDepend ? 0 : 1;
     StoreIncludeDependencies();
-    if (Editor().showIncludeDepend) {
+    if (services_->session->Editor().showIncludeDepend) {
         ShowActiveProjectDependencies();
     } else {
         tree_.HideProjectDependencies(services_->projects->CurrentProject());
@@ -323,8 +324,8 @@ void CProjectPane::ToggleIncludeDependencies() {
 }
 
 void CProjectPane::DisableIncludeDependencies() {
-    if (!Editor().showIncludeDepend) return;
-    Editor().showIncludeDepend = 0;
+    if (!services_->session->Editor().showIncludeDepend) return;
+    services_->session->Editor().showIncludeDepend = 0;
     StoreIncludeDependencies();
     tree_.HideProjectDependencies(services_->projects->CurrentProject());
     RefreshUnlessRenaming();
@@ -469,10 +470,11 @@ void CProjectPane::EndRename() {
         // The first project's file goes with its name: the recent list follows it.
         std::string newFile = item->record.project ? item->record.project->GetFilePath() : std::string();
         if (!oldFile.empty() && newFile != oldFile) {
-            for (int i = 0; i < Recent().projects.size(); ++i)
-                if (Recent().projects[i] == oldFile) {
-                    Recent().projects.Remove(i);
-                    Recent().projects.Add(newFile);
+            CQRecentFileList& recent = services_->session->Recent().projects;
+            for (int i = 0; i < recent.size(); ++i)
+                if (recent[i] == oldFile) {
+                    recent.Remove(i);
+                    recent.Add(newFile);
                     services_->window->RebuildRecentMenus();
                     break;
                 }

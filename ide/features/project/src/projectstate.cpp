@@ -24,12 +24,21 @@
 #include "projectfeature/documentpane.h"
 #include "projectfeature/projectpane.h"
 #include "shellapp/cmdline.h"
+#include "shellapp/session.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
-#include "shellapp/session.h"
 #include "shellapp/waitdlg.h"
 
 namespace shellapp {
+
+namespace {
+
+// A build from the command line: nobody is at the window to answer.
+bool CommandLineRun(const idecore::FrameServices* services) {
+    return services->session->CommandLine().IsCommandLineMode();
+}
+
+} // namespace
 
 namespace {
 
@@ -165,7 +174,7 @@ uint32_t ProjectSetup::OpenProject(const std::string& path) {
     if (!commands_->CloseProject()) return 0;
     m_bBuildReady = 0;
     std::unique_ptr<CWaitDlg> wait;
-    if (!IsCommandLineMode()) {
+    if (!CommandLineRun(services_)) {
         wait = std::make_unique<CWaitDlg>(38119, Window());
         wait->show();
     }
@@ -175,18 +184,18 @@ uint32_t ProjectSetup::OpenProject(const std::string& path) {
         RefreshProjectTree();
         services_->window->UpdateFrameTitle({});
         std::string text = IdeFormat(IDS_OPEN_PROJECT_FAILED, {path});
-        if (IsCommandLineMode()) IdeMessageBox(Window(), text, plat::MB_OK | plat::MB_ICONINFORMATION);
+        if (CommandLineRun(services_)) IdeMessageBox(Window(), text, plat::MB_OK | plat::MB_ICONINFORMATION);
         else parts_.tellLater(text);
         UpdateCommandUi();
         return 0;
     }
     std::string remembered = binarySibling ? path.substr(0, path.size() - 1) : path;
     commands_->RememberProjectPath(remembered);
-    Recent().projects.Add(remembered);
+    services_->session->Recent().projects.Add(remembered);
     services_->window->RebuildRecentMenus();
     project::CQXIdeProject* p = CurrentProject();
     if (p && !p->m_bDefault) ApplyProjectPaths(p->m_nCrossToolVendor);
-    LoadProjectChip(!IsCommandLineMode(), true);
+    LoadProjectChip(!CommandLineRun(services_), true);
     if (p && p->m_bMoved) m_bRebuildNeeded = 1;
     if (p && !p->m_bDefault) {
         SyncPrintfFilesOnOpen();
@@ -247,7 +256,7 @@ uint32_t ProjectSetup::CreateProject(const idecore::ProjectRequest& request) {
     if (!workspace_.SaveAll()) IdeMessageBoxId(38064, Window(), plat::MB_OK | plat::MB_ICONINFORMATION);
     LoadProjectChip(false, false);
     if (!first.empty() && plat::FileExists(first)) services_->documents->OpenSource(first, 0);
-    Recent().projects.Add(p->GetProjectFilePath("pjt"));
+    services_->session->Recent().projects.Add(p->GetProjectFilePath("pjt"));
     services_->window->RebuildRecentMenus();
     services_->window->UpdateFrameTitle(workspace_.m_sPath);
     std::string out = p->m_sOutputDir.empty() ? p->m_sProjectDirectory : p->m_sOutputDir;
@@ -310,17 +319,18 @@ void ProjectSetup::OnDeleteProject(project::CQXIdeProject* project) {
 // ---------------------------------------------------------------- the start project and libraries
 
 int ProjectSetup::ApplyStartProject() {
-    const std::string& name = CommandLine().m_strStartProject;
+    IdeCommandLine& line = services_->session->CommandLine();
+    const std::string& name = line.m_strStartProject;
     if (name.empty()) return 1;
     project::CQXIdeProject* p = project::FindProjectByName(workspace_, name);
     if (!p) {
         IdeMessageBoxId(IDS_START_PROJECT_MISSING, Window(), plat::MB_OK | plat::MB_ICONINFORMATION, {name});
-        CommandLine().SetExitCode(kExitStartProjectMissing);
+        line.SetExitCode(kExitStartProjectMissing);
         return 0;
     }
     if (!workspace_.SetCurrentProject(p)) {
         IdeMessageBoxId(IDS_START_PROJECT_REFUSED, Window(), plat::MB_OK | plat::MB_ICONINFORMATION, {name});
-        CommandLine().SetExitCode(kExitStartProjectRefused);
+        line.SetExitCode(kExitStartProjectRefused);
         return 0;
     }
     return 1;

@@ -51,8 +51,8 @@ protected:
     void SetUp() override {
         // The class view's reports (include files, "External Files") come from its workers at
         // their own pace; these tests look at the tree without them.
-        saved_ = Editor();
-        Editor().disableClassView = 1;
+        saved_ = ide_.Editor();
+        ide_.Editor().disableClassView = 1;
         frame_ = shelltest::ShownWindow();
         ASSERT_NE(frame_, nullptr);
         pane_ = frame_->ProjectPane();
@@ -61,7 +61,7 @@ protected:
     }
     void TearDown() override {
         frame_.reset();
-        Editor() = saved_;
+        ide_.Editor() = saved_;
     }
 
     // A copy of an example folder; the project file's path.
@@ -139,7 +139,7 @@ TEST_F(ProjectPaneTest, ExampleProjectInTheTreeAndItsCommands) {
     ASSERT_NE(Find(pane_, "Project: oven (*)"), nullptr);
     EXPECT_TRUE(plat::FileExists(dir_ / "p/oven.opt"));
     EXPECT_TRUE(plat::FileExists(dir_ / "p/oven.pjtx"));
-    EXPECT_EQ(Recent().projects[0], dir_ / "p/oven.pjtx");
+    EXPECT_EQ(ide_.Recent().projects[0], dir_ / "p/oven.pjtx");
 
     // A new folder under the project, renamed with F2, and the C file moved into it.
     MenuCommand(Find(pane_, "Project: oven (*)"), 38270);

@@ -29,6 +29,7 @@
 #include "shellapp/idestrings.h"
 #include "shellapp/language.h"
 #include "shellapp/runandwait.h"
+#include "shellapp/session.h"
 
 namespace shellapp {
 
@@ -203,7 +204,8 @@ void OnToolsLcdSimulator(const idecore::FrameServices& s) {
     const std::string map = LcdMapFileBytes(block, p->m_sTargetChip, chip.m_wLcdParam,
                                             static_cast<uint16_t>(bank * 256 + first),
                                             static_cast<uint16_t>(bank * 256 + last));
-    const std::string mapPath = plat::JoinPath(Stores().appDataFolder, plat::ReplaceExtension(program, ".MAP"));
+    const std::string mapPath =
+        plat::JoinPath(s.session->Stores().appDataFolder, plat::ReplaceExtension(program, ".MAP"));
     if (!plat::WriteFileAtomic(mapPath, map)) {
         IdeMessageBoxId(IDS_UNABLE_TO_CREATE, frame, kInfo, {mapPath});
         return;

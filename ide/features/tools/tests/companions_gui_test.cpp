@@ -36,7 +36,7 @@ protected:
         messages_.Clear();
         plat::MakeDirectories(dir_ / "bin", 0755);
     }
-    std::string MapPath() { return Stores().appDataFolder + "/panelsim.MAP"; }
+    std::string MapPath() { return ide_.Stores().appDataFolder + "/panelsim.MAP"; }
     std::string project_;
 };
 

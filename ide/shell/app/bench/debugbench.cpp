@@ -128,7 +128,8 @@ int main(int argc, char** argv) {
     setenv("QXLIB", bin.c_str(), 1);
     setenv("QXCFG", (bin + "/chips").c_str(), 1);
     setenv("QXMSGBOX", "log", 1);
-    auto& stores = Stores();
+    IdeSession ide;
+    auto& stores = ide.Stores();
     stores.appDataFolder = root + "/config/Benchline";
     stores.iniPath = stores.appDataFolder + "/Benchline.INI";
     plat::ini::WriteString(stores.iniPath, "connect", "mode", "SIMULATION", plat::IniEncoding::Utf16Le);
@@ -145,7 +146,7 @@ int main(int argc, char** argv) {
 
     int status = 0;
     {
-        CMainFrame frame;
+        CMainFrame frame(ide);
         if (!frame.Create() || frame.OpenProject(root + "/demo.pjtx") != 1) {
             std::fputs("debugbench: the project does not open\n", stderr);
             return 1;

@@ -43,18 +43,11 @@
 
 namespace shellapp {
 
-namespace {
-CmcubenchApp* gApp = nullptr;
-}
-
-CmcubenchApp* App() { return gApp; }
-
-CmcubenchApp::CmcubenchApp() { gApp = this; }
+CmcubenchApp::CmcubenchApp(IdeSession& session) : session_(session) {}
 CmcubenchApp::~CmcubenchApp() {
     idle_.reset();
     StopSourceIntelligence();
     frame_.reset();
-    if (gApp == this) gApp = nullptr;
 }
 
 void HandOverToRunningInstance(const std::string& className, bool parsedOk, IdeCommandLine& request) {
@@ -178,6 +171,7 @@ bool CmcubenchApp::SingleInstanceHandOver() {
 }
 
 bool CmcubenchApp::InitInstance(bool parsedOk) {
+    IdeCommandLine& line = session_.CommandLine();
     // 1. The per-user folder.
     std::string programDir = ProgramDir();
     {
@@ -186,12 +180,12 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
         own.ownDir = programDir;
         if (!common.Load("QXCommon.dll", own)) {
             plat::MessageBox("Failed to load QXCommon.dll", ProgramStem(), plat::MB_OK);
-            return StartFailed(session_.CommandLine());
+            return StartFailed(line);
         }
         auto get = common.Symbol<int (*)(char*, int)>("GetAppDataPath_IDE");
         if (!get) {
             plat::MessageBox("Failed to get function 'GetAppDataPath_IDE' form QXCommon.dll", ProgramStem(), plat::MB_OK);
-            return StartFailed(session_.CommandLine());
+            return StartFailed(line);
         }
         char buf[260] = {};
         get(buf, 1);
@@ -205,19 +199,19 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     if (!UnifyIdeSettingsFile(session_.Stores().iniPath))
         std::fprintf(stderr, "%s: the settings in %s could not be brought into one UTF-8 file\n", ProgramStem().c_str(),
                      session_.Stores().iniPath.c_str());
-    if (!IsCommandLineMode() || !session_.CommandLine().m_bSilent) plat::SetGuiSink(ShowDialog);
-    InstallCommandLineMessageLog();
+    if (!line.IsCommandLineMode() || !line.m_bSilent) plat::SetGuiSink(ShowDialog);
+    InstallCommandLineMessageLog(&line);
 
     // 7. One IDE per desktop. A command-line build is not handed over (the running IDE would only
     // open the project): it builds here, and another start never hands over to it.
-    if (!IsCommandLineMode() && SingleInstanceHandOver()) {
-        HandOverToRunningInstance(MainWindowClassName(Brand()), parsedOk, session_.CommandLine());
+    if (!line.IsCommandLineMode() && SingleInstanceHandOver()) {
+        HandOverToRunningInstance(MainWindowClassName(Brand()), parsedOk, line);
         return false;
     }
     // 9, 10, 11: the profile and the command line.
     session_.Stores().profile = plat::AppProfile(RegistryCompany(Brand()), ProfileName(Brand()));
     if (!parsedOk) {
-        session_.CommandLine().SetExitCode(kExitBadCommandLine);
+        line.SetExitCode(kExitBadCommandLine);
         return false;
     }
     session_.Stores().settingIniPath = session_.Stores().appDataFolder + "/setting.ini";
@@ -240,9 +234,10 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     // 20, 21: the tools' environment, the support libraries, the UI language.
     if (!SetChildEnvironment(Folders(), programDir, session_.Stores().iniPath)) {
         IdeMessageBox(nullptr, "Internal error: Unable to initialize process!", plat::MB_OK | plat::MB_ICONERROR);
-        return StartFailed(session_.CommandLine());
+        return StartFailed(line);
     }
-    m_bLanguageApplied = LoadUiLanguageModules(Languages(), programDir, session_.Stores().profile);
+    m_bLanguageApplied = LoadUiLanguageModules(Languages(), programDir, session_.Stores().profile,
+                                               OwnBrand() ? std::string() : Brand().m_strSupportLanguage);
     // The tool chains (compiler and linker programs per chain) from the tool-chain settings file.
     build::SetCompanyPrefix(OwnBrand() ? "QX" : Brand().m_strPrefix);
     build::LoadLanguageTools();
@@ -251,12 +246,12 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     m_nMonitorSwitch = ReadMonitorSwitch(session_.Stores().profile);
 
     // 25, 26: the splash and the main frame.
-    const bool silent = session_.CommandLine().m_bSilent != 0;
+    const bool silent = line.m_bSilent != 0;
     CSplashWnd::SetEnabled(!silent);
     static SplashEventFilter splashFilter;
     qApp->installEventFilter(&splashFilter);
     frame_ = std::make_unique<CMainFrame>(session_);
-    if (!frame_->Create()) return StartFailed(session_.CommandLine());
+    if (!frame_->Create()) return StartFailed(line);
     // The chip display list: the cache of the chip folder, rebuilt when the folder changed.
     {
         shell::CMCUShowList& chips = shell::McuShowList();
@@ -288,17 +283,17 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
         frame_->showMaximized();
         CSplashWnd::HideSplashScreen();
     }
-    if (!frame_->RegisterChannel(MainWindowClassName(Brand()) + (IsCommandLineMode() ? " build" : "")))
+    if (!frame_->RegisterChannel(MainWindowClassName(Brand()) + (line.IsCommandLineMode() ? " build" : "")))
         std::fprintf(stderr, "%s: the main window could not be registered; other programs cannot reach it\n",
                      ProgramStem().c_str());
 
     // 32: the command-line project.
-    if (!session_.CommandLine().m_strProjectPath.empty()) {
-        if (frame_->OpenProject(session_.CommandLine().m_strProjectPath)) {
+    if (!line.m_strProjectPath.empty()) {
+        if (frame_->OpenProject(line.m_strProjectPath)) {
             project::CQXIdeProject* p = frame_->GetCurrentProject();
             std::string outDir = p ? p->m_sOutputDir : std::string();
             if (p && !IsAbsolutePath(outDir)) outDir = p->m_sProjectDirectory + (outDir.empty() ? "" : "/" + outDir);
-            if (!session_.CommandLine().OpenConsoleLog(outDir)) session_.CommandLine().SetExitCode(kExitLogNotOpened);
+            if (!line.OpenConsoleLog(outDir)) line.SetExitCode(kExitLogNotOpened);
         }
     }
     // The stored execution mode bound and the target connected.
@@ -307,14 +302,14 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
         d->StartupConnect();
     }
     // The project of the session before, with its documents.
-    if (session_.CommandLine().m_strProjectPath.empty() && !IsCommandLineMode()) {
+    if (line.m_strProjectPath.empty() && !line.IsCommandLineMode()) {
         std::string last = plat::ini::GetString(session_.Stores().iniPath, "project", "path", "");
         if (!last.empty() && plat::FileExists(last)) frame_->OpenProject(last);
     }
     // 33: the start project of the workspace.
     if (!frame_->ApplyStartProject()) return false;
-    if (!session_.CommandLine().m_strPinforgeArg.empty()) frame_->CodeConfig().OnPinforgeNotify(session_.CommandLine().m_strPinforgeArg);
-    if (!IsCommandLineMode()) {
+    if (!line.m_strPinforgeArg.empty()) frame_->CodeConfig().OnPinforgeNotify(line.m_strPinforgeArg);
+    if (!line.IsCommandLineMode()) {
         if (OwnBrand()) StartBackgroundUpdateCheck(frame_->Services(), session_);
         // The source intelligence engine, once the frame can show what it finds.
         StartSourceIntelligence(&frame_->Sources());
@@ -350,6 +345,7 @@ int CmcubenchApp::ExitInstance() {
     StopSourceIntelligence();
     frame_.reset();
     plat::SetGuiSink({});
+    InstallCommandLineMessageLog(nullptr);
     session_.CommandLine().CloseLog();
     return session_.CommandLine().FinalExitCode();
 }

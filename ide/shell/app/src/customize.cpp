@@ -4,7 +4,6 @@
 #include <QDialogButtonBox>
 #include <QFontDialog>
 #include <QFontInfo>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -12,16 +11,15 @@
 #include <cstdint>
 #include <span>
 
-#include "shellapp/ideprofile.h"
-#include "shellapp/mainframe.h"
+#include "platform/settings.h"
 
 namespace shellapp {
 
 namespace {
 
-void WriteMenuFont(const LogFont& font) {
+void WriteMenuFont(plat::AppProfile& profile, const LogFont& font) {
     std::string bytes = LogFontBytes(font);
-    Stores().profile.WriteBinary("EDIT\\FONT", "FontMenu",
+    profile.WriteBinary("EDIT\\FONT", "FontMenu",
                                  std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
@@ -51,8 +49,8 @@ QFont FontOfLogFont(const LogFont& lf, QFont font) {
 
 QFont DefaultMenuFont() { return QApplication::font("QMenuBar"); }
 
-CIDEFontPropertyPage::CIDEFontPropertyPage(CMainFrame* frame, QWidget* parent)
-    : QWidget(parent), frame_(frame), saved_(LogFontOf(frame->menuBar()->font())) {
+CIDEFontPropertyPage::CIDEFontPropertyPage(MenuFontHost host, QWidget* parent)
+    : QWidget(parent), host_(std::move(host)), saved_(LogFontOf(host_.current())) {
     setObjectName("Font");
     auto* box = new QVBoxLayout(this);
     menuFont_ = new QPushButton("Menu Font", this);
@@ -67,29 +65,29 @@ CIDEFontPropertyPage::CIDEFontPropertyPage(CMainFrame* frame, QWidget* parent)
 }
 
 void CIDEFontPropertyPage::Store(const QFont& font) {
-    WriteMenuFont(LogFontOf(font));
-    frame_->SetMenuFont(font);
+    WriteMenuFont(*host_.profile, LogFontOf(font));
+    host_.show(font);
     modified_ = true;
 }
 
 void CIDEFontPropertyPage::ChooseMenuFont() {
     bool ok = false;
-    QFont chosen = QFontDialog::getFont(&ok, frame_->menuBar()->font(), this, "Font");
+    QFont chosen = QFontDialog::getFont(&ok, host_.current(), this, "Font");
     if (ok) Store(chosen);
 }
 
 void CIDEFontPropertyPage::Reset() { Store(DefaultMenuFont()); }
 
 void CIDEFontPropertyPage::Cancel() {
-    WriteMenuFont(saved_);
-    frame_->SetMenuFont(FontOfLogFont(saved_, DefaultMenuFont()));
+    WriteMenuFont(*host_.profile, saved_);
+    host_.show(FontOfLogFont(saved_, DefaultMenuFont()));
 }
 
-CCustomizeDlg::CCustomizeDlg(CMainFrame* frame) : QDialog(frame) {
+CCustomizeDlg::CCustomizeDlg(const MenuFontHost& host) : QDialog(host.window) {
     setWindowTitle("Customize");
     auto* box = new QVBoxLayout(this);
     pages_ = new QTabWidget(this);
-    fontPage_ = new CIDEFontPropertyPage(frame, pages_);
+    fontPage_ = new CIDEFontPropertyPage(host, pages_);
     pages_->addTab(fontPage_, "Font");
     box->addWidget(pages_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -103,8 +101,8 @@ void CCustomizeDlg::reject() {
     QDialog::reject();
 }
 
-void OnCustomize(CMainFrame* frame) {
-    CCustomizeDlg dlg(frame);
+void OnCustomize(const MenuFontHost& host) {
+    CCustomizeDlg dlg(host);
     dlg.exec();
 }
 

@@ -52,14 +52,14 @@ public:
     void DownloaderMessage(uint32_t dwData, std::string_view bytes) override {
         ShowToolMessageText(*frame_, dwData, bytes);
     }
-    bool CommandLineBuild() override { return request_.m_buildKind != BuildKind::kNone; }
-    bool CommandLineSilence() override { return request_.m_bSilent != 0; }
-    bool CommandLineDownload() override { return request_.m_bProgram != 0; }
-    bool OwnBrand() override { return shellapp::OwnBrand(); }
-    std::string CommandLineProgramVoltage() override {
-        double v = request_.m_dVoltage;
-        return v == 3.0 ? "3V" : v == 5.0 ? "5V" : "";
+    build::CommandLineRequest Requested() override {
+        const double v = request_.m_dVoltage;
+        return {.build = request_.m_buildKind != BuildKind::kNone,
+                .silence = request_.m_bSilent != 0,
+                .download = request_.m_bProgram != 0,
+                .programVoltage = v == 3.0 ? "3V" : v == 5.0 ? "5V" : ""};
     }
+    bool OwnBrand() override { return shellapp::OwnBrand(); }
     void SetCommandLineExitStatus(int status) override { request_.SetExitCode(status); }
     int ErrorLinesShown() override {
         std::vector<std::string> lines;

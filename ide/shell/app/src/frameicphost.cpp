@@ -20,6 +20,7 @@
 #include "debuggerfeature/adapters.h"
 #include "debuggerfeature/debugcommands.h"
 #include "shellapp/cmdline.h"
+#include "shellapp/session.h"
 #include "debuggerfeature/debugsession.h"
 #include "shellapp/features.h"
 #include "shellapp/frameicphost.h"
@@ -144,9 +145,11 @@ public:
     // The IDE keeps no voice-volume setting of its own: the engine gets its middle value.
     int32_t VoiceVolume() override { return 0; }
     int32_t UiCodePage() override { return GetUiCodePage(Languages().m_nUiLanguage); }
-    double CommandLineVoltage() override { return CommandLine().m_dVoltage; }
-    uint32_t CommandLinePowerSwitch() override { return static_cast<uint32_t>(CommandLine().m_nPowerMode); }
-    void SetExitCode(int code) override { CommandLine().SetExitCode(code); }
+    double CommandLineVoltage() override { return frame_->Session().CommandLine().m_dVoltage; }
+    uint32_t CommandLinePowerSwitch() override {
+        return static_cast<uint32_t>(frame_->Session().CommandLine().m_nPowerMode);
+    }
+    void SetExitCode(int code) override { frame_->Session().CommandLine().SetExitCode(code); }
     std::vector<uint16_t>& ProgramImage() override {
         const debugger::CWordMemory& rom = frame_->Debugger().Images().rom;
         image_.resize(static_cast<size_t>(std::max(0, rom.GetCount())));

@@ -6,6 +6,7 @@
 #include "editorfeature/sourcewindows.h"
 #include "icpfeature/icp.h"
 #include "shellapp/cmdline.h"
+#include "shellapp/session.h"
 #include "shellapp/documentstate.h"
 #include "shellapp/frameicphost.h"
 
@@ -17,7 +18,8 @@ void CMainFrame::FollowOpenedProject() {
 
 void CMainFrame::RestoreDocuments(const project::CQXIdeProject* first) {
     project::CQXIdeProject* p = GetCurrentProject();
-    if (p && !p->m_bDefault && !IsCommandLineMode() && first) ReopenProjectDocuments(this, *first);
+    if (p && !p->m_bDefault && !session_.CommandLine().IsCommandLineMode() && first)
+        ReopenProjectDocuments(this, *first);
     SourceBackupProjectOpened(sources_.get());
 }
 

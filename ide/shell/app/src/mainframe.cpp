@@ -39,7 +39,6 @@
 #include "build/toolrunner.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
-#include "shellapp/application.h"
 #include "editorfeature/classview.h"
 #include "editorfeature/editorfeature.h"
 #include "editorfeature/sourcewindows.h"
@@ -107,7 +106,8 @@ CMainFrame::CMainFrame(IdeSession& session, QWidget* parent) : QMainWindow(paren
                         .projectOpened = [this] { FollowOpenedProject(); },
                         .restoreDocuments = [this](const project::CQXIdeProject* first) { RestoreDocuments(first); }});
     services_ = {.output = this, .projects = setup_.get(), .frame = this, .statusBar = this, .window = this,
-                 .target = &debugger_->Target(), .tools = this, .buildState = setup_.get(), .projectSetup = setup_.get()};
+                 .target = &debugger_->Target(), .tools = this, .buildState = setup_.get(), .projectSetup = setup_.get(),
+                 .session = &session_};
     sources_ = std::make_unique<SourceWindows>(nullptr, services_);
     sources_->debugColoursShown = [this] { return DebugCommands::DebugColoursShown(state_); };
     sources_->addWatchVariable = [this](const std::string& text) { debugger_->AddWatchVariable(text); };
@@ -543,7 +543,7 @@ bool CMainFrame::IsSearching() { return searching_ || find_->IsSearching(); }
 
 void CMainFrame::AppendOutputText(const std::string& text) {
     std::string line = BrandText(text);
-    if (IsCommandLineMode()) {
+    if (session_.CommandLine().IsCommandLineMode()) {
         session_.CommandLine().WriteConsoleLine(line);
         if (OutputLineColour(line) == kOutputRed) session_.CommandLine().SetExitCode(kExitBuildError);
     }
@@ -778,7 +778,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         // The next start lays the panes out as they come.
         session_.Stores().profile.WriteString("Workspace", "State", nullptr);
         session_.restartPending = true;
-    } else if (!IsCommandLineMode() || !session_.CommandLine().m_bSilent) {
+    } else if (!session_.CommandLine().IsCommandLineMode() || !session_.CommandLine().m_bSilent) {
         QByteArray layout = saveState();
         session_.Stores().profile.WriteBinary("Workspace", "State",
                                      std::span(reinterpret_cast<const uint8_t*>(layout.constData()),
@@ -869,7 +869,12 @@ void RegisterFrameCommands(idecore::CommandRegistry& r, CMainFrame* f) {
            .handler = [f] { f->ToolBar(168)->setVisible(f->ToolBar(168)->isHidden()); }});
     r.Add({.id = kViewStatusBar, .menu = "&View", .weight = 320, .text = "&Status Bar", .checkable = true,
            .handler = [f] { f->statusBar()->setVisible(f->statusBar()->isHidden()); }});
-    r.Add({.id = kCustomize, .menu = "&View", .weight = 330, .text = IdeString(125), .handler = [f] { OnCustomize(f); }});
+    r.Add({.id = kCustomize, .menu = "&View", .weight = 330, .text = IdeString(125), .handler = [f] {
+               OnCustomize({.window = f,
+                            .current = [f] { return f->menuBar()->font(); },
+                            .show = [f](const QFont& font) { f->SetMenuFont(font); },
+                            .profile = &f->Session().Stores().profile});
+           }});
     r.Add({.id = kViewFullScreen, .menu = "&View", .weight = 400, .text = "Full S&creen", .checkable = true,
            .handler = [f] { f->OnViewFullScreen(); }, .rule = [](const FrameState& s) {
                CommandUi ui;
@@ -899,7 +904,7 @@ void RegisterFrameCommands(idecore::CommandRegistry& r, CMainFrame* f) {
     r.Add({.id = kMdiTabs, .menu = "&Window", .weight = 120, .text = "MDI &Tabs", .checkable = true,
            .handler = [f] { f->OnMdiTabs(); }});
     r.Add({.id = kWindowManager, .menu = "&Window", .weight = 130, .text = IdeString(132),
-           .handler = [f] { RunWindowsDialog(f); }});
+           .handler = [f] { RunWindowsDialog(f->MdiArea(), f); }});
     r.Add({.id = kRestoreDefaultLayout, .menu = "&Window", .weight = 200, .text = "&Restore Default Layout",
            .handler = [f] { f->OnRestoreDefaultLayout(); }});
 

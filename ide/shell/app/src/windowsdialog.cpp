@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "shellapp/mainframe.h"
 #include "editorfeature/sourceview.h"
 
 namespace shellapp {
@@ -25,7 +24,7 @@ QString TitleOf(const QMdiSubWindow* w) {
 
 } // namespace
 
-WindowsDialog::WindowsDialog(CMainFrame* frame) : QDialog(frame), frame_(frame) {
+WindowsDialog::WindowsDialog(QMdiArea* mdi, QWidget* parent) : QDialog(parent), mdi_(mdi) {
     setObjectName("WindowsDialog");
     setWindowTitle("Windows");
     list_ = new QListWidget(this);
@@ -61,8 +60,8 @@ WindowsDialog::WindowsDialog(CMainFrame* frame) : QDialog(frame), frame_(frame) 
 
 void WindowsDialog::Fill() {
     list_->clear();
-    QMdiSubWindow* active = frame_->MdiArea()->activeSubWindow();
-    for (QMdiSubWindow* w : frame_->MdiArea()->subWindowList()) {
+    QMdiSubWindow* active = mdi_->activeSubWindow();
+    for (QMdiSubWindow* w : mdi_->subWindowList()) {
         auto* item = new QListWidgetItem(TitleOf(w), list_);
         item->setData(kWindowRole, QVariant::fromValue(static_cast<void*>(w)));
         if (w == active) item->setSelected(true);
@@ -81,7 +80,7 @@ void WindowsDialog::UpdateButtons() {
 
 std::vector<QMdiSubWindow*> WindowsDialog::Selected() const {
     std::vector<QMdiSubWindow*> out;
-    const QList<QMdiSubWindow*> open = frame_->MdiArea()->subWindowList();
+    const QList<QMdiSubWindow*> open = mdi_->subWindowList();
     for (QListWidgetItem* item : list_->selectedItems()) {
         auto* w = static_cast<QMdiSubWindow*>(item->data(kWindowRole).value<void*>());
         if (open.contains(w)) out.push_back(w);  // a window closed meanwhile is passed over
@@ -92,7 +91,7 @@ std::vector<QMdiSubWindow*> WindowsDialog::Selected() const {
 void WindowsDialog::Activate() {
     std::vector<QMdiSubWindow*> chosen = Selected();
     if (chosen.size() != 1) return;
-    frame_->MdiArea()->setActiveSubWindow(chosen.front());
+    mdi_->setActiveSubWindow(chosen.front());
     accept();
 }
 
@@ -110,8 +109,8 @@ void WindowsDialog::CloseSelected() {
     Fill();
 }
 
-void RunWindowsDialog(CMainFrame* frame) {
-    WindowsDialog dialog(frame);
+void RunWindowsDialog(QMdiArea* mdi, QWidget* parent) {
+    WindowsDialog dialog(mdi, parent);
     dialog.exec();
 }
 

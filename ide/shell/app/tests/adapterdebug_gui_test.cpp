@@ -47,7 +47,7 @@ protected:
         if (HasFatalFailure() || IsSkipped()) return;
         // As the application's: the tools report to it.
         ASSERT_TRUE(frame_->RegisterChannel("QXBenchTest"));
-        plat::ini::WriteString(shellapp::Stores().iniPath, "connect", "mode", mode, plat::IniEncoding::Utf16Le);
+        plat::ini::WriteString(ide_.Stores().iniPath, "connect", "mode", mode, plat::IniEncoding::Utf16Le);
         EXPECT_EQ(frame_->OpenProject(dir_ / (folder + "/demo.pjtx")), 1u) << ::testing::PrintToString(messages_.texts());
         session_->StartupConnect();
     }

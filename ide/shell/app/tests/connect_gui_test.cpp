@@ -132,7 +132,7 @@ protected:
         auto link = std::make_unique<FakeLink>("QX66X50");
         link_ = link.get();
         session_->SetIceLink(std::move(link));
-        plat::ini::WriteString(Stores().iniPath, "connect", "mode", "EMULATION", plat::IniEncoding::Utf16Le);
+        plat::ini::WriteString(ide_.Stores().iniPath, "connect", "mode", "EMULATION", plat::IniEncoding::Utf16Le);
         ASSERT_EQ(frame_->OpenProject(dir_ / "c/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
         messages_.Clear();
     }
@@ -180,12 +180,12 @@ TEST_F(ConnectWindowTest, NothingAttachedAsksToRetryAndTheChooserTakesWhatAnswer
     EXPECT_EQ(messages_.texts(), (std::vector<std::string>{"Connected to QX Link Pro."}));
 
     // The kind is stored at close; nothing connected stores DISCONNECT.
-    DebugSession::WriteConnectionSetting(hw::kKindOnChipDebug, true);
-    EXPECT_EQ(DebugSession::ReadConnectionSetting(), 3) << "Tapbridge reads as no connection";
+    session_->WriteConnectionSetting(hw::kKindOnChipDebug, true);
+    EXPECT_EQ(session_->ReadConnectionSetting(), 3) << "Tapbridge reads as no connection";
     for (auto [text, kind] : std::initializer_list<std::pair<const char*, int>>{
              {"Tracewell", 4}, {"TRACEWELL", 4}, {"lpt2", 1}, {"USB", 2}, {"DISCONNECT", 3}, {"QX Link Pro", 3}}) {
-        plat::ini::WriteString(Stores().iniPath, "connect", "QX-ICE", text, plat::IniEncoding::Utf16Le);
-        EXPECT_EQ(DebugSession::ReadConnectionSetting(), kind) << text;
+        plat::ini::WriteString(ide_.Stores().iniPath, "connect", "QX-ICE", text, plat::IniEncoding::Utf16Le);
+        EXPECT_EQ(session_->ReadConnectionSetting(), kind) << text;
     }
 }
 
@@ -198,7 +198,7 @@ TEST_F(ConnectWindowTest, ASilentCommandLineRunTakesTheFirstKindWithoutTheChoose
         ++asked;
         QTimer::singleShot(0, &dlg, [&dlg] { dlg.accept(); });
     };
-    IdeCommandLine& line = CommandLine();
+    IdeCommandLine& line = ide_.CommandLine();
     const int saved = line.m_bSilent;
     line.m_bSilent = 1;
     const int32_t chosen = session_->ChooseIceConnection(), probed = session_->ProbeClassicPorts();
@@ -294,7 +294,7 @@ TEST_F(ConnectWindowTest, TheAdapterThatAnswersPassesTheBuildsGateUntilItStopsAn
     session_->StartupConnect();
     ASSERT_EQ(frame_->Settings().m_nConnectKind, hw::kKindOnChipDebug) << ::testing::PrintToString(messages_.texts());
     ASSERT_TRUE(session_->Run().monitor.connected);
-    std::unique_ptr<build::BuildHost> build = MakeFrameBuildHost(&frame_->Frame(), shellapp::CommandLine());
+    std::unique_ptr<build::BuildHost> build = MakeFrameBuildHost(&frame_->Frame(), ide_.CommandLine());
     EXPECT_EQ(build->AdapterState(), 2);
     EXPECT_TRUE(build->AdapterConnected());
     // An offered firmware change is not taken for a dealt-with adapter.

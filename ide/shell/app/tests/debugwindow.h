@@ -61,7 +61,7 @@ protected:
         for (const char* tool : tools)
             if (!plat::FileExists(bltest::BinDir() + "/" + tool)) GTEST_SKIP() << "needs " << tool;
         // The execution mode is the user's setting: the simulator.
-        plat::ini::WriteString(shellapp::Stores().iniPath, "connect", "mode", "SIMULATION",
+        plat::ini::WriteString(ide_.Stores().iniPath, "connect", "mode", "SIMULATION",
                                plat::IniEncoding::Utf16Le);
         previousHost_ = project::SetHost(&tools_);
         // The tool chains, as the application reads them at start.

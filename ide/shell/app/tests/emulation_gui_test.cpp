@@ -61,7 +61,7 @@ protected:
         previousHost_ = nullptr;
         OpenWindow({"kcc2", "binder", "simulator.so", "flashfeed.so", "MATH6.LIB"});
         if (HasFatalFailure() || IsSkipped()) return;
-        plat::ini::WriteString(shellapp::Stores().iniPath, "connect", "mode", mode, plat::IniEncoding::Utf16Le);
+        plat::ini::WriteString(ide_.Stores().iniPath, "connect", "mode", mode, plat::IniEncoding::Utf16Le);
     }
 
     // The session on the target of `mode`; in emulation the classic ICE of connection kind `kind`.

@@ -171,7 +171,7 @@ TEST_F(LcdSimulatorXvfbTest, TheSamplesDigitsLightInPanelsimWhileTheProgramRuns)
     for (const char* f : {"digits.pjtx", "digits.opt", "digits.asm", "digits.lcd", "hbar.bmp", "vbar.bmp"})
         dir_.Write(std::string("lcd/") + f, Sample(std::string("lcd/") + f));
     // panelsim's window and its floating panel where the screenshot looks for them.
-    const std::string ini = shellapp::Stores().appDataFolder + "/panelsim.ini";
+    const std::string ini = ide_.Stores().appDataFolder + "/panelsim.ini";
     for (auto [key, value] : {std::pair{"flags", "0"}, {"showCmd", "1"}, {"NormalLeft", "20"}, {"NormalTop", "20"},
                               {"NormalRight", "820"}, {"NormalBottom", "620"}})
         plat::ini::WriteString(ini, "Window", key, value);

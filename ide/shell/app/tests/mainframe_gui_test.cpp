@@ -115,7 +115,7 @@ TEST_F(MainFrameTest, MenusPanesBarsAndScreenshot) {
 TEST_F(MainFrameTest, OpenedProjectIsRememberedAndCopiesTakeTheNextFreeName) {
     std::string project = SampleProject("QX48C10");
     ASSERT_EQ(frame_->OpenProject(project), 1u) << ::testing::PrintToString(messages_.texts());
-    EXPECT_EQ(plat::ini::GetString(Stores().iniPath, "project", "path", ""), project);
+    EXPECT_EQ(plat::ini::GetString(ide_.Stores().iniPath, "project", "path", ""), project);
 
     project::CQXIdeProject* first = frame_->Project().OnCloneProject(frame_->GetCurrentProject());
     ASSERT_NE(first, nullptr);
@@ -344,7 +344,7 @@ TEST_F(MainFrameTest, EditCommandsReachTheFocusedWindow) {
 // cancels keeps the IDE and forgets the restart, and the next close stores its layout again.
 TEST_F(MainFrameTest, RestoreDefaultLayoutClosesToStartWithTheDefaultLayout) {
     const uint8_t stored[] = {1, 2, 3};
-    ASSERT_TRUE(Stores().profile.WriteBinary("Workspace", "State", stored));
+    ASSERT_TRUE(ide_.Stores().profile.WriteBinary("Workspace", "State", stored));
     ASSERT_EQ(frame_->OpenProject(SampleProject()), 1u) << ::testing::PrintToString(messages_.texts());
     messages_.Clear();
     frame_->GetCurrentProject()->m_bModified = 1;
@@ -352,27 +352,27 @@ TEST_F(MainFrameTest, RestoreDefaultLayoutClosesToStartWithTheDefaultLayout) {
     frame_->UpdateCommandUi();
     ASSERT_NE(frame_->Action(cmd::kRestoreDefaultLayout), nullptr);
     frame_->Action(cmd::kRestoreDefaultLayout)->trigger();
-    EXPECT_FALSE(Stores().profile.GetBinary("Workspace", "State")) << "forgotten at once";
+    EXPECT_FALSE(ide_.Stores().profile.GetBinary("Workspace", "State")) << "forgotten at once";
     QTest::qWait(20);
     EXPECT_EQ(messages_.count(), 1u) << "the project's save question";
     EXPECT_TRUE(frame_->isVisible());
-    EXPECT_FALSE(frame_->Session().restartPending);
+    EXPECT_FALSE(ide_.restartPending);
     EXPECT_EQ(frame_->m_bRestartOnClose, 0);
 
     frame_->GetCurrentProject()->m_bModified = 0;
     frame_->Action(cmd::kRestoreDefaultLayout)->trigger();
     QTest::qWait(20);
     EXPECT_FALSE(frame_->isVisible());
-    EXPECT_TRUE(frame_->Session().restartPending);
-    EXPECT_FALSE(Stores().profile.GetBinary("Workspace", "State")) << "the closing layout is not stored";
-    frame_->Session().restartPending = false;
+    EXPECT_TRUE(ide_.restartPending);
+    EXPECT_FALSE(ide_.Stores().profile.GetBinary("Workspace", "State")) << "the closing layout is not stored";
+    ide_.restartPending = false;
 
     // An ordinary close stores the layout.
     frame_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
     frame_->close();
-    EXPECT_FALSE(frame_->Session().restartPending);
-    EXPECT_TRUE(Stores().profile.GetBinary("Workspace", "State"));
+    EXPECT_FALSE(ide_.restartPending);
+    EXPECT_TRUE(ide_.Stores().profile.GetBinary("Workspace", "State"));
 }
 
 TEST_F(MainFrameTest, WorkerMessagesAreShownOnTheUiThread) {
@@ -385,14 +385,14 @@ TEST_F(MainFrameTest, WorkerMessagesAreShownOnTheUiThread) {
 TEST_F(MainFrameTest, LanguageChangeRetitlesThePanesInPlace) {
     std::string modules = std::string(BL_TEST_DIR) + "/shellmodules";
     UiLanguages& langs = Languages();
-    LoadUiLanguageModules(langs, modules, Stores().profile);
+    LoadUiLanguageModules(langs, modules, ide_.Stores().profile);
     QDockWidget* output = frame_->Pane(cmd::kPaneOutput);
-    ASSERT_TRUE(SetUiLanguage(langs, 1, Stores().profile));
+    ASSERT_TRUE(SetUiLanguage(langs, 1, ide_.Stores().profile));
     frame_->ReloadUiTexts();
     EXPECT_EQ(frame_->Pane(cmd::kPaneOutput), output);
     EXPECT_EQ(output->windowTitle().toStdString(), "Ausgabe");
     EXPECT_EQ(frame_->Pane(cmd::kPaneWorkspace)->windowTitle().toStdString(), "Work Space");
-    SetUiLanguage(langs, 0, Stores().profile);
+    SetUiLanguage(langs, 0, ide_.Stores().profile);
     frame_->ReloadUiTexts();
     EXPECT_EQ(output->windowTitle().toStdString(), "Output");
 }
@@ -429,9 +429,9 @@ TEST_F(MainFrameTest, StoredMenuFontAndRecentProjects) {
     f.height = -17;
     f.face = "Monospace";
     std::string bytes = LogFontBytes(f);
-    Stores().profile.WriteBinary("EDIT\\FONT", "FontMenu", std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    ide_.Stores().profile.WriteBinary("EDIT\\FONT", "FontMenu", std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     std::string project = SampleProject();
-    Recent().projects.Add(project);
+    ide_.Recent().projects.Add(project);
     CMainFrame other;
     ASSERT_TRUE(other.Create());
     EXPECT_EQ(other.menuBar()->font().pixelSize(), 17);
@@ -451,7 +451,7 @@ TEST_F(MainFrameTest, StoredMenuFontAndRecentProjects) {
     EXPECT_FALSE(first->isEnabled());
 
     // A stored font of another size is not a font: the default one.
-    Stores().profile.WriteBinary("EDIT\\FONT", "FontMenu", std::span(reinterpret_cast<const uint8_t*>(bytes.data()), 40));
+    ide_.Stores().profile.WriteBinary("EDIT\\FONT", "FontMenu", std::span(reinterpret_cast<const uint8_t*>(bytes.data()), 40));
     CMainFrame third;
     ASSERT_TRUE(third.Create());
     EXPECT_NE(third.menuBar()->font().pixelSize(), 17);

@@ -219,7 +219,7 @@ WorkSpace area 1 view WorkSpaceView tabs ClassView Documents
 // Without the recent lists that earlier tests of the program left.
 class MenuLayoutTest : public shelltest::ShellTest {
 protected:
-    void SetUp() override { Recent() = RecentLists(); }
+    void SetUp() override { ide_.Recent() = RecentLists(); }
 };
 
 TEST_F(MenuLayoutTest, MenusBarsAndPanesAsTheFeaturesPutThemTogether) {

@@ -52,8 +52,8 @@ protected:
         if (!frame_) return;
         // The available-chip list the application writes at start, which the wizard's chip box shows.
         shell::CMCUShowList chips;
-        shell::RefreshMcuShowList(chips, bltest::ChipsDir(), Stores().appDataFolder + "/MCUSL7.LT", {});
-        ASSERT_TRUE(chips.Save(Stores().appDataFolder + "/MCUSL7.LT"));
+        shell::RefreshMcuShowList(chips, bltest::ChipsDir(), ide_.Stores().appDataFolder + "/MCUSL7.LT", {});
+        ASSERT_TRUE(chips.Save(ide_.Stores().appDataFolder + "/MCUSL7.LT"));
     }
 
     // Chooses Project > New from the menu bar with `work` driving the wizard sheet, and `option`
@@ -505,7 +505,7 @@ TEST_F(NewProjectTest, CancelGivesZeroAndAZeroedDescription) {
 }
 
 TEST_F(NewProjectTest, AnEmptyChipListGivesOneEmptyItem) {
-    std::remove((Stores().appDataFolder + "/MCUSL7.LT").c_str());
+    std::remove((ide_.Stores().appDataFolder + "/MCUSL7.LT").c_str());
     NewProject(
         [&](QDialog* sheet) {
             auto* box = sheet->findChild<QComboBox*>("chip");

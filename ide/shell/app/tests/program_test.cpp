@@ -100,7 +100,7 @@ TEST_F(ProgramTest, FirstStartWithTheToolFolderAsBuiltRaisesNoBox) {
 
 // In simulation the start-up step binds the simulator for the project and says so.
 TEST_F(ProgramTest, StartInSimulationSaysTheSimulatorIsConnected) {
-    plat::ini::WriteString(shellapp::Stores().iniPath, "connect", "mode", "SIMULATION", plat::IniEncoding::Utf16Le);
+    plat::ini::WriteString(ide_.Stores().iniPath, "connect", "mode", "SIMULATION", plat::IniEncoding::Utf16Le);
     std::string log = dir_ / "sim.log";
     plat::RunResult r = Run({"-s", "-b", "-o" + log, SampleProject()});
     ASSERT_EQ(r.outcome, plat::RunOutcome::Exited);

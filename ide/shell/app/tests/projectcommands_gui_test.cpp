@@ -134,7 +134,7 @@ TEST_F(ProjectCommandsTest, BackupAndRestoreFromTheMenusOfTheShownWindow) {
     std::string archive = folder + "/BACKUP/" + name;
     ASSERT_TRUE(plat::FileExists(archive)) << ::testing::PrintToString(messages.texts());
     EXPECT_EQ(OutputLines().back(), "Backup the project to " + archive + " is successful.");
-    EXPECT_EQ(Recent().backups[0], archive);
+    EXPECT_EQ(ide_.Recent().backups[0], archive);
     EXPECT_EQ(ZipEntries(archive), (std::set<std::string>{"demo.pjtx", "demo.asm", "demo.opt"}));
     plat::RunResult unzip = plat::Run({"unzip", "-t", archive});
     EXPECT_EQ(unzip.exitCode, 0) << unzip.output;
@@ -247,7 +247,7 @@ TEST_F(ProjectCommandsTest, WizardAnswerBecomesASavedProject) {
     ASSERT_NE(frame_->ProjectPane(), nullptr);
     ASSERT_GT(frame_->ProjectPane()->topLevelItemCount(), 0);
     EXPECT_EQ(frame_->ProjectPane()->topLevelItem(0)->text(0).toStdString().rfind("Project: demo", 0), 0u);
-    EXPECT_EQ(Recent().projects[0], dir_ / "wiz/demo.pjtx");
+    EXPECT_EQ(ide_.Recent().projects[0], dir_ / "wiz/demo.pjtx");
 }
 
 TEST_F(ProjectCommandsTest, WizardPairSplitsTheRomAndMarksBothProjects) {
@@ -292,9 +292,9 @@ TEST_F(ProjectCommandsTest, OpenTheOpenWorkspaceOrTheBinarySiblingOfAMissingXmlF
     std::remove(project.c_str());
     ASSERT_EQ(frame_->OpenProject(project), 1u) << ::testing::PrintToString(messages.texts());
     EXPECT_EQ(frame_->GetCurrentProject()->m_sProjectName, "demo");
-    EXPECT_EQ(Recent().projects[0], binary);
+    EXPECT_EQ(ide_.Recent().projects[0], binary);
     // The settings file keeps the XML form of the name.
-    EXPECT_EQ(plat::ini::GetString(Stores().iniPath, "project", "path", ""), project);
+    EXPECT_EQ(plat::ini::GetString(ide_.Stores().iniPath, "project", "path", ""), project);
     EXPECT_TRUE(plat::FileExists(binary + ".bak"));
     // The search folders of the project are in the environment for the tools.
     EXPECT_NE(std::string(std::getenv("QXLIB")).find(std::string(BL_BIN_DIR) + ";"), std::string::npos);
@@ -308,7 +308,7 @@ TEST_F(ProjectCommandsTest, AnOldProjectNamedInCapitalsIsRecordedWithTheXmlExten
     frame_->GetCurrentProject()->WriteBinaryFile(old);
     ASSERT_TRUE(frame_->Project().CloseProject());
     ASSERT_EQ(frame_->OpenProject(old), 1u) << ::testing::PrintToString(messages.texts());
-    EXPECT_EQ(plat::ini::GetString(Stores().iniPath, "project", "path", ""), old + "x");
+    EXPECT_EQ(plat::ini::GetString(ide_.Stores().iniPath, "project", "path", ""), old + "x");
 }
 
 TEST_F(ProjectCommandsTest, ProjectFromParametersGetsTheToolChainDefinesForItsRom) {
@@ -347,13 +347,13 @@ TEST_F(ProjectCommandsTest, ProjectFromParametersGetsTheToolChainDefinesForItsRo
 TEST_F(ProjectCommandsTest, StartProjectAndDelete) {
     plat::MessageRecorder messages({plat::IDNO});
     ASSERT_EQ(frame_->OpenProject(SampleProject()), 1u);
-    CommandLine().m_strStartProject = "nosuch";
+    ide_.CommandLine().m_strStartProject = "nosuch";
     EXPECT_EQ(frame_->ApplyStartProject(), 0);
-    EXPECT_EQ(CommandLine().m_nExitCode, kExitStartProjectMissing);
+    EXPECT_EQ(ide_.CommandLine().m_nExitCode, kExitStartProjectMissing);
     EXPECT_EQ(messages.texts().back(), "Can not find the start project nosuch'");
-    CommandLine().m_strStartProject = "DEMO";
+    ide_.CommandLine().m_strStartProject = "DEMO";
     EXPECT_EQ(frame_->ApplyStartProject(), 1);
-    CommandLine().Reset();
+    ide_.CommandLine().Reset();
 
     // One project: delete does nothing; two: the answer Yes removes it and its option file.
     project::CQXIdeProject* demo = frame_->GetCurrentProject();

@@ -14,6 +14,7 @@
 #include "platform/fs.h"
 #include "shellapp/environment.h"
 #include "shellapp/ideprofile.h"
+#include "shellapp/session.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
 
@@ -26,7 +27,7 @@ protected:
           config_("XDG_CONFIG_HOME", (dir_.path() + "/config").c_str()) {
         plat::MakeDirectories(dir_ / "run", 0700);
         plat::MakeDirectories(dir_ / "config/Benchline", 0700);
-        auto& s = shellapp::Stores();
+        auto& s = ide_.Stores();
         s.appDataFolder = dir_ / "config/Benchline";
         s.iniPath = s.appDataFolder + "/Benchline.INI";
         s.profile = plat::AppProfile("Varnel", "Benchline", plat::Settings(s.appDataFolder + "/registry.ini"));
@@ -66,6 +67,8 @@ protected:
         std::error_code ec;
         return std::filesystem::current_path(ec);
     }();
+    // The session the test's windows are made with.
+    shellapp::IdeSession& ide_ = shellapp::Session();
     bltest::TempDir dir_;
     bltest::ScopedEnv runtime_;
     bltest::ScopedEnv config_;

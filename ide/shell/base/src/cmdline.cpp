@@ -5,8 +5,8 @@
 
 #include "platform/cmdline.h"
 #include "platform/text.h"
-#include "shellapp/session.h"
 #include "shellapp/idestrings.h"
+#include "shellapp/program.h"
 
 namespace shellapp {
 
@@ -238,9 +238,9 @@ void InitIdeCommandLine(int argc, char** argv) {
     plat::InitCommandLine(argc, argv, grammar);
 }
 
-bool ParseIdeCommandLine() {
+bool ParseIdeCommandLine(IdeCommandLine& line) {
     std::vector<std::string> words = plat::SplitCommandLineWithProgram(plat::FullCommandLineText());
-    return CommandLine().Parse(words, ProgramStem(), CurrentFolder());
+    return line.Parse(words, ProgramStem(), CurrentFolder());
 }
 
 } // namespace shellapp

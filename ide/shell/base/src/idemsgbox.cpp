@@ -9,12 +9,18 @@
 
 namespace shellapp {
 
+namespace {
+
+IdeCommandLine* g_console = nullptr;  // the log of a command-line run
+
+} // namespace
+
 std::string MessageCaption() { return ProfileName(Brand()); }
 
 int IdeMessageBox(QWidget* /*owner*/, std::string_view text, uint32_t type) {
     std::string shown = BrandText(text);
-    if (IsCommandLineMode()) {
-        CommandLine().WriteConsoleLine("MessageBox:" + shown);
+    if (g_console) {
+        g_console->WriteConsoleLine("MessageBox:" + shown);
         return 0;
     }
     return plat::MessageBox(shown, MessageCaption(), type);
@@ -44,10 +50,16 @@ void ShowSystemErrorBox(int code, QWidget* owner) {
     if (FormatSystemErrorText(code, &text) && !text.empty()) IdeMessageBox(owner, text, plat::MB_OK | plat::MB_ICONINFORMATION);
 }
 
-void InstallCommandLineMessageLog() {
-    if (!IsCommandLineMode()) return;
+void InstallCommandLineMessageLog(IdeCommandLine* line) {
+    if (!line) {
+        if (g_console) plat::SetCommandLineLog({});
+        g_console = nullptr;
+        return;
+    }
+    if (!line->IsCommandLineMode()) return;
+    g_console = line;
     // Messages of the libraries (project model, build driver) reach the same log.
-    plat::SetCommandLineLog([](std::string_view line) { CommandLine().WriteConsoleLine(line); }, 0);
+    plat::SetCommandLineLog([line](std::string_view text) { line->WriteConsoleLine(text); }, 0);
 }
 
 bool LoadModuleOrReport(plat::Module& module, const std::string& name) {

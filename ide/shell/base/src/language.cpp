@@ -7,8 +7,6 @@
 #include "platform/module.h"
 #include "platform/strings.h"
 #include "platform/text.h"
-#include "shellapp/idestrings.h"
-#include "shellapp/oem.h"
 
 namespace shellapp {
 namespace {
@@ -94,12 +92,12 @@ bool SetUiLanguage(UiLanguages& langs, int index, plat::AppProfile& profile) {
     return true;
 }
 
-bool LoadUiLanguageModules(UiLanguages& langs, const std::string& programDir, plat::AppProfile& profile) {
+bool LoadUiLanguageModules(UiLanguages& langs, const std::string& programDir, plat::AppProfile& profile,
+                           std::string_view brandLanguage) {
     bool applied = false;
-    const OemBrand& brand = Brand();
-    bool oemLanguage = !brand.m_bOwnBrand && !brand.m_strSupportLanguage.empty();
+    const bool oemLanguage = !brandLanguage.empty();
     std::string stored = profile.GetString("Language", "file", "");
-    if (oemLanguage && stored.empty()) stored = brand.m_strSupportLanguage;
+    if (oemLanguage && stored.empty()) stored = brandLanguage;
     if (stored.empty()) applied = SetUiLanguage(langs, 0, profile);
 
     std::vector<std::string> files;
@@ -121,7 +119,7 @@ bool LoadUiLanguageModules(UiLanguages& langs, const std::string& programDir, pl
         langs.m_lstLanguages.push_back({*name, path});
         int index = static_cast<int>(langs.m_lstLanguages.size());
         if (stored.empty()) continue;
-        bool match = oemLanguage ? path.find(brand.m_strSupportLanguage) != std::string::npos : plat::IEquals(path, stored);
+        bool match = oemLanguage ? path.find(brandLanguage) != std::string::npos : plat::IEquals(path, stored);
         if (match && SetUiLanguage(langs, index, profile)) applied = true;
     }
     langs.languageCode = LanguageCodeOf(GetUiCodePage(langs.m_nUiLanguage));

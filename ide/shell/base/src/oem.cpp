@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "platform/module.h"
-#include "shellapp/session.h"
 #include "shellapp/idestrings.h"
+#include "shellapp/program.h"
 
 namespace shellapp {
 

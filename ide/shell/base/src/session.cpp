@@ -1,26 +1,9 @@
 #include "shellapp/session.h"
 
-#include <unistd.h>
-
 #include "editor/bookmarks.h"
-#include "platform/fs.h"
 #include "shellapp/idestrings.h"
 
 namespace shellapp {
-
-std::string ProgramStem() {
-    std::string exe = plat::SelfExePath();
-    std::string file = exe.substr(exe.rfind('/') + 1);
-    size_t dot = file.rfind('.');
-    return dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
-}
-
-std::string ProgramDir() { return plat::SelfExeDir(); }
-
-std::string CurrentFolder() {
-    char buf[4096];
-    return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
-}
 
 RecentLists::RecentLists()
     : files("Recent File List", "File%d", 4, 30, "Recent File"),
@@ -51,9 +34,5 @@ IdeSession& Session() {
     return session;
 }
 
-IdeCommandLine& CommandLine() { return Session().CommandLine(); }
-IdeStores& Stores() { return Session().Stores(); }
-EditorSettings& Editor() { return Session().Editor(); }
-RecentLists& Recent() { return Session().Recent(); }
 
 } // namespace shellapp

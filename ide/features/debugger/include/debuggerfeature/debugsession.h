@@ -65,8 +65,8 @@ public:
     // Binds the debug target for the execution mode (1 emulation, 0 simulation): 1 when bound.
     int SelectExecMode(int mode);
     // The execution mode and the connection kind stored in the settings file.
-    static int ReadExecModeSetting();
-    static void WriteExecModeSetting(int mode);
+    int ReadExecModeSetting();
+    void WriteExecModeSetting(int mode);
     // The stored mode bound for the current project, when it has not been yet; then a poll.
     void EnsureTarget();
     // Compares the connected emulator with the list of limited boards beside the program and tells
@@ -84,8 +84,8 @@ public:
     // The list of limited boards; empty is recall.ini beside the program.
     std::string recallFile;
     // The connection kind stored in the settings file, and storing it (DISCONNECT when not connected).
-    static int ReadConnectionSetting();
-    static void WriteConnectionSetting(int kind, bool connected);
+    int ReadConnectionSetting();
+    void WriteConnectionSetting(int kind, bool connected);
     // The device monitor's tick: one status poll of the bound target, and a search for a
     // connection while none answers; nothing while it is switched off, busy or a writer program
     // holds the adapter.

@@ -15,8 +15,6 @@ namespace shellapp {
 class SourceWindows;
 class SourceView;
 
-// The list the pane shows and the source views mark.
-editor::CBookMarkList& Bookmarks();
 // The marks of every open source view shown anew (after the list was read from a project file).
 void RefreshAllBookmarkMarks();
 

@@ -11,12 +11,14 @@ class QWidget;
 
 namespace shellapp {
 
+struct EditorSettings;
+struct IdeStores;
 class SourceView;
 class SourceWindows;
 
 // Points the editor at the IDE's profile and settings file, collects the fixed-pitch fonts, reads
 // the colours and takes the file-encoding setting.
-void StartEditor();
+void StartEditor(IdeStores& stores, const EditorSettings& settings);
 // The editor settings a source view takes: tab size and mode, auto indent, font.
 void ApplyEditorSettingsTo(SourceView& view);
 // File > Open: a file chosen in the file dialog opens in a text view.

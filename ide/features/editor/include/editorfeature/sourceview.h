@@ -16,6 +16,7 @@
 class QMenu;
 
 namespace shellapp {
+struct EditorSettings;
 class SourceWindows;
 }
 
@@ -106,6 +107,8 @@ public:
     // The source windows it is one of (null for a view of its own): Insert File into Project, the
     // navigation and its history go through them.
     SourceWindows* windows = nullptr;
+    // The editor settings of its windows' session; the defaults for a view of its own.
+    const EditorSettings& Settings() const;
 
     // The frame's Edit commands while the view has the focus.
     bool IsEditCommandEnabled(uint32_t id) override { return IsCommandEnabled(id); }

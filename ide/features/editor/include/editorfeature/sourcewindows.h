@@ -17,6 +17,7 @@ class QMdiArea;
 namespace shellapp {
 
 class CClassView;
+struct EditorSettings;
 class OutputPane;
 class SourceView;
 using DebugViewCommands = idecore::DebugViewCommands;
@@ -29,6 +30,8 @@ public:
     // The frame makes its MDI area when it creates its window.
     void SetMdiArea(QMdiArea* mdi) { mdi_ = mdi; }
     const idecore::FrameServices& Services() const { return services_; }
+    // The editor settings of the session the frame was handed.
+    EditorSettings& Settings() const;
     // The project the editor works in (null when none).
     project::CQXIdeProject* CurrentProject() const;
 

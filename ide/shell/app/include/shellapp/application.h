@@ -2,20 +2,22 @@
 // the shutdown, with the values the rest of the IDE reads from it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
-
-#include "shellapp/session.h"
 
 class QObject;
 
 namespace shellapp {
 
 class CMainFrame;
+class IdeSession;
+struct IdeCommandLine;
 
 class CmcubenchApp {
 public:
-    CmcubenchApp();
+    // The session lives longer than the application: it is read after (a pending restart).
+    explicit CmcubenchApp(IdeSession& session);
     ~CmcubenchApp();
 
     // The start-up; false ends the process through ExitInstance (every failure and every
@@ -23,8 +25,6 @@ public:
     bool InitInstance(bool parsedOk);
     int ExitInstance();
     CMainFrame* MainFrame() const { return frame_.get(); }
-    // What this run read and asked for; handed to the frame and the features.
-    IdeSession& Session() const { return session_; }
 
     // Whether the splash and the window state are used (not in silent mode).
     bool m_bLanguageApplied = false;
@@ -32,14 +32,12 @@ public:
 
 private:
     bool SingleInstanceHandOver();
-    IdeSession& session_ = shellapp::Session();
     bool RunCommandLine();
+    IdeSession& session_;  // handed to the frame and through it to the features
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<QObject> idle_;  // the idle work of the UI thread
     bool listsRead_ = false;
 };
-
-CmcubenchApp* App();
 
 // Sends the command line's project to the running instance (when the line allows it).
 void HandOverToRunningInstance(const std::string& className, bool parsedOk, IdeCommandLine& request);

@@ -15,9 +15,20 @@
 class QPushButton;
 class QTabWidget;
 
+namespace plat {
+class AppProfile;
+}
+
 namespace shellapp {
 
-class CMainFrame;
+// What the dialog works on: the window it belongs to, the font its menus show, how to show
+// another there, and the profile the font is stored in.
+struct MenuFontHost {
+    QWidget* window = nullptr;
+    std::function<QFont()> current;
+    std::function<void(const QFont&)> show;
+    plat::AppProfile* profile = nullptr;
+};
 
 // A font as the profile stores it and back (over base, for what the record does not hold).
 LogFont LogFontOf(const QFont& font);
@@ -27,7 +38,7 @@ QFont DefaultMenuFont();
 
 class CIDEFontPropertyPage : public QWidget {
 public:
-    CIDEFontPropertyPage(CMainFrame* frame, QWidget* parent = nullptr);
+    CIDEFontPropertyPage(MenuFontHost host, QWidget* parent = nullptr);
     QPushButton* MenuFontButton() const { return menuFont_; }
     QPushButton* ResetButton() const { return reset_; }
     // "Menu Font": the font dialog over the current menu font; a chosen font is stored and shown.
@@ -39,7 +50,7 @@ public:
 private:
     void Store(const QFont& font);
 
-    CMainFrame* frame_;
+    MenuFontHost host_;
     QPushButton* menuFont_;
     QPushButton* reset_;
     LogFont saved_;
@@ -48,7 +59,7 @@ private:
 
 class CCustomizeDlg : public QDialog {
 public:
-    explicit CCustomizeDlg(CMainFrame* frame);
+    explicit CCustomizeDlg(const MenuFontHost& host);
     CIDEFontPropertyPage* FontPage() const { return fontPage_; }
     QTabWidget* Pages() const { return pages_; }
     void reject() override;
@@ -59,6 +70,6 @@ private:
 };
 
 // Customize (command 126).
-void OnCustomize(CMainFrame* frame);
+void OnCustomize(const MenuFontHost& host);
 
 } // namespace shellapp

@@ -6,16 +6,15 @@
 #include <vector>
 
 class QListWidget;
+class QMdiArea;
 class QMdiSubWindow;
 class QPushButton;
 
 namespace shellapp {
 
-class CMainFrame;
-
 class WindowsDialog : public QDialog {
 public:
-    explicit WindowsDialog(CMainFrame* frame);
+    WindowsDialog(QMdiArea* mdi, QWidget* parent);
 
 private:
     void Fill();
@@ -25,11 +24,11 @@ private:
     void Save();
     void CloseSelected();
 
-    CMainFrame* frame_;
+    QMdiArea* mdi_;
     QListWidget* list_;
     QPushButton *activate_, *save_, *close_;
 };
 
-void RunWindowsDialog(CMainFrame* frame);
+void RunWindowsDialog(QMdiArea* mdi, QWidget* parent);
 
 } // namespace shellapp

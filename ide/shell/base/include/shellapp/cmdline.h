@@ -72,12 +72,8 @@ private:
     void LogFailed();
 };
 
-// The process's one record.
-IdeCommandLine& CommandLine();
-
-// ParseIdeCommandLine of the process command line into CommandLine().
-bool ParseIdeCommandLine();
-inline bool IsCommandLineMode() { return CommandLine().IsCommandLineMode(); }
+// The process command line parsed into line.
+bool ParseIdeCommandLine(IdeCommandLine& line);
 
 // The value of a prefix option: a value that starts with a double quote is the text up to the
 // next one (none: failure); any other value unchanged.

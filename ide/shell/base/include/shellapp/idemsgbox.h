@@ -19,6 +19,8 @@ class Module;
 
 namespace shellapp {
 
+struct IdeCommandLine;
+
 // "Benchline" under the own brand, else the brand prefix followed by "-IDE".
 std::string MessageCaption();
 
@@ -35,8 +37,9 @@ void ShowSystemErrorBox(int code, QWidget* owner);
 // Loads a library and reports a failure; false then.
 bool LoadModuleOrReport(plat::Module& module, const std::string& name);
 
-// Routes the message sink: in command-line mode to the console log (answer 0); otherwise the
-// dialog sink that the GUI installs stays in force.
-void InstallCommandLineMessageLog();
+// Routes the message sink: when the line asks for a command-line run, to its console log (answer
+// 0); otherwise the dialog sink that the GUI installs stays in force. Null ends the routing (the
+// line must outlive it).
+void InstallCommandLineMessageLog(IdeCommandLine* line);
 
 } // namespace shellapp

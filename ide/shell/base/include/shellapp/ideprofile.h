@@ -18,7 +18,6 @@ struct IdeStores {
     std::string settingIniPath; // the editor settings file
     plat::AppProfile profile{"Varnel", "Benchline"};
 };
-IdeStores& Stores();
 
 // "Benchline.INI" under the own brand, else "<prefix>-IDE.INI", in the folder.
 std::string IdeIniPath(const std::string& appDataFolder);

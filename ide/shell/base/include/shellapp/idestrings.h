@@ -52,7 +52,6 @@ inline constexpr uint32_t IDS_UNABLE_TO_OPEN_PDF = 38055;
 inline constexpr uint32_t IDS_DOCUMENT_OPEN_ERROR = 38041;
 inline constexpr uint32_t IDS_TOOLS_GUIDES = 11;
 inline constexpr uint32_t IDS_DEVICE_DOCUMENTS = 12;
-inline constexpr uint32_t IDS_LANGUAGE_NAME = 39447;
 inline constexpr uint32_t IDS_WATCH = 8642;
 inline constexpr uint32_t IDS_FULL_SCREEN = 8641;
 inline constexpr uint32_t IDS_EMULATION_RUNNING = 38150;

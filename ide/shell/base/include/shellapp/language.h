@@ -9,11 +9,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/settings.h"
 
 namespace shellapp {
+
+// The string by which a module names its language.
+inline constexpr uint32_t IDS_LANGUAGE_NAME = 39447;
 
 struct UiLanguages {
     struct Entry {
@@ -32,8 +36,10 @@ UiLanguages& Languages();
 std::optional<std::string> LanguageModuleString(uint32_t id);
 
 // Lists the modules in programDir and applies the stored choice ("Language"/"file" of the
-// profile); true when a language was applied.
-bool LoadUiLanguageModules(UiLanguages& langs, const std::string& programDir, plat::AppProfile& profile);
+// profile), else the brand's language (the part of a module's path that names it; empty for
+// none); true when a language was applied.
+bool LoadUiLanguageModules(UiLanguages& langs, const std::string& programDir, plat::AppProfile& profile,
+                           std::string_view brandLanguage = {});
 // Chooses index (0 the program's own texts); false when the module does not load.
 bool SetUiLanguage(UiLanguages& langs, int index, plat::AppProfile& profile);
 

@@ -1,7 +1,6 @@
 // The IDE's session: what the process reads once and its features read after (what the command
 // line asked for, the settings stores, the editor settings, the recent lists, the bookmarks, a
-// pending restart),
-// and the program's own names. Each member is made at its first use, when what it reads at its
+// pending restart). Each member is made at its first use, when what it reads at its
 // making (the environment, the UI language) is in place.
 #pragma once
 
@@ -10,18 +9,13 @@
 
 #include "shellapp/cmdline.h"
 #include "shellapp/ideprofile.h"
+#include "shellapp/program.h"
 
 namespace editor {
 class CBookMarkList;
 }
 
 namespace shellapp {
-
-// The program's file name without folder and extension ("mcubench").
-std::string ProgramStem();
-// The program's folder.
-std::string ProgramDir();
-std::string CurrentFolder();
 
 struct RecentLists {
     RecentLists();
@@ -59,7 +53,5 @@ private:
 // The process's session.
 IdeSession& Session();
 
-RecentLists& Recent();
-EditorSettings& Editor();
 
 } // namespace shellapp
