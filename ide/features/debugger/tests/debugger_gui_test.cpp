@@ -35,7 +35,6 @@
 #include "shellapp/commands.h"
 #include "debuggerfeature/debugoptionpage.h"
 #include "debuggerfeature/debugsession.h"
-#include "shellapp/mainframe.h"
 #include "debuggerfeature/breakdialog.h"
 #include "debuggerfeature/rundialogs.h"
 #include "debuggerfeature/tracedialog.h"

@@ -33,7 +33,6 @@
 #include "debuggerfeature/debugpanes.h"
 #include "debuggerfeature/debugpanewidgets.h"
 #include "debuggerfeature/debugsession.h"
-#include "shellapp/mainframe.h"
 #include "editorfeature/sourceview.h"
 #include "debuggerfeature/tracedialog.h"
 #include "debuggerfeature/traceview.h"
@@ -287,7 +286,7 @@ TEST_F(DebugPanesTest, TraceTextWindowShowsThePaneRows) {
     Show(cmd::kPaneTrace);
 
     ASSERT_TRUE(Choose(kViewTraceText));
-    TraceTextView* text = ShowTraceText(&frame_->Frame());
+    TraceTextView* text = ShowTraceText(&frame_->Window());
     ASSERT_NE(text, nullptr);
     QApplication::processEvents();
     frame_->UpdateCommandUi();

@@ -22,7 +22,6 @@
 #include "shellapp/commands.h"
 #include "debuggerfeature/debugsession.h"
 #include "shellapp/ideprofile.h"
-#include "shellapp/mainframe.h"
 #include "debuggerfeature/rammonitor.h"
 #include "debuggerfeature/watchpanes.h"
 #include "debugwindow.h"
@@ -232,12 +231,12 @@ TEST_F(RamMonitorTest, MirrorsTheRunningProgramsRamOverTheAdapter) {
     };
     session_->PublishState();
     ASSERT_TRUE(Choose(kDebugRamMonitor));
-    CRamMonDlg* dlg = CRamMonDlg::Of(&frame_->Frame());
+    CRamMonDlg* dlg = CRamMonDlg::Of(&frame_->Window());
     ASSERT_NE(dlg, nullptr);
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_TRUE(dlg->StartButton()->isEnabled());
     ASSERT_TRUE(Choose(kDebugRamMonitor));  // the open one comes forward
-    EXPECT_EQ(CRamMonDlg::Of(&frame_->Frame()), dlg);
+    EXPECT_EQ(CRamMonDlg::Of(&frame_->Window()), dlg);
 
     // It opens on the variable page; the address page is the other radio button.
     EXPECT_TRUE(dlg->VariableButton()->isChecked());
@@ -294,7 +293,7 @@ TEST_F(RamMonitorTest, MirrorsTheRunningProgramsRamOverTheAdapter) {
     EXPECT_EQ(dlg->StartButton()->text(), "Start");
     dlg->close();
     QApplication::processEvents();
-    EXPECT_EQ(CRamMonDlg::Of(&frame_->Frame()), nullptr);
+    EXPECT_EQ(CRamMonDlg::Of(&frame_->Window()), nullptr);
 }
 
 // The variable page over the C sample: the names' RAM is collected into areas, and their values
@@ -321,7 +320,7 @@ TEST_F(RamMonitorTest, VariablesAreCollectedIntoAreasAndFollowTheRun) {
     };
     session_->PublishState();
     ASSERT_TRUE(Choose(kDebugRamMonitor));
-    CRamMonDlg* dlg = CRamMonDlg::Of(&frame_->Frame());
+    CRamMonDlg* dlg = CRamMonDlg::Of(&frame_->Window());
     ASSERT_NE(dlg, nullptr);
     ASSERT_TRUE(dlg->ByVariable());
     auto& top = dlg->Variables()->Model().Root().children;
@@ -364,8 +363,8 @@ TEST_F(RamMonitorTest, TheLcdSimulatorTakesItsShareOfTheMirrorAndGivesItBackAtIt
     ASSERT_EQ(frame_->OpenProject(SampleProject("QX48R30")), 1u) << ::testing::PrintToString(messages_.texts());
     int32_t first = -1, last = -1;
     ASSERT_TRUE(LcdRamRange(frame_->BuildChip(), &first, &last));
-    CRamMonDlg::Open(&frame_->Frame());
-    CRamMonDlg* dlg = CRamMonDlg::Of(&frame_->Frame());
+    CRamMonDlg::Open(&frame_->Window());
+    CRamMonDlg* dlg = CRamMonDlg::Of(&frame_->Window());
     ASSERT_NE(dlg, nullptr);
     dlg->AddressButton()->click();
     QTableWidget* t = dlg->Table();
@@ -428,12 +427,12 @@ TEST_F(RamMonitorTest, TheLcdSimulatorTakesItsShareOfTheMirrorAndGivesItBackAtIt
 TEST_F(RamMonitorTest, AnotherLanguageMakesTheOpenMonitorAgain) {
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
     ASSERT_EQ(frame_->OpenProject(SampleProject("QX48R30")), 1u) << ::testing::PrintToString(messages_.texts());
-    CRamMonDlg::Open(&frame_->Frame());
-    QPointer<CRamMonDlg> first = CRamMonDlg::Of(&frame_->Frame());
+    CRamMonDlg::Open(&frame_->Window());
+    QPointer<CRamMonDlg> first = CRamMonDlg::Of(&frame_->Window());
     ASSERT_TRUE(first && first->isVisible());
     frame_->ReloadUiTexts();
     QApplication::processEvents();
-    CRamMonDlg* again = CRamMonDlg::Of(&frame_->Frame());
+    CRamMonDlg* again = CRamMonDlg::Of(&frame_->Window());
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(again->isVisible());
     EXPECT_TRUE(first.isNull()) << "the window was made anew";
@@ -441,7 +440,7 @@ TEST_F(RamMonitorTest, AnotherLanguageMakesTheOpenMonitorAgain) {
     QApplication::processEvents();
     frame_->ReloadUiTexts();
     QApplication::processEvents();
-    EXPECT_EQ(CRamMonDlg::Of(&frame_->Frame()), nullptr);
+    EXPECT_EQ(CRamMonDlg::Of(&frame_->Window()), nullptr);
 }
 
 } // namespace

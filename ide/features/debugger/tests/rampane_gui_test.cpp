@@ -16,7 +16,6 @@
 #include "project/projecthost.h"
 #include "shellapp/commands.h"
 #include "debuggerfeature/debugsession.h"
-#include "shellapp/mainframe.h"
 #include "debuggerfeature/rampane.h"
 #include "debugwindow.h"
 #include "shelltest.h"

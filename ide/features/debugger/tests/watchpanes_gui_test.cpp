@@ -29,7 +29,6 @@
 #include "project/projecthost.h"
 #include "shellapp/commands.h"
 #include "debuggerfeature/debugsession.h"
-#include "shellapp/mainframe.h"
 #include "projectfeature/projectcommands.h"
 #include "editorfeature/sourceview.h"
 #include "debuggerfeature/valuetip.h"
