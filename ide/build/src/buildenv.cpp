@@ -95,11 +95,13 @@ void RemovePbpDefine(StringList& list) { RemoveFirstPrefixed(list, "__PBP__="); 
 void RemoveDisableBitInitialDefine(StringList& list) { RemoveFirstPrefixed(list, "Disable_Bit_Initial"); }
 void RemoveUseLinearDefine(StringList& list) { RemoveFirstPrefixed(list, "USE_LINEAR"); }
 
-std::string SuiteFolder(std::string_view name) { return project::InstallFolder() + "/" + std::string(name); }
+std::string SuiteFolder(project::ProjectHost& host, std::string_view name) {
+    return host.InstallFolder() + "/" + std::string(name);
+}
 
 bool CollectIncludePaths(project::CQXIdeProject& project, int32_t toolId) {
-    std::string wanted = SuiteFolder(toolId == 3 ? "INCLUDE_V3" : "INCLUDE");
-    std::string other = SuiteFolder(toolId == 3 ? "INCLUDE" : "INCLUDE_V3");
+    std::string wanted = SuiteFolder(project.Host(), toolId == 3 ? "INCLUDE_V3" : "INCLUDE");
+    std::string other = SuiteFolder(project.Host(), toolId == 3 ? "INCLUDE" : "INCLUDE_V3");
     for (std::string& dir : project.m_listIncludeDir) {
         if (plat::IEquals(dir, wanted)) return false;
         if (plat::IEquals(dir, other)) {
@@ -112,7 +114,7 @@ bool CollectIncludePaths(project::CQXIdeProject& project, int32_t toolId) {
 }
 
 bool CollectLibraryPaths(project::CQXIdeProject& project) {
-    std::string lib = SuiteFolder("LIB");
+    std::string lib = SuiteFolder(project.Host(), "LIB");
     for (const std::string& dir : project.m_listLibDir)
         if (plat::IEquals(dir, lib)) return false;
     project.m_listLibDir.insert(project.m_listLibDir.begin(), lib);
@@ -130,8 +132,8 @@ void BuildIncludeDirArgs(const project::CQXIdeProject& project, std::string* tex
     }
 }
 
-bool ResolveIncludeV3Path(const std::string& path, std::string* newerPath) {
-    std::string candidate = SuiteFolder("INCLUDE_V3") + "/" + plat::FileNameOf(path);
+bool ResolveIncludeV3Path(project::ProjectHost& host, const std::string& path, std::string* newerPath) {
+    std::string candidate = SuiteFolder(host, "INCLUDE_V3") + "/" + plat::FileNameOf(path);
     uint16_t maj = 0, min = 0, vmaj = 0, vmin = 0;
     if (!ReadIncFileVersion(path, &maj, &min)) return false;
     if (!ReadIncFileVersion(candidate, &vmaj, &vmin)) return false;
@@ -160,8 +162,6 @@ bool ParseVersionFromFileName(std::string_view name, std::string* text) {
     *text = s;
     return true;
 }
-
-std::string GetProjectFileExtension() { return project::Host().ProjectFileExtension(); }
 
 void MakeTempFileName(std::string* name, std::string_view prefix) {
     std::string folder;
@@ -279,7 +279,7 @@ bool IsEncodedSourceFile(const std::string& path) {
     return bytes && bytes->size() >= 6 && plat::IEquals(std::string_view(*bytes).substr(0, 6), "varnel");
 }
 
-bool SimulatorDllExists() { return plat::FileExists(project::Host().ToolsFolder() + "/simulator.so"); }
+bool SimulatorDllExists(const std::string& toolsFolder) { return plat::FileExists(toolsFolder + "/simulator.so"); }
 
 bool GetPinforgeExePath(std::string* path) {
     auto dir = plat::Settings::User().ReadString("SOFTWARE\\Varnel Inc.\\Varnel Pinforge", "Dir");

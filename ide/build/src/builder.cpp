@@ -167,10 +167,6 @@ uint32_t ParseNumberH(std::string_view text) {
     return v;
 }
 
-int GetPartialLockMemInfo(const std::string& chip, const std::string& library, uint16_t* first, uint16_t* second) {
-    return GetPartialLockMemInfo(project::Host().ToolsFolder(), chip, library, first, second);
-}
-
 int GetPartialLockMemInfo(const std::string& toolsFolder, const std::string& chip, const std::string& library,
                           uint16_t* first, uint16_t* second) {
     chipinfo::CPartialLockMcuInfo table(toolsFolder);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "chipinfo/chipinfo.h"
+#include "project/project.h"
 #include "project/projecthost.h"
 
 namespace build {
@@ -13,8 +14,11 @@ void BuildHost::AppendOutputText(const std::string& text) { std::fprintf(stderr,
 
 void BuildHost::DebugOutput(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
 
-bool BuildHost::OwnBrand() { return project::Host().OwnBrand(); }
+// The current project's host answers; with none, the default one.
+static project::ProjectHost& ProjectHostOf(project::CQXIdeProject* p) { return p ? p->Host() : project::DefaultHost(); }
 
-std::string BuildHost::ToolsFolder() { return project::Host().ToolsFolder(); }
+bool BuildHost::OwnBrand() { return ProjectHostOf(CurrentProject()).OwnBrand(); }
+
+std::string BuildHost::ToolsFolder() { return ProjectHostOf(CurrentProject()).ToolsFolder(); }
 
 } // namespace build

@@ -68,9 +68,8 @@ int32_t DecodeProgramCode(const std::string& chip, uint16_t* words, int32_t coun
     return decode ? decode(words, count) : 0;
 }
 
-bool LoadEncodeDllInfo(std::string* title) {
+bool LoadEncodeDllInfo(const std::string& folder, std::string* title) {
     std::error_code ec;
-    std::string folder = project::Host().ToolsFolder();
     for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
         std::string name = e.path().filename().string();
         if (!plat::IEndsWith(name, "_Encode.so")) continue;
@@ -90,10 +89,10 @@ bool LoadEncodeDllInfo(std::string* title) {
     return false;
 }
 
-int32_t CallExternalDomainVerify() {
+int32_t CallExternalDomainVerify(const std::string& toolsFolder) {
     plat::Module verify;
     plat::LoadOptions where;
-    where.ownDir = project::Host().ToolsFolder();
+    where.ownDir = toolsFolder;
     if (!verify.Load("QConfigVerify.dll", where)) return 0;
     auto entry = verify.Symbol<int32_t (*)(const char*, int32_t)>("QConfigVerify");
     return entry ? entry(verify.path().c_str(), 0) : 0;

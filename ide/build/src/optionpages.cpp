@@ -156,8 +156,8 @@ CompilerPageChip CompilerPageChipOf(const chipinfo::CChipInfo& chip) {
     return c;
 }
 
-bool LoadToolChainSettings(pugi::xml_document& doc) {
-    return static_cast<bool>(doc.load_file(ToolChainSettingsPath().c_str()));
+bool LoadToolChainSettings(const std::string& toolsFolder, pugi::xml_document& doc) {
+    return static_cast<bool>(doc.load_file(ToolChainSettingsPath(toolsFolder).c_str()));
 }
 
 void SyncDefineChecks(std::string_view text, std::vector<CompilerFlag>& defines) {

@@ -8,7 +8,6 @@
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "chipinfo/chipinfo.h"
-#include "project/projecthost.h"
 
 namespace build {
 
@@ -34,8 +33,8 @@ pugi::xml_node Child(pugi::xml_node node, std::string_view path) {
 
 std::string Text(pugi::xml_node node, const char* name) { return node.attribute(name).value(); }
 
-bool LoadSettings(pugi::xml_document& doc) {
-    return static_cast<bool>(doc.load_file(ToolChainSettingsPath().c_str()));
+bool LoadSettings(const std::string& toolsFolder, pugi::xml_document& doc) {
+    return static_cast<bool>(doc.load_file(ToolChainSettingsPath(toolsFolder).c_str()));
 }
 
 pugi::xml_node Root(const pugi::xml_document& doc) { return doc.document_element(); }
@@ -65,7 +64,7 @@ bool HasRegisterNoCase(const chipinfo::CChipInfo& chip, std::string_view name) {
 void SetCompanyPrefix(std::string prefix) { g_prefix = prefix.empty() ? "QX" : std::move(prefix); }
 const std::string& CompanyPrefix() { return g_prefix; }
 
-std::string ToolChainSettingsPath() { return project::Host().ToolsFolder() + "/" + g_prefix + "IDE.xml"; }
+std::string ToolChainSettingsPath(const std::string& toolsFolder) { return toolsFolder + "/" + g_prefix + "IDE.xml"; }
 
 int32_t XmlNumber(pugi::xml_node node, const char* name, int32_t def) {
     pugi::xml_attribute a = node.attribute(name);
@@ -92,9 +91,9 @@ int32_t XmlNumber(pugi::xml_node node, const char* name, int32_t def) {
 
 std::vector<CVendor>& VendorTable() { return g_vendors; }
 
-void LoadLanguageTools() {
+void LoadLanguageTools(const std::string& toolsFolder) {
     pugi::xml_document doc;
-    if (!LoadSettings(doc)) return;
+    if (!LoadSettings(toolsFolder, doc)) return;
     pugi::xml_node tools = Root(doc).child("LanguageTool");
     if (!tools) return;
     for (pugi::xml_node e = tools.first_child(); e; e = e.next_sibling()) {
@@ -207,16 +206,16 @@ pugi::xml_node FindBuildOptions(const pugi::xml_document& doc, int32_t toolId) {
     return {};
 }
 
-bool HasLinkerOptions(int32_t toolId) {
+bool HasLinkerOptions(const std::string& toolsFolder, int32_t toolId) {
     pugi::xml_document doc;
-    if (!LoadSettings(doc)) return false;
+    if (!LoadSettings(toolsFolder, doc)) return false;
     return static_cast<bool>(Child(FindBuildOptions(doc, toolId), "LinkFlags\\Values"));
 }
 
-void LoadCompilerOptionsXml(std::string* linkText, std::string* assemblerText, int32_t toolId,
+void LoadCompilerOptionsXml(const std::string& toolsFolder, std::string* linkText, std::string* assemblerText, int32_t toolId,
                             std::string* compilerText, const chipinfo::CChipInfo& chip, uint32_t compilerId) {
     pugi::xml_document doc;
-    if (!LoadSettings(doc)) return;
+    if (!LoadSettings(toolsFolder, doc)) return;
     pugi::xml_node options = FindBuildOptions(doc, toolId);
     if (!options) return;
     for (pugi::xml_node e = Child(options, "CompilerFlags\\Values").first_child(); e; e = e.next_sibling()) {

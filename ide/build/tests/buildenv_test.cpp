@@ -57,7 +57,7 @@ TEST(Defines, Removals) {
 
 TEST(Folders, IncludeAndLibraryPaths) {
     project::CQXIdeProject p;
-    std::string v3 = SuiteFolder("INCLUDE_V3"), inc = SuiteFolder("INCLUDE");
+    std::string v3 = SuiteFolder(p.Host(), "INCLUDE_V3"), inc = SuiteFolder(p.Host(), "INCLUDE");
     p.m_listIncludeDir = {"/a", plat::ToLowerAscii(v3)};
     EXPECT_FALSE(CollectIncludePaths(p, 3)) << "already there in another case";
     EXPECT_EQ(p.m_listIncludeDir.size(), 2u);
@@ -68,7 +68,7 @@ TEST(Folders, IncludeAndLibraryPaths) {
     EXPECT_EQ(p.m_listIncludeDir, (StringList{v3, "/a"}));
     EXPECT_TRUE(CollectLibraryPaths(p));
     EXPECT_FALSE(CollectLibraryPaths(p));
-    EXPECT_EQ(p.m_listLibDir, StringList{SuiteFolder("LIB")});
+    EXPECT_EQ(p.m_listLibDir, StringList{SuiteFolder(p.Host(), "LIB")});
 
     p.m_sProjectDirectory = "/p";
     p.m_listIncludeDir = {"inc\\", "/lib/"};
@@ -167,9 +167,9 @@ TEST(Encoder, MissingLibrary) {
     uint16_t w[2] = {1, 2};
     EXPECT_EQ(DecodeProgramCode("QX48C10", w, 2), 0);
     std::string title = "unchanged";
-    EXPECT_FALSE(LoadEncodeDllInfo(&title));
+    EXPECT_FALSE(LoadEncodeDllInfo(dir.path(), &title));
     EXPECT_EQ(title, "unchanged");
-    EXPECT_EQ(CallExternalDomainVerify(), 0);
+    EXPECT_EQ(CallExternalDomainVerify(dir.path()), 0);
     EXPECT_TRUE(IsSpecialRegType(13, nullptr));
     std::vector<int32_t> table{1, 2};
     EXPECT_FALSE(IsSpecialRegType(13, &table));

@@ -4,20 +4,12 @@
 
 #include "build/vendor.h"
 #include "chipinfo/chipinfo.h"
-#include "project/projecthost.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
 
 using namespace build;
 
 namespace {
-
-class FolderHost : public project::ProjectHost {
-public:
-    explicit FolderHost(std::string d) : dir(std::move(d)) {}
-    std::string ToolsFolder() override { return dir; }
-    std::string dir;
-};
 
 const char* kSettings = R"(<QXIDE>
   <LanguageTool>
@@ -57,30 +49,26 @@ const char* kSettings = R"(<QXIDE>
 class Vendors : public ::testing::Test {
 protected:
     void SetUp() override {
-        old = project::SetHost(&host);
         dir.Write("QXIDE.xml", kSettings);
         VendorTable().clear();
-        LoadLanguageTools();
+        LoadLanguageTools(dir.path());
         chip.m_wRomWidth = 16;
         for (const char* r : {"TBHP", "MP1"}) chip.m_listRegisters.push_back({r, 0x10, {}});
     }
     void TearDown() override {
         VendorTable().clear();
         SetCompanyPrefix("");
-        project::SetHost(old);
     }
     bltest::TempDir dir;
-    FolderHost host{dir.path()};
-    project::ProjectHost* old = nullptr;
     chipinfo::CChipInfo chip;
 };
 
 } // namespace
 
 TEST_F(Vendors, FileNameFollowsTheCompanyPrefix) {
-    EXPECT_EQ(ToolChainSettingsPath(), dir / "QXIDE.xml");
+    EXPECT_EQ(ToolChainSettingsPath(dir.path()), dir / "QXIDE.xml");
     SetCompanyPrefix("AB");
-    EXPECT_EQ(ToolChainSettingsPath(), dir / "ABIDE.xml");
+    EXPECT_EQ(ToolChainSettingsPath(dir.path()), dir / "ABIDE.xml");
 }
 
 TEST_F(Vendors, Lookups) {
@@ -134,7 +122,7 @@ TEST_F(Vendors, InstalledCompilerIsFoundAlongQxbin) {
 
 TEST_F(Vendors, DefaultSwitchTexts) {
     std::string link, assembler, compiler;
-    LoadCompilerOptionsXml(&link, &assembler, 3, &compiler, chip, 0x030600);
+    LoadCompilerOptionsXml(dir.path(), &link, &assembler, 3, &compiler, chip, 0x030600);
     EXPECT_EQ(compiler, "-on -tbhp -v36 -mtabrd-const ");
     EXPECT_EQ(assembler, "/asmflag ");
     EXPECT_EQ(link, "/MAP ");
@@ -143,15 +131,15 @@ TEST_F(Vendors, DefaultSwitchTexts) {
     link.clear(), assembler.clear(), compiler.clear();
     dir.Write("QXIDE.xml", R"(<QXIDE><BuildOptions ToolID="3"><CompilerFlags><Values>
         <V Parameter="-on" Default="1"/></Values></CompilerFlags></BuildOptions></QXIDE>)");
-    LoadCompilerOptionsXml(&link, &assembler, 3, &compiler, chip, 0x030600);
+    LoadCompilerOptionsXml(dir.path(), &link, &assembler, 3, &compiler, chip, 0x030600);
     EXPECT_EQ(compiler, "-on ");
     EXPECT_EQ(link, "");
 
     // No settings file: the texts stay as they were, the table stays empty.
     dir.Write("QXIDE.xml", "not xml <");
     VendorTable().clear();
-    LoadLanguageTools();
+    LoadLanguageTools(dir.path());
     EXPECT_TRUE(VendorTable().empty());
-    LoadCompilerOptionsXml(&link, &assembler, 3, &compiler, chip, 0x030600);
+    LoadCompilerOptionsXml(dir.path(), &link, &assembler, 3, &compiler, chip, 0x030600);
     EXPECT_EQ(compiler, "-on ");
 }

@@ -102,8 +102,8 @@ const CProjectDebugRecords& RecordsOf(const project::CQXIdeProject& project) {
 int CanAddSymbolicBreak(const project::CQXIdeProject& project) {
     size_t enabled = 0;
     for (const auto& b : RecordsOf(project).m_Breakpoint.m_list) enabled += b->m_bEnable != 0;
-    if (project::Host().UsbIceConnected()) return enabled < 65536;
-    return enabled < (project::Host().DebugTargetKind() == 5 ? 7u : 3u);
+    if (project.Host().UsbIceConnected()) return enabled < 65536;
+    return enabled < (project.Host().DebugTargetKind() == 5 ? 7u : 3u);
 }
 
 int LimitEnabledSymbolicBreaksTo(project::CQXIdeProject& project, int n) {

@@ -18,17 +18,10 @@ public:
     bool UsbIceConnected() override { return usbIce; }
 };
 
-struct HostScope {
-    explicit HostScope(project::ProjectHost* h) : old(project::SetHost(h)) {}
-    ~HostScope() { project::SetHost(old); }
-    project::ProjectHost* old;
-};
-
 } // namespace
 
 TEST(ProjectBreaks, EnabledBreakLimitFollowsTheTarget) {
     TargetHost host;
-    HostScope scope(&host);
     struct Case {
         int32_t kind;
         bool usbIce;
@@ -38,7 +31,7 @@ TEST(ProjectBreaks, EnabledBreakLimitFollowsTheTarget) {
         SCOPED_TRACE(c.kind);
         host.targetKind = c.kind;
         host.usbIce = c.usbIce;
-        project::CQXIdeProject p;
+        project::CQXIdeProject p(host);
         CBreakpoint& breaks = RecordsOf(p).m_Breakpoint;
         CSymbolicBreak off;
         off.m_bEnable = 0;

@@ -240,11 +240,11 @@ int CQXIdeProject::AddRamMonitor(int32_t from, int32_t to, int32_t enable, int32
 
 // --- built-in folders: the installation folder's INCLUDE_V3, INCLUDE and LIB ---
 
-static std::string BuiltIn(const char* name) { return InstallFolder() + "/" + name; }
+static std::string BuiltIn(ProjectHost& host, const char* name) { return host.InstallFolder() + "/" + name; }
 
 StringList CQXIdeProject::GetIncludeDirsForSave() const {
     StringList out = m_listIncludeDir;
-    std::string v3 = BuiltIn("INCLUDE_V3"), inc = BuiltIn("INCLUDE");
+    std::string v3 = BuiltIn(Host(), "INCLUDE_V3"), inc = BuiltIn(Host(), "INCLUDE");
     for (std::string& s : out) {
         std::string n = plat::ToSlashes(s);
         if (plat::IEquals(n, v3) || plat::IEquals(n, inc)) s = "*";
@@ -254,7 +254,7 @@ StringList CQXIdeProject::GetIncludeDirsForSave() const {
 
 StringList CQXIdeProject::GetLibDirsForSave() const {
     StringList out = m_listLibDir;
-    std::string lib = BuiltIn("LIB");
+    std::string lib = BuiltIn(Host(), "LIB");
     for (std::string& s : out)
         if (plat::IEquals(plat::ToSlashes(s), lib)) s = "*";
     return out;
@@ -263,7 +263,7 @@ StringList CQXIdeProject::GetLibDirsForSave() const {
 void CQXIdeProject::ExpandIncludeDirs() {
     for (std::string& s : m_listIncludeDir)
         if (s == "*") {
-            s = BuiltIn(m_nCrossToolVendor == 3 ? "INCLUDE_V3" : "INCLUDE");
+            s = BuiltIn(Host(), m_nCrossToolVendor == 3 ? "INCLUDE_V3" : "INCLUDE");
             break;
         }
 }
@@ -271,7 +271,7 @@ void CQXIdeProject::ExpandIncludeDirs() {
 void CQXIdeProject::ExpandLibDirs() {
     for (std::string& s : m_listLibDir)
         if (s == "*") {
-            s = BuiltIn("LIB");
+            s = BuiltIn(Host(), "LIB");
             break;
         }
 }

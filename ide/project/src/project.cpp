@@ -15,8 +15,11 @@ namespace project {
 
 uint16_t g_wProjectVersion = kProjectVersion;
 
-CQXIdeProject::CQXIdeProject() {
+CQXIdeProject::CQXIdeProject() : CQXIdeProject(DefaultHost()) {}
+
+CQXIdeProject::CQXIdeProject(ProjectHost& host) {
     m_pWorkspace = nullptr;
+    m_pHost = &host;
     Reset();
     m_bResetLibPlacement = 1;
 }
@@ -101,6 +104,7 @@ void CQXIdeProject::InitNewProject(const std::string& folder) {
 
 void CQXIdeProject::CopyFrom(const CQXIdeProject& o) {
     m_pWorkspace = o.m_pWorkspace;
+    m_pHost = o.m_pHost;
     m_bCodFile = o.m_bCodFile;
     m_bUseBootLoader = o.m_bUseBootLoader;
     m_nBootLoaderMode = o.m_nBootLoaderMode;
@@ -174,7 +178,7 @@ void CQXIdeProject::CopyFrom(const CQXIdeProject& o) {
 }
 
 CQXIdeProject* CQXIdeProject::Clone(const CQXIdeProject& other) {
-    auto* p = new CQXIdeProject;
+    auto* p = new CQXIdeProject(other.Host());
     p->CopyFrom(other);
     return p;
 }

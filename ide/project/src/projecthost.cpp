@@ -8,20 +8,12 @@ namespace project {
 
 std::string ProjectHost::ToolsFolder() { return plat::SelfExeDir(); }
 
-namespace {
-ProjectHost g_defaultHost;
-ProjectHost* g_host = &g_defaultHost;
-} // namespace
-
-ProjectHost& Host() { return *g_host; }
-
-ProjectHost* SetHost(ProjectHost* host) {
-    ProjectHost* old = g_host;
-    g_host = host ? host : &g_defaultHost;
-    return old;
+ProjectHost& DefaultHost() {
+    static ProjectHost host;
+    return host;
 }
 
-std::string InstallFolder() { return plat::DirOf(Host().ToolsFolder()); }
+std::string ProjectHost::InstallFolder() { return plat::DirOf(ToolsFolder()); }
 
 int IdeMessageBox(std::string_view text, uint32_t flags) { return plat::MessageBox(text, "mcubench", flags); }
 

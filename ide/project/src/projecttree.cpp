@@ -578,7 +578,7 @@ bool CProjectTree::RenameProject(const std::string& name, CQXIdeProject* project
         return JoinProjectPath(project->m_sProjectDirectory, stem, ext);
     };
     const bool first = workspace_.First() == project;
-    const std::string ext = Host().ProjectFileExtension();
+    const std::string ext = workspace_.Host().ProjectFileExtension();
     const std::string oldPath = project->GetFilePath();
     const bool movesPath = first && plat::IEquals(oldPath, file(old, ext));
     FileMoves moves;

@@ -201,7 +201,7 @@ void CQXIdeProject::UpdateStartupFile() {
                 break;
             }
         if (had) continue;
-        std::string suite = InstallFolder() + "/INCLUDE_V3/" + w;
+        std::string suite = Host().InstallFolder() + "/INCLUDE_V3/" + w;
         if (!plat::FileExists(path))
             if (auto bytes = plat::ReadFileBytes(suite)) plat::WriteFileAtomic(path, *bytes);
         AddSourceFile(path);
@@ -225,7 +225,7 @@ void CQXIdeProject::OfferStartupFileUpdates() {
     std::string found[2];
     int count = CollectStartupSources(found);
     for (int i = 0; i < count; ++i) {
-        std::string suite = InstallFolder() + "/INCLUDE_V3/" + plat::FileNameOf(found[i]);
+        std::string suite = Host().InstallFolder() + "/INCLUDE_V3/" + plat::FileNameOf(found[i]);
         int a = 0, b = 0, c = 0, d = 0;
         if (!ReadVersion(found[i], &a, &b) || !ReadVersion(suite, &c, &d)) continue;
         if (!(c > a || (c == a && d > b))) continue;

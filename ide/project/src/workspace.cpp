@@ -11,6 +11,17 @@
 
 namespace project {
 
+void CProjectWorkspace::SetHost(ProjectHost& host) {
+    host_ = &host;
+    for (auto& p : m_listProjects) p->SetHost(host);
+}
+
+std::unique_ptr<CQXIdeProject> CProjectWorkspace::MakeProject() {
+    auto p = std::make_unique<CQXIdeProject>(*host_);
+    p->m_pWorkspace = this;
+    return p;
+}
+
 void CProjectWorkspace::Init() {
     m_sPath.clear();
     m_listProjects.clear();
@@ -30,8 +41,7 @@ void CProjectWorkspace::CloseAll() {
     m_sPath.clear();
     for (auto& p : m_listProjects) p->Reset();
     m_listProjects.clear();
-    auto p = std::make_unique<CQXIdeProject>();
-    p->m_pWorkspace = this;
+    auto p = MakeProject();
     m_posCurrent = p.get();
     m_listProjects.push_back(std::move(p));
     m_bModified = 0;
@@ -60,9 +70,9 @@ int CProjectWorkspace::NeedsSave() {
     return 0;
 }
 
-static bool HasProjectExtension(const std::string& path) {
+static bool HasProjectExtension(ProjectHost& host, const std::string& path) {
     std::string ext;
-    return GetFileExtension(path, &ext) && plat::IEquals(ext, Host().ProjectFileExtension());
+    return GetFileExtension(path, &ext) && plat::IEquals(ext, host.ProjectFileExtension());
 }
 
 static void ReportInvalid(int cause, bool withEndOfFile) {
@@ -96,11 +106,11 @@ int Load(CQXIdeProject& project, const std::string& path) {
     project.m_sProjectFilePath = path;
     std::string file = path;
     // An XML file that was read but refused (said already) is not replaced by its binary sibling.
-    const int read = HasProjectExtension(path) ? project.OpenXml(path) : 0;
+    const int read = HasProjectExtension(project.Host(), path) ? project.OpenXml(path) : 0;
     if (read < 0) return 0;
     bool xml = read == 1;
     if (!xml) {
-        if (HasProjectExtension(path)) file.pop_back();
+        if (HasProjectExtension(project.Host(), path)) file.pop_back();
         int r = ReadBinary(project, file, false);
         if (r < 0) {
             if (file != path && plat::FileExists(path)) ReportUnreadable(path);
@@ -113,7 +123,7 @@ int Load(CQXIdeProject& project, const std::string& path) {
     project.m_bMoved = plat::IEquals(project.m_sProjectDirectory, folder) ? 0 : 1;
     project.Relocate(folder);
     project.SetProjectPath(path);
-    Host().ApplyProjectPaths(project.m_nCrossToolVendor);
+    project.Host().ApplyProjectPaths(project.m_nCrossToolVendor);
     return 1;
 }
 
@@ -121,11 +131,11 @@ bool CProjectWorkspace::Open(const std::string& path) {
     CloseAll();
     m_sPath = path;
     std::string file = path;
-    const int read = HasProjectExtension(path) ? OpenXml(path) : 0;
+    const int read = HasProjectExtension(Host(), path) ? OpenXml(path) : 0;
     if (read < 0) return false;
     bool xml = read == 1;
     if (!xml) {
-        if (HasProjectExtension(path)) file.pop_back();
+        if (HasProjectExtension(Host(), path)) file.pop_back();
         int r = ReadBinary(*Current(), file, true);
         if (r < 0 && file != path) ReportUnreadable(path);
         if (r <= 0) return false;
@@ -161,8 +171,7 @@ bool CProjectWorkspace::Open(const std::string& path) {
 CQXIdeProject* CProjectWorkspace::AddProject(const std::string& path) {
     for (const auto& p : m_listProjects)
         if (plat::IEquals(p->m_sProjectFilePath, path)) return nullptr;
-    auto p = std::make_unique<CQXIdeProject>();
-    p->m_pWorkspace = this;
+    auto p = MakeProject();
     if (!Load(*p, path)) return nullptr;
     m_listProjects.push_back(std::move(p));
     return m_listProjects.back().get();
@@ -227,7 +236,7 @@ int CProjectWorkspace::SaveAll() {
     if (NeedsSave()) {
         if (Host().OwnBrand()) {
             std::string binary = first->GetFilePath();
-            if (HasProjectExtension(binary)) binary.pop_back();
+            if (HasProjectExtension(Host(), binary)) binary.pop_back();
             try {
                 first->WriteBinaryFile(binary);
             } catch (const store::ArchiveError&) {

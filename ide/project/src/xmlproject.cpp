@@ -312,8 +312,7 @@ int CProjectWorkspace::OpenXml(const std::string& path) {
     for (uint32_t l = 1; l <= count; ++l) {
         pugi::xml_node child = target.child(xmldom::IndexName(static_cast<int>(l)).c_str());
         if (!child) break;
-        auto p = std::make_unique<CQXIdeProject>();
-        p->m_pWorkspace = this;
+        auto p = MakeProject();
         p->ReadXml(child);
         m_listProjects.push_back(std::move(p));
     }

@@ -50,21 +50,14 @@ public:
     std::string AskBackupPath(const std::string&, const std::string&) override { return backupPath; }
 };
 
-struct HostScope {
-    explicit HostScope(ProjectHost* h) { old = SetHost(h); }
-    ~HostScope() { SetHost(old); }
-    ProjectHost* old;
-};
-
 } // namespace
 
 TEST(Host, AnotherBrandSavesOnlyTheXmlFile) {
     bltest::TempDir dir;
     FakeHost host;
     host.ownBrand = false;
-    HostScope scope(&host);
     plat::MessageRecorder rec;
-    CProjectWorkspace ws;
+    CProjectWorkspace ws(host);
     ws.Current()->SetProjectPath(dir / "a.pjtx");
     ws.Current()->m_bModified = 1;
     EXPECT_EQ(ws.SaveAll(), 1);
@@ -100,9 +93,8 @@ TEST(Host, UnbondedUpkeepByVersionAndFileState) {
         FakeHost host;
         host.scanH = c.scanH, host.hExists = c.hExists, host.scanInc = c.scanInc, host.incExists = c.incExists;
         host.wizardOk = c.wizardOk;
-        HostScope scope(&host);
         plat::MessageRecorder rec({plat::IDNO});
-        CQXIdeProject p;
+        CQXIdeProject p(host);
         p.m_sTargetChip = "QX48C10";
         p.m_strMCUPackage = "QFN";
         p.m_wVersion = c.version;
@@ -143,9 +135,8 @@ TEST(Host, AnEditedInitFileIsGeneratedAgainOnlyOverItsBackup) {
         FakeHost host;
         host.hExists = true;
         host.backupPath = dir / (std::string(c.backupFolder) + "/saved.h");
-        HostScope scope(&host);
         plat::MessageRecorder rec({plat::IDYES});
-        CQXIdeProject p;
+        CQXIdeProject p(host);
         p.SetProjectPath(dir / "demo.pjtx");
         p.m_sTargetChip = "QX48C10";
         p.m_strMCUPackage = "QFN";
@@ -199,12 +190,11 @@ TEST(Host, NewerStartupFilesAreOfferedAndTheOldCopyKept) {
     bltest::TempDir dir;
     InstallHost host;
     host.tools = dir / "bin";
-    HostScope scope(&host);
     dir.Write("INCLUDE_V3/startup1.asm", "; Version: 1.3\nnew\n");
     dir.Write("INCLUDE_V3/startup0.asm", "; Version: 1.0\nsame\n");
     dir.Write("prj/startup1.asm", "; Version: 1.2\nold\n");
     dir.Write("prj/startup0.asm", "; Version: 1.0\nmine\n");
-    CQXIdeProject p;
+    CQXIdeProject p(host);
     p.m_listOfSources = {{dir / "prj/main.c"}, {dir / "prj/startup1.asm"}, {dir / "prj/startup0.asm"}};
     plat::MessageRecorder rec({plat::IDYES});
     p.OfferStartupFileUpdates();

@@ -196,7 +196,7 @@ TEST(XmlProject, AttributesAndChildrenStandInWritingOrder) {
 TEST(XmlProject, BuiltInFoldersAreWrittenAsAStar) {
     bltest::TempDir dir;
     plat::MessageRecorder rec;
-    std::string install = InstallFolder();
+    std::string install = DefaultHost().InstallFolder();
     CQXIdeProject p;
     FillSettings(p, dir.path());
     p.m_listIncludeDir = {install + "/INCLUDE", dir / "inc", install + "/include_v3"};

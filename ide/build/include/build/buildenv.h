@@ -11,6 +11,7 @@
 
 namespace project {
 class CQXIdeProject;
+class ProjectHost;
 }
 
 namespace build {
@@ -29,19 +30,16 @@ void RemoveUseLinearDefine(StringList& list);
 
 // --- folders ---
 // The suite's header folder of the chain ("INCLUDE_V3" for chain 3, else "INCLUDE") and "LIB",
-// in the installation folder.
-std::string SuiteFolder(std::string_view name);
+// in the host's installation folder.
+std::string SuiteFolder(project::ProjectHost& host, std::string_view name);
 bool CollectIncludePaths(project::CQXIdeProject& project, int32_t toolId);
 bool CollectLibraryPaths(project::CQXIdeProject& project);
 // -I "folder" per include folder, relative ones combined with the project folder.
 void BuildIncludeDirArgs(const project::CQXIdeProject& project, std::string* text);
-bool ResolveIncludeV3Path(const std::string& path, std::string* newerPath);
+bool ResolveIncludeV3Path(project::ProjectHost& host, const std::string& path, std::string* newerPath);
 bool ReadIncFileVersion(const std::string& path, uint16_t* major, uint16_t* minor);
 bool ReadFileVersionLine(const std::string& path, uint16_t* major, uint16_t* minor);
 bool ParseVersionFromFileName(std::string_view name, std::string* text);
-
-// The project file's extension: the customisation module's suffix, else "pjtx".
-std::string GetProjectFileExtension();
 
 // --- temporary names ---
 // A new empty file "<temp folder>/<prefix><32 hex digits>.tmp"; its name. Always gives a name
@@ -82,7 +80,7 @@ enum SourceKind : int {
 int GetSourceFileType(std::string_view path);
 bool IsEncodedSourceFile(const std::string& path);
 
-bool SimulatorDllExists();
+bool SimulatorDllExists(const std::string& toolsFolder);
 
 // The code configuration tool: "<Dir>/BIN/Pinforge.exe" with the value "Dir" of the settings key
 // "SOFTWARE\\Varnel Inc.\\Varnel Pinforge"; false (path unchanged) when the value is missing.

@@ -100,11 +100,9 @@ std::string MakeStampRecord(std::string_view payload);
 
 int MakeBuilderTempFile(const char* ext, std::string* name, CBuilder* builder, std::string_view prefix);
 bool IsFileNewerThan(const std::string& input, const std::string& output);
-// The partial-lock range of the chip's library, from the table in the tools folder (without one,
-// the suite's tools folder).
+// The partial-lock range of the chip's library, from the table in the tools folder.
 int GetPartialLockMemInfo(const std::string& toolsFolder, const std::string& chip, const std::string& library,
                           uint16_t* first, uint16_t* second);
-int GetPartialLockMemInfo(const std::string& chip, const std::string& library, uint16_t* first, uint16_t* second);
 uint32_t ParseNumberH(std::string_view text);
 
 // Whether the chip keeps a boot area at the top of its ROM.

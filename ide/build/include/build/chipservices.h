@@ -20,12 +20,12 @@ bool EncodeDllExists(const std::string& chip);
 // Encodes the code image of a task file in place (size at offset 12, image from offset 32).
 bool EncodeTaskFileCode(const std::string& chip, const std::string& taskFile);
 int32_t DecodeProgramCode(const std::string& chip, uint16_t* words, int32_t count);
-// The first "*_Encode.dll" in the suite's tools folder: its GetSpecialTitle text.
-bool LoadEncodeDllInfo(std::string* title);
+// The first "*_Encode.dll" in the tools folder: its GetSpecialTitle text.
+bool LoadEncodeDllInfo(const std::string& toolsFolder, std::string* title);
 
-// The verification module "QConfigVerify.dll" of the suite's tools folder: the answer of its entry
+// The verification module "QConfigVerify.dll" of the tools folder: the answer of its entry
 // "QConfigVerify" (module path, 0); 0 when the module or the entry is missing.
-int32_t CallExternalDomainVerify();
+int32_t CallExternalDomainVerify(const std::string& toolsFolder);
 
 // The EEPROM data file: image bytes and their 16-bit little-endian sum.
 bool CreateBlankMemoryFile(const chipinfo::CChipInfo& chip, const std::string& path);

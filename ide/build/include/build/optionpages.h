@@ -90,7 +90,7 @@ std::string CollectLinkerFlags(const std::vector<CompilerFlag>& flags);
 void NormalizeOptimizeParamForLoad(std::string& text);
 void NormalizeOptimizeParamForStore(std::string& text);
 
-// The settings file of the tool chains loaded; false when it cannot be read.
-bool LoadToolChainSettings(pugi::xml_document& doc);
+// The settings file of the tool chains in the tools folder loaded; false when it cannot be read.
+bool LoadToolChainSettings(const std::string& toolsFolder, pugi::xml_document& doc);
 
 } // namespace build

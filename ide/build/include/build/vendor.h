@@ -33,7 +33,7 @@ struct CVendor {
 
 // The settings file's full path: the tools folder and "QXIDE.xml", or the OEM company prefix
 // followed by "IDE.xml".
-std::string ToolChainSettingsPath();
+std::string ToolChainSettingsPath(const std::string& toolsFolder);
 // The company prefix used in the name; "QX" unless set (the OEM customisation module's
 // GetCompanyName). An empty text brings back "QX".
 void SetCompanyPrefix(std::string prefix);
@@ -43,9 +43,9 @@ const std::string& CompanyPrefix();
 // binary, else decimal; missing or empty gives `def`.
 int32_t XmlNumber(pugi::xml_node node, const char* name, int32_t def);
 
-// The vendor table, filled once at start-up.
+// The vendor table, filled once at start-up from the settings file of the tools folder.
 std::vector<CVendor>& VendorTable();
-void LoadLanguageTools();
+void LoadLanguageTools(const std::string& toolsFolder);
 
 bool GetVendorItemExeName(int32_t toolId, uint32_t itemId, std::string* text);
 bool GetVendorItemLinkerExeName(int32_t toolId, uint32_t itemId, std::string* text);
@@ -61,14 +61,15 @@ bool IsVendorCompilerInstalled(int32_t toolId, uint32_t itemId);
 void SetTridentCompilerPath(std::string path);
 const std::string& TridentCompilerPath();
 
-// Appends the chain's default switches to the three texts of a new project.
-void LoadCompilerOptionsXml(std::string* linkText, std::string* assemblerText, int32_t toolId,
+// Appends the chain's default switches (the tools folder's settings file) to the three texts of a
+// new project.
+void LoadCompilerOptionsXml(const std::string& toolsFolder, std::string* linkText, std::string* assemblerText, int32_t toolId,
                             std::string* compilerText, const chipinfo::CChipInfo& chip, uint32_t compilerId);
 
 // The chain's BuildOptions element in a loaded settings document (null when none).
 pugi::xml_node FindBuildOptions(const pugi::xml_document& doc, int32_t toolId);
 // Whether the chain's catalogue has a LinkFlags\Values list (the linker page is shown).
-bool HasLinkerOptions(int32_t toolId);
+bool HasLinkerOptions(const std::string& toolsFolder, int32_t toolId);
 
 // Searches a file name along the ';'-separated folders of QXBIN; "" when not found.
 std::string SearchAlongQxbin(const std::string& name);

@@ -17,6 +17,7 @@
 #include "platform/text.h"
 #include "project/project.h"
 #include "project/projecthost.h"
+#include "project/workspace.h"
 #include "shellapp/commands.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/ideprofile.h"
@@ -226,7 +227,8 @@ bool SourceWindows::OpenOutputLocation(const std::string& text, const std::funct
         size_t at = text.find("Init_Unbonded_Pins");
         if (at != std::string::npos && at > 0 && text.find("Warning:") != std::string::npos) {
             project::UnbondedWizardResult ignored;
-            project::Host().RunUnbondedPinWizard("", "", p ? p->m_nCrossToolVendor : 0, &ignored);
+            project::ProjectHost& host = services_.projects ? services_.projects->Workspace().Host() : project::DefaultHost();
+            host.RunUnbondedPinWizard("", "", p ? p->m_nCrossToolVendor : 0, &ignored);
         }
         return false;
     }

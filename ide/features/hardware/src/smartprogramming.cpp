@@ -238,7 +238,7 @@ void OnToolsSmartProgramming(const idecore::FrameServices& services) {
     const std::string path = p->GetOutputFilePath("SPC");
     const std::string settings = plat::FileExists(path) ? path : std::string();
     uint16_t start = 0, end = 0;
-    if (p->m_bPartialLock) build::GetPartialLockMemInfo(chip, p->m_strPartialLockLib, &start, &end);
+    if (p->m_bPartialLock) build::GetPartialLockMemInfo(p->Host().ToolsFolder(), chip, p->m_strPartialLockLib, &start, &end);
     if (RunSmartProgrammingDialog(window, chip, settings, p->m_bPartialLock, start, end) == 1 &&
         !SaveSmartProgrammingConfig(path))
         IdeMessageBox(window, "Failed to save smart programming data.", kInfo);

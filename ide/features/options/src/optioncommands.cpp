@@ -56,7 +56,7 @@ bool LoadOptionModule(plat::Module& m, const char* file, QWidget* owner) {
 // The size of the partial-lock area of the project's library for its chip, in words; 0 when none.
 int PartialLockWords(const project::CQXIdeProject& p) {
     uint16_t first = 0, last = 0;
-    if (!build::GetPartialLockMemInfo(p.m_sTargetChip, p.m_strPartialLockLib, &first, &last) || last < first) return 0;
+    if (!build::GetPartialLockMemInfo(p.Host().ToolsFolder(), p.m_sTargetChip, p.m_strPartialLockLib, &first, &last) || last < first) return 0;
     return last - first + 1;
 }
 

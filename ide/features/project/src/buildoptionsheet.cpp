@@ -36,7 +36,7 @@ BuildOptionSheet::BuildOptionSheet(const BuildOptionValues& values, QWidget* par
     setWindowTitle("Project's Build Option...");
     pages_ = new QTabWidget(this);
     pugi::xml_document doc;
-    build::LoadToolChainSettings(doc);
+    build::LoadToolChainSettings(values.toolsFolder, doc);
     compiler_ = build::LoadCompilerFlags(doc, values.vendor, values.compilerId, values.chip, values.compilerFlags,
                                          values.assemblerFlags, values.symbols);
     hasLinker_ = build::FindBuildOptions(doc, values.vendor).child("LinkFlags").child("Values");

@@ -361,7 +361,7 @@ void ProjectCommands::OnRestoreProject(const std::string& backupPath) {
     clean();
     if (failed) return;
     services_->output->AppendOutputText(IdeFormat(IDS_RESTORE_DONE, {folder}));
-    services_->projects->OpenProject(folder + "/" + name + "." + build::GetProjectFileExtension());
+    services_->projects->OpenProject(folder + "/" + name + "." + Workspace().Host().ProjectFileExtension());
 }
 
 // ---------------------------------------------------------------- the new-project wizard
@@ -414,7 +414,7 @@ void ProjectCommands::NewProjectWithWizard() {
         IdeMessageBox(Window(), "Failed to load chip information!", plat::MB_OK | plat::MB_ICONINFORMATION);
     } else {
         Chip().UpdateRomLimits(p->m_bUseBootLoader != 0);
-        build::LoadCompilerOptionsXml(&p->m_LinkFlagString, &p->m_AssemblerFlagString, p->m_nCrossToolVendor,
+        build::LoadCompilerOptionsXml(p->Host().ToolsFolder(), &p->m_LinkFlagString, &p->m_AssemblerFlagString, p->m_nCrossToolVendor,
                                       &p->m_CompilerFlagString, Chip(), p->m_dwIDCompiler);
         build::AddStandardCompilerDefines(p->m_nCrossToolVendor, Chip().m_nRomEnd - Chip().m_nRomStart + 1,
                                           p->m_CompilerFlagString, 0xF, p->m_listOfSymDef);
@@ -451,7 +451,7 @@ void ProjectCommands::NewProjectWithWizard() {
         if (plat::FileExists(first)) services_->documents->OpenSource(first, 0);
         break;
     }
-    Workspace().m_sPath = p->GetProjectFilePath(build::GetProjectFileExtension());
+    Workspace().m_sPath = p->GetProjectFilePath(p->Host().ProjectFileExtension());
     p->m_bModified = 1;
     if (!Workspace().SaveAll())
         IdeMessageBoxId(IDS_SAVE_PROJECT_FAILED_INFO, Window(), plat::MB_OK | plat::MB_ICONINFORMATION);

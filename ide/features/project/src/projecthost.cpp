@@ -6,6 +6,7 @@
 #include "platform/msgbox.h"
 #include "project/project.h"
 #include "project/projecthost.h"
+#include "project/workspace.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/session.h"
 #include "projectfeature/locationmanager.h"
@@ -61,6 +62,7 @@ public:
         if (CommandLineRun()) return false;
         UnbondedPinWizard wizard(chip, folder, g_services && g_services->window ? g_services->window->Window() : nullptr);
         wizard.SetToolChain(vendor);
+        wizard.SetToolsFolder(ToolsFolder());
         chipinfo::CChipInfo info;
         if (!chip.empty()) info.LoadCfg(chip);
         if (info.m_wRomWidth) wizard.SetRomWidth(info.m_wRomWidth);
@@ -80,7 +82,7 @@ void RegisterProjectHost(idecore::CommandRegistry& r, const idecore::FrameServic
     r.AddSetup([services] {
         g_services = services;
         static ShellProjectHost host;
-        project::SetHost(&host);
+        if (services && services->projects) services->projects->Workspace().SetHost(host);
     });
 }
 

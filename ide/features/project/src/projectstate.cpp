@@ -115,8 +115,8 @@ bool ProjectSetup::ApplyProjectPaths(int32_t vendor) {
     if (!p) return false;
     // The chain's own folders first: its header folder, the suite's library folder and the tool
     // folder that holds the run-time libraries; then the project's lists.
-    std::vector<std::string> includes{build::SuiteFolder(vendor == 3 ? "INCLUDE_V3" : "INCLUDE")};
-    std::vector<std::string> libraries{build::SuiteFolder("LIB"), plat::SelfExeDir()};
+    std::vector<std::string> includes{build::SuiteFolder(p->Host(), vendor == 3 ? "INCLUDE_V3" : "INCLUDE")};
+    std::vector<std::string> libraries{build::SuiteFolder(p->Host(), "LIB"), plat::SelfExeDir()};
     const char* qxbin = std::getenv("QXBIN");
     for (const std::string& d : plat::SplitPathList(qxbin ? qxbin : ""))
         if (std::find(libraries.begin(), libraries.end(), d) == libraries.end()) libraries.push_back(d);
@@ -162,7 +162,7 @@ void ProjectSetup::LoadProjectChip(bool refreshDocuments, bool full) {
 
 uint32_t ProjectSetup::OpenProject(const std::string& path) {
     if (!workspace_.m_sPath.empty() && plat::IEquals(path, workspace_.m_sPath)) return 1;
-    std::string ext = "." + build::GetProjectFileExtension();
+    std::string ext = "." + workspace_.Host().ProjectFileExtension();
     bool xml = plat::IEquals(plat::ExtensionOf(path), ext);
     bool binarySibling = xml && !plat::FileExists(path) && plat::FileExists(path.substr(0, path.size() - 1));
     if (path.empty() || (!plat::FileExists(path) && !binarySibling)) {
@@ -241,7 +241,7 @@ uint32_t ProjectSetup::CreateProject(const idecore::ProjectRequest& request) {
     }
     ApplyProjectPaths(p->m_nCrossToolVendor);
     if (LoadChip(p->m_sTargetChip)) {
-        build::LoadCompilerOptionsXml(&p->m_LinkFlagString, &p->m_AssemblerFlagString, p->m_nCrossToolVendor,
+        build::LoadCompilerOptionsXml(p->Host().ToolsFolder(), &p->m_LinkFlagString, &p->m_AssemblerFlagString, p->m_nCrossToolVendor,
                                       &p->m_CompilerFlagString, chip_, p->m_dwIDCompiler);
         build::AddStandardCompilerDefines(p->m_nCrossToolVendor, RomWords(chip_), p->m_CompilerFlagString, 0xF,
                                           p->m_listOfSymDef);
@@ -251,7 +251,7 @@ uint32_t ProjectSetup::CreateProject(const idecore::ProjectRequest& request) {
     std::remove(p->GetProjectFilePath("DWS").c_str());
     p->m_bPinforge = request.codeConfig ? 1 : 0;
     if (request.codeConfig) ApplyPinforgeToolFlags(*p, request.secondText, true, Window());
-    workspace_.m_sPath = p->GetProjectFilePath(build::GetProjectFileExtension());
+    workspace_.m_sPath = p->GetProjectFilePath(p->Host().ProjectFileExtension());
     p->m_bModified = 1;
     if (!workspace_.SaveAll()) IdeMessageBoxId(38064, Window(), plat::MB_OK | plat::MB_ICONINFORMATION);
     LoadProjectChip(false, false);

@@ -92,7 +92,7 @@ QPixmap SettingsPicture(const std::string& chip, const std::string& package) {
 
 UnbondedPinWizard::UnbondedPinWizard(std::string chip, std::string projectFolder, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), chip_(std::move(chip)),
-      folder_(std::move(projectFolder)) {
+      folder_(std::move(projectFolder)), toolsFolder_(project::DefaultHost().ToolsFolder()) {
     setObjectName("UnbondedPinWizard");
     setWindowTitle("Benchline");
     title_ = new QLabel("Unbonded pin initialisation wizard", this);
@@ -199,7 +199,7 @@ void UnbondedPinWizard::ShowPictures() {
         // The function the package gets in either language.
         std::vector<std::string> fields;
         unbonded::GetUnbondedPinList(fields, package);
-        unbonded::UnbondedGenContext context{romWidth_, toolChain_, chip_, project::Host().ToolsFolder()};
+        unbonded::UnbondedGenContext context{romWidth_, toolChain_, chip_, toolsFolder_};
         firstPicture_->setPixmap(CodePicture(unbonded::BuildUnbondedCBody(fields)));
         secondPicture_->setPixmap(CodePicture(unbonded::BuildUnbondedAsmBody(context, fields)));
         break;
@@ -228,7 +228,7 @@ void UnbondedPinWizard::Next() {
         language_ = assembler ? 2 : 1;
         package_ = packages_->currentText().toStdString();
         unbonded::GenerateUnbondedInitFiles(assembler ? unbonded::kUnbondedAsm : unbonded::kUnbondedC,
-                                         {romWidth_, toolChain_, chip_, project::Host().ToolsFolder()}, package_,
+                                         {romWidth_, toolChain_, chip_, toolsFolder_}, package_,
                                          folder_);
     }
     if (!chip_.empty()) IdeMessageBox(this, kReminder, plat::MB_OK);

@@ -18,6 +18,7 @@
 
 #include "debugger/projectrecords.h"
 #include "platform/archive.h"
+#include "project/projecthost.h"
 #include "project/windowstate.h"
 #include "store/archiveio.h"
 
@@ -73,10 +74,16 @@ public:
         bool operator==(const _RAMMONITOR&) const = default;
     };
 
+    // A project answers to the host it is given (the default one when none).
     CQXIdeProject();
+    explicit CQXIdeProject(ProjectHost& host);
     ~CQXIdeProject();
     CQXIdeProject(const CQXIdeProject&) = delete;
     CQXIdeProject& operator=(const CQXIdeProject&) = delete;
+
+    ProjectHost& Host() const { return *m_pHost; }
+    // Another host from now on (the workspace moves its projects with its own).
+    void SetHost(ProjectHost& host) { m_pHost = &host; }
 
     // --- lifecycle ---
     void Reset();
@@ -168,6 +175,7 @@ public:
     std::list<DOCUMENTBOOK> m_DocBook;
     std::list<PRJFOLDER> m_PrjFolder;
     CProjectWorkspace* m_pWorkspace = nullptr;
+    ProjectHost* m_pHost = nullptr;
     std::string m_sProjectDirectory;
     std::string m_sProjectName;
     std::string m_sProjectFilePath;

@@ -1,7 +1,8 @@
 // What the project model asks of the IDE around it: the tool folder and brand, the main window's
 // tool paths and bookmarks, the window states, the class view, the debug target, the editor's
-// settings and the unbonded-pin services. The shell installs its own host; headless use (tests,
-// command-line builds) gets the defaults, which answer as an IDE with no window open.
+// settings and the unbonded-pin services. A workspace hands its host to its projects; the shell
+// gives the frame's workspace its own host, and headless use (tests, command-line builds) gets
+// the defaults, which answer as an IDE with no window open.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,8 @@ public:
     // The folder of the suite's programs (a default project lives in it); its parent holds
     // "INCLUDE", "INCLUDE_V3" and "LIB".
     virtual std::string ToolsFolder();
+    // The installation folder: the tool folder cut at its last separator.
+    std::string InstallFolder();
     // No customisation module: the binary project is written beside the XML file.
     virtual bool OwnBrand() { return true; }
     // "pjtx" unless the customisation module names another.
@@ -87,13 +90,8 @@ public:
     }
 };
 
-// The host in force; the default one unless the IDE installed its own.
-ProjectHost& Host();
-// Installs a host (null brings back the default); the previous one is returned.
-ProjectHost* SetHost(ProjectHost* host);
-
-// The installation folder: the tool folder cut at its last separator.
-std::string InstallFolder();
+// The host of an IDE with no window open; it keeps no state.
+ProjectHost& DefaultHost();
 
 // The IDE's message box (caption "mcubench").
 int IdeMessageBox(std::string_view text, uint32_t flags);

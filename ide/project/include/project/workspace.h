@@ -8,17 +8,22 @@
 #include <string>
 
 #include "project/project.h"
+#include "project/projecthost.h"
 
 namespace project {
 
 class CProjectWorkspace {
 public:
-    CProjectWorkspace() { Init(); }
+    explicit CProjectWorkspace(ProjectHost& host = DefaultHost()) : host_(&host) { Init(); }
     ~CProjectWorkspace() { Destroy(); }
     CProjectWorkspace(const CProjectWorkspace&) = delete;
     CProjectWorkspace& operator=(const CProjectWorkspace&) = delete;
 
     using List = std::list<std::unique_ptr<CQXIdeProject>>;
+
+    // The host of the workspace and of every project in it.
+    ProjectHost& Host() const { return *host_; }
+    void SetHost(ProjectHost& host);
 
     std::string m_sPath;
     List m_listProjects;
@@ -47,6 +52,12 @@ public:
     int IndexOf(const CQXIdeProject* project) const;
     // The window-state file: the path's extension replaced by ".pjw".
     std::string StatePath() const;
+
+private:
+    // A project of this workspace, answering to its host.
+    std::unique_ptr<CQXIdeProject> MakeProject();
+
+    ProjectHost* host_;
 };
 
 CQXIdeProject* FindProjectByName(CProjectWorkspace& workspace, const std::string& name);

@@ -134,10 +134,9 @@ int main(int argc, char** argv) {
     stores.iniPath = stores.appDataFolder + "/Benchline.INI";
     plat::ini::WriteString(stores.iniPath, "connect", "mode", "SIMULATION", plat::IniEncoding::Utf16Le);
     ToolFolderHost tools(bin);
-    project::SetHost(&tools);
 
     QApplication app(argc, argv);
-    build::LoadLanguageTools();
+    build::LoadLanguageTools(tools.ToolsFolder());
     const std::string from = sourceDir + "/examples/QX66X50/c/";
     for (const char* f : {"demo.pjtx", "demo.opt"})
         if (auto bytes = plat::ReadFileBytes(from + f)) plat::WriteFileAtomic(root + "/" + f, *bytes);

@@ -240,7 +240,7 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
                                                OwnBrand() ? std::string() : Brand().m_strSupportLanguage);
     // The tool chains (compiler and linker programs per chain) from the tool-chain settings file.
     build::SetCompanyPrefix(OwnBrand() ? "QX" : Brand().m_strPrefix);
-    build::LoadLanguageTools();
+    build::LoadLanguageTools(project::DefaultHost().ToolsFolder());
     VoiceTemplates().LoadVoiceTemplateChips();
     if (OwnBrand()) WriteAreaCodeDefaults(session_.Stores().iniPath);
     m_nMonitorSwitch = ReadMonitorSwitch(session_.Stores().profile);

@@ -574,7 +574,7 @@ void CMainFrame::UpdateFrameTitle(const std::string& workspacePath) {
     std::string title = OwnBrand() ? IdeString(IDS_APP_TITLE) : Brand().m_strCompany + "-IDE";
     // A chip encoder module may name the product the IDE is for.
     std::string special;
-    if (build::LoadEncodeDllInfo(&special) && !special.empty()) title += " for " + special;
+    if (build::LoadEncodeDllInfo(Workspace().Host().ToolsFolder(), &special) && !special.empty()) title += " for " + special;
     if (!workspacePath.empty()) title += " - " + workspacePath;
     title_ = title;
     setWindowTitle(QString::fromStdString(title));

@@ -61,6 +61,7 @@ constexpr uint32_t IDS_VROM_CHANGED = 38099;
 
 ProjectSettingsValues ProjectSettingsValues::From(const project::CQXIdeProject& p) {
     ProjectSettingsValues v;
+    v.host = &p.Host();
     v.chip = p.m_sTargetChip;
     v.partialLock = p.m_bPartialLock;
     v.partialLockLib = p.m_strPartialLockLib;
@@ -158,7 +159,7 @@ std::string ResolveOutputFolder(const std::string& requested, const std::string&
 
 // ---------------------------------------------------------------- the tool list
 
-std::vector<ToolEntry> InstalledToolEntries() {
+std::vector<ToolEntry> InstalledToolEntries(project::ProjectHost& host) {
     std::vector<ToolEntry> out;
     for (const build::CVendor& v : build::VendorTable()) {
         if (v.m_items.empty()) {
@@ -166,7 +167,7 @@ std::vector<ToolEntry> InstalledToolEntries() {
             continue;
         }
         for (const build::CVendorItem& item : v.m_items) {
-            if (!project::Host().IsCompilerInstalled(v.m_nToolID, static_cast<uint32_t>(item.m_nID))) continue;
+            if (!host.IsCompilerInstalled(v.m_nToolID, static_cast<uint32_t>(item.m_nID))) continue;
             std::string text = v.m_strName;
             if (!item.m_strVersion.empty()) {
                 std::string version = item.m_strVersion;
@@ -391,7 +392,7 @@ void ProjectSettingSheet::BuildOptionPage(QWidget* page) {
     form->addRow(fifoLabel_, fifoRow);
 
     FillChipList();
-    tools_ = InstalledToolEntries();
+    tools_ = InstalledToolEntries(*values_.host);
     for (size_t i = 0; i < tools_.size(); ++i)
         tool_->addItem(QString::fromStdString(tools_[i].text), tools_[i].vendor);
     int selected = 0;
@@ -456,7 +457,7 @@ void ProjectSettingSheet::BuildFolderPage(QWidget* page) {
     connect(add, &QPushButton::clicked, this, [this] {
         QString dir = QFileDialog::getExistingDirectory(
             this, "Directories",
-            folders_->count() ? folders_->item(0)->text() : QString::fromStdString(project::Host().ToolsFolder()));
+            folders_->count() ? folders_->item(0)->text() : QString::fromStdString(values_.host->ToolsFolder()));
         if (dir.isEmpty()) return;
         auto* item = new QListWidgetItem(dir, folders_);
         item->setFlags(item->flags() | Qt::ItemIsEditable);
@@ -495,7 +496,7 @@ void ProjectSettingSheet::SwitchFolderList() {
 
 void ProjectSettingSheet::EnsureStandardInclude(int32_t vendor) {
     StoreShownFolders();
-    project::CQXIdeProject scratch;
+    project::CQXIdeProject scratch(*values_.host);
     scratch.m_listIncludeDir = values_.includeDirs;
     if (!build::CollectIncludePaths(scratch, vendor)) return;
     values_.includeDirs = scratch.m_listIncludeDir;
@@ -575,7 +576,7 @@ bool ProjectSettingSheet::PackagesLoaded() {
     package_->clear();
     if (chipBox_->currentIndex() < 0) return false;
     std::string name = BeforeSlash(chipBox_->currentText().toStdString());
-    if (!unbonded::LoadUnbondedPinInfo(name, project::Host().ToolsFolder())) return false;
+    if (!unbonded::LoadUnbondedPinInfo(name, values_.host->ToolsFolder())) return false;
     const unbonded::UnbondedPinTables& t = unbonded::GetUnbondedPinTables();
     for (const auto& [pkg, pins] : t.pinMap) package_->addItem(QString::fromStdString(pkg));
     if (package_->count()) package_->setCurrentIndex(0);
@@ -650,7 +651,7 @@ void ProjectSettingSheet::ChipChanged() {
     romSize_ = chip_.m_nRomEnd >= chip_.m_nRomStart ? chip_.m_nRomEnd - chip_.m_nRomStart + 1 : 0;
 
     // The partial-lock libraries the table offers for the chip.
-    chipinfo::CPartialLockMcuInfo table(project::Host().ToolsFolder());
+    chipinfo::CPartialLockMcuInfo table(values_.host->ToolsFolder());
     std::vector<std::string> names;
     if (const auto* records = table.Find(plat::ToLowerAscii(chosen)))
         for (const auto& r : *records) names.push_back(r.GetLibName());
@@ -698,8 +699,8 @@ void ProjectSettingSheet::ToolChanged() {
         values_.compilerFlags.clear();
         values_.linkFlags.clear();
         values_.assemblerFlags.clear();
-        build::LoadCompilerOptionsXml(&values_.linkFlags, &values_.assemblerFlags, entry.vendor, &values_.compilerFlags,
-                                      chip_, entry.compilerId);
+        build::LoadCompilerOptionsXml(values_.host->ToolsFolder(), &values_.linkFlags, &values_.assemblerFlags,
+                                      entry.vendor, &values_.compilerFlags, chip_, entry.compilerId);
         values_.vendor = entry.vendor;
         values_.compilerId = entry.compilerId;
         EnsureStandardInclude(entry.vendor);
@@ -741,6 +742,7 @@ bool ProjectSettingSheet::ApplyControls() {
 void ProjectSettingSheet::OpenBuildOptions() {
     if (!ApplyControls()) return;
     BuildOptionValues in;
+    in.toolsFolder = values_.host->ToolsFolder();
     in.vendor = values_.vendor;
     in.compilerId = values_.compilerId;
     in.codeType = values_.codeType;
@@ -868,7 +870,7 @@ void ProjectSettingSheet::accept() {
                 }
             }
             values_.package = text;
-            unbonded::GenerateUnbondedInitFiles(kind, {chip_.m_wRomWidth, values_.vendor, values_.chip, project::Host().ToolsFolder()},
+            unbonded::GenerateUnbondedInitFiles(kind, {chip_.m_wRomWidth, values_.vendor, values_.chip, values_.host->ToolsFolder()},
                                              text, values_.projectFolder);
             values_.haveUnpinned = unbonded::HasUnbondedPins(text) ? 1 : 0;
         }

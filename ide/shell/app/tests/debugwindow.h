@@ -63,9 +63,8 @@ protected:
         // The execution mode is the user's setting: the simulator.
         plat::ini::WriteString(ide_.Stores().iniPath, "connect", "mode", "SIMULATION",
                                plat::IniEncoding::Utf16Le);
-        previousHost_ = project::SetHost(&tools_);
         // The tool chains, as the application reads them at start.
-        if (build::VendorTable().empty()) build::LoadLanguageTools();
+        if (build::VendorTable().empty()) build::LoadLanguageTools(tools_.ToolsFolder());
         frame_ = shelltest::ShownWindow();
         ASSERT_NE(frame_, nullptr);
         session_ = shellapp::DebugSession::Of(&frame_->Window());
@@ -78,7 +77,6 @@ protected:
     }
     void TearDown() override {
         frame_.reset();
-        if (previousHost_) project::SetHost(previousHost_);
     }
     // Chooses a command as the menu does: only when it is enabled.
     bool Choose(uint32_t id) {
@@ -138,7 +136,6 @@ protected:
     }
 
     ToolFolderHost tools_;
-    project::ProjectHost* previousHost_ = nullptr;
     plat::MessageRecorder messages_;
     chipinfo::CBodyInfo toolBodies_{bltest::BinDir()};
     shell::ToolChainChipAttributes toolChips_;

@@ -57,8 +57,6 @@ protected:
     // The window with the execution mode of the user's settings set to `mode`.
     void OpenIn(const char* mode) {
         frame_.reset();
-        if (previousHost_) project::SetHost(previousHost_);
-        previousHost_ = nullptr;
         OpenWindow({"kcc2", "binder", "simulator.so", "flashfeed.so", "MATH6.LIB"});
         if (HasFatalFailure() || IsSkipped()) return;
         plat::ini::WriteString(ide_.Stores().iniPath, "connect", "mode", mode, plat::IniEncoding::Utf16Le);

@@ -66,8 +66,9 @@ protected:
         frame_ = shelltest::ShownMainFrame();
         ASSERT_NE(frame_, nullptr);
         // The tool folder and the tool chains are the build's, as the application reads them.
-        previousHost_ = project::SetHost(&tools_);
-        if (build::VendorTable().empty()) build::LoadLanguageTools();
+        previousHost_ = &frame_->Workspace().Host();
+        frame_->Workspace().SetHost(tools_);
+        if (build::VendorTable().empty()) build::LoadLanguageTools(tools_.ToolsFolder());
         shell::CMCUShowList& chips = shell::McuShowList();
         shell::RefreshMcuShowList(chips, bltest::ChipsDir(), dir_ / "MCUSL7.LT", {});
         ASSERT_NE(chips.FindMcuListEntryByChip("QX48R30"), nullptr);
@@ -79,7 +80,6 @@ protected:
     void TearDown() override {
         shell::McuShowList().Clear();
         frame_.reset();
-        if (previousHost_) project::SetHost(previousHost_);
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -351,6 +351,7 @@ protected:
 TEST_F(ManualsTest, ThePrintfGuideLinkOfTheThirdChainOpensTheGuide) {
     Languages().m_nUiLanguage = 2;
     BuildOptionValues values;
+    values.toolsFolder = tools_.ToolsFolder();
     values.vendor = 2;
     values.codeType = 1;
     {
@@ -463,7 +464,7 @@ TEST_F(ProjectSettingsTest, ChipAndToolChainChangeTheNextBuild) {
 
 TEST_F(ProjectSettingsTest, EverySwitchOfTheBuildOptionPagesReachesItsTool) {
     pugi::xml_document doc;
-    ASSERT_TRUE(build::LoadToolChainSettings(doc));
+    ASSERT_TRUE(build::LoadToolChainSettings(tools_.ToolsFolder(), doc));
     build::FlagPage compiler = build::LoadCompilerFlags(doc, 0, 0, build::CompilerPageChipOf(frame_->BuildChip()), "", "", {});
     build::FlagPage linker = build::LoadLinkerFlags(doc, 0, false, "");
     ASSERT_FALSE(compiler.flags.empty());
@@ -524,7 +525,7 @@ TEST_F(ProjectSettingsTest, TheFolderListsSwitchWithoutLosingEdits) {
 // A project from before the current file version opens with the wizard, which writes the file of
 // the chosen package and language; Cancel writes nothing and asks again next time.
 TEST_F(ProjectSettingsTest, AnOlderProjectOpensWithTheUnbondedPinWizard) {
-    project::SetHost(previousHost_);  // the IDE's own host runs the wizard
+    frame_->Workspace().SetHost(*previousHost_);  // the IDE's own host runs the wizard
     std::string old = dir_.Write("old/demo.pjtx", "");
     std::string text = *plat::ReadFileBytes(project_);
     size_t at = text.find("g_wProjectVersion=\"22\"");
@@ -574,7 +575,7 @@ TEST_F(ProjectSettingsTest, AnOlderProjectOpensWithTheUnbondedPinWizard) {
         EXPECT_EQ(first->pixmap().toImage(), CodePicture(unbonded::BuildUnbondedCBody(fields)).toImage())
             << "the C the chosen package gets";
         EXPECT_EQ(second->pixmap().toImage(),
-                  CodePicture(unbonded::BuildUnbondedAsmBody({16, 0, "QX48C10", project::Host().ToolsFolder()}, fields)).toImage())
+                  CodePicture(unbonded::BuildUnbondedAsmBody({16, 0, "QX48C10", project::DefaultHost().ToolsFolder()}, fields)).toImage())
             << "and its assembler";
         next->click();
         ASSERT_EQ(w->Step(), 4);

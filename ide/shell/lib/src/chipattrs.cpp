@@ -126,7 +126,7 @@ void ToolChainChipAttributes::CheckPcOverflowId(const hw::IceIdVersion& id) {
 const ToolChainChipAttributes& ToolChainChips() {
     static const ToolChainChipAttributes attributes = [] {
         ToolChainChipAttributes a;
-        a.LoadFile(build::ToolChainSettingsPath());
+        a.LoadFile(build::ToolChainSettingsPath(project::DefaultHost().ToolsFolder()));
         return a;
     }();
     return attributes;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "build/optionpages.h"
+#include "project/projecthost.h"
 
 class QCheckBox;
 class QLabel;
@@ -32,6 +33,7 @@ struct BuildOptionValues {
     std::vector<std::string> symbols;
     build::CompilerPageChip chip;
     bool hasCSource = false;
+    std::string toolsFolder = project::DefaultHost().ToolsFolder();  // its tool-chain settings file
 };
 
 class BuildOptionSheet : public QDialog {

@@ -26,6 +26,8 @@ public:
 
     void SetToolChain(int32_t vendor) { toolChain_ = vendor; }
     void SetRomWidth(uint16_t width) { romWidth_ = width; }
+    // The folder of the suite's programs, whose chip tables the files are made from.
+    void SetToolsFolder(std::string folder) { toolsFolder_ = std::move(folder); }
     int Step() const { return step_; }
     std::string Package() const { return package_; }
     int32_t Language() const { return language_; }  // 1 C header, 2 assembler include
@@ -37,7 +39,7 @@ private:
     void ShowStep(int step);
     void ShowPictures();
 
-    std::string chip_, folder_, package_;
+    std::string chip_, folder_, package_, toolsFolder_;
     int32_t language_ = 1, toolChain_ = 0;
     uint16_t romWidth_ = 16;
     int step_ = 0;

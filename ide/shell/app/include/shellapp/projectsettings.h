@@ -62,6 +62,7 @@ struct ProjectSettingsValues {
     std::string projectFolder;
     bool readOnly = false;  // the placeholder project: the folder page alone
     bool toolInvalid = false;  // the chain's compiler is not installed: the sheet offers the first chain
+    project::ProjectHost* host = &project::DefaultHost();  // the project's: its tool folder and chains
 
     static ProjectSettingsValues From(const project::CQXIdeProject& p);
 };
@@ -85,7 +86,7 @@ struct ToolEntry {
     int32_t vendor = 0;
     uint32_t compilerId = 0;
 };
-std::vector<ToolEntry> InstalledToolEntries();
+std::vector<ToolEntry> InstalledToolEntries(project::ProjectHost& host);
 
 // The output folder a changed setting gives: trailing separators dropped, the folder created (its
 // parent must exist); the project folder when the parent is missing. Relative folders are taken
