@@ -8,7 +8,6 @@
 #include "platform/paths.h"
 #include "project/project.h"
 #include "shellapp/commands.h"
-#include "editorfeature/sourcewindows.h"
 #include "shellapp/session.h"
 #include "editorfeature/sourceview.h"
 
@@ -16,7 +15,7 @@ namespace shellapp {
 
 namespace {
 
-SourceWindows* g_sources = nullptr;
+SourceViewHost* g_sources = nullptr;
 BookmarkPane* g_pane = nullptr;
 
 project::CQXIdeProject* OpenProject() {
@@ -65,7 +64,7 @@ void RefreshMarks(const std::string& path) {
 void RefreshAllBookmarkMarks() { RefreshMarks({}); }
 
 
-BookmarkPane::BookmarkPane(SourceWindows* sources, QWidget* parent) : QTreeWidget(parent), sources_(sources) {
+BookmarkPane::BookmarkPane(SourceViewHost* sources, QWidget* parent) : QTreeWidget(parent), sources_(sources) {
     g_pane = this;
     setColumnCount(3);
     setHeaderLabels({"Bookmarks", "File location", "Line number"});
@@ -129,7 +128,7 @@ void BookmarkPane::Refill() {
     filling_ = false;
 }
 
-void GoToBookmark(SourceWindows* f, int line, const std::string& path) {
+void GoToBookmark(SourceViewHost* f, int line, const std::string& path) {
     f->OpenSourceAt(path, line);
     int id = Bookmarks().FindBookmark(path, line);
     if (id >= 0) {
@@ -138,7 +137,7 @@ void GoToBookmark(SourceWindows* f, int line, const std::string& path) {
     }
 }
 
-void RegisterBookmarks(idecore::CommandRegistry& r, SourceWindows* f) {
+void RegisterBookmarks(idecore::CommandRegistry& r, SourceViewHost* f) {
     using namespace cmd;
     using idecore::FrameState;
     g_sources = f;

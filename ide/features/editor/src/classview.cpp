@@ -28,7 +28,6 @@
 #include "editorfeature/completion.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/idestrings.h"
-#include "editorfeature/sourcewindows.h"
 #include "editorfeature/sourceview.h"
 
 namespace shellapp {
@@ -223,30 +222,6 @@ void InsertUpdate(CClassView* view, symbols::CFunInfo* c) {
     InsertPlan(view, plan, file);
 }
 
-QIcon MakeIcon(QColor fill, int shape) {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::white);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(fill.darker(160));
-    p.setBrush(fill);
-    switch (shape) {
-    case 0: p.drawRect(3, 2, 10, 12); break;
-    case 1: {
-        const QPointF diamond[] = {{8, 2}, {14, 8}, {8, 14}, {2, 8}};
-        p.drawPolygon(diamond, 4);
-        break;
-    }
-    case 2: p.drawRect(4, 4, 8, 8); break;
-    case 3: p.drawEllipse(3, 3, 10, 10); break;
-    default: {
-        const QPointF tri[] = {{8, 3}, {14, 13}, {2, 13}};
-        p.drawPolygon(tri, 3);
-        break;
-    }
-    }
-    return QIcon(pm);
-}
 
 } // namespace
 
@@ -262,17 +237,9 @@ KindSwitches KindSwitchPreset(int f) {
     }
 }
 
-const QIcon& CClassView::Image(int index) {
-    static const std::vector<QIcon> icons = {
-        MakeIcon(QColor(230, 180, 60), 0),  MakeIcon(QColor(150, 90, 200), 1), MakeIcon(QColor(60, 130, 220), 2),
-        MakeIcon(QColor(240, 200, 40), 3),  MakeIcon(QColor(80, 170, 90), 4),  MakeIcon(QColor(160, 160, 160), 2),
-    };
-    return icons[static_cast<size_t>(std::clamp(index, 0, 5))];
-}
-
 CClassView* CClassView::Instance() { return g_instance; }
 
-CClassView::CClassView(SourceWindows* sources, QWidget* parent) : QTreeWidget(parent), sources_(sources) {
+CClassView::CClassView(SourceViewHost* sources, QWidget* parent) : QTreeWidget(parent), sources_(sources) {
     setObjectName("ClassViewTree");
     setHeaderHidden(true);
     setColumnCount(1);
@@ -953,7 +920,7 @@ void QueueClassViewUpdate(const std::string& path) {
 
 // --- the pane ---
 
-CClassWnd::CClassWnd(SourceWindows* sources, QWidget* parent) : QWidget(parent) {
+CClassWnd::CClassWnd(SourceViewHost* sources, QWidget* parent) : QWidget(parent) {
     setObjectName("ClassViewPane");
     setAutoFillBackground(true);
     QPalette pal = palette();

@@ -1,8 +1,11 @@
 #include "editorfeature/completion.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -15,10 +18,8 @@
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "shellapp/session.h"
-#include "editorfeature/classview.h"
 #include "shellapp/ideprofile.h"
 #include "editorfeature/sourceview.h"
-#include "editorfeature/sourcewindows.h"
 #include "editorfeature/tipwindow.h"
 #include "symbols/funinfo.h"
 
@@ -282,7 +283,7 @@ private:
         for (const editor::CompletionItem& item : model_.Items()) {
             auto* row = new QListWidgetItem(QString::fromStdU16String(item.name), list_);
             row->setData(Qt::UserRole, item.icon);
-            if (item.icon >= 0) row->setIcon(CClassView::Image(item.icon));
+            if (item.icon >= 0) row->setIcon(SymbolImage(item.icon));
         }
         const int columnWidth = std::max(1, v.GetColumnWidth());
         const int rowHeight = v.GetRowHeight();
@@ -379,6 +380,43 @@ CompletionLink* LinkOf(SourceView* view) {
 }
 
 } // namespace
+
+namespace {
+
+QIcon MakeIcon(QColor fill, int shape) {
+    QPixmap pm(16, 16);
+    pm.fill(Qt::white);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(fill.darker(160));
+    p.setBrush(fill);
+    switch (shape) {
+    case 0: p.drawRect(3, 2, 10, 12); break;
+    case 1: {
+        const QPointF diamond[] = {{8, 2}, {14, 8}, {8, 14}, {2, 8}};
+        p.drawPolygon(diamond, 4);
+        break;
+    }
+    case 2: p.drawRect(4, 4, 8, 8); break;
+    case 3: p.drawEllipse(3, 3, 10, 10); break;
+    default: {
+        const QPointF tri[] = {{8, 3}, {14, 13}, {2, 13}};
+        p.drawPolygon(tri, 3);
+        break;
+    }
+    }
+    return QIcon(pm);
+}
+
+} // namespace
+
+const QIcon& SymbolImage(int index) {
+    static const std::vector<QIcon> icons = {
+        MakeIcon(QColor(230, 180, 60), 0),  MakeIcon(QColor(150, 90, 200), 1), MakeIcon(QColor(60, 130, 220), 2),
+        MakeIcon(QColor(240, 200, 40), 3),  MakeIcon(QColor(80, 170, 90), 4),  MakeIcon(QColor(160, 160, 160), 2),
+    };
+    return icons[static_cast<size_t>(std::clamp(index, 0, 5))];
+}
 
 void SetClassViewContextProvider(std::function<LookupContexts(const std::string& path)> provider) {
     Provider() = std::move(provider);

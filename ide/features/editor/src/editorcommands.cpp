@@ -15,7 +15,6 @@
 #include "editorfeature/classview.h"
 #include "editorfeature/sourceintelligence.h"
 #include "editorfeature/sourceview.h"
-#include "editorfeature/sourcewindows.h"
 #include "shellapp/commands.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/ideprofile.h"
@@ -67,7 +66,7 @@ void ApplyEditorSettingsTo(SourceView& view) {
     view.Source().SetLineNumbersShown(e.showLineNumbers != 0);
 }
 
-void OnFileOpen(SourceWindows* sources) {
+void OnFileOpen(SourceViewHost* sources) {
     project::CQXIdeProject* p = sources->CurrentProject();
     QString folder = p && !p->m_bDefault ? QString::fromStdString(p->m_sProjectDirectory) : QString();
     QString file = QFileDialog::getOpenFileName(sources->Services().window->Window(), "Open", folder,
@@ -85,7 +84,7 @@ bool SaveSourceAs(QWidget* parent, SourceView* view) {
     return false;
 }
 
-void OnEditorSettings(SourceWindows* sources) {
+void OnEditorSettings(SourceViewHost* sources) {
     const idecore::FrameServices& services = sources->Services();
     IdeStores& stores = services.session->Stores();
     EditorSettings& settings = sources->Settings();

@@ -12,7 +12,6 @@
 #include "project/projecthost.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/session.h"
-#include "editorfeature/sourcewindows.h"
 #include "editorfeature/sourceview.h"
 
 namespace shellapp {
@@ -21,7 +20,7 @@ namespace {
 
 QTimer* g_timer = nullptr;
 
-std::vector<SourceView*> Views(SourceWindows* f) {
+std::vector<SourceView*> Views(SourceViewHost* f) {
     std::vector<SourceView*> out;
     for (QMdiSubWindow* w : f->MdiArea()->subWindowList())
         if (auto* v = dynamic_cast<SourceView*>(w->widget())) out.push_back(v);
@@ -29,7 +28,7 @@ std::vector<SourceView*> Views(SourceWindows* f) {
 }
 
 // Offers the copies an index lists; false when there is none or the user declines.
-bool Restore(SourceWindows* f) {
+bool Restore(SourceViewHost* f) {
     editor::CSourceBackup& b = SourceBackup();
     if (!b.ReadIndex()) return false;
     if (project::IdeMessageBox("Detected that Benchline did not close properly. Do you want to restore the unsaved files?",
@@ -62,13 +61,13 @@ editor::CSourceBackup& SourceBackup() {
     return backup;
 }
 
-void SourceBackupPass(SourceWindows* f) {
+void SourceBackupPass(SourceViewHost* f) {
     std::vector<editor::BackupDocument> docs;
     for (SourceView* v : Views(f)) docs.push_back(v->BackupDoc());
     SourceBackup().SaveModified(docs);
 }
 
-void SourceBackupProjectOpened(SourceWindows* f) {
+void SourceBackupProjectOpened(SourceViewHost* f) {
     project::CQXIdeProject* p = f->CurrentProject();
     if (!p || p->m_bDefault) return;
     editor::CSourceBackup& b = SourceBackup();
@@ -89,7 +88,7 @@ void SourceBackupNormalEnd() {
     SourceBackup().DeleteAll();
 }
 
-void RegisterSourceBackup(idecore::CommandRegistry& r, SourceWindows* f) {
+void RegisterSourceBackup(idecore::CommandRegistry& r, SourceViewHost* f) {
     r.AddSetup([f] {
         g_timer = new QTimer(f->MdiArea());
         g_timer->setInterval(60000);

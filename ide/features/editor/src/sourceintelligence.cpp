@@ -16,7 +16,6 @@
 #include "shellapp/idemsgbox.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/language.h"
-#include "editorfeature/sourcewindows.h"
 #include "shellapp/session.h"
 #include "editorfeature/sourceview.h"
 #include "editorfeature/tipwindow.h"
@@ -152,13 +151,13 @@ EngineLink* LinkOf(SourceView* view) {
 // the MDI area).
 class LiveSources {
 public:
-    explicit LiveSources(SourceWindows* sources) : sources_(sources), area_(sources ? sources->MdiArea() : nullptr) {}
-    SourceWindows* operator->() const { return Get(); }
+    explicit LiveSources(SourceViewHost* sources) : sources_(sources), area_(sources ? sources->MdiArea() : nullptr) {}
+    SourceViewHost* operator->() const { return Get(); }
     explicit operator bool() const { return Get() != nullptr; }
-    SourceWindows* Get() const { return area_ ? sources_ : nullptr; }
+    SourceViewHost* Get() const { return area_ ? sources_ : nullptr; }
 
 private:
-    SourceWindows* sources_;
+    SourceViewHost* sources_;
     QPointer<QMdiArea> area_;
 };
 
@@ -188,7 +187,7 @@ csclient::ProjectInfo ProjectInfoOf(const project::CQXIdeProject& p) {
     return info;
 }
 
-bool StartSourceIntelligence(SourceWindows* sources) {
+bool StartSourceIntelligence(SourceViewHost* sources) {
     csclient::Host host;
     LiveSources f(sources);
     host.statusText = [f](const std::u16string& text) {
@@ -220,7 +219,7 @@ bool StartSourceIntelligence(SourceWindows* sources) {
 
 void StopSourceIntelligence() { Client().StopThread(); }
 
-IntelliClient SourceIntelligenceIdle(SourceWindows* sources) {
+IntelliClient SourceIntelligenceIdle(SourceViewHost* sources) {
     LiveSources f(sources);
     IntelliClient c;
     c.bound = [] { return Client().Engine() != nullptr; };
@@ -238,7 +237,7 @@ IntelliClient SourceIntelligenceIdle(SourceWindows* sources) {
     return c;
 }
 
-void SourceIntelligenceProjectActivated(SourceWindows* sources) {
+void SourceIntelligenceProjectActivated(SourceViewHost* sources) {
     if (!Client().Engine() || !sources) return;
     project::CQXIdeProject* p = sources->CurrentProject();
     if (!p) return;
@@ -247,14 +246,14 @@ void SourceIntelligenceProjectActivated(SourceWindows* sources) {
     Client().RequestFullParse(info);
 }
 
-void SourceIntelligenceRequestFullParse(SourceWindows* sources) {
+void SourceIntelligenceRequestFullParse(SourceViewHost* sources) {
     if (!Client().Engine() || !sources) return;
     if (project::CQXIdeProject* p = sources->CurrentProject()) Client().RequestFullParse(ProjectInfoOf(*p));
 }
 
 bool ResetSourceIntelligence() { return !Client().Engine() || Client().Reset() != 0; }
 
-void SourceIntelligenceSettingsChanged(SourceWindows* sources) {
+void SourceIntelligenceSettingsChanged(SourceViewHost* sources) {
     csclient::Features before = Client().GetFeatures();
     csclient::Features now = FeaturesOf(sources->Settings());
     Client().SetFeatures(now);

@@ -21,23 +21,16 @@
 #include "project/project.h"
 #include "project/projecthost.h"
 #include "project/syntaxcolour.h"
-#include "editorfeature/sourcewindows.h"
 #include "shellapp/session.h"
-#include "editorfeature/bookmarkpane.h"
-#include "editorfeature/classview.h"
 #include "shellapp/commands.h"
-#include "editorfeature/completion.h"
 #include "shellapp/ideprofile.h"
-#include "editorfeature/sourcebackupfeature.h"
-#include "editorfeature/sourceintelligence.h"
-#include "editorfeature/tipwindow.h"
 
 namespace shellapp {
 
 namespace {
 
 // The current project of the source windows a view is one of (none for a view of its own).
-project::CQXIdeProject* CurrentProjectOf(const SourceWindows* windows) {
+project::CQXIdeProject* CurrentProjectOf(const SourceViewHost* windows) {
     idecore::ProjectService* projects = windows ? windows->Services().projects : nullptr;
     return projects ? projects->CurrentProject() : nullptr;
 }
@@ -53,9 +46,9 @@ public:
 
     int ParseLineColors(int state, int line, std::vector<TextBlock>* runs) override {
         project::SyntaxContext context;
-        if (project::CQXIdeProject* p = CurrentProjectOf(owner ? owner->windows : nullptr))
-            context.vendor = p->m_nCrossToolVendor;
-        if (runs && language_ == project::SourceLanguage::C) FillEngineColouring(path_, line, context);
+        SourceViewHost* windows = owner ? owner->windows : nullptr;
+        if (project::CQXIdeProject* p = CurrentProjectOf(windows)) context.vendor = p->m_nCrossToolVendor;
+        if (runs && language_ == project::SourceLanguage::C && windows) windows->FillEngineColouring(path_, line, context);
         std::vector<project::ColourBlock> blocks;
         int next = project::ParseSourceLine(language_, state, GetLineChars(line), line, context, runs ? &blocks : nullptr);
         if (runs)
@@ -93,9 +86,6 @@ SourceView::SourceView(const std::string& path, QWidget* parent)
         RefreshBookmarkMarks();
     };
     UpdateTitle();
-    AttachValueTip(this);
-    AttachSourceIntelligence(this);
-    AttachCompletion(this);
 }
 
 SourceView::~SourceView() {
@@ -131,7 +121,7 @@ void SourceView::RefreshBookmarkMarks() {
 
 namespace {
 
-project::CQXIdeProject* ProjectWithSource(const SourceWindows* windows, const std::string& path) {
+project::CQXIdeProject* ProjectWithSource(const SourceViewHost* windows, const std::string& path) {
     project::CQXIdeProject* p = CurrentProjectOf(windows);
     if (!p || p->m_bDefault || p->FindSourceFile(path, nullptr, false) == 0) return nullptr;
     return p;
@@ -191,6 +181,10 @@ void SourceView::SyncBreakpointsToProject() {
 }
 
 editor::BackupDocument SourceView::BackupDoc() { return {path_, Name(), &buffer_, &backupPending_}; }
+
+void SourceView::DiscardBackup() {
+    if (windows) windows->DiscardBackup(BackupDoc());
+}
 
 bool SourceView::RestoreFrom(const std::string& copy) {
     if (!buffer_.LoadFromFile(copy)) return false;
@@ -257,7 +251,7 @@ bool SourceView::Load() {
     RefreshBookmarkMarks();
     MarkProjectBreakpoints();
     StartEditing();
-    SourceIntelligenceDocumentLoaded(this);
+    if (windows) windows->SourceLoaded(this);
     return true;
 }
 
@@ -293,8 +287,8 @@ bool SourceView::Save() {
     if (ok) {
         NoteFileTime();
         SyncBreakpointsToProject();
-        SourceBackup().DiscardBackup(BackupDoc());
-        QueueClassViewUpdate(path_);
+        DiscardBackup();
+        if (windows) windows->SourceSaved(path_);
     }
     UpdateTitle();
     viewport()->update();
@@ -311,7 +305,7 @@ bool SourceView::SaveAs(const std::string& path, int kind) {
         ReportSaveFailure(path);
         return false;
     }
-    SourceBackup().DiscardBackup(BackupDoc());
+    DiscardBackup();
     path_ = path;
     Source().SetDocumentPath(path);
     Source().ComputeOutline();
@@ -403,7 +397,7 @@ void SourceView::ApplyEditorSettings(int tabSize, bool keepTabs, bool autoIndent
 
 namespace {
 
-std::string CurrentChip(const SourceWindows* windows) {
+std::string CurrentChip(const SourceViewHost* windows) {
     project::CQXIdeProject* p = CurrentProjectOf(windows);
     return p && !p->m_bDefault ? p->m_sTargetChip : std::string();
 }
@@ -476,12 +470,12 @@ QMenu* SourceView::ContextMenu(const QPoint& at) {
 
 // The declaration of the symbol at the cursor, as the tips find it; nothing when none is known.
 void SourceView::GoToDefinition() {
-    SourceWindows* sources = windows;
+    SourceViewHost* sources = windows;
     if (!sources) return;
     editor::CPoint at = View().GetCursorPos();
     std::string file;
     int line = 0;
-    if (!DefinitionAt(this, at.y, at.x, &file, &line)) return;
+    if (!sources->DefinitionAt(this, at.y, at.x, &file, &line)) return;
     const std::string from = path_;
     sources->AddHistoryPosition(from, at.y, at.x);
     sources->OpenSourceAt(file, line + 1);
@@ -506,7 +500,7 @@ void SourceView::Navigate() {
         project::IdeMessageBox("File not found!", plat::MB_OK | plat::MB_ICONINFORMATION);
         return;
     }
-    SourceWindows* sources = windows;
+    SourceViewHost* sources = windows;
     if (!sources) return;
     editor::CPoint at = View().GetCursorPos();
     std::string from = path_;
@@ -540,7 +534,7 @@ bool SourceView::QuerySave(bool* discard) {
 
 void SourceView::DiscardChanges() {
     // The changes are thrown away, and their copy with them.
-    SourceBackup().DiscardBackup(BackupDoc());
+    DiscardBackup();
     buffer_.SetModified(false);
 }
 

@@ -7,10 +7,12 @@
 #include "build/buildenv.h"
 #include "editorfeature/bookmarkpane.h"
 #include "editorfeature/classview.h"
+#include "editorfeature/completion.h"
 #include "editorfeature/editorcommands.h"
 #include "editorfeature/sourcebackupfeature.h"
 #include "editorfeature/sourceintelligence.h"
 #include "editorfeature/sourceview.h"
+#include "editorfeature/tipwindow.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"
@@ -59,6 +61,16 @@ bool SourceWindows::IsSourceOpen(const std::string& path) const {
     return false;
 }
 
+// A new view with the editor's parts that every view has: the value tip, the engine's client and
+// completion.
+SourceView* SourceWindows::MakeView(const std::string& path) {
+    auto* v = new SourceView(path);
+    AttachValueTip(v);
+    AttachSourceIntelligence(v);
+    AttachCompletion(v);
+    return v;
+}
+
 // What every new view reports to the frame and asks of it.
 void SourceWindows::Watch(SourceView* v) {
     v->windows = this;
@@ -84,7 +96,7 @@ SourceView* SourceWindows::OpenSourceAt(const std::string& path, int line) {
         }
     }
     if (!view) {
-        auto* v = new SourceView(path);
+        auto* v = MakeView(path);
         v->windows = this;  // its colours follow the current project's tool chain from the first line
         ApplyEditorSettingsTo(*v);
         v->Source().debugColoursShown = [this] { return debugColoursShown && debugColoursShown(); };
@@ -111,7 +123,7 @@ SourceView* SourceWindows::OpenSourceAt(const std::string& path, int line) {
 
 SourceView* SourceWindows::OpenUntitledSource() {
     static int counter = 0;
-    auto* v = new SourceView(std::string());
+    auto* v = MakeView(std::string());
     v->windows = this;
     ApplyEditorSettingsTo(*v);
     v->Source().debugColoursShown = [this] { return debugColoursShown && debugColoursShown(); };
@@ -199,6 +211,20 @@ bool SourceWindows::ProjectFilesIncludedBy(const std::string& path, std::vector<
 void SourceWindows::RequestFullParse() { SourceIntelligenceRequestFullParse(this); }
 
 void SourceWindows::ProjectActivated() { SourceIntelligenceProjectActivated(this); }
+
+void SourceWindows::SourceLoaded(SourceView* view) { SourceIntelligenceDocumentLoaded(view); }
+
+void SourceWindows::SourceSaved(const std::string& path) { QueueClassViewUpdate(path); }
+
+void SourceWindows::DiscardBackup(const editor::BackupDocument& document) { SourceBackup().DiscardBackup(document); }
+
+bool SourceWindows::DefinitionAt(SourceView* view, int line, int character, std::string* file, int* declaredLine) {
+    return shellapp::DefinitionAt(view, line, character, file, declaredLine);
+}
+
+void SourceWindows::FillEngineColouring(const std::string& path, int line, project::SyntaxContext& context) {
+    shellapp::FillEngineColouring(path, line, context);
+}
 
 void SourceWindows::CloseAllSources() {
     SourceBackupProjectClosed();

@@ -12,7 +12,7 @@ class CommandRegistry;
 
 namespace shellapp {
 
-class SourceWindows;
+class SourceViewHost;
 class SourceView;
 
 // The marks of every open source view shown anew (after the list was read from a project file).
@@ -20,19 +20,19 @@ void RefreshAllBookmarkMarks();
 
 class BookmarkPane : public QTreeWidget {
 public:
-    BookmarkPane(SourceWindows* sources, QWidget* parent);
+    BookmarkPane(SourceViewHost* sources, QWidget* parent);
     ~BookmarkPane() override;
     // Shows the list as it is now.
     void Refill();
 
 private:
-    SourceWindows* sources_;
+    SourceViewHost* sources_;
     bool filling_ = false;
 };
 
 // The bookmark commands of the Edit menu, and the list's element of the project file.
-void RegisterBookmarks(idecore::CommandRegistry& r, SourceWindows* f);
+void RegisterBookmarks(idecore::CommandRegistry& r, SourceViewHost* f);
 // Opens the file at the bookmark's line and makes the bookmark the current one.
-void GoToBookmark(SourceWindows* f, int line, const std::string& path);
+void GoToBookmark(SourceViewHost* f, int line, const std::string& path);
 
 } // namespace shellapp

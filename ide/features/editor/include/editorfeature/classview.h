@@ -38,7 +38,7 @@ class CQXIdeProject;
 
 namespace shellapp {
 
-class SourceWindows;
+class SourceViewHost;
 
 // Paths already handled in one cascade of updates (lower-cased keys), shared by every update that
 // one save started.
@@ -75,7 +75,7 @@ KindSwitches KindSwitchPreset(int typeFilter);
 
 class CClassView : public QTreeWidget {
 public:
-    CClassView(SourceWindows* sources, QWidget* parent = nullptr);
+    CClassView(SourceViewHost* sources, QWidget* parent = nullptr);
     ~CClassView() override;
 
     // --- the tree ---
@@ -96,7 +96,7 @@ public:
     QString TipTextAt(const QPoint& viewportPos) const;
     QString TipText() const { return tipText_; }
     static TREEINFO* InfoOf(const QTreeWidgetItem* item);
-    static const QIcon& Image(int index);
+    static const QIcon& Image(int index) { return SymbolImage(index); }
 
     // --- parsing ---
     void Reparse();
@@ -168,7 +168,7 @@ private:
 
     // The Work Space pane's tree, when the frame has one.
     idecore::ProjectTreeService* ProjectTree() const;
-    SourceWindows* sources_;
+    SourceViewHost* sources_;
     std::unordered_map<std::u16string, QTreeWidgetItem*> rootNames_;
     std::unordered_set<TREEINFO*> registry_;
     std::vector<symbols::CFunInfo*> contexts_;
@@ -200,7 +200,7 @@ private:
 
 class CClassWnd : public QWidget {
 public:
-    CClassWnd(SourceWindows* sources, QWidget* parent = nullptr);
+    CClassWnd(SourceViewHost* sources, QWidget* parent = nullptr);
     ~CClassWnd() override;
 
     void AdjustLayout();

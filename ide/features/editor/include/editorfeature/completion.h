@@ -10,6 +10,7 @@
 
 #include "editor/completion.h"
 
+class QIcon;
 class QListWidget;
 
 namespace symbols {
@@ -30,6 +31,8 @@ struct LookupContexts {
     size_t after = 0;
 };
 void SetClassViewContextProvider(std::function<LookupContexts(const std::string& path)> provider);
+// The icons of the symbols' kinds (0 to 5), which the list shows as the class view does.
+const QIcon& SymbolImage(int index);
 
 void AttachCompletion(SourceView* view);
 // The view's list, for tests.

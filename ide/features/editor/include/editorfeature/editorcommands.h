@@ -14,7 +14,7 @@ namespace shellapp {
 struct EditorSettings;
 struct IdeStores;
 class SourceView;
-class SourceWindows;
+class SourceViewHost;
 
 // Points the editor at the IDE's profile and settings file, collects the fixed-pitch fonts, reads
 // the colours and takes the file-encoding setting.
@@ -22,14 +22,14 @@ void StartEditor(IdeStores& stores, const EditorSettings& settings);
 // The editor settings a source view takes: tab size and mode, auto indent, font.
 void ApplyEditorSettingsTo(SourceView& view);
 // File > Open: a file chosen in the file dialog opens in a text view.
-void OnFileOpen(SourceWindows* sources);
+void OnFileOpen(SourceViewHost* sources);
 // File > Save As (and the save of a document without a file): the name and encoding asked for,
 // the text written there; false when cancelled or not written (said).
 bool SaveSourceAs(QWidget* parent, SourceView* view);
 // Edit > Go To: the dialog with the cursor's line; a line the text has gets the cursor.
 void OnGoToLine(SourceView* view);
 // Options > Editor Settings: the sheet; after OK the settings go to every open source view.
-void OnEditorSettings(SourceWindows* sources);
+void OnEditorSettings(SourceViewHost* sources);
 // The commands the source view handles, as the frame's rules see them.
 extern const uint32_t kSourceViewCommands[];
 extern const size_t kSourceViewCommandCount;

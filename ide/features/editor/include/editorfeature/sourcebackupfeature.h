@@ -11,17 +11,17 @@ class CommandRegistry;
 
 namespace shellapp {
 
-class SourceWindows;
+class SourceViewHost;
 
 editor::CSourceBackup& SourceBackup();
-void RegisterSourceBackup(idecore::CommandRegistry& r, SourceWindows* f);
+void RegisterSourceBackup(idecore::CommandRegistry& r, SourceViewHost* f);
 // After a project was opened: the copies of an earlier run offered back, then backup started.
-void SourceBackupProjectOpened(SourceWindows* f);
+void SourceBackupProjectOpened(SourceViewHost* f);
 // The project is closed: no more passes; the copies stay.
 void SourceBackupProjectClosed();
 // The IDE ends normally: no copy and no index is left.
 void SourceBackupNormalEnd();
 // One pass over the open sources now.
-void SourceBackupPass(SourceWindows* f);
+void SourceBackupPass(SourceViewHost* f);
 
 } // namespace shellapp

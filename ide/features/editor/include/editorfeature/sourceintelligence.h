@@ -16,23 +16,23 @@ class CQXIdeProject;
 
 namespace shellapp {
 
-class SourceWindows;
+class SourceViewHost;
 class SourceView;
 
 // Loads the engine's module beside the program and starts its thread; false when the module or
 // one of its entries is missing (the user was told, and no work is ever done).
-bool StartSourceIntelligence(SourceWindows* sources);
+bool StartSourceIntelligence(SourceViewHost* sources);
 void StopSourceIntelligence();
 // The idle steps' view of the client.
-IntelliClient SourceIntelligenceIdle(SourceWindows* sources);
+IntelliClient SourceIntelligenceIdle(SourceViewHost* sources);
 // The editor settings changed: the features the engine serves; a full parse when one came on.
-void SourceIntelligenceSettingsChanged(SourceWindows* sources);
+void SourceIntelligenceSettingsChanged(SourceViewHost* sources);
 // A project was opened, created or made active: its settings go to the engine, then a full parse.
-void SourceIntelligenceProjectActivated(SourceWindows* sources);
+void SourceIntelligenceProjectActivated(SourceViewHost* sources);
 
 // The current project's sources queued for a full parse (a build started, a file was excluded
 // from or returned to the build).
-void SourceIntelligenceRequestFullParse(SourceWindows* sources);
+void SourceIntelligenceRequestFullParse(SourceViewHost* sources);
 // Stops the engine once no file is being parsed and empties its queues; false when a parse did
 // not end within the wait. True at once without an engine.
 bool ResetSourceIntelligence();

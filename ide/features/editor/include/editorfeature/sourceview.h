@@ -7,20 +7,72 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "editor/sourcebackup.h"
 #include "editor/textbuffer.h"
 #include "editorui/sourceviewwidget.h"
 #include "core/services.h"
 
+class QMdiArea;
 class QMenu;
 
 namespace shellapp {
 struct EditorSettings;
-class SourceWindows;
+}
+
+namespace editor {
+class CBookMarkList;
+}
+
+namespace project {
+class CQXIdeProject;
+struct SyntaxContext;
 }
 
 namespace shellapp {
+
+class CClassView;
+class SourceView;
+
+// What a source view and the editor's parts (the bookmarks, the class view, completion, the source
+// intelligence engine, the source backup, the editor's commands) ask of the source windows: the
+// frame's services, the views, the places between them, and what a view hands on to the parts.
+// The source windows are the one host; the view and the parts name no more of them.
+class SourceViewHost {
+public:
+    virtual const idecore::FrameServices& Services() const = 0;
+    // The editor settings of the session the frame was handed.
+    virtual EditorSettings& Settings() const = 0;
+    // The project the editor works in (null when none).
+    virtual project::CQXIdeProject* CurrentProject() const = 0;
+    virtual QMdiArea* MdiArea() const = 0;
+    // The active MDI child when it is a source view; every source view, in the MDI area's order.
+    virtual SourceView* ActiveSourceView() const = 0;
+    virtual std::vector<SourceView*> Views() const = 0;
+    // Opened (or brought up) at a line; null when the file cannot be read (said).
+    virtual SourceView* OpenSourceAt(const std::string& path, int line) = 0;
+    // The places Back and Forward go between.
+    virtual void AddHistoryPosition(const std::string& path, int line, int column) = 0;
+    // The class view, once its pane was made.
+    virtual CClassView* ClassView() const = 0;
+
+    // The bookmark list the views mark and keep to their lines.
+    virtual editor::CBookMarkList& BookmarkList() = 0;
+    // A view's file was read: the engine parses it again.
+    virtual void SourceLoaded(SourceView* view) = 0;
+    // A view's file was written: queued for the class view.
+    virtual void SourceSaved(const std::string& path) = 0;
+    // The backup copy of a view's document is no longer wanted.
+    virtual void DiscardBackup(const editor::BackupDocument& document) = 0;
+    // Where the symbol at a text position of a view (from 0) is declared; false when none is known.
+    virtual bool DefinitionAt(SourceView* view, int line, int character, std::string* file, int* declaredLine) = 0;
+    // The engine's part in the colouring of a line (from 0) of a file.
+    virtual void FillEngineColouring(const std::string& path, int line, project::SyntaxContext& context) = 0;
+
+protected:
+    ~SourceViewHost() = default;
+};
 
 // The source view's own commands: its context menu's items and the navigation key.
 inline constexpr uint32_t kInsertFileIntoProject = 32815;
@@ -105,8 +157,9 @@ public:
     // while nobody listens.
     std::function<void(const std::string&)> onAddWatchVariable;
     // The source windows it is one of (null for a view of its own): Insert File into Project, the
-    // navigation and its history go through them.
-    SourceWindows* windows = nullptr;
+    // navigation and its history, the bookmarks and what the editor's parts hear of the view go
+    // through them.
+    SourceViewHost* windows = nullptr;
     // The editor settings of its windows' session; the defaults for a view of its own.
     const EditorSettings& Settings() const;
 
@@ -120,6 +173,8 @@ protected:
 
 private:
     void ReportSaveFailure(const std::string& path);
+    // The document's backup copy goes (its changes were saved or thrown away).
+    void DiscardBackup();
     // The margin's breakpoints and the title that follows the changes, once the text is in.
     void StartEditing();
     void UpdateTitle();

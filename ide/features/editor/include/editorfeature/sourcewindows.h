@@ -11,6 +11,7 @@
 
 #include "core/framestate.h"
 #include "core/services.h"
+#include "editorfeature/sourceview.h"
 
 class QMdiArea;
 
@@ -19,30 +20,29 @@ namespace shellapp {
 class CClassView;
 struct EditorSettings;
 class OutputPane;
-class SourceView;
 using DebugViewCommands = idecore::DebugViewCommands;
 
-class SourceWindows : public idecore::DocumentService {
+class SourceWindows : public idecore::DocumentService, public SourceViewHost {
 public:
     SourceWindows(QMdiArea* mdi, const idecore::FrameServices& services);
 
-    QMdiArea* MdiArea() const { return mdi_; }
+    QMdiArea* MdiArea() const override { return mdi_; }
     // The frame makes its MDI area when it creates its window.
     void SetMdiArea(QMdiArea* mdi) { mdi_ = mdi; }
-    const idecore::FrameServices& Services() const { return services_; }
+    const idecore::FrameServices& Services() const override { return services_; }
     // The editor settings of the session the frame was handed.
-    EditorSettings& Settings() const;
+    EditorSettings& Settings() const override;
     // The project the editor works in (null when none).
-    project::CQXIdeProject* CurrentProject() const;
+    project::CQXIdeProject* CurrentProject() const override;
 
     // The active MDI child when it is a source view, and when it is another text window.
-    SourceView* ActiveSourceView() const;
+    SourceView* ActiveSourceView() const override;
     DebugViewCommands* ActiveDebugView() const;
     // Every source view, in the MDI area's order.
-    std::vector<SourceView*> Views() const;
+    std::vector<SourceView*> Views() const override;
     bool IsSourceOpen(const std::string& path) const;
     // Opened (or brought up) at a line; null when the file cannot be read (said).
-    SourceView* OpenSourceAt(const std::string& path, int line);
+    SourceView* OpenSourceAt(const std::string& path, int line) override;
     // File > New: an empty source without a file ("Untitled1", "Untitled2" ...), saved under the
     // name Save As asks for.
     SourceView* OpenUntitledSource();
@@ -57,7 +57,7 @@ public:
     void ToggleLineNumbers();
     void SetLineNumbersShown(bool on) { lineNumbers_ = on; }
     // The places Back and Forward go between.
-    void AddHistoryPosition(const std::string& path, int line, int column);
+    void AddHistoryPosition(const std::string& path, int line, int column) override;
     void NavigateBack();
     void NavigateForward();
     // A project closed or made: the places are forgotten.
@@ -95,8 +95,15 @@ public:
     void RequestFullParse() override;
     void ProjectActivated() override;
 
+    // SourceViewHost: what the views hand on to the editor's parts.
+    void SourceLoaded(SourceView* view) override;
+    void SourceSaved(const std::string& path) override;
+    void DiscardBackup(const editor::BackupDocument& document) override;
+    bool DefinitionAt(SourceView* view, int line, int character, std::string* file, int* declaredLine) override;
+    void FillEngineColouring(const std::string& path, int line, project::SyntaxContext& context) override;
+
     // The class view, once its pane was made.
-    CClassView* ClassView() const { return classView_; }
+    CClassView* ClassView() const override { return classView_; }
     void AttachClassView(CClassView* view) { classView_ = view; }
 
     // Whether the views colour the debugger's line marks (the frame knows the debug state).
@@ -105,6 +112,7 @@ public:
     std::function<void(const std::string&)> addWatchVariable;
 
 private:
+    SourceView* MakeView(const std::string& path);
     void Watch(SourceView* view);
     QMdiArea* mdi_;
     const idecore::FrameServices& services_;
