@@ -1,13 +1,12 @@
 // The window tests' main window: made, sized and shown as a user sees it.
 #pragma once
 
-#include <QTest>
-
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "shellapp/mainframe.h"
+#include "shelltest/mainwindow.h"
 
 namespace shelltest {
 
@@ -18,12 +17,7 @@ inline std::unique_ptr<shellapp::CMainFrame> ShownMainFrame(int width = 1280, in
         ADD_FAILURE() << "the main window was not created";
         return nullptr;
     }
-    frame->resize(width, height);
-    frame->show();
-    if (!QTest::qWaitForWindowExposed(frame.get())) {
-        ADD_FAILURE() << "the main window was not shown";
-        return nullptr;
-    }
+    if (!ShowForTest(*frame, width, height)) return nullptr;
     return frame;
 }
 

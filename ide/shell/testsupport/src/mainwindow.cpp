@@ -70,18 +70,21 @@ int32_t& MainWindow::IceBoardType() { return frame_->Debugger().m_nIceBoardType;
 int32_t& MainWindow::ChildBoardA0() { return frame_->Debugger().m_bChildBoardA0; }
 int32_t MainWindow::OnIcePresent() { return frame_->Debugger().OnIcePresent(); }
 
+bool ShowForTest(QMainWindow& window, int width, int height) {
+    window.resize(width, height);
+    window.show();
+    if (QTest::qWaitForWindowExposed(&window)) return true;
+    ADD_FAILURE() << "the main window was not shown";
+    return false;
+}
+
 std::unique_ptr<MainWindow> ShownWindow(int width, int height) {
     auto window = std::make_unique<MainWindow>();
     if (!window->Create()) {
         ADD_FAILURE() << "the main window was not created";
         return nullptr;
     }
-    window->Window().resize(width, height);
-    window->Window().show();
-    if (!QTest::qWaitForWindowExposed(&window->Window())) {
-        ADD_FAILURE() << "the main window was not shown";
-        return nullptr;
-    }
+    if (!ShowForTest(window->Window(), width, height)) return nullptr;
     return window;
 }
 

@@ -129,6 +129,10 @@ private:
     std::unique_ptr<shellapp::CMainFrame> frame_;
 };
 
+// Sizes and shows a made window and waits until it is exposed; false, with the test failed, when it
+// was not.
+bool ShowForTest(QMainWindow& window, int width, int height);
+
 // The window made, sized and shown; null, with the test failed, when it could not be made or shown.
 std::unique_ptr<MainWindow> ShownWindow(int width = 1280, int height = 800);
 
