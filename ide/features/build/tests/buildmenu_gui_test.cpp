@@ -24,7 +24,7 @@ using namespace shellapp;
 class BuildMenuTest : public shelltest::ShellTest {
 protected:
     void SetUp() override {
-        frame_ = shelltest::ShownWindow();
+        frame_ = shelltest::ShownWindow(ide_);
         ASSERT_NE(frame_, nullptr);
     }
     void TearDown() override { frame_.reset(); }

@@ -476,7 +476,7 @@ TEST_F(DebuggerWindowTest, AnExampleSwitchedToSimulationFromTheMenusNeedsNoEmula
     // The next start: the window made again, the project opened and the start-up connection run.
     session_ = nullptr;
     frame_.reset();
-    frame_ = shelltest::ShownWindow();
+    frame_ = shelltest::ShownWindow(ide_);
     ASSERT_NE(frame_, nullptr);
     session_ = DebugSession::Of(&frame_->Window());
     ASSERT_EQ(frame_->OpenProject(dir_ / "c/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());

@@ -53,7 +53,7 @@ class ClassViewTest : public shelltest::ShellTest {
 protected:
     ClassViewTest() : qxcfg_("QXCFG", bltest::ChipsDir().c_str()) {}
     void SetUp() override {
-        frame_ = shelltest::ShownWindow();
+        frame_ = shelltest::ShownWindow(ide_);
         ASSERT_NE(frame_, nullptr);
         QDockWidget* dock = frame_->Pane(cmd::kPaneClassView);
         ASSERT_NE(dock, nullptr);

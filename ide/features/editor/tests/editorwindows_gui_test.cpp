@@ -51,7 +51,7 @@ using namespace shellapp;
 class EditorWindowsTest : public shelltest::ShellTest {
 protected:
     void SetUp() override {
-        frame_ = std::make_unique<shelltest::MainWindow>();
+        frame_ = std::make_unique<shelltest::MainWindow>(ide_);
         ASSERT_TRUE(frame_->Create());
         frame_->Window().resize(1000, 700);
         frame_->Window().show();

@@ -70,7 +70,7 @@ protected:
     void SetUp() override {
         saved_ = ide_.Editor();
         ide_.Editor().disableUnderline = 0;
-        frame_ = std::make_unique<shelltest::MainWindow>();
+        frame_ = std::make_unique<shelltest::MainWindow>(ide_);
         ASSERT_TRUE(frame_->Create());
         frame_->Window().resize(1000, 700);
         frame_->Window().show();

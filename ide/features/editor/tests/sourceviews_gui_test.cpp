@@ -52,7 +52,7 @@ protected:
     }
     void NewFrame() {
         frame_.reset();
-        frame_ = std::make_unique<shelltest::MainWindow>();
+        frame_ = std::make_unique<shelltest::MainWindow>(ide_);
         ASSERT_TRUE(frame_->Create());
         frame_->Window().resize(1000, 700);
         frame_->Window().show();

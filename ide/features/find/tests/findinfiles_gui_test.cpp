@@ -38,7 +38,7 @@ protected:
         : qxbin_("QXBIN", (std::string(BL_TEST_DIR) + "/optionmodules;" + std::string(BL_BIN_DIR)).c_str()),
           qxcfg_("QXCFG", bltest::ChipsDir().c_str()) {}
     void SetUp() override {
-        frame_ = std::make_unique<shelltest::MainWindow>();
+        frame_ = std::make_unique<shelltest::MainWindow>(ide_);
         ASSERT_TRUE(frame_->Create());
         folder_ = plat::DirOf(SampleProject("QX48C10"));
         ASSERT_EQ(frame_->OpenProject(folder_ + "/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
@@ -131,7 +131,7 @@ TEST_F(FindInFilesTest, FindHistoryOfTheFindBox) {
     EXPECT_EQ(box->itemText(0).toStdString(), "alpha");
     EXPECT_EQ(box->itemText(1).toStdString(), "gamma");
     EXPECT_EQ(box->currentIndex(), 0);
-    shelltest::MainWindow again;
+    shelltest::MainWindow again(ide_);
     ASSERT_TRUE(again.Create());
     EXPECT_EQ(again.Find().FindCombo()->count(), 3) << "loaded from the settings file";
     EXPECT_EQ(again.Find().FindCombo()->itemText(2).toStdString(), "beta");

@@ -43,7 +43,7 @@ constexpr uint32_t kUsersGuide = 38085, kQuickStart = 38199, kCheckLiveUpdate = 
 class HelpMenuTest : public shelltest::ShellTest {
 protected:
     void SetUp() override {
-        frame_ = shelltest::ShownWindow();
+        frame_ = shelltest::ShownWindow(ide_);
         ASSERT_NE(frame_, nullptr);
         previousOpener_ = DocumentOpener();
         DocumentOpener() = [this](const std::string& path) {
@@ -348,7 +348,7 @@ TEST_F(OemHelpMenuTest, OnlyInstalledDocumentsUnderTheBrandsNames) {
     // Under another brand the English manual does not stand in for the language's.
     dir_.Write("docs/BenchlineUsersGuide(1252).pdf", "%PDF");
     dir_.Write("docs/Benchline Command Line User Guide(950).pdf", "%PDF");
-    frame_ = shelltest::ShownWindow();
+    frame_ = shelltest::ShownWindow(ide_);
     ASSERT_NE(frame_, nullptr);
     EXPECT_EQ(ShownHelp(), (std::vector<std::string>{"Northwind IDE &User's Guide", "Live Update &Settings...", "----",
                                                      "&About NW-IDE..."}));

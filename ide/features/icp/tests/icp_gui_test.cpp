@@ -108,7 +108,7 @@ TEST_F(IcpButtonTest, TheBuildBarHasTheButtonUnlessAnotherBrandLeavesItOut) {
             Brand().m_strPrefix = "NW";
             Brand().m_strCompany = "Northwind";
         }
-        std::unique_ptr<shelltest::MainWindow> frame = shelltest::ShownWindow();
+        std::unique_ptr<shelltest::MainWindow> frame = shelltest::ShownWindow(ide_);
         ASSERT_NE(frame, nullptr);
         QAction* icp = frame->Action(kIcpDevelopment);
         ASSERT_NE(icp, nullptr);

@@ -50,7 +50,7 @@ protected:
           qxcfg_("QXCFG", bltest::ChipsDir().c_str()),
           log_("BL_TEST_FUSECFG_LOG", (dir_ / "fusecfg.log").c_str()) {}
     void SetUp() override {
-        frame_ = std::make_unique<shelltest::MainWindow>();
+        frame_ = std::make_unique<shelltest::MainWindow>(ide_);
         ASSERT_TRUE(frame_->Create());
         project_ = SampleProject("QX48C10");
         folder_ = plat::DirOf(project_);

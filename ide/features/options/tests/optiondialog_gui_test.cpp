@@ -33,7 +33,7 @@ class OptionDialogTest : public shelltest::ShellTest {
 protected:
     OptionDialogTest() : qxbin_("QXBIN", BL_BIN_DIR), qxcfg_("QXCFG", bltest::ChipsDir().c_str()) {}
     void SetUp() override {
-        frame_ = std::make_unique<shelltest::MainWindow>();
+        frame_ = std::make_unique<shelltest::MainWindow>(ide_);
         ASSERT_TRUE(frame_->Create());
         project_ = SampleProject("QX48C10");
         folder_ = plat::DirOf(project_);

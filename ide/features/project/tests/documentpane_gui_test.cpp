@@ -55,7 +55,7 @@ class DocumentPaneTest : public shelltest::ShellTest {
 protected:
     DocumentPaneTest() : qxcfg_("QXCFG", bltest::ChipsDir().c_str()) {}
     void SetUp() override {
-        frame_ = shelltest::ShownWindow();
+        frame_ = shelltest::ShownWindow(ide_);
         ASSERT_NE(frame_, nullptr);
         pane_ = frame_->DocumentPane();
         ASSERT_NE(pane_, nullptr);

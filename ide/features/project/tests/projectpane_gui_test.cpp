@@ -53,7 +53,7 @@ protected:
         // their own pace; these tests look at the tree without them.
         saved_ = ide_.Editor();
         ide_.Editor().disableClassView = 1;
-        frame_ = shelltest::ShownWindow();
+        frame_ = shelltest::ShownWindow(ide_);
         ASSERT_NE(frame_, nullptr);
         pane_ = frame_->ProjectPane();
         ASSERT_NE(pane_, nullptr);

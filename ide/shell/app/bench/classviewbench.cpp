@@ -24,6 +24,7 @@
 #include "editorfeature/classview.h"
 #include "shellapp/commands.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/session.h"
 #include "editorfeature/sourcewindows.h"
 
 namespace {
@@ -93,7 +94,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication app(argc, argv);
-    CMainFrame frame;
+    shellapp::IdeSession session;
+    CMainFrame frame(session);
     if (!frame.Create()) {
         std::fprintf(stderr, "classviewbench: the main window was not created\n");
         return 1;

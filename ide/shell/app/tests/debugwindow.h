@@ -65,7 +65,7 @@ protected:
                                plat::IniEncoding::Utf16Le);
         // The tool chains, as the application reads them at start.
         if (build::VendorTable().empty()) build::LoadLanguageTools(tools_.ToolsFolder());
-        frame_ = shelltest::ShownWindow();
+        frame_ = shelltest::ShownWindow(ide_);
         ASSERT_NE(frame_, nullptr);
         session_ = shellapp::DebugSession::Of(&frame_->Window());
         ASSERT_NE(session_, nullptr);

@@ -57,7 +57,7 @@ using namespace shellapp;
 class MainFrameTest : public shelltest::ShellTest {
 protected:
     void SetUp() override {
-        frame_ = shelltest::ShownMainFrame();
+        frame_ = shelltest::ShownMainFrame(ide_);
         ASSERT_NE(frame_, nullptr);
     }
     void TearDown() override { frame_.reset(); }
@@ -196,7 +196,7 @@ TEST_F(MainFrameTest, AStoredLayoutKeepsItsPaneSizes) {
     QTest::qWait(20);
     const int wide = work->width();
     const QByteArray layout = frame_->saveState();
-    CMainFrame next;
+    CMainFrame next(ide_);
     ASSERT_TRUE(next.Create());
     next.resize(full.width() / 2, full.height() / 2);
     next.RestoreStoredLayout(layout);
@@ -432,7 +432,7 @@ TEST_F(MainFrameTest, StoredMenuFontAndRecentProjects) {
     ide_.Stores().profile.WriteBinary("EDIT\\FONT", "FontMenu", std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     std::string project = SampleProject();
     ide_.Recent().projects.Add(project);
-    CMainFrame other;
+    CMainFrame other(ide_);
     ASSERT_TRUE(other.Create());
     EXPECT_EQ(other.menuBar()->font().pixelSize(), 17);
     EXPECT_EQ(other.menuBar()->font().family().toStdString(), "Monospace");
@@ -452,7 +452,7 @@ TEST_F(MainFrameTest, StoredMenuFontAndRecentProjects) {
 
     // A stored font of another size is not a font: the default one.
     ide_.Stores().profile.WriteBinary("EDIT\\FONT", "FontMenu", std::span(reinterpret_cast<const uint8_t*>(bytes.data()), 40));
-    CMainFrame third;
+    CMainFrame third(ide_);
     ASSERT_TRUE(third.Create());
     EXPECT_NE(third.menuBar()->font().pixelSize(), 17);
 }

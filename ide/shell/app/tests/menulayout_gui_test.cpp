@@ -223,7 +223,7 @@ protected:
 };
 
 TEST_F(MenuLayoutTest, MenusBarsAndPanesAsTheFeaturesPutThemTogether) {
-    CMainFrame frame;
+    CMainFrame frame(ide_);
     ASSERT_TRUE(frame.Create());
     std::vector<std::string> problems = frame.Registry().Problems();
     EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
@@ -237,7 +237,7 @@ TEST_F(MenuLayoutTest, MenusBarsAndPanesAsTheFeaturesPutThemTogether) {
 TEST_F(MenuLayoutTest, EnabledCommandsWithoutAndWithAProject) {
     const ExpectedLayout expected = ReadExpectedLayout();
     ASSERT_TRUE(expected.problems.empty()) << ::testing::PrintToString(expected.problems);
-    CMainFrame frame;
+    CMainFrame frame(ide_);
     ASSERT_TRUE(frame.Create());
     frame.UpdateCommandUi();
     // No document: no editing command; no manual installed: none of the Help menu's documents.
@@ -264,7 +264,7 @@ void MnemonicClashes(const std::string& where, const QList<QAction*>& actions, s
 }
 
 TEST_F(MenuLayoutTest, EveryMenuGivesEachMnemonicOnce) {
-    CMainFrame frame;
+    CMainFrame frame(ide_);
     ASSERT_TRUE(frame.Create());
     std::vector<std::string> clashes;
     MnemonicClashes("menu bar", frame.menuBar()->actions(), clashes);
@@ -281,7 +281,7 @@ TEST_F(MenuLayoutTest, EveryMenuGivesEachMnemonicOnce) {
 }
 
 TEST_F(MenuLayoutTest, StatusBarFieldsInTheirOrderWithTheirWidestTexts) {
-    CMainFrame frame;
+    CMainFrame frame(ide_);
     ASSERT_TRUE(frame.Create());
     frame.resize(1400, 600);
     frame.show();

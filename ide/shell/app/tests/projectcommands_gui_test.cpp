@@ -62,7 +62,7 @@ protected:
         : qxbin_("QXBIN", (std::string(BL_TEST_DIR) + "/shellmodules;" + BL_BIN_DIR).c_str()),
           qxcfg_("QXCFG", bltest::ChipsDir().c_str()) {}
     void SetUp() override {
-        frame_ = std::make_unique<CMainFrame>();
+        frame_ = std::make_unique<CMainFrame>(ide_);
         ASSERT_TRUE(frame_->Create());
     }
     void TearDown() override { frame_.reset(); }
@@ -107,7 +107,7 @@ std::string Today() {
 
 TEST_F(ProjectCommandsTest, BackupAndRestoreFromTheMenusOfTheShownWindow) {
     frame_.reset();
-    frame_ = shelltest::ShownMainFrame();
+    frame_ = shelltest::ShownMainFrame(ide_);
     ASSERT_TRUE(frame_);
     plat::MessageRecorder messages({plat::IDYES});
     std::string project = SampleProject();
@@ -389,7 +389,7 @@ TEST_F(ProjectCommandsTest, ClosingTheWindowAsksToSaveTheWorkspacesChanges) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change);
         frame_.reset();
-        frame_ = shelltest::ShownMainFrame();
+        frame_ = shelltest::ShownMainFrame(ide_);
         ASSERT_TRUE(frame_);
         std::string project = SampleProject();
         std::string folder = plat::DirOf(project);

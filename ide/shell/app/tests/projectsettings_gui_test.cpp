@@ -63,7 +63,7 @@ protected:
           qxcfg_("QXCFG", bltest::ChipsDir().c_str()),
           log_("BL_TEST_FUSECFG_LOG", (dir_ / "fusecfg.log").c_str()) {}
     void SetUp() override {
-        frame_ = shelltest::ShownMainFrame();
+        frame_ = shelltest::ShownMainFrame(ide_);
         ASSERT_NE(frame_, nullptr);
         // The tool folder and the tool chains are the build's, as the application reads them.
         previousHost_ = &frame_->Workspace().Host();

@@ -29,7 +29,7 @@ QLineEdit* Edit(QWidget* dlg, const char* name) { return dlg->findChild<QLineEdi
 class RomAddressTest : public shelltest::ShellTest {
 protected:
     void SetUp() override {
-        frame_ = shelltest::ShownMainFrame();
+        frame_ = shelltest::ShownMainFrame(ide_);
         ASSERT_NE(frame_, nullptr);
     }
     void TearDown() override { frame_.reset(); }

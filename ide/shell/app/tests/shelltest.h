@@ -67,11 +67,11 @@ protected:
         std::error_code ec;
         return std::filesystem::current_path(ec);
     }();
-    // The session the test's windows are made with.
-    shellapp::IdeSession& ide_ = shellapp::Session();
     bltest::TempDir dir_;
     bltest::ScopedEnv runtime_;
     bltest::ScopedEnv config_;
+    // The session the test's windows are made with, its own; it goes before the test's folder.
+    shellapp::IdeSession ide_;
 };
 
 // A tree as text: one line per item, two blanks per level.

@@ -11,8 +11,9 @@
 namespace shelltest {
 
 // Null, with the test failed, when the window could not be made or shown.
-inline std::unique_ptr<shellapp::CMainFrame> ShownMainFrame(int width = 1280, int height = 800) {
-    auto frame = std::make_unique<shellapp::CMainFrame>();
+inline std::unique_ptr<shellapp::CMainFrame> ShownMainFrame(shellapp::IdeSession& session, int width = 1280,
+                                                            int height = 800) {
+    auto frame = std::make_unique<shellapp::CMainFrame>(session);
     if (!frame->Create()) {
         ADD_FAILURE() << "the main window was not created";
         return nullptr;

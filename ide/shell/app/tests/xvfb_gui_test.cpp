@@ -86,7 +86,7 @@ protected:
 
 TEST_F(XvfbTest, MainWindowShowsAndIsPhotographed) {
     plat::MessageRecorder messages;
-    shellapp::CMainFrame frame;
+    shellapp::CMainFrame frame(ide_);
     ASSERT_NO_FATAL_FAILURE(ShowFrame(frame));
     QTest::qWait(200);
     QPixmap shot = frame.screen()->grabWindow(0);
@@ -104,7 +104,7 @@ TEST_F(XvfbTest, MainWindowShowsAndIsPhotographed) {
 // empty status bar field and the enable rules without a document.
 TEST_F(XvfbTest, TheFrameLooksAndAnswersAsADesktopProgram) {
     plat::MessageRecorder messages;
-    shellapp::CMainFrame frame;
+    shellapp::CMainFrame frame(ide_);
     ASSERT_NO_FATAL_FAILURE(ShowFrame(frame));
     frame.UpdateCommandUi();
     namespace cmd = shellapp::cmd;
@@ -139,7 +139,7 @@ TEST_F(XvfbTest, TheFrameLooksAndAnswersAsADesktopProgram) {
 
 TEST_F(XvfbTest, ExampleSourceInTheTextViewIsPhotographed) {
     plat::MessageRecorder messages;
-    shellapp::CMainFrame frame;
+    shellapp::CMainFrame frame(ide_);
     ASSERT_NO_FATAL_FAILURE(ShowFrame(frame));
     std::string source = std::string(BL_SOURCE_DIR) + "/examples/QX66X50/c/demo.c";
     shellapp::SourceView* view = frame.Sources().OpenSourceAt(source, 3);
@@ -170,7 +170,7 @@ TEST_F(XvfbTest, ProjectTreeColouredSourceAndOutputArePhotographed) {
     plat::MessageRecorder messages;
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
     ASSERT_NO_FATAL_FAILURE(CopyExample("QX48R30/thermo", "thermo", {"demo.pjtx", "demo.opt", "thermo.c", "board.h"}));
-    shellapp::CMainFrame frame;
+    shellapp::CMainFrame frame(ide_);
     ASSERT_NO_FATAL_FAILURE(ShowFrame(frame));
     ASSERT_EQ(frame.OpenProject(dir_ / "thermo/demo.pjtx"), 1u);
     shellapp::SourceView* view = frame.Sources().OpenSourceAt(dir_ / "thermo/thermo.c", 20);
@@ -197,7 +197,7 @@ TEST_F(XvfbTest, OptionDialogFromTheMenuIsPhotographed) {
     bltest::ScopedEnv bin("QXBIN", BL_BIN_DIR);
     ASSERT_NO_FATAL_FAILURE(CopyExample("QX48R30", "opt", {"demo.pjtx", "demo.opt", "demo.asm"}));
     std::string before = dir_.Read("opt/demo.opt");
-    shellapp::CMainFrame frame;
+    shellapp::CMainFrame frame(ide_);
     ASSERT_NO_FATAL_FAILURE(ShowFrame(frame));
     ASSERT_EQ(frame.OpenProject(dir_ / "opt/demo.pjtx"), 1u);
     frame.Settings().m_nExecMode = 1;

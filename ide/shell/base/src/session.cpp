@@ -29,10 +29,4 @@ EditorSettings& IdeSession::Editor() { return Made(editor_); }
 RecentLists& IdeSession::Recent() { return Made(recent_); }
 editor::CBookMarkList& IdeSession::Bookmarks() { return Made(bookmarks_); }
 
-IdeSession& Session() {
-    static IdeSession session;
-    return session;
-}
-
-
 } // namespace shellapp

@@ -13,7 +13,7 @@ namespace shelltest {
 
 using shellapp::CMainFrame;
 
-MainWindow::MainWindow() : frame_(std::make_unique<CMainFrame>()) {}
+MainWindow::MainWindow(shellapp::IdeSession& session) : frame_(std::make_unique<CMainFrame>(session)) {}
 MainWindow::~MainWindow() = default;
 
 bool MainWindow::Create() { return frame_->Create(); }
@@ -78,8 +78,8 @@ bool ShowForTest(QMainWindow& window, int width, int height) {
     return false;
 }
 
-std::unique_ptr<MainWindow> ShownWindow(int width, int height) {
-    auto window = std::make_unique<MainWindow>();
+std::unique_ptr<MainWindow> ShownWindow(shellapp::IdeSession& session, int width, int height) {
+    auto window = std::make_unique<MainWindow>(session);
     if (!window->Create()) {
         ADD_FAILURE() << "the main window was not created";
         return nullptr;

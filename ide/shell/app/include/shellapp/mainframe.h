@@ -68,8 +68,8 @@ class CMainFrame : public QMainWindow,
                    public idecore::WindowService,
                    public idecore::ToolStateService {
 public:
-    // The frame reads and writes the session the application made (the process's one by default).
-    explicit CMainFrame(IdeSession& session = shellapp::Session(), QWidget* parent = nullptr);
+    // The frame reads and writes the session the application made.
+    explicit CMainFrame(IdeSession& session, QWidget* parent = nullptr);
     ~CMainFrame() override;
 
     // The creation steps: splash, title, look, bars, status bar, panes. False when something

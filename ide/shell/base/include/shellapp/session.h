@@ -50,8 +50,4 @@ private:
     std::unique_ptr<editor::CBookMarkList> bookmarks_;
 };
 
-// The process's session.
-IdeSession& Session();
-
-
 } // namespace shellapp

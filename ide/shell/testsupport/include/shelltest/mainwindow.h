@@ -40,6 +40,7 @@ class CDocumentWnd;
 class CIcpProgramming;
 class CMainFrame;
 class CProjectPane;
+class IdeSession;
 class FindInFiles;
 class OptionCommands;
 class ProjectCommands;
@@ -52,8 +53,8 @@ namespace shelltest {
 
 class MainWindow {
 public:
-    // The window, not made yet: Create() makes its bars, panes and features.
-    MainWindow();
+    // The window over `session`, not made yet: Create() makes its bars, panes and features.
+    explicit MainWindow(shellapp::IdeSession& session);
     ~MainWindow();
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -133,7 +134,8 @@ private:
 // was not.
 bool ShowForTest(QMainWindow& window, int width, int height);
 
-// The window made, sized and shown; null, with the test failed, when it could not be made or shown.
-std::unique_ptr<MainWindow> ShownWindow(int width = 1280, int height = 800);
+// The window over `session` made, sized and shown; null, with the test failed, when it could not be
+// made or shown.
+std::unique_ptr<MainWindow> ShownWindow(shellapp::IdeSession& session, int width = 1280, int height = 800);
 
 } // namespace shelltest
