@@ -12,7 +12,7 @@
 #include "platform/text.h"
 #include "shellapp/commands.h"
 #include "shellapp/receiver.h"
-#include "shelltest.h"
+#include "shelltest/shelltest.h"
 #include "shelltest/mainwindow.h"
 #include "testing/env.h"
 #include "testing/toolrun.h"

@@ -24,7 +24,7 @@
 #include "shellapp/ideprofile.h"
 #include "debuggerfeature/rammonitor.h"
 #include "debuggerfeature/watchpanes.h"
-#include "debugwindow.h"
+#include "shelltest/debugwindow.h"
 #include "testing/env.h"
 #include "testing/relaymachine.h"
 

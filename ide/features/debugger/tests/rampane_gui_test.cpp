@@ -17,8 +17,8 @@
 #include "shellapp/commands.h"
 #include "debuggerfeature/debugsession.h"
 #include "debuggerfeature/rampane.h"
-#include "debugwindow.h"
-#include "shelltest.h"
+#include "shelltest/debugwindow.h"
+#include "shelltest/shelltest.h"
 #include "testing/env.h"
 #include "testing/toolrun.h"
 

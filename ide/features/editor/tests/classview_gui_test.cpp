@@ -29,7 +29,7 @@
 #include "projectfeature/projectpane.h"
 #include "editorfeature/sourceview.h"
 #include "editorfeature/tipwindow.h"
-#include "shelltest.h"
+#include "shelltest/shelltest.h"
 #include "shelltest/mainwindow.h"
 #include "testing/env.h"
 #include "testing/toolrun.h"

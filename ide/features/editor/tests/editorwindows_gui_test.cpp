@@ -39,7 +39,7 @@
 #include "shellapp/customize.h"
 #include "shellapp/ideprofile.h"
 #include "editorfeature/sourceview.h"
-#include "shelltest.h"
+#include "shelltest/shelltest.h"
 #include "shelltest/mainwindow.h"
 #include "testing/qtapp.h"
 #include "editorfeature/sourcewindows.h"

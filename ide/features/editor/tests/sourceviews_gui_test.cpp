@@ -31,7 +31,7 @@
 #include "projectfeature/projectcommands.h"
 #include "editorfeature/sourcebackupfeature.h"
 #include "editorfeature/sourceview.h"
-#include "shelltest.h"
+#include "shelltest/shelltest.h"
 #include "shelltest/mainwindow.h"
 #include "testing/env.h"
 #include "testing/qtapp.h"

@@ -22,7 +22,7 @@
 #include "project/project.h"
 #include "machine/ocdcontrol.h"
 #include "hardware/smartprogramming.h"
-#include "debugwindow.h"
+#include "shelltest/debugwindow.h"
 #include "testing/relaymachine.h"
 #include "testing/env.h"
 

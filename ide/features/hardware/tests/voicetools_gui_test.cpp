@@ -15,7 +15,7 @@
 #include "platform/le.h"
 #include "project/project.h"
 #include "hardware/voicetools.h"
-#include "debugwindow.h"
+#include "shelltest/debugwindow.h"
 #include "testing/env.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include "shellapp/oem.h"
 #include "shellapp/session.h"
 #include "projectfeature/documentpane.h"
-#include "shelltest.h"
+#include "shelltest/shelltest.h"
 #include "shelltest/mainwindow.h"
 #include "testing/env.h"
 #include "testing/httpsserver.h"

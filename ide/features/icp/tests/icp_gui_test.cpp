@@ -12,7 +12,7 @@
 #include "build/toolrunner.h"
 #include "buildfeature/buildcommands.h"
 #include "chipinfo/chipinfo.h"
-#include "debugwindow.h"
+#include "shelltest/debugwindow.h"
 #include "platform/fs.h"
 #include "shellapp/oem.h"
 #include "shellapp/outputpane.h"

@@ -19,7 +19,7 @@
 #include "platform/module.h"
 #include "platform/msgbox.h"
 #include "shellapp/commands.h"
-#include "shelltest.h"
+#include "shelltest/shelltest.h"
 #include "shelltest/mainwindow.h"
 #include "platform/paths.h"
 #include "testing/env.h"

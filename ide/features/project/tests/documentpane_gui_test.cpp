@@ -28,7 +28,7 @@
 #include "projectfeature/documentpane.h"
 #include "shellapp/helpdocs.h"
 #include "shellapp/language.h"
-#include "shelltest.h"
+#include "shelltest/shelltest.h"
 #include "shelltest/mainwindow.h"
 #include "testing/env.h"
 #include "testing/toolrun.h"

@@ -27,7 +27,7 @@
 #include "projectfeature/projectpane.h"
 #include "projectfeature/sourcelistdialog.h"
 #include "editorfeature/sourceview.h"
-#include "shelltest.h"
+#include "shelltest/shelltest.h"
 #include "shelltest/mainwindow.h"
 #include "testing/env.h"
 #include "testing/toolrun.h"

@@ -14,7 +14,7 @@
 #include "projectfeature/projectcommands.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/language.h"
-#include "debugwindow.h"
+#include "shelltest/debugwindow.h"
 #include "shellapp/commands.h"
 #include "testing/env.h"
 

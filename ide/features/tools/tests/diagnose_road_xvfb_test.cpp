@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "road.h"
+#include "shelltest/road.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "shellapp/commands.h"
 #include "debuggerfeature/debugsession.h"
 #include "debuggerfeature/icelink.h"
-#include "debugwindow.h"
+#include "shelltest/debugwindow.h"
 
 namespace {
 

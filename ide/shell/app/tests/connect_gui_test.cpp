@@ -27,7 +27,7 @@
 #include "debuggerfeature/debugcommands.h"
 #include "shellapp/ideprofile.h"
 #include "debuggerfeature/rundialogs.h"
-#include "debugwindow.h"
+#include "shelltest/debugwindow.h"
 #include "testing/env.h"
 #include "testing/relaymachine.h"
 #include "testing/toolrun.h"

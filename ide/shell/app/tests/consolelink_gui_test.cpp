@@ -17,7 +17,7 @@
 #include "platform/window.h"
 #include "shellapp/commands.h"
 #include "consolechan/consolechannel.h"
-#include "debugwindow.h"
+#include "shelltest/debugwindow.h"
 #include "testing/env.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/strings.h"
 #include "platform/window.h"
 #include "shellapp/commands.h"
-#include "debugwindow.h"
+#include "shelltest/debugwindow.h"
 #include "testing/env.h"
 
 namespace {

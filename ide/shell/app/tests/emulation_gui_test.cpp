@@ -33,7 +33,7 @@
 #include "projectfeature/projectcommands.h"
 #include "shellapp/outputpane.h"
 #include "editorfeature/sourceview.h"
-#include "debugwindow.h"
+#include "shelltest/debugwindow.h"
 #include "testing/env.h"
 #include "editorfeature/sourcewindows.h"
 

@@ -10,7 +10,7 @@
 
 #include "platform/process.h"
 #include "platform/text.h"
-#include "shelltest.h"
+#include "shelltest/shelltest.h"
 
 namespace {
 

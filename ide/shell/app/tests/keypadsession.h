@@ -15,7 +15,7 @@
 
 #include <string>
 
-#include "debugwindow.h"
+#include "shelltest/debugwindow.h"
 #include "shellapp/commands.h"
 #include "testing/env.h"
 

@@ -20,7 +20,7 @@
 
 #include <unistd.h>
 
-#include "debugwindow.h"
+#include "shelltest/debugwindow.h"
 #include "panelsim/gui/mainframe.h"  // to measure where its tool bar puts Start simulate
 #include "platform/fs.h"
 #include "platform/ini.h"

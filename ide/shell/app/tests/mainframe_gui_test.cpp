@@ -37,7 +37,7 @@
 #include "shellapp/idestrings.h"
 #include "platform/strings.h"
 #include "platform/window.h"
-#include "shelltest.h"
+#include "shelltest/shelltest.h"
 #include "shownframe.h"
 #include "shellapp/commands.h"
 #include "platform/text.h"

@@ -22,7 +22,7 @@
 
 #include "shellapp/application.h"
 #include "shellapp/mainframe.h"
-#include "shelltest.h"
+#include "shelltest/shelltest.h"
 #include "testing/env.h"
 #include "testing/qtapp.h"
 #include "testing/toolrun.h"

@@ -32,7 +32,7 @@
 #include "shelllib/mcushowlist.h"
 #include "startwiz/wizardinfo.h"
 #include "testing/env.h"
-#include "debugwindow.h"
+#include "shelltest/debugwindow.h"
 #include "testing/qtapp.h"
 
 namespace {

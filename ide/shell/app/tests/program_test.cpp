@@ -7,7 +7,7 @@
 #include "platform/ini.h"
 #include "platform/process.h"
 #include "platform/text.h"
-#include "shelltest.h"
+#include "shelltest/shelltest.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/fs.h"
 #include "platform/process.h"
 
-#include "road.h"
+#include "shelltest/road.h"
 
 namespace {
 

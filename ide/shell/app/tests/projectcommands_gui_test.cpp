@@ -34,7 +34,7 @@
 #include "projectfeature/projectcommands.h"
 #include "projectfeature/projectpane.h"
 #include "editorfeature/sourceview.h"
-#include "shelltest.h"
+#include "shelltest/shelltest.h"
 #include "shownframe.h"
 #include "testing/env.h"
 #include "testing/qtapp.h"

@@ -18,7 +18,7 @@
 
 #include "platform/fs.h"
 
-#include "road.h"
+#include "shelltest/road.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "shellapp/mainframe.h"
 #include "projectfeature/projectpane.h"
 #include "projectfeature/locationmanager.h"
-#include "shelltest.h"
+#include "shelltest/shelltest.h"
 #include "shownframe.h"
 #include "testing/env.h"
 #include "testing/toolrun.h"

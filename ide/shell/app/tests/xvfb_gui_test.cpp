@@ -30,7 +30,7 @@
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
-#include "shelltest.h"
+#include "shelltest/shelltest.h"
 #include "shellapp/commands.h"
 #include "shellapp/mainframe.h"
 #include "projectfeature/projectpane.h"

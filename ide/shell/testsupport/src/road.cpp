@@ -1,4 +1,4 @@
-#include "road.h"
+#include "shelltest/road.h"
 
 #include <QApplication>
 #include <QClipboard>

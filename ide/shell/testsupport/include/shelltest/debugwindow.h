@@ -31,7 +31,7 @@
 #include "shellapp/ideprofile.h"
 #include "editorfeature/sourceview.h"
 #include "shelllib/chipattrs.h"
-#include "shelltest.h"
+#include "shelltest/shelltest.h"
 #include "shelltest/mainwindow.h"
 #include "testing/toolrun.h"
 #include "editorfeature/sourcewindows.h"
