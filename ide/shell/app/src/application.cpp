@@ -32,6 +32,7 @@
 #include "shellapp/idestrings.h"
 #include "editorfeature/idle.h"
 #include "shellapp/language.h"
+#include "shellapp/framechannel.h"
 #include "shellapp/mainframe.h"
 #include "projectfeature/codeconfig.h"
 #include "shellapp/oem.h"

@@ -13,6 +13,7 @@
 #include "shellapp/cmdline.h"
 #include "hardware/dataeditors.h"
 #include "shellapp/frameicphost.h"
+#include "shellapp/framechannel.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/oem.h"
 
@@ -41,7 +42,7 @@ public:
         }
     }
     void DebugOutput(const std::string&) override {}
-    uint32_t MainWindow() override { return static_cast<uint32_t>(frame_->ChannelHandle()); }
+    uint32_t MainWindow() override { return static_cast<uint32_t>(frame_->Channel().Handle()); }
     bool EmulationMode() override { return frame_->Settings().m_nExecMode == 1; }
     int32_t IceConnectionKind() override { return frame_->Settings().m_nConnectKind; }
     bool EmulatorConnected() override { return frame_->Monitor().m_bConnected; }

@@ -11,6 +11,8 @@
 #include "editorfeature/sourcewindows.h"
 #include "platform/text.h"
 #include "shellapp/features.h"
+#include "shellapp/framechannel.h"
+#include "shellapp/framestatusbar.h"
 #include "shellapp/mainframe.h"
 
 namespace shellapp {
@@ -26,10 +28,10 @@ public:
     void SetIceBoardType(int32_t type) override { frame_->Debugger().m_nIceBoardType = type; }
     void SetChildBoardA0(bool on) override { frame_->Debugger().m_bChildBoardA0 = on ? 1 : 0; }
     void SetIndicatorText(uint32_t indicator, const QString& text) override {
-        frame_->SetIndicatorText(indicator, text);
+        frame_->Status().SetIndicatorText(indicator, text);
     }
     uint32_t TickCount() override { return frame_->TickCount(); }
-    uint32_t ChannelHandle() const override { return frame_->ChannelHandle(); }
+    uint32_t ChannelHandle() const override { return frame_->Channel().Handle(); }
 
     bool AnySourceModified() override {
         for (SourceView* v : Views())

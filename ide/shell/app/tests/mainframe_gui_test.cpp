@@ -1,6 +1,9 @@
 // The main frame under the offscreen platform: menus, panes, enable rules, status indicators, the
 // screenshot kept beside the tests, the tool receiver and the single-instance hand-over.
 #include "shellapp/mainframe.h"
+#include "shellapp/framechannel.h"
+#include "shellapp/framepanes.h"
+#include "shellapp/framestatusbar.h"
 #include "projectfeature/projectcommands.h"
 #include "projectfeature/codeconfig.h"
 
@@ -95,8 +98,8 @@ TEST_F(MainFrameTest, MenusPanesBarsAndScreenshot) {
     } panes[] = {{133, "Work Space"}, {134, "Class View"}, {157, "Output"}, {8651, "Find in Files"}, {159, "Stack"},
                  {8644, "Watch3"}, {143, "Auto"}, {141, "Trace"}, {151, "RAM"}, {109, "Bookmarks"}};
     for (const Pane& p : panes) {
-        ASSERT_NE(frame_->PaneByControlId(p.id), nullptr) << p.id;
-        EXPECT_EQ(frame_->PaneByControlId(p.id)->windowTitle().toStdString(), p.title);
+        ASSERT_NE(frame_->Panes().PaneByControlId(p.id), nullptr) << p.id;
+        EXPECT_EQ(frame_->Panes().PaneByControlId(p.id)->windowTitle().toStdString(), p.title);
     }
     // Nineteen panes, and the EV option pane that stays hidden until its View command.
     EXPECT_EQ(frame_->findChildren<QDockWidget*>().size(), 20);
@@ -156,9 +159,9 @@ TEST_F(MainFrameTest, OpeningAProjectRegeneratesAnEditedUnbondedPinHeader) {
 
 TEST_F(MainFrameTest, StatusIndicators) {
     frame_->UpdateCommandUi();
-    EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndConnection).toStdString(), "DISCONNECT");
-    EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndExecMode).toStdString(), "Emulation");
-    EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndLineCol).toStdString(), "");  // no source open
+    EXPECT_EQ(frame_->Status().IndicatorPaneText(cmd::kIndConnection).toStdString(), "DISCONNECT");
+    EXPECT_EQ(frame_->Status().IndicatorPaneText(cmd::kIndExecMode).toStdString(), "Emulation");
+    EXPECT_EQ(frame_->Status().IndicatorPaneText(cmd::kIndLineCol).toStdString(), "");  // no source open
     // Only the fields with something to say are shown, none as an empty frame.
     QStringList shown;
     for (QLabel* l : frame_->statusBar()->findChildren<QLabel*>())
@@ -171,18 +174,18 @@ TEST_F(MainFrameTest, StatusIndicators) {
     frame_->Monitor().m_bRunning = true;
     frame_->Settings().m_nConnectKind = 4;
     frame_->UpdateCommandUi();
-    EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndConnection).toStdString(), "Tracewell");
-    EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndEmu).toStdString(), "EMU");
+    EXPECT_EQ(frame_->Status().IndicatorPaneText(cmd::kIndConnection).toStdString(), "Tracewell");
+    EXPECT_EQ(frame_->Status().IndicatorPaneText(cmd::kIndEmu).toStdString(), "EMU");
     frame_->Monitor().m_bConnected = false;
     frame_->UpdateCommandUi();
-    EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndConnection).toStdString(), "DISCONNECT");
-    EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndEmu).toStdString(), "");
+    EXPECT_EQ(frame_->Status().IndicatorPaneText(cmd::kIndConnection).toStdString(), "DISCONNECT");
+    EXPECT_EQ(frame_->Status().IndicatorPaneText(cmd::kIndEmu).toStdString(), "");
 
     // A tool's status message survives a resize of the frame.
-    frame_->SetStatusText("Linking...");
+    frame_->Status().SetStatusText("Linking...");
     frame_->resize(900, 600);
     QTest::qWait(20);
-    EXPECT_EQ(frame_->StatusText().toStdString(), "Linking...");
+    EXPECT_EQ(frame_->Status().StatusText().toStdString(), "Linking...");
 }
 
 // The layout stored from the maximized window comes back with its pane sizes, though the next
@@ -254,7 +257,7 @@ TEST_F(MainFrameTest, ToolReceiverShowsWhatAFakeToolSendsInOrder) {
     ASSERT_TRUE(frame_->RegisterChannel("OakmereReceiverTest"));
     frame_->WaitState().m_bWaitCompiler = 1;
     plat::Process tool;
-    ASSERT_TRUE(tool.Start({bltest::FakeToolPath(), plat::StrPrintf("/HIDE=%08x", frame_->ChannelHandle()),
+    ASSERT_TRUE(tool.Start({bltest::FakeToolPath(), plat::StrPrintf("/HIDE=%08x", frame_->Channel().Handle()),
                             "--code=0x0100", "start", "text:first line\\nsecond line\\n", "value:4:7",
                             "text:10%\\r", "text:20%\\r", "textw:wide \\xc3\\xa4\\n", "text:\\n\\n", "end:2"}));
     EXPECT_EQ(RunWhilePumping(tool), 0);

@@ -29,6 +29,7 @@
 #include "shellapp/application.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/commands.h"
+#include "shellapp/framescreen.h"
 #include "shellapp/mainframe.h"
 #include "debuggerfeature/debugcommands.h"
 #include "projectfeature/projectcommands.h"
@@ -130,7 +131,7 @@ TEST_F(ProjectCommandsTest, BackupAndRestoreFromTheMenusOfTheShownWindow) {
     backup->trigger();
     EXPECT_EQ(messages.texts(), std::vector<std::string>{"Save changes to demo.asm?"});
     EXPECT_EQ(plat::ReadFileBytes(folder + "/demo.asm").value_or("").rfind("; edited\n", 0), 0u);
-    frame_->OnWindowClose();
+    frame_->Screen().CloseActive();
     std::string archive = folder + "/BACKUP/" + name;
     ASSERT_TRUE(plat::FileExists(archive)) << ::testing::PrintToString(messages.texts());
     EXPECT_EQ(OutputLines().back(), "Backup the project to " + archive + " is successful.");

@@ -7,6 +7,9 @@
 #include "shellapp/frameicphost.h"
 #include "debuggerfeature/debugcommands.h"
 #include "projectfeature/projectstate.h"
+#include "shellapp/framechannel.h"
+#include "shellapp/framescreen.h"
+#include "shellapp/framestatusbar.h"
 #include "shellapp/mainframe.h"
 
 namespace shelltest {
@@ -29,14 +32,14 @@ QToolBar* MainWindow::ToolBar(int resourceId) const { return frame_->ToolBar(res
 QMdiArea* MainWindow::MdiArea() const { return frame_->MdiArea(); }
 void MainWindow::UpdateCommandUi() { frame_->UpdateCommandUi(); }
 void MainWindow::OnCommand(uint32_t id) { frame_->OnCommand(id); }
-void MainWindow::OnWindowClose() { frame_->OnWindowClose(); }
+void MainWindow::OnWindowClose() { frame_->Screen().CloseActive(); }
 void MainWindow::ReloadUiTexts() { frame_->ReloadUiTexts(); }
-QString MainWindow::StatusText() const { return frame_->StatusText(); }
-QString MainWindow::IndicatorPaneText(uint32_t indicator) const { return frame_->IndicatorPaneText(indicator); }
+QString MainWindow::StatusText() const { return frame_->Status().StatusText(); }
+QString MainWindow::IndicatorPaneText(uint32_t indicator) const { return frame_->Status().IndicatorPaneText(indicator); }
 
 bool MainWindow::RegisterChannel(const std::string& className) { return frame_->RegisterChannel(className); }
-plat::Hwnd MainWindow::ChannelHandle() const { return frame_->ChannelHandle(); }
-uint32_t MainWindow::OnChannelMessage(const plat::WindowMessage& msg) { return frame_->OnChannelMessage(msg); }
+plat::Hwnd MainWindow::ChannelHandle() const { return frame_->Channel().Handle(); }
+uint32_t MainWindow::OnChannelMessage(const plat::WindowMessage& msg) { return frame_->Channel().OnMessage(msg); }
 
 shellapp::SourceWindows& MainWindow::Sources() const { return frame_->Sources(); }
 shellapp::FindInFiles& MainWindow::Find() const { return frame_->Find(); }

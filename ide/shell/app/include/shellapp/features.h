@@ -21,7 +21,6 @@ class IcpHost;
 // the layout are of use (the handlers are never called).
 void RegisterFeatures(idecore::CommandRegistry& registry, CMainFrame* frame);
 
-void RegisterFrameCommands(idecore::CommandRegistry& registry, CMainFrame* frame);
 // Options > Project Settings and the Tools menu's programs and hardware commands.
 void RegisterToolsFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
 

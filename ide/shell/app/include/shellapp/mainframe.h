@@ -22,6 +22,7 @@
 #include "find/findinfiles.h"
 #include "project/workspace.h"
 #include "projectfeature/projectstate.h"
+#include "shellapp/framecommands.h"
 #include "shellapp/framestate.h"
 #include "shellapp/outputpane.h"
 #include "shellapp/receiver.h"
@@ -36,15 +37,16 @@ class QMdiArea;
 class QMenu;
 class QToolBar;
 
-namespace plat {
-class ChannelQtBridge;
-}
-
 namespace shellapp {
 
 struct ProjectSettingsValues;
 class BuildCommands;
 class CodeConfigCommands;
+class FrameChannel;
+class FrameMenus;
+class FramePanes;
+class FrameScreen;
+class FrameStatusBar;
 class DebugCommands;
 class IcpCommands;
 class IcpHost;
@@ -64,7 +66,6 @@ class CMainFrame : public QMainWindow,
                    public ReceiverHost,
                    public idecore::OutputService,
                    public idecore::FrameStateService,
-                   public idecore::StatusBarService,
                    public idecore::WindowService,
                    public idecore::ToolStateService {
 public:
@@ -75,10 +76,10 @@ public:
     // The creation steps: splash, title, look, bars, status bar, panes. False when something
     // could not be made.
     bool Create();
-    // Registers the window of the channel under the class name (the class that a second instance
-    // and the companion programs look for).
+    // Registers the window's channel under the class name (the class that a second instance and
+    // the companion programs look for).
     bool RegisterChannel(const std::string& className);
-    plat::Hwnd ChannelHandle() const { return hwnd_; }
+    FrameChannel& Channel() const { return *channel_; }
     std::string FrameTitle() const { return title_; }
 
     // What the features are handed in place of the frame.
@@ -133,9 +134,6 @@ public:
     bool TargetConnected() override { return state_.monitor.m_bConnected; }
     uint32_t TickCount() override;
 
-    // Handles one message of the channel (also called by tests with a message in hand).
-    uint32_t OnChannelMessage(const plat::WindowMessage& msg);
-
     // What the features registered, the frame's menus, bars and panes are built from.
     const idecore::CommandRegistry& Registry() const { return registry_; }
     // The command's action (null for an unknown id), a menu by its path ("&View/Watc&h"), and the
@@ -143,9 +141,14 @@ public:
     QAction* Action(uint32_t id) const override;
     QMenu* Menu(const std::string& path) const override;
     QDockWidget* Pane(uint32_t command) const override;
-    QDockWidget* PaneByControlId(int controlId) const;
+    // The docking panes.
+    FramePanes& Panes() const { return *panes_; }
     QToolBar* ToolBar(int resourceId) const override;
-    QMdiArea* MdiArea() const { return mdi_; }
+    QMdiArea* MdiArea() const;
+    // The MDI area and full screen.
+    FrameScreen& Screen() const { return *screen_; }
+    // What the frame's own commands act on.
+    const FrameParts& Parts() const { return parts_; }
 
     // The state behind the enable rules, and their refresh (the framework's idle update).
     FrameState State() const override;
@@ -154,18 +157,11 @@ public:
     FrameState& Settings() { return state_; }
     void SetSearching(bool on) { searching_ = on; }
     void UpdateCommandUi() override;
-    uint32_t ChannelWindow() const override { return static_cast<uint32_t>(hwnd_); }
-    QString IndicatorPaneText(uint32_t indicator) const;
-    // An indicator that no enable rule writes (the counter, the reset line).
-    void SetIndicatorText(uint32_t indicator, const QString& text);
-
-    // Status bar message pane.
-    void SetStatusText(const QString& text) override;
-    QString StatusText() const;
-    void ApplyMenuFontToBars();
-    void ApplyStoredMenuFont();
-    // Shows the font in the menus and re-measures what depends on it.
-    void SetMenuFont(const QFont& font);
+    uint32_t ChannelWindow() const override;
+    // The status bar's message field and indicators.
+    FrameStatusBar& Status() const { return *status_; }
+    // The menu bar and the tool bars.
+    FrameMenus& Menus() const { return *menus_; }
 
     // Commands of the frame.
     void OnCommand(uint32_t id);
@@ -173,12 +169,6 @@ public:
     QWidget* Window() override { return this; }
     void RunCommand(uint32_t id) override { OnCommand(id); }
     void ResetMenuFont() override;
-    void TogglePane(uint32_t command);
-    void OnApplicationLook(uint32_t id);
-    void OnWindowClose();
-    void OnWindowCloseAll();
-    void OnViewFullScreen();
-    void OnMdiTabs();
     void RebuildRecentMenus() override;
     // The texts of the UI language: pane titles, bar titles, indicator widths.
     void ReloadUiTexts();
@@ -231,21 +221,7 @@ private:
     void RestoreDocuments(const project::CQXIdeProject* first);
 
     IdeSession& session_;
-    friend void RegisterFrameCommands(idecore::CommandRegistry& registry, CMainFrame* frame);
 
-    QAction* AddCommand(QMenu* menu, uint32_t id, const QString& text, const QKeySequence& key = {});
-    void ShowIndicator(QLabel* label, const QString& text);
-    // Says the status bar's texts on standard error for a program that drives this one.
-    void SayStatusBar() const;
-    QAction* AddRegisteredCommand(QMenu* menu, const idecore::Command& command);
-    void FillMenu(QMenu* menu, const std::string& path);
-    void CreateMenus();
-    void CreateToolBars();
-    bool CreateStatusBar();
-    bool CreateDockingWindows(bool retitleOnly);
-    void UpdateLanguageMenu();
-    void EnterFullScreen();
-    void LeaveFullScreen();
 
     std::unique_ptr<build::BuildHost> buildHost_;
     FrameState state_;
@@ -254,6 +230,11 @@ private:
     bool monitorBusy_ = false;
     std::string title_;
     idecore::CommandRegistry registry_;
+    std::unique_ptr<FrameStatusBar> status_;
+    std::unique_ptr<FramePanes> panes_;
+    std::unique_ptr<FrameMenus> menus_;
+    std::unique_ptr<FrameScreen> screen_;
+    FrameParts parts_;
     idecore::FrameServices services_;
     std::unique_ptr<DebugCommands> debugger_;
     std::unique_ptr<FindInFiles> find_;
@@ -265,32 +246,13 @@ private:
     std::unique_ptr<ProjectCommands> project_;
     std::unique_ptr<ProjectSetup> setup_;
     std::unique_ptr<SourceWindows> sources_;
-    std::map<uint32_t, QAction*> actions_;
-    std::map<std::string, QMenu*> menus_;
-    std::map<uint32_t, QDockWidget*> panesByCommand_;
-    std::map<int, QDockWidget*> panesById_;
-    std::map<int, QToolBar*> toolBars_;
-    std::vector<std::pair<const idecore::Indicator*, QLabel*>> indicators_;  // in the bar's order
-    QLabel* messagePane_ = nullptr;
-    QMdiArea* mdi_ = nullptr;
-    QMenu* recentProjectMenu_ = nullptr;
-    QMenu* recentBackupMenu_ = nullptr;
-    QMenu* languageMenu_ = nullptr;
-    QToolBar* fullScreenBar_ = nullptr;
-    QByteArray normalState_;
-    QRect normalGeometry_;
-    int32_t m_bMdiTabFlag = 0;
-    plat::Hwnd hwnd_ = 0;
-    std::unique_ptr<plat::ChannelQtBridge> bridge_;
-    uint32_t bringToFront_ = 0;
+    // Last: it goes first, while every part it reaches is still there.
+    std::unique_ptr<FrameChannel> channel_;
 };
 
 struct IdeCommandLine;
 // The host through which the builders reach the frame; what a command-line run asked for is
 // answered from the request.
 std::unique_ptr<build::BuildHost> MakeFrameBuildHost(CMainFrame* frame, IdeCommandLine& request);
-
-// The registered message by which a second instance brings the first one to the front.
-uint32_t BringToFrontMessage();
 
 } // namespace shellapp

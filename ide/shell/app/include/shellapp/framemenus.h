@@ -1,0 +1,81 @@
+// The main window's menu bar and tool bars, built from what the features registered: the actions
+// of the commands, the recent project and backup lists, the language menu, the menus' font, and
+// the enable rules applied to the actions.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "core/commandregistry.h"
+
+class QAction;
+class QFont;
+class QKeySequence;
+class QMainWindow;
+class QMenu;
+class QString;
+class QToolBar;
+
+namespace shellapp {
+
+class FrameStatusBar;
+class IdeSession;
+
+class FrameMenus {
+public:
+    // run is what an action does when triggered; refresh runs the enable rules again (before a
+    // menu opens).
+    FrameMenus(QMainWindow& window, const idecore::CommandRegistry& registry, IdeSession& session,
+               FrameStatusBar& status, std::function<void(uint32_t id)> run, std::function<void()> refresh);
+
+    // The menu bar, then the actions of the commands that no menu shows (their shortcuts act on
+    // the whole window).
+    void CreateMenus();
+    void CreateToolBars();
+
+    // The command's action (null for an unknown id), a menu by its path ("&View/Watc&h"), a tool
+    // bar by its resource id.
+    QAction* Action(uint32_t id) const;
+    QMenu* Menu(const std::string& path) const;
+    QToolBar* ToolBar(int resourceId) const;
+
+    // The File menu's lists of recent projects and backups made afresh.
+    void RebuildRecentMenus();
+
+    // The stored menu font (the default GUI font when none is stored whole).
+    void ApplyStoredMenuFont();
+    // Shows the font in the menus and re-measures what depends on it (the status bar's fields).
+    void SetMenuFont(const QFont& font);
+    void ResetMenuFont();
+    void FitBarsToMenuFont();
+
+    // The enable rules over the state applied to every action.
+    void ApplyRules(const idecore::FrameState& state);
+    // The checks of the tool bars, the status bar, the MDI tabs and the application look.
+    void CheckWindowCommands(bool mdiTabs);
+    // The recent projects wait while the target is connected and runs or is being debugged.
+    void EnableRecentProjects(const idecore::FrameState& state);
+
+private:
+    QAction* AddCommand(QMenu* menu, uint32_t id, const QString& text, const QKeySequence& key);
+    QAction* AddRegisteredCommand(QMenu* menu, const idecore::Command& command);
+    void FillMenu(QMenu* menu, const std::string& path);
+    void UpdateLanguageMenu();
+
+    QMainWindow& window_;
+    const idecore::CommandRegistry& registry_;
+    IdeSession& session_;
+    FrameStatusBar& status_;
+    std::function<void(uint32_t)> run_;
+    std::function<void()> refresh_;
+    std::map<uint32_t, QAction*> actions_;
+    std::map<std::string, QMenu*> menus_;
+    std::map<int, QToolBar*> toolBars_;
+    QMenu* recentProjectMenu_ = nullptr;
+    QMenu* recentBackupMenu_ = nullptr;
+    QMenu* languageMenu_ = nullptr;
+};
+
+} // namespace shellapp

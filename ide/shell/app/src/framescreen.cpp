@@ -1,0 +1,80 @@
+#include "shellapp/framescreen.h"
+
+#include <QDockWidget>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QToolBar>
+
+#include "shellapp/commands.h"
+#include "shellapp/framemenus.h"
+#include "shellapp/idestrings.h"
+
+namespace shellapp {
+
+FrameScreen::FrameScreen(QMainWindow& window, const FrameMenus& menus, bool& fullScreen)
+    : window_(window), menus_(menus), fullScreen_(fullScreen) {}
+
+QMdiArea* FrameScreen::CreateArea() {
+    mdi_ = new QMdiArea(&window_);
+    mdi_->setViewMode(QMdiArea::TabbedView);
+    mdi_->setDocumentMode(true);
+    mdi_->setTabsClosable(true);
+    mdi_->setTabPosition(QTabWidget::North);
+    window_.setCentralWidget(mdi_);
+    return mdi_;
+}
+
+void FrameScreen::CloseActive() {
+    if (QMdiSubWindow* w = mdi_->activeSubWindow()) w->close();
+}
+
+void FrameScreen::CloseAll() {
+    // A child that refuses to close ends the command and stays open.
+    while (QMdiSubWindow* w = mdi_->activeSubWindow()) {
+        if (!w->close()) break;
+    }
+}
+
+void FrameScreen::ToggleTabs() {
+    tabFlag_ = !tabFlag_;
+    mdi_->setViewMode(tabFlag_ ? QMdiArea::SubWindowView : QMdiArea::TabbedView);
+}
+
+void FrameScreen::ToggleFullScreen() {
+    if (fullScreen_)
+        LeaveFullScreen();
+    else
+        EnterFullScreen();
+}
+
+void FrameScreen::EnterFullScreen() {
+    normalState_ = window_.saveState();
+    normalGeometry_ = window_.geometry();
+    for (QDockWidget* d : window_.findChildren<QDockWidget*>()) d->hide();
+    fullScreenBar_ = new QToolBar(QString::fromStdString(IdeString(IDS_FULL_SCREEN)), &window_);
+    fullScreenBar_->setObjectName("FullScreenBar");
+    fullScreenBar_->addAction(menus_.Action(cmd::kViewFullScreen));
+    window_.addToolBar(fullScreenBar_);
+    fullScreenBar_->setFloatable(true);
+    window_.showFullScreen();
+    if (QMdiSubWindow* w = mdi_->activeSubWindow()) w->showMaximized();
+    fullScreen_ = true;
+}
+
+void FrameScreen::LeaveFullScreen() {
+    if (fullScreenBar_) {
+        window_.removeToolBar(fullScreenBar_);
+        delete fullScreenBar_;
+        fullScreenBar_ = nullptr;
+    }
+    window_.showNormal();
+    window_.restoreState(normalState_);
+    window_.menuBar()->show();
+    window_.setGeometry(normalGeometry_);
+    fullScreen_ = false;
+}
+
+} // namespace shellapp
