@@ -70,6 +70,8 @@ class OutputService {
 public:
     virtual ~OutputService() = default;
     virtual void AppendOutputText(const std::string& text) = 0;
+    // The last line written again (a tool's progress).
+    virtual void ReplaceLastOutputLine(const std::string& text) = 0;
     virtual void AppendOutputError(const std::string& text) = 0;
     // The pane emptied, before the lines of a new report.
     virtual void ClearOutput() = 0;

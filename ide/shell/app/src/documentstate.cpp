@@ -3,6 +3,7 @@
 // its line, when the project is opened again.
 #include "shellapp/documentstate.h"
 
+#include <QWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -11,7 +12,6 @@
 #include "editor/textview.h"
 #include "project/project.h"
 #include "project/windowstate.h"
-#include "shellapp/mainframe.h"
 #include "editorfeature/sourceview.h"
 #include "editorfeature/sourcewindows.h"
 
@@ -23,7 +23,7 @@ constexpr const char* kSourceTemplate = "Source";
 
 class FrameWindows : public project::WindowHost {
 public:
-    explicit FrameWindows(CMainFrame* frame) : frame_(frame) {}
+    FrameWindows(QWidget* frame, SourceWindows& sources) : frame_(frame), sources_(sources) {}
 
     project::WINDOWPLACEMENT MainPlacement() override {
         project::WINDOWPLACEMENT wp;
@@ -56,7 +56,7 @@ public:
     void ApplyMainPlacement(const project::WINDOWPLACEMENT&) override {}
     bool HasTemplate(const std::string& name) override { return name == kSourceTemplate; }
     int OpenDocument(const std::string&, const std::string& path) override {
-        shellapp::SourceView* v = frame_->Sources().OpenSourceAt(path, 0);
+        shellapp::SourceView* v = sources_.OpenSourceAt(path, 0);
         if (!v) return -1;
         opened_.push_back(v);
         return static_cast<int>(opened_.size()) - 1;
@@ -75,7 +75,7 @@ public:
 private:
     std::vector<shellapp::SourceView*> Views() {
         std::vector<shellapp::SourceView*> out;
-        for (QMdiSubWindow* w : frame_->MdiArea()->subWindowList())
+        for (QMdiSubWindow* w : sources_.MdiArea()->subWindowList())
             if (auto* v = dynamic_cast<shellapp::SourceView*>(w->widget()); v && !v->Path().empty()) out.push_back(v);
         return out;
     }
@@ -83,27 +83,19 @@ private:
         return doc >= 0 && static_cast<size_t>(doc) < opened_.size() ? opened_[static_cast<size_t>(doc)] : nullptr;
     }
 
-    CMainFrame* frame_;
+    QWidget* frame_;
+    SourceWindows& sources_;
     std::vector<shellapp::SourceView*> opened_;
 };
 
 } // namespace
 
-project::WindowHost* FrameWindowHost(CMainFrame* frame) {
-    static std::unique_ptr<FrameWindows> host;
-    static CMainFrame* of = nullptr;
-    if (!frame) return nullptr;
-    if (!host || of != frame) {
-        host = std::make_unique<FrameWindows>(frame);
-        of = frame;
-    }
-    return host.get();
+std::unique_ptr<project::WindowHost> MakeFrameWindowHost(QWidget* frame, SourceWindows& sources) {
+    return std::make_unique<FrameWindows>(frame, sources);
 }
 
-project::WindowHost* CMainFrame::DocumentWindows() { return FrameWindowHost(this); }
-
-void ReopenProjectDocuments(CMainFrame* frame, const project::CQXIdeProject& project) {
-    FrameWindows host(frame);
+void ReopenProjectDocuments(QWidget* frame, SourceWindows& sources, const project::CQXIdeProject& project) {
+    FrameWindows host(frame, sources);
     project.m_WorkSpace.Restore(host, project.GetFilePath(), nullptr);
 }
 

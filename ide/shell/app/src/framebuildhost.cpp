@@ -14,6 +14,8 @@
 #include "hardware/dataeditors.h"
 #include "shellapp/frameicphost.h"
 #include "shellapp/framechannel.h"
+#include "shellapp/features.h"
+#include "shellapp/featureset.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/oem.h"
 
@@ -51,7 +53,7 @@ public:
     }
     int32_t AdapterState() override { return frame_->Settings().m_nConnectState; }
     void DownloaderMessage(uint32_t dwData, std::string_view bytes) override {
-        ShowToolMessageText(*frame_, dwData, bytes);
+        ShowToolMessageText(frame_->Features().Receiver(), dwData, bytes);
     }
     build::CommandLineRequest Requested() override {
         const double v = request_.m_dVoltage;

@@ -19,8 +19,8 @@ void CMainFrame::FollowOpenedProject() {
 void CMainFrame::RestoreDocuments(const project::CQXIdeProject* first) {
     project::CQXIdeProject* p = GetCurrentProject();
     if (p && !p->m_bDefault && !session_.CommandLine().IsCommandLineMode() && first)
-        ReopenProjectDocuments(this, *first);
-    SourceBackupProjectOpened(sources_.get());
+        ReopenProjectDocuments(this, Sources(), *first);
+    SourceBackupProjectOpened(&Sources());
 }
 
 } // namespace shellapp

@@ -56,6 +56,7 @@
 #include "debuggerfeature/debugsession.h"
 #include "projectfeature/documentpane.h"
 #include "editorfeature/editorcommands.h"
+#include "shellapp/featureset.h"
 #include "shellapp/features.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
@@ -92,50 +93,22 @@ CMainFrame::CMainFrame(IdeSession& session, QWidget* parent) : QMainWindow(paren
     screen_ = std::make_unique<FrameScreen>(*this, *menus_, state_.fullScreen);
     parts_ = {.window = this, .session = &session_, .menus = menus_.get(), .screen = screen_.get(),
               .language = &languageCommand, .restoreDefaultLayout = [this] { OnRestoreDefaultLayout(); }};
-    channel_ = std::make_unique<FrameChannel>(*this, *this, wait_, [this] { UpdateCommandUi(); });
-    debugger_ = std::make_unique<DebugCommands>(&services_, this, this);
-    setup_ = std::make_unique<ProjectSetup>(
-        &services_, ProjectSetup::WindowParts{
-                        .documentWindows = [this] { return DocumentWindows(); },
-                        .projectsChanged =
-                            [this] {
-                                if (CClassView* classView = sources_->ClassView()) classView->RefreshForActiveProject();
-                            },
-                        .editSettings = [this](int startPage) { EditProjectSettings(startPage); },
-                        .tellLater = [this](const std::string& text) { PostWorkerMessage(text); },
-                        .projectOpened = [this] { FollowOpenedProject(); },
-                        .restoreDocuments = [this](const project::CQXIdeProject* first) { RestoreDocuments(first); }});
-    services_ = {.output = this, .projects = setup_.get(), .frame = this, .statusBar = status_.get(), .window = this,
-                 .target = &debugger_->Target(), .tools = this, .buildState = setup_.get(), .projectSetup = setup_.get(),
+    services_ = {.output = this, .frame = this, .statusBar = status_.get(), .window = this, .tools = this,
                  .session = &session_};
-    sources_ = std::make_unique<SourceWindows>(nullptr, services_);
-    sources_->debugColoursShown = [this] { return DebugCommands::DebugColoursShown(state_); };
-    sources_->addWatchVariable = [this](const std::string& text) { debugger_->AddWatchVariable(text); };
-    services_.documents = sources_.get();
-    find_ = std::make_unique<FindInFiles>(&services_, session_);
-    services_.find = find_.get();
-    options_ = std::make_unique<OptionCommands>(&services_);
-    services_.options = options_.get();
-    buildHost_ = MakeFrameBuildHost(this, session_.CommandLine());
-    build_ = std::make_unique<BuildCommands>(&services_, *buildHost_);
-    codeConfig_ = std::make_unique<CodeConfigCommands>(&services_);
-    project_ = std::make_unique<ProjectCommands>(&services_);
-    setup_->AttachCommands(project_.get());
-    build_->releaseTarget = [] { StopLcdSimulator(); };
-    build_->saveDataEditor = [this] { SaveOpenDataEditor(services_); };
-    services_.buildHost = buildHost_.get();
-    icpHost_ = MakeFrameIcpHost(this, *buildHost_);
-    icp_ = std::make_unique<IcpCommands>(&services_, *icpHost_);
+    ProjectSetup::WindowParts project;
+    project.editSettings = [this](int startPage) { EditProjectSettings(startPage); };
+    project.tellLater = [this](const std::string& text) { PostWorkerMessage(text); };
+    project.projectOpened = [this] { FollowOpenedProject(); };
+    project.restoreDocuments = [this](const project::CQXIdeProject* first) { RestoreDocuments(first); };
+    features_ = std::make_unique<FeatureSet>(this, state_, std::move(project), services_, session_);
+    channel_ = std::make_unique<FrameChannel>(*this, features_->Receiver(), wait_, [this] { UpdateCommandUi(); });
     state_.ownBrand = OwnBrand();
 }
 
 CMainFrame::~CMainFrame() {
-    // The class view's workers read the projects, which go with this frame's members.
-    if (CClassView* classView = sources_->ClassView()) classView->WaitAllThreads();
     // The panes report their hiding while the window goes; this frame is gone by then.
     panes_->Disconnect();
     channel_->Close();
-    build_->DeleteBuilder();
 }
 
 bool CMainFrame::Create() {
@@ -149,9 +122,9 @@ bool CMainFrame::Create() {
                                                 ? session_.Stores().profile.GetInt("", "ApplicationLook", cmd::kAppLookOwn)
                                                 : (OwnBrand() ? cmd::kAppLookOwn : Brand().m_nAppLookDefault)));
 
-    sources_->SetMdiArea(screen_->CreateArea());
+    Sources().SetMdiArea(screen_->CreateArea());
 
-    RegisterFeatures(registry_, this);
+    features_->Register(registry_, parts_);
     menus_->CreateMenus();
     menus_->CreateToolBars();
     if (!status_->Create()) return false;
@@ -176,25 +149,33 @@ uint32_t CMainFrame::TickCount() {
     return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-project::CQXIdeProject* CMainFrame::GetCurrentProject() { return setup_->CurrentProject(); }
-project::CProjectWorkspace& CMainFrame::Workspace() { return setup_->Workspace(); }
-chipinfo::CChipInfo& CMainFrame::BuildChip() { return setup_->BuildChip(); }
-void CMainFrame::LoadProjectChip(bool refreshDocuments, bool full) { setup_->LoadProjectChip(refreshDocuments, full); }
-int CMainFrame::ApplyStartProject() { return setup_->ApplyStartProject(); }
+FindInFiles& CMainFrame::Find() const { return features_->Find(); }
+OptionCommands& CMainFrame::Options() const { return features_->Options(); }
+BuildCommands& CMainFrame::Build() const { return features_->Build(); }
+IcpCommands& CMainFrame::Icp() const { return features_->Icp(); }
+DebugCommands& CMainFrame::Debugger() const { return features_->Debugger(); }
+SourceWindows& CMainFrame::Sources() const { return features_->Sources(); }
+ProjectSetup& CMainFrame::Projects() const { return features_->Projects(); }
+CodeConfigCommands& CMainFrame::CodeConfig() const { return features_->CodeConfig(); }
+ProjectCommands& CMainFrame::Project() const { return features_->Project(); }
+uint32_t CMainFrame::OpenProject(const std::string& path) { return Projects().OpenProject(path); }
+project::CQXIdeProject* CMainFrame::GetCurrentProject() { return Projects().CurrentProject(); }
+project::CProjectWorkspace& CMainFrame::Workspace() { return Projects().Workspace(); }
+chipinfo::CChipInfo& CMainFrame::BuildChip() { return Projects().BuildChip(); }
+project::WindowHost* CMainFrame::DocumentWindows() { return features_->DocumentWindows(); }
+void CMainFrame::LoadProjectChip(bool refreshDocuments, bool full) { Projects().LoadProjectChip(refreshDocuments, full); }
+int CMainFrame::ApplyStartProject() { return Projects().ApplyStartProject(); }
 bool CMainFrame::OnAddProjectFile(const std::string& path, uint32_t wParam, bool refreshViews) {
-    return setup_->OnAddProjectFile(path, wParam, refreshViews);
+    return Projects().OnAddProjectFile(path, wParam, refreshViews);
 }
-bool CMainFrame::OnRemoveProjectFile(const std::string& path) { return setup_->OnRemoveProjectFile(path); }
-void CMainFrame::OnDeleteProject(project::CQXIdeProject* project) { setup_->OnDeleteProject(project); }
+bool CMainFrame::OnRemoveProjectFile(const std::string& path) { return Projects().OnRemoveProjectFile(path); }
+void CMainFrame::OnDeleteProject(project::CQXIdeProject* project) { Projects().OnDeleteProject(project); }
 
-void CMainFrame::AttachProjectPane(CProjectPane* pane) {
-    setup_->AttachProjectPane(pane);
-    services_.projectTree = pane;
-}
-CProjectPane* CMainFrame::ProjectPane() const { return setup_->ProjectPane(); }
-void CMainFrame::AttachDocumentPane(CDocumentWnd* pane) { setup_->AttachDocumentPane(pane); }
-CDocumentWnd* CMainFrame::DocumentPane() const { return setup_->DocumentPane(); }
-void CMainFrame::RefreshProjectTree() { setup_->RefreshProjectTree(); }
+void CMainFrame::AttachProjectPane(CProjectPane* pane) { features_->AttachProjectPane(pane); }
+CProjectPane* CMainFrame::ProjectPane() const { return Projects().ProjectPane(); }
+void CMainFrame::AttachDocumentPane(CDocumentWnd* pane) { Projects().AttachDocumentPane(pane); }
+CDocumentWnd* CMainFrame::DocumentPane() const { return Projects().DocumentPane(); }
+void CMainFrame::RefreshProjectTree() { Projects().RefreshProjectTree(); }
 
 QAction* CMainFrame::Action(uint32_t id) const { return menus_->Action(id); }
 QMenu* CMainFrame::Menu(const std::string& path) const { return menus_->Menu(path); }
@@ -221,21 +202,17 @@ FrameState CMainFrame::State() const {
     s.m_bWaitBuildScript = wait_.m_bWaitBuildScript;
     s.searching = self->IsSearching();
     s.ownBrand = OwnBrand();
-    sources_->FillState(s);
+    Sources().FillState(s);
     return s;
 }
 
-void CMainFrame::RefreshRamMonitor() { debugger_->RefreshRamMonitor(); }
+int32_t CMainFrame::IceBoardType() const { return Debugger().m_nIceBoardType; }
 
-void CMainFrame::ConsoleRequest(uint16_t request, std::string_view payload) { debugger_->ConsoleRequest(request, payload); }
-
-int32_t CMainFrame::IceBoardType() const { return debugger_->m_nIceBoardType; }
-
-void CMainFrame::SetIceBoardType(int32_t type) { debugger_->m_nIceBoardType = type; }
+void CMainFrame::SetIceBoardType(int32_t type) { Debugger().m_nIceBoardType = type; }
 
 void CMainFrame::UpdateCommandUi() {
     FrameState s = State();
-    sources_->SetDebugColoursShown(DebugCommands::DebugColoursShown(state_));
+    Sources().SetDebugColoursShown(DebugCommands::DebugColoursShown(state_));
     menus_->ApplyRules(s);
     // Pane commands: checked while the pane is visible; enabled unless a rule of theirs says.
     panes_->CheckCommands([this](uint32_t id) { return Action(id); });
@@ -244,9 +221,9 @@ void CMainFrame::UpdateCommandUi() {
     menus_->EnableRecentProjects(s);
 }
 
-OutputPane* CMainFrame::BuildOutput() const { return build_->Output(); }
+OutputPane* CMainFrame::BuildOutput() const { return Build().Output(); }
 
-bool CMainFrame::IsSearching() { return searching_ || find_->IsSearching(); }
+bool CMainFrame::IsSearching() { return Find().IsSearching(); }
 
 // ---------------------------------------------------------------- output
 
@@ -259,7 +236,7 @@ void CMainFrame::AppendOutputText(const std::string& text) {
     QDockWidget* out = Pane(cmd::kPaneOutput);
     if (out && out->isHidden()) out->show();
     const bool searching = IsSearching();
-    OutputPane* view = searching ? find_->FindOutput() : BuildOutput();
+    OutputPane* view = searching ? Find().FindOutput() : BuildOutput();
     if (searching) Pane(cmd::kPaneFindInFiles)->show();
     view->AppendLine(Q(line));
 }
@@ -300,7 +277,7 @@ void CMainFrame::OnCommand(uint32_t id) {
         UpdateCommandUi();
         return;
     }
-    if (id >= cmd::kEditClear && id <= cmd::kEditRedo && sources_->RouteEditCommand(id)) return;
+    if (id >= cmd::kEditClear && id <= cmd::kEditRedo && Sources().RouteEditCommand(id)) return;
     if (const idecore::Command* c = registry_.Find(id); c && c->handler) c->handler();
     UpdateCommandUi();
 }
@@ -318,7 +295,7 @@ void CMainFrame::ReloadUiTexts() {
     for (auto [bar, title] : kBars)
         if (QToolBar* tb = ToolBar(bar)) tb->setWindowTitle(Q(IdeString(title)));
     for (const auto& retitle : registry_.TextsChanged()) retitle();
-    icp_->ApplyButtonBrand();
+    Icp().ApplyButtonBrand();
     RefreshProjectTree();
     // The RAM monitor builds its texts when it opens.
     if (CRamMonDlg* monitor = CRamMonDlg::Of(this); monitor && monitor->isVisible()) {
@@ -327,13 +304,11 @@ void CMainFrame::ReloadUiTexts() {
         CRamMonDlg::Open(this);
     }
     if (CDocumentWnd* documents = DocumentPane()) documents->Refresh();
-    if (CClassView* classView = sources_->ClassView())
+    if (CClassView* classView = Sources().ClassView())
         if (auto* pane = dynamic_cast<CClassWnd*>(classView->parentWidget())) pane->ReloadCaptions();
     menus_->FitBarsToMenuFont();
     UpdateCommandUi();
 }
-
-void CMainFrame::ImportCodeConfigResults(const ProjectRequest& request) { codeConfig_->ImportCodeConfigResults(request); }
 
 void CMainFrame::RestoreStoredLayout(const QByteArray& layout) {
     if (QScreen* s = screen()) resize(s->availableGeometry().size());
@@ -417,49 +392,6 @@ void CMainFrame::keyReleaseEvent(QKeyEvent* event) {
         return;
     }
     QMainWindow::keyReleaseEvent(event);
-}
-
-// ---------------------------------------------------------------- the frame's own commands
-
-namespace {
-
-// The session the features are registered with for their rules alone: its handlers never run.
-IdeSession& RulesSession() {
-    static IdeSession none;
-    return none;
-}
-
-} // namespace
-
-void RegisterFeatures(idecore::CommandRegistry& r, CMainFrame* frame) {
-    RegisterFrameCommands(r, frame ? &frame->Parts() : nullptr);
-    RegisterEditorFeature(r, frame ? &frame->Sources() : nullptr);
-    RegisterFindFeature(r, frame ? &frame->Find() : nullptr);
-    ProjectFeature project;
-    if (frame) {
-        project = {.commands = &frame->Project(),
-                   .codeConfig = &frame->CodeConfig(),
-                   .treeMade = [frame](CProjectPane* pane) { frame->AttachProjectPane(pane); },
-                   .documentsMade = [frame](CDocumentWnd* pane) { frame->AttachDocumentPane(pane); }};
-    }
-    RegisterProjectFeature(r, frame ? &frame->Services() : nullptr, project);
-    RegisterOptionsFeature(r, frame ? &frame->Options() : nullptr);
-    RegisterToolsFeature(r, frame);
-    RegisterBuildFeature(r, frame ? &frame->Build() : nullptr);
-    RegisterDebuggerFeature(r, frame ? &frame->Debugger() : nullptr, [frame] { return MakeFrameDebugHost(frame); });
-    // The source views' tips show the variable under the mouse with its value.
-    SetValueTipText([](SourceView* view, int line, int character) {
-        return ValueTipText(view->window(), view->Buffer(), line, character);
-    });
-    // The build tells the debug session of its start and end.
-    if (frame)
-        r.AddSetup([frame] {
-            DebugSession* session = DebugSession::Of(frame);
-            if (!session) return;
-            frame->Build().onBuildStarting = [session] { session->OnBuildStarting(); };
-            frame->Build().onBuildFinished = [session](bool ok) { session->OnBuildFinished(ok); };
-        });
-    RegisterHelpFeature(r, frame ? &frame->Services() : nullptr, frame ? frame->Session() : RulesSession());
 }
 
 } // namespace shellapp

@@ -905,13 +905,13 @@ void CMainFrame::EditProjectSettings(int startPage) {
             // The default project keeps its search folders only.
             p->m_listIncludeDir = after.includeDirs;
             p->m_listLibDir = after.libDirs;
-            setup_->ApplyProjectPaths(p->m_nCrossToolVendor);
+            Projects().ApplyProjectPaths(p->m_nCrossToolVendor);
         }
     } else {
         unbonded::GetUnbondedPinTables() = std::move(tables);
-        if (setup_->m_bNewProjectPending) p->UpdateStartupFile();
+        if (Projects().m_bNewProjectPending) p->UpdateStartupFile();
     }
-    setup_->m_bNewProjectPending = 0;
+    Projects().m_bNewProjectPending = 0;
     setEnabled(true);
     UpdateCommandUi();
 }
@@ -920,7 +920,7 @@ void CMainFrame::ApplyProjectSettings(const ProjectSettingsValues& before, const
     project::CQXIdeProject* p = GetCurrentProject();
     if (!p || p->m_bDefault) return;
     p->m_bModified = 1;
-    setup_->m_bProjectChanged = 1;
+    Projects().m_bProjectChanged = 1;
 
     const bool chainChanged =
         before.vendor != after.vendor || before.compilerId != after.compilerId || before.toolInvalid;
@@ -947,7 +947,7 @@ void CMainFrame::ApplyProjectSettings(const ProjectSettingsValues& before, const
     // The project's copies of the printf files follow the printf setting.
     if (after.printfType != before.printfType || after.printfType != 0) {
         p->m_nPrintfType = after.printfType;
-        setup_->SyncPrintfFilesForSetting(before.printfType);
+        Projects().SyncPrintfFilesForSetting(before.printfType);
     }
 
     const bool chipChanged = !plat::IEquals(before.chip, after.chip);
@@ -1032,9 +1032,9 @@ void CMainFrame::ApplyProjectSettings(const ProjectSettingsValues& before, const
     if (!plat::IEquals(oldOut, after.outputDir)) p->m_sOutputDir = ResolveOutputFolder(after.outputDir, p->m_sProjectDirectory);
     p->m_listIncludeDir.assign(after.includeDirs.begin(), after.includeDirs.end());
     p->m_listLibDir.assign(after.libDirs.begin(), after.libDirs.end());
-    setup_->ApplyProjectPaths(p->m_nCrossToolVendor);
+    Projects().ApplyProjectPaths(p->m_nCrossToolVendor);
     LoadProjectChip(true, true);
-    setup_->m_bRebuildNeeded = 1;
+    Projects().m_bRebuildNeeded = 1;
     RefreshProjectTree();
     UpdateCommandUi();
 }

@@ -23,6 +23,7 @@
 #include "shellapp/commands.h"
 #include "debuggerfeature/debugsession.h"
 #include "debuggerfeature/icelink.h"
+#include "shellapp/features.h"
 #include "shellapp/mainframe.h"
 #include "debuggerfeature/debugcommands.h"
 #include "shellapp/ideprofile.h"

@@ -30,6 +30,7 @@
 #include "shellapp/cmdline.h"
 #include "shellapp/commands.h"
 #include "shellapp/framescreen.h"
+#include "shellapp/featureset.h"
 #include "shellapp/mainframe.h"
 #include "debuggerfeature/debugcommands.h"
 #include "projectfeature/projectcommands.h"
@@ -335,7 +336,7 @@ TEST_F(ProjectCommandsTest, ProjectFromParametersGetsTheToolChainDefinesForItsRo
         r.chip = c.chip;
         r.toolChain = c.kind;
         r.sources = "main.asm;extra.asm;";
-        ASSERT_EQ(frame_->CreateProject(r), 1u) << c.chip;
+        ASSERT_EQ(frame_->Features().Receiver().CreateProject(r), 1u) << c.chip;
         project::CQXIdeProject* p = frame_->GetCurrentProject();
         EXPECT_EQ(p->m_listOfSymDef, c.defines) << c.kind << " " << c.chip;
         std::vector<std::string> sources;

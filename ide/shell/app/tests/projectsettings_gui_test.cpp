@@ -35,6 +35,7 @@
 #include "platform/ini.h"
 #include "platform/window.h"
 #include "shellapp/commands.h"
+#include "shellapp/featureset.h"
 #include "shellapp/mainframe.h"
 #include "projectfeature/codeconfig.h"
 #include "shellapp/projectsettings.h"
@@ -738,7 +739,7 @@ TEST_F(ProjectSettingsTest, ACodeConfigurationUpdateStaysInTheProjectFolder) {
     request.sourceFolder = gen;
     request.sources = files;
     request.codeConfig = true;
-    frame_->ImportCodeConfigResults(request);
+    frame_->Features().Receiver().ImportCodeConfigResults(request);
 
     EXPECT_EQ(plat::ReadFileBytes(main).value_or(""), "int user_edit;\n");
     EXPECT_EQ(plat::ReadFileBytes(folder_ + "/pinforge.c").value_or(""), "pf\n");
@@ -762,7 +763,7 @@ TEST_F(ProjectSettingsTest, ACodeConfigurationUpdateStaysInTheProjectFolder) {
     // Another identity asks first; No leaves the project and the exchange file alone.
     put("Config", "GUID", "{B2}");
     messages_.QueueAnswer(plat::IDNO);
-    frame_->ImportCodeConfigResults(request);
+    frame_->Features().Receiver().ImportCodeConfigResults(request);
     ASSERT_EQ(messages_.texts().size(), 1u);
     EXPECT_NE(messages_.texts()[0].find("not compatible with Pinforge"), std::string::npos);
     EXPECT_TRUE(plat::FileExists(exchange));

@@ -15,15 +15,20 @@ namespace shellapp {
 
 class CMainFrame;
 class DebugHost;
+struct IdeCommandLine;
+class FeatureSet;
 class IcpHost;
 
-// Every feature, the frame's own commands first. The frame may be null: then only the rules and
-// the layout are of use (the handlers are never called).
-void RegisterFeatures(idecore::CommandRegistry& registry, CMainFrame* frame);
+// Every feature, the frame's own commands first. The feature set may be null: then only the rules
+// and the layout are of use (the handlers are never called).
+void RegisterFeatures(idecore::CommandRegistry& registry, FeatureSet* features);
 
 // Options > Project Settings and the Tools menu's programs and hardware commands.
 void RegisterToolsFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
 
+// The host through which the builders reach the frame; what a command-line run asked for is
+// answered from the request.
+std::unique_ptr<build::BuildHost> MakeFrameBuildHost(CMainFrame* frame, IdeCommandLine& request);
 // The in-circuit programming's host over the frame, iceport's adapter entries, the debugger's
 // target and the builders' host (the adapter's firmware check).
 std::unique_ptr<IcpHost> MakeFrameIcpHost(CMainFrame* frame, build::BuildHost& builds);

@@ -48,6 +48,7 @@ class FramePanes;
 class FrameScreen;
 class FrameStatusBar;
 class DebugCommands;
+class FeatureSet;
 class IcpCommands;
 class IcpHost;
 class OptionCommands;
@@ -63,7 +64,6 @@ class CDocumentWnd;
 
 // The frame offers the features its services through the narrow interfaces of the core.
 class CMainFrame : public QMainWindow,
-                   public ReceiverHost,
                    public idecore::OutputService,
                    public idecore::FrameStateService,
                    public idecore::WindowService,
@@ -85,19 +85,15 @@ public:
     // What the features are handed in place of the frame.
     const idecore::FrameServices& Services() const { return services_; }
     IdeSession& Session() const { return session_; }
-    FindInFiles& Find() const { return *find_; }
-    OptionCommands& Options() const { return *options_; }
-    // The Build menu's commands and the Output pane, the build's.
-    BuildCommands& Build() const { return *build_; }
-    // Tools > ICP (for development) and the in-circuit programming of a build.
-    IcpCommands& Icp() const { return *icp_; }
-    // The debugger's debug target, memory images and boards, the debugger's.
-    DebugCommands& Debugger() const { return *debugger_; }
-    // The source windows of the MDI area, the editor's.
-    SourceWindows& Sources() const { return *sources_; }
-
-    // The workspace, the chip record and the build marks, the project feature's.
-    ProjectSetup& Projects() const { return *setup_; }
+    // The features' objects.
+    FeatureSet& Features() const { return *features_; }
+    FindInFiles& Find() const;
+    OptionCommands& Options() const;
+    BuildCommands& Build() const;
+    IcpCommands& Icp() const;
+    DebugCommands& Debugger() const;
+    SourceWindows& Sources() const;
+    ProjectSetup& Projects() const;
     project::CQXIdeProject* GetCurrentProject();
     project::CProjectWorkspace& Workspace();
     chipinfo::CChipInfo& BuildChip();
@@ -120,19 +116,13 @@ public:
     CDocumentWnd* DocumentPane() const;
     void RefreshProjectTree();
 
-    // ReceiverHost
-    uint32_t OpenProject(const std::string& path) override { return setup_->OpenProject(path); }
-    uint32_t CreateProject(const ProjectRequest& request) override { return setup_->CreateProject(request); }
-    void ImportCodeConfigResults(const ProjectRequest& request) override;
-    // The code configuration tool of the project (Tools > Pinforge), the project's.
-    CodeConfigCommands& CodeConfig() const { return *codeConfig_; }
-    // The Project menu's commands, the project's.
-    ProjectCommands& Project() const { return *project_; }
-    void RefreshRamMonitor() override;
-    void ConsoleRequest(uint16_t request, std::string_view payload) override;
-    bool IsSearching() override;
-    bool TargetConnected() override { return state_.monitor.m_bConnected; }
-    uint32_t TickCount() override;
+    uint32_t OpenProject(const std::string& path);
+    CodeConfigCommands& CodeConfig() const;
+    ProjectCommands& Project() const;
+    // A find in files runs.
+    bool IsSearching();
+    // Milliseconds.
+    uint32_t TickCount();
 
     // What the features registered, the frame's menus, bars and panes are built from.
     const idecore::CommandRegistry& Registry() const { return registry_; }
@@ -155,7 +145,6 @@ public:
     ToolWaitState& WaitState() { return wait_; }
     MonitorState& Monitor() { return state_.monitor; }
     FrameState& Settings() { return state_; }
-    void SetSearching(bool on) { searching_ = on; }
     void UpdateCommandUi() override;
     uint32_t ChannelWindow() const override;
     // The status bar's message field and indicators.
@@ -223,10 +212,8 @@ private:
     IdeSession& session_;
 
 
-    std::unique_ptr<build::BuildHost> buildHost_;
     FrameState state_;
     ToolWaitState wait_;
-    bool searching_ = false;
     bool monitorBusy_ = false;
     std::string title_;
     idecore::CommandRegistry registry_;
@@ -236,23 +223,9 @@ private:
     std::unique_ptr<FrameScreen> screen_;
     FrameParts parts_;
     idecore::FrameServices services_;
-    std::unique_ptr<DebugCommands> debugger_;
-    std::unique_ptr<FindInFiles> find_;
-    std::unique_ptr<OptionCommands> options_;
-    std::unique_ptr<BuildCommands> build_;
-    std::unique_ptr<IcpHost> icpHost_;
-    std::unique_ptr<IcpCommands> icp_;
-    std::unique_ptr<CodeConfigCommands> codeConfig_;
-    std::unique_ptr<ProjectCommands> project_;
-    std::unique_ptr<ProjectSetup> setup_;
-    std::unique_ptr<SourceWindows> sources_;
+    std::unique_ptr<FeatureSet> features_;
     // Last: it goes first, while every part it reaches is still there.
     std::unique_ptr<FrameChannel> channel_;
 };
-
-struct IdeCommandLine;
-// The host through which the builders reach the frame; what a command-line run asked for is
-// answered from the request.
-std::unique_ptr<build::BuildHost> MakeFrameBuildHost(CMainFrame* frame, IdeCommandLine& request);
 
 } // namespace shellapp

@@ -1,0 +1,165 @@
+#include "shellapp/featureset.h"
+
+#include <chrono>
+
+#include "build/buildhost.h"
+#include "project/windowstate.h"
+
+#include "buildfeature/buildcommands.h"
+#include "debuggerfeature/debugcommands.h"
+#include "debuggerfeature/debuggerfeature.h"
+#include "debuggerfeature/debugsession.h"
+#include "debuggerfeature/valuetip.h"
+#include "editorfeature/classview.h"
+#include "editorfeature/editorfeature.h"
+#include "editorfeature/sourcewindows.h"
+#include "editorfeature/sourceview.h"
+#include "editorfeature/tipwindow.h"
+#include "find/findinfiles.h"
+#include "hardware/dataeditors.h"
+#include "help/helpfeature.h"
+#include "icpfeature/icp.h"
+#include "options/optioncommands.h"
+#include "projectfeature/codeconfig.h"
+#include "projectfeature/projectcommands.h"
+#include "projectfeature/projectfeature.h"
+#include "projectfeature/projectpane.h"
+#include "projectfeature/projectstate.h"
+#include "shellapp/documentstate.h"
+#include "shellapp/framecommands.h"
+#include "shellapp/features.h"
+#include "shellapp/lcdsimulator.h"
+#include "shellapp/session.h"
+
+namespace shellapp {
+
+namespace {
+
+// What the window channel's messages ask: the projects, the code configuration tool's records,
+// the RAM monitor and the debugger console, and the window's output pane and state.
+class ChannelReceiver : public ReceiverHost {
+public:
+    ChannelReceiver(idecore::OutputService& output, const idecore::FrameState& state, FeatureSet& features)
+        : output_(output), state_(state), features_(features) {}
+
+    void AppendOutputText(const std::string& text) override { output_.AppendOutputText(text); }
+    void ReplaceLastOutputLine(const std::string& text) override { output_.ReplaceLastOutputLine(text); }
+    uint32_t OpenProject(const std::string& path) override { return features_.Projects().OpenProject(path); }
+    uint32_t CreateProject(const ProjectRequest& request) override { return features_.Projects().CreateProject(request); }
+    void ImportCodeConfigResults(const ProjectRequest& request) override {
+        features_.CodeConfig().ImportCodeConfigResults(request);
+    }
+    void RefreshRamMonitor() override { features_.Debugger().RefreshRamMonitor(); }
+    void ConsoleRequest(uint16_t request, std::string_view payload) override {
+        features_.Debugger().ConsoleRequest(request, payload);
+    }
+    bool IsSearching() override { return features_.Find().IsSearching(); }
+    bool TargetConnected() override { return state_.monitor.m_bConnected; }
+    uint32_t TickCount() override {
+        using namespace std::chrono;
+        return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    }
+
+private:
+    idecore::OutputService& output_;
+    const idecore::FrameState& state_;
+    FeatureSet& features_;
+};
+
+} // namespace
+
+FeatureSet::FeatureSet(CMainFrame* frame, const idecore::FrameState& state, ProjectSetup::WindowParts projectParts,
+                       idecore::FrameServices& services, IdeSession& session)
+    : frame_(frame), state_(state), services_(services), session_(session) {
+    receiver_ = std::make_unique<ChannelReceiver>(*services_.output, state_, *this);
+    debugger_ = std::make_unique<DebugCommands>(&services_, services_.window->Window(), services_.frame);
+    projectParts.documentWindows = [this] { return DocumentWindows(); };
+    projectParts.projectsChanged = [this] {
+        if (CClassView* classView = sources_->ClassView()) classView->RefreshForActiveProject();
+    };
+    setup_ = std::make_unique<ProjectSetup>(&services_, std::move(projectParts));
+    services_.projects = setup_.get();
+    services_.target = &debugger_->Target();
+    services_.buildState = setup_.get();
+    services_.projectSetup = setup_.get();
+    sources_ = std::make_unique<SourceWindows>(nullptr, services_);
+    sources_->debugColoursShown = [this] { return DebugCommands::DebugColoursShown(state_); };
+    sources_->addWatchVariable = [this](const std::string& text) { debugger_->AddWatchVariable(text); };
+    services_.documents = sources_.get();
+    documentWindows_ = MakeFrameWindowHost(services_.window->Window(), *sources_);
+    find_ = std::make_unique<FindInFiles>(&services_, session_);
+    services_.find = find_.get();
+    options_ = std::make_unique<OptionCommands>(&services_);
+    services_.options = options_.get();
+    buildHost_ = MakeFrameBuildHost(frame_, session_.CommandLine());
+    build_ = std::make_unique<BuildCommands>(&services_, *buildHost_);
+    codeConfig_ = std::make_unique<CodeConfigCommands>(&services_);
+    project_ = std::make_unique<ProjectCommands>(&services_);
+    setup_->AttachCommands(project_.get());
+    build_->releaseTarget = [] { StopLcdSimulator(); };
+    build_->saveDataEditor = [this] { SaveOpenDataEditor(services_); };
+    services_.buildHost = buildHost_.get();
+    icpHost_ = MakeFrameIcpHost(frame_, *buildHost_);
+    icp_ = std::make_unique<IcpCommands>(&services_, *icpHost_);
+}
+
+FeatureSet::~FeatureSet() {
+    // The class view's workers read the projects, which go with this set's members.
+    if (CClassView* classView = sources_->ClassView()) classView->WaitAllThreads();
+    build_->DeleteBuilder();
+}
+
+void FeatureSet::Register(idecore::CommandRegistry& registry, const FrameParts& frame) {
+    frameParts_ = &frame;
+    RegisterFeatures(registry, this);
+}
+
+void FeatureSet::AttachProjectPane(CProjectPane* pane) {
+    setup_->AttachProjectPane(pane);
+    services_.projectTree = pane;
+}
+
+namespace {
+
+// The session the features are registered with for their rules alone: its handlers never run.
+IdeSession& RulesSession() {
+    static IdeSession none;
+    return none;
+}
+
+} // namespace
+
+void RegisterFeatures(idecore::CommandRegistry& r, FeatureSet* features) {
+    CMainFrame* frame = features ? features->frame_ : nullptr;
+    const idecore::FrameServices* services = features ? &features->services_ : nullptr;
+    RegisterFrameCommands(r, features ? features->frameParts_ : nullptr);
+    RegisterEditorFeature(r, features ? features->sources_.get() : nullptr);
+    RegisterFindFeature(r, features ? features->find_.get() : nullptr);
+    ProjectFeature project;
+    if (features) {
+        project = {.commands = features->project_.get(),
+                   .codeConfig = features->codeConfig_.get(),
+                   .treeMade = [features](CProjectPane* pane) { features->AttachProjectPane(pane); },
+                   .documentsMade = [features](CDocumentWnd* pane) { features->setup_->AttachDocumentPane(pane); }};
+    }
+    RegisterProjectFeature(r, services, project);
+    RegisterOptionsFeature(r, features ? features->options_.get() : nullptr);
+    RegisterToolsFeature(r, frame);
+    RegisterBuildFeature(r, features ? features->build_.get() : nullptr);
+    RegisterDebuggerFeature(r, features ? features->debugger_.get() : nullptr, [frame] { return MakeFrameDebugHost(frame); });
+    // The source views' tips show the variable under the mouse with its value.
+    SetValueTipText([](SourceView* view, int line, int character) {
+        return ValueTipText(view->window(), view->Buffer(), line, character);
+    });
+    // The build tells the debug session of its start and end.
+    if (features)
+        r.AddSetup([window = services->window->Window(), build = features->build_.get()] {
+            DebugSession* session = DebugSession::Of(window);
+            if (!session) return;
+            build->onBuildStarting = [session] { session->OnBuildStarting(); };
+            build->onBuildFinished = [session](bool ok) { session->OnBuildFinished(ok); };
+        });
+    RegisterHelpFeature(r, services, features ? features->session_ : RulesSession());
+}
+
+} // namespace shellapp
