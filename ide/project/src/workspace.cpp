@@ -16,6 +16,11 @@ void CProjectWorkspace::SetHost(ProjectHost& host) {
     for (auto& p : m_listProjects) p->SetHost(host);
 }
 
+void CProjectWorkspace::SetHost(std::unique_ptr<ProjectHost> host) {
+    SetHost(*host);
+    ownHost_ = std::move(host);
+}
+
 std::unique_ptr<CQXIdeProject> CProjectWorkspace::MakeProject() {
     auto p = std::make_unique<CQXIdeProject>(*host_);
     p->m_pWorkspace = this;

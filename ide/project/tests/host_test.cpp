@@ -2,6 +2,8 @@
 // unbonded-pin upkeep.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "project/projecthost.h"
@@ -64,6 +66,25 @@ TEST(Host, AnotherBrandSavesOnlyTheXmlFile) {
     EXPECT_TRUE(plat::FileExists(dir / "a.pjtx"));
     EXPECT_FALSE(plat::FileExists(dir / "a.pjt"));
     EXPECT_EQ(ws.Current()->m_bModified, 0);
+}
+
+// A host the workspace is handed to keep serves the projects open then and those made after.
+TEST(Host, AKeptHostServesTheWorkspacesProjectsFromThenOn) {
+    bltest::TempDir dir;
+    plat::MessageRecorder rec;
+    CProjectWorkspace ws;
+    auto kept = std::make_unique<FakeHost>();
+    kept->ownBrand = false;
+    ProjectHost* host = kept.get();
+    ws.SetHost(std::move(kept));
+    EXPECT_EQ(&ws.Current()->Host(), host);
+    ws.CloseAll();
+    EXPECT_EQ(&ws.Current()->Host(), host);
+    ws.Current()->SetProjectPath(dir / "a.pjtx");
+    ws.Current()->m_bModified = 1;
+    EXPECT_EQ(ws.SaveAll(), 1);
+    EXPECT_TRUE(plat::FileExists(dir / "a.pjtx"));
+    EXPECT_FALSE(plat::FileExists(dir / "a.pjt")) << "the kept host's brand saves the XML file alone";
 }
 
 TEST(Host, UnbondedUpkeepByVersionAndFileState) {

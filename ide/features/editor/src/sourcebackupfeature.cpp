@@ -2,7 +2,6 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QTimer>
 
 #include "core/commandregistry.h"
 #include "platform/fs.h"
@@ -18,8 +17,6 @@ namespace shellapp {
 
 namespace {
 
-QTimer* g_timer = nullptr;
-
 std::vector<SourceView*> Views(SourceViewHost* f) {
     std::vector<SourceView*> out;
     for (QMdiSubWindow* w : f->MdiArea()->subWindowList())
@@ -29,7 +26,7 @@ std::vector<SourceView*> Views(SourceViewHost* f) {
 
 // Offers the copies an index lists; false when there is none or the user declines.
 bool Restore(SourceViewHost* f) {
-    editor::CSourceBackup& b = SourceBackup();
+    editor::CSourceBackup& b = f->Backup().copies;
     if (!b.ReadIndex()) return false;
     if (project::IdeMessageBox("Detected that Benchline did not close properly. Do you want to restore the unsaved files?",
                                plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDNO) {
@@ -56,44 +53,41 @@ bool Restore(SourceViewHost* f) {
 
 } // namespace
 
-editor::CSourceBackup& SourceBackup() {
-    static editor::CSourceBackup backup;
-    return backup;
-}
-
 void SourceBackupPass(SourceViewHost* f) {
     std::vector<editor::BackupDocument> docs;
     for (SourceView* v : Views(f)) docs.push_back(v->BackupDoc());
-    SourceBackup().SaveModified(docs);
+    f->Backup().copies.SaveModified(docs);
 }
 
 void SourceBackupProjectOpened(SourceViewHost* f) {
     project::CQXIdeProject* p = f->CurrentProject();
     if (!p || p->m_bDefault) return;
-    editor::CSourceBackup& b = SourceBackup();
+    SourceBackupState& backup = f->Backup();
+    editor::CSourceBackup& b = backup.copies;
     b.ClearIndex();
     if (!b.EnsureFolder(p->m_sProjectDirectory)) return;
     Restore(f);
     b.Start();
-    if (g_timer && !f->Services().session->CommandLine().IsCommandLineMode()) g_timer->start();
+    if (backup.timer && !f->Services().session->CommandLine().IsCommandLineMode()) backup.timer->start();
 }
 
-void SourceBackupProjectClosed() {
-    SourceBackup().Stop();
-    if (g_timer) g_timer->stop();
+void SourceBackupProjectClosed(SourceViewHost* f) {
+    SourceBackupState& backup = f->Backup();
+    backup.copies.Stop();
+    if (backup.timer) backup.timer->stop();
 }
 
-void SourceBackupNormalEnd() {
-    SourceBackupProjectClosed();
-    SourceBackup().DeleteAll();
+void SourceBackupNormalEnd(SourceViewHost* f) {
+    SourceBackupProjectClosed(f);
+    f->Backup().copies.DeleteAll();
 }
 
 void RegisterSourceBackup(idecore::CommandRegistry& r, SourceViewHost* f) {
     r.AddSetup([f] {
-        g_timer = new QTimer(f->MdiArea());
-        g_timer->setInterval(60000);
-        QObject::connect(g_timer, &QTimer::timeout, f->MdiArea(), [f] { SourceBackupPass(f); });
-        QObject::connect(g_timer, &QObject::destroyed, [] { g_timer = nullptr; });
+        auto* timer = new QTimer(f->MdiArea());
+        timer->setInterval(60000);
+        QObject::connect(timer, &QTimer::timeout, f->MdiArea(), [f] { SourceBackupPass(f); });
+        f->Backup().timer = timer;
     });
 }
 

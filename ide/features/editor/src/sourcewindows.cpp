@@ -193,7 +193,9 @@ editor::CBookMarkList& SourceWindows::BookmarkList() { return services_.session-
 
 EditorSettings& SourceWindows::Settings() const { return services_.session->Editor(); }
 
-void SourceWindows::RefreshBookmarkMarks() { RefreshAllBookmarkMarks(); }
+void SourceWindows::RefreshBookmarkMarks() {
+    for (SourceView* v : Views()) v->RefreshBookmarkMarks();
+}
 
 bool SourceWindows::CollectClassViewSources() {
     if (!classView_ || classView_->IsParsing()) return false;
@@ -216,7 +218,7 @@ void SourceWindows::SourceLoaded(SourceView* view) { SourceIntelligenceDocumentL
 
 void SourceWindows::SourceSaved(const std::string& path) { QueueClassViewUpdate(path); }
 
-void SourceWindows::DiscardBackup(const editor::BackupDocument& document) { SourceBackup().DiscardBackup(document); }
+void SourceWindows::DiscardBackup(const editor::BackupDocument& document) { backup_.copies.DiscardBackup(document); }
 
 bool SourceWindows::DefinitionAt(SourceView* view, int line, int character, std::string* file, int* declaredLine) {
     return shellapp::DefinitionAt(view, line, character, file, declaredLine);
@@ -227,7 +229,7 @@ void SourceWindows::FillEngineColouring(const std::string& path, int line, proje
 }
 
 void SourceWindows::CloseAllSources() {
-    SourceBackupProjectClosed();
+    SourceBackupProjectClosed(this);
     for (QMdiSubWindow* w : mdi_->subWindowList()) {
         if (auto* v = dynamic_cast<SourceView*>(w->widget())) v->Buffer().SetModified(false);
         w->close();

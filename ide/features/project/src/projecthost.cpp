@@ -1,5 +1,7 @@
 #include "projectfeature/projecthost.h"
 
+#include <memory>
+
 #include "chipinfo/chipinfo.h"
 #include "core/commandregistry.h"
 #include "editor/bookmarks.h"
@@ -17,27 +19,22 @@ namespace shellapp {
 
 namespace {
 
-const idecore::FrameServices* g_services = nullptr;
-
-// A build from the command line: nobody is at the window to answer.
-bool CommandLineRun() {
-    return g_services && g_services->session && g_services->session->CommandLine().IsCommandLineMode();
-}
-
 // The project file carries the whole bookmark list, and the unbonded-pin services are the build
-// driver's.
+// driver's; the rest goes through the services of the window whose workspace it serves.
 class ShellProjectHost : public project::ProjectHost {
 public:
+    explicit ShellProjectHost(const idecore::FrameServices& services) : services_(services) {}
+
     project::WindowHost* Windows() override {
-        return g_services && g_services->projects ? g_services->projects->DocumentWindows() : nullptr;
+        return services_.projects ? services_.projects->DocumentWindows() : nullptr;
     }
     bool ExchangeBookmarks(pugi::xml_node projectElement, int direction) override {
         // Without a window there is no list to exchange.
-        if (!g_services || !g_services->documents) return true;
+        if (!services_.documents) return true;
         std::string error;
-        bool ok = g_services->documents->BookmarkList().ExchangeXml(projectElement, direction, &error);
+        bool ok = services_.documents->BookmarkList().ExchangeXml(projectElement, direction, &error);
         if (!ok && !error.empty()) project::IdeMessageBox("Error:" + error, plat::MB_ICONINFORMATION);
-        if (direction == 1) g_services->documents->RefreshBookmarkMarks();
+        if (direction == 1) services_.documents->RefreshBookmarkMarks();
         return ok;
     }
     int ScanUnbondedInitFiles(int kind, const std::string& folder, bool* found) override {
@@ -54,13 +51,13 @@ public:
         unbonded::GenerateUnbondedInitFiles(kind, {romWord, vendor, chip, ToolsFolder()}, package, folder);
     }
     void OpenProgramLocationManager() override {
-        if (g_services && !CommandLineRun()) RunProgramLocationManager(*g_services);
+        if (!CommandLineRun()) RunProgramLocationManager(services_);
     }
     bool RunUnbondedPinWizard(const std::string& chip, const std::string& folder, int32_t vendor,
                               project::UnbondedWizardResult* result) override {
         // A build from the command line asks nothing.
         if (CommandLineRun()) return false;
-        UnbondedPinWizard wizard(chip, folder, g_services && g_services->window ? g_services->window->Window() : nullptr);
+        UnbondedPinWizard wizard(chip, folder, services_.window ? services_.window->Window() : nullptr);
         wizard.SetToolChain(vendor);
         wizard.SetToolsFolder(ToolsFolder());
         chipinfo::CChipInfo info;
@@ -73,16 +70,24 @@ public:
         }
         return !chip.empty() && !folder.empty();
     }
+
+private:
+    // A build from the command line: nobody is at the window to answer.
+    bool CommandLineRun() const {
+        return services_.session && services_.session->CommandLine().IsCommandLineMode();
+    }
+
+    const idecore::FrameServices& services_;
 };
 
 } // namespace
 
 void RegisterProjectHost(idecore::CommandRegistry& r, const idecore::FrameServices* services) {
-    // Bound when the frame's window is set up: a registration for the rules alone leaves it be.
+    // Handed to the workspace when the frame's window is set up, which keeps it; a registration
+    // for the rules alone sets nothing up.
     r.AddSetup([services] {
-        g_services = services;
-        static ShellProjectHost host;
-        if (services && services->projects) services->projects->Workspace().SetHost(host);
+        if (services && services->projects)
+            services->projects->Workspace().SetHost(std::make_unique<ShellProjectHost>(*services));
     });
 }
 

@@ -13,6 +13,9 @@
 namespace project {
 
 class CProjectWorkspace {
+    // A host the workspace was handed to keep; it goes after the projects that answer to it.
+    std::unique_ptr<ProjectHost> ownHost_;
+
 public:
     explicit CProjectWorkspace(ProjectHost& host = DefaultHost()) : host_(&host) { Init(); }
     ~CProjectWorkspace() { Destroy(); }
@@ -24,6 +27,8 @@ public:
     // The host of the workspace and of every project in it.
     ProjectHost& Host() const { return *host_; }
     void SetHost(ProjectHost& host);
+    // The host from now on, kept by the workspace.
+    void SetHost(std::unique_ptr<ProjectHost> host);
 
     std::string m_sPath;
     List m_listProjects;

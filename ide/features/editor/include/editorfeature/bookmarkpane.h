@@ -15,24 +15,22 @@ namespace shellapp {
 class SourceViewHost;
 class SourceView;
 
-// The marks of every open source view shown anew (after the list was read from a project file).
-void RefreshAllBookmarkMarks();
-
 class BookmarkPane : public QTreeWidget {
 public:
-    BookmarkPane(SourceViewHost* sources, QWidget* parent);
-    ~BookmarkPane() override;
+    BookmarkPane(SourceViewHost& sources, QWidget* parent);
     // Shows the list as it is now.
     void Refill();
 
 private:
-    SourceViewHost* sources_;
+    SourceViewHost& sources_;
     bool filling_ = false;
 };
 
-// The bookmark commands of the Edit menu, and the list's element of the project file.
+// The bookmark commands of the Edit menu and the pane; with the source windows `f` (null when
+// registered for the rules alone) the list shows its changes in the pane.
 void RegisterBookmarks(idecore::CommandRegistry& r, SourceViewHost* f);
-// Opens the file at the bookmark's line and makes the bookmark the current one.
-void GoToBookmark(SourceViewHost* f, int line, const std::string& path);
+// Opens the file at the bookmark's line and makes the bookmark the current one (shown so in
+// `pane`, when there is one).
+void GoToBookmark(SourceViewHost& f, BookmarkPane* pane, int line, const std::string& path);
 
 } // namespace shellapp

@@ -34,6 +34,7 @@ namespace shellapp {
 
 class CClassView;
 class SourceView;
+struct SourceBackupState;
 
 // What a source view and the editor's parts (the bookmarks, the class view, completion, the source
 // intelligence engine, the source backup, the editor's commands) ask of the source windows: the
@@ -65,6 +66,8 @@ public:
     virtual void SourceSaved(const std::string& path) = 0;
     // The backup copy of a view's document is no longer wanted.
     virtual void DiscardBackup(const editor::BackupDocument& document) = 0;
+    // The backup of the windows' sources.
+    virtual SourceBackupState& Backup() = 0;
     // Where the symbol at a text position of a view (from 0) is declared; false when none is known.
     virtual bool DefinitionAt(SourceView* view, int line, int character, std::string* file, int* declaredLine) = 0;
     // The engine's part in the colouring of a line (from 0) of a file.

@@ -11,6 +11,7 @@
 
 #include "core/framestate.h"
 #include "core/services.h"
+#include "editorfeature/sourcebackupfeature.h"
 #include "editorfeature/sourceview.h"
 
 class QMdiArea;
@@ -99,6 +100,7 @@ public:
     void SourceLoaded(SourceView* view) override;
     void SourceSaved(const std::string& path) override;
     void DiscardBackup(const editor::BackupDocument& document) override;
+    SourceBackupState& Backup() override { return backup_; }
     bool DefinitionAt(SourceView* view, int line, int character, std::string* file, int* declaredLine) override;
     void FillEngineColouring(const std::string& path, int line, project::SyntaxContext& context) override;
 
@@ -126,6 +128,7 @@ private:
     };
     std::vector<HistoryPosition> history_;
     int historyPos_ = -1;
+    SourceBackupState backup_;
 };
 
 } // namespace shellapp

@@ -11,8 +11,9 @@ class CommandRegistry;
 
 namespace shellapp {
 
-// Puts the host in place once the frame is made; it works through the frame's services (null
-// without a window: no document windows, no dialogs).
+// Hands the workspace of the frame's services its host once the frame is made; the workspace keeps
+// it, and it works through those services (a registration for the rules alone, with none, sets no
+// host).
 void RegisterProjectHost(idecore::CommandRegistry& r, const idecore::FrameServices* services);
 
 } // namespace shellapp
