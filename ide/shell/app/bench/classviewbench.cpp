@@ -23,6 +23,7 @@
 #include "platform/tempfile.h"
 #include "editorfeature/classview.h"
 #include "shellapp/commands.h"
+#include "shellapp/featureset.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/session.h"
 #include "editorfeature/sourcewindows.h"
@@ -102,14 +103,14 @@ int main(int argc, char** argv) {
     }
     frame.resize(1280, 800);
     frame.show();
-    CClassView* view = frame.Sources().ClassView();
+    CClassView* view = frame.Features().Sources().ClassView();
     if (!view) {
         std::fprintf(stderr, "classviewbench: the main window has no class view\n");
         return 1;
     }
     Watch watch;
     const auto opened = Clock::now();
-    if (frame.OpenProject(project) != 1) {
+    if (frame.Features().Projects().OpenProject(project) != 1) {
         std::fprintf(stderr, "classviewbench: %s does not open\n", project.c_str());
         return 1;
     }

@@ -38,6 +38,8 @@
 #include "shellapp/commands.h"
 #include "debuggerfeature/debugsession.h"
 #include "shellapp/ideprofile.h"
+#include "buildfeature/buildcommands.h"
+#include "shellapp/featureset.h"
 #include "shellapp/mainframe.h"
 #include "editorfeature/sourceview.h"
 #include "editorfeature/sourcewindows.h"
@@ -146,7 +148,7 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         CMainFrame frame(ide);
-        if (!frame.Create() || frame.OpenProject(root + "/demo.pjtx") != 1) {
+        if (!frame.Create() || frame.Features().Projects().OpenProject(root + "/demo.pjtx") != 1) {
             std::fputs("debugbench: the project does not open\n", stderr);
             return 1;
         }
@@ -156,7 +158,7 @@ int main(int argc, char** argv) {
         frame.OnCommand(cmd::kBuild);
         if (!run.m_bDebugReady || !session->Target()) {
             std::fprintf(stderr, "debugbench: the build did not enter debug mode:\n%s\n",
-                         frame.BuildOutput()->Lines().join("\n").toStdString().c_str());
+                         frame.Features().Build().Output()->Lines().join("\n").toStdString().c_str());
             return 1;
         }
         const int loopLine = LineOf(source, "PC = inner;"), markLine = LineOf(source, "PC = 0xAA;");
@@ -167,7 +169,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         auto marked = [&] {
-            SourceView* v = frame.Sources().ActiveSourceView();
+            SourceView* v = frame.Features().Sources().ActiveSourceView();
             return v ? v->LineWithMark(editor::LineMarkCurrent) : 0;
         };
 
@@ -200,7 +202,7 @@ int main(int argc, char** argv) {
         }
 
         // Go: to the mark line, through the commands and bare.
-        frame.Sources().OpenSourceAt(path, markLine);
+        frame.Features().Sources().OpenSourceAt(path, markLine);
         frame.OnCommand(kToggleBreak);
         for (int r = 0; r < runs && !status; ++r) {
             frame.OnCommand(kReset);

@@ -33,6 +33,7 @@
 #include "editorfeature/idle.h"
 #include "shellapp/language.h"
 #include "shellapp/framechannel.h"
+#include "shellapp/featureset.h"
 #include "shellapp/mainframe.h"
 #include "projectfeature/codeconfig.h"
 #include "shellapp/oem.h"
@@ -265,12 +266,12 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
         shell::RefreshMcuShowList(chips, Folders().m_szChipFolder, listFile, host);
         chips.Save(listFile);
     }
-    frame_->Sources().SetLineNumbersShown(session_.Editor().showLineNumbers != 0);
+    frame_->Features().Sources().SetLineNumbersShown(session_.Editor().showLineNumbers != 0);
     frame_->languageCommand = [this](int index) {
         if (SetUiLanguage(Languages(), index, session_.Stores().profile)) {
             frame_->ReloadUiTexts();
             // The engine's messages follow the language.
-            SourceIntelligenceProjectActivated(&frame_->Sources());
+            SourceIntelligenceProjectActivated(&frame_->Features().Sources());
         }
     };
     frame_->setAcceptDrops(true);
@@ -290,8 +291,8 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
 
     // 32: the command-line project.
     if (!line.m_strProjectPath.empty()) {
-        if (frame_->OpenProject(line.m_strProjectPath)) {
-            project::CQXIdeProject* p = frame_->GetCurrentProject();
+        if (frame_->Features().Projects().OpenProject(line.m_strProjectPath)) {
+            project::CQXIdeProject* p = frame_->Features().Projects().CurrentProject();
             std::string outDir = p ? p->m_sOutputDir : std::string();
             if (p && !IsAbsolutePath(outDir)) outDir = p->m_sProjectDirectory + (outDir.empty() ? "" : "/" + outDir);
             if (!line.OpenConsoleLog(outDir)) line.SetExitCode(kExitLogNotOpened);
@@ -305,17 +306,17 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     // The project of the session before, with its documents.
     if (line.m_strProjectPath.empty() && !line.IsCommandLineMode()) {
         std::string last = plat::ini::GetString(session_.Stores().iniPath, "project", "path", "");
-        if (!last.empty() && plat::FileExists(last)) frame_->OpenProject(last);
+        if (!last.empty() && plat::FileExists(last)) frame_->Features().Projects().OpenProject(last);
     }
     // 33: the start project of the workspace.
-    if (!frame_->ApplyStartProject()) return false;
-    if (!line.m_strPinforgeArg.empty()) frame_->CodeConfig().OnPinforgeNotify(line.m_strPinforgeArg);
+    if (!frame_->Features().Projects().ApplyStartProject()) return false;
+    if (!line.m_strPinforgeArg.empty()) frame_->Features().CodeConfig().OnPinforgeNotify(line.m_strPinforgeArg);
     if (!line.IsCommandLineMode()) {
         if (OwnBrand()) StartBackgroundUpdateCheck(frame_->Services(), session_);
         // The source intelligence engine, once the frame can show what it finds.
-        StartSourceIntelligence(&frame_->Sources());
-        SourceIntelligenceProjectActivated(&frame_->Sources());
-        auto idle = std::make_unique<IdleDriver>(SourceIntelligenceIdle(&frame_->Sources()), session_.Editor());
+        StartSourceIntelligence(&frame_->Features().Sources());
+        SourceIntelligenceProjectActivated(&frame_->Features().Sources());
+        auto idle = std::make_unique<IdleDriver>(SourceIntelligenceIdle(&frame_->Features().Sources()), session_.Editor());
         frame_->onActivated = [schedule = &idle->schedule] { schedule->m_bRecheckDocuments = true; };
         idle_ = std::move(idle);
         return true;
@@ -324,7 +325,7 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
 }
 
 bool CmcubenchApp::RunCommandLine() {
-    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    project::CQXIdeProject* p = frame_->Features().Projects().CurrentProject();
     if (!p || p->m_bDefault) {
         IdeMessageBoxId(IDS_UNABLE_TO_OPEN, frame_.get(), plat::MB_OK | plat::MB_ICONINFORMATION,
                         {session_.CommandLine().m_strProjectPath});

@@ -26,8 +26,8 @@ namespace {
 class FrameBuildHost : public build::BuildHost {
 public:
     FrameBuildHost(CMainFrame* frame, IdeCommandLine& request) : frame_(frame), request_(request) {}
-    project::CQXIdeProject* CurrentProject() override { return frame_->GetCurrentProject(); }
-    chipinfo::CChipInfo& Chip() override { return frame_->BuildChip(); }
+    project::CQXIdeProject* CurrentProject() override { return frame_->Features().Projects().CurrentProject(); }
+    chipinfo::CChipInfo& Chip() override { return frame_->Features().Projects().BuildChip(); }
     void AppendOutputText(const std::string& text) override {
         // A block of lines from a tool arrives whole; the pane takes it line by line.
         size_t at = 0;
@@ -66,31 +66,31 @@ public:
     void SetCommandLineExitStatus(int status) override { request_.SetExitCode(status); }
     int ErrorLinesShown() override {
         std::vector<std::string> lines;
-        if (OutputPane* pane = frame_->BuildOutput())
+        if (OutputPane* pane = frame_->Features().Build().Output())
             for (const QString& l : pane->Lines()) lines.push_back(l.toStdString());
         int errors = 0, warnings = 0;
         CountBuildMessages(lines, &errors, &warnings);
         return errors;
     }
     void PumpMessages() override { QApplication::processEvents(QEventLoop::AllEvents, 20); }
-    int OpenDocumentEncoding(const std::string& path) override { return frame_->Sources().IsSourceOpen(path) ? 0 : -1; }
+    int OpenDocumentEncoding(const std::string& path) override { return frame_->Features().Sources().IsSourceOpen(path) ? 0 : -1; }
     std::string DownloadEepromData(bool emulated, const std::string&) override {
         return DownloadEepromSilently(frame_->Services(), emulated);
     }
     bool ResetSourceIntelligence() override { return shellapp::ResetSourceIntelligence(); }
     void RestartSourceIntelligence() override {
-        SourceIntelligenceRequestFullParse(&frame_->Sources());
+        SourceIntelligenceRequestFullParse(&frame_->Features().Sources());
         csclient::Client::Instance().ClearFileMap();
     }
-    int DownloadMtpSilently() override { return frame_->Icp().DownloadMtpSilently(); }
-    bool IcpProgrammingEnabled() override { return frame_->Icp().IcpSupport(); }
-    int RunIcpProgramming(int mode) override { return frame_->Icp().RunIcpProgramming(mode); }
+    int DownloadMtpSilently() override { return frame_->Features().Icp().DownloadMtpSilently(); }
+    bool IcpProgrammingEnabled() override { return frame_->Features().Icp().IcpSupport(); }
+    int RunIcpProgramming(int mode) override { return frame_->Features().Icp().RunIcpProgramming(mode); }
     // A chip whose chip file lists in-circuit programming types is programmed by the ICP engine.
-    bool ChipIcpOnly() override { return frame_->BuildChip().m_Icp.m_bUseIcp != 0; }
+    bool ChipIcpOnly() override { return frame_->Features().Projects().BuildChip().m_Icp.m_bUseIcp != 0; }
     std::string AdapterName() override { return FrameAdapterName(frame_); }
     // What the downloader is told before an on-chip debug download.
     int32_t ChipProgrammingIndex() override {
-        return chipinfo::TheBodyInfo().GetMcuEvProgrammingIndex(frame_->BuildChip().m_sMcuName);
+        return chipinfo::TheBodyInfo().GetMcuEvProgrammingIndex(frame_->Features().Projects().BuildChip().m_sMcuName);
     }
     // As for the ICP engine: the chip's core kind is not in its description, every chip takes the long jump.
     uint32_t JumpInstruction() override { return GetJumpOpcode(0); }

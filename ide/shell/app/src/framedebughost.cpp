@@ -3,6 +3,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <chrono>
 #include <memory>
 
 #include "debuggerfeature/debugcommands.h"
@@ -13,6 +14,7 @@
 #include "shellapp/features.h"
 #include "shellapp/framechannel.h"
 #include "shellapp/framestatusbar.h"
+#include "shellapp/featureset.h"
 #include "shellapp/mainframe.h"
 
 namespace shellapp {
@@ -25,12 +27,15 @@ public:
 
     idecore::FrameState& Settings() override { return frame_->Settings(); }
     bool MonitorBusy() const override { return frame_->MonitorBusy(); }
-    void SetIceBoardType(int32_t type) override { frame_->Debugger().m_nIceBoardType = type; }
-    void SetChildBoardA0(bool on) override { frame_->Debugger().m_bChildBoardA0 = on ? 1 : 0; }
+    void SetIceBoardType(int32_t type) override { frame_->Features().Debugger().m_nIceBoardType = type; }
+    void SetChildBoardA0(bool on) override { frame_->Features().Debugger().m_bChildBoardA0 = on ? 1 : 0; }
     void SetIndicatorText(uint32_t indicator, const QString& text) override {
         frame_->Status().SetIndicatorText(indicator, text);
     }
-    uint32_t TickCount() override { return frame_->TickCount(); }
+    uint32_t TickCount() override {
+        using namespace std::chrono;
+        return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    }
     uint32_t ChannelHandle() const override { return frame_->Channel().Handle(); }
 
     bool AnySourceModified() override {
@@ -39,10 +44,10 @@ public:
         return false;
     }
     bool OpenSourceAt(const std::string& path, int line) override {
-        return frame_->Sources().OpenSourceAt(path, line) != nullptr;
+        return frame_->Features().Sources().OpenSourceAt(path, line) != nullptr;
     }
     bool ShowCurrentLine(const std::string& path, int line) override {
-        SourceView* view = frame_->Sources().OpenSourceAt(path, line);
+        SourceView* view = frame_->Features().Sources().OpenSourceAt(path, line);
         if (!view) return false;
         view->SetLineMark(editor::LineMarkCurrent, line);
         return true;
@@ -68,7 +73,7 @@ public:
         return v->LineWithMark(mark);
     }
     void CaretLine(std::string* path, int* line) override {
-        SourceView* v = frame_->Sources().ActiveSourceView();
+        SourceView* v = frame_->Features().Sources().ActiveSourceView();
         *line = v ? v->CurrentLine() : -1;
         *path = v ? v->Path() : std::string();
     }
@@ -106,7 +111,7 @@ public:
     }
 
     bool BuildScriptRunning() override { return frame_->WaitState().m_bWaitBuildScript != 0; }
-    bool BuildReady() override { return frame_->Projects().m_bBuildReady != 0; }
+    bool BuildReady() override { return frame_->Features().Projects().m_bBuildReady != 0; }
 
 private:
     std::vector<SourceView*> Views() const {

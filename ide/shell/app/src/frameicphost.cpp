@@ -27,6 +27,7 @@
 #include "icpfeature/icp.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/language.h"
+#include "shellapp/featureset.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/oem.h"
 
@@ -42,8 +43,8 @@ public:
     void Message(const std::string& text) override {
         IdeMessageBox(frame_, text, plat::MB_OK | plat::MB_ICONINFORMATION);
     }
-    chipinfo::CChipInfo& Chip() override { return frame_->BuildChip(); }
-    project::CQXIdeProject* Project() override { return frame_->GetCurrentProject(); }
+    chipinfo::CChipInfo& Chip() override { return frame_->Features().Projects().BuildChip(); }
+    project::CQXIdeProject* Project() override { return frame_->Features().Projects().CurrentProject(); }
     chipinfo::CBodyInfo& Bodies() override {
         DebugSession* s = DebugSession::Of(frame_);
         return s ? s->Bodies() : chipinfo::TheBodyInfo();
@@ -151,7 +152,7 @@ public:
     }
     void SetExitCode(int code) override { frame_->Session().CommandLine().SetExitCode(code); }
     std::vector<uint16_t>& ProgramImage() override {
-        const debugger::CWordMemory& rom = frame_->Debugger().Images().rom;
+        const debugger::CWordMemory& rom = frame_->Features().Debugger().Images().rom;
         image_.resize(static_cast<size_t>(std::max(0, rom.GetCount())));
         for (size_t i = 0; i < image_.size(); ++i) image_[i] = rom.Word(static_cast<int>(i));
         return image_;
@@ -194,7 +195,7 @@ std::unique_ptr<IcpHost> MakeFrameIcpHost(CMainFrame* frame, build::BuildHost& b
     return std::make_unique<FrameIcpHost>(frame, builds);
 }
 
-CIcpProgramming* IcpOf(CMainFrame* frame) { return frame ? frame->Icp().Made() : nullptr; }
+CIcpProgramming* IcpOf(CMainFrame* frame) { return frame ? frame->Features().Icp().Made() : nullptr; }
 
 std::string FrameAdapterName(CMainFrame* f) {
     DebugSession* s = DebugSession::Of(f);

@@ -1,5 +1,6 @@
 // The main window's part in opening a project: the in-circuit programming follows its chip, and
 // its documents come back as they were left.
+#include "shellapp/featureset.h"
 #include "shellapp/mainframe.h"
 
 #include "editorfeature/sourcebackupfeature.h"
@@ -17,10 +18,10 @@ void CMainFrame::FollowOpenedProject() {
 }
 
 void CMainFrame::RestoreDocuments(const project::CQXIdeProject* first) {
-    project::CQXIdeProject* p = GetCurrentProject();
+    project::CQXIdeProject* p = features_->Projects().CurrentProject();
     if (p && !p->m_bDefault && !session_.CommandLine().IsCommandLineMode() && first)
-        ReopenProjectDocuments(this, Sources(), *first);
-    SourceBackupProjectOpened(&Sources());
+        ReopenProjectDocuments(this, features_->Sources(), *first);
+    SourceBackupProjectOpened(&features_->Sources());
 }
 
 } // namespace shellapp

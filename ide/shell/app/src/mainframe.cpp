@@ -122,7 +122,7 @@ bool CMainFrame::Create() {
                                                 ? session_.Stores().profile.GetInt("", "ApplicationLook", cmd::kAppLookOwn)
                                                 : (OwnBrand() ? cmd::kAppLookOwn : Brand().m_nAppLookDefault)));
 
-    Sources().SetMdiArea(screen_->CreateArea());
+    features_->Sources().SetMdiArea(screen_->CreateArea());
 
     features_->Register(registry_, parts_);
     menus_->CreateMenus();
@@ -144,39 +144,6 @@ bool CMainFrame::RegisterChannel(const std::string& className) { return channel_
 
 uint32_t CMainFrame::ChannelWindow() const { return static_cast<uint32_t>(channel_->Handle()); }
 
-uint32_t CMainFrame::TickCount() {
-    using namespace std::chrono;
-    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-FindInFiles& CMainFrame::Find() const { return features_->Find(); }
-OptionCommands& CMainFrame::Options() const { return features_->Options(); }
-BuildCommands& CMainFrame::Build() const { return features_->Build(); }
-IcpCommands& CMainFrame::Icp() const { return features_->Icp(); }
-DebugCommands& CMainFrame::Debugger() const { return features_->Debugger(); }
-SourceWindows& CMainFrame::Sources() const { return features_->Sources(); }
-ProjectSetup& CMainFrame::Projects() const { return features_->Projects(); }
-CodeConfigCommands& CMainFrame::CodeConfig() const { return features_->CodeConfig(); }
-ProjectCommands& CMainFrame::Project() const { return features_->Project(); }
-uint32_t CMainFrame::OpenProject(const std::string& path) { return Projects().OpenProject(path); }
-project::CQXIdeProject* CMainFrame::GetCurrentProject() { return Projects().CurrentProject(); }
-project::CProjectWorkspace& CMainFrame::Workspace() { return Projects().Workspace(); }
-chipinfo::CChipInfo& CMainFrame::BuildChip() { return Projects().BuildChip(); }
-project::WindowHost* CMainFrame::DocumentWindows() { return features_->DocumentWindows(); }
-void CMainFrame::LoadProjectChip(bool refreshDocuments, bool full) { Projects().LoadProjectChip(refreshDocuments, full); }
-int CMainFrame::ApplyStartProject() { return Projects().ApplyStartProject(); }
-bool CMainFrame::OnAddProjectFile(const std::string& path, uint32_t wParam, bool refreshViews) {
-    return Projects().OnAddProjectFile(path, wParam, refreshViews);
-}
-bool CMainFrame::OnRemoveProjectFile(const std::string& path) { return Projects().OnRemoveProjectFile(path); }
-void CMainFrame::OnDeleteProject(project::CQXIdeProject* project) { Projects().OnDeleteProject(project); }
-
-void CMainFrame::AttachProjectPane(CProjectPane* pane) { features_->AttachProjectPane(pane); }
-CProjectPane* CMainFrame::ProjectPane() const { return Projects().ProjectPane(); }
-void CMainFrame::AttachDocumentPane(CDocumentWnd* pane) { Projects().AttachDocumentPane(pane); }
-CDocumentWnd* CMainFrame::DocumentPane() const { return Projects().DocumentPane(); }
-void CMainFrame::RefreshProjectTree() { Projects().RefreshProjectTree(); }
-
 QAction* CMainFrame::Action(uint32_t id) const { return menus_->Action(id); }
 QMenu* CMainFrame::Menu(const std::string& path) const { return menus_->Menu(path); }
 QToolBar* CMainFrame::ToolBar(int resourceId) const { return menus_->ToolBar(resourceId); }
@@ -190,7 +157,7 @@ QDockWidget* CMainFrame::Pane(uint32_t command) const { return panes_->Pane(comm
 FrameState CMainFrame::State() const {
     FrameState s = state_;
     auto* self = const_cast<CMainFrame*>(this);
-    if (project::CQXIdeProject* p = self->GetCurrentProject()) {
+    if (project::CQXIdeProject* p = self->Features().Projects().CurrentProject()) {
         s.projectIsPlaceholder = p->m_bDefault != 0;
         s.projectName = p->m_sProjectName;
         s.projectPartialLock = p->m_bPartialLock != 0;
@@ -202,17 +169,17 @@ FrameState CMainFrame::State() const {
     s.m_bWaitBuildScript = wait_.m_bWaitBuildScript;
     s.searching = self->IsSearching();
     s.ownBrand = OwnBrand();
-    Sources().FillState(s);
+    features_->Sources().FillState(s);
     return s;
 }
 
-int32_t CMainFrame::IceBoardType() const { return Debugger().m_nIceBoardType; }
+int32_t CMainFrame::IceBoardType() const { return features_->Debugger().m_nIceBoardType; }
 
-void CMainFrame::SetIceBoardType(int32_t type) { Debugger().m_nIceBoardType = type; }
+void CMainFrame::SetIceBoardType(int32_t type) { features_->Debugger().m_nIceBoardType = type; }
 
 void CMainFrame::UpdateCommandUi() {
     FrameState s = State();
-    Sources().SetDebugColoursShown(DebugCommands::DebugColoursShown(state_));
+    features_->Sources().SetDebugColoursShown(DebugCommands::DebugColoursShown(state_));
     menus_->ApplyRules(s);
     // Pane commands: checked while the pane is visible; enabled unless a rule of theirs says.
     panes_->CheckCommands([this](uint32_t id) { return Action(id); });
@@ -221,9 +188,8 @@ void CMainFrame::UpdateCommandUi() {
     menus_->EnableRecentProjects(s);
 }
 
-OutputPane* CMainFrame::BuildOutput() const { return Build().Output(); }
 
-bool CMainFrame::IsSearching() { return Find().IsSearching(); }
+bool CMainFrame::IsSearching() { return features_->Find().IsSearching(); }
 
 // ---------------------------------------------------------------- output
 
@@ -236,7 +202,7 @@ void CMainFrame::AppendOutputText(const std::string& text) {
     QDockWidget* out = Pane(cmd::kPaneOutput);
     if (out && out->isHidden()) out->show();
     const bool searching = IsSearching();
-    OutputPane* view = searching ? Find().FindOutput() : BuildOutput();
+    OutputPane* view = searching ? features_->Find().FindOutput() : features_->Build().Output();
     if (searching) Pane(cmd::kPaneFindInFiles)->show();
     view->AppendLine(Q(line));
 }
@@ -244,12 +210,12 @@ void CMainFrame::AppendOutputText(const std::string& text) {
 void CMainFrame::ReplaceLastOutputLine(const std::string& text) {
     QDockWidget* out = Pane(cmd::kPaneOutput);
     if (out && out->isHidden()) out->show();
-    BuildOutput()->ReplaceLastLine(Q(BrandText(text)));
+    features_->Build().Output()->ReplaceLastLine(Q(BrandText(text)));
 }
 
 void CMainFrame::AppendOutputError(const std::string& text) { AppendOutputText("Error: " + text); }
 void CMainFrame::ClearOutput() {
-    if (OutputPane* pane = BuildOutput()) pane->Clear();
+    if (OutputPane* pane = features_->Build().Output()) pane->Clear();
 }
 void CMainFrame::AppendOutputErrorId(uint32_t id) { AppendOutputError(IdeString(id)); }
 void CMainFrame::AppendOutputString(uint32_t id) { AppendOutputText(IdeString(id)); }
@@ -260,7 +226,8 @@ void CMainFrame::UpdateFrameTitle(const std::string& workspacePath) {
     std::string title = OwnBrand() ? IdeString(IDS_APP_TITLE) : Brand().m_strCompany + "-IDE";
     // A chip encoder module may name the product the IDE is for.
     std::string special;
-    if (build::LoadEncodeDllInfo(Workspace().Host().ToolsFolder(), &special) && !special.empty()) title += " for " + special;
+    if (build::LoadEncodeDllInfo(features_->Projects().Workspace().Host().ToolsFolder(), &special) && !special.empty())
+        title += " for " + special;
     if (!workspacePath.empty()) title += " - " + workspacePath;
     title_ = title;
     setWindowTitle(QString::fromStdString(title));
@@ -277,7 +244,7 @@ void CMainFrame::OnCommand(uint32_t id) {
         UpdateCommandUi();
         return;
     }
-    if (id >= cmd::kEditClear && id <= cmd::kEditRedo && Sources().RouteEditCommand(id)) return;
+    if (id >= cmd::kEditClear && id <= cmd::kEditRedo && features_->Sources().RouteEditCommand(id)) return;
     if (const idecore::Command* c = registry_.Find(id); c && c->handler) c->handler();
     UpdateCommandUi();
 }
@@ -295,16 +262,16 @@ void CMainFrame::ReloadUiTexts() {
     for (auto [bar, title] : kBars)
         if (QToolBar* tb = ToolBar(bar)) tb->setWindowTitle(Q(IdeString(title)));
     for (const auto& retitle : registry_.TextsChanged()) retitle();
-    Icp().ApplyButtonBrand();
-    RefreshProjectTree();
+    features_->Icp().ApplyButtonBrand();
+    features_->Projects().RefreshProjectTree();
     // The RAM monitor builds its texts when it opens.
     if (CRamMonDlg* monitor = CRamMonDlg::Of(this); monitor && monitor->isVisible()) {
         monitor->close();
         QApplication::processEvents();
         CRamMonDlg::Open(this);
     }
-    if (CDocumentWnd* documents = DocumentPane()) documents->Refresh();
-    if (CClassView* classView = Sources().ClassView())
+    if (CDocumentWnd* documents = features_->Projects().DocumentPane()) documents->Refresh();
+    if (CClassView* classView = features_->Sources().ClassView())
         if (auto* pane = dynamic_cast<CClassWnd*>(classView->parentWidget())) pane->ReloadCaptions();
     menus_->FitBarsToMenuFont();
     UpdateCommandUi();
@@ -345,8 +312,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     }
     // Any project of the workspace may hold the changes (a clone, a second project), or the
     // workspace's list itself: all are written together.
-    project::CQXIdeProject* p = GetCurrentProject();
-    project::CProjectWorkspace& workspace = Workspace();
+    project::CQXIdeProject* p = features_->Projects().CurrentProject();
+    project::CProjectWorkspace& workspace = features_->Projects().Workspace();
     if (workspace.NeedsSave()) {
         int answer = IdeMessageBox(this, plat::FormatMessageText(IdeString(IDS_SAVE_CHANGES), {p->m_sProjectName}),
                                    plat::MB_YESNOCANCEL | plat::MB_ICONINFORMATION);

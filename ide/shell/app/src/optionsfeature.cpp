@@ -5,6 +5,7 @@
 #include "shellapp/commands.h"
 #include "shellapp/features.h"
 #include "projectfeature/locationmanager.h"
+#include "shellapp/featureset.h"
 #include "shellapp/mainframe.h"
 
 namespace shellapp {
@@ -19,7 +20,7 @@ void RegisterToolsFeature(idecore::CommandRegistry& r, CMainFrame* f) {
            .handler = [f] { RunProgramLocationManager(f->Services()); },
            .rule = [](const FrameState& s) { return std::optional(Enabled(!s.projectIsPlaceholder)); }});
     RegisterToolsPrograms(r, f ? &f->Services() : nullptr);
-    RegisterIcpFeature(r, f ? &f->Icp() : nullptr);
+    RegisterIcpFeature(r, f ? &f->Features().Icp() : nullptr);
     RegisterHardwareFeature(r, f ? &f->Services() : nullptr);
 }
 

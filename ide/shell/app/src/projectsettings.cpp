@@ -43,6 +43,7 @@
 #include "shellapp/oem.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
+#include "shellapp/featureset.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/helpdocs.h"
 #include "shellapp/manuals.h"
@@ -888,10 +889,10 @@ void ProjectSettingSheet::accept() {
 // ---------------------------------------------------------------- the command
 
 void CMainFrame::EditProjectSettings(int startPage) {
-    project::CQXIdeProject* p = GetCurrentProject();
+    project::CQXIdeProject* p = features_->Projects().CurrentProject();
     if (!p) return;
     ProjectSettingsValues before = ProjectSettingsValues::From(*p);
-    before.debug = DebugOptionValues::From(*p, BuildChip(), &Settings(), DebugSession::Of(this));
+    before.debug = DebugOptionValues::From(*p, features_->Projects().BuildChip(), &Settings(), DebugSession::Of(this));
     before.toolInvalid = IsToolChainMissing(before.vendor, before.compilerId);
     // The sheet loads the unbonded-pin description of each chip it shows; the project's own
     // comes back unless the sheet ends with OK.
@@ -905,22 +906,22 @@ void CMainFrame::EditProjectSettings(int startPage) {
             // The default project keeps its search folders only.
             p->m_listIncludeDir = after.includeDirs;
             p->m_listLibDir = after.libDirs;
-            Projects().ApplyProjectPaths(p->m_nCrossToolVendor);
+            features_->Projects().ApplyProjectPaths(p->m_nCrossToolVendor);
         }
     } else {
         unbonded::GetUnbondedPinTables() = std::move(tables);
-        if (Projects().m_bNewProjectPending) p->UpdateStartupFile();
+        if (features_->Projects().m_bNewProjectPending) p->UpdateStartupFile();
     }
-    Projects().m_bNewProjectPending = 0;
+    features_->Projects().m_bNewProjectPending = 0;
     setEnabled(true);
     UpdateCommandUi();
 }
 
 void CMainFrame::ApplyProjectSettings(const ProjectSettingsValues& before, const ProjectSettingsValues& after) {
-    project::CQXIdeProject* p = GetCurrentProject();
+    project::CQXIdeProject* p = features_->Projects().CurrentProject();
     if (!p || p->m_bDefault) return;
     p->m_bModified = 1;
-    Projects().m_bProjectChanged = 1;
+    features_->Projects().m_bProjectChanged = 1;
 
     const bool chainChanged =
         before.vendor != after.vendor || before.compilerId != after.compilerId || before.toolInvalid;
@@ -947,7 +948,7 @@ void CMainFrame::ApplyProjectSettings(const ProjectSettingsValues& before, const
     // The project's copies of the printf files follow the printf setting.
     if (after.printfType != before.printfType || after.printfType != 0) {
         p->m_nPrintfType = after.printfType;
-        Projects().SyncPrintfFilesForSetting(before.printfType);
+        features_->Projects().SyncPrintfFilesForSetting(before.printfType);
     }
 
     const bool chipChanged = !plat::IEquals(before.chip, after.chip);
@@ -957,7 +958,7 @@ void CMainFrame::ApplyProjectSettings(const ProjectSettingsValues& before, const
     if (chipChanged || libChanged) {
         state_.m_bDebugMode = 0;
         p->m_sTargetChip = after.chip;
-        LoadProjectChip(false, false);
+        features_->Projects().LoadProjectChip(false, false);
     }
     if (chipChanged) {
         chipinfo::CChipInfo newChip;
@@ -983,7 +984,7 @@ void CMainFrame::ApplyProjectSettings(const ProjectSettingsValues& before, const
     }
     p->UpdateStartupFile();
     // The program file kinds follow the chip.
-    const chipinfo::CChipInfo& chip = BuildChip();
+    const chipinfo::CChipInfo& chip = features_->Projects().BuildChip();
     p->m_bOtpFile = chip.m_bOtpOnly ? 1 : 0;
     p->m_bCodFile = chip.m_bOtpOnly ? 0 : 1;
     if (!chainChanged && !chipChanged) {
@@ -1023,7 +1024,7 @@ void CMainFrame::ApplyProjectSettings(const ProjectSettingsValues& before, const
     p->m_DocBook = after.docBook;
     p->m_bIdCode_CheckBox = after.idCodeCheck;
     p->m_sIdCode_Edit = after.idCode;
-    ApplyDebugOptions(GetCurrentProject(), Settings(), this, before.debug, after.debug);
+    ApplyDebugOptions(features_->Projects().CurrentProject(), Settings(), this, before.debug, after.debug);
     p->m_bRunToMainAfterBuild = after.runToMainAfterBuild;
     p->m_bEnterDebugModeAfterBuild = after.enterDebugModeAfterBuild;
     p->m_bDetectStackOverflow = after.detectStackOverflow;
@@ -1032,10 +1033,10 @@ void CMainFrame::ApplyProjectSettings(const ProjectSettingsValues& before, const
     if (!plat::IEquals(oldOut, after.outputDir)) p->m_sOutputDir = ResolveOutputFolder(after.outputDir, p->m_sProjectDirectory);
     p->m_listIncludeDir.assign(after.includeDirs.begin(), after.includeDirs.end());
     p->m_listLibDir.assign(after.libDirs.begin(), after.libDirs.end());
-    Projects().ApplyProjectPaths(p->m_nCrossToolVendor);
-    LoadProjectChip(true, true);
-    Projects().m_bRebuildNeeded = 1;
-    RefreshProjectTree();
+    features_->Projects().ApplyProjectPaths(p->m_nCrossToolVendor);
+    features_->Projects().LoadProjectChip(true, true);
+    features_->Projects().m_bRebuildNeeded = 1;
+    features_->Projects().RefreshProjectTree();
     UpdateCommandUi();
 }
 

@@ -1,5 +1,7 @@
 // The main frame under the offscreen platform: menus, panes, enable rules, status indicators, the
 // screenshot kept beside the tests, the tool receiver and the single-instance hand-over.
+#include "buildfeature/buildcommands.h"
+#include "shellapp/featureset.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/framechannel.h"
 #include "shellapp/framepanes.h"
@@ -117,18 +119,18 @@ TEST_F(MainFrameTest, MenusPanesBarsAndScreenshot) {
 
 TEST_F(MainFrameTest, OpenedProjectIsRememberedAndCopiesTakeTheNextFreeName) {
     std::string project = SampleProject("QX48C10");
-    ASSERT_EQ(frame_->OpenProject(project), 1u) << ::testing::PrintToString(messages_.texts());
+    ASSERT_EQ(frame_->Features().Projects().OpenProject(project), 1u) << ::testing::PrintToString(messages_.texts());
     EXPECT_EQ(plat::ini::GetString(ide_.Stores().iniPath, "project", "path", ""), project);
 
-    project::CQXIdeProject* first = frame_->Project().OnCloneProject(frame_->GetCurrentProject());
+    project::CQXIdeProject* first = frame_->Features().Project().OnCloneProject(frame_->Features().Projects().CurrentProject());
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->m_sProjectName, "demo_1");
-    frame_->Workspace().SetCurrentProject(frame_->Workspace().First());
-    project::CQXIdeProject* second = frame_->Project().OnCloneProject(frame_->GetCurrentProject());
+    frame_->Features().Projects().Workspace().SetCurrentProject(frame_->Features().Projects().Workspace().First());
+    project::CQXIdeProject* second = frame_->Features().Project().OnCloneProject(frame_->Features().Projects().CurrentProject());
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->m_sProjectName, "demo_2");
     EXPECT_TRUE(second->m_bModified);
-    EXPECT_EQ(frame_->Workspace().m_listProjects.size(), 3u);
+    EXPECT_EQ(frame_->Features().Projects().Workspace().m_listProjects.size(), 3u);
     // The option file is copied under the copy's name.
     EXPECT_EQ(dir_.Read("projects/QX48C10/demo_2.opt"), dir_.Read("projects/QX48C10/demo.opt"));
 }
@@ -146,7 +148,7 @@ TEST_F(MainFrameTest, OpeningAProjectRegeneratesAnEditedUnbondedPinHeader) {
     dir_.Write("projects/QX48C10/demo.pjtx", text);
     std::string header = dir_.Write("projects/QX48C10/unbonded_init.h", "  * @date     2020-1-1 (00-00-00)\nedited\n");
     messages_.QueueAnswer(plat::IDNO);
-    ASSERT_EQ(frame_->OpenProject(project), 1u) << ::testing::PrintToString(messages_.texts());
+    ASSERT_EQ(frame_->Features().Projects().OpenProject(project), 1u) << ::testing::PrintToString(messages_.texts());
     ASSERT_GE(messages_.count(), 1u);
     EXPECT_EQ(messages_.texts()[0], "The unbonded_init.h/.inc file has been modified, do you need to back it up? ")
         << ::testing::PrintToString(messages_.texts());
@@ -240,8 +242,8 @@ TEST_F(MainFrameTest, RegisteringTheProjectFileTypeSaysWhenItFails) {
 
 // Ctrl+Alt+Shift+F8 hides the project's debug information and shows it again.
 TEST_F(MainFrameTest, TheHideDebugShortcutFlipsTheProjectsFlag) {
-    ASSERT_EQ(frame_->OpenProject(SampleProject()), 1u) << ::testing::PrintToString(messages_.texts());
-    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    ASSERT_EQ(frame_->Features().Projects().OpenProject(SampleProject()), 1u) << ::testing::PrintToString(messages_.texts());
+    project::CQXIdeProject* p = frame_->Features().Projects().CurrentProject();
     p->m_bModified = 0;
     messages_.Clear();
     frame_->activateWindow();
@@ -261,7 +263,7 @@ TEST_F(MainFrameTest, ToolReceiverShowsWhatAFakeToolSendsInOrder) {
                             "--code=0x0100", "start", "text:first line\\nsecond line\\n", "value:4:7",
                             "text:10%\\r", "text:20%\\r", "textw:wide \\xc3\\xa4\\n", "text:\\n\\n", "end:2"}));
     EXPECT_EQ(RunWhilePumping(tool), 0);
-    EXPECT_EQ(frame_->BuildOutput()->Lines(),
+    EXPECT_EQ(frame_->Features().Build().Output()->Lines(),
               (QStringList{"first line", "20%", "wide \u00e4", "", "Error(Q1007) : Builder memory allocation error"}));
     EXPECT_EQ(frame_->WaitState().m_bWaitCompiler, 0);
     EXPECT_NE(frame_->WaitState().m_dwToolDeadline, 0u);
@@ -279,12 +281,12 @@ TEST_F(MainFrameTest, SecondInstanceHandsItsProjectOver) {
         return RunWhilePumping(p);
     };
     EXPECT_EQ(second({"--bogus", project}), 1);
-    EXPECT_EQ(frame_->GetCurrentProject()->m_bDefault, 1) << "nothing is sent for an invalid line";
+    EXPECT_EQ(frame_->Features().Projects().CurrentProject()->m_bDefault, 1) << "nothing is sent for an invalid line";
     EXPECT_EQ(second({"-s", "-b", project}), 0);
-    EXPECT_EQ(frame_->GetCurrentProject()->m_bDefault, 1) << "nothing is sent in silent mode";
+    EXPECT_EQ(frame_->Features().Projects().CurrentProject()->m_bDefault, 1) << "nothing is sent in silent mode";
     EXPECT_EQ(second({project}), 0);
-    ASSERT_EQ(frame_->GetCurrentProject()->m_bDefault, 0);
-    EXPECT_EQ(frame_->GetCurrentProject()->GetFilePath(), project);
+    ASSERT_EQ(frame_->Features().Projects().CurrentProject()->m_bDefault, 0);
+    EXPECT_EQ(frame_->Features().Projects().CurrentProject()->GetFilePath(), project);
 }
 
 TEST_F(MainFrameTest, AToolOnTheEmulatorPausesTheIceMonitor) {
@@ -348,9 +350,9 @@ TEST_F(MainFrameTest, EditCommandsReachTheFocusedWindow) {
 TEST_F(MainFrameTest, RestoreDefaultLayoutClosesToStartWithTheDefaultLayout) {
     const uint8_t stored[] = {1, 2, 3};
     ASSERT_TRUE(ide_.Stores().profile.WriteBinary("Workspace", "State", stored));
-    ASSERT_EQ(frame_->OpenProject(SampleProject()), 1u) << ::testing::PrintToString(messages_.texts());
+    ASSERT_EQ(frame_->Features().Projects().OpenProject(SampleProject()), 1u) << ::testing::PrintToString(messages_.texts());
     messages_.Clear();
-    frame_->GetCurrentProject()->m_bModified = 1;
+    frame_->Features().Projects().CurrentProject()->m_bModified = 1;
     messages_.QueueAnswer(plat::IDCANCEL);
     frame_->UpdateCommandUi();
     ASSERT_NE(frame_->Action(cmd::kRestoreDefaultLayout), nullptr);
@@ -362,7 +364,7 @@ TEST_F(MainFrameTest, RestoreDefaultLayoutClosesToStartWithTheDefaultLayout) {
     EXPECT_FALSE(ide_.restartPending);
     EXPECT_EQ(frame_->m_bRestartOnClose, 0);
 
-    frame_->GetCurrentProject()->m_bModified = 0;
+    frame_->Features().Projects().CurrentProject()->m_bModified = 0;
     frame_->Action(cmd::kRestoreDefaultLayout)->trigger();
     QTest::qWait(20);
     EXPECT_FALSE(frame_->isVisible());
@@ -402,7 +404,7 @@ TEST_F(MainFrameTest, LanguageChangeRetitlesThePanesInPlace) {
 
 TEST_F(MainFrameTest, CodeConfigurationToolStartsForTheProject) {
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
-    frame_->CodeConfig().OnLaunchPinforge();
+    frame_->Features().CodeConfig().OnLaunchPinforge();
     EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Please install pinforge first"});
     messages_.Clear();
 
@@ -410,20 +412,20 @@ TEST_F(MainFrameTest, CodeConfigurationToolStartsForTheProject) {
     std::string tool = dir_.Write("pinforge/BIN/Pinforge.exe", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args\"\n");
     chmod(tool.c_str(), 0755);
     plat::Settings::User().SetString("SOFTWARE\\Varnel Inc.\\Varnel Pinforge", "Dir", dir_ / "pinforge");
-    ASSERT_EQ(frame_->OpenProject(SampleProject()), 1u);
+    ASSERT_EQ(frame_->Features().Projects().OpenProject(SampleProject()), 1u);
     messages_.QueueAnswer(plat::IDNO);
-    frame_->CodeConfig().OnLaunchPinforge();  // no exchange file, and the answer No: nothing starts
+    frame_->Features().CodeConfig().OnLaunchPinforge();  // no exchange file, and the answer No: nothing starts
     ASSERT_EQ(messages_.count(), 1u) << ::testing::PrintToString(messages_.texts());
     EXPECT_NE(messages_.texts()[0].find("demo.CCF' does not exist."), std::string::npos) << messages_.texts()[0];
     messages_.QueueAnswer(plat::IDYES);
-    frame_->CodeConfig().OnLaunchPinforge();
+    frame_->Features().CodeConfig().OnLaunchPinforge();
     std::string args;
     for (int i = 0; i < 300 && (args = dir_.Read("pinforge/BIN/args")).empty(); ++i) QTest::qWait(10);
     EXPECT_EQ(args, "-chip=QX66X50\n-prjpath=" + dir_.path() + "/projects/QX66X50\n-prjname=demo\n") << args;
 
     dir_.Write("projects/QX66X50/demo.CCF", "[Config]\nGUID={other}\n");
     messages_.Clear();
-    frame_->CodeConfig().OnLaunchPinforge();
+    frame_->Features().CodeConfig().OnLaunchPinforge();
     EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Current project is not compatible with Pinforge"});
 }
 

@@ -21,6 +21,7 @@
 #include <sstream>
 
 #include "shellapp/application.h"
+#include "shellapp/featureset.h"
 #include "shellapp/mainframe.h"
 #include "shelltest/shelltest.h"
 #include "testing/env.h"
@@ -243,7 +244,7 @@ TEST_F(MenuLayoutTest, EnabledCommandsWithoutAndWithAProject) {
     // No document: no editing command; no manual installed: none of the Help menu's documents.
     EXPECT_EQ(Enabled(frame), Ids(expected.enabled));
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
-    ASSERT_EQ(frame.OpenProject(SampleProject()), 1u);
+    ASSERT_EQ(frame.Features().Projects().OpenProject(SampleProject()), 1u);
     frame.UpdateCommandUi();
     // The project's commands, the build and the recent project it now is.
     EXPECT_EQ(Enabled(frame), Ids(expected.enabledWithProject));
@@ -272,8 +273,8 @@ TEST_F(MenuLayoutTest, EveryMenuGivesEachMnemonicOnce) {
     // With a project, its recent entry and an open source in the Window menu.
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
     std::string project = SampleProject();
-    ASSERT_EQ(frame.OpenProject(project), 1u);
-    ASSERT_NE(frame.Sources().OpenSourceAt(project.substr(0, project.rfind('/')) + "/demo.asm", 0), nullptr);
+    ASSERT_EQ(frame.Features().Projects().OpenProject(project), 1u);
+    ASSERT_NE(frame.Features().Sources().OpenSourceAt(project.substr(0, project.rfind('/')) + "/demo.asm", 0), nullptr);
     frame.UpdateCommandUi();
     clashes.clear();
     MnemonicClashes("menu bar", frame.menuBar()->actions(), clashes);

@@ -30,6 +30,7 @@
 #include "shellapp/cmdline.h"
 #include "shellapp/commands.h"
 #include "shellapp/framescreen.h"
+#include "buildfeature/buildcommands.h"
 #include "shellapp/featureset.h"
 #include "shellapp/mainframe.h"
 #include "debuggerfeature/debugcommands.h"
@@ -71,7 +72,7 @@ protected:
 
     std::vector<std::string> OutputLines() const {
         std::vector<std::string> out;
-        for (const QString& l : frame_->BuildOutput()->Lines()) out.push_back(l.toStdString());
+        for (const QString& l : frame_->Features().Build().Output()->Lines()) out.push_back(l.toStdString());
         return out;
     }
 
@@ -114,7 +115,7 @@ TEST_F(ProjectCommandsTest, BackupAndRestoreFromTheMenusOfTheShownWindow) {
     plat::MessageRecorder messages({plat::IDYES});
     std::string project = SampleProject();
     std::string folder = plat::DirOf(project);
-    ASSERT_EQ(frame_->OpenProject(project), 1u);
+    ASSERT_EQ(frame_->Features().Projects().OpenProject(project), 1u);
     QAction* backup = MenuEntry(frame_.get(), "&Project", "&Backup...");
     QAction* restore = MenuEntry(frame_.get(), "&Project", "&Restore...");
     ASSERT_TRUE(backup && restore);
@@ -126,7 +127,7 @@ TEST_F(ProjectCommandsTest, BackupAndRestoreFromTheMenusOfTheShownWindow) {
         d->accept();
     });
     // A changed source is offered for saving first (Yes), so that the backup holds the edit.
-    SourceView* view = frame_->Sources().OpenSourceAt(folder + "/demo.asm", 1);
+    SourceView* view = frame_->Features().Sources().OpenSourceAt(folder + "/demo.asm", 1);
     ASSERT_NE(view, nullptr);
     view->Buffer().InsertTextWithUndo(nullptr, 0, 0, u"; edited\n", nullptr, editor::CE_ACTION_TYPING);
     backup->trigger();
@@ -163,16 +164,16 @@ TEST_F(ProjectCommandsTest, BackupAndRestoreFromTheMenusOfTheShownWindow) {
     EXPECT_EQ(ZipEntries(folder + "/BACKUP/demo_last.ZIP"), (std::set<std::string>{"demo.pjtx", "demo.asm", "demo.opt"}));
     EXPECT_EQ(plat::ReadFileBytes(folder + "/demo.asm").value_or(""), original);
     EXPECT_EQ(OutputLines().back(), "Restore to " + folder + " is successful.");
-    EXPECT_FALSE(frame_->GetCurrentProject()->m_bDefault);
-    EXPECT_EQ(frame_->GetCurrentProject()->m_sProjectName, "demo");
+    EXPECT_FALSE(frame_->Features().Projects().CurrentProject()->m_bDefault);
+    EXPECT_EQ(frame_->Features().Projects().CurrentProject()->m_sProjectName, "demo");
 
     // A restore from the recent list shows no dialog; answering No to the warning leaves everything.
     ASSERT_TRUE(plat::WriteFileAtomic(folder + "/demo.asm", "; changed again\n"));
     messages.QueueAnswer(plat::IDNO);
-    frame_->Project().OnRestoreProject(archive);
+    frame_->Features().Project().OnRestoreProject(archive);
     EXPECT_EQ(plat::ReadFileBytes(folder + "/demo.asm").value_or(""), "; changed again\n");
     messages.QueueAnswer(plat::IDYES);
-    frame_->Project().OnRestoreProject(archive);
+    frame_->Features().Project().OnRestoreProject(archive);
     EXPECT_EQ(plat::ReadFileBytes(folder + "/demo.asm").value_or(""), original);
 }
 
@@ -181,9 +182,9 @@ TEST_F(ProjectCommandsTest, AProjectJustOpenedIsUnchanged) {
     plat::MessageRecorder messages;
     std::string project = SampleProject("QX48R30");
     const std::string before = *plat::ReadFileBytes(project);
-    ASSERT_EQ(frame_->OpenProject(project), 1u);
-    EXPECT_FALSE(frame_->Workspace().NeedsSave());
-    EXPECT_TRUE(frame_->Project().CloseProject());
+    ASSERT_EQ(frame_->Features().Projects().OpenProject(project), 1u);
+    EXPECT_FALSE(frame_->Features().Projects().Workspace().NeedsSave());
+    EXPECT_TRUE(frame_->Features().Project().CloseProject());
     EXPECT_EQ(messages.texts(), std::vector<std::string>{});
     EXPECT_EQ(plat::ReadFileBytes(project).value_or(""), before);
 }
@@ -196,19 +197,19 @@ TEST_F(ProjectCommandsTest, OpeningAnotherProjectClosesTheOneBefore) {
     std::string second = SampleProject("QX48C10");
     std::string source = plat::DirOf(first) + "/demo.asm";
     const std::string before = *plat::ReadFileBytes(source);
-    ASSERT_EQ(frame_->OpenProject(first), 1u);
-    SourceView* view = frame_->Sources().OpenSourceAt(source, 1);
+    ASSERT_EQ(frame_->Features().Projects().OpenProject(first), 1u);
+    SourceView* view = frame_->Features().Sources().OpenSourceAt(source, 1);
     ASSERT_NE(view, nullptr);
     view->Buffer().InsertTextWithUndo(nullptr, 0, 0, u"; edited\n", nullptr, editor::CE_ACTION_TYPING);
     messages.QueueAnswer(plat::IDCANCEL);
-    EXPECT_EQ(frame_->OpenProject(second), 0u);
-    EXPECT_EQ(frame_->GetCurrentProject()->GetFilePath(), first);
+    EXPECT_EQ(frame_->Features().Projects().OpenProject(second), 0u);
+    EXPECT_EQ(frame_->Features().Projects().CurrentProject()->GetFilePath(), first);
     EXPECT_TRUE(view->IsModified());
     messages.QueueAnswer(plat::IDNO);
-    ASSERT_EQ(frame_->OpenProject(second), 1u);
+    ASSERT_EQ(frame_->Features().Projects().OpenProject(second), 1u);
     QApplication::processEvents();
     EXPECT_EQ(messages.texts(), (std::vector<std::string>{"Save changes to demo.asm?", "Save changes to demo.asm?"}));
-    EXPECT_EQ(frame_->GetCurrentProject()->GetFilePath(), second);
+    EXPECT_EQ(frame_->Features().Projects().CurrentProject()->GetFilePath(), second);
     EXPECT_EQ(frame_->MdiArea()->subWindowList().size(), 0);
     EXPECT_EQ(plat::ReadFileBytes(source).value_or(""), before);
 }
@@ -216,11 +217,11 @@ TEST_F(ProjectCommandsTest, OpeningAnotherProjectClosesTheOneBefore) {
 TEST_F(ProjectCommandsTest, MissingLibrariesAreNamed) {
     bltest::ScopedEnv none("QXBIN", "");
     plat::MessageRecorder messages;
-    ASSERT_EQ(frame_->OpenProject(SampleProject()), 1u);
+    ASSERT_EQ(frame_->Features().Projects().OpenProject(SampleProject()), 1u);
     frame_->OnCommand(cmd::kBackup);
     frame_->OnCommand(cmd::kNewProject);
     EXPECT_EQ(messages.texts(), (std::vector<std::string>{"Cannot find 'projvault.so'", "Cannot find 'startwiz.so'"}));
-    EXPECT_EQ(frame_->GetCurrentProject()->m_sProjectName, "demo");
+    EXPECT_EQ(frame_->Features().Projects().CurrentProject()->m_sProjectName, "demo");
 }
 
 TEST_F(ProjectCommandsTest, WizardAnswerBecomesASavedProject) {
@@ -229,14 +230,14 @@ TEST_F(ProjectCommandsTest, WizardAnswerBecomesASavedProject) {
     dir_.Write("wiz/main.asm", "  nop\n");
     dir_.Write("wiz/out/demo.MEM", "\x01\x00\x01\x00");
     frame_->OnCommand(cmd::kNewProject);
-    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    project::CQXIdeProject* p = frame_->Features().Projects().CurrentProject();
     ASSERT_FALSE(p->m_bDefault) << ::testing::PrintToString(messages.texts());
     EXPECT_EQ(p->m_sTargetChip, "QX48C10");
     EXPECT_EQ(p->m_bUseBootLoader, 1);
     EXPECT_EQ(p->m_nBootLoaderMode, 2);
     EXPECT_EQ(p->m_sOutputDir, dir_ / "wiz/out");
     EXPECT_EQ(p->m_strMCUPackage, "SOP16");
-    EXPECT_EQ(frame_->Debugger().m_nIceBoardType, 7);
+    EXPECT_EQ(frame_->Features().Debugger().m_nIceBoardType, 7);
     ASSERT_FALSE(p->m_listOfSources.empty());
     EXPECT_EQ(p->m_listOfSources.front().path, dir_ / "wiz/main.asm");
     ASSERT_EQ(p->m_listOfLib.size(), 1u);
@@ -246,9 +247,9 @@ TEST_F(ProjectCommandsTest, WizardAnswerBecomesASavedProject) {
     EXPECT_FALSE(plat::FileExists(dir_ / "wiz/out/demo.MEM"));
     EXPECT_NE(frame_->FrameTitle().find(dir_ / "wiz/demo.pjtx"), std::string::npos);
     // The Work Space shows it, and it heads the recent projects.
-    ASSERT_NE(frame_->ProjectPane(), nullptr);
-    ASSERT_GT(frame_->ProjectPane()->topLevelItemCount(), 0);
-    EXPECT_EQ(frame_->ProjectPane()->topLevelItem(0)->text(0).toStdString().rfind("Project: demo", 0), 0u);
+    ASSERT_NE(frame_->Features().Projects().ProjectPane(), nullptr);
+    ASSERT_GT(frame_->Features().Projects().ProjectPane()->topLevelItemCount(), 0);
+    EXPECT_EQ(frame_->Features().Projects().ProjectPane()->topLevelItem(0)->text(0).toStdString().rfind("Project: demo", 0), 0u);
     EXPECT_EQ(ide_.Recent().projects[0], dir_ / "wiz/demo.pjtx");
 }
 
@@ -258,7 +259,7 @@ TEST_F(ProjectCommandsTest, WizardPairSplitsTheRomAndMarksBothProjects) {
     bltest::ScopedEnv pair("BL_TEST_WIZARD_PAIR", "1");
     dir_.Write("wiz/boot.asm", "  nop\n");
     frame_->OnCommand(cmd::kNewProject);
-    auto& list = frame_->Workspace().m_listProjects;
+    auto& list = frame_->Features().Projects().Workspace().m_listProjects;
     ASSERT_EQ(list.size(), 2u);
     EXPECT_TRUE(messages.texts().empty()) << ::testing::PrintToString(messages.texts());
     project::CQXIdeProject& app = *list.front();
@@ -281,19 +282,19 @@ TEST_F(ProjectCommandsTest, WizardPairSplitsTheRomAndMarksBothProjects) {
 TEST_F(ProjectCommandsTest, OpenTheOpenWorkspaceOrTheBinarySiblingOfAMissingXmlFile) {
     plat::MessageRecorder messages({plat::IDNO});
     std::string project = SampleProject();
-    ASSERT_EQ(frame_->OpenProject(project), 1u);
-    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    ASSERT_EQ(frame_->Features().Projects().OpenProject(project), 1u);
+    project::CQXIdeProject* p = frame_->Features().Projects().CurrentProject();
     p->m_bModified = 1;  // a reopen would have read the file again and cleared it
-    EXPECT_EQ(frame_->OpenProject(project), 1u);
-    EXPECT_EQ(frame_->GetCurrentProject(), p);
+    EXPECT_EQ(frame_->Features().Projects().OpenProject(project), 1u);
+    EXPECT_EQ(frame_->Features().Projects().CurrentProject(), p);
     EXPECT_EQ(p->m_bModified, 1);
 
     std::string binary = project.substr(0, project.size() - 1);
     p->WriteBinaryFile(binary);
-    ASSERT_TRUE(frame_->Project().CloseProject());
+    ASSERT_TRUE(frame_->Features().Project().CloseProject());
     std::remove(project.c_str());
-    ASSERT_EQ(frame_->OpenProject(project), 1u) << ::testing::PrintToString(messages.texts());
-    EXPECT_EQ(frame_->GetCurrentProject()->m_sProjectName, "demo");
+    ASSERT_EQ(frame_->Features().Projects().OpenProject(project), 1u) << ::testing::PrintToString(messages.texts());
+    EXPECT_EQ(frame_->Features().Projects().CurrentProject()->m_sProjectName, "demo");
     EXPECT_EQ(ide_.Recent().projects[0], binary);
     // The settings file keeps the XML form of the name.
     EXPECT_EQ(plat::ini::GetString(ide_.Stores().iniPath, "project", "path", ""), project);
@@ -305,11 +306,11 @@ TEST_F(ProjectCommandsTest, OpenTheOpenWorkspaceOrTheBinarySiblingOfAMissingXmlF
 TEST_F(ProjectCommandsTest, AnOldProjectNamedInCapitalsIsRecordedWithTheXmlExtension) {
     plat::MessageRecorder messages({plat::IDNO});
     std::string project = SampleProject();
-    ASSERT_EQ(frame_->OpenProject(project), 1u);
+    ASSERT_EQ(frame_->Features().Projects().OpenProject(project), 1u);
     std::string old = plat::DirOf(project) + "/demo.PJT";
-    frame_->GetCurrentProject()->WriteBinaryFile(old);
-    ASSERT_TRUE(frame_->Project().CloseProject());
-    ASSERT_EQ(frame_->OpenProject(old), 1u) << ::testing::PrintToString(messages.texts());
+    frame_->Features().Projects().CurrentProject()->WriteBinaryFile(old);
+    ASSERT_TRUE(frame_->Features().Project().CloseProject());
+    ASSERT_EQ(frame_->Features().Projects().OpenProject(old), 1u) << ::testing::PrintToString(messages.texts());
     EXPECT_EQ(plat::ini::GetString(ide_.Stores().iniPath, "project", "path", ""), old + "x");
 }
 
@@ -337,7 +338,7 @@ TEST_F(ProjectCommandsTest, ProjectFromParametersGetsTheToolChainDefinesForItsRo
         r.toolChain = c.kind;
         r.sources = "main.asm;extra.asm;";
         ASSERT_EQ(frame_->Features().Receiver().CreateProject(r), 1u) << c.chip;
-        project::CQXIdeProject* p = frame_->GetCurrentProject();
+        project::CQXIdeProject* p = frame_->Features().Projects().CurrentProject();
         EXPECT_EQ(p->m_listOfSymDef, c.defines) << c.kind << " " << c.chip;
         std::vector<std::string> sources;
         for (const auto& s : p->m_listOfSources) sources.push_back(s.path);
@@ -348,28 +349,28 @@ TEST_F(ProjectCommandsTest, ProjectFromParametersGetsTheToolChainDefinesForItsRo
 
 TEST_F(ProjectCommandsTest, StartProjectAndDelete) {
     plat::MessageRecorder messages({plat::IDNO});
-    ASSERT_EQ(frame_->OpenProject(SampleProject()), 1u);
+    ASSERT_EQ(frame_->Features().Projects().OpenProject(SampleProject()), 1u);
     ide_.CommandLine().m_strStartProject = "nosuch";
-    EXPECT_EQ(frame_->ApplyStartProject(), 0);
+    EXPECT_EQ(frame_->Features().Projects().ApplyStartProject(), 0);
     EXPECT_EQ(ide_.CommandLine().m_nExitCode, kExitStartProjectMissing);
     EXPECT_EQ(messages.texts().back(), "Can not find the start project nosuch'");
     ide_.CommandLine().m_strStartProject = "DEMO";
-    EXPECT_EQ(frame_->ApplyStartProject(), 1);
+    EXPECT_EQ(frame_->Features().Projects().ApplyStartProject(), 1);
     ide_.CommandLine().Reset();
 
     // One project: delete does nothing; two: the answer Yes removes it and its option file.
-    project::CQXIdeProject* demo = frame_->GetCurrentProject();
+    project::CQXIdeProject* demo = frame_->Features().Projects().CurrentProject();
     messages.Clear();
-    frame_->OnDeleteProject(demo);
+    frame_->Features().Projects().OnDeleteProject(demo);
     EXPECT_TRUE(messages.texts().empty());
-    project::CQXIdeProject* copy = frame_->Project().OnCloneProject(demo);
+    project::CQXIdeProject* copy = frame_->Features().Project().OnCloneProject(demo);
     ASSERT_NE(copy, nullptr);
     std::string option = plat::DirOf(demo->GetFilePath()) + "/demo_1.opt";
     ASSERT_TRUE(plat::FileExists(option));
     messages.QueueAnswer(plat::IDYES);
-    frame_->OnDeleteProject(copy);
+    frame_->Features().Projects().OnDeleteProject(copy);
     EXPECT_EQ(messages.texts().back(), "Are you sure to delete demo_1 ?");
-    EXPECT_EQ(frame_->Workspace().m_listProjects.size(), 1u);
+    EXPECT_EQ(frame_->Features().Projects().Workspace().m_listProjects.size(), 1u);
     EXPECT_FALSE(plat::FileExists(option));
 }
 
@@ -383,9 +384,9 @@ TEST_F(ProjectCommandsTest, ClosingTheWindowAsksToSaveTheWorkspacesChanges) {
     };
     const Case cases[] = {
         {"a file added to the project",
-         [](CMainFrame& f, const std::string& folder) { f.Project().AddFilesToProject({folder + "/extra.asm"}); },
+         [](CMainFrame& f, const std::string& folder) { f.Features().Project().AddFilesToProject({folder + "/extra.asm"}); },
          "extra.asm"},
-        {"a clone of the project", [](CMainFrame& f, const std::string&) { f.Project().OnCloneProject(f.GetCurrentProject()); },
+        {"a clone of the project", [](CMainFrame& f, const std::string&) { f.Features().Project().OnCloneProject(f.Features().Projects().CurrentProject()); },
          "demo_1"},
     };
     for (const Case& c : cases) {
@@ -396,7 +397,7 @@ TEST_F(ProjectCommandsTest, ClosingTheWindowAsksToSaveTheWorkspacesChanges) {
         std::string project = SampleProject();
         std::string folder = plat::DirOf(project);
         dir_.Write("projects/QX66X50/extra.asm", "; extra\n");
-        ASSERT_EQ(frame_->OpenProject(project), 1u);
+        ASSERT_EQ(frame_->Features().Projects().OpenProject(project), 1u);
         c.make(*frame_, folder);
         plat::MessageRecorder messages({plat::IDCANCEL});
         EXPECT_FALSE(frame_->close());
@@ -414,17 +415,17 @@ TEST_F(ProjectCommandsTest, ClosingTheWindowAsksToSaveTheWorkspacesChanges) {
 TEST_F(ProjectCommandsTest, SaveProjectKeepsTheWorkspacesOtherProjects) {
     plat::MessageRecorder messages;
     std::string project = SampleProject();
-    ASSERT_EQ(frame_->OpenProject(project), 1u);
-    project::CQXIdeProject* copy = frame_->Project().OnCloneProject(frame_->GetCurrentProject());
+    ASSERT_EQ(frame_->Features().Projects().OpenProject(project), 1u);
+    project::CQXIdeProject* copy = frame_->Features().Project().OnCloneProject(frame_->Features().Projects().CurrentProject());
     ASSERT_NE(copy, nullptr);
-    ASSERT_TRUE(frame_->Project().SaveProject(false, false));
+    ASSERT_TRUE(frame_->Features().Project().SaveProject(false, false));
     ASSERT_NE(plat::ReadFileBytes(project).value_or("").find("demo_1"), std::string::npos);
     frame_->UpdateCommandUi();
     QAction* save = frame_->Action(cmd::kSaveProject);
     ASSERT_TRUE(save && save->isEnabled());
     save->trigger();
     EXPECT_NE(plat::ReadFileBytes(project).value_or("").find("demo_1"), std::string::npos);
-    frame_->Workspace().m_posCurrent = copy;
+    frame_->Features().Projects().Workspace().m_posCurrent = copy;
     save->trigger();
     EXPECT_TRUE(plat::FileExists(copy->GetFilePath()));
     EXPECT_NE(plat::ReadFileBytes(project).value_or("").find("demo_1"), std::string::npos);

@@ -67,15 +67,15 @@ protected:
         frame_ = shelltest::ShownMainFrame(ide_);
         ASSERT_NE(frame_, nullptr);
         // The tool folder and the tool chains are the build's, as the application reads them.
-        previousHost_ = &frame_->Workspace().Host();
-        frame_->Workspace().SetHost(tools_);
+        previousHost_ = &frame_->Features().Projects().Workspace().Host();
+        frame_->Features().Projects().Workspace().SetHost(tools_);
         if (build::VendorTable().empty()) build::LoadLanguageTools(tools_.ToolsFolder());
         shell::CMCUShowList& chips = shell::McuShowList();
         shell::RefreshMcuShowList(chips, bltest::ChipsDir(), dir_ / "MCUSL7.LT", {});
         ASSERT_NE(chips.FindMcuListEntryByChip("QX48R30"), nullptr);
         project_ = SampleProject("QX48C10");
         folder_ = plat::DirOf(project_);
-        ASSERT_EQ(frame_->OpenProject(project_), 1u) << ::testing::PrintToString(messages_.texts());
+        ASSERT_EQ(frame_->Features().Projects().OpenProject(project_), 1u) << ::testing::PrintToString(messages_.texts());
         messages_.Clear();
     }
     void TearDown() override {
@@ -123,15 +123,15 @@ protected:
 
     std::string Saved() {
         pugi::xml_document doc;
-        frame_->GetCurrentProject()->WriteXml(doc.append_child("CQXIdeProject"));
+        frame_->Features().Projects().CurrentProject()->WriteXml(doc.append_child("CQXIdeProject"));
         std::ostringstream out;
         doc.save(out);
         return out.str();
     }
     // The command lines of the next build, with the contents of the response files they name.
     std::string NextBuild() {
-        auto builder = build::CreateBuilder(frame_->Build().Host(), frame_->GetCurrentProject()->m_nCrossToolVendor,
-                                            frame_->GetCurrentProject(), &frame_->BuildChip());
+        auto builder = build::CreateBuilder(frame_->Features().Build().Host(), frame_->Features().Projects().CurrentProject()->m_nCrossToolVendor,
+                                            frame_->Features().Projects().CurrentProject(), &frame_->Features().Projects().BuildChip());
         auto* q = dynamic_cast<build::CQBuilder*>(builder.get());
         if (!q || q->PrepareCommands() != 1) return "(no commands)";
         std::string all;
@@ -154,11 +154,11 @@ protected:
 };
 
 TEST_F(ProjectSettingsTest, CancelLeavesTheProjectAsItWasWhateverThePagesHeld) {
-    frame_->GetCurrentProject()->m_DocBook = {{"Data sheet", "qx.pdf"}};
-    frame_->GetCurrentProject()->m_bIdCode_CheckBox = 1;
-    frame_->GetCurrentProject()->m_sIdCode_Edit = "AB";
+    frame_->Features().Projects().CurrentProject()->m_DocBook = {{"Data sheet", "qx.pdf"}};
+    frame_->Features().Projects().CurrentProject()->m_bIdCode_CheckBox = 1;
+    frame_->Features().Projects().CurrentProject()->m_sIdCode_Edit = "AB";
     std::string before = Saved();
-    int32_t modified = frame_->GetCurrentProject()->m_bModified;
+    int32_t modified = frame_->Features().Projects().CurrentProject()->m_bModified;
     std::string file = *plat::ReadFileBytes(project_);
     WithSheet([](QDialog* d) {
         QTabWidget* pages = d->findChild<QTabWidget*>();
@@ -188,7 +188,7 @@ TEST_F(ProjectSettingsTest, CancelLeavesTheProjectAsItWasWhateverThePagesHeld) {
     EXPECT_EQ(*plat::ReadFileBytes(project_), file);
     EXPECT_FALSE(plat::FileExists(folder_ + "/unbonded_init.h"));
     EXPECT_FALSE(plat::FileExists(folder_ + "/elsewhere"));
-    EXPECT_EQ(frame_->GetCurrentProject()->m_bModified, modified);
+    EXPECT_EQ(frame_->Features().Projects().CurrentProject()->m_bModified, modified);
 }
 
 // Answers the next modal dialog, which must be the document book's item dialog.
@@ -215,7 +215,7 @@ std::vector<std::string> Rows(QTreeWidget* list) {
 }
 
 TEST_F(ProjectSettingsTest, TheDocumentPageEditsTheBookAndTheProductionPageClearsTheCodeItCannotEdit) {
-    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    project::CQXIdeProject* p = frame_->Features().Projects().CurrentProject();
     p->m_DocBook = {{"Errata", "errata.pdf"}};
     p->m_bIdCode_CheckBox = 1;
     p->m_sIdCode_Edit = "AB";
@@ -307,7 +307,7 @@ TEST_F(ProjectSettingsTest, TheChipBoxProposesNamesAndAliasesAsTheUserTypes) {
         EXPECT_EQ(edit->text().toStdString(), "QX48R30/QX48A30");
         d->accept();
     });
-    EXPECT_EQ(frame_->GetCurrentProject()->m_sTargetChip, "QX48R30");
+    EXPECT_EQ(frame_->Features().Projects().CurrentProject()->m_sTargetChip, "QX48R30");
 }
 
 TEST_F(ProjectSettingsTest, TheOtpChipsOfABodyComeFromTheChipDatabase) {
@@ -397,7 +397,7 @@ TEST_F(ProjectSettingsTest, AnotherPackageRegeneratesTheUnbondedPinFileOnOk) {
         package->setCurrentIndex(package->findText("8SOP"));
         d->accept();
     });
-    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    project::CQXIdeProject* p = frame_->Features().Projects().CurrentProject();
     EXPECT_EQ(p->m_strMCUPackage, "8SOP");
     EXPECT_EQ(p->m_bHaveUnpinned, 1);
     std::string header = plat::ReadFileBytes(folder_ + "/unbonded_init.h").value_or("");
@@ -438,7 +438,7 @@ TEST_F(ProjectSettingsTest, AnEditedUnbondedPinFileIsNotRegeneratedWhenItsBackup
     EXPECT_EQ(messages_.texts()[1], "Unable to save " + target);
     EXPECT_EQ(plat::ReadFileBytes(folder_ + "/unbonded_init.h").value_or(""), edits);
     EXPECT_FALSE(plat::FileExists(target));
-    EXPECT_NE(frame_->GetCurrentProject()->m_strMCUPackage, "8SOP");
+    EXPECT_NE(frame_->Features().Projects().CurrentProject()->m_strMCUPackage, "8SOP");
 }
 
 TEST_F(ProjectSettingsTest, ChipAndToolChainChangeTheNextBuild) {
@@ -453,7 +453,7 @@ TEST_F(ProjectSettingsTest, ChipAndToolChainChangeTheNextBuild) {
         d->findChild<QLineEdit*>("DefineSymbol")->setText(d->findChild<QLineEdit*>("DefineSymbol")->text() + "MINE");
         d->accept();
     });
-    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    project::CQXIdeProject* p = frame_->Features().Projects().CurrentProject();
     EXPECT_EQ(p->m_sTargetChip, "QX48R30");
     EXPECT_EQ(p->m_nCrossToolVendor, 2);
     EXPECT_EQ(p->m_listOfSymDef, (std::vector<std::string>{"__V2__", "MINE"}));
@@ -466,11 +466,11 @@ TEST_F(ProjectSettingsTest, ChipAndToolChainChangeTheNextBuild) {
 TEST_F(ProjectSettingsTest, EverySwitchOfTheBuildOptionPagesReachesItsTool) {
     pugi::xml_document doc;
     ASSERT_TRUE(build::LoadToolChainSettings(tools_.ToolsFolder(), doc));
-    build::FlagPage compiler = build::LoadCompilerFlags(doc, 0, 0, build::CompilerPageChipOf(frame_->BuildChip()), "", "", {});
+    build::FlagPage compiler = build::LoadCompilerFlags(doc, 0, 0, build::CompilerPageChipOf(frame_->Features().Projects().BuildChip()), "", "", {});
     build::FlagPage linker = build::LoadLinkerFlags(doc, 0, false, "");
     ASSERT_FALSE(compiler.flags.empty());
     ASSERT_FALSE(linker.flags.empty());
-    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    project::CQXIdeProject* p = frame_->Features().Projects().CurrentProject();
     for (const build::FlagPage* page : {&compiler, &linker}) {
         for (const build::CompilerFlag& f : page->flags) {
             bool link = page == &linker;
@@ -518,7 +518,7 @@ TEST_F(ProjectSettingsTest, TheFolderListsSwitchWithoutLosingEdits) {
         EXPECT_EQ(list->findItems("added-include", Qt::MatchExactly).size(), 1);
         d->accept();
     });
-    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    project::CQXIdeProject* p = frame_->Features().Projects().CurrentProject();
     EXPECT_EQ(p->m_listIncludeDir.back(), "added-include");
     EXPECT_EQ(p->m_listLibDir.back(), "added-lib");
 }
@@ -526,7 +526,7 @@ TEST_F(ProjectSettingsTest, TheFolderListsSwitchWithoutLosingEdits) {
 // A project from before the current file version opens with the wizard, which writes the file of
 // the chosen package and language; Cancel writes nothing and asks again next time.
 TEST_F(ProjectSettingsTest, AnOlderProjectOpensWithTheUnbondedPinWizard) {
-    frame_->Workspace().SetHost(*previousHost_);  // the IDE's own host runs the wizard
+    frame_->Features().Projects().Workspace().SetHost(*previousHost_);  // the IDE's own host runs the wizard
     std::string old = dir_.Write("old/demo.pjtx", "");
     std::string text = *plat::ReadFileBytes(project_);
     size_t at = text.find("g_wProjectVersion=\"22\"");
@@ -541,10 +541,10 @@ TEST_F(ProjectSettingsTest, AnOlderProjectOpensWithTheUnbondedPinWizard) {
         ASSERT_NE(w, nullptr);
         w->reject();
     });
-    ASSERT_EQ(frame_->OpenProject(old), 1u) << ::testing::PrintToString(messages_.texts());
+    ASSERT_EQ(frame_->Features().Projects().OpenProject(old), 1u) << ::testing::PrintToString(messages_.texts());
     EXPECT_FALSE(plat::FileExists(oldFolder + "/unbonded_init.h"));
-    EXPECT_EQ(frame_->GetCurrentProject()->m_wVersion, 21);
-    ASSERT_EQ(frame_->OpenProject(project_), 1u);
+    EXPECT_EQ(frame_->Features().Projects().CurrentProject()->m_wVersion, 21);
+    ASSERT_EQ(frame_->Features().Projects().OpenProject(project_), 1u);
 
     messages_.Clear();
     QTimer::singleShot(0, [] {
@@ -590,8 +590,8 @@ TEST_F(ProjectSettingsTest, AnOlderProjectOpensWithTheUnbondedPinWizard) {
         next->click();
         next->click();
     });
-    ASSERT_EQ(frame_->OpenProject(old), 1u);
-    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    ASSERT_EQ(frame_->Features().Projects().OpenProject(old), 1u);
+    project::CQXIdeProject* p = frame_->Features().Projects().CurrentProject();
     EXPECT_EQ(p->m_strMCUPackage, "8SOP");
     EXPECT_EQ(p->m_nCodeType, 2);
     EXPECT_EQ(p->m_wVersion, project::kProjectVersion);
@@ -605,7 +605,7 @@ TEST_F(ProjectSettingsTest, AnOlderProjectOpensWithTheUnbondedPinWizard) {
 // Tools > Program Location Manager places sources and libraries of the project; Cancel keeps the
 // project as it was, OK stores the addresses that changed.
 TEST_F(ProjectSettingsTest, TheProgramLocationManagerPlacesFilesByType) {
-    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    project::CQXIdeProject* p = frame_->Features().Projects().CurrentProject();
     for (const char* f : {"b.asm", "a.c", "c.obj", "x.inc", "z.h"}) p->m_listOfSources.push_back({dir_.Write("projects/QX48C10/" + std::string(f), ""), 0, 0, -1, -1});
     dir_.Write("projects/QX48C10/mine.lib", "");
     p->m_listOfLib = {{"mine", 0x10, 0x20}, {"gone.lib", 0x30, 0x40}};
@@ -667,7 +667,7 @@ TEST_F(ProjectSettingsTest, TheProgramLocationManagerPlacesFilesByType) {
     EXPECT_EQ(Saved(), before) << "Cancel after Set and Reset";
     EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Input must be Hexadecimal"});
 
-    frame_->Projects().m_bProjectChanged = 0;
+    frame_->Features().Projects().m_bProjectChanged = 0;
     run([&](QDialog* d) {
         auto* list = d->findChild<QTreeWidget*>("Addresses");
         for (int i = 0; i < 3; ++i) list->topLevelItem(i)->setSelected(true);
@@ -686,7 +686,7 @@ TEST_F(ProjectSettingsTest, TheProgramLocationManagerPlacesFilesByType) {
     EXPECT_EQ(placed["demo.asm"], std::make_pair(-1, -1));
     EXPECT_EQ(p->m_listOfLib.front(), (project::LibFile{"mine", -1, -1}));
     EXPECT_EQ(p->m_listOfLib.back(), (project::LibFile{"gone.lib", 0x30, 0x40})) << "not listed, kept";
-    EXPECT_EQ(frame_->Projects().m_bProjectChanged, 1);
+    EXPECT_EQ(frame_->Features().Projects().m_bProjectChanged, 1);
     EXPECT_EQ(p->m_bModified, 1);
 }
 
@@ -707,7 +707,7 @@ TEST(CodeConfigFlags, OnlyItemsTheTextLacksAreAppended) {
 // keeps the user's main source, drops the sources it no longer makes, and writes nothing outside
 // the project folder, whatever names the request holds.
 TEST_F(ProjectSettingsTest, ACodeConfigurationUpdateStaysInTheProjectFolder) {
-    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    project::CQXIdeProject* p = frame_->Features().Projects().CurrentProject();
     p->m_bPinforge = 1;
     p->m_strGUID = "{A1}";
     std::string main = dir_.Write("projects/QX48C10/src/main.c", "int user_edit;\n");
@@ -771,7 +771,7 @@ TEST_F(ProjectSettingsTest, ACodeConfigurationUpdateStaysInTheProjectFolder) {
 }
 
 TEST_F(ProjectSettingsTest, AnUpdateHandedOverAtStartUpIsAppliedAndAcknowledged) {
-    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    project::CQXIdeProject* p = frame_->Features().Projects().CurrentProject();
     p->m_bPinforge = 1;
     p->m_strGUID = "{A1}";
     std::string gen = dir_ / "gen";
@@ -793,7 +793,7 @@ TEST_F(ProjectSettingsTest, AnUpdateHandedOverAtStartUpIsAppliedAndAcknowledged)
     for (const auto& [key, value] : console) put("Console", key, value);
 
     // Without the action the request is refused and nothing is touched.
-    frame_->CodeConfig().OnPinforgeNotify(exchange);
+    frame_->Features().CodeConfig().OnPinforgeNotify(exchange);
     ASSERT_EQ(messages_.texts().size(), 1u);
     EXPECT_EQ(messages_.texts()[0], "Failed to do pinforge");
     EXPECT_FALSE(plat::FileExists(folder_ + "/pinforge.c"));
@@ -802,7 +802,7 @@ TEST_F(ProjectSettingsTest, AnUpdateHandedOverAtStartUpIsAppliedAndAcknowledged)
 
     messages_.Clear();
     put("Console", "Action", "282");
-    frame_->CodeConfig().OnPinforgeNotify(exchange);
+    frame_->Features().CodeConfig().OnPinforgeNotify(exchange);
     EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
     EXPECT_EQ(plat::ReadFileBytes(folder_ + "/pinforge.c").value_or(""), "pf\n");
     EXPECT_TRUE(p->FindSourceFile(folder_ + "/pinforge.c", nullptr, false));

@@ -12,6 +12,7 @@
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "project/project.h"
+#include "shellapp/featureset.h"
 #include "shellapp/mainframe.h"
 #include "projectfeature/projectpane.h"
 #include "projectfeature/locationmanager.h"
@@ -42,13 +43,13 @@ TEST_F(RomAddressTest, ProgramLocationSettingsStoresTheFilesRange) {
     std::string from = std::string(BL_SOURCE_DIR) + "/examples/QX48R30/thermo/";
     for (const char* f : {"demo.pjtx", "demo.opt", "thermo.c", "board.h"})
         if (auto bytes = plat::ReadFileBytes(from + f)) dir_.Write("p/" + std::string(f), *bytes);
-    ASSERT_EQ(frame_->OpenProject(dir_ / "p/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
-    CProjectPane* pane = frame_->ProjectPane();
+    ASSERT_EQ(frame_->Features().Projects().OpenProject(dir_ / "p/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
+    CProjectPane* pane = frame_->Features().Projects().ProjectPane();
     QTreeWidgetItem* file = nullptr;
     for (QTreeWidgetItemIterator it(pane); *it; ++it)
         if ((*it)->text(0) == "thermo.c") file = *it;
     ASSERT_NE(file, nullptr);
-    const chipinfo::CChipInfo& chip = frame_->BuildChip();
+    const chipinfo::CChipInfo& chip = frame_->Features().Projects().BuildChip();
     const int32_t size = int32_t(chip.m_nRomEnd - chip.m_nRomStart);
     ASSERT_GT(size, 0x1FF);
 
@@ -75,7 +76,7 @@ TEST_F(RomAddressTest, ProgramLocationSettingsStoresTheFilesRange) {
     command->trigger();
     EXPECT_TRUE(refused);
     EXPECT_TRUE(stayed);
-    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    project::CQXIdeProject* p = frame_->Features().Projects().CurrentProject();
     project::SourceList::iterator pos;
     ASSERT_TRUE(p->FindSourceFile(dir_ / "p/thermo.c", &pos, false));
     EXPECT_EQ(pos->StartAddr, 0x100);

@@ -32,6 +32,7 @@
 #include "platform/process.h"
 #include "shelltest/shelltest.h"
 #include "shellapp/commands.h"
+#include "shellapp/featureset.h"
 #include "shellapp/mainframe.h"
 #include "projectfeature/projectpane.h"
 #include "editorfeature/sourceview.h"
@@ -142,7 +143,7 @@ TEST_F(XvfbTest, ExampleSourceInTheTextViewIsPhotographed) {
     shellapp::CMainFrame frame(ide_);
     ASSERT_NO_FATAL_FAILURE(ShowFrame(frame));
     std::string source = std::string(BL_SOURCE_DIR) + "/examples/QX66X50/c/demo.c";
-    shellapp::SourceView* view = frame.Sources().OpenSourceAt(source, 3);
+    shellapp::SourceView* view = frame.Features().Sources().OpenSourceAt(source, 3);
     ASSERT_NE(view, nullptr);
     // The margin with its numbers, a folded block and a bookmark's mark.
     for (int i = 0; i < view->Buffer().GetLineCount(); ++i)
@@ -172,8 +173,8 @@ TEST_F(XvfbTest, ProjectTreeColouredSourceAndOutputArePhotographed) {
     ASSERT_NO_FATAL_FAILURE(CopyExample("QX48R30/thermo", "thermo", {"demo.pjtx", "demo.opt", "thermo.c", "board.h"}));
     shellapp::CMainFrame frame(ide_);
     ASSERT_NO_FATAL_FAILURE(ShowFrame(frame));
-    ASSERT_EQ(frame.OpenProject(dir_ / "thermo/demo.pjtx"), 1u);
-    shellapp::SourceView* view = frame.Sources().OpenSourceAt(dir_ / "thermo/thermo.c", 20);
+    ASSERT_EQ(frame.Features().Projects().OpenProject(dir_ / "thermo/demo.pjtx"), 1u);
+    shellapp::SourceView* view = frame.Features().Sources().OpenSourceAt(dir_ / "thermo/thermo.c", 20);
     ASSERT_NE(view, nullptr);
     frame.AppendOutputText("Error(C2063) " + (dir_ / "thermo/thermo.c") + " 20 : illegal expression");
     frame.AppendOutputText("Warning(W4042) " + (dir_ / "thermo/thermo.c") + " 22: overflow in constant expression");
@@ -182,8 +183,8 @@ TEST_F(XvfbTest, ProjectTreeColouredSourceAndOutputArePhotographed) {
     QPixmap shot = frame.screen()->grabWindow(0);
     ASSERT_TRUE(SaveShot(shot, "mcubench-project-xvfb.png"));
     // The tree shows the project, and the source is drawn in more than its text colour.
-    ASSERT_NE(frame.ProjectPane(), nullptr);
-    EXPECT_GT(frame.ProjectPane()->topLevelItemCount(), 0);
+    ASSERT_NE(frame.Features().Projects().ProjectPane(), nullptr);
+    EXPECT_GT(frame.Features().Projects().ProjectPane()->topLevelItemCount(), 0);
     QImage img = view->viewport()->grab().toImage();
     std::set<QRgb> colours;
     for (int y = 0; y < img.height(); ++y)
@@ -199,7 +200,7 @@ TEST_F(XvfbTest, OptionDialogFromTheMenuIsPhotographed) {
     std::string before = dir_.Read("opt/demo.opt");
     shellapp::CMainFrame frame(ide_);
     ASSERT_NO_FATAL_FAILURE(ShowFrame(frame));
-    ASSERT_EQ(frame.OpenProject(dir_ / "opt/demo.pjtx"), 1u);
+    ASSERT_EQ(frame.Features().Projects().OpenProject(dir_ / "opt/demo.pjtx"), 1u);
     frame.Settings().m_nExecMode = 1;
     QAction* command = nullptr;
     for (QAction* top : frame.menuBar()->actions())

@@ -10,6 +10,8 @@
 #include "shellapp/framechannel.h"
 #include "shellapp/framescreen.h"
 #include "shellapp/framestatusbar.h"
+#include "buildfeature/buildcommands.h"
+#include "shellapp/featureset.h"
 #include "shellapp/mainframe.h"
 
 namespace shelltest {
@@ -41,37 +43,37 @@ bool MainWindow::RegisterChannel(const std::string& className) { return frame_->
 plat::Hwnd MainWindow::ChannelHandle() const { return frame_->Channel().Handle(); }
 uint32_t MainWindow::OnChannelMessage(const plat::WindowMessage& msg) { return frame_->Channel().OnMessage(msg); }
 
-shellapp::SourceWindows& MainWindow::Sources() const { return frame_->Sources(); }
-shellapp::FindInFiles& MainWindow::Find() const { return frame_->Find(); }
-shellapp::OptionCommands& MainWindow::Options() const { return frame_->Options(); }
-shellapp::BuildCommands& MainWindow::Build() const { return frame_->Build(); }
-shellapp::ProjectCommands& MainWindow::Project() const { return frame_->Project(); }
+shellapp::SourceWindows& MainWindow::Sources() const { return frame_->Features().Sources(); }
+shellapp::FindInFiles& MainWindow::Find() const { return frame_->Features().Find(); }
+shellapp::OptionCommands& MainWindow::Options() const { return frame_->Features().Options(); }
+shellapp::BuildCommands& MainWindow::Build() const { return frame_->Features().Build(); }
+shellapp::ProjectCommands& MainWindow::Project() const { return frame_->Features().Project(); }
 shellapp::CIcpProgramming* MainWindow::IcpProgramming() const { return shellapp::IcpOf(frame_.get()); }
-shellapp::OutputPane* MainWindow::BuildOutput() const { return frame_->BuildOutput(); }
-shellapp::CProjectPane* MainWindow::ProjectPane() const { return frame_->ProjectPane(); }
-shellapp::CDocumentWnd* MainWindow::DocumentPane() const { return frame_->DocumentPane(); }
+shellapp::OutputPane* MainWindow::BuildOutput() const { return frame_->Features().Build().Output(); }
+shellapp::CProjectPane* MainWindow::ProjectPane() const { return frame_->Features().Projects().ProjectPane(); }
+shellapp::CDocumentWnd* MainWindow::DocumentPane() const { return frame_->Features().Projects().DocumentPane(); }
 
-uint32_t MainWindow::OpenProject(const std::string& path) { return frame_->OpenProject(path); }
-project::CQXIdeProject* MainWindow::GetCurrentProject() { return frame_->GetCurrentProject(); }
-project::CProjectWorkspace& MainWindow::Workspace() { return frame_->Workspace(); }
-void MainWindow::RefreshProjectTree() { frame_->RefreshProjectTree(); }
-void MainWindow::LoadProjectChip(bool refreshDocuments, bool full) { frame_->LoadProjectChip(refreshDocuments, full); }
+uint32_t MainWindow::OpenProject(const std::string& path) { return frame_->Features().Projects().OpenProject(path); }
+project::CQXIdeProject* MainWindow::GetCurrentProject() { return frame_->Features().Projects().CurrentProject(); }
+project::CProjectWorkspace& MainWindow::Workspace() { return frame_->Features().Projects().Workspace(); }
+void MainWindow::RefreshProjectTree() { frame_->Features().Projects().RefreshProjectTree(); }
+void MainWindow::LoadProjectChip(bool refreshDocuments, bool full) { frame_->Features().Projects().LoadProjectChip(refreshDocuments, full); }
 void MainWindow::ApplyProjectSettings(const shellapp::ProjectSettingsValues& before,
                                       const shellapp::ProjectSettingsValues& after) {
     frame_->ApplyProjectSettings(before, after);
 }
-chipinfo::CChipInfo& MainWindow::BuildChip() { return frame_->BuildChip(); }
+chipinfo::CChipInfo& MainWindow::BuildChip() { return frame_->Features().Projects().BuildChip(); }
 
 idecore::FrameState& MainWindow::Settings() { return frame_->Settings(); }
 idecore::MonitorState& MainWindow::Monitor() { return frame_->Monitor(); }
 shellapp::ToolWaitState& MainWindow::WaitState() { return frame_->WaitState(); }
 bool MainWindow::MonitorBusy() const { return frame_->MonitorBusy(); }
 bool MainWindow::IsSearching() { return frame_->IsSearching(); }
-int32_t& MainWindow::RebuildNeeded() { return frame_->Projects().m_bRebuildNeeded; }
-int32_t& MainWindow::BuildReady() { return frame_->Projects().m_bBuildReady; }
-int32_t& MainWindow::IceBoardType() { return frame_->Debugger().m_nIceBoardType; }
-int32_t& MainWindow::ChildBoardA0() { return frame_->Debugger().m_bChildBoardA0; }
-int32_t MainWindow::OnIcePresent() { return frame_->Debugger().OnIcePresent(); }
+int32_t& MainWindow::RebuildNeeded() { return frame_->Features().Projects().m_bRebuildNeeded; }
+int32_t& MainWindow::BuildReady() { return frame_->Features().Projects().m_bBuildReady; }
+int32_t& MainWindow::IceBoardType() { return frame_->Features().Debugger().m_nIceBoardType; }
+int32_t& MainWindow::ChildBoardA0() { return frame_->Features().Debugger().m_bChildBoardA0; }
+int32_t MainWindow::OnIcePresent() { return frame_->Features().Debugger().OnIcePresent(); }
 
 bool ShowForTest(QMainWindow& window, int width, int height) {
     window.resize(width, height);

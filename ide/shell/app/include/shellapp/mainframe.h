@@ -87,17 +87,6 @@ public:
     IdeSession& Session() const { return session_; }
     // The features' objects.
     FeatureSet& Features() const { return *features_; }
-    FindInFiles& Find() const;
-    OptionCommands& Options() const;
-    BuildCommands& Build() const;
-    IcpCommands& Icp() const;
-    DebugCommands& Debugger() const;
-    SourceWindows& Sources() const;
-    ProjectSetup& Projects() const;
-    project::CQXIdeProject* GetCurrentProject();
-    project::CProjectWorkspace& Workspace();
-    chipinfo::CChipInfo& BuildChip();
-    project::WindowHost* DocumentWindows();
 
     // Output pane writers.
     void AppendOutputText(const std::string& text) override;
@@ -106,23 +95,8 @@ public:
     void ClearOutput() override;
     void AppendOutputErrorId(uint32_t id);
     void AppendOutputString(uint32_t id);
-    OutputPane* BuildOutput() const;
-    // The Work Space pane's project tree, made by the project feature, and its rebuild after the
-    // frame opened, created, closed or changed projects or their files.
-    void AttachProjectPane(CProjectPane* pane);
-    CProjectPane* ProjectPane() const;
-    // The Documents pane, made by the project feature; rebuilt with the project tree.
-    void AttachDocumentPane(CDocumentWnd* pane);
-    CDocumentWnd* DocumentPane() const;
-    void RefreshProjectTree();
-
-    uint32_t OpenProject(const std::string& path);
-    CodeConfigCommands& CodeConfig() const;
-    ProjectCommands& Project() const;
     // A find in files runs.
     bool IsSearching();
-    // Milliseconds.
-    uint32_t TickCount();
 
     // What the features registered, the frame's menus, bars and panes are built from.
     const idecore::CommandRegistry& Registry() const { return registry_; }
@@ -182,12 +156,6 @@ public:
     void SetCompilerRunning(bool on) override { wait_.m_bWaitAssembler = wait_.m_bWaitCompiler = on ? 1 : 0; }
     void SetBuildScriptRunning(bool on) override { wait_.m_bWaitBuildScript = on ? 1 : 0; }
     void LeaveDebugMode() override { state_.m_bDebugMode = 0; }
-    // The project set-up's, for the window's own steps.
-    void LoadProjectChip(bool refreshDocuments, bool full);
-    int ApplyStartProject();
-    bool OnAddProjectFile(const std::string& path, uint32_t wParam, bool refreshViews);
-    bool OnRemoveProjectFile(const std::string& path);
-    void OnDeleteProject(project::CQXIdeProject* project);
     // Project Settings: the sheet opened on a page; what came back from it applied.
     void EditProjectSettings(int startPage);
     void ApplyProjectSettings(const ProjectSettingsValues& before, const ProjectSettingsValues& after);
