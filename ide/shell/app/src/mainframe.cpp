@@ -343,7 +343,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
                                                static_cast<size_t>(layout.size())));
     }
     if (plat::Hwnd console = plat::FindChannelWindow("dbgconsole", "")) plat::PostChannelMessage(console, plat::WM_CLOSE, 0, 0);
-    SourceBackupNormalEnd(&Sources());
+    SourceBackupNormalEnd(&features_->Sources());
     event->accept();
 }
 
