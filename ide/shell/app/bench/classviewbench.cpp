@@ -24,6 +24,7 @@
 #include "editorfeature/classview.h"
 #include "shellapp/commands.h"
 #include "shellapp/featureset.h"
+#include "shellapp/framemenus.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/session.h"
 #include "editorfeature/sourcewindows.h"
@@ -114,7 +115,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "classviewbench: %s does not open\n", project.c_str());
         return 1;
     }
-    if (!frame.Pane(cmd::kPaneClassView)->isVisible()) frame.Action(cmd::kPaneClassView)->trigger();
+    if (!frame.Pane(cmd::kPaneClassView)->isVisible()) frame.Menus().Action(cmd::kPaneClassView)->trigger();
     frame.Pane(cmd::kPaneClassView)->raise();
     view->RefreshForActiveProject();
     if (!watch.RunUntil([&] { return view->IsIdle() && view->topLevelItemCount() > 0; }, 120000)) {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "build/chipservices.h"
 #include "shellapp/commandicons.h"
 #include "shellapp/commands.h"
 #include "shellapp/customize.h"
@@ -21,6 +22,7 @@
 #include "shellapp/idestrings.h"
 #include "shellapp/language.h"
 #include "shellapp/logfont.h"
+#include "shellapp/oem.h"
 #include "shellapp/program.h"
 #include "shellapp/session.h"
 
@@ -33,9 +35,26 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 } // namespace
 
 FrameMenus::FrameMenus(QMainWindow& window, const idecore::CommandRegistry& registry, IdeSession& session,
-                       FrameStatusBar& status, std::function<void(uint32_t id)> run, std::function<void()> refresh)
+                       FrameStatusBar& status, std::function<void(uint32_t id)> run, std::function<void()> refresh,
+                       std::function<std::string()> toolsFolder)
     : window_(window), registry_(registry), session_(session), status_(status), run_(std::move(run)),
-      refresh_(std::move(refresh)) {}
+      refresh_(std::move(refresh)), toolsFolder_(std::move(toolsFolder)) {}
+
+QWidget* FrameMenus::Window() { return &window_; }
+
+void FrameMenus::SetTitle(const std::string& title) {
+    title_ = title;
+    window_.setWindowTitle(Q(title));
+}
+
+void FrameMenus::UpdateFrameTitle(const std::string& workspacePath) {
+    std::string title = OwnBrand() ? IdeString(IDS_APP_TITLE) : Brand().m_strCompany + "-IDE";
+    // A chip encoder module may name the product the IDE is for.
+    std::string special;
+    if (build::LoadEncodeDllInfo(toolsFolder_(), &special) && !special.empty()) title += " for " + special;
+    if (!workspacePath.empty()) title += " - " + workspacePath;
+    SetTitle(title);
+}
 
 QAction* FrameMenus::AddCommand(QMenu* menu, uint32_t id, const QString& text, const QKeySequence& key) {
     auto* a = new QAction(text, &window_);

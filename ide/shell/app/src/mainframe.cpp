@@ -89,11 +89,12 @@ CMainFrame::CMainFrame(IdeSession& session, QWidget* parent) : QMainWindow(paren
     status_ = std::make_unique<FrameStatusBar>(*this, registry_);
     panes_ = std::make_unique<FramePanes>(*this, registry_, [this] { UpdateCommandUi(); });
     menus_ = std::make_unique<FrameMenus>(*this, registry_, session_, *status_, [this](uint32_t id) { OnCommand(id); },
-                                          [this] { UpdateCommandUi(); });
+                                          [this] { UpdateCommandUi(); },
+                                          [this] { return features_->Projects().Workspace().Host().ToolsFolder(); });
     screen_ = std::make_unique<FrameScreen>(*this, *menus_, state_.fullScreen);
     parts_ = {.window = this, .session = &session_, .menus = menus_.get(), .screen = screen_.get(),
               .language = &languageCommand, .restoreDefaultLayout = [this] { OnRestoreDefaultLayout(); }};
-    services_ = {.output = this, .frame = this, .statusBar = status_.get(), .window = this, .tools = this,
+    services_ = {.output = this, .frame = this, .statusBar = status_.get(), .window = menus_.get(), .tools = this,
                  .session = &session_};
     ProjectSetup::WindowParts project;
     project.editSettings = [this](int startPage) { EditProjectSettings(startPage); };
@@ -115,8 +116,7 @@ bool CMainFrame::Create() {
     CSplashWnd::ShowSplashScreen(this);
     CSplashWnd::ShowText("initializing...");
 
-    title_ = OwnBrand() ? IdeString(IDS_APP_TITLE) : Brand().m_strCompany + "-IDE";
-    setWindowTitle(Q(title_));
+    menus_->SetTitle(OwnBrand() ? IdeString(IDS_APP_TITLE) : Brand().m_strCompany + "-IDE");
 
     ApplyApplicationLook(*this, session_, static_cast<uint32_t>(session_.Stores().profile.GetInt("", "ApplicationLook", 0) != 0
                                                 ? session_.Stores().profile.GetInt("", "ApplicationLook", cmd::kAppLookOwn)
@@ -133,22 +133,17 @@ bool CMainFrame::Create() {
     for (const auto& setup : registry_.Setups()) setup();
     menus_->ApplyStoredMenuFont();
     menus_->FitBarsToMenuFont();
-    RebuildRecentMenus();
+    menus_->RebuildRecentMenus();
     // Under another brand its module may change the menus; they are live, so nothing is rebuilt.
     if (!OwnBrand() && Brand().m_pfnRemoveMenuCustomer) Brand().m_pfnRemoveMenuCustomer(menuBar());
     UpdateCommandUi();
     return true;
 }
 
-bool CMainFrame::RegisterChannel(const std::string& className) { return channel_->Register(className, title_); }
+bool CMainFrame::RegisterChannel(const std::string& className) { return channel_->Register(className, menus_->Title()); }
 
 uint32_t CMainFrame::ChannelWindow() const { return static_cast<uint32_t>(channel_->Handle()); }
 
-QAction* CMainFrame::Action(uint32_t id) const { return menus_->Action(id); }
-QMenu* CMainFrame::Menu(const std::string& path) const { return menus_->Menu(path); }
-QToolBar* CMainFrame::ToolBar(int resourceId) const { return menus_->ToolBar(resourceId); }
-void CMainFrame::RebuildRecentMenus() { menus_->RebuildRecentMenus(); }
-void CMainFrame::ResetMenuFont() { menus_->ResetMenuFont(); }
 
 QDockWidget* CMainFrame::Pane(uint32_t command) const { return panes_->Pane(command); }
 
@@ -182,7 +177,7 @@ void CMainFrame::UpdateCommandUi() {
     features_->Sources().SetDebugColoursShown(DebugCommands::DebugColoursShown(state_));
     menus_->ApplyRules(s);
     // Pane commands: checked while the pane is visible; enabled unless a rule of theirs says.
-    panes_->CheckCommands([this](uint32_t id) { return Action(id); });
+    panes_->CheckCommands([this](uint32_t id) { return menus_->Action(id); });
     menus_->CheckWindowCommands(screen_->TabFlag());
     status_->ShowIndicators(s);
     menus_->EnableRecentProjects(s);
@@ -220,19 +215,6 @@ void CMainFrame::ClearOutput() {
 void CMainFrame::AppendOutputErrorId(uint32_t id) { AppendOutputError(IdeString(id)); }
 void CMainFrame::AppendOutputString(uint32_t id) { AppendOutputText(IdeString(id)); }
 
-// ---------------------------------------------------------------- projects
-
-void CMainFrame::UpdateFrameTitle(const std::string& workspacePath) {
-    std::string title = OwnBrand() ? IdeString(IDS_APP_TITLE) : Brand().m_strCompany + "-IDE";
-    // A chip encoder module may name the product the IDE is for.
-    std::string special;
-    if (build::LoadEncodeDllInfo(features_->Projects().Workspace().Host().ToolsFolder(), &special) && !special.empty())
-        title += " for " + special;
-    if (!workspacePath.empty()) title += " - " + workspacePath;
-    title_ = title;
-    setWindowTitle(QString::fromStdString(title));
-}
-
 // ---------------------------------------------------------------- commands
 
 void CMainFrame::OnCommand(uint32_t id) {
@@ -260,7 +242,7 @@ void CMainFrame::ReloadUiTexts() {
     panes_->Retitle();
     static const std::pair<int, uint32_t> kBars[] = {{128, 124}, {166, 38015}, {168, 38016}, {270, 270}};
     for (auto [bar, title] : kBars)
-        if (QToolBar* tb = ToolBar(bar)) tb->setWindowTitle(Q(IdeString(title)));
+        if (QToolBar* tb = menus_->ToolBar(bar)) tb->setWindowTitle(Q(IdeString(title)));
     for (const auto& retitle : registry_.TextsChanged()) retitle();
     features_->Icp().ApplyButtonBrand();
     features_->Projects().RefreshProjectTree();

@@ -4,6 +4,7 @@
 #include "shellapp/featureset.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/framechannel.h"
+#include "shellapp/framemenus.h"
 #include "shellapp/framepanes.h"
 #include "shellapp/framestatusbar.h"
 #include "projectfeature/projectcommands.h"
@@ -91,8 +92,8 @@ TEST_F(MainFrameTest, MenusPanesBarsAndScreenshot) {
     for (uint32_t id : {cmd::kFileNew, cmd::kBuild, cmd::kRebuildAll, cmd::kCompile, cmd::kClean, cmd::kPaneOutput,
                         cmd::kViewFullScreen, cmd::kWindowCloseAll, cmd::kNavigateBack, cmd::kSaveToV6Project,
                         cmd::kPaneWatchFirst + 3, cmd::kAppLookOwn, cmd::kLanguageDefault, cmd::kAppAbout})
-        EXPECT_NE(frame_->Action(id), nullptr) << id;
-    EXPECT_EQ(frame_->Action(cmd::kPaneWatchFirst + 1)->text().toStdString(), "Watch&2");
+        EXPECT_NE(frame_->Menus().Action(id), nullptr) << id;
+    EXPECT_EQ(frame_->Menus().Action(cmd::kPaneWatchFirst + 1)->text().toStdString(), "Watch&2");
 
     struct Pane {
         int id;
@@ -106,8 +107,8 @@ TEST_F(MainFrameTest, MenusPanesBarsAndScreenshot) {
     // Nineteen panes, and the EV option pane that stays hidden until its View command.
     EXPECT_EQ(frame_->findChildren<QDockWidget*>().size(), 20);
     EXPECT_FALSE(frame_->Pane(38262)->isVisible());
-    for (int bar : {128, 166, 168, 270}) EXPECT_NE(frame_->ToolBar(bar), nullptr) << bar;
-    EXPECT_EQ(frame_->ToolBar(166)->windowTitle().toStdString(), "Build Bar");
+    for (int bar : {128, 166, 168, 270}) EXPECT_NE(frame_->Menus().ToolBar(bar), nullptr) << bar;
+    EXPECT_EQ(frame_->Menus().ToolBar(166)->windowTitle().toStdString(), "Build Bar");
 
     // The screenshot is kept as an artifact of the test run; nobody compares its pixels.
     std::string folder = std::string(BL_TEST_DIR) + "/artifacts";
@@ -212,7 +213,7 @@ TEST_F(MainFrameTest, AStoredLayoutKeepsItsPaneSizes) {
 
 TEST_F(MainFrameTest, PaneCommandsToggleAndCheck) {
     QDockWidget* ram = frame_->Pane(cmd::kPaneRam);
-    QAction* a = frame_->Action(cmd::kPaneRam);
+    QAction* a = frame_->Menus().Action(cmd::kPaneRam);
     bool before = ram->isVisible();
     frame_->OnCommand(cmd::kPaneRam);
     EXPECT_NE(ram->isVisible(), before);
@@ -222,7 +223,7 @@ TEST_F(MainFrameTest, PaneCommandsToggleAndCheck) {
 
     frame_->Settings().m_nConnectKind = 4;
     frame_->UpdateCommandUi();
-    EXPECT_FALSE(frame_->Action(cmd::kPaneTrace)->isEnabled());
+    EXPECT_FALSE(frame_->Menus().Action(cmd::kPaneTrace)->isEnabled());
 }
 
 // Tools > Register Project File Type says which folder it could not write, and then that it worked.
@@ -230,7 +231,7 @@ TEST_F(MainFrameTest, RegisteringTheProjectFileTypeSaysWhenItFails) {
     const std::string data = dir_ / "data";
     ASSERT_TRUE(plat::MakeDirectories(data));
     bltest::ScopedEnv dataHome("XDG_DATA_HOME", data.c_str());
-    QAction* a = frame_->Action(38400);
+    QAction* a = frame_->Menus().Action(38400);
     ASSERT_NE(a, nullptr);
     {
         bltest::ReadOnlyFolder ro(data);
@@ -319,7 +320,7 @@ TEST_F(MainFrameTest, EditCommandsReachTheFocusedWindow) {
     auto offered = [&] {
         frame_->UpdateCommandUi();
         std::string out;
-        for (size_t i = 0; i < std::size(edits); ++i) out += frame_->Action(edits[i])->isEnabled() ? "URTCPAFNE"[i] : '.';
+        for (size_t i = 0; i < std::size(edits); ++i) out += frame_->Menus().Action(edits[i])->isEnabled() ? "URTCPAFNE"[i] : '.';
         return out;
     };
     frame_->activateWindow();
@@ -355,8 +356,8 @@ TEST_F(MainFrameTest, RestoreDefaultLayoutClosesToStartWithTheDefaultLayout) {
     frame_->Features().Projects().CurrentProject()->m_bModified = 1;
     messages_.QueueAnswer(plat::IDCANCEL);
     frame_->UpdateCommandUi();
-    ASSERT_NE(frame_->Action(cmd::kRestoreDefaultLayout), nullptr);
-    frame_->Action(cmd::kRestoreDefaultLayout)->trigger();
+    ASSERT_NE(frame_->Menus().Action(cmd::kRestoreDefaultLayout), nullptr);
+    frame_->Menus().Action(cmd::kRestoreDefaultLayout)->trigger();
     EXPECT_FALSE(ide_.Stores().profile.GetBinary("Workspace", "State")) << "forgotten at once";
     QTest::qWait(20);
     EXPECT_EQ(messages_.count(), 1u) << "the project's save question";
@@ -365,7 +366,7 @@ TEST_F(MainFrameTest, RestoreDefaultLayoutClosesToStartWithTheDefaultLayout) {
     EXPECT_EQ(frame_->m_bRestartOnClose, 0);
 
     frame_->Features().Projects().CurrentProject()->m_bModified = 0;
-    frame_->Action(cmd::kRestoreDefaultLayout)->trigger();
+    frame_->Menus().Action(cmd::kRestoreDefaultLayout)->trigger();
     QTest::qWait(20);
     EXPECT_FALSE(frame_->isVisible());
     EXPECT_TRUE(ide_.restartPending);
@@ -442,7 +443,7 @@ TEST_F(MainFrameTest, StoredMenuFontAndRecentProjects) {
     EXPECT_EQ(other.menuBar()->font().pixelSize(), 17);
     EXPECT_EQ(other.menuBar()->font().family().toStdString(), "Monospace");
 
-    QAction* first = other.Action(cmd::kRecentProjectFirst);
+    QAction* first = other.Menus().Action(cmd::kRecentProjectFirst);
     ASSERT_NE(first, nullptr);
     EXPECT_NE(first->text().toStdString().find("demo.pjtx"), std::string::npos);
     other.UpdateCommandUi();

@@ -22,6 +22,7 @@
 
 #include "shellapp/application.h"
 #include "shellapp/featureset.h"
+#include "shellapp/framemenus.h"
 #include "shellapp/mainframe.h"
 #include "shelltest/shelltest.h"
 #include "testing/env.h"
@@ -71,7 +72,7 @@ std::string Menus(CMainFrame& frame) {
 std::string Bars(CMainFrame& frame) {
     std::ostringstream out;
     for (int id : {128, 166, 168, 270}) {
-        QToolBar* bar = frame.ToolBar(id);
+        QToolBar* bar = frame.Menus().ToolBar(id);
         out << bar->objectName().toStdString() << ":";
         for (QAction* a : bar->actions()) {
             if (a->isSeparator())

@@ -32,6 +32,7 @@
 #include "shellapp/framescreen.h"
 #include "buildfeature/buildcommands.h"
 #include "shellapp/featureset.h"
+#include "shellapp/framemenus.h"
 #include "shellapp/mainframe.h"
 #include "debuggerfeature/debugcommands.h"
 #include "projectfeature/projectcommands.h"
@@ -245,7 +246,7 @@ TEST_F(ProjectCommandsTest, WizardAnswerBecomesASavedProject) {
     EXPECT_TRUE(plat::FileExists(dir_ / "wiz/demo.pjtx"));
     EXPECT_TRUE(plat::FileExists(dir_ / "wiz/out/demo.MEM.bak"));
     EXPECT_FALSE(plat::FileExists(dir_ / "wiz/out/demo.MEM"));
-    EXPECT_NE(frame_->FrameTitle().find(dir_ / "wiz/demo.pjtx"), std::string::npos);
+    EXPECT_NE(frame_->Menus().Title().find(dir_ / "wiz/demo.pjtx"), std::string::npos);
     // The Work Space shows it, and it heads the recent projects.
     ASSERT_NE(frame_->Features().Projects().ProjectPane(), nullptr);
     ASSERT_GT(frame_->Features().Projects().ProjectPane()->topLevelItemCount(), 0);
@@ -421,7 +422,7 @@ TEST_F(ProjectCommandsTest, SaveProjectKeepsTheWorkspacesOtherProjects) {
     ASSERT_TRUE(frame_->Features().Project().SaveProject(false, false));
     ASSERT_NE(plat::ReadFileBytes(project).value_or("").find("demo_1"), std::string::npos);
     frame_->UpdateCommandUi();
-    QAction* save = frame_->Action(cmd::kSaveProject);
+    QAction* save = frame_->Menus().Action(cmd::kSaveProject);
     ASSERT_TRUE(save && save->isEnabled());
     save->trigger();
     EXPECT_NE(plat::ReadFileBytes(project).value_or("").find("demo_1"), std::string::npos);

@@ -36,6 +36,7 @@
 #include "platform/window.h"
 #include "shellapp/commands.h"
 #include "shellapp/featureset.h"
+#include "shellapp/framemenus.h"
 #include "shellapp/mainframe.h"
 #include "projectfeature/codeconfig.h"
 #include "shellapp/projectsettings.h"
@@ -101,7 +102,7 @@ protected:
     // Chooses a command as its menu item does: only when it is enabled.
     void Choose(uint32_t id) {
         frame_->UpdateCommandUi();
-        QAction* a = frame_->Action(id);
+        QAction* a = frame_->Menus().Action(id);
         ASSERT_NE(a, nullptr);
         ASSERT_TRUE(a->isEnabled());
         a->trigger();

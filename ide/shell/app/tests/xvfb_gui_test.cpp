@@ -33,6 +33,7 @@
 #include "shelltest/shelltest.h"
 #include "shellapp/commands.h"
 #include "shellapp/featureset.h"
+#include "shellapp/framemenus.h"
 #include "shellapp/mainframe.h"
 #include "projectfeature/projectpane.h"
 #include "editorfeature/sourceview.h"
@@ -115,8 +116,8 @@ TEST_F(XvfbTest, TheFrameLooksAndAnswersAsADesktopProgram) {
     } keys[] = {{cmd::kEditUndo, "Ctrl+Z"},   {cmd::kEditRedo, "Ctrl+Y"},         {cmd::kEditRepeat, "F3"},
                 {cmd::kEditReplace, "Ctrl+H"}, {cmd::kRebuildAll, "Ctrl+Shift+F7"}};
     for (const Key& k : keys)
-        EXPECT_EQ(frame.Action(k.id)->shortcut().toString(QKeySequence::PortableText).toStdString(), k.shown) << k.id;
-    EXPECT_TRUE(frame.Action(cmd::kRebuildAll)->shortcuts().contains(QKeySequence("Ctrl+Alt+F7")));
+        EXPECT_EQ(frame.Menus().Action(k.id)->shortcut().toString(QKeySequence::PortableText).toStdString(), k.shown) << k.id;
+    EXPECT_TRUE(frame.Menus().Action(cmd::kRebuildAll)->shortcuts().contains(QKeySequence("Ctrl+Alt+F7")));
     for (QToolBar* bar : frame.findChildren<QToolBar*>())
         for (QAction* a : bar->actions()) {
             if (a->isSeparator() || qobject_cast<QWidgetAction*>(a)) continue;
@@ -131,9 +132,9 @@ TEST_F(XvfbTest, TheFrameLooksAndAnswersAsADesktopProgram) {
             EXPECT_FALSE(l->text().isEmpty()) << l->objectName().toStdString();
         }
     }
-    EXPECT_FALSE(frame.Action(cmd::kViewFullScreen)->isChecked());
+    EXPECT_FALSE(frame.Menus().Action(cmd::kViewFullScreen)->isChecked());
     for (uint32_t id : {cmd::kEditUndo, cmd::kEditRedo, cmd::kEditCut, cmd::kEditCopy, cmd::kEditFind})
-        EXPECT_FALSE(frame.Action(id)->isEnabled()) << id;
+        EXPECT_FALSE(frame.Menus().Action(id)->isEnabled()) << id;
     QTest::qWait(200);
     ASSERT_TRUE(SaveShot(frame.screen()->grabWindow(0), "mcubench-toolbars-xvfb.png"));
 }

@@ -8,6 +8,7 @@
 #include "debuggerfeature/debugcommands.h"
 #include "projectfeature/projectstate.h"
 #include "shellapp/framechannel.h"
+#include "shellapp/framemenus.h"
 #include "shellapp/framescreen.h"
 #include "shellapp/framestatusbar.h"
 #include "buildfeature/buildcommands.h"
@@ -27,10 +28,10 @@ CMainFrame& MainWindow::Frame() const { return *frame_; }
 
 const idecore::FrameServices& MainWindow::Services() const { return frame_->Services(); }
 const idecore::CommandRegistry& MainWindow::Registry() const { return frame_->Registry(); }
-QAction* MainWindow::Action(uint32_t id) const { return frame_->Action(id); }
-QMenu* MainWindow::Menu(const std::string& path) const { return frame_->Menu(path); }
+QAction* MainWindow::Action(uint32_t id) const { return frame_->Menus().Action(id); }
+QMenu* MainWindow::Menu(const std::string& path) const { return frame_->Menus().Menu(path); }
 QDockWidget* MainWindow::Pane(uint32_t command) const { return frame_->Pane(command); }
-QToolBar* MainWindow::ToolBar(int resourceId) const { return frame_->ToolBar(resourceId); }
+QToolBar* MainWindow::ToolBar(int resourceId) const { return frame_->Menus().ToolBar(resourceId); }
 QMdiArea* MainWindow::MdiArea() const { return frame_->MdiArea(); }
 void MainWindow::UpdateCommandUi() { frame_->UpdateCommandUi(); }
 void MainWindow::OnCommand(uint32_t id) { frame_->OnCommand(id); }

@@ -66,7 +66,6 @@ class CDocumentWnd;
 class CMainFrame : public QMainWindow,
                    public idecore::OutputService,
                    public idecore::FrameStateService,
-                   public idecore::WindowService,
                    public idecore::ToolStateService {
 public:
     // The frame reads and writes the session the application made.
@@ -80,7 +79,6 @@ public:
     // the companion programs look for).
     bool RegisterChannel(const std::string& className);
     FrameChannel& Channel() const { return *channel_; }
-    std::string FrameTitle() const { return title_; }
 
     // What the features are handed in place of the frame.
     const idecore::FrameServices& Services() const { return services_; }
@@ -100,14 +98,10 @@ public:
 
     // What the features registered, the frame's menus, bars and panes are built from.
     const idecore::CommandRegistry& Registry() const { return registry_; }
-    // The command's action (null for an unknown id), a menu by its path ("&View/Watc&h"), and the
-    // pane of a View command.
-    QAction* Action(uint32_t id) const override;
-    QMenu* Menu(const std::string& path) const override;
+    // The pane of a View command.
     QDockWidget* Pane(uint32_t command) const override;
     // The docking panes.
     FramePanes& Panes() const { return *panes_; }
-    QToolBar* ToolBar(int resourceId) const override;
     QMdiArea* MdiArea() const;
     // The MDI area and full screen.
     FrameScreen& Screen() const { return *screen_; }
@@ -123,16 +117,11 @@ public:
     uint32_t ChannelWindow() const override;
     // The status bar's message field and indicators.
     FrameStatusBar& Status() const { return *status_; }
-    // The menu bar and the tool bars.
+    // The menu bar, the tool bars and the title: the window the features see.
     FrameMenus& Menus() const { return *menus_; }
 
     // Commands of the frame.
     void OnCommand(uint32_t id);
-    // WindowService
-    QWidget* Window() override { return this; }
-    void RunCommand(uint32_t id) override { OnCommand(id); }
-    void ResetMenuFont() override;
-    void RebuildRecentMenus() override;
     // The texts of the UI language: pane titles, bar titles, indicator widths.
     void ReloadUiTexts();
     // Forgets the stored layout of panes and bars and closes, to start anew with the default one.
@@ -144,8 +133,6 @@ public:
     // A message box for a worker thread: shown on the UI thread (any thread may call it).
     void PostWorkerMessage(const std::string& text);
 
-    // The title names the workspace file (none: the program alone).
-    void UpdateFrameTitle(const std::string& workspacePath) override;
     bool MonitorBusy() const { return monitorBusy_; }
     // ToolStateService. Set around the work of a command that uses the hardware itself: the device
     // monitor waits.
@@ -183,7 +170,6 @@ private:
     FrameState state_;
     ToolWaitState wait_;
     bool monitorBusy_ = false;
-    std::string title_;
     idecore::CommandRegistry registry_;
     std::unique_ptr<FrameStatusBar> status_;
     std::unique_ptr<FramePanes> panes_;
