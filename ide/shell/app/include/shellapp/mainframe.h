@@ -1,6 +1,7 @@
 // The IDE's main frame: menus, toolbars, status bar, the docking panes and the MDI area, the
-// commands that belong to the frame, the enable rules, and the receiver of the window channel
-// through which the tools, a second instance and the companion programs talk to the IDE.
+// commands that belong to the frame, the enable rules, and the window channel through which the
+// tools, a second instance and the companion programs talk to the IDE; the features' objects are
+// its feature set's.
 #pragma once
 
 #include <QMainWindow>
@@ -40,27 +41,16 @@ class QToolBar;
 namespace shellapp {
 
 struct ProjectSettingsValues;
-class BuildCommands;
-class CodeConfigCommands;
 class FrameChannel;
 class FrameMenus;
 class FramePanes;
 class FrameScreen;
 class FrameStatusBar;
-class DebugCommands;
 class FeatureSet;
-class IcpCommands;
-class IcpHost;
-class OptionCommands;
-class ProjectCommands;
-class ProjectSetup;
 
 using DebugViewCommands = idecore::DebugViewCommands;
 
 class SourceView;
-class SourceWindows;
-class CProjectPane;
-class CDocumentWnd;
 
 // The frame offers the features its services through the narrow interfaces of the core.
 class CMainFrame : public QMainWindow,
