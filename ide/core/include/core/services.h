@@ -48,6 +48,7 @@ namespace project {
 class CProjectWorkspace;
 class CQXIdeProject;
 class WindowHost;
+struct DebugOptionValues;
 }
 
 namespace idecore {
@@ -357,6 +358,24 @@ public:
     virtual void SaveProjectOptions() = 0;
 };
 
+// The Debug Option page of Project Settings, the debugger's: its values for the current project,
+// the page in the sheet, and what OK does with what came back.
+class DebugOptionsService {
+public:
+    virtual ~DebugOptionsService() = default;
+    // The project's debug options with the chip's memories, the window's execution mode and
+    // connection, and the trace of the target in use.
+    virtual project::DebugOptionValues DebugOptionsOf(const project::CQXIdeProject& project,
+                                                      const chipinfo::CChipInfo& chip) = 0;
+    // The page made as a page of the sheet, and its values as the user left them.
+    virtual QWidget* MakeDebugOptionPage(const project::DebugOptionValues& values, QWidget* sheet) = 0;
+    virtual project::DebugOptionValues DebugOptionPageValues(QWidget* page) = 0;
+    // After OK: the options into the project (none, or the placeholder: nothing), the panes told,
+    // and the target bound again when the execution mode changed.
+    virtual void ApplyDebugOptions(project::CQXIdeProject* project, const project::DebugOptionValues& before,
+                                   const project::DebugOptionValues& after) = 0;
+};
+
 // The status bar's message field.
 class StatusBarService {
 public:
@@ -390,6 +409,7 @@ struct FrameServices {
     // The builders' host over the window: the lines of the build tools' modules reach the window through it.
     build::BuildHost* buildHost = nullptr;
     ProjectSetupService* projectSetup = nullptr;
+    DebugOptionsService* debugOptions = nullptr;
     // What the run read and asked for: its command line, settings stores, editor settings, recent
     // lists and bookmarks.
     shellapp::IdeSession* session = nullptr;

@@ -6,6 +6,7 @@
 #include "debugger/projectdebug.h"
 #include "project/project.h"
 #include "debuggerfeature/debughost.h"
+#include "debuggerfeature/debugoptionpage.h"
 #include "debuggerfeature/debugsession.h"
 #include "debuggerfeature/debugtarget.h"
 #include "debuggerfeature/watchpanes.h"
@@ -13,7 +14,8 @@
 namespace shellapp {
 
 DebugCommands::DebugCommands(const idecore::FrameServices* services, QObject* window, idecore::FrameStateService* state)
-    : services_(services), window_(window), target_(MakeDebugTarget(window, state)) {}
+    : services_(services), window_(window), target_(MakeDebugTarget(window, state)),
+      debugOptions_(MakeDebugOptionsService(services, window)) {}
 
 DebugCommands::~DebugCommands() = default;
 

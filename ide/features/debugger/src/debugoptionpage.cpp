@@ -9,8 +9,8 @@
 
 #include "chipinfo/chipinfo.h"
 #include "core/framestate.h"
+#include "core/services.h"
 #include "machine/machine.h"
-#include "platform/module.h"
 #include "platform/msgbox.h"
 #include "project/project.h"
 #include "debuggerfeature/debugsession.h"
@@ -50,62 +50,61 @@ W* Make(int id, const char* text, QWidget* parent) {
 
 } // namespace
 
-DebugOptionValues DebugOptionValues::From(const project::CQXIdeProject& p, const chipinfo::CChipInfo& chip,
-                                          const idecore::FrameState* frame, DebugSession* session) {
-    DebugOptionValues v;
-    v.steppingCmd = p.m_nSteppingCmd;
-    v.detectStackOverflow = p.m_bDetectStackOverflow;
-    v.displayVariableValue = p.m_bDisplayVariableValue;
-    v.displayHexValue = p.m_bDisplayHexValue;
-    v.downloadEeprom = p.m_bDownLoadEEPROM;
-    v.downloadVoice = p.m_bDownLoadVoice;
-    v.runToMainAfterBuild = p.m_bRunToMainAfterBuild;
-    v.ignoreChangeWhenDebugging = p.m_bIgnoreChangeWhenDebugging;
-    v.enterDebugModeAfterBuild = p.m_bEnterDebugModeAfterBuild;
-    v.traceFields = p.m_bTraceFields;
-    v.hasEeprom = chip.m_nEepromSize != 0 || chip.m_nEmulatedEeprom != 0;
-    v.eepromEmulated = chip.m_nEepromSize == 0 && chip.m_nEmulatedEeprom != 0;
-    v.hasVoice = chip.m_bHasVoice != 0;
-    // Where the binding of the execution mode finds the simulator.
-    v.simulationAvailable = !p.m_sTargetChip.empty() && plat::FindModule("Simulator.dll").has_value();
-    if (frame) {
-        v.execMode = frame->m_nExecMode;
-        v.connection = frame->m_nConnectKind;
-        v.ownBrand = frame->ownBrand;
-        if (DebugSession* s = session)
-            if (hw::CMachine* m = s->Target(); m && s->Run().monitor.connected) v.traceType = m->ReadTraceType();
-    }
-    if (!v.simulationAvailable) v.execMode = 1;
-    return v;
-}
+namespace {
 
-void DebugOptionValues::StoreInto(project::CQXIdeProject& p) const {
-    p.m_nSteppingCmd = static_cast<uint16_t>(steppingCmd);
-    p.m_bDetectStackOverflow = detectStackOverflow;
-    p.m_bDisplayVariableValue = displayVariableValue;
-    p.m_bDisplayHexValue = displayHexValue;
-    p.m_bDownLoadEEPROM = downloadEeprom;
-    p.m_bDownLoadVoice = downloadVoice;
-    p.m_bRunToMainAfterBuild = runToMainAfterBuild;
-    p.m_bIgnoreChangeWhenDebugging = ignoreChangeWhenDebugging;
-    p.m_bEnterDebugModeAfterBuild = enterDebugModeAfterBuild;
-    p.m_bTraceFields = traceFields;
-}
+class DebugOptions final : public idecore::DebugOptionsService {
+public:
+    DebugOptions(const idecore::FrameServices* services, QObject* window) : services_(services), window_(window) {}
 
-void ApplyDebugOptions(project::CQXIdeProject* current, const idecore::FrameState& frame, QWidget* window,
-                       const DebugOptionValues& before, const DebugOptionValues& after) {
-    project::CQXIdeProject* p = current;
-    if (!p || p->m_bDefault) return;
-    DebugSession* s = DebugSession::Of(window);
-    if (after.execMode == 0 && frame.m_nExecMode == 1)
-        IdeMessageBox(window, "Warning! Simulator cannot be used to release .COD!", plat::MB_OK | plat::MB_ICONINFORMATION);
-    after.StoreInto(*p);
-    if (!s) return;
-    s->PaneRefresh(before.displayHexValue != after.displayHexValue ? 0x18 : debugger::kPaneTrace, 0, true);
-    if (after.execMode != before.execMode) {
-        s->Run().monitor.connected = false;
-        s->SelectExecMode(after.execMode);
+    DebugOptionValues DebugOptionsOf(const project::CQXIdeProject& p, const chipinfo::CChipInfo& chip) override {
+        DebugOptionValues v = DebugOptionValues::From(p, chip);
+        if (services_->frame) {
+            const idecore::FrameState frame = services_->frame->State();
+            v.execMode = frame.m_nExecMode;
+            v.connection = frame.m_nConnectKind;
+            v.ownBrand = frame.ownBrand;
+            if (DebugSession* s = DebugSession::Of(window_))
+                if (hw::CMachine* m = s->Target(); m && s->Run().monitor.connected) v.traceType = m->ReadTraceType();
+        }
+        if (!v.simulationAvailable) v.execMode = 1;
+        return v;
     }
+
+    QWidget* MakeDebugOptionPage(const DebugOptionValues& values, QWidget* sheet) override {
+        return new CDebugOptionPage(values, sheet);
+    }
+
+    DebugOptionValues DebugOptionPageValues(QWidget* page) override {
+        return static_cast<CDebugOptionPage*>(page)->Values();
+    }
+
+    void ApplyDebugOptions(project::CQXIdeProject* p, const DebugOptionValues& before,
+                           const DebugOptionValues& after) override {
+        if (!p || p->m_bDefault) return;
+        QWidget* window = services_->window ? services_->window->Window() : nullptr;
+        DebugSession* s = DebugSession::Of(window_);
+        const int32_t execMode = services_->frame ? services_->frame->State().m_nExecMode : 1;
+        if (after.execMode == 0 && execMode == 1)
+            IdeMessageBox(window, "Warning! Simulator cannot be used to release .COD!", plat::MB_OK | plat::MB_ICONINFORMATION);
+        after.StoreInto(*p);
+        if (!s) return;
+        s->PaneRefresh(before.displayHexValue != after.displayHexValue ? 0x18 : debugger::kPaneTrace, 0, true);
+        if (after.execMode != before.execMode) {
+            s->Run().monitor.connected = false;
+            s->SelectExecMode(after.execMode);
+        }
+    }
+
+private:
+    const idecore::FrameServices* services_;
+    QObject* window_;
+};
+
+} // namespace
+
+std::unique_ptr<idecore::DebugOptionsService> MakeDebugOptionsService(const idecore::FrameServices* services,
+                                                                      QObject* window) {
+    return std::make_unique<DebugOptions>(services, window);
 }
 
 CDebugOptionPage::CDebugOptionPage(const DebugOptionValues& values, QWidget* parent)

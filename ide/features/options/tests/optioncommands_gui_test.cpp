@@ -25,7 +25,7 @@
 #include "shellapp/application.h"
 #include "shellapp/commands.h"
 #include "projectfeature/projectcommands.h"
-#include "shellapp/projectsettings.h"
+#include "projectfeature/projectsettings.h"
 #include "shellapp/receiver.h"
 #include "editorfeature/sourceview.h"
 #include "shelltest/dialogs.h"

@@ -1,5 +1,6 @@
-// The project's commands: the Project menu, the recent projects and backups, the workspace panes
-// (the project tree among them), the code configuration tool and the project host.
+// The project's commands: the Project menu, Options > Project Settings, the recent projects and
+// backups, the workspace panes (the project tree among them), the code configuration tool and the
+// project host.
 #include "projectfeature/projectfeature.h"
 
 #include "platform/fs.h"
@@ -91,6 +92,9 @@ void RegisterProjectFeature(idecore::CommandRegistry& r, const idecore::FrameSer
                ui.text = isReal ? plat::StrPrintf(IdeString(IDS_SAVE_V6).c_str(), file.c_str()) : IdeString(IDS_SAVE_V6_PLAIN);
                return std::optional(ui);
            }});
+
+    r.Add({.id = kProjectSettings, .menu = "&Options", .weight = 100, .text = "&Project Settings...",
+           .handler = [services] { services->projectSetup->EditProjectSettings(0); }});
 
     r.AddPane({.command = kPaneWorkspace, .titleId = 155, .controlId = 133, .side = Qt::LeftDockWidgetArea,
                .name = "WorkSpace", .weight = 110, .content = [services, made = parts.treeMade](QWidget* parent) {

@@ -238,6 +238,7 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
         IdeMessageBox(nullptr, "Internal error: Unable to initialize process!", plat::MB_OK | plat::MB_ICONERROR);
         return StartFailed(line);
     }
+    session_.chipDatabase = &Libraries().chipdb;
     m_bLanguageApplied = LoadUiLanguageModules(Languages(), programDir, session_.Stores().profile,
                                                OwnBrand() ? std::string() : Brand().m_strSupportLanguage);
     // The tool chains (compiler and linker programs per chain) from the tool-chain settings file.

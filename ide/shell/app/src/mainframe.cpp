@@ -97,7 +97,6 @@ CMainFrame::CMainFrame(IdeSession& session, QWidget* parent) : QMainWindow(paren
     services_ = {.output = this, .frame = this, .statusBar = status_.get(), .window = menus_.get(), .tools = this,
                  .session = &session_};
     ProjectSetup::WindowParts project;
-    project.editSettings = [this](int startPage) { EditProjectSettings(startPage); };
     project.tellLater = [this](const std::string& text) { PostWorkerMessage(text); };
     project.projectOpened = [this] { FollowOpenedProject(); };
     project.restoreDocuments = [this](const project::CQXIdeProject* first) { RestoreDocuments(first); };

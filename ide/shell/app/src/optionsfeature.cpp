@@ -1,4 +1,4 @@
-// Options > Project Settings and the Tools menu's programs and hardware commands.
+// The Tools menu's programs and hardware commands.
 #include "hardware/hardwarefeature.h"
 #include "icpfeature/icp.h"
 #include "toolsfeature/companions.h"
@@ -14,8 +14,6 @@ void RegisterToolsFeature(idecore::CommandRegistry& r, CMainFrame* f) {
     using namespace cmd;
     using idecore::Enabled;
     using idecore::FrameState;
-    r.Add({.id = kProjectSettings, .menu = "&Options", .weight = 100, .text = "&Project Settings...",
-           .handler = [f] { f->EditProjectSettings(0); }});
     r.Add({.id = kProgramLocationManager, .menu = "&Tools", .weight = 105, .text = "Program Location Manager",
            .handler = [f] { RunProgramLocationManager(f->Services()); },
            .rule = [](const FrameState& s) { return std::optional(Enabled(!s.projectIsPlaceholder)); }});

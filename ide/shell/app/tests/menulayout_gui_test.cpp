@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -129,10 +130,14 @@ struct ExpectedLayout {
 ExpectedLayout ReadExpectedLayout() {
     namespace fs = std::filesystem;
     const fs::path ide = fs::path(BL_SOURCE_DIR) / "ide";
-    std::vector<fs::path> files{ide / "shell/app/tests/layout/menus.txt"};
+    std::vector<fs::path> features;
     for (const auto& feature : fs::directory_iterator(ide / "features"))
         if (fs::exists(feature.path() / "tests/layout/menus.txt"))
-            files.push_back(feature.path() / "tests/layout/menus.txt");
+            features.push_back(feature.path() / "tests/layout/menus.txt");
+    // A menu that several features fill takes their items in the order of their folders' names.
+    std::sort(features.begin(), features.end());
+    std::vector<fs::path> files{ide / "shell/app/tests/layout/menus.txt"};
+    files.insert(files.end(), features.begin(), features.end());
     ExpectedLayout layout;
     std::map<std::string, std::string> blocks;
     std::vector<std::string> bar;
@@ -141,6 +146,7 @@ ExpectedLayout ReadExpectedLayout() {
         std::ifstream in(file);
         if (!in) layout.problems.push_back("cannot read " + file.string());
         std::string line, *block = nullptr;
+        std::set<std::string> titles;  // the menus of this file
         while (std::getline(in, line)) {
             if (line.empty() || line.starts_with("# ")) continue;
             if (line.starts_with("bar ")) {
@@ -161,10 +167,10 @@ ExpectedLayout ReadExpectedLayout() {
             if (line.starts_with("key ")) {
                 keys += line + "\n";
             } else if (line[0] != ' ') {
+                if (!titles.insert(line).second) layout.problems.push_back(line + " is given twice in " + file.string());
                 auto [it, fresh] = blocks.emplace(line, "");
-                if (!fresh) layout.problems.push_back(line + " is given twice");
                 block = &it->second;
-                *block += line + "\n";
+                if (fresh) *block += line + "\n";
             } else if (block) {
                 *block += line + "\n";
             }

@@ -49,6 +49,7 @@ shellapp::FindInFiles& MainWindow::Find() const { return frame_->Features().Find
 shellapp::OptionCommands& MainWindow::Options() const { return frame_->Features().Options(); }
 shellapp::BuildCommands& MainWindow::Build() const { return frame_->Features().Build(); }
 shellapp::ProjectCommands& MainWindow::Project() const { return frame_->Features().Project(); }
+shellapp::CodeConfigCommands& MainWindow::CodeConfig() const { return frame_->Features().CodeConfig(); }
 shellapp::CIcpProgramming* MainWindow::IcpProgramming() const { return shellapp::IcpOf(frame_.get()); }
 shellapp::OutputPane* MainWindow::BuildOutput() const { return frame_->Features().Build().Output(); }
 shellapp::CProjectPane* MainWindow::ProjectPane() const { return frame_->Features().Projects().ProjectPane(); }
@@ -61,7 +62,7 @@ void MainWindow::RefreshProjectTree() { frame_->Features().Projects().RefreshPro
 void MainWindow::LoadProjectChip(bool refreshDocuments, bool full) { frame_->Features().Projects().LoadProjectChip(refreshDocuments, full); }
 void MainWindow::ApplyProjectSettings(const shellapp::ProjectSettingsValues& before,
                                       const shellapp::ProjectSettingsValues& after) {
-    frame_->ApplyProjectSettings(before, after);
+    frame_->Features().Projects().ApplyProjectSettings(before, after);
 }
 chipinfo::CChipInfo& MainWindow::BuildChip() { return frame_->Features().Projects().BuildChip(); }
 
@@ -71,6 +72,7 @@ shellapp::ToolWaitState& MainWindow::WaitState() { return frame_->WaitState(); }
 bool MainWindow::MonitorBusy() const { return frame_->MonitorBusy(); }
 bool MainWindow::IsSearching() { return frame_->IsSearching(); }
 int32_t& MainWindow::RebuildNeeded() { return frame_->Features().Projects().m_bRebuildNeeded; }
+int32_t& MainWindow::ProjectChanged() { return frame_->Features().Projects().m_bProjectChanged; }
 int32_t& MainWindow::BuildReady() { return frame_->Features().Projects().m_bBuildReady; }
 int32_t& MainWindow::IceBoardType() { return frame_->Features().Debugger().m_nIceBoardType; }
 int32_t& MainWindow::ChildBoardA0() { return frame_->Features().Debugger().m_bChildBoardA0; }

@@ -37,6 +37,8 @@ public:
     void SetUp(std::unique_ptr<DebugHost> host);
 
     idecore::TargetService& Target() { return *target_; }
+    // The Debug Option page of Project Settings.
+    idecore::DebugOptionsService& DebugOptions() { return *debugOptions_; }
 
     struct MemoryImages {
         debugger::CByteMemory ram{0xCD}, ram2{0xCD}, trace{0xCD};
@@ -74,6 +76,7 @@ private:
     const idecore::FrameServices* services_;
     QObject* window_;
     std::unique_ptr<idecore::TargetService> target_;
+    std::unique_ptr<idecore::DebugOptionsService> debugOptions_;
     MemoryImages images_;
 };
 

@@ -22,19 +22,19 @@ namespace shellapp {
 class CDocumentWnd;
 class CProjectPane;
 class ProjectCommands;
+struct ProjectSettingsValues;
 
 class ProjectSetup : public idecore::ProjectService,
                      public idecore::ProjectSetupService,
                      public idecore::BuildStateService {
 public:
     // What the main window does for the projects: its document windows, the class view told of a
-    // changed project list, the settings sheet, a message box shown once the window is idle, and
+    // changed project list, a message box shown once the window is idle, and
     // its part in an opening (before the project tree is rebuilt: the in-circuit programming
     // follows the chip; after it: the project's documents reopened and their backups offered).
     struct WindowParts {
         std::function<project::WindowHost*()> documentWindows;
         std::function<void()> projectsChanged;
-        std::function<void(int startPage)> editSettings;
         std::function<void(const std::string& text)> tellLater;
         std::function<void()> projectOpened;
         std::function<void(const project::CQXIdeProject* first)> restoreDocuments;
@@ -64,7 +64,9 @@ public:
     bool ApplyProjectPaths(int32_t vendor) override;
     void SetNewProjectPending(bool on) override { m_bNewProjectPending = on ? 1 : 0; }
     void SyncPrintfFilesOnOpen() override;
-    void EditProjectSettings(int startPage) override { parts_.editSettings(startPage); }
+    // Project Settings: the sheet opened on a page, and what came back from it brought into the
+    // current project and the IDE (followed by the chip set-up).
+    void EditProjectSettings(int startPage) override;
     void OnDeleteProject(project::CQXIdeProject* project) override;
     bool OnAddProjectFile(const std::string& path, uint32_t wParam, bool refreshViews) override;
     void OnChipRead(std::function<void()> read) override { chipRead_.push_back(std::move(read)); }
@@ -87,6 +89,7 @@ public:
     // The start project named on the command line: 1 when none or made the start project.
     int ApplyStartProject();
     bool OnRemoveProjectFile(const std::string& path);
+    void ApplyProjectSettings(const ProjectSettingsValues& before, const ProjectSettingsValues& after);
     // The printf copies after the project's printf setting changed from oldType.
     void SyncPrintfFilesForSetting(int32_t oldType);
 

@@ -40,7 +40,6 @@ class QToolBar;
 
 namespace shellapp {
 
-struct ProjectSettingsValues;
 class FrameChannel;
 class FrameMenus;
 class FramePanes;
@@ -133,9 +132,6 @@ public:
     void SetCompilerRunning(bool on) override { wait_.m_bWaitAssembler = wait_.m_bWaitCompiler = on ? 1 : 0; }
     void SetBuildScriptRunning(bool on) override { wait_.m_bWaitBuildScript = on ? 1 : 0; }
     void LeaveDebugMode() override { state_.m_bDebugMode = 0; }
-    // Project Settings: the sheet opened on a page; what came back from it applied.
-    void EditProjectSettings(int startPage);
-    void ApplyProjectSettings(const ProjectSettingsValues& before, const ProjectSettingsValues& after);
 
     // The language menu's choice (index 0 the program's own texts).
     std::function<void(int index)> languageCommand;

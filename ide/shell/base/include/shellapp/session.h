@@ -15,6 +15,10 @@ namespace editor {
 class CBookMarkList;
 }
 
+namespace plat {
+class Module;
+}
+
 namespace shellapp {
 
 struct RecentLists {
@@ -40,6 +44,8 @@ public:
     // Set when the main window closed to start the program anew (Restore Default Layout); main()
     // starts it once this process has ended everything else.
     bool restartPending = false;
+    // The chip database the start bound (null before): the OTP chips of a chip body are read there.
+    plat::Module* chipDatabase = nullptr;
 
 private:
     // Declared in the order they are first used at start: they go in the reverse one.

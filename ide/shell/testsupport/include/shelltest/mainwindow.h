@@ -39,6 +39,7 @@ class BuildCommands;
 class CDocumentWnd;
 class CIcpProgramming;
 class CMainFrame;
+class CodeConfigCommands;
 class CProjectPane;
 class IdeSession;
 class FindInFiles;
@@ -94,6 +95,7 @@ public:
     shellapp::OptionCommands& Options() const;
     shellapp::BuildCommands& Build() const;
     shellapp::ProjectCommands& Project() const;
+    shellapp::CodeConfigCommands& CodeConfig() const;
     // The in-circuit programming; null before the window was made.
     shellapp::CIcpProgramming* IcpProgramming() const;
     shellapp::OutputPane* BuildOutput() const;
@@ -117,6 +119,7 @@ public:
     bool MonitorBusy() const;
     bool IsSearching();
     int32_t& RebuildNeeded();
+    int32_t& ProjectChanged();
     int32_t& BuildReady();
     int32_t& IceBoardType();
     int32_t& ChildBoardA0();

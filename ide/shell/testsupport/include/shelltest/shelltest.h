@@ -38,6 +38,7 @@ protected:
             from.ownDir = BL_BIN_DIR;
             EXPECT_TRUE(chipdb.Load("chipdb.dll", from));
         }
+        ide_.chipDatabase = &chipdb;
     }
     // Opening a project makes its folder the current one; the folder goes with the test, and a
     // program started later from a removed current folder may fail (the X server does).

@@ -35,21 +35,18 @@
 #include "platform/ini.h"
 #include "platform/window.h"
 #include "shellapp/commands.h"
-#include "shellapp/featureset.h"
-#include "shellapp/framemenus.h"
-#include "shellapp/mainframe.h"
 #include "projectfeature/codeconfig.h"
-#include "shellapp/projectsettings.h"
+#include "project/workspace.h"
+#include "projectfeature/projectsettings.h"
 #include "projectfeature/unbondedwizard.h"
 #include "projectfeature/locationmanager.h"
-#include "shellapp/environment.h"
 #include "shellapp/language.h"
 #include "shellapp/helpdocs.h"
 #include "shelllib/mcushowlist.h"
 #include "unbonded/unbondedpins.h"
 #include "shelltest/debugwindow.h"
+#include "shelltest/mainwindow.h"
 #include "shelltest/shelltest.h"
-#include "shownframe.h"
 #include "testing/env.h"
 #include "testing/toolrun.h"
 
@@ -65,18 +62,18 @@ protected:
           qxcfg_("QXCFG", bltest::ChipsDir().c_str()),
           log_("BL_TEST_FUSECFG_LOG", (dir_ / "fusecfg.log").c_str()) {}
     void SetUp() override {
-        frame_ = shelltest::ShownMainFrame(ide_);
+        frame_ = shelltest::ShownWindow(ide_);
         ASSERT_NE(frame_, nullptr);
         // The tool folder and the tool chains are the build's, as the application reads them.
-        previousHost_ = &frame_->Features().Projects().Workspace().Host();
-        frame_->Features().Projects().Workspace().SetHost(tools_);
+        previousHost_ = &frame_->Workspace().Host();
+        frame_->Workspace().SetHost(tools_);
         if (build::VendorTable().empty()) build::LoadLanguageTools(tools_.ToolsFolder());
         shell::CMCUShowList& chips = shell::McuShowList();
         shell::RefreshMcuShowList(chips, bltest::ChipsDir(), dir_ / "MCUSL7.LT", {});
         ASSERT_NE(chips.FindMcuListEntryByChip("QX48R30"), nullptr);
         project_ = SampleProject("QX48C10");
         folder_ = plat::DirOf(project_);
-        ASSERT_EQ(frame_->Features().Projects().OpenProject(project_), 1u) << ::testing::PrintToString(messages_.texts());
+        ASSERT_EQ(frame_->OpenProject(project_), 1u) << ::testing::PrintToString(messages_.texts());
         messages_.Clear();
     }
     void TearDown() override {
@@ -102,7 +99,7 @@ protected:
     // Chooses a command as its menu item does: only when it is enabled.
     void Choose(uint32_t id) {
         frame_->UpdateCommandUi();
-        QAction* a = frame_->Menus().Action(id);
+        QAction* a = frame_->Action(id);
         ASSERT_NE(a, nullptr);
         ASSERT_TRUE(a->isEnabled());
         a->trigger();
@@ -124,15 +121,15 @@ protected:
 
     std::string Saved() {
         pugi::xml_document doc;
-        frame_->Features().Projects().CurrentProject()->WriteXml(doc.append_child("CQXIdeProject"));
+        frame_->GetCurrentProject()->WriteXml(doc.append_child("CQXIdeProject"));
         std::ostringstream out;
         doc.save(out);
         return out.str();
     }
     // The command lines of the next build, with the contents of the response files they name.
     std::string NextBuild() {
-        auto builder = build::CreateBuilder(frame_->Features().Build().Host(), frame_->Features().Projects().CurrentProject()->m_nCrossToolVendor,
-                                            frame_->Features().Projects().CurrentProject(), &frame_->Features().Projects().BuildChip());
+        auto builder = build::CreateBuilder(frame_->Build().Host(), frame_->GetCurrentProject()->m_nCrossToolVendor,
+                                            frame_->GetCurrentProject(), &frame_->BuildChip());
         auto* q = dynamic_cast<build::CQBuilder*>(builder.get());
         if (!q || q->PrepareCommands() != 1) return "(no commands)";
         std::string all;
@@ -150,16 +147,16 @@ protected:
     shelltest::ToolFolderHost tools_;
     project::ProjectHost* previousHost_ = nullptr;
     plat::MessageRecorder messages_;
-    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<shelltest::MainWindow> frame_;
     std::string project_, folder_;
 };
 
 TEST_F(ProjectSettingsTest, CancelLeavesTheProjectAsItWasWhateverThePagesHeld) {
-    frame_->Features().Projects().CurrentProject()->m_DocBook = {{"Data sheet", "qx.pdf"}};
-    frame_->Features().Projects().CurrentProject()->m_bIdCode_CheckBox = 1;
-    frame_->Features().Projects().CurrentProject()->m_sIdCode_Edit = "AB";
+    frame_->GetCurrentProject()->m_DocBook = {{"Data sheet", "qx.pdf"}};
+    frame_->GetCurrentProject()->m_bIdCode_CheckBox = 1;
+    frame_->GetCurrentProject()->m_sIdCode_Edit = "AB";
     std::string before = Saved();
-    int32_t modified = frame_->Features().Projects().CurrentProject()->m_bModified;
+    int32_t modified = frame_->GetCurrentProject()->m_bModified;
     std::string file = *plat::ReadFileBytes(project_);
     WithSheet([](QDialog* d) {
         QTabWidget* pages = d->findChild<QTabWidget*>();
@@ -189,7 +186,7 @@ TEST_F(ProjectSettingsTest, CancelLeavesTheProjectAsItWasWhateverThePagesHeld) {
     EXPECT_EQ(*plat::ReadFileBytes(project_), file);
     EXPECT_FALSE(plat::FileExists(folder_ + "/unbonded_init.h"));
     EXPECT_FALSE(plat::FileExists(folder_ + "/elsewhere"));
-    EXPECT_EQ(frame_->Features().Projects().CurrentProject()->m_bModified, modified);
+    EXPECT_EQ(frame_->GetCurrentProject()->m_bModified, modified);
 }
 
 // Answers the next modal dialog, which must be the document book's item dialog.
@@ -216,7 +213,7 @@ std::vector<std::string> Rows(QTreeWidget* list) {
 }
 
 TEST_F(ProjectSettingsTest, TheDocumentPageEditsTheBookAndTheProductionPageClearsTheCodeItCannotEdit) {
-    project::CQXIdeProject* p = frame_->Features().Projects().CurrentProject();
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
     p->m_DocBook = {{"Errata", "errata.pdf"}};
     p->m_bIdCode_CheckBox = 1;
     p->m_sIdCode_Edit = "AB";
@@ -308,11 +305,11 @@ TEST_F(ProjectSettingsTest, TheChipBoxProposesNamesAndAliasesAsTheUserTypes) {
         EXPECT_EQ(edit->text().toStdString(), "QX48R30/QX48A30");
         d->accept();
     });
-    EXPECT_EQ(frame_->Features().Projects().CurrentProject()->m_sTargetChip, "QX48R30");
+    EXPECT_EQ(frame_->GetCurrentProject()->m_sTargetChip, "QX48R30");
 }
 
 TEST_F(ProjectSettingsTest, TheOtpChipsOfABodyComeFromTheChipDatabase) {
-    plat::Module& chipdb = Libraries().chipdb;
+    plat::Module& chipdb = *ide_.chipDatabase;
     std::optional<OtpChipList> list = ReadOtpChipList(chipdb, "QX66X50");
     ASSERT_TRUE(list);
     EXPECT_EQ(list->items, (std::vector<std::string>{"QX66X50"}));
@@ -357,12 +354,12 @@ TEST_F(ManualsTest, ThePrintfGuideLinkOfTheThirdChainOpensTheGuide) {
     values.vendor = 2;
     values.codeType = 1;
     {
-        BuildOptionSheet sheet(values, frame_.get());
+        BuildOptionSheet sheet(values, &frame_->Window());
         sheet.show();
         EXPECT_FALSE(sheet.findChild<QLabel*>("PrintfGuide")->isVisibleTo(&sheet)) << "the second chain has no printf";
     }
     values.vendor = 3;
-    BuildOptionSheet sheet(values, frame_.get());
+    BuildOptionSheet sheet(values, &frame_->Window());
     sheet.show();
     auto* guide = sheet.findChild<QLabel*>("PrintfGuide");
     ASSERT_TRUE(guide->isVisibleTo(&sheet));
@@ -398,7 +395,7 @@ TEST_F(ProjectSettingsTest, AnotherPackageRegeneratesTheUnbondedPinFileOnOk) {
         package->setCurrentIndex(package->findText("8SOP"));
         d->accept();
     });
-    project::CQXIdeProject* p = frame_->Features().Projects().CurrentProject();
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
     EXPECT_EQ(p->m_strMCUPackage, "8SOP");
     EXPECT_EQ(p->m_bHaveUnpinned, 1);
     std::string header = plat::ReadFileBytes(folder_ + "/unbonded_init.h").value_or("");
@@ -439,7 +436,7 @@ TEST_F(ProjectSettingsTest, AnEditedUnbondedPinFileIsNotRegeneratedWhenItsBackup
     EXPECT_EQ(messages_.texts()[1], "Unable to save " + target);
     EXPECT_EQ(plat::ReadFileBytes(folder_ + "/unbonded_init.h").value_or(""), edits);
     EXPECT_FALSE(plat::FileExists(target));
-    EXPECT_NE(frame_->Features().Projects().CurrentProject()->m_strMCUPackage, "8SOP");
+    EXPECT_NE(frame_->GetCurrentProject()->m_strMCUPackage, "8SOP");
 }
 
 TEST_F(ProjectSettingsTest, ChipAndToolChainChangeTheNextBuild) {
@@ -454,7 +451,7 @@ TEST_F(ProjectSettingsTest, ChipAndToolChainChangeTheNextBuild) {
         d->findChild<QLineEdit*>("DefineSymbol")->setText(d->findChild<QLineEdit*>("DefineSymbol")->text() + "MINE");
         d->accept();
     });
-    project::CQXIdeProject* p = frame_->Features().Projects().CurrentProject();
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
     EXPECT_EQ(p->m_sTargetChip, "QX48R30");
     EXPECT_EQ(p->m_nCrossToolVendor, 2);
     EXPECT_EQ(p->m_listOfSymDef, (std::vector<std::string>{"__V2__", "MINE"}));
@@ -467,11 +464,11 @@ TEST_F(ProjectSettingsTest, ChipAndToolChainChangeTheNextBuild) {
 TEST_F(ProjectSettingsTest, EverySwitchOfTheBuildOptionPagesReachesItsTool) {
     pugi::xml_document doc;
     ASSERT_TRUE(build::LoadToolChainSettings(tools_.ToolsFolder(), doc));
-    build::FlagPage compiler = build::LoadCompilerFlags(doc, 0, 0, build::CompilerPageChipOf(frame_->Features().Projects().BuildChip()), "", "", {});
+    build::FlagPage compiler = build::LoadCompilerFlags(doc, 0, 0, build::CompilerPageChipOf(frame_->BuildChip()), "", "", {});
     build::FlagPage linker = build::LoadLinkerFlags(doc, 0, false, "");
     ASSERT_FALSE(compiler.flags.empty());
     ASSERT_FALSE(linker.flags.empty());
-    project::CQXIdeProject* p = frame_->Features().Projects().CurrentProject();
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
     for (const build::FlagPage* page : {&compiler, &linker}) {
         for (const build::CompilerFlag& f : page->flags) {
             bool link = page == &linker;
@@ -519,7 +516,7 @@ TEST_F(ProjectSettingsTest, TheFolderListsSwitchWithoutLosingEdits) {
         EXPECT_EQ(list->findItems("added-include", Qt::MatchExactly).size(), 1);
         d->accept();
     });
-    project::CQXIdeProject* p = frame_->Features().Projects().CurrentProject();
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
     EXPECT_EQ(p->m_listIncludeDir.back(), "added-include");
     EXPECT_EQ(p->m_listLibDir.back(), "added-lib");
 }
@@ -527,7 +524,7 @@ TEST_F(ProjectSettingsTest, TheFolderListsSwitchWithoutLosingEdits) {
 // A project from before the current file version opens with the wizard, which writes the file of
 // the chosen package and language; Cancel writes nothing and asks again next time.
 TEST_F(ProjectSettingsTest, AnOlderProjectOpensWithTheUnbondedPinWizard) {
-    frame_->Features().Projects().Workspace().SetHost(*previousHost_);  // the IDE's own host runs the wizard
+    frame_->Workspace().SetHost(*previousHost_);  // the IDE's own host runs the wizard
     std::string old = dir_.Write("old/demo.pjtx", "");
     std::string text = *plat::ReadFileBytes(project_);
     size_t at = text.find("g_wProjectVersion=\"22\"");
@@ -542,10 +539,10 @@ TEST_F(ProjectSettingsTest, AnOlderProjectOpensWithTheUnbondedPinWizard) {
         ASSERT_NE(w, nullptr);
         w->reject();
     });
-    ASSERT_EQ(frame_->Features().Projects().OpenProject(old), 1u) << ::testing::PrintToString(messages_.texts());
+    ASSERT_EQ(frame_->OpenProject(old), 1u) << ::testing::PrintToString(messages_.texts());
     EXPECT_FALSE(plat::FileExists(oldFolder + "/unbonded_init.h"));
-    EXPECT_EQ(frame_->Features().Projects().CurrentProject()->m_wVersion, 21);
-    ASSERT_EQ(frame_->Features().Projects().OpenProject(project_), 1u);
+    EXPECT_EQ(frame_->GetCurrentProject()->m_wVersion, 21);
+    ASSERT_EQ(frame_->OpenProject(project_), 1u);
 
     messages_.Clear();
     QTimer::singleShot(0, [] {
@@ -591,8 +588,8 @@ TEST_F(ProjectSettingsTest, AnOlderProjectOpensWithTheUnbondedPinWizard) {
         next->click();
         next->click();
     });
-    ASSERT_EQ(frame_->Features().Projects().OpenProject(old), 1u);
-    project::CQXIdeProject* p = frame_->Features().Projects().CurrentProject();
+    ASSERT_EQ(frame_->OpenProject(old), 1u);
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
     EXPECT_EQ(p->m_strMCUPackage, "8SOP");
     EXPECT_EQ(p->m_nCodeType, 2);
     EXPECT_EQ(p->m_wVersion, project::kProjectVersion);
@@ -606,7 +603,7 @@ TEST_F(ProjectSettingsTest, AnOlderProjectOpensWithTheUnbondedPinWizard) {
 // Tools > Program Location Manager places sources and libraries of the project; Cancel keeps the
 // project as it was, OK stores the addresses that changed.
 TEST_F(ProjectSettingsTest, TheProgramLocationManagerPlacesFilesByType) {
-    project::CQXIdeProject* p = frame_->Features().Projects().CurrentProject();
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
     for (const char* f : {"b.asm", "a.c", "c.obj", "x.inc", "z.h"}) p->m_listOfSources.push_back({dir_.Write("projects/QX48C10/" + std::string(f), ""), 0, 0, -1, -1});
     dir_.Write("projects/QX48C10/mine.lib", "");
     p->m_listOfLib = {{"mine", 0x10, 0x20}, {"gone.lib", 0x30, 0x40}};
@@ -668,7 +665,7 @@ TEST_F(ProjectSettingsTest, TheProgramLocationManagerPlacesFilesByType) {
     EXPECT_EQ(Saved(), before) << "Cancel after Set and Reset";
     EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Input must be Hexadecimal"});
 
-    frame_->Features().Projects().m_bProjectChanged = 0;
+    frame_->ProjectChanged() = 0;
     run([&](QDialog* d) {
         auto* list = d->findChild<QTreeWidget*>("Addresses");
         for (int i = 0; i < 3; ++i) list->topLevelItem(i)->setSelected(true);
@@ -687,7 +684,7 @@ TEST_F(ProjectSettingsTest, TheProgramLocationManagerPlacesFilesByType) {
     EXPECT_EQ(placed["demo.asm"], std::make_pair(-1, -1));
     EXPECT_EQ(p->m_listOfLib.front(), (project::LibFile{"mine", -1, -1}));
     EXPECT_EQ(p->m_listOfLib.back(), (project::LibFile{"gone.lib", 0x30, 0x40})) << "not listed, kept";
-    EXPECT_EQ(frame_->Features().Projects().m_bProjectChanged, 1);
+    EXPECT_EQ(frame_->ProjectChanged(), 1);
     EXPECT_EQ(p->m_bModified, 1);
 }
 
@@ -708,7 +705,7 @@ TEST(CodeConfigFlags, OnlyItemsTheTextLacksAreAppended) {
 // keeps the user's main source, drops the sources it no longer makes, and writes nothing outside
 // the project folder, whatever names the request holds.
 TEST_F(ProjectSettingsTest, ACodeConfigurationUpdateStaysInTheProjectFolder) {
-    project::CQXIdeProject* p = frame_->Features().Projects().CurrentProject();
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
     p->m_bPinforge = 1;
     p->m_strGUID = "{A1}";
     std::string main = dir_.Write("projects/QX48C10/src/main.c", "int user_edit;\n");
@@ -740,7 +737,7 @@ TEST_F(ProjectSettingsTest, ACodeConfigurationUpdateStaysInTheProjectFolder) {
     request.sourceFolder = gen;
     request.sources = files;
     request.codeConfig = true;
-    frame_->Features().Receiver().ImportCodeConfigResults(request);
+    frame_->CodeConfig().ImportCodeConfigResults(request);
 
     EXPECT_EQ(plat::ReadFileBytes(main).value_or(""), "int user_edit;\n");
     EXPECT_EQ(plat::ReadFileBytes(folder_ + "/pinforge.c").value_or(""), "pf\n");
@@ -764,7 +761,7 @@ TEST_F(ProjectSettingsTest, ACodeConfigurationUpdateStaysInTheProjectFolder) {
     // Another identity asks first; No leaves the project and the exchange file alone.
     put("Config", "GUID", "{B2}");
     messages_.QueueAnswer(plat::IDNO);
-    frame_->Features().Receiver().ImportCodeConfigResults(request);
+    frame_->CodeConfig().ImportCodeConfigResults(request);
     ASSERT_EQ(messages_.texts().size(), 1u);
     EXPECT_NE(messages_.texts()[0].find("not compatible with Pinforge"), std::string::npos);
     EXPECT_TRUE(plat::FileExists(exchange));
@@ -772,7 +769,7 @@ TEST_F(ProjectSettingsTest, ACodeConfigurationUpdateStaysInTheProjectFolder) {
 }
 
 TEST_F(ProjectSettingsTest, AnUpdateHandedOverAtStartUpIsAppliedAndAcknowledged) {
-    project::CQXIdeProject* p = frame_->Features().Projects().CurrentProject();
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
     p->m_bPinforge = 1;
     p->m_strGUID = "{A1}";
     std::string gen = dir_ / "gen";
@@ -794,7 +791,7 @@ TEST_F(ProjectSettingsTest, AnUpdateHandedOverAtStartUpIsAppliedAndAcknowledged)
     for (const auto& [key, value] : console) put("Console", key, value);
 
     // Without the action the request is refused and nothing is touched.
-    frame_->Features().CodeConfig().OnPinforgeNotify(exchange);
+    frame_->CodeConfig().OnPinforgeNotify(exchange);
     ASSERT_EQ(messages_.texts().size(), 1u);
     EXPECT_EQ(messages_.texts()[0], "Failed to do pinforge");
     EXPECT_FALSE(plat::FileExists(folder_ + "/pinforge.c"));
@@ -803,7 +800,7 @@ TEST_F(ProjectSettingsTest, AnUpdateHandedOverAtStartUpIsAppliedAndAcknowledged)
 
     messages_.Clear();
     put("Console", "Action", "282");
-    frame_->Features().CodeConfig().OnPinforgeNotify(exchange);
+    frame_->CodeConfig().OnPinforgeNotify(exchange);
     EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
     EXPECT_EQ(plat::ReadFileBytes(folder_ + "/pinforge.c").value_or(""), "pf\n");
     EXPECT_TRUE(p->FindSourceFile(folder_ + "/pinforge.c", nullptr, false));

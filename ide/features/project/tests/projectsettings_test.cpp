@@ -7,7 +7,7 @@
 #include "build/vendor.h"
 #include "platform/fs.h"
 #include "testing/env.h"
-#include "shellapp/projectsettings.h"
+#include "projectfeature/projectsettings.h"
 #include "projectfeature/projectsetup.h"
 #include "testing/tempdir.h"
 

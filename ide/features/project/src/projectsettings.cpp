@@ -1,7 +1,7 @@
 // The project settings command: the sheet edits copies of the project's settings, and what
 // changed is brought into the project and the IDE (tool chain, chip with its EEPROM data and
 // option files, output folder, search folders), followed by the chip set-up.
-#include "shellapp/projectsettings.h"
+#include "projectfeature/projectsettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 
 #include "build/buildenv.h"
+#include "core/services.h"
 #include "build/optionpages.h"
 #include "build/chipservices.h"
 #include "build/vendor.h"
@@ -32,19 +33,16 @@
 #include "platform/text.h"
 #include "chipinfo/bodyinfo.h"
 #include "chipinfo/partiallock.h"
-#include "debuggerfeature/debugsession.h"
 #include "project/projecthost.h"
 #include "projectfeature/buildoptionsheet.h"
 #include "shellapp/language.h"
+#include "shellapp/session.h"
 #include "unbonded/unbondedpins.h"
 #include "projectfeature/bootloaderdlg.h"
 #include "shellapp/commands.h"
-#include "shellapp/environment.h"
 #include "shellapp/oem.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
-#include "shellapp/featureset.h"
-#include "shellapp/mainframe.h"
 #include "shellapp/helpdocs.h"
 #include "shellapp/manuals.h"
 #include "projectfeature/printffiles.h"
@@ -84,7 +82,7 @@ ProjectSettingsValues ProjectSettingsValues::From(const project::CQXIdeProject& 
     v.runToMainAfterBuild = p.m_bRunToMainAfterBuild;
     v.enterDebugModeAfterBuild = p.m_bEnterDebugModeAfterBuild;
     v.detectStackOverflow = p.m_bDetectStackOverflow;
-    v.debug = DebugOptionValues::From(p, chipinfo::CChipInfo(), nullptr, nullptr);
+    v.debug = project::DebugOptionValues::From(p, chipinfo::CChipInfo());
     v.readOnly = p.m_bDefault != 0;
     v.package = p.m_strMCUPackage;
     v.unbondedVersion = p.m_nVersion;
@@ -278,8 +276,9 @@ void ShowRow(QWidget* field, bool shown) {
 
 } // namespace
 
-ProjectSettingSheet::ProjectSettingSheet(const ProjectSettingsValues& values, int startPage, QWidget* parent)
-    : QDialog(parent), values_(values) {
+ProjectSettingSheet::ProjectSettingSheet(const idecore::FrameServices& services, const ProjectSettingsValues& values,
+                                         int startPage, QWidget* parent)
+    : QDialog(parent), services_(services), values_(values) {
     setObjectName("ProjectSettingSheet");
     setWindowTitle("Project settings");
     pages_ = new QTabWidget(this);
@@ -289,7 +288,7 @@ ProjectSettingSheet::ProjectSettingSheet(const ProjectSettingsValues& values, in
         option->setObjectName("ProjectOptionPage");
         BuildOptionPage(option);
         pages_->addTab(option, "Project Option");
-        debugPage_ = new CDebugOptionPage(values.debug, pages_);
+        debugPage_ = services_.debugOptions->MakeDebugOptionPage(values.debug, pages_);
         pages_->addTab(debugPage_, "Debug Option");
     }
     auto* folders = new QWidget(pages_);
@@ -715,7 +714,9 @@ void ProjectSettingSheet::ToolChanged() {
 void ProjectSettingSheet::FillOtpChipList(uint32_t selected) {
     std::string body = BeforeSlash(chipBox_->currentText().toStdString());
     if (values_.useBootLoader) body += "_BL";
-    std::optional<OtpChipList> list = ReadOtpChipList(Libraries().chipdb, body);
+    plat::Module none;
+    std::optional<OtpChipList> list = ReadOtpChipList(
+        services_.session && services_.session->chipDatabase ? *services_.session->chipDatabase : none, body);
     if (!list) {
         SheetMessage(this, 38052, plat::MB_OK | plat::MB_ICONINFORMATION);
         return;
@@ -832,7 +833,7 @@ void ProjectSettingSheet::accept() {
     values_.listFile = listFile_->isChecked();
     values_.genDisassembly = projectListing_->isChecked();
     values_.mapFile = mapFile_->isChecked();
-    values_.debug = debugPage_->Values();
+    values_.debug = services_.debugOptions->DebugOptionPageValues(debugPage_);
     values_.docBook = docPage_->SaveToProject();
     values_.idCodeCheck = productionPage_->IdCodeCheck();
     values_.idCode = productionPage_->IdCode();
@@ -888,16 +889,16 @@ void ProjectSettingSheet::accept() {
 
 // ---------------------------------------------------------------- the command
 
-void CMainFrame::EditProjectSettings(int startPage) {
-    project::CQXIdeProject* p = features_->Projects().CurrentProject();
+void ProjectSetup::EditProjectSettings(int startPage) {
+    project::CQXIdeProject* p = CurrentProject();
     if (!p) return;
     ProjectSettingsValues before = ProjectSettingsValues::From(*p);
-    before.debug = DebugOptionValues::From(*p, features_->Projects().BuildChip(), &Settings(), DebugSession::Of(this));
+    before.debug = services_->debugOptions->DebugOptionsOf(*p, BuildChip());
     before.toolInvalid = IsToolChainMissing(before.vendor, before.compilerId);
     // The sheet loads the unbonded-pin description of each chip it shows; the project's own
     // comes back unless the sheet ends with OK.
     unbonded::UnbondedPinTables tables = unbonded::GetUnbondedPinTables();
-    ProjectSettingSheet sheet(before, startPage, this);
+    ProjectSettingSheet sheet(*services_, before, startPage, Window());
     if (sheet.exec() == QDialog::Accepted) {
         ProjectSettingsValues after = sheet.Values();
         if (!before.readOnly) {
@@ -906,27 +907,27 @@ void CMainFrame::EditProjectSettings(int startPage) {
             // The default project keeps its search folders only.
             p->m_listIncludeDir = after.includeDirs;
             p->m_listLibDir = after.libDirs;
-            features_->Projects().ApplyProjectPaths(p->m_nCrossToolVendor);
+            ApplyProjectPaths(p->m_nCrossToolVendor);
         }
     } else {
         unbonded::GetUnbondedPinTables() = std::move(tables);
-        if (features_->Projects().m_bNewProjectPending) p->UpdateStartupFile();
+        if (m_bNewProjectPending) p->UpdateStartupFile();
     }
-    features_->Projects().m_bNewProjectPending = 0;
-    setEnabled(true);
+    m_bNewProjectPending = 0;
+    if (QWidget* window = Window()) window->setEnabled(true);
     UpdateCommandUi();
 }
 
-void CMainFrame::ApplyProjectSettings(const ProjectSettingsValues& before, const ProjectSettingsValues& after) {
-    project::CQXIdeProject* p = features_->Projects().CurrentProject();
+void ProjectSetup::ApplyProjectSettings(const ProjectSettingsValues& before, const ProjectSettingsValues& after) {
+    project::CQXIdeProject* p = CurrentProject();
     if (!p || p->m_bDefault) return;
     p->m_bModified = 1;
-    features_->Projects().m_bProjectChanged = 1;
+    m_bProjectChanged = 1;
 
     const bool chainChanged =
         before.vendor != after.vendor || before.compilerId != after.compilerId || before.toolInvalid;
     if (chainChanged) {
-        state_.m_bDebugMode = 0;
+        services_->tools->LeaveDebugMode();
         DeleteProjectObjectFiles(p->m_listOfSources);
         p->m_nCrossToolVendor = after.vendor;
         p->m_dwIDCompiler = after.compilerId;
@@ -948,7 +949,7 @@ void CMainFrame::ApplyProjectSettings(const ProjectSettingsValues& before, const
     // The project's copies of the printf files follow the printf setting.
     if (after.printfType != before.printfType || after.printfType != 0) {
         p->m_nPrintfType = after.printfType;
-        features_->Projects().SyncPrintfFilesForSetting(before.printfType);
+        SyncPrintfFilesForSetting(before.printfType);
     }
 
     const bool chipChanged = !plat::IEquals(before.chip, after.chip);
@@ -956,9 +957,9 @@ void CMainFrame::ApplyProjectSettings(const ProjectSettingsValues& before, const
     chipinfo::CChipInfo oldChip;
     oldChip.LoadCfg(before.chip);
     if (chipChanged || libChanged) {
-        state_.m_bDebugMode = 0;
+        services_->tools->LeaveDebugMode();
         p->m_sTargetChip = after.chip;
-        features_->Projects().LoadProjectChip(false, false);
+        LoadProjectChip(false, false);
     }
     if (chipChanged) {
         chipinfo::CChipInfo newChip;
@@ -967,7 +968,7 @@ void CMainFrame::ApplyProjectSettings(const ProjectSettingsValues& before, const
         EepromDataDecision d = DecideEepromOnChipChange(oldChip, newChip);
         bool kept = false;
         if (d.kind != EepromDataDecision::Delete && plat::FileExists(mem) &&
-            IdeMessageBoxId(IDS_SAVE_EEDATA, this, plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES) {
+            IdeMessageBoxId(IDS_SAVE_EEDATA, Window(), plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES) {
             uint8_t fill = 0;
             if (d.kind == EepromDataDecision::AskKeepEeprom) fill = chipinfo::CBodyInfo().GetMcuEepromBlankValue(after.chip);
             auto bytes = plat::ReadFileBytes(mem);
@@ -978,13 +979,13 @@ void CMainFrame::ApplyProjectSettings(const ProjectSettingsValues& before, const
         if (!kept) build::DeleteFileForce(mem);
         build::DeleteFileForce(build::ExistingCase(p->GetOutputFilePath("SPC")));
         build::DeleteFileForce(build::ExistingCase(p->GetProjectFilePath("CCF")));
-        services_.options->ConvertProjectOptions(before.chip);
+        services_->options->ConvertProjectOptions(before.chip);
         if (newChip.m_bHasVoice && oldChip.m_bHasVoice && newChip.m_nVoiceValue != oldChip.m_nVoiceValue)
-            IdeMessageBoxId(IDS_VROM_CHANGED, this, plat::MB_OK | plat::MB_ICONINFORMATION);
+            IdeMessageBoxId(IDS_VROM_CHANGED, Window(), plat::MB_OK | plat::MB_ICONINFORMATION);
     }
     p->UpdateStartupFile();
     // The program file kinds follow the chip.
-    const chipinfo::CChipInfo& chip = features_->Projects().BuildChip();
+    const chipinfo::CChipInfo& chip = BuildChip();
     p->m_bOtpFile = chip.m_bOtpOnly ? 1 : 0;
     p->m_bCodFile = chip.m_bOtpOnly ? 0 : 1;
     if (!chainChanged && !chipChanged) {
@@ -1001,7 +1002,7 @@ void CMainFrame::ApplyProjectSettings(const ProjectSettingsValues& before, const
     }
     p->m_bPartialLock = after.partialLock;
     p->m_strPartialLockLib = after.partialLockLib;
-    if (chipChanged) services_.options->OnConfigurationOptions();
+    if (chipChanged) services_->options->OnConfigurationOptions();
 
     p->m_strMCUPackage = after.package;
     p->m_nVersion = after.unbondedVersion;
@@ -1024,7 +1025,7 @@ void CMainFrame::ApplyProjectSettings(const ProjectSettingsValues& before, const
     p->m_DocBook = after.docBook;
     p->m_bIdCode_CheckBox = after.idCodeCheck;
     p->m_sIdCode_Edit = after.idCode;
-    ApplyDebugOptions(features_->Projects().CurrentProject(), Settings(), this, before.debug, after.debug);
+    services_->debugOptions->ApplyDebugOptions(CurrentProject(), before.debug, after.debug);
     p->m_bRunToMainAfterBuild = after.runToMainAfterBuild;
     p->m_bEnterDebugModeAfterBuild = after.enterDebugModeAfterBuild;
     p->m_bDetectStackOverflow = after.detectStackOverflow;
@@ -1033,10 +1034,10 @@ void CMainFrame::ApplyProjectSettings(const ProjectSettingsValues& before, const
     if (!plat::IEquals(oldOut, after.outputDir)) p->m_sOutputDir = ResolveOutputFolder(after.outputDir, p->m_sProjectDirectory);
     p->m_listIncludeDir.assign(after.includeDirs.begin(), after.includeDirs.end());
     p->m_listLibDir.assign(after.libDirs.begin(), after.libDirs.end());
-    features_->Projects().ApplyProjectPaths(p->m_nCrossToolVendor);
-    features_->Projects().LoadProjectChip(true, true);
-    features_->Projects().m_bRebuildNeeded = 1;
-    features_->Projects().RefreshProjectTree();
+    ApplyProjectPaths(p->m_nCrossToolVendor);
+    LoadProjectChip(true, true);
+    m_bRebuildNeeded = 1;
+    RefreshProjectTree();
     UpdateCommandUi();
 }
 

@@ -1,7 +1,8 @@
-// The project settings: the copies of a project's settings that the settings sheet edits, the
+// Project Settings: the copies of a project's settings that the settings sheet edits, the
 // decisions the IDE takes when they come back (the EEPROM data file of a changed chip, the
 // output folder), and the sheet itself with its project option, debug option, folder, document
-// and production pages.
+// and production pages. The project set-up opens it (ProjectSetup::EditProjectSettings) and
+// brings what came back into the project (ProjectSetup::ApplyProjectSettings).
 #pragma once
 
 #include <QDialog>
@@ -13,8 +14,8 @@
 
 #include "chipinfo/chipinfo.h"
 #include "platform/module.h"
+#include "project/debugoptions.h"
 #include "project/project.h"
-#include "debuggerfeature/debugoptionpage.h"
 #include "projectfeature/documentbookpage.h"
 #include "projectfeature/productionpage.h"
 
@@ -25,6 +26,10 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTabWidget;
+
+namespace idecore {
+struct FrameServices;
+}
 
 namespace shellapp {
 
@@ -54,7 +59,7 @@ struct ProjectSettingsValues {
     uint16_t fifoSize = 0;
     uint32_t otpChip = 0;
     int32_t runToMainAfterBuild = 1, enterDebugModeAfterBuild = 1, detectStackOverflow = 1;
-    DebugOptionValues debug;
+    project::DebugOptionValues debug;
     std::list<project::DOCUMENTBOOK> docBook;
     int32_t idCodeCheck = 0;
     std::string idCode;
@@ -115,10 +120,11 @@ std::optional<OtpChipList> ReadOtpChipList(plat::Module& chipdb, const std::stri
 class BuildOptionSheet;
 
 // The sheet; it edits a copy only and writes nothing but the unbonded-pin file of a changed
-// package, which OK regenerates.
+// package, which OK regenerates. The services give it the debugger's page and the chip database.
 class ProjectSettingSheet : public QDialog {
 public:
-    ProjectSettingSheet(const ProjectSettingsValues& values, int startPage, QWidget* parent);
+    ProjectSettingSheet(const idecore::FrameServices& services, const ProjectSettingsValues& values, int startPage,
+                        QWidget* parent);
     ProjectSettingsValues Values() const { return values_; }
     QTabWidget* Pages() const { return pages_; }
     void accept() override;
@@ -146,6 +152,7 @@ private:
     void ShowSymbols();
     void FillOtpChipList(uint32_t selected);
 
+    const idecore::FrameServices& services_;
     ProjectSettingsValues values_;
     chipinfo::CChipInfo chip_;  // the chip being chosen
     std::string openingChip_;
@@ -166,7 +173,7 @@ private:
     QLineEdit *symbols_ = nullptr, *libraries_ = nullptr, *sections_ = nullptr, *fifo_ = nullptr;
     QLabel *fifoLabel_ = nullptr, *fifoUnit_ = nullptr, *revisionNotes_ = nullptr;
     QCheckBox *listFile_ = nullptr, *projectListing_ = nullptr, *mapFile_ = nullptr;
-    CDebugOptionPage* debugPage_ = nullptr;
+    QWidget* debugPage_ = nullptr;  // the debugger's
     CDocumentBookPage* docPage_ = nullptr;
     CProductionPage* productionPage_ = nullptr;
     QLineEdit* outputDir_ = nullptr;
