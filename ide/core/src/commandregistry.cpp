@@ -38,6 +38,35 @@ void CommandRegistry::AddToolControl(ToolControl control) { controls_.push_back(
 void CommandRegistry::AddSetup(std::function<void()> setup) { setups_.push_back(std::move(setup)); }
 
 void CommandRegistry::AddTextsChanged(std::function<void()> retitle) { textsChanged_.push_back(std::move(retitle)); }
+void CommandRegistry::AddStateFill(std::function<void(FrameState&)> fill) { stateFills_.push_back(std::move(fill)); }
+void CommandRegistry::AddRefresh(std::function<void(const FrameState&)> refresh) { refreshes_.push_back(std::move(refresh)); }
+
+void CommandRegistry::AddCloseQuestion(int weight, std::function<bool()> ask) {
+    auto at = std::upper_bound(closeQuestions_.begin(), closeQuestions_.end(), weight,
+                               [](int w, const auto& q) { return w < q.first; });
+    closeQuestions_.insert(at, {weight, std::move(ask)});
+}
+
+void CommandRegistry::AddCloseStep(int weight, std::function<void()> step) {
+    auto at = std::upper_bound(closeSteps_.begin(), closeSteps_.end(), weight,
+                               [](int w, const auto& q) { return w < q.first; });
+    closeSteps_.insert(at, {weight, std::move(step)});
+}
+
+void CommandRegistry::FillState(FrameState& s) const {
+    for (const auto& fill : stateFills_) fill(s);
+}
+
+void CommandRegistry::Refresh(const FrameState& s) const {
+    for (const auto& refresh : refreshes_) refresh(s);
+}
+
+bool CommandRegistry::Close() const {
+    for (const auto& [weight, ask] : closeQuestions_)
+        if (!ask()) return false;
+    for (const auto& [weight, step] : closeSteps_) step();
+    return true;
+}
 
 const Command* CommandRegistry::Find(uint32_t id) const {
     for (const Command& c : commands_)

@@ -151,4 +151,34 @@ TEST(CommandRegistry, ProblemsOfFeaturesThatDoNotFitTogether) {
     }
 }
 
+// The features' parts of a close, registered in any order, run by weight: the questions until one
+// says no, and then, only when none did, the steps.
+TEST(CommandRegistry, CloseAsksByWeightAndStepsRunOnlyWhenNoQuestionStopsIt) {
+    struct Case {
+        const char* what;
+        int refusing;  // the weight of the question that says no; 0 for none
+        bool closes;
+        const char* trail;
+    };
+    const Case cases[] = {
+        {"every question agrees", 0, true, "ask100 ask200 ask300 step100 step150 step200"},
+        {"the middle question refuses", 200, false, "ask100 ask200"},
+        {"the first question refuses", 100, false, "ask100"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CommandRegistry r;
+        std::string trail;
+        auto note = [&trail](const std::string& what) { trail += (trail.empty() ? "" : " ") + what; };
+        for (int w : {300, 100, 200})
+            r.AddCloseQuestion(w, [&, w] {
+                note("ask" + std::to_string(w));
+                return w != c.refusing;
+            });
+        for (int w : {200, 100, 150}) r.AddCloseStep(w, [&, w] { note("step" + std::to_string(w)); });
+        EXPECT_EQ(r.Close(), c.closes);
+        EXPECT_EQ(trail, c.trail);
+    }
+}
+
 } // namespace

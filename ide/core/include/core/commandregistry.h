@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/framestate.h"
@@ -91,6 +92,16 @@ struct ToolControl {
     std::function<QWidget*(QWidget* parent)> make{};
 };
 
+// The order of the parts of a close. The questions: the target that runs, each changed source, the
+// workspace's changes. The steps: the workspace's state for the next start, the changes given up
+// at the sources' questions, the start project, the window's layout, the debug console, the
+// sources' backup copies.
+namespace closing {
+constexpr int kAskTarget = 100, kAskSources = 200, kAskWorkspace = 300;
+constexpr int kWorkspaceState = 100, kDiscardSources = 200, kStartProject = 300, kLayout = 400, kDebugConsole = 500,
+              kSourceBackups = 600;
+} // namespace closing
+
 class CommandRegistry {
 public:
     void Add(Command command);
@@ -104,6 +115,14 @@ public:
     void AddSetup(std::function<void()> setup);
     // Work a feature does again when the UI language's texts have changed.
     void AddTextsChanged(std::function<void()> retitle);
+    // A feature's part of the state behind the enable rules, filled in at each look at the state;
+    // and its work at each refresh of the rules, over the state.
+    void AddStateFill(std::function<void(FrameState&)> fill);
+    void AddRefresh(std::function<void(const FrameState&)> refresh);
+    // A feature's part in closing the window: its question (false stops the close) and its step
+    // once nothing stopped it; each kind runs by weight, equal weights in the order given.
+    void AddCloseQuestion(int weight, std::function<bool()> ask);
+    void AddCloseStep(int weight, std::function<void()> step);
 
     // The command of an id; null when none is registered.
     const Command* Find(uint32_t id) const;
@@ -130,6 +149,11 @@ public:
     const std::deque<Command>& Commands() const { return commands_; }
     const std::vector<std::function<void()>>& Setups() const { return setups_; }
     const std::vector<std::function<void()>>& TextsChanged() const { return textsChanged_; }
+    // The features' parts of the state filled into s, in the order registered; their refreshes run.
+    void FillState(FrameState& s) const;
+    void Refresh(const FrameState& s) const;
+    // Every question asked until one says no (false: no step has run); then every step, true.
+    bool Close() const;
 
     // The rule of a command over the state; nullopt when it has none.
     std::optional<CommandUi> Rule(uint32_t id, const FrameState& s) const;
@@ -153,6 +177,10 @@ private:
     std::deque<ToolControl> controls_;
     std::vector<std::function<void()>> setups_;
     std::vector<std::function<void()>> textsChanged_;
+    std::vector<std::function<void(FrameState&)>> stateFills_;
+    std::vector<std::function<void(const FrameState&)>> refreshes_;
+    std::vector<std::pair<int, std::function<bool()>>> closeQuestions_;
+    std::vector<std::pair<int, std::function<void()>>> closeSteps_;
 };
 
 } // namespace idecore

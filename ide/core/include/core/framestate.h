@@ -62,6 +62,10 @@ struct FrameState {
 // The target runs: connected and running, or auto stepping.
 inline bool IsTargetBusy(const FrameState& s) { return (s.monitor.m_bConnected && s.monitor.m_bRunning) || s.m_bAutoStep; }
 
+// The source views colour the debugger's line marks: the last build may be debugged, debug mode is
+// on and the target stopped.
+inline bool DebugColoursShown(const FrameState& s) { return s.m_bDebugReady && s.m_bDebugMode && !s.monitor.m_bRunning; }
+
 // A build tool runs (a build script, the compiler or the assembler).
 inline bool ToolsRunning(const FrameState& s) { return s.m_bWaitBuildScript || s.m_bWaitCompiler || s.m_bWaitAssembler; }
 

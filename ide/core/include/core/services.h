@@ -132,6 +132,8 @@ public:
     // project that became the active one.
     virtual void RequestFullParse() = 0;
     virtual void ProjectActivated() = 0;
+    // The document windows as the project's record of them sees them.
+    virtual project::WindowHost* DocumentWindows() = 0;
 };
 
 // The current project of the workspace (null when none is open).
@@ -192,6 +194,10 @@ public:
     virtual void OnChipRead(std::function<void()> read) = 0;
     virtual void OnChipLoaded(std::function<void()> loaded) = 0;
     virtual void OnProjectSetUp(std::function<void(bool hasChip)> done) = 0;
+    // Called, in the order subscribed, after a project file was opened: before its views are shown
+    // afresh; and after, with the first project of the workspace.
+    virtual void OnProjectOpened(std::function<void()> opened) = 0;
+    virtual void OnProjectShown(std::function<void(const project::CQXIdeProject* first)> shown) = 0;
 };
 
 // The Work Space pane's project tree as the class view sees it: the files a source includes are

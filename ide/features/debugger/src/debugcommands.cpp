@@ -78,8 +78,4 @@ void DebugCommands::ConsoleRequest(uint16_t request, std::string_view payload) {
 
 bool DebugCommands::AddWatchVariable(const std::string& text) { return shellapp::AddWatchVariable(window_, text); }
 
-bool DebugCommands::DebugColoursShown(const idecore::FrameState& s) {
-    return s.m_bDebugReady && s.m_bDebugMode && !s.monitor.m_bRunning;
-}
-
 } // namespace shellapp

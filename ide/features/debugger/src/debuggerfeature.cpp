@@ -6,7 +6,9 @@
 
 #include <QAction>
 
+#include "platform/msgbox.h"
 #include "platform/text.h"
+#include "platform/window.h"
 #include "project/project.h"
 #include "debuggerfeature/adaptertools.h"
 #include "debuggerfeature/debugcommands.h"
@@ -154,6 +156,15 @@ void RegisterDebuggerFeature(idecore::CommandRegistry& r, DebugCommands* command
     RegisterDebugMenu(r, f);
     if (f) {
         r.AddSetup([commands, makeHost] { commands->SetUp(makeHost()); });
+        // A target that runs is left running only when the user agrees; its console goes with the IDE.
+        r.AddCloseQuestion(idecore::closing::kAskTarget, [f] {
+            return !idecore::IsTargetBusy(f->services->frame->State()) ||
+                   IdeMessageBoxId(IDS_EMULATION_RUNNING, f->Widget(), plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDNO;
+        });
+        r.AddCloseStep(idecore::closing::kDebugConsole, [] {
+            if (plat::Hwnd console = plat::FindChannelWindow("dbgconsole", ""))
+                plat::PostChannelMessage(console, plat::WM_CLOSE, 0, 0);
+        });
     }
     RegisterDebugPanes(r, f);
     RegisterTraceText(r, f);

@@ -1,5 +1,6 @@
 #include "debuggerfeature/rammonitor.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -733,6 +734,15 @@ void RegisterRamMonitor(idecore::CommandRegistry& r, const DebugWindow* f) {
             if (CRamMonDlg* d = CRamMonDlg::Of(f->window)) d->UpdateStartButton();
         });
     });
+    // The monitor builds its texts when it opens: an open one opens again in the new language.
+    if (f)
+        r.AddTextsChanged([f] {
+            if (CRamMonDlg* monitor = CRamMonDlg::Of(f->window); monitor && monitor->isVisible()) {
+                monitor->close();
+                QApplication::processEvents();
+                CRamMonDlg::Open(f->window);
+            }
+        });
 }
 
 } // namespace shellapp

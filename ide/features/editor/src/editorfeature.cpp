@@ -4,9 +4,13 @@
 #include <QMdiSubWindow>
 #include <QTimer>
 
+#include <memory>
+#include <vector>
+
 #include "editor/textbuffer.h"
 #include "editorfeature/bookmarkpane.h"
 #include "editorfeature/classview.h"
+#include "editorfeature/documentwindows.h"
 #include "editorfeature/editorcommands.h"
 #include "editorfeature/editorfeature.h"
 #include "editorfeature/sourcebackupfeature.h"
@@ -16,6 +20,7 @@
 #include "editorui/textviewwidget.h"
 #include "platform/strings.h"
 #include "project/project.h"
+#include "shellapp/cmdline.h"
 #include "shellapp/commands.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/session.h"
@@ -134,6 +139,39 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, SourceWindows* f) {
            .rule = viewRule(kUnfoldAll, "Unfold all")});
     r.AddMenu({"&Edit/&Bookmarks", 500});
     RegisterBookmarks(r, f);
+    // The class view follows the project list; an opened project's documents come back as they
+    // were left, then the backup copies of their edits are offered.
+    if (f && f->Services().projects) {
+        f->Services().projects->OnProjectsChanged([f] {
+            if (CClassView* classView = f->ClassView()) classView->RefreshForActiveProject();
+        });
+    }
+    if (f && f->Services().projectSetup) {
+        f->Services().projectSetup->OnProjectShown([f](const project::CQXIdeProject* first) {
+            project::CQXIdeProject* p = f->CurrentProject();
+            if (p && !p->m_bDefault && !f->Services().session->CommandLine().IsCommandLineMode() && first)
+                ReopenProjectDocuments(*f, *first);
+            SourceBackupProjectOpened(f);
+        });
+    }
+    // The active window's part of the state; the debugger's colours as the state says.
+    if (f) {
+        r.AddStateFill([f](FrameState& s) { f->FillState(s); });
+        r.AddRefresh([f](const FrameState& s) { f->SetDebugColoursShown(idecore::DebugColoursShown(s)); });
+    }
+    // Each changed source is asked about as closing its window would; the answers of No take
+    // effect only once nothing cancels the exit.
+    if (f) {
+        auto discarded = std::make_shared<std::vector<QWidget*>>();
+        r.AddCloseQuestion(idecore::closing::kAskSources, [f, discarded] {
+            discarded->clear();
+            return f->QuerySaveSources(discarded.get());
+        });
+        r.AddCloseStep(idecore::closing::kDiscardSources, [f, discarded] {
+            f->DiscardSourceChanges(*discarded);
+            discarded->clear();
+        });
+    }
     RegisterSourceBackup(r, f);
     // A source whose file changed outside is checked when its window becomes active, and when the
     // IDE comes back to the front.
@@ -167,6 +205,11 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, SourceWindows* f) {
                }});
     r.Add({.id = kPaneClassView, .menu = "&View", .weight = 110, .text = "C&lass View",
            .shortcut = QKeySequence("Ctrl+Shift+C"), .checkable = true});
+    if (f)
+        r.AddTextsChanged([f] {
+            if (CClassView* classView = f->ClassView())
+                if (auto* pane = dynamic_cast<CClassWnd*>(classView->parentWidget())) pane->ReloadCaptions();
+        });
     r.Add({.id = kPaneBookmark, .menu = "&View", .weight = 290, .text = "Bookmark(&M)", .checkable = true});
     r.Add({.id = kViewLineNumbers, .menu = "&View", .weight = 410, .text = "Displa&y Line Numbers", .checkable = true,
            .handler = [f] { f->ToggleLineNumbers(); }, .rule = [](const FrameState& s) {

@@ -89,6 +89,8 @@ void RegisterSourceBackup(idecore::CommandRegistry& r, SourceViewHost* f) {
         QObject::connect(timer, &QTimer::timeout, f->MdiArea(), [f] { SourceBackupPass(f); });
         f->Backup().timer = timer;
     });
+    // An exit that got this far is a normal end: the next start offers no copy.
+    r.AddCloseStep(idecore::closing::kSourceBackups, [] { SourceBackupNormalEnd(); });
 }
 
 } // namespace shellapp

@@ -8,6 +8,7 @@
 #include "editorfeature/bookmarkpane.h"
 #include "editorfeature/classview.h"
 #include "editorfeature/completion.h"
+#include "editorfeature/documentwindows.h"
 #include "editorfeature/editorcommands.h"
 #include "editorfeature/sourcebackupfeature.h"
 #include "editorfeature/sourceintelligence.h"
@@ -19,6 +20,7 @@
 #include "platform/text.h"
 #include "project/project.h"
 #include "project/projecthost.h"
+#include "project/windowstate.h"
 #include "project/workspace.h"
 #include "shellapp/commands.h"
 #include "shellapp/idemsgbox.h"
@@ -31,6 +33,13 @@
 namespace shellapp {
 
 SourceWindows::SourceWindows(QMdiArea* mdi, const idecore::FrameServices& services) : mdi_(mdi), services_(services) {}
+
+SourceWindows::~SourceWindows() = default;
+
+project::WindowHost* SourceWindows::DocumentWindows() {
+    if (!documentWindows_) documentWindows_ = MakeDocumentWindows(*this);
+    return documentWindows_.get();
+}
 
 project::CQXIdeProject* SourceWindows::CurrentProject() const {
     return services_.projects ? services_.projects->CurrentProject() : nullptr;

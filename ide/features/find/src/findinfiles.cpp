@@ -98,6 +98,7 @@ void FindInFiles::OnFindInFiles() {
 void RegisterFindFeature(idecore::CommandRegistry& r, FindInFiles* f) {
     using namespace cmd;
     using idecore::FrameState;
+    if (f) r.AddStateFill([f](FrameState& s) { s.searching = s.searching || f->IsSearching(); });
     r.Add({.id = kFindInFiles, .menu = "&Edit", .weight = 330, .text = "Fin&d in Files...",
            .shortcut = QKeySequence("Ctrl+Shift+F"), .handler = [f] { f->OnFindInFiles(); },
            .rule = [](const FrameState& s) {

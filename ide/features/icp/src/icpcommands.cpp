@@ -66,6 +66,12 @@ void RegisterIcpFeature(idecore::CommandRegistry& r, IcpCommands* c) {
            },
            .toolBar = 166, .toolWeight = 140});
     if (!c) return;
+    r.AddTextsChanged([c] { c->ApplyButtonBrand(); });
+    // An opened project's chip decides what the in-circuit programming offers.
+    if (idecore::ProjectSetupService* setup = c->Services().projectSetup)
+        setup->OnProjectOpened([c] {
+            if (CIcpProgramming* icp = c->Made()) icp->UpdateIcpSupport();
+        });
     r.AddSetup([c] {
         c->MarkMade();
         c->ApplyButtonBrand();

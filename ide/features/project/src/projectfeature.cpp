@@ -4,6 +4,7 @@
 #include "projectfeature/projectfeature.h"
 
 #include "platform/fs.h"
+#include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"
 #include "platform/text.h"
@@ -19,9 +20,53 @@
 
 namespace shellapp {
 
+namespace {
+
+// Closing the window: any project of the workspace may hold the changes (a clone, a second
+// project), or the workspace's list itself: all are written together. The open documents are kept
+// for the next start, which opens the project again.
+void RegisterProjectClosing(idecore::CommandRegistry& r, const idecore::FrameServices* services) {
+    r.AddCloseQuestion(idecore::closing::kAskWorkspace, [services] {
+        project::CProjectWorkspace& workspace = services->projects->Workspace();
+        if (!workspace.NeedsSave()) return true;
+        QWidget* window = services->window->Window();
+        project::CQXIdeProject* p = services->projects->CurrentProject();
+        int answer = IdeMessageBox(window, plat::FormatMessageText(IdeString(IDS_SAVE_CHANGES), {p->m_sProjectName}),
+                                   plat::MB_YESNOCANCEL | plat::MB_ICONINFORMATION);
+        if (answer == plat::IDCANCEL) return false;
+        return answer != plat::IDYES || workspace.SaveAll() ||
+               IdeMessageBoxId(IDS_SAVE_PROJECT_FAILED, window, plat::MB_YESNO) != plat::IDNO;
+    });
+    r.AddCloseStep(idecore::closing::kWorkspaceState, [services] {
+        project::CQXIdeProject* p = services->projects->CurrentProject();
+        if (p && !p->m_bDefault) services->projects->Workspace().SaveState();
+    });
+    r.AddCloseStep(idecore::closing::kStartProject, [services] {
+        project::CQXIdeProject* p = services->projects->CurrentProject();
+        std::string startProject = p && !p->m_bDefault && plat::FileExists(p->GetFilePath()) ? p->GetFilePath() : "";
+        plat::ini::WriteString(services->session->Stores().iniPath, "project", "path", startProject.c_str(),
+                               plat::IniEncoding::Utf16Le);
+    });
+}
+
+} // namespace
+
 void RegisterProjectFeature(idecore::CommandRegistry& r, const idecore::FrameServices* services,
                             const ProjectFeature& parts) {
     RegisterProjectHost(r, services);
+    if (services) {
+        RegisterProjectClosing(r, services);
+        // The current project's part of the state.
+        r.AddStateFill([services](idecore::FrameState& s) {
+            if (project::CQXIdeProject* p = services->projects->CurrentProject()) {
+                s.projectIsPlaceholder = p->m_bDefault != 0;
+                s.projectName = p->m_sProjectName;
+                s.projectPartialLock = p->m_bPartialLock != 0;
+            } else {
+                s.projectIsPlaceholder = true;
+            }
+        });
+    }
     using namespace cmd;
     using idecore::Enabled;
     using idecore::FrameState;
@@ -96,6 +141,8 @@ void RegisterProjectFeature(idecore::CommandRegistry& r, const idecore::FrameSer
     r.Add({.id = kProjectSettings, .menu = "&Options", .weight = 100, .text = "&Project Settings...",
            .handler = [services] { services->projectSetup->EditProjectSettings(0); }});
 
+    // The project tree and the Documents pane show their texts in the new language.
+    if (services) r.AddTextsChanged([services] { services->projects->RefreshProjectTree(); });
     r.AddPane({.command = kPaneWorkspace, .titleId = 155, .controlId = 133, .side = Qt::LeftDockWidgetArea,
                .name = "WorkSpace", .weight = 110, .content = [services, made = parts.treeMade](QWidget* parent) {
                    auto* pane = new CProjectPane(services, parent);

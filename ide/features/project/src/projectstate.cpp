@@ -209,9 +209,9 @@ uint32_t ProjectSetup::OpenProject(const std::string& path) {
     }
     wait.reset();
     services_->documents->ForgetPlaces();
-    if (parts_.projectOpened) parts_.projectOpened();
+    for (const auto& opened : opened_) opened();
     RefreshProjectTree();
-    if (parts_.restoreDocuments) parts_.restoreDocuments(workspace_.First());
+    for (const auto& shown : shown_) shown(workspace_.First());
     services_->documents->ProjectActivated();
     UpdateCommandUi();
     return 1;
@@ -272,7 +272,6 @@ uint32_t ProjectSetup::CreateProject(const idecore::ProjectRequest& request) {
 void ProjectSetup::RefreshProjectTree() {
     if (projectPane_) projectPane_->Populate();
     if (documentPane_) documentPane_->Refresh();
-    if (parts_.projectsChanged) parts_.projectsChanged();
     for (const auto& changed : projectsChanged_) changed();
 }
 

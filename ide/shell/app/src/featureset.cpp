@@ -25,7 +25,6 @@
 #include "projectfeature/projectfeature.h"
 #include "projectfeature/projectpane.h"
 #include "projectfeature/projectstate.h"
-#include "shellapp/documentstate.h"
 #include "shellapp/framecommands.h"
 #include "shellapp/features.h"
 #include "shellapp/lcdsimulator.h"
@@ -73,10 +72,6 @@ FeatureSet::FeatureSet(CMainFrame* frame, const idecore::FrameState& state, Proj
     : frame_(frame), state_(state), services_(services), session_(session) {
     receiver_ = std::make_unique<ChannelReceiver>(*services_.output, state_, *this);
     debugger_ = std::make_unique<DebugCommands>(&services_, services_.window->Window(), services_.frame);
-    projectParts.documentWindows = [this] { return DocumentWindows(); };
-    projectParts.projectsChanged = [this] {
-        if (CClassView* classView = sources_->ClassView()) classView->RefreshForActiveProject();
-    };
     setup_ = std::make_unique<ProjectSetup>(&services_, std::move(projectParts));
     services_.projects = setup_.get();
     services_.target = &debugger_->Target();
@@ -87,7 +82,6 @@ FeatureSet::FeatureSet(CMainFrame* frame, const idecore::FrameState& state, Proj
     sources_->debugColoursShown = [this] { return DebugCommands::DebugColoursShown(state_); };
     sources_->addWatchVariable = [this](const std::string& text) { debugger_->AddWatchVariable(text); };
     services_.documents = sources_.get();
-    documentWindows_ = MakeFrameWindowHost(services_.window->Window(), *sources_);
     find_ = std::make_unique<FindInFiles>(&services_, session_);
     services_.find = find_.get();
     options_ = std::make_unique<OptionCommands>(&services_);

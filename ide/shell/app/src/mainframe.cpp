@@ -31,7 +31,6 @@
 #include "icpfeature/icp.h"
 #include "options/optioncommands.h"
 #include "platform/fs.h"
-#include "platform/ini.h"
 #include "platform/process.h"
 #include "build/buildenv.h"
 #include "build/chipservices.h"
@@ -65,9 +64,7 @@
 #include "shellapp/logfont.h"
 #include "shellapp/oem.h"
 #include "projectfeature/projectpane.h"
-#include "debuggerfeature/rammonitor.h"
 #include "debuggerfeature/valuetip.h"
-#include "editorfeature/sourcebackupfeature.h"
 #include "editorfeature/sourceview.h"
 #include "editorfeature/tipwindow.h"
 #include "shellapp/windowsdialog.h"
@@ -98,8 +95,6 @@ CMainFrame::CMainFrame(IdeSession& session, QWidget* parent) : QMainWindow(paren
                  .session = &session_};
     ProjectSetup::WindowParts project;
     project.tellLater = [this](const std::string& text) { PostWorkerMessage(text); };
-    project.projectOpened = [this] { FollowOpenedProject(); };
-    project.restoreDocuments = [this](const project::CQXIdeProject* first) { RestoreDocuments(first); };
     features_ = std::make_unique<FeatureSet>(this, state_, std::move(project), services_, session_);
     channel_ = std::make_unique<FrameChannel>(*this, features_->Receiver(), wait_, [this] { UpdateCommandUi(); });
     state_.ownBrand = OwnBrand();
@@ -124,6 +119,7 @@ bool CMainFrame::Create() {
     features_->Sources().SetMdiArea(screen_->CreateArea());
 
     features_->Register(registry_, parts_);
+    registry_.AddCloseStep(idecore::closing::kLayout, [this] { StoreLayoutOnClose(); });
     menus_->CreateMenus();
     menus_->CreateToolBars();
     if (!status_->Create()) return false;
@@ -150,20 +146,11 @@ QDockWidget* CMainFrame::Pane(uint32_t command) const { return panes_->Pane(comm
 
 FrameState CMainFrame::State() const {
     FrameState s = state_;
-    auto* self = const_cast<CMainFrame*>(this);
-    if (project::CQXIdeProject* p = self->Features().Projects().CurrentProject()) {
-        s.projectIsPlaceholder = p->m_bDefault != 0;
-        s.projectName = p->m_sProjectName;
-        s.projectPartialLock = p->m_bPartialLock != 0;
-    } else {
-        s.projectIsPlaceholder = true;
-    }
     s.m_bWaitAssembler = wait_.m_bWaitAssembler;
     s.m_bWaitCompiler = wait_.m_bWaitCompiler;
     s.m_bWaitBuildScript = wait_.m_bWaitBuildScript;
-    s.searching = self->IsSearching();
     s.ownBrand = OwnBrand();
-    features_->Sources().FillState(s);
+    registry_.FillState(s);
     return s;
 }
 
@@ -173,7 +160,7 @@ void CMainFrame::SetIceBoardType(int32_t type) { features_->Debugger().m_nIceBoa
 
 void CMainFrame::UpdateCommandUi() {
     FrameState s = State();
-    features_->Sources().SetDebugColoursShown(DebugCommands::DebugColoursShown(state_));
+    registry_.Refresh(s);
     menus_->ApplyRules(s);
     // Pane commands: checked while the pane is visible; enabled unless a rule of theirs says.
     panes_->CheckCommands([this](uint32_t id) { return menus_->Action(id); });
@@ -243,17 +230,6 @@ void CMainFrame::ReloadUiTexts() {
     for (auto [bar, title] : kBars)
         if (QToolBar* tb = menus_->ToolBar(bar)) tb->setWindowTitle(Q(IdeString(title)));
     for (const auto& retitle : registry_.TextsChanged()) retitle();
-    features_->Icp().ApplyButtonBrand();
-    features_->Projects().RefreshProjectTree();
-    // The RAM monitor builds its texts when it opens.
-    if (CRamMonDlg* monitor = CRamMonDlg::Of(this); monitor && monitor->isVisible()) {
-        monitor->close();
-        QApplication::processEvents();
-        CRamMonDlg::Open(this);
-    }
-    if (CDocumentWnd* documents = features_->Projects().DocumentPane()) documents->Refresh();
-    if (CClassView* classView = features_->Sources().ClassView())
-        if (auto* pane = dynamic_cast<CClassWnd*>(classView->parentWidget())) pane->ReloadCaptions();
     menus_->FitBarsToMenuFont();
     UpdateCommandUi();
 }
@@ -270,50 +246,16 @@ void CMainFrame::OnRestoreDefaultLayout() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    const bool restart = m_bRestartOnClose != 0;
+    closingToRestart_ = m_bRestartOnClose != 0;
     m_bRestartOnClose = 0;
-    FrameState s = State();
-    if (IsTargetBusy(s)) {
-        if (IdeMessageBoxId(IDS_EMULATION_RUNNING, this, plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDNO) {
-            event->ignore();
-            return;
-        }
-    }
-    // Each changed source is asked about first, as closing its window would; the answers of No
-    // take effect only once nothing cancels the exit.
-    std::vector<SourceView*> discarded;
-    for (QMdiSubWindow* w : MdiArea()->subWindowList()) {
-        auto* v = dynamic_cast<SourceView*>(w->widget());
-        bool discard = false;
-        if (v && !v->QuerySave(&discard)) {
-            event->ignore();
-            return;
-        }
-        if (discard) discarded.push_back(v);
-    }
-    // Any project of the workspace may hold the changes (a clone, a second project), or the
-    // workspace's list itself: all are written together.
-    project::CQXIdeProject* p = features_->Projects().CurrentProject();
-    project::CProjectWorkspace& workspace = features_->Projects().Workspace();
-    if (workspace.NeedsSave()) {
-        int answer = IdeMessageBox(this, plat::FormatMessageText(IdeString(IDS_SAVE_CHANGES), {p->m_sProjectName}),
-                                   plat::MB_YESNOCANCEL | plat::MB_ICONINFORMATION);
-        if (answer == plat::IDCANCEL) {
-            event->ignore();
-            return;
-        }
-        if (answer == plat::IDYES && !workspace.SaveAll() &&
-            IdeMessageBoxId(IDS_SAVE_PROJECT_FAILED, this, plat::MB_YESNO) == plat::IDNO) {
-            event->ignore();
-            return;
-        }
-    }
-    // The open documents, for the next start.
-    if (p && !p->m_bDefault) workspace.SaveState();
-    for (SourceView* v : discarded) v->DiscardChanges();
-    std::string startProject = p && !p->m_bDefault && plat::FileExists(p->GetFilePath()) ? p->GetFilePath() : "";
-    plat::ini::WriteString(session_.Stores().iniPath, "project", "path", startProject.c_str(), plat::IniEncoding::Utf16Le);
-    if (restart) {
+    if (registry_.Close())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void CMainFrame::StoreLayoutOnClose() {
+    if (closingToRestart_) {
         // The next start lays the panes out as they come.
         session_.Stores().profile.WriteString("Workspace", "State", nullptr);
         session_.restartPending = true;
@@ -323,9 +265,6 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
                                      std::span(reinterpret_cast<const uint8_t*>(layout.constData()),
                                                static_cast<size_t>(layout.size())));
     }
-    if (plat::Hwnd console = plat::FindChannelWindow("dbgconsole", "")) plat::PostChannelMessage(console, plat::WM_CLOSE, 0, 0);
-    SourceBackupNormalEnd(&features_->Sources());
-    event->accept();
 }
 
 bool CMainFrame::event(QEvent* e) {

@@ -411,6 +411,40 @@ TEST_F(ProjectCommandsTest, ClosingTheWindowAsksToSaveTheWorkspacesChanges) {
     }
 }
 
+// A No to a changed source takes effect only once nothing cancels the exit: a Cancel at the
+// workspace's question after it keeps the source's changes and writes neither the source, nor the
+// workspace's state, nor the start project; closing then with No to both writes the start project
+// and leaves the files as they were.
+TEST_F(ProjectCommandsTest, ACancelAtTheWorkspacesQuestionKeepsTheSourcesAndWritesNothing) {
+    std::string project = SampleProject();
+    std::string source = plat::DirOf(project) + "/demo.asm";
+    const std::string before = *plat::ReadFileBytes(source);
+    ASSERT_EQ(frame_->OpenProject(project), 1u);
+    SourceView* view = frame_->Sources().OpenSourceAt(source, 1);
+    ASSERT_NE(view, nullptr);
+    view->Buffer().InsertTextWithUndo(nullptr, 0, 0, u"; edited\n", nullptr, editor::CE_ACTION_TYPING);
+    ASSERT_NE(frame_->Project().OnCloneProject(frame_->GetCurrentProject()), nullptr);
+    const std::string projectText = plat::ReadFileBytes(project).value_or("");
+    const std::string& ini = frame_->Session().Stores().iniPath;
+    plat::ini::WriteString(ini, "project", "path", "untouched", plat::IniEncoding::Utf16Le);
+
+    plat::MessageRecorder messages({plat::IDNO, plat::IDCANCEL});
+    EXPECT_FALSE(frame_->close());
+    EXPECT_EQ(messages.texts(), (std::vector<std::string>{"Save changes to demo.asm?", "Save changes to demo?"}));
+    EXPECT_TRUE(view->IsModified()) << "the No took no effect";
+    EXPECT_EQ(plat::ReadFileBytes(source).value_or(""), before);
+    EXPECT_EQ(plat::ReadFileBytes(project).value_or(""), projectText);
+    EXPECT_EQ(plat::ini::GetString(ini, "project", "path", ""), "untouched");
+
+    messages.Clear();
+    messages.QueueAnswer(plat::IDNO);
+    messages.QueueAnswer(plat::IDNO);
+    EXPECT_TRUE(frame_->close());
+    EXPECT_EQ(messages.texts(), (std::vector<std::string>{"Save changes to demo.asm?", "Save changes to demo?"}));
+    EXPECT_EQ(plat::ReadFileBytes(source).value_or(""), before);
+    EXPECT_EQ(plat::ini::GetString(ini, "project", "path", ""), project);
+}
+
 // Project > Save Project on the first project of a workspace of two keeps the second in the
 // workspace's file; on the second it writes that project's own file.
 TEST_F(ProjectCommandsTest, SaveProjectKeepsTheWorkspacesOtherProjects) {

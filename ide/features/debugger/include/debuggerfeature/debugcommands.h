@@ -61,9 +61,6 @@ public:
     void ConsoleRequest(uint16_t request, std::string_view payload);
     // A text added to the first shown watch pane, or to Watch1, which is shown.
     bool AddWatchVariable(const std::string& text);
-    // The source views colour the debugger's line marks: the last build may be debugged, debug mode
-    // is on and the target stopped.
-    static bool DebugColoursShown(const idecore::FrameState& state);
 
     // The emulator's board type at its last image download, and whether its child board answered
     // with configuration id A0h then.

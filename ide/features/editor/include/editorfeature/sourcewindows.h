@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ using DebugViewCommands = idecore::DebugViewCommands;
 class SourceWindows : public idecore::DocumentService, public SourceViewHost {
 public:
     SourceWindows(QMdiArea* mdi, const idecore::FrameServices& services);
+    ~SourceWindows() override;
 
     QMdiArea* MdiArea() const override { return mdi_; }
     // The frame makes its MDI area when it creates its window.
@@ -95,6 +97,7 @@ public:
     bool ProjectFilesIncludedBy(const std::string& path, std::vector<std::string>* out) override;
     void RequestFullParse() override;
     void ProjectActivated() override;
+    project::WindowHost* DocumentWindows() override;
 
     // SourceViewHost: what the views hand on to the editor's parts.
     void SourceLoaded(SourceView* view) override;
@@ -118,6 +121,7 @@ private:
     void Watch(SourceView* view);
     QMdiArea* mdi_;
     const idecore::FrameServices& services_;
+    std::unique_ptr<project::WindowHost> documentWindows_;
     CClassView* classView_ = nullptr;
     bool lineNumbers_ = true;
     bool debugColoursShownLast_ = false;

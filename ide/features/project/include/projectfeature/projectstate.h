@@ -28,16 +28,9 @@ class ProjectSetup : public idecore::ProjectService,
                      public idecore::ProjectSetupService,
                      public idecore::BuildStateService {
 public:
-    // What the main window does for the projects: its document windows, the class view told of a
-    // changed project list, a message box shown once the window is idle, and
-    // its part in an opening (before the project tree is rebuilt: the in-circuit programming
-    // follows the chip; after it: the project's documents reopened and their backups offered).
+    // What the main window does for the projects: a message box shown once the window is idle.
     struct WindowParts {
-        std::function<project::WindowHost*()> documentWindows;
-        std::function<void()> projectsChanged;
         std::function<void(const std::string& text)> tellLater;
-        std::function<void()> projectOpened;
-        std::function<void(const project::CQXIdeProject* first)> restoreDocuments;
     };
 
     ProjectSetup(const idecore::FrameServices* services, WindowParts parts);
@@ -56,7 +49,9 @@ public:
     std::string AddLibrariesFromList(const std::string& listFile) override;
     void RemoveLibrariesInList(const std::string& listFile) override;
     project::CProjectWorkspace& Workspace() override { return workspace_; }
-    project::WindowHost* DocumentWindows() override { return parts_.documentWindows(); }
+    project::WindowHost* DocumentWindows() override {
+        return services_->documents ? services_->documents->DocumentWindows() : nullptr;
+    }
     void OnProjectsChanged(std::function<void()> changed) override { projectsChanged_.push_back(std::move(changed)); }
 
     // ProjectSetupService
@@ -72,6 +67,10 @@ public:
     void OnChipRead(std::function<void()> read) override { chipRead_.push_back(std::move(read)); }
     void OnChipLoaded(std::function<void()> loaded) override { chipLoaded_.push_back(std::move(loaded)); }
     void OnProjectSetUp(std::function<void(bool hasChip)> done) override { setUp_.push_back(std::move(done)); }
+    void OnProjectOpened(std::function<void()> opened) override { opened_.push_back(std::move(opened)); }
+    void OnProjectShown(std::function<void(const project::CQXIdeProject* first)> shown) override {
+        shown_.push_back(std::move(shown));
+    }
 
     // BuildStateService
     void InvalidateBuild() override { m_bBuildReady = 0; }
@@ -114,8 +113,9 @@ private:
     ProjectCommands* commands_ = nullptr;
     project::CProjectWorkspace workspace_;
     chipinfo::CChipInfo chip_;
-    std::vector<std::function<void()>> chipRead_, chipLoaded_, projectsChanged_;
+    std::vector<std::function<void()>> chipRead_, chipLoaded_, projectsChanged_, opened_;
     std::vector<std::function<void(bool)>> setUp_;
+    std::vector<std::function<void(const project::CQXIdeProject*)>> shown_;
     CProjectPane* projectPane_ = nullptr;
     CDocumentWnd* documentPane_ = nullptr;
 };

@@ -67,8 +67,6 @@ public:
     ProjectCommands& Project() const { return *project_; }
     // Tools > ICP (for development) and the in-circuit programming of a build.
     IcpCommands& Icp() const { return *icp_; }
-    // The source windows as the project's record of its documents sees them.
-    project::WindowHost* DocumentWindows() const { return documentWindows_.get(); }
     // What the window channel's messages ask of the IDE.
     ReceiverHost& Receiver() const { return *receiver_; }
 
@@ -85,7 +83,6 @@ private:
     idecore::FrameServices& services_;
     IdeSession& session_;
     std::unique_ptr<build::BuildHost> buildHost_;
-    std::unique_ptr<project::WindowHost> documentWindows_;
     std::unique_ptr<ReceiverHost> receiver_;
     std::unique_ptr<DebugCommands> debugger_;
     std::unique_ptr<FindInFiles> find_;

@@ -145,12 +145,11 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    // After a project file was opened: the in-circuit programming follows its chip; its documents
-    // as they were left, then the backup copies of their edits.
-    void FollowOpenedProject();
-    void RestoreDocuments(const project::CQXIdeProject* first);
+    // The layout of panes and bars kept for the next start, or forgotten for a restart.
+    void StoreLayoutOnClose();
 
     IdeSession& session_;
+    bool closingToRestart_ = false;
 
 
     FrameState state_;

@@ -1,19 +1,18 @@
-// The project's record of its open documents: the source windows of the main frame as the
+// The project's record of its open documents: the source windows of the main window as the
 // workspace state captures them when the project is saved or closed, and reopens them, each at
 // its line, when the project is opened again.
-#include "shellapp/documentstate.h"
+#include "editorfeature/documentwindows.h"
 
-#include <QWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QWidget>
 
 #include <memory>
 
 #include "editor/textview.h"
+#include "editorfeature/sourceview.h"
 #include "project/project.h"
 #include "project/windowstate.h"
-#include "editorfeature/sourceview.h"
-#include "editorfeature/sourcewindows.h"
 
 namespace shellapp {
 
@@ -21,14 +20,15 @@ namespace {
 
 constexpr const char* kSourceTemplate = "Source";
 
-class FrameWindows : public project::WindowHost {
+class SourceDocumentWindows : public project::WindowHost {
 public:
-    FrameWindows(QWidget* frame, SourceWindows& sources) : frame_(frame), sources_(sources) {}
+    explicit SourceDocumentWindows(SourceViewHost& sources) : sources_(sources) {}
 
     project::WINDOWPLACEMENT MainPlacement() override {
         project::WINDOWPLACEMENT wp;
-        wp.showCmd = frame_->isMaximized() ? 3 : 1;
-        const QRect g = frame_->normalGeometry();
+        QWidget* window = Window();
+        wp.showCmd = window->isMaximized() ? 3 : 1;
+        const QRect g = window->normalGeometry();
         wp.rcNormalPositionLeft = g.left();
         wp.rcNormalPositionTop = g.top();
         wp.rcNormalPositionRight = g.right() + 1;
@@ -51,8 +51,8 @@ public:
     }
     // The documents go with the project that closes them; here nothing is left open to close.
     void CloseAllWindows() override {}
-    Rect DesktopRect() override { return {0, 0, frame_->width(), frame_->height()}; }
-    // The frame keeps the layout of the desktop's session, not the project's.
+    Rect DesktopRect() override { return {0, 0, Window()->width(), Window()->height()}; }
+    // The main window keeps the layout of the desktop's session, not the project's.
     void ApplyMainPlacement(const project::WINDOWPLACEMENT&) override {}
     bool HasTemplate(const std::string& name) override { return name == kSourceTemplate; }
     int OpenDocument(const std::string&, const std::string& path) override {
@@ -73,6 +73,7 @@ public:
     }
 
 private:
+    QWidget* Window() const { return sources_.Services().window->Window(); }
     std::vector<shellapp::SourceView*> Views() {
         std::vector<shellapp::SourceView*> out;
         for (QMdiSubWindow* w : sources_.MdiArea()->subWindowList())
@@ -83,19 +84,18 @@ private:
         return doc >= 0 && static_cast<size_t>(doc) < opened_.size() ? opened_[static_cast<size_t>(doc)] : nullptr;
     }
 
-    QWidget* frame_;
-    SourceWindows& sources_;
+    SourceViewHost& sources_;
     std::vector<shellapp::SourceView*> opened_;
 };
 
 } // namespace
 
-std::unique_ptr<project::WindowHost> MakeFrameWindowHost(QWidget* frame, SourceWindows& sources) {
-    return std::make_unique<FrameWindows>(frame, sources);
+std::unique_ptr<project::WindowHost> MakeDocumentWindows(SourceViewHost& sources) {
+    return std::make_unique<SourceDocumentWindows>(sources);
 }
 
-void ReopenProjectDocuments(QWidget* frame, SourceWindows& sources, const project::CQXIdeProject& project) {
-    FrameWindows host(frame, sources);
+void ReopenProjectDocuments(SourceViewHost& sources, const project::CQXIdeProject& project) {
+    SourceDocumentWindows host(sources);
     project.m_WorkSpace.Restore(host, project.GetFilePath(), nullptr);
 }
 
