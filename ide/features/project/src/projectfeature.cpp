@@ -3,6 +3,8 @@
 // project host.
 #include "projectfeature/projectfeature.h"
 
+#include <QAction>
+
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
@@ -93,6 +95,15 @@ void RegisterProjectFeature(idecore::CommandRegistry& r, const idecore::FrameSer
                         services->window->RebuildRecentMenus();
                     }
                 }});
+    // The recent projects wait while the target is connected and runs or is being debugged.
+    if (services)
+        r.AddRefresh([services](const FrameState& s) {
+            const bool targetInUse = s.monitor.m_bConnected && (s.monitor.m_bRunning || s.m_bDebugMode);
+            const CQRecentFileList& recent = services->session->Recent().projects;
+            const bool listed = !recent.m_arrNames.empty() && !recent[0].empty();
+            for (uint32_t id = kRecentProjectFirst; id <= kRecentProjectLast; ++id)
+                if (QAction* a = services->window->Action(id)) a->setEnabled(listed && !targetInUse);
+        });
     r.AddRange({kRecentBackupFirst, kRecentBackupLast, [services, commands = parts.commands](uint32_t id) {
                     int index = static_cast<int>(id - kRecentBackupFirst);
                     std::string path = services->session->Recent().backups[index];

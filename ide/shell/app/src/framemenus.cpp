@@ -225,11 +225,4 @@ void FrameMenus::CheckWindowCommands(bool mdiTabs) {
     for (uint32_t id = cmd::kAppLookFirst; id <= cmd::kAppLookLast; ++id) Action(id)->setChecked(id == look);
 }
 
-void FrameMenus::EnableRecentProjects(const idecore::FrameState& s) {
-    const bool targetInUse = s.monitor.m_bConnected && (s.monitor.m_bRunning || s.m_bDebugMode);
-    bool listed = !session_.Recent().projects.m_arrNames.empty() && !session_.Recent().projects[0].empty();
-    for (uint32_t id = cmd::kRecentProjectFirst; id <= cmd::kRecentProjectLast; ++id)
-        if (QAction* a = Action(id)) a->setEnabled(listed && !targetInUse);
-}
-
 } // namespace shellapp

@@ -166,7 +166,6 @@ void CMainFrame::UpdateCommandUi() {
     panes_->CheckCommands([this](uint32_t id) { return menus_->Action(id); });
     menus_->CheckWindowCommands(screen_->TabFlag());
     status_->ShowIndicators(s);
-    menus_->EnableRecentProjects(s);
 }
 
 

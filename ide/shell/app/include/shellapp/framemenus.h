@@ -67,8 +67,6 @@ public:
     void ApplyRules(const idecore::FrameState& state);
     // The checks of the tool bars, the status bar, the MDI tabs and the application look.
     void CheckWindowCommands(bool mdiTabs);
-    // The recent projects wait while the target is connected and runs or is being debugged.
-    void EnableRecentProjects(const idecore::FrameState& state);
 
 private:
     QAction* AddCommand(QMenu* menu, uint32_t id, const QString& text, const QKeySequence& key);
