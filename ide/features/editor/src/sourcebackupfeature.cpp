@@ -90,7 +90,7 @@ void RegisterSourceBackup(idecore::CommandRegistry& r, SourceViewHost* f) {
         f->Backup().timer = timer;
     });
     // An exit that got this far is a normal end: the next start offers no copy.
-    r.AddCloseStep(idecore::closing::kSourceBackups, [] { SourceBackupNormalEnd(); });
+    r.AddCloseStep(idecore::closing::kSourceBackups, [f] { SourceBackupNormalEnd(f); });
 }
 
 } // namespace shellapp

@@ -79,7 +79,7 @@ FeatureSet::FeatureSet(CMainFrame* frame, const idecore::FrameState& state, Proj
     services_.projectSetup = setup_.get();
     services_.debugOptions = &debugger_->DebugOptions();
     sources_ = std::make_unique<SourceWindows>(nullptr, services_);
-    sources_->debugColoursShown = [this] { return DebugCommands::DebugColoursShown(state_); };
+    sources_->debugColoursShown = [this] { return idecore::DebugColoursShown(state_); };
     sources_->addWatchVariable = [this](const std::string& text) { debugger_->AddWatchVariable(text); };
     services_.documents = sources_.get();
     find_ = std::make_unique<FindInFiles>(&services_, session_);

@@ -419,11 +419,11 @@ TEST_F(ProjectCommandsTest, ACancelAtTheWorkspacesQuestionKeepsTheSourcesAndWrit
     std::string project = SampleProject();
     std::string source = plat::DirOf(project) + "/demo.asm";
     const std::string before = *plat::ReadFileBytes(source);
-    ASSERT_EQ(frame_->OpenProject(project), 1u);
-    SourceView* view = frame_->Sources().OpenSourceAt(source, 1);
+    ASSERT_EQ(frame_->Features().Projects().OpenProject(project), 1u);
+    SourceView* view = frame_->Features().Sources().OpenSourceAt(source, 1);
     ASSERT_NE(view, nullptr);
     view->Buffer().InsertTextWithUndo(nullptr, 0, 0, u"; edited\n", nullptr, editor::CE_ACTION_TYPING);
-    ASSERT_NE(frame_->Project().OnCloneProject(frame_->GetCurrentProject()), nullptr);
+    ASSERT_NE(frame_->Features().Project().OnCloneProject(frame_->Features().Projects().CurrentProject()), nullptr);
     const std::string projectText = plat::ReadFileBytes(project).value_or("");
     const std::string& ini = frame_->Session().Stores().iniPath;
     plat::ini::WriteString(ini, "project", "path", "untouched", plat::IniEncoding::Utf16Le);
