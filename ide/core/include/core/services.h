@@ -312,10 +312,12 @@ public:
     virtual void SetFillByte(uint8_t byte) = 0;
     virtual bool HasEmulatedRomPageSize() = 0;
     virtual void SetEmulatedRomPageSize(uint32_t size) = 0;
+    // The board type the emulator reported at its last image download.
+    virtual int32_t IceBoardType() = 0;
+    virtual void SetIceBoardType(int32_t type) = 0;
 };
 
-// What the build, the debugger and the tools share: the flags by which one waits for another and
-// the emulator's board.
+// What the build, the debugger and the tools share: the flags by which one waits for another.
 class ToolStateService {
 public:
     virtual ~ToolStateService() = default;
@@ -323,9 +325,6 @@ public:
     virtual void SetToolWindowOpen(bool open) = 0;
     // The device monitor leaves the hardware alone meanwhile.
     virtual void SetMonitorBusy(bool on) = 0;
-    // The board type the emulator reported at its last image download.
-    virtual int32_t IceBoardType() const = 0;
-    virtual void SetIceBoardType(int32_t type) = 0;
     // The build tools run (the assembler or compiler on one file, or the build of the project):
     // the commands that start tools wait.
     virtual void SetCompilerRunning(bool on) = 0;
@@ -397,6 +396,9 @@ public:
     virtual void AddFindHistory(const std::string& text) = 0;
     // The line a jump came from is marked no longer.
     virtual void ClearFoundMark() = 0;
+    // While a search runs the output's lines are its own: the line goes to its pane, shown, and
+    // true; false when none runs.
+    virtual bool TakeSearchLine(const std::string& line) = 0;
 };
 
 struct FrameServices {

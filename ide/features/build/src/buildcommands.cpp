@@ -130,7 +130,7 @@ bool IsTridentInstalled(const std::string& iniPath) {
 } // namespace
 
 BuildCommands::BuildCommands(const idecore::FrameServices* services, build::BuildHost& host)
-    : services_(services), host_(host) {}
+    : services_(services), host_(host), writer_(services) {}
 
 BuildCommands::~BuildCommands() { DeleteBuilder(); }
 
@@ -148,7 +148,7 @@ bool BuildCommands::CheckTridentCompiler(bool build) {
     p = CurrentProject();
     if (!p || p->m_nCrossToolVendor != 1) return true;
     if (build) {
-        output_->Clear();
+        Output()->Clear();
         services_->output->AppendOutputError(text);
     } else {
         services_->output->AppendOutputText(text);
@@ -198,7 +198,7 @@ void BuildCommands::DeleteBuilder() {
 
 std::string BuildCommands::BuildSummary(const std::string& name) const {
     std::vector<std::string> lines;
-    for (const QString& l : output_->Lines()) lines.push_back(l.toStdString());
+    for (const QString& l : Output()->Lines()) lines.push_back(l.toStdString());
     return FormatBuildSummary(name, lines);
 }
 
@@ -218,7 +218,7 @@ bool BuildCommands::CheckV3CompilerSupport() {
     project::CQXIdeProject* p = CurrentProject();
     if (!p) return true;
     if (build::BuildRefusal refused = build::CheckV3Compiler(*p, *chip_)) {
-        output_->Clear();
+        Output()->Clear();
         services_->output->AppendOutputError(refused.reason);
         return false;
     }
@@ -247,7 +247,7 @@ void BuildCommands::OnBuildCompile() {
         services_->output->AppendOutputText("Unable to create the builder!");
         return;
     }
-    output_->Clear();
+    Output()->Clear();
     std::optional<std::string> active = services_->documents->ActiveSourcePath();
     if (!active) return;  // the builder stays for the next command
     std::string path = *active;
@@ -296,7 +296,7 @@ void BuildCommands::OnBuildClear() {
         services_->output->AppendOutputText("Unable to create the builder!");
         return;
     }
-    output_->Clear();
+    Output()->Clear();
     builder_->Clean(true);
     services_->output->AppendOutputText(plat::FormatMessageText("Deleting intermediate files and output files for project '%1!s!'.",
                                              {p->m_sProjectName}));
@@ -312,7 +312,7 @@ void BuildCommands::BuildProject(bool rebuild) {
     // A refusal: told in a message box where it says so, and after "Error:" in a fresh output pane.
     auto refuse = [this](const build::BuildRefusal& r) {
         if (r.tellUser) IdeMessageBox(Window(), r.reason, plat::MB_OK | plat::MB_ICONINFORMATION);
-        output_->Clear();
+        Output()->Clear();
         services_->output->AppendOutputError(r.reason);
     };
     if (!CheckTridentCompiler(true)) return;
@@ -351,7 +351,7 @@ void BuildCommands::BuildProject(bool rebuild) {
         CheckEepromDataFile();
     }
     services_->options->SaveProjectOptions();
-    if (build::BuildRefusal r = build::CheckBuildInputs(*p, services_->tools->IceBoardType())) {
+    if (build::BuildRefusal r = build::CheckBuildInputs(*p, services_->target->IceBoardType())) {
         if (build::SummarizeSources(*p).buildable) services_->buildState->InvalidateBuild();  // the ICE was refused
         refuse(r);
         return;
@@ -365,7 +365,7 @@ void BuildCommands::BuildProject(bool rebuild) {
     services_->documents->ClearSourceMarks();
     // The line a jump came from is marked in no output pane once a build starts.
     services_->find->ClearFoundMark();
-    output_->Clear();
+    Output()->Clear();
     std::string chipName;
     if (!ReadOptionFileChipName(optionFile, &chipName)) {
         services_->output->AppendOutputText(build::FormatBuildErrorText(1001, optionFile));

@@ -14,7 +14,7 @@
 namespace shellapp {
 
 DebugCommands::DebugCommands(const idecore::FrameServices* services, QObject* window, idecore::FrameStateService* state)
-    : services_(services), window_(window), target_(MakeDebugTarget(window, state)),
+    : services_(services), window_(window), target_(MakeDebugTarget(window, state, m_nIceBoardType)),
       debugOptions_(MakeDebugOptionsService(services, window)) {}
 
 DebugCommands::~DebugCommands() = default;

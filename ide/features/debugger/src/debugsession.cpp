@@ -299,7 +299,7 @@ void DebugSession::DownloadChildBoardFirmware(const chipinfo::CChipInfo& chip) {
     // The chip's own image and id, unless its [FPGA] section names one for this board type.
     std::string name = chip.m_szFpgaName;
     uint16_t expected = chip.m_wFpgaValue;
-    link_->CircuitName(services_.tools->IceBoardType(), *cfg, &name, &expected);
+    link_->CircuitName(services_.target->IceBoardType(), *cfg, &name, &expected);
     const std::optional<std::string> image = FindConfigImage(name);
     if (!image) {
         services_.output->AppendOutputText(IdeFormat(IDS_CANNOT_FIND, {name}));

@@ -21,7 +21,8 @@ namespace {
 
 class DebugTarget : public idecore::TargetService {
 public:
-    DebugTarget(QObject* window, idecore::FrameStateService* state) : frame_(window), state_(state) {}
+    DebugTarget(QObject* window, idecore::FrameStateService* state, int32_t& boardType)
+        : frame_(window), state_(state), boardType_(boardType) {}
 
     hw::CMachine* Target() override {
         DebugSession* s = Session();
@@ -120,18 +121,22 @@ public:
     void SetEmulatedRomPageSize(uint32_t size) override {
         if (DebugSession* s = Session()) s->SetEmulatedRomPageSize(size);
     }
+    int32_t IceBoardType() override { return boardType_; }
+    void SetIceBoardType(int32_t type) override { boardType_ = type; }
 
 private:
     DebugSession* Session() const { return DebugSession::Of(frame_); }
 
     QObject* frame_;
     idecore::FrameStateService* state_;
+    int32_t& boardType_;
 };
 
 } // namespace
 
-std::unique_ptr<idecore::TargetService> MakeDebugTarget(QObject* window, idecore::FrameStateService* state) {
-    return std::make_unique<DebugTarget>(window, state);
+std::unique_ptr<idecore::TargetService> MakeDebugTarget(QObject* window, idecore::FrameStateService* state,
+                                                        int32_t& boardType) {
+    return std::make_unique<DebugTarget>(window, state, boardType);
 }
 
 } // namespace shellapp

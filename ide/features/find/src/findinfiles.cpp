@@ -41,6 +41,14 @@ void FindInFiles::ClearFoundMark() {
     if (output_) output_->MarkLine(-1);
 }
 
+bool FindInFiles::TakeSearchLine(const std::string& line) {
+    if (!IsSearching()) return false;
+    if (QDockWidget* pane = services_ && services_->frame ? services_->frame->Pane(cmd::kPaneFindInFiles) : nullptr)
+        pane->show();
+    if (output_) output_->AppendLine(QString::fromStdString(line));
+    return true;
+}
+
 std::string FindInFiles::FindText() {
     std::string text;
     GetFindText(&text);

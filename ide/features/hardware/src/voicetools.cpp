@@ -169,7 +169,7 @@ int OnToolsVoiceDownload(const idecore::FrameServices& services) {
     // The downloader always reaches the hardware: while the session simulates, the connection it
     // has chosen for the hardware, not the simulator's 0 (the first parallel port).
     const int32_t kind = target && state.m_nExecMode == 1 ? target->GetConnectionKind() : state.m_nConnectKind;
-    if (VoiceDataTooLong(length, services.tools->IceBoardType(), flash, kind, r))
+    if (VoiceDataTooLong(length, services.target->IceBoardType(), flash, kind, r))
         IdeMessageBox(window, "Maximum Voice ROM supported by QX-ICE is 1Mx8\nVoice data exceeds the limit will be ignored!",
                       plat::MB_OK | plat::MB_ICONWARNING);
     services.window->RunCommand(32803);

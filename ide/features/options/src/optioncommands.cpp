@@ -148,7 +148,7 @@ void OptionCommands::OnConfigurationOptions() {
     idecore::ToolStateService* tools = services_->tools;
     tools->SetToolWindowOpen(true);
     tools->SetMonitorBusy(true);
-    micfig(services_->frame->ChannelWindow(), p->m_sTargetChip.c_str(), option.c_str(), tools->IceBoardType());
+    micfig(services_->frame->ChannelWindow(), p->m_sTargetChip.c_str(), option.c_str(), services_->target->IceBoardType());
     tools->SetMonitorBusy(false);
     tools->SetToolWindowOpen(false);
     // Options that changed need a new build before the next debug run.
@@ -257,7 +257,7 @@ void OptionCommands::SaveProjectOptions() {
     if (existed && ::stat(option.c_str(), &st) != 0) existed = false;
     if (p->m_bPartialLock)
         if (auto partial = editor.Symbol<SetPartialInfoFn>("SetPartialInfo")) partial(1, PartialLockWords(*p));
-    save(chip.c_str(), option.c_str(), services_->tools->IceBoardType());
+    save(chip.c_str(), option.c_str(), services_->target->IceBoardType());
     if (existed) {
         struct timespec times[2] = {st.st_atim, st.st_mtim};
         ::utimensat(AT_FDCWD, option.c_str(), times, 0);

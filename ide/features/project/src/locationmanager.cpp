@@ -20,6 +20,7 @@
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/text.h"
+#include "shellapp/commands.h"
 #include "shellapp/idemsgbox.h"
 
 namespace shellapp {
@@ -275,6 +276,12 @@ void RunProgramLocationManager(const idecore::FrameServices& services) {
         p->m_bModified = 1;
         services.projects->MarkProjectChanged();
     }
+}
+
+void RegisterLocationManager(idecore::CommandRegistry& r, const idecore::FrameServices* services) {
+    r.Add({.id = cmd::kProgramLocationManager, .menu = "&Tools", .weight = 105, .text = "Program Location Manager",
+           .handler = [services] { RunProgramLocationManager(*services); },
+           .rule = [](const idecore::FrameState& s) { return std::optional(idecore::Enabled(!s.projectIsPlaceholder)); }});
 }
 
 } // namespace shellapp

@@ -394,7 +394,7 @@ void ProjectCommands::NewProjectWithWizard() {
     auto text = [](const char* s) { return std::string(s ? s : ""); };
     project::CQXIdeProject* p = services_->projects->CurrentProject();
     p->Reset();
-    services_->tools->SetIceBoardType(iceBoard);
+    services_->target->SetIceBoardType(iceBoard);
     p->m_sTargetChip = ApplyProjectChipName(*p, text(info->chipName));
     p->m_sOutputDir = plat::DirOf(text(info->outputPath));
     p->SetProjectPath(text(info->projectPath));

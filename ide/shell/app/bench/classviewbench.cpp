@@ -26,6 +26,7 @@
 #include "shellapp/featureset.h"
 #include "shellapp/framemenus.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/framepanes.h"
 #include "shellapp/session.h"
 #include "editorfeature/sourcewindows.h"
 
@@ -115,8 +116,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "classviewbench: %s does not open\n", project.c_str());
         return 1;
     }
-    if (!frame.Pane(cmd::kPaneClassView)->isVisible()) frame.Menus().Action(cmd::kPaneClassView)->trigger();
-    frame.Pane(cmd::kPaneClassView)->raise();
+    if (!frame.Panes().Pane(cmd::kPaneClassView)->isVisible()) frame.Menus().Action(cmd::kPaneClassView)->trigger();
+    frame.Panes().Pane(cmd::kPaneClassView)->raise();
     view->RefreshForActiveProject();
     if (!watch.RunUntil([&] { return view->IsIdle() && view->topLevelItemCount() > 0; }, 120000)) {
         std::fprintf(stderr, "classviewbench: the full parse did not end\n");

@@ -41,6 +41,8 @@
 #include "buildfeature/buildcommands.h"
 #include "shellapp/featureset.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/outputpane.h"
+#include "shellapp/session.h"
 #include "editorfeature/sourceview.h"
 #include "editorfeature/sourcewindows.h"
 

@@ -35,6 +35,8 @@
 #include "shellapp/framechannel.h"
 #include "shellapp/featureset.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/framemenus.h"
+#include "shellapp/framescreen.h"
 #include "projectfeature/codeconfig.h"
 #include "shellapp/oem.h"
 #include "editorfeature/sourceintelligence.h"
@@ -268,7 +270,7 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
         chips.Save(listFile);
     }
     frame_->Features().Sources().SetLineNumbersShown(session_.Editor().showLineNumbers != 0);
-    frame_->languageCommand = [this](int index) {
+    frame_->Menus().languageChosen = [this](int index) {
         if (SetUiLanguage(Languages(), index, session_.Stores().profile)) {
             frame_->ReloadUiTexts();
             // The engine's messages follow the language.
@@ -281,7 +283,7 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     if (!silent) {
         if (!m_bLanguageApplied) SetUiLanguage(Languages(), 0, session_.Stores().profile);
         if (auto layout = session_.Stores().profile.GetBinary("Workspace", "State"))
-            frame_->RestoreStoredLayout(
+            frame_->Layout().Restore(
                 QByteArray(reinterpret_cast<const char*>(layout->data()), static_cast<qsizetype>(layout->size())));
         frame_->showMaximized();
         CSplashWnd::HideSplashScreen();

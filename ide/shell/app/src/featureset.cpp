@@ -17,10 +17,12 @@
 #include "editorfeature/tipwindow.h"
 #include "find/findinfiles.h"
 #include "hardware/dataeditors.h"
+#include "hardware/hardwarefeature.h"
 #include "help/helpfeature.h"
 #include "icpfeature/icp.h"
 #include "options/optioncommands.h"
 #include "projectfeature/codeconfig.h"
+#include "projectfeature/locationmanager.h"
 #include "projectfeature/projectcommands.h"
 #include "projectfeature/projectfeature.h"
 #include "projectfeature/projectpane.h"
@@ -29,6 +31,7 @@
 #include "shellapp/features.h"
 #include "shellapp/lcdsimulator.h"
 #include "shellapp/session.h"
+#include "toolsfeature/companions.h"
 
 namespace shellapp {
 
@@ -70,6 +73,10 @@ private:
 FeatureSet::FeatureSet(CMainFrame* frame, const idecore::FrameState& state, ProjectSetup::WindowParts projectParts,
                        idecore::FrameServices& services, IdeSession& session)
     : frame_(frame), state_(state), services_(services), session_(session) {
+    // First: every feature writes to the Output pane, the build's.
+    buildHost_ = MakeFrameBuildHost(frame_, session_.CommandLine());
+    build_ = std::make_unique<BuildCommands>(&services_, *buildHost_);
+    services_.output = &build_->Writer();
     receiver_ = std::make_unique<ChannelReceiver>(*services_.output, state_, *this);
     debugger_ = std::make_unique<DebugCommands>(&services_, services_.window->Window(), services_.frame);
     setup_ = std::make_unique<ProjectSetup>(&services_, std::move(projectParts));
@@ -86,8 +93,6 @@ FeatureSet::FeatureSet(CMainFrame* frame, const idecore::FrameState& state, Proj
     services_.find = find_.get();
     options_ = std::make_unique<OptionCommands>(&services_);
     services_.options = options_.get();
-    buildHost_ = MakeFrameBuildHost(frame_, session_.CommandLine());
-    build_ = std::make_unique<BuildCommands>(&services_, *buildHost_);
     codeConfig_ = std::make_unique<CodeConfigCommands>(&services_);
     project_ = std::make_unique<ProjectCommands>(&services_);
     setup_->AttachCommands(project_.get());
@@ -139,7 +144,10 @@ void RegisterFeatures(idecore::CommandRegistry& r, FeatureSet* features) {
     }
     RegisterProjectFeature(r, services, project);
     RegisterOptionsFeature(r, features ? features->options_.get() : nullptr);
-    RegisterToolsFeature(r, frame);
+    RegisterLocationManager(r, services);
+    RegisterToolsPrograms(r, services);
+    RegisterIcpFeature(r, features ? features->icp_.get() : nullptr);
+    RegisterHardwareFeature(r, services);
     RegisterBuildFeature(r, features ? features->build_.get() : nullptr);
     RegisterDebuggerFeature(r, features ? features->debugger_.get() : nullptr, [frame] { return MakeFrameDebugHost(frame); });
     // The source views' tips show the variable under the mouse with its value.

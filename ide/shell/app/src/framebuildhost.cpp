@@ -17,6 +17,8 @@
 #include "shellapp/features.h"
 #include "shellapp/featureset.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/outputpane.h"
+#include "shellapp/framestate.h"
 #include "shellapp/oem.h"
 
 namespace shellapp {
@@ -36,22 +38,22 @@ public:
             std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (end == std::string::npos) {
-                if (!line.empty() || at == 0) frame_->AppendOutputText(line);
+                if (!line.empty() || at == 0) frame_->Services().output->AppendOutputText(line);
                 break;
             }
-            frame_->AppendOutputText(line);
+            frame_->Services().output->AppendOutputText(line);
             at = end + 1;
         }
     }
     void DebugOutput(const std::string&) override {}
     uint32_t MainWindow() override { return static_cast<uint32_t>(frame_->Channel().Handle()); }
-    bool EmulationMode() override { return frame_->Settings().m_nExecMode == 1; }
-    int32_t IceConnectionKind() override { return frame_->Settings().m_nConnectKind; }
-    bool EmulatorConnected() override { return frame_->Monitor().m_bConnected; }
+    bool EmulationMode() override { return frame_->States().Settings().m_nExecMode == 1; }
+    int32_t IceConnectionKind() override { return frame_->States().Settings().m_nConnectKind; }
+    bool EmulatorConnected() override { return frame_->States().Monitor().m_bConnected; }
     bool AdapterConnected() override {
-        return frame_->Settings().m_nConnectKind == hw::kKindOnChipDebug && frame_->Monitor().m_bConnected;
+        return frame_->States().Settings().m_nConnectKind == hw::kKindOnChipDebug && frame_->States().Monitor().m_bConnected;
     }
-    int32_t AdapterState() override { return frame_->Settings().m_nConnectState; }
+    int32_t AdapterState() override { return frame_->States().Settings().m_nConnectState; }
     void DownloaderMessage(uint32_t dwData, std::string_view bytes) override {
         ShowToolMessageText(frame_->Features().Receiver(), dwData, bytes);
     }

@@ -74,10 +74,10 @@ void RegisterFrameCommands(idecore::CommandRegistry& r, const FrameParts* parts)
                .handler = [p, id] { ApplyApplicationLook(*p.window, *p.session, id); }});
     r.AddMenu({"&View/Languag&e", 440});
     r.Add({.id = kLanguageDefault, .menu = "&View/Languag&e", .text = "Default", .handler = [p] {
-               if (*p.language) (*p.language)(0);
+               if (p.menus->languageChosen) p.menus->languageChosen(0);
            }});
     r.AddRange({kLanguageFirst, kLanguageLast, [p](uint32_t id) {
-                    if (*p.language) (*p.language)(static_cast<int>(id - kLanguageFirst));
+                    if (p.menus->languageChosen) p.menus->languageChosen(static_cast<int>(id - kLanguageFirst));
                 }});
 
     r.Add({.id = kWindowClose, .menu = "&Window", .weight = 100, .text = "&Close", .handler = [p] { p.screen->CloseActive(); },
@@ -90,7 +90,7 @@ void RegisterFrameCommands(idecore::CommandRegistry& r, const FrameParts* parts)
     r.Add({.id = kWindowManager, .menu = "&Window", .weight = 130, .text = IdeString(132),
            .handler = [p] { RunWindowsDialog(p.screen->MdiArea(), p.window); }});
     r.Add({.id = kRestoreDefaultLayout, .menu = "&Window", .weight = 200, .text = "&Restore Default Layout",
-           .handler = [p] { p.restoreDefaultLayout(); }});
+           .handler = [p] { p.layout->RestoreDefault(); }});
 }
 
 } // namespace shellapp

@@ -16,6 +16,8 @@
 #include "shellapp/framestatusbar.h"
 #include "shellapp/featureset.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/framescreen.h"
+#include "shellapp/framestate.h"
 
 namespace shellapp {
 
@@ -25,9 +27,9 @@ class FrameDebugHost : public DebugHost {
 public:
     explicit FrameDebugHost(CMainFrame* frame) : frame_(frame) {}
 
-    idecore::FrameState& Settings() override { return frame_->Settings(); }
-    bool MonitorBusy() const override { return frame_->MonitorBusy(); }
-    void SetIceBoardType(int32_t type) override { frame_->Features().Debugger().m_nIceBoardType = type; }
+    idecore::FrameState& Settings() override { return frame_->States().Settings(); }
+    bool MonitorBusy() const override { return frame_->States().MonitorBusy(); }
+    void SetIceBoardType(int32_t type) override { frame_->Services().target->SetIceBoardType(type); }
     void SetChildBoardA0(bool on) override { frame_->Features().Debugger().m_bChildBoardA0 = on ? 1 : 0; }
     void SetIndicatorText(uint32_t indicator, const QString& text) override {
         frame_->Status().SetIndicatorText(indicator, text);
@@ -95,7 +97,7 @@ public:
         if (SourceView* v = Find(path)) v->setFocus();
     }
     void ShowDocumentWindow(QWidget* view) override {
-        QMdiArea* mdi = frame_->MdiArea();
+        QMdiArea* mdi = frame_->Screen().MdiArea();
         for (QMdiSubWindow* w : mdi->subWindowList())
             if (w->widget() == view) {
                 mdi->setActiveSubWindow(w);
@@ -110,13 +112,13 @@ public:
         view->setFocus();
     }
 
-    bool BuildScriptRunning() override { return frame_->WaitState().m_bWaitBuildScript != 0; }
+    bool BuildScriptRunning() override { return frame_->States().WaitState().m_bWaitBuildScript != 0; }
     bool BuildReady() override { return frame_->Features().Projects().m_bBuildReady != 0; }
 
 private:
     std::vector<SourceView*> Views() const {
         std::vector<SourceView*> views;
-        for (QMdiSubWindow* w : frame_->MdiArea()->subWindowList())
+        for (QMdiSubWindow* w : frame_->Screen().MdiArea()->subWindowList())
             if (auto* v = dynamic_cast<SourceView*>(w->widget())) views.push_back(v);
         return views;
     }

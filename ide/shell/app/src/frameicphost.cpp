@@ -29,6 +29,7 @@
 #include "shellapp/language.h"
 #include "shellapp/featureset.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/framestate.h"
 #include "shellapp/oem.h"
 
 namespace shellapp {
@@ -39,7 +40,7 @@ class FrameIcpHost : public IcpHost {
 public:
     FrameIcpHost(CMainFrame* frame, build::BuildHost& builds) : frame_(frame), builds_(builds) {}
 
-    void Output(const std::string& text) override { frame_->AppendOutputText(text); }
+    void Output(const std::string& text) override { frame_->Services().output->AppendOutputText(text); }
     void Message(const std::string& text) override {
         IdeMessageBox(frame_, text, plat::MB_OK | plat::MB_ICONINFORMATION);
     }
@@ -133,7 +134,7 @@ public:
     void ReprobeConnection() override {
         DebugSession* s = DebugSession::Of(frame_);
         hw::CMachine* t = Target();
-        if (s && t && t->GetConnectionKind() != frame_->Settings().m_nConnectKind) s->RebindTarget();
+        if (s && t && t->GetConnectionKind() != frame_->States().Settings().m_nConnectKind) s->RebindTarget();
     }
     bool PollRunning() override {
         hw::CMachine* t = Target();

@@ -5,12 +5,16 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTabWidget>
 #include <QToolBar>
 
 #include "shellapp/commands.h"
 #include "shellapp/framemenus.h"
 #include "shellapp/idestrings.h"
+#include "shellapp/session.h"
+
+#include <span>
 
 namespace shellapp {
 
@@ -75,6 +79,37 @@ void FrameScreen::LeaveFullScreen() {
     window_.menuBar()->show();
     window_.setGeometry(normalGeometry_);
     fullScreen_ = false;
+}
+
+// ---------------------------------------------------------------- layout
+
+void FrameLayout::Restore(const QByteArray& layout) {
+    if (QScreen* s = window_.screen()) window_.resize(s->availableGeometry().size());
+    window_.restoreState(layout);
+}
+
+void FrameLayout::RestoreDefault() {
+    session_.Stores().profile.WriteString("Workspace", "State", nullptr);
+    restartOnClose_ = true;
+    QMetaObject::invokeMethod(&window_, [this] { window_.close(); }, Qt::QueuedConnection);
+}
+
+void FrameLayout::BeginClose() {
+    closingToRestart_ = restartOnClose_;
+    restartOnClose_ = false;
+}
+
+void FrameLayout::StoreOnClose() {
+    if (closingToRestart_) {
+        // The next start lays the panes out as they come.
+        session_.Stores().profile.WriteString("Workspace", "State", nullptr);
+        session_.restartPending = true;
+    } else if (!session_.CommandLine().IsCommandLineMode() || !session_.CommandLine().m_bSilent) {
+        QByteArray layout = window_.saveState();
+        session_.Stores().profile.WriteBinary("Workspace", "State",
+                                              std::span(reinterpret_cast<const uint8_t*>(layout.constData()),
+                                                        static_cast<size_t>(layout.size())));
+    }
 }
 
 } // namespace shellapp

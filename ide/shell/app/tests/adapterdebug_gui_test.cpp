@@ -20,6 +20,7 @@
 #include "debuggerfeature/debugsession.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/framestate.h"
 #include "shellapp/outputpane.h"
 #include "shelltest/debugwindow.h"
 #include "testing/env.h"

@@ -3,6 +3,9 @@
 #include "buildfeature/buildcommands.h"
 #include "shellapp/featureset.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/idemsgbox.h"
+#include "shellapp/framescreen.h"
+#include "shellapp/framestate.h"
 #include "shellapp/framechannel.h"
 #include "shellapp/framemenus.h"
 #include "shellapp/framepanes.h"
@@ -106,7 +109,7 @@ TEST_F(MainFrameTest, MenusPanesBarsAndScreenshot) {
     }
     // Nineteen panes, and the EV option pane that stays hidden until its View command.
     EXPECT_EQ(frame_->findChildren<QDockWidget*>().size(), 20);
-    EXPECT_FALSE(frame_->Pane(38262)->isVisible());
+    EXPECT_FALSE(frame_->Panes().Pane(38262)->isVisible());
     for (int bar : {128, 166, 168, 270}) EXPECT_NE(frame_->Menus().ToolBar(bar), nullptr) << bar;
     EXPECT_EQ(frame_->Menus().ToolBar(166)->windowTitle().toStdString(), "Build Bar");
 
@@ -161,7 +164,7 @@ TEST_F(MainFrameTest, OpeningAProjectRegeneratesAnEditedUnbondedPinHeader) {
 }
 
 TEST_F(MainFrameTest, StatusIndicators) {
-    frame_->UpdateCommandUi();
+    frame_->States().UpdateCommandUi();
     EXPECT_EQ(frame_->Status().IndicatorPaneText(cmd::kIndConnection).toStdString(), "DISCONNECT");
     EXPECT_EQ(frame_->Status().IndicatorPaneText(cmd::kIndExecMode).toStdString(), "Emulation");
     EXPECT_EQ(frame_->Status().IndicatorPaneText(cmd::kIndLineCol).toStdString(), "");  // no source open
@@ -173,14 +176,14 @@ TEST_F(MainFrameTest, StatusIndicators) {
             shown << l->text();
         }
     EXPECT_EQ(shown.size(), 2) << shown.join(", ").toStdString();
-    frame_->Monitor().m_bConnected = true;
-    frame_->Monitor().m_bRunning = true;
-    frame_->Settings().m_nConnectKind = 4;
-    frame_->UpdateCommandUi();
+    frame_->States().Monitor().m_bConnected = true;
+    frame_->States().Monitor().m_bRunning = true;
+    frame_->States().Settings().m_nConnectKind = 4;
+    frame_->States().UpdateCommandUi();
     EXPECT_EQ(frame_->Status().IndicatorPaneText(cmd::kIndConnection).toStdString(), "Tracewell");
     EXPECT_EQ(frame_->Status().IndicatorPaneText(cmd::kIndEmu).toStdString(), "EMU");
-    frame_->Monitor().m_bConnected = false;
-    frame_->UpdateCommandUi();
+    frame_->States().Monitor().m_bConnected = false;
+    frame_->States().UpdateCommandUi();
     EXPECT_EQ(frame_->Status().IndicatorPaneText(cmd::kIndConnection).toStdString(), "DISCONNECT");
     EXPECT_EQ(frame_->Status().IndicatorPaneText(cmd::kIndEmu).toStdString(), "");
 
@@ -197,7 +200,7 @@ TEST_F(MainFrameTest, AStoredLayoutKeepsItsPaneSizes) {
     const QSize full = frame_->screen()->availableGeometry().size();
     frame_->resize(full);
     frame_->show();
-    QDockWidget* work = frame_->Pane(cmd::kPaneWorkspace);
+    QDockWidget* work = frame_->Panes().Pane(cmd::kPaneWorkspace);
     frame_->resizeDocks({work}, {full.width() / 3}, Qt::Horizontal);
     QTest::qWait(20);
     const int wide = work->width();
@@ -205,14 +208,14 @@ TEST_F(MainFrameTest, AStoredLayoutKeepsItsPaneSizes) {
     CMainFrame next(ide_);
     ASSERT_TRUE(next.Create());
     next.resize(full.width() / 2, full.height() / 2);
-    next.RestoreStoredLayout(layout);
+    next.Layout().Restore(layout);
     next.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
-    EXPECT_NEAR(next.Pane(cmd::kPaneWorkspace)->width(), wide, 4);
+    EXPECT_NEAR(next.Panes().Pane(cmd::kPaneWorkspace)->width(), wide, 4);
 }
 
 TEST_F(MainFrameTest, PaneCommandsToggleAndCheck) {
-    QDockWidget* ram = frame_->Pane(cmd::kPaneRam);
+    QDockWidget* ram = frame_->Panes().Pane(cmd::kPaneRam);
     QAction* a = frame_->Menus().Action(cmd::kPaneRam);
     bool before = ram->isVisible();
     frame_->OnCommand(cmd::kPaneRam);
@@ -221,8 +224,8 @@ TEST_F(MainFrameTest, PaneCommandsToggleAndCheck) {
     frame_->OnCommand(cmd::kPaneRam);
     EXPECT_EQ(ram->isVisible(), before);
 
-    frame_->Settings().m_nConnectKind = 4;
-    frame_->UpdateCommandUi();
+    frame_->States().Settings().m_nConnectKind = 4;
+    frame_->States().UpdateCommandUi();
     EXPECT_FALSE(frame_->Menus().Action(cmd::kPaneTrace)->isEnabled());
 }
 
@@ -258,7 +261,7 @@ TEST_F(MainFrameTest, TheHideDebugShortcutFlipsTheProjectsFlag) {
 
 TEST_F(MainFrameTest, ToolReceiverShowsWhatAFakeToolSendsInOrder) {
     ASSERT_TRUE(frame_->RegisterChannel("OakmereReceiverTest"));
-    frame_->WaitState().m_bWaitCompiler = 1;
+    frame_->States().WaitState().m_bWaitCompiler = 1;
     plat::Process tool;
     ASSERT_TRUE(tool.Start({bltest::FakeToolPath(), plat::StrPrintf("/HIDE=%08x", frame_->Channel().Handle()),
                             "--code=0x0100", "start", "text:first line\\nsecond line\\n", "value:4:7",
@@ -266,8 +269,8 @@ TEST_F(MainFrameTest, ToolReceiverShowsWhatAFakeToolSendsInOrder) {
     EXPECT_EQ(RunWhilePumping(tool), 0);
     EXPECT_EQ(frame_->Features().Build().Output()->Lines(),
               (QStringList{"first line", "20%", "wide \u00e4", "", "Error(Q1007) : Builder memory allocation error"}));
-    EXPECT_EQ(frame_->WaitState().m_bWaitCompiler, 0);
-    EXPECT_NE(frame_->WaitState().m_dwToolDeadline, 0u);
+    EXPECT_EQ(frame_->States().WaitState().m_bWaitCompiler, 0);
+    EXPECT_NE(frame_->States().WaitState().m_dwToolDeadline, 0u);
 }
 
 TEST_F(MainFrameTest, SecondInstanceHandsItsProjectOver) {
@@ -318,18 +321,18 @@ TEST_F(MainFrameTest, EditCommandsReachTheFocusedWindow) {
                               cmd::kEditSelectAll, cmd::kEditFind, cmd::kEditRepeat, cmd::kEditReplace};
     // Which of them the menu offers: a letter for each, upper case when enabled.
     auto offered = [&] {
-        frame_->UpdateCommandUi();
+        frame_->States().UpdateCommandUi();
         std::string out;
         for (size_t i = 0; i < std::size(edits); ++i) out += frame_->Menus().Action(edits[i])->isEnabled() ? "URTCPAFNE"[i] : '.';
         return out;
     };
     frame_->activateWindow();
-    frame_->MdiArea()->setFocus();
+    frame_->Screen().MdiArea()->setFocus();
     QTest::qWait(20);
     EXPECT_EQ(offered(), ".........") << "no document, no field to edit";
-    auto* edit = new QLineEdit("R&D notes", frame_->Pane(cmd::kPaneRam));
-    frame_->Pane(cmd::kPaneRam)->setWidget(edit);
-    frame_->Pane(cmd::kPaneRam)->show();
+    auto* edit = new QLineEdit("R&D notes", frame_->Panes().Pane(cmd::kPaneRam));
+    frame_->Panes().Pane(cmd::kPaneRam)->setWidget(edit);
+    frame_->Panes().Pane(cmd::kPaneRam)->show();
     frame_->activateWindow();
     edit->setFocus();
     QTest::qWait(20);
@@ -355,7 +358,7 @@ TEST_F(MainFrameTest, RestoreDefaultLayoutClosesToStartWithTheDefaultLayout) {
     messages_.Clear();
     frame_->Features().Projects().CurrentProject()->m_bModified = 1;
     messages_.QueueAnswer(plat::IDCANCEL);
-    frame_->UpdateCommandUi();
+    frame_->States().UpdateCommandUi();
     ASSERT_NE(frame_->Menus().Action(cmd::kRestoreDefaultLayout), nullptr);
     frame_->Menus().Action(cmd::kRestoreDefaultLayout)->trigger();
     EXPECT_FALSE(ide_.Stores().profile.GetBinary("Workspace", "State")) << "forgotten at once";
@@ -363,7 +366,7 @@ TEST_F(MainFrameTest, RestoreDefaultLayoutClosesToStartWithTheDefaultLayout) {
     EXPECT_EQ(messages_.count(), 1u) << "the project's save question";
     EXPECT_TRUE(frame_->isVisible());
     EXPECT_FALSE(ide_.restartPending);
-    EXPECT_EQ(frame_->m_bRestartOnClose, 0);
+    EXPECT_FALSE(frame_->Layout().RestartAsked());
 
     frame_->Features().Projects().CurrentProject()->m_bModified = 0;
     frame_->Menus().Action(cmd::kRestoreDefaultLayout)->trigger();
@@ -382,7 +385,7 @@ TEST_F(MainFrameTest, RestoreDefaultLayoutClosesToStartWithTheDefaultLayout) {
 }
 
 TEST_F(MainFrameTest, WorkerMessagesAreShownOnTheUiThread) {
-    std::thread([this] { frame_->PostWorkerMessage("download finished"); }).join();
+    std::thread([this] { PostIdeMessageBox(frame_.get(), "download finished"); }).join();
     EXPECT_EQ(messages_.count(), 0u);
     QTest::qWait(20);
     EXPECT_EQ(messages_.texts(), std::vector<std::string>{"download finished"});
@@ -392,12 +395,12 @@ TEST_F(MainFrameTest, LanguageChangeRetitlesThePanesInPlace) {
     std::string modules = std::string(BL_TEST_DIR) + "/shellmodules";
     UiLanguages& langs = Languages();
     LoadUiLanguageModules(langs, modules, ide_.Stores().profile);
-    QDockWidget* output = frame_->Pane(cmd::kPaneOutput);
+    QDockWidget* output = frame_->Panes().Pane(cmd::kPaneOutput);
     ASSERT_TRUE(SetUiLanguage(langs, 1, ide_.Stores().profile));
     frame_->ReloadUiTexts();
-    EXPECT_EQ(frame_->Pane(cmd::kPaneOutput), output);
+    EXPECT_EQ(frame_->Panes().Pane(cmd::kPaneOutput), output);
     EXPECT_EQ(output->windowTitle().toStdString(), "Ausgabe");
-    EXPECT_EQ(frame_->Pane(cmd::kPaneWorkspace)->windowTitle().toStdString(), "Work Space");
+    EXPECT_EQ(frame_->Panes().Pane(cmd::kPaneWorkspace)->windowTitle().toStdString(), "Work Space");
     SetUiLanguage(langs, 0, ide_.Stores().profile);
     frame_->ReloadUiTexts();
     EXPECT_EQ(output->windowTitle().toStdString(), "Output");
@@ -446,14 +449,14 @@ TEST_F(MainFrameTest, StoredMenuFontAndRecentProjects) {
     QAction* first = other.Menus().Action(cmd::kRecentProjectFirst);
     ASSERT_NE(first, nullptr);
     EXPECT_NE(first->text().toStdString().find("demo.pjtx"), std::string::npos);
-    other.UpdateCommandUi();
+    other.States().UpdateCommandUi();
     EXPECT_TRUE(first->isEnabled());
-    other.Monitor().m_bConnected = other.Monitor().m_bRunning = true;
-    other.UpdateCommandUi();
+    other.States().Monitor().m_bConnected = other.States().Monitor().m_bRunning = true;
+    other.States().UpdateCommandUi();
     EXPECT_FALSE(first->isEnabled());
-    other.Monitor().m_bRunning = false;
-    other.Settings().m_bDebugMode = 1;
-    other.UpdateCommandUi();
+    other.States().Monitor().m_bRunning = false;
+    other.States().Settings().m_bDebugMode = 1;
+    other.States().UpdateCommandUi();
     EXPECT_FALSE(first->isEnabled());
 
     // A stored font of another size is not a font: the default one.

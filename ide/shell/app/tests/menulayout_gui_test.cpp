@@ -25,6 +25,8 @@
 #include "shellapp/featureset.h"
 #include "shellapp/framemenus.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/framescreen.h"
+#include "shellapp/framestate.h"
 #include "shelltest/shelltest.h"
 #include "testing/env.h"
 #include "testing/qtapp.h"
@@ -247,12 +249,12 @@ TEST_F(MenuLayoutTest, EnabledCommandsWithoutAndWithAProject) {
     ASSERT_TRUE(expected.problems.empty()) << ::testing::PrintToString(expected.problems);
     CMainFrame frame(ide_);
     ASSERT_TRUE(frame.Create());
-    frame.UpdateCommandUi();
+    frame.States().UpdateCommandUi();
     // No document: no editing command; no manual installed: none of the Help menu's documents.
     EXPECT_EQ(Enabled(frame), Ids(expected.enabled));
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
     ASSERT_EQ(frame.Features().Projects().OpenProject(SampleProject()), 1u);
-    frame.UpdateCommandUi();
+    frame.States().UpdateCommandUi();
     // The project's commands, the build and the recent project it now is.
     EXPECT_EQ(Enabled(frame), Ids(expected.enabledWithProject));
 }
@@ -282,7 +284,7 @@ TEST_F(MenuLayoutTest, EveryMenuGivesEachMnemonicOnce) {
     std::string project = SampleProject();
     ASSERT_EQ(frame.Features().Projects().OpenProject(project), 1u);
     ASSERT_NE(frame.Features().Sources().OpenSourceAt(project.substr(0, project.rfind('/')) + "/demo.asm", 0), nullptr);
-    frame.UpdateCommandUi();
+    frame.States().UpdateCommandUi();
     clashes.clear();
     MnemonicClashes("menu bar", frame.menuBar()->actions(), clashes);
     EXPECT_EQ(clashes, std::vector<std::string>{});

@@ -34,6 +34,7 @@
 #include "shellapp/featureset.h"
 #include "shellapp/framemenus.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/framestate.h"
 #include "debuggerfeature/debugcommands.h"
 #include "projectfeature/projectcommands.h"
 #include "projectfeature/projectpane.h"
@@ -211,7 +212,7 @@ TEST_F(ProjectCommandsTest, OpeningAnotherProjectClosesTheOneBefore) {
     QApplication::processEvents();
     EXPECT_EQ(messages.texts(), (std::vector<std::string>{"Save changes to demo.asm?", "Save changes to demo.asm?"}));
     EXPECT_EQ(frame_->Features().Projects().CurrentProject()->GetFilePath(), second);
-    EXPECT_EQ(frame_->MdiArea()->subWindowList().size(), 0);
+    EXPECT_EQ(frame_->Screen().MdiArea()->subWindowList().size(), 0);
     EXPECT_EQ(plat::ReadFileBytes(source).value_or(""), before);
 }
 
@@ -455,7 +456,7 @@ TEST_F(ProjectCommandsTest, SaveProjectKeepsTheWorkspacesOtherProjects) {
     ASSERT_NE(copy, nullptr);
     ASSERT_TRUE(frame_->Features().Project().SaveProject(false, false));
     ASSERT_NE(plat::ReadFileBytes(project).value_or("").find("demo_1"), std::string::npos);
-    frame_->UpdateCommandUi();
+    frame_->States().UpdateCommandUi();
     QAction* save = frame_->Menus().Action(cmd::kSaveProject);
     ASSERT_TRUE(save && save->isEnabled());
     save->trigger();

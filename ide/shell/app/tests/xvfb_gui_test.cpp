@@ -35,6 +35,8 @@
 #include "shellapp/featureset.h"
 #include "shellapp/framemenus.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/framescreen.h"
+#include "shellapp/framestate.h"
 #include "projectfeature/projectpane.h"
 #include "editorfeature/sourceview.h"
 #include "shellapp/splash.h"
@@ -108,7 +110,7 @@ TEST_F(XvfbTest, TheFrameLooksAndAnswersAsADesktopProgram) {
     plat::MessageRecorder messages;
     shellapp::CMainFrame frame(ide_);
     ASSERT_NO_FATAL_FAILURE(ShowFrame(frame));
-    frame.UpdateCommandUi();
+    frame.States().UpdateCommandUi();
     namespace cmd = shellapp::cmd;
     struct Key {
         uint32_t id;
@@ -177,9 +179,9 @@ TEST_F(XvfbTest, ProjectTreeColouredSourceAndOutputArePhotographed) {
     ASSERT_EQ(frame.Features().Projects().OpenProject(dir_ / "thermo/demo.pjtx"), 1u);
     shellapp::SourceView* view = frame.Features().Sources().OpenSourceAt(dir_ / "thermo/thermo.c", 20);
     ASSERT_NE(view, nullptr);
-    frame.AppendOutputText("Error(C2063) " + (dir_ / "thermo/thermo.c") + " 20 : illegal expression");
-    frame.AppendOutputText("Warning(W4042) " + (dir_ / "thermo/thermo.c") + " 22: overflow in constant expression");
-    frame.AppendOutputText("'demo' - Total 1 error(s), 1 warning(s)");
+    frame.Services().output->AppendOutputText("Error(C2063) " + (dir_ / "thermo/thermo.c") + " 20 : illegal expression");
+    frame.Services().output->AppendOutputText("Warning(W4042) " + (dir_ / "thermo/thermo.c") + " 22: overflow in constant expression");
+    frame.Services().output->AppendOutputText("'demo' - Total 1 error(s), 1 warning(s)");
     QTest::qWait(200);
     QPixmap shot = frame.screen()->grabWindow(0);
     ASSERT_TRUE(SaveShot(shot, "mcubench-project-xvfb.png"));
@@ -202,7 +204,7 @@ TEST_F(XvfbTest, OptionDialogFromTheMenuIsPhotographed) {
     shellapp::CMainFrame frame(ide_);
     ASSERT_NO_FATAL_FAILURE(ShowFrame(frame));
     ASSERT_EQ(frame.Features().Projects().OpenProject(dir_ / "opt/demo.pjtx"), 1u);
-    frame.Settings().m_nExecMode = 1;
+    frame.States().Settings().m_nExecMode = 1;
     QAction* command = nullptr;
     for (QAction* top : frame.menuBar()->actions())
         if (top->menu())

@@ -1,5 +1,7 @@
 #include "shellapp/idemsgbox.h"
 
+#include <QWidget>
+
 #include <cstring>
 
 #include "platform/module.h"
@@ -28,6 +30,12 @@ int IdeMessageBox(QWidget* /*owner*/, std::string_view text, uint32_t type) {
 
 int IdeMessageBoxId(uint32_t id, QWidget* owner, uint32_t type, std::initializer_list<plat::MsgArg> args) {
     return IdeMessageBox(owner, IdeFormat(id, args), type);
+}
+
+void PostIdeMessageBox(QWidget* owner, std::string text) {
+    QMetaObject::invokeMethod(
+        owner, [owner, text = std::move(text)] { IdeMessageBox(owner, text, plat::MB_OK | plat::MB_ICONINFORMATION); },
+        Qt::QueuedConnection);
 }
 
 uint16_t GetUiLanguageId(int32_t codePage) {

@@ -14,6 +14,9 @@
 #include "buildfeature/buildcommands.h"
 #include "shellapp/featureset.h"
 #include "shellapp/mainframe.h"
+#include "find/findinfiles.h"
+#include "shellapp/framepanes.h"
+#include "shellapp/framestate.h"
 
 namespace shelltest {
 
@@ -30,10 +33,10 @@ const idecore::FrameServices& MainWindow::Services() const { return frame_->Serv
 const idecore::CommandRegistry& MainWindow::Registry() const { return frame_->Registry(); }
 QAction* MainWindow::Action(uint32_t id) const { return frame_->Menus().Action(id); }
 QMenu* MainWindow::Menu(const std::string& path) const { return frame_->Menus().Menu(path); }
-QDockWidget* MainWindow::Pane(uint32_t command) const { return frame_->Pane(command); }
+QDockWidget* MainWindow::Pane(uint32_t command) const { return frame_->Panes().Pane(command); }
 QToolBar* MainWindow::ToolBar(int resourceId) const { return frame_->Menus().ToolBar(resourceId); }
-QMdiArea* MainWindow::MdiArea() const { return frame_->MdiArea(); }
-void MainWindow::UpdateCommandUi() { frame_->UpdateCommandUi(); }
+QMdiArea* MainWindow::MdiArea() const { return frame_->Screen().MdiArea(); }
+void MainWindow::UpdateCommandUi() { frame_->States().UpdateCommandUi(); }
 void MainWindow::OnCommand(uint32_t id) { frame_->OnCommand(id); }
 void MainWindow::OnWindowClose() { frame_->Screen().CloseActive(); }
 void MainWindow::ReloadUiTexts() { frame_->ReloadUiTexts(); }
@@ -66,11 +69,11 @@ void MainWindow::ApplyProjectSettings(const shellapp::ProjectSettingsValues& bef
 }
 chipinfo::CChipInfo& MainWindow::BuildChip() { return frame_->Features().Projects().BuildChip(); }
 
-idecore::FrameState& MainWindow::Settings() { return frame_->Settings(); }
-idecore::MonitorState& MainWindow::Monitor() { return frame_->Monitor(); }
-shellapp::ToolWaitState& MainWindow::WaitState() { return frame_->WaitState(); }
-bool MainWindow::MonitorBusy() const { return frame_->MonitorBusy(); }
-bool MainWindow::IsSearching() { return frame_->IsSearching(); }
+idecore::FrameState& MainWindow::Settings() { return frame_->States().Settings(); }
+idecore::MonitorState& MainWindow::Monitor() { return frame_->States().Monitor(); }
+shellapp::ToolWaitState& MainWindow::WaitState() { return frame_->States().WaitState(); }
+bool MainWindow::MonitorBusy() const { return frame_->States().MonitorBusy(); }
+bool MainWindow::IsSearching() { return frame_->Features().Find().IsSearching(); }
 int32_t& MainWindow::RebuildNeeded() { return frame_->Features().Projects().m_bRebuildNeeded; }
 int32_t& MainWindow::ProjectChanged() { return frame_->Features().Projects().m_bProjectChanged; }
 int32_t& MainWindow::BuildReady() { return frame_->Features().Projects().m_bBuildReady; }

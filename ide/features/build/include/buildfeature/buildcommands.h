@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/commandregistry.h"
+#include "buildfeature/outputwriter.h"
 #include "core/services.h"
 
 namespace build {
@@ -45,9 +46,11 @@ public:
     const idecore::FrameServices& Services() const { return *services_; }
     // The builders' host, for the frame's other programs that run the build tools' modules.
     build::BuildHost& Host() const { return host_; }
-    // The Output pane, made with the window (null before).
-    OutputPane* Output() const { return output_; }
-    void AttachOutput(OutputPane* pane) { output_ = pane; }
+    // The Output pane, made with the window (null before), and its writers, the output service
+    // of every feature.
+    OutputPane* Output() const { return writer_.Pane(); }
+    void AttachOutput(OutputPane* pane) { writer_.AttachPane(pane); }
+    OutputWriter& Writer() { return writer_; }
 
     // The debugger hears of every build: its start, and its end with the result.
     std::function<void()> onBuildStarting;
@@ -82,7 +85,7 @@ private:
     build::BuildHost& host_;
     std::unique_ptr<build::CBuilder> builder_;
     chipinfo::CChipInfo* chip_ = nullptr;
-    OutputPane* output_ = nullptr;
+    OutputWriter writer_;
 };
 
 // The Build menu, the Build toolbar and the Output pane; commands may be null (the rules alone).

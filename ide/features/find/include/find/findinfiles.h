@@ -34,6 +34,7 @@ public:
     void AddFindHistory(const std::string& text) override;
     std::string FindText() override;
     void ClearFoundMark() override;
+    bool TakeSearchLine(const std::string& line) override;
     // A search runs (its lines go to the results pane).
     bool IsSearching() const;
 

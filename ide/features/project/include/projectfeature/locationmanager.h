@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/commandregistry.h"
 #include "core/services.h"
 #include "project/project.h"
 
@@ -73,5 +74,7 @@ private:
 
 // The Tools menu's command for the current project.
 void RunProgramLocationManager(const idecore::FrameServices& services);
+// Tools > Program Location Manager; services may be null (the rule alone).
+void RegisterLocationManager(idecore::CommandRegistry& registry, const idecore::FrameServices* services);
 
 } // namespace shellapp

@@ -23,9 +23,6 @@ class IcpHost;
 // and the layout are of use (the handlers are never called).
 void RegisterFeatures(idecore::CommandRegistry& registry, FeatureSet* features);
 
-// Options > Project Settings and the Tools menu's programs and hardware commands.
-void RegisterToolsFeature(idecore::CommandRegistry& registry, CMainFrame* frame);
-
 // The host through which the builders reach the frame; what a command-line run asked for is
 // answered from the request.
 std::unique_ptr<build::BuildHost> MakeFrameBuildHost(CMainFrame* frame, IdeCommandLine& request);

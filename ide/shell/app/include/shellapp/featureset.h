@@ -82,12 +82,13 @@ private:
     const idecore::FrameState& state_;
     idecore::FrameServices& services_;
     IdeSession& session_;
+    // First: the build's Output pane writers outlive every feature that writes to them.
     std::unique_ptr<build::BuildHost> buildHost_;
+    std::unique_ptr<BuildCommands> build_;
     std::unique_ptr<ReceiverHost> receiver_;
     std::unique_ptr<DebugCommands> debugger_;
     std::unique_ptr<FindInFiles> find_;
     std::unique_ptr<OptionCommands> options_;
-    std::unique_ptr<BuildCommands> build_;
     std::unique_ptr<IcpHost> icpHost_;
     std::unique_ptr<IcpCommands> icp_;
     std::unique_ptr<CodeConfigCommands> codeConfig_;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "core/commandregistry.h"
 
@@ -13,6 +12,7 @@ class QWidget;
 
 namespace shellapp {
 
+class FrameLayout;
 class FrameMenus;
 class FrameScreen;
 class IdeSession;
@@ -23,10 +23,7 @@ struct FrameParts {
     IdeSession* session = nullptr;
     FrameMenus* menus = nullptr;
     FrameScreen* screen = nullptr;
-    // The language menu's choice (index 0 the program's own texts); empty: nothing happens.
-    const std::function<void(int index)>* language = nullptr;
-    // Forgets the stored layout of panes and bars and closes, to start anew with the default one.
-    std::function<void()> restoreDefaultLayout;
+    FrameLayout* layout = nullptr;
 };
 
 // Null parts: only the rules and the layout are of use (the handlers are never called).

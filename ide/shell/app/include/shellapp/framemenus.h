@@ -68,6 +68,9 @@ public:
     // The checks of the tool bars, the status bar, the MDI tabs and the application look.
     void CheckWindowCommands(bool mdiTabs);
 
+    // The language menu's choice (index 0 the program's own texts); empty: nothing happens.
+    std::function<void(int index)> languageChosen;
+
 private:
     QAction* AddCommand(QMenu* menu, uint32_t id, const QString& text, const QKeySequence& key);
     QAction* AddRegisteredCommand(QMenu* menu, const idecore::Command& command);

@@ -1,4 +1,5 @@
-// The main window's work area: the MDI area of the source windows with its tabs, and full screen.
+// The main window's work area: the MDI area of the source windows with its tabs, full screen, and
+// the layout of panes and bars kept from one start to the next.
 #pragma once
 
 #include <QByteArray>
@@ -11,6 +12,7 @@ class QToolBar;
 namespace shellapp {
 
 class FrameMenus;
+class IdeSession;
 
 class FrameScreen {
 public:
@@ -44,6 +46,30 @@ private:
     QToolBar* fullScreenBar_ = nullptr;
     QByteArray normalState_;
     QRect normalGeometry_;
+};
+
+// The layout of panes and bars (the window's saveState) in the session's profile.
+class FrameLayout {
+public:
+    FrameLayout(QMainWindow& window, IdeSession& session) : window_(window), session_(session) {}
+
+    // The stored layout laid out in a window of the screen's size, where it was saved (the window
+    // is shown maximized), so that the panes keep their sizes.
+    void Restore(const QByteArray& layout);
+    // Forgets the stored layout and closes the window, to start anew with the default one.
+    void RestoreDefault();
+    // A close begins: it is the restart's when RestoreDefault asked for it.
+    void BeginClose();
+    bool RestartAsked() const { return restartOnClose_; }
+    // The close step: the layout kept for the next start, or forgotten for the restart, which the
+    // session then waits for. Nothing is kept by a silent command-line run.
+    void StoreOnClose();
+
+private:
+    QMainWindow& window_;
+    IdeSession& session_;
+    bool restartOnClose_ = false;
+    bool closingToRestart_ = false;
 };
 
 } // namespace shellapp

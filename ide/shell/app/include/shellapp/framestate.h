@@ -7,8 +7,20 @@
 #include <string>
 
 #include "core/framestate.h"
+#include "core/services.h"
+#include "shellapp/receiver.h"
+
+namespace idecore {
+class CommandRegistry;
+}
 
 namespace shellapp {
+
+class FrameChannel;
+class FrameMenus;
+class FramePanes;
+class FrameScreen;
+class FrameStatusBar;
 
 using idecore::CommandUi;
 using idecore::FrameState;
@@ -21,5 +33,46 @@ std::optional<CommandUi> FrameCommandUi(uint32_t id, const FrameState& s);
 
 // The text of an indicator of the status bar; nullopt for the indicators the frame leaves alone.
 std::optional<std::string> IndicatorText(uint32_t indicator, const FrameState& s);
+
+// The window's state behind the enable rules (its settings, the device monitor's view, the tools'
+// wait flags) with their refresh over the window's parts: the frame state and tool state services.
+class FrameStateKeeper : public idecore::FrameStateService, public idecore::ToolStateService {
+public:
+    // The parts the refresh applies the rules to, the window's once it is assembled.
+    struct Window {
+        FrameStatusBar* status = nullptr;
+        FramePanes* panes = nullptr;
+        FrameMenus* menus = nullptr;
+        FrameScreen* screen = nullptr;
+        const FrameChannel* channel = nullptr;
+    };
+    explicit FrameStateKeeper(const idecore::CommandRegistry& registry) : registry_(registry) {}
+    void Attach(const Window& window) { window_ = window; }
+
+    FrameState& Settings() { return state_; }
+    MonitorState& Monitor() { return state_.monitor; }
+    ToolWaitState& WaitState() { return wait_; }
+    bool MonitorBusy() const { return monitorBusy_; }
+
+    // The settings with the wait flags and what each feature fills in.
+    FrameState State() const override;
+    void UpdateCommandUi() override;
+    QDockWidget* Pane(uint32_t command) const override;
+    uint32_t ChannelWindow() const override;
+
+    // Set around the work of a command that uses the hardware itself: the device monitor waits.
+    void SetMonitorBusy(bool on) override { monitorBusy_ = on; }
+    void SetToolWindowOpen(bool open) override { wait_.m_bWaitBuildScript = open ? 1 : 0; }
+    void SetCompilerRunning(bool on) override { wait_.m_bWaitAssembler = wait_.m_bWaitCompiler = on ? 1 : 0; }
+    void SetBuildScriptRunning(bool on) override { wait_.m_bWaitBuildScript = on ? 1 : 0; }
+    void LeaveDebugMode() override { state_.m_bDebugMode = 0; }
+
+private:
+    const idecore::CommandRegistry& registry_;
+    Window window_;
+    FrameState state_;
+    ToolWaitState wait_;
+    bool monitorBusy_ = false;
+};
 
 } // namespace shellapp

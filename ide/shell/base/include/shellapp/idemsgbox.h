@@ -26,6 +26,9 @@ std::string MessageCaption();
 
 int IdeMessageBox(QWidget* owner, std::string_view text, uint32_t type);
 int IdeMessageBoxId(uint32_t id, QWidget* owner, uint32_t type, std::initializer_list<plat::MsgArg> args = {});
+// An information box for a worker thread: shown later on the owner's (UI) thread; any thread may
+// call it.
+void PostIdeMessageBox(QWidget* owner, std::string text);
 
 // The language of the message-box buttons for a UI code page: 936 2052, 950 31748, else 1033.
 uint16_t GetUiLanguageId(int32_t codePage);
