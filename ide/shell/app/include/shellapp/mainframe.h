@@ -32,8 +32,7 @@ public:
     explicit CMainFrame(IdeSession& session, QWidget* parent = nullptr);
     ~CMainFrame() override;
 
-    // The creation steps: splash, title, look, bars, status bar, panes. False when something
-    // could not be made.
+    // The creation steps: splash, title, look, bars, status bar, panes; false when one failed.
     bool Create();
     // Registers the window's channel under the class name (the class that a second instance and
     // the companion programs look for).
@@ -54,7 +53,6 @@ public:
     FrameScreen& Screen() const { return *screen_; }
     FrameLayout& Layout() const { return *layout_; }
     FrameChannel& Channel() const { return *channel_; }
-    const FrameParts& Parts() const { return parts_; }
 
     // A command run as its menu item runs it.
     void OnCommand(uint32_t id);
