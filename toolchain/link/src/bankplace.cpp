@@ -114,6 +114,7 @@ private:
                 if (depth[mb.id] != d) continue;
                 Section* local = mb.local;
                 if (!local || !taken_.insert(local).second) continue;
+                takenOrder_.push_back(local);
                 if (IsDead(*local) || local->isMember()) continue;
                 if (d == 1 && mb.node) mb.node->flags |= kCallNodeTopLevel;
                 if (PlacedLocal(*local)) continue;
@@ -170,8 +171,11 @@ private:
             });
     }
 
+    // In the order the sections were met, never by their addresses in memory: a mark fills only
+    // what earlier marks left free, and which procedure holds a shared stretch must be the same
+    // in every run.
     void MarkPlacedLocals() {
-        for (const Section* s : taken_) {
+        for (const Section* s : takenOrder_) {
             Section& t = const_cast<Section&>(*s);
             if (PlacedLocal(t) && Placed(t) && !IsDead(t)) PlaceOverlayPiece(ls_, OwnerOf(ls_, t), t);
         }
@@ -181,6 +185,7 @@ private:
     std::vector<const CmgRecord*> apart_;  // the interrupts' graphs, with rootsApart the other roots'
     bool rootsApart_ = false;
     std::set<const Section*> taken_;
+    std::vector<const Section*> takenOrder_;  // taken_ in the order met
 };
 
 class CodeBanks {
@@ -289,6 +294,8 @@ std::vector<uint16_t> BankOrder(uint32_t banks) {
     for (uint32_t b = 8; b < banks; ++b) order.push_back(static_cast<uint16_t>(b));
     return order;
 }
+
+bool IsPlacedLocalProcedure(const Section& s) { return PlacedLocal(s) && Placed(s) && !IsDead(s); }
 
 void PlaceOverlayPiece(LinkState& ls, Module* module, Section& s) {
     uint32_t len = s.length;

@@ -20,6 +20,9 @@ void PlaceLocalSectionsByCmg(LinkState& ls);
 // optimisation level set).
 void PlaceCodeBanksByCmg(LinkState& ls);
 
+// A procedure's local section that the call map graph placement put in RAM (and that is still live).
+bool IsPlacedLocalProcedure(const Section& section);
+
 // Marks [start, start + length - 1] of the section's RAM or ROM bank as used by pieces of the
 // section, cutting it into the stretches no piece covers yet.
 void PlaceOverlayPiece(LinkState& ls, Module* module, Section& section);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "bankplace.h"
 #include "callview.h"
 #include "combine.h"
 #include "driver.h"
@@ -246,9 +247,21 @@ std::vector<MapPublic> MapPublics(LinkState& ls) {
                         }
                     if (piece) break;
                 }
-            if (!piece) continue;
-            bool crom = !ram && ls.isClass(*piece->section, ls.classCrom);
-            uint32_t base = ram ? piece->start + bank * 256u : piece->start / bpw + bank * 8192u;
+            // A procedure's local section may keep no piece of its own: its mark fills only what the
+            // procedures marked before it left free.
+            const Section* holder = piece ? piece->section : nullptr;
+            if (!holder && number != 0) {
+                const Section* own = SectionByNumber(ls, number);
+                if (own && own->length != 0 && IsPlacedLocalProcedure(*own) && ls.isClass(*own, ls.classData)) {
+                    holder = own;
+                    bank = own->bank == kBankUnassigned ? 0 : own->bank;
+                    ram = true;
+                }
+            }
+            if (!holder) continue;
+            // The section's own start: a piece may be only the part of it that was still free.
+            bool crom = !ram && ls.isClass(*holder, ls.classCrom);
+            uint32_t base = ram ? holder->start + bank * 256u : holder->start / bpw + bank * 8192u;
             for (const auto& p : g->publics) {
                 MapPublic e;
                 e.name = p->name;

@@ -13,6 +13,7 @@
 #include "platform/cmdline.h"
 #include "platform/fs.h"
 #include "platform/process.h"
+#include "testing/program.h"
 #include "testing/tempdir.h"
 #include "testing/toolrun.h"
 
@@ -89,6 +90,40 @@ TEST_F(CmgPlacement, LocalsShareRamOnlyBetweenProceduresNeverActiveTogether) {
     for (const char* n : {"_main", "_a", "_b", "_c", "_s", "_isr"}) EXPECT_FALSE(Overlap(at["GLOB"], at[n])) << n;
     // b runs only while neither a nor c does: it reuses their RAM.
     EXPECT_TRUE(Overlap(at["_b"], at["_c"]) || Overlap(at["_b"], at["_a"])) << map;
+}
+
+TEST_F(CmgPlacement, MapListsEveryProcedureLocalAtItsSectionsAddress) {
+    // a, b and c are never active together, so their locals share RAM, of different lengths so
+    // that each one's range starts inside or ends past the others'.
+    struct Local {
+        const char* name;
+        const char* section;
+        unsigned offset;
+    };
+    const Local locals[] = {
+        {"a0", "_a", 0}, {"a1", "_a", 2}, {"b0", "_b", 0}, {"c0", "_c", 0}, {"c1", "_c", 2}, {"c2", "_c", 4},
+    };
+    auto procedure = [&](const std::string& name, const std::vector<unsigned>& sizes) {
+        std::string out = "@" + name + " .SECTION 'CODE'\n_" + name + " PROC\n";
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            std::string local = name + std::to_string(i);
+            out += " PUBLIC " + local + "\n LOCAL " + local + " DB " + std::to_string(sizes[i]) + " DUP (?)\n";
+        }
+        for (size_t i = 0; i < sizes.size(); ++i) out += "        MOV A, " + name + std::to_string(i) + "\n";
+        return out + "        RET\n_" + name + " ENDP\n";
+    };
+    Assemble("QX48C10", "RESET   .SECTION AT 0 'CODE'\n"
+                        "        JMP _main\n"
+                        "@dummy0 PROC\n        CALL _main\n@dummy0 ENDP\n" +
+                            Function("main", 2, "        CALL _a\n        CALL _b\n        CALL _c\n") +
+                            procedure("a", {2, 1}) + procedure("b", {1}) + procedure("c", {2, 2, 1}));
+    std::string map = Link("QX48C10", "");
+    EXPECT_TRUE(Overlap(linktest::FindMapRow(map, "_a"), linktest::FindMapRow(map, "_c"))) << map;
+    for (const Local& l : locals) {
+        linktest::MapRow row = linktest::FindMapRow(map, l.section);
+        ASSERT_TRUE(row.found) << l.section << "\n" << map;
+        EXPECT_EQ(bltest::MapSymbolAddress(map, l.name), static_cast<long>(row.start + l.offset)) << l.name << "\n" << map;
+    }
 }
 
 TEST_F(CmgPlacement, CodeSectionsTakeBanksInBankOrder) {
