@@ -297,7 +297,8 @@ int RunToolCommands(CQBuilder& builder, bool rebuildAll) {
             }
             return 0;
         }
-        if (command.toolPath.find("binder") != std::string::npos &&
+        // The linker is told by its own name, not by a folder on its path.
+        if (plat::FileNameOf(plat::ToSlashes(command.toolPath)).find("binder") != std::string::npos &&
             EncodeDllExists(builder.Project().m_sTargetChip) && !EncodeProjectTaskFile(builder))
             return 0;
         anyRan = true;

@@ -226,6 +226,11 @@ TEST_F(Runner, TaskFileIsEncodedAfterTheLink) {
     bltest::ScopedEnv qxbin("QXBIN", ENCODER_DIR);
     std::string binder = dir / "binder";  // the linker, as the runner tells it by its path
     std::filesystem::create_symlink(bltest::FakeToolPath(), binder);
+    // A later tool whose folder only is named like the linker: the image is encoded once.
+    std::string after = dir / "binder-tools";
+    std::filesystem::create_directory(after);
+    after += "/touch";
+    std::filesystem::create_symlink(bltest::FakeToolPath(), after);
     std::string header(32, '\0');
     header[12] = 4;  // four bytes of code
     std::string next = dir / "next";
@@ -241,7 +246,8 @@ TEST_F(Runner, TaskFileIsEncodedAfterTheLink) {
         host.output.clear();
         std::filesystem::remove(next);
         dir.Write("demo.TSK", c.task);
-        EXPECT_EQ(Run({{binder, "binder write:linked\\n", {}, {}, {}}, Fake("touch:" + next)}), c.result) << Output();
+        EXPECT_EQ(Run({{binder, "binder write:linked\\n", {}, {}, {}}, {after, "touch touch:" + next, {}, {}, {}}}), c.result)
+            << Output();
         EXPECT_TRUE(Has("Encoding Tsk File..."));
         EXPECT_EQ(dir.Read("demo.TSK").substr(32), c.encoded);
         EXPECT_EQ(Has("Error: Failed to encode tsk file"), c.result == 0) << Output();
