@@ -177,7 +177,7 @@ private:
     void MarkPlacedLocals() {
         for (const Section* s : takenOrder_) {
             Section& t = const_cast<Section&>(*s);
-            if (PlacedLocal(t) && Placed(t) && !IsDead(t)) PlaceOverlayPiece(ls_, OwnerOf(ls_, t), t);
+            if (IsPlacedLocalProcedure(t)) PlaceOverlayPiece(ls_, OwnerOf(ls_, t), t);
         }
     }
 

@@ -282,9 +282,7 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     // 30: the main window.
     if (!silent) {
         if (!m_bLanguageApplied) SetUiLanguage(Languages(), 0, session_.Stores().profile);
-        if (auto layout = session_.Stores().profile.GetBinary("Workspace", "State"))
-            frame_->Layout().Restore(
-                QByteArray(reinterpret_cast<const char*>(layout->data()), static_cast<qsizetype>(layout->size())));
+        frame_->Layout().RestoreStored();
         frame_->showMaximized();
         CSplashWnd::HideSplashScreen();
     }

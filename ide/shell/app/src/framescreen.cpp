@@ -83,13 +83,26 @@ void FrameScreen::LeaveFullScreen() {
 
 // ---------------------------------------------------------------- layout
 
+namespace {
+
+// Where the profile keeps the layout.
+constexpr const char* kLayoutSection = "Workspace";
+constexpr const char* kLayoutEntry = "State";
+
+} // namespace
+
 void FrameLayout::Restore(const QByteArray& layout) {
     if (QScreen* s = window_.screen()) window_.resize(s->availableGeometry().size());
     window_.restoreState(layout);
 }
 
+void FrameLayout::RestoreStored() {
+    if (auto layout = session_.Stores().profile.GetBinary(kLayoutSection, kLayoutEntry))
+        Restore(QByteArray(reinterpret_cast<const char*>(layout->data()), static_cast<qsizetype>(layout->size())));
+}
+
 void FrameLayout::RestoreDefault() {
-    session_.Stores().profile.WriteString("Workspace", "State", nullptr);
+    session_.Stores().profile.WriteString(kLayoutSection, kLayoutEntry, nullptr);
     restartOnClose_ = true;
     QMetaObject::invokeMethod(&window_, [this] { window_.close(); }, Qt::QueuedConnection);
 }
@@ -102,11 +115,11 @@ void FrameLayout::BeginClose() {
 void FrameLayout::StoreOnClose() {
     if (closingToRestart_) {
         // The next start lays the panes out as they come.
-        session_.Stores().profile.WriteString("Workspace", "State", nullptr);
+        session_.Stores().profile.WriteString(kLayoutSection, kLayoutEntry, nullptr);
         session_.restartPending = true;
     } else if (!session_.CommandLine().IsCommandLineMode() || !session_.CommandLine().m_bSilent) {
         QByteArray layout = window_.saveState();
-        session_.Stores().profile.WriteBinary("Workspace", "State",
+        session_.Stores().profile.WriteBinary(kLayoutSection, kLayoutEntry,
                                               std::span(reinterpret_cast<const uint8_t*>(layout.constData()),
                                                         static_cast<size_t>(layout.size())));
     }

@@ -56,6 +56,8 @@ public:
     // The stored layout laid out in a window of the screen's size, where it was saved (the window
     // is shown maximized), so that the panes keep their sizes.
     void Restore(const QByteArray& layout);
+    // The layout the profile keeps, when it keeps one.
+    void RestoreStored();
     // Forgets the stored layout and closes the window, to start anew with the default one.
     void RestoreDefault();
     // A close begins: it is the restart's when RestoreDefault asked for it.
