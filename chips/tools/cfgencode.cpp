@@ -2,9 +2,17 @@
 // runs it to make the bundled driver files; a person may run it after editing a plain source.
 #include <cstdio>
 
+#include "platform/usage.h"
 #include "records/cfgcodec.h"
 
+// What --help prints.
+constexpr char kUsage[] =
+    "usage: cfgencode <plain> <encoded>\n"
+    "Encodes a plain chip data file with the chip-file codec (the build makes the bundled driver files so).\n"
+    "Exit status: 0 written, else 1.\n";
+
 int main(int argc, char** argv) {
+    if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;
     if (argc != 3) {
         std::fprintf(stderr, "usage: cfgencode <plain file> <encoded file>\n");
         return 2;

@@ -20,13 +20,16 @@
 #include "csense/intellisense.h"
 #include "platform/module.h"
 #include "platform/tempfile.h"
+#include "platform/usage.h"
 
 namespace {
 
+constexpr char kUsage[] =
+    "usage: csense-run [-I dir]... [-D name[=value]]... [-U name]... [--dialect n] [--asm]\n"
+    "                  [--lang codepage] [-E] [--tables] [--no-parse] file...\n";
+
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: csense-run [-I dir]... [-D name[=value]]... [-U name]... [--dialect n] [--asm]\n"
-                 "                  [--lang codepage] [-E] [--tables] [--no-parse] file...\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -62,6 +65,7 @@ bool PrintDiagnostics(CIntelliSenseBase* engine, const std::string& file) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;
     std::string options;
     std::vector<std::string> files;
     bool showText = false, showTables = false, parse = true;

@@ -24,6 +24,7 @@
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/text.h"
+#include "platform/usage.h"
 #include "printpage.h"
 
 namespace {
@@ -141,4 +142,14 @@ int Run(int argc, char** argv) {
 
 } // namespace
 
-int main(int argc, char** argv) { return Run(argc, argv); }
+// What --help prints.
+constexpr char kUsage[] =
+    "usage: fuseprint \"program file\"\n"
+    "The option table printer: prints the options of a program file as an \"Option Approval Sheet\" and\n"
+    "writes the same lines into \"<file>.PRN\"; without a display (or with QXMSGBOX=log) the sheet goes\n"
+    "to a PDF file beside the program file.\n";
+
+int main(int argc, char** argv) {
+    if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;
+    return Run(argc, argv);
+}

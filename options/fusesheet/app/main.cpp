@@ -16,6 +16,7 @@
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
+#include "platform/usage.h"
 
 namespace {
 
@@ -39,7 +40,14 @@ void StartPrinter(const std::string& printer, const std::string& parameters) {
 
 } // namespace
 
+// What --help prints.
+constexpr char kUsage[] =
+    "usage: fusesheet \"program file\"\n"
+    "The option table viewer: shows the options stored in a program file as the option digest reports\n"
+    "them and hands printing to fuseprint. The whole command line is the path. Needs a display.\n";
+
 int main(int argc, char** argv) {
+    if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;
     std::string text = PathText(argc, argv);
     if (!plat::DisplayAvailable()) {
         std::fprintf(stderr, "fusesheet: no display is available for its window (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");

@@ -68,6 +68,7 @@
 #include "burnstation/uiservices.h"
 #include "platform/fs.h"
 #include "platform/module.h"
+#include "platform/usage.h"
 #include "platform/window.h"
 #include "programming/stateblock.h"
 
@@ -76,22 +77,24 @@ namespace {
 using programming::DataArea;
 using programming::ProgrammerStateBlock;
 
+constexpr char kUsage[] =
+    "usage: burnhost [--quiet] [--step-texts] [--command-line] [--writer-model N] [--ic NAME[,MODE]]\n"
+    "                [--data AREA=FILE] [--size AREA=N] [--save AREA=FILE] [--debug-monitor]\n"
+    "                seq <op> [a [b [c [d [e]]]]] [seq <op> ...]...\n"
+    "       burnhost app [--folder DIR] {count ok|fail|clear | recent PATH | forget N |\n"
+    "                    language NAME | translate TEXT | show}...\n"
+    "       burnhost hex write OUT START FILE\n"
+    "       burnhost hex read IN SIZE BASE LIMIT OUT\n"
+    "       burnhost crc FILE [START]\n"
+    "       burnhost file [--folder DIR] IN [OUT]\n"
+    "       burnhost window [--no-init]\n"
+    "       burnhost cmd N \"TEXT\" [\"EXTRA\"]      (exit status 1 = done, 0 = failed; cmd --help)\n"
+    "       burnhost remote WINDOW N \"TEXT\"\n"
+    "       burnhost smart CHIP {lang CP | partial ON START END | show SPC|- | save SPC |\n"
+    "                  block OPS}...\n";
+
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: burnhost [--quiet] [--step-texts] [--command-line] [--writer-model N] [--ic NAME[,MODE]]\n"
-                 "                [--data AREA=FILE] [--size AREA=N] [--save AREA=FILE] [--debug-monitor]\n"
-                 "                seq <op> [a [b [c [d [e]]]]] [seq <op> ...]...\n"
-                 "       burnhost app [--folder DIR] {count ok|fail|clear | recent PATH | forget N |\n"
-                 "                    language NAME | translate TEXT | show}...\n"
-                 "       burnhost hex write OUT START FILE\n"
-                 "       burnhost hex read IN SIZE BASE LIMIT OUT\n"
-                 "       burnhost crc FILE [START]\n"
-                 "       burnhost file [--folder DIR] IN [OUT]\n"
-                 "       burnhost window [--no-init]\n"
-                 "       burnhost cmd N \"TEXT\" [\"EXTRA\"]      (exit status 1 = done, 0 = failed; cmd --help)\n"
-                 "       burnhost remote WINDOW N \"TEXT\"\n"
-                 "       burnhost smart CHIP {lang CP | partial ON START END | show SPC|- | save SPC |\n"
-                 "                  block OPS}...\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -509,6 +512,7 @@ int RunRemote(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+    if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;
     if (argc > 1) {
         const std::string mode = argv[1];
         if (mode == "app") return RunApp(argc, argv);

@@ -21,6 +21,7 @@
 #include "platform/fs.h"
 #include "platform/numparse.h"
 #include "platform/strings.h"
+#include "platform/usage.h"
 
 namespace {
 
@@ -135,6 +136,7 @@ struct Host {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string folder = plat::SelfExeDir();
     size_t at = 0;

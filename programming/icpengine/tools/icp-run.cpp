@@ -24,18 +24,21 @@
 #include "machine/iceport.h"
 #include "platform/fs.h"
 #include "platform/module.h"
+#include "platform/usage.h"
 #include "platform/window.h"
 
 namespace {
 
 namespace ex = icpengine::exports;
 
+constexpr char kUsage[] =
+    "usage: icp-run [--build] [--voltage V] [--options N] [--fw K] [--ops HEX] [--kind N] <file>\n"
+    "       icp-run --dialog [--options N] [--fw K] [--ops HEX] [--kind N] <file>\n"
+    "       icp-run --eeprom-write <chip> <option file> <data file> [--voltage V] [--fw K] [--ops HEX]\n"
+    "       icp-run --eeprom-read <chip> <option file> <length> <output file> [--voltage V] [--fw K]\n";
+
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: icp-run [--build] [--voltage V] [--options N] [--fw K] [--ops HEX] [--kind N] <file>\n"
-                 "       icp-run --dialog [--options N] [--fw K] [--ops HEX] [--kind N] <file>\n"
-                 "       icp-run --eeprom-write <chip> <option file> <data file> [--voltage V] [--fw K] [--ops HEX]\n"
-                 "       icp-run --eeprom-read <chip> <option file> <length> <output file> [--voltage V] [--fw K]\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -59,6 +62,7 @@ const char* StageText(uint32_t code) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;
     std::vector<std::string> files;
     bool build = false, eeWrite = false, eeRead = false, dialog = false;
     double voltage = 5.0;

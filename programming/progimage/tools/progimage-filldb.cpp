@@ -11,9 +11,17 @@
 #include <string>
 #include <system_error>
 
+#include "platform/usage.h"
 #include "progimage/bodydb.h"
 
+// What --help prints.
+constexpr char kUsage[] =
+    "usage: progimage-filldb DATABASE TABLE DESCRIPTION [8|32]\n"
+    "Makes a body database from the [Body] list of a programming-format description.\n"
+    "Exit status: 0 filled, 1 failed, 2 usage.\n";
+
 int main(int argc, char** argv) {
+    if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;
     if (argc < 4 || argc > 5 || (argc == 5 && std::strcmp(argv[4], "8") && std::strcmp(argv[4], "32"))) {
         std::fputs("usage: progimage-filldb DATABASE TABLE DESCRIPTION [8|32]\n", stderr);
         return 2;

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/usage.h"
 #include "progimage/body.h"
 #include "platform/module.h"
 #include "platform/text.h"
@@ -381,6 +382,7 @@ int Image(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;
     if (argc >= 3 && std::strcmp(argv[1], "image") == 0) return Image(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "load") == 0) return Load(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "crc") == 0) {

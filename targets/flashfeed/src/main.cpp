@@ -6,13 +6,16 @@
 
 #include "flashfeed.h"
 #include "platform/cmdline.h"
+#include "platform/usage.h"
 #include "toolchan/toolchan.h"
 
 namespace {
 
 constexpr const char kUsage[] =
-    "usage: flashfeed [/1|/2|/3] [/HIDE=<8 hex digits>] [/OID=<8 hex digits>] [/CHKDLL=<digit>] [/MCU=<chip>] "
-    "\"file.tsk|file.opt|file.bot\"\n";
+    "usage: flashfeed [/1|/2|/3 ][/HIDE=<hex> ][/OID=<hex> ][/CHKDLL=<digit> ][/MCU=<chip> ]\"file\"\n"
+    "Loads a task (.TSK), option (.OPT) or BOT (.BOT) file into the current debug target.\n"
+    "From a shell: flashfeed demo.tsk\n"
+    "Exit status: 0 after a successful download, else 1.\n";
 
 // Every option stands in its fixed place at the head of the text, in this order.
 constexpr plat::ShellOption kOptions[] = {
@@ -25,6 +28,7 @@ constexpr plat::ShellOption kOptions[] = {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;
     plat::ShellGrammar grammar;
     grammar.options = kOptions;
     grammar.switches = "/-";

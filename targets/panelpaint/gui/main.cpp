@@ -10,6 +10,7 @@
 
 #include "paintwindow.h"
 #include "platform/msgbox.h"
+#include "platform/usage.h"
 
 namespace {
 
@@ -22,7 +23,14 @@ bool DisplayAvailable() {
 
 } // namespace
 
+// What --help prints.
+constexpr char kUsage[] =
+    "usage: panelpaint [drawing]\n"
+    "The panel editor: cuts the pattern bitmaps of an LCD panel out of a two-colour drawing and lists\n"
+    "them in \"additem.bth\" in the current folder for panelsim to import. Needs a display.\n";
+
 int main(int argc, char** argv) {
+    if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;
     if (!DisplayAvailable()) {
         std::fprintf(stderr, "panelpaint: no display is available for its window (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
         return 1;

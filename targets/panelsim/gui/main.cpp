@@ -17,6 +17,7 @@
 #include "platform/display.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
+#include "platform/usage.h"
 #include "platform/userdir.h"
 #include "platform/window.h"
 #include "state.h"
@@ -48,7 +49,15 @@ void InstallMessageSink() {
 
 } // namespace
 
+// What --help prints.
+constexpr char kUsage[] =
+    "usage: panelsim [MODE CHIP \"panel file\"]\n"
+    "The LCD panel simulator: shows the LCD panel of the chip being debugged and lights its patterns\n"
+    "from the chip's LCD memory. MODE is 1 for an emulator, 0 for the simulator engine. Needs a display.\n"
+    "Exit status: 0 when its window closed, 1 without a display.\n";
+
 int main(int argc, char** argv) {
+    if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;
     const std::string text = CommandText(argc, argv);
     if (!plat::DisplayAvailable()) {
         std::fprintf(stderr, "panelsim: no display is available for its window (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");

@@ -1,5 +1,6 @@
 // mnemox: the console cross-assembler.
 #include "mnemox/assembler.h"
+#include "platform/usage.h"
 
 namespace {
 
@@ -13,4 +14,16 @@ constexpr plat::ShellOption kOptions[] = {
 
 } // namespace
 
-int main(int argc, char** argv) { return mnemox::AsmProgram(argc, argv, kOptions); }
+// What --help prints.
+constexpr char kUsage[] =
+    "usage: mnemox [/hide=<hex>] [/nologo] [/chip=<chip>] [/case] [/Z] [/D<name>[=<value>]] [/I<folder>]\n"
+    "              \"source\" [, \"object\" [, \"listing\"]]\n"
+    "       mnemox /?\n"
+    "The cross-assembler: assembles one source into an object module and, when named, a listing.\n"
+    "From a shell the file names need no quotes: mnemox /chip=QX48C10 demo.asm, demo.obj, demo.lst\n"
+    "Exit status: 0 without errors, else the error count (1 to 255).\n";
+
+int main(int argc, char** argv) {
+    if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;
+    return mnemox::AsmProgram(argc, argv, kOptions);
+}

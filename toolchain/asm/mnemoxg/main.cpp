@@ -1,5 +1,6 @@
 // mnemoxg: the C-debug build of the console cross-assembler.
 #include "cdebug.h"
+#include "platform/usage.h"
 
 namespace {
 
@@ -12,4 +13,16 @@ constexpr plat::ShellOption kOptions[] = {
 
 } // namespace
 
-int main(int argc, char** argv) { return mnemox::AsmProgram(argc, argv, kOptions, mnemoxg::CdebugFactory()); }
+// What --help prints.
+constexpr char kUsage[] =
+    "usage: mnemoxg [/hide=<hex>] [/nologo] [/chip=<chip>] [/case] [/Z] [/D<name>[=<value>]] [/I<folder>]\n"
+    "               \"source\" [, \"object\" [, \"listing\"]]\n"
+    "       mnemoxg /?\n"
+    "The C-debug build of the cross-assembler, for the compilers' output with C debug records.\n"
+    "From a shell: mnemoxg /chip=QX48C10 /z main.asm, main.obj, main.lst\n"
+    "Exit status: 0 without errors, else the error count (1 to 255).\n";
+
+int main(int argc, char** argv) {
+    if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;
+    return mnemox::AsmProgram(argc, argv, kOptions, mnemoxg::CdebugFactory());
+}

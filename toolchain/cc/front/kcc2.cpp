@@ -10,9 +10,19 @@
 #include "kcc/list.h"
 #include "kccasm/embedded.h"
 #include "platform/cmdline.h"
+#include "platform/usage.h"
 #include "toolchan/toolchan.h"
 
+// What --help prints.
+constexpr char kUsage[] =
+    "usage: kcc2 [/hide=<hex>] [/ERRLOG=\"log\"] (@\"response file\" | [/D] [/NOLOGO] [/Z] [-Dname[=value]]\n"
+    "            /CHIP=<chip> \"source\" \"object\" [\"listing\"])\n"
+    "The enhanced C compiler. From a shell: kcc2 /ERRLOG=t.err /CHIP=QX48C10 t.c t.obj\n"
+    "Exit status: 0 on success, 2 when the chip format file is missing or unreadable, else the error\n"
+    "count of the phase that failed (1 to 255).\n";
+
 int main(int argc, char** argv) {
+    if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;
     plat::InitCommandLine(argc, argv, toolchan::CompilerShellGrammar());
     if (plat::CommandLineText().find_first_not_of(" \t") == std::string::npos) {
         toolchan::WriteDebugOutput("Usage: kcc2 [/hide=<hex>] [/ERRLOG=\"log\"] (@\"response file\" | [/D] [/NOLOGO] [/Z] "

@@ -14,6 +14,7 @@
 #include "kcc/list.h"
 #include "kccasm/embedded.h"
 #include "platform/cmdline.h"
+#include "platform/usage.h"
 #include "toolchan/toolchan.h"
 
 namespace {
@@ -25,9 +26,17 @@ const kcc::CcBackEnd kBackEnds[] = {
 } // namespace
 
 int main(int argc, char** argv) {
+    // kcc1a and kcc1c are one source: --help names the one that was built.
+    const std::string usage = std::string("usage: ") + kcc::kcc1a::kCompilerName + " [/hide=<hex>] [/ERRLOG=\"log\"] (@\"response file\" | [/D] [/NOLOGO] [/Z] [-Dname[=value]]\n"
+    "             /CHIP=<chip> \"source\" \"object\" [\"listing\"])\n"
+    "The version-1 C compiler (kcc1a: one RAM and one ROM bank; kcc1c: several banks); ccpick1\n"
+    "starts the one a chip needs. From a shell: kcc1a /ERRLOG=t.err /CHIP=QX48C10 t.c t.obj\n"
+    "Exit status: 0 on success, 2 when the chip format file is missing or unreadable, else the error\n"
+    "count of the phase that failed (1 to 255).\n";
+    if (auto answered = plat::AnswerHelpOrVersion(argc, argv, usage)) return *answered;
     plat::InitCommandLine(argc, argv, toolchan::CompilerShellGrammar());
     if (plat::CommandLineText().find_first_not_of(" \t") == std::string::npos) {
-        toolchan::WriteDebugOutput(std::string("Usage: ") + kcc::kcc1a::kCompilerName +
+        toolchan::WriteDebugOutput(std::string("usage: ") + kcc::kcc1a::kCompilerName +
                                    " [/hide=<hex>] [/ERRLOG=\"log\"] (@\"response file\" | [/D] [/NOLOGO] [/Z] "
                                    "[-Dname[=value]] /CHIP=<chip> \"source\" \"object\" [\"listing\"])\n");
         return 1;

@@ -8,6 +8,7 @@
 // /HELP.
 #include "driver.h"
 #include "platform/cmdline.h"
+#include "platform/usage.h"
 #include "toolchan/toolchan.h"
 
 namespace {
@@ -28,7 +29,17 @@ constexpr plat::ShellOption kOptions[] = {
 
 } // namespace
 
+// What --help prints.
+constexpr char kUsage[] =
+    "usage: binder [/HIDE=<hex>] [/option ...] objectfile [,taskfile [,mapfile [,dbgfile [,libraryfiles]]]] [;]\n"
+    "       binder [/HIDE=<hex>] @batchfile\n"
+    "       binder /?            (the options)\n"
+    "The linker: links object modules (joined by '+') and libraries into a task file.\n"
+    "From a shell: binder /MCU=QX48C10 /MAP demo.obj, demo.tsk, demo.map\n"
+    "Exit status: 0 when the link had no errors, 1 otherwise.\n";
+
 int main(int argc, char** argv) {
+    if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;
     plat::ShellGrammar grammar;
     grammar.options = kOptions;
     grammar.switches = "/-";

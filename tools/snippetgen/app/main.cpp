@@ -9,6 +9,7 @@
 #include "mainwindow.h"
 #include "platform/display.h"
 #include "platform/msgbox.h"
+#include "platform/usage.h"
 #include "snippetgen/commandline.h"
 
 namespace {
@@ -22,7 +23,13 @@ int GuiMessage(const plat::MessageRequest& r) {
 
 } // namespace
 
+// What --help prints.
+constexpr char kUsage[] =
+    "usage: snippetgen [arguments as mcubench gives them]\n"
+    "The C code generator that mcubench starts from Tools > V3 snippetgen. Needs a display.\n";
+
 int main(int argc, char** argv) {
+    if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;
     if (!plat::DisplayAvailable()) {
         std::fputs("snippetgen: a display is needed (the generator is a dialog program)\n", stderr);
         return 1;

@@ -13,8 +13,18 @@
 #include "files.h"
 #include "platform/display.h"
 #include "platform/msgbox.h"
+#include "platform/usage.h"
+
+// What --help prints.
+constexpr char kUsage[] =
+    "usage: targetflash                                (its window)\n"
+    "       targetflash -f|--file FILE -m|--mode UART|SPI|IIC [-c|--comport PORT -b|--baudrate RATE] -a|--address START\n"
+    "Updates the application of a target chip through the chip's own boot code, over a serial port\n"
+    "(UART: a port named without a folder is one of /dev) or the adapter's USB bridge (SPI, IIC).\n"
+    "Exit status: 0 when the application was updated, else 1.\n";
 
 int main(int argc, char** argv) {
+    if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;
     // Word 0 is the program as it was started, as the command line gives it.
     std::vector<std::string> words(argv, argv + argc);
     // Window mode shows its messages in boxes on the screen; command-line mode never opens one.

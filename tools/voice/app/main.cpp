@@ -11,6 +11,7 @@
 #include "platform/display.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
+#include "platform/usage.h"
 
 namespace {
 
@@ -28,7 +29,13 @@ int GuiMessage(const plat::MessageRequest& r) {
 
 } // namespace
 
+// What --help prints.
+constexpr char kUsage[] =
+    "usage: voicebench [/c<body>=<n> <kHz> \"project\" <n>]\n"
+    "The voice ROM editor that mcubench starts from Tools > Voice ROM Editor. Needs a display.\n";
+
 int main(int argc, char** argv) {
+    if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;
     plat::InitCommandLine(argc, argv);
     if (!plat::DisplayAvailable()) {
         std::fputs("voicebench: a display is needed (the voice ROM editor is a dialog program)\n", stderr);

@@ -15,6 +15,7 @@
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
+#include "platform/usage.h"
 #include "platform/window.h"
 #include "voice/transfer.h"
 
@@ -63,7 +64,16 @@ int DownloadAtTerminal(voice::TransferEngine& engine, const voice::TransferJob& 
 
 } // namespace
 
+// What --help prints.
+constexpr char kUsage[] =
+    "usage: voiceload                                  (the file programmer)\n"
+    "       voiceload BODY \"image\" MODE [OWNER CONNECTION VERIFY RANGE]\n"
+    "The voice data download tool that voicebench and mcubench start: MODE 0 the main dialog with\n"
+    "Download and Upload, 1 downloads a voice image, 2 programs a .PND file. Without a display a\n"
+    "download runs at the terminal. Exit status: 0 done, 1 failed, 2 cancelled.\n";
+
 int main(int argc, char** argv) {
+    if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;
     plat::InitCommandLine(argc, argv);
     // A starter's text comes as it was written; typed at a shell, the image path is quoted again.
     std::string text = plat::CommandLineText();

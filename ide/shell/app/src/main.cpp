@@ -9,12 +9,24 @@
 
 #include <QApplication>
 
+#include "platform/usage.h"
 #include "shellapp/application.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/session.h"
 #include "platform/fs.h"
 
+// What --help prints.
+constexpr char kUsage[] =
+    "usage: mcubench [project]                          the IDE, opening a project (.pjtx)\n"
+    "       mcubench -r|--rebuildall | -b|--build [-s|--silence] [-o|--output<log>] [-a|--active<project>]\n"
+    "                [-d|--download | -p:3v|--program:3v | -p:5v|--program:5v] [--poweron|--poweroff] <project>\n"
+    "       mcubench -pinforge<\"arguments\">\n"
+    "A command-line build (--rebuildall or --build) runs without a window when --silence is given or no\n"
+    "display exists; --output<log> writes the build log; --program:5v programs the chip in circuit after\n"
+    "the build. Exit status: 0 when the build (and programming) succeeded, else 1.\n";
+
 int main(int argc, char** argv) {
+    if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;
     // What this run reads once and asks for; it outlives the application, which hands it down.
     shellapp::IdeSession session;
     shellapp::InitIdeCommandLine(argc, argv);

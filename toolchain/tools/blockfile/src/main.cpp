@@ -5,6 +5,7 @@
 // command line names no three files (then nothing is sent).
 #include "blockfile.h"
 #include "platform/cmdline.h"
+#include "platform/usage.h"
 #include "toolchan/toolchan.h"
 
 namespace {
@@ -13,7 +14,14 @@ constexpr plat::ShellOption kOptions[] = {{"HIDE=", plat::ShellOptionKind::Value
 
 } // namespace
 
+// What --help prints.
+constexpr char kUsage[] =
+    "usage: blockfile [/HIDE=<hex> ](\"option file\" \"binary image\" \"BOT file\" | @\"response file\")\n"
+    "Makes a BOT file of an option file and a binary image. From a shell: blockfile demo.opt demo.bin demo.bot\n"
+    "Exit status: 0 when the BOT file was written, else 1.\n";
+
 int main(int argc, char** argv) {
+    if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;
     plat::ShellGrammar grammar;
     grammar.options = kOptions;
     plat::InitCommandLine(argc, argv, grammar);

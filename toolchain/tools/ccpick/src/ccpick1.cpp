@@ -4,10 +4,20 @@
 // the compiler succeeded, 1 when it failed or could not be started, 255 when the chip's format
 // file is missing or unreadable (nothing is run).
 #include "platform/cmdline.h"
+#include "platform/usage.h"
 #include "selector.h"
 #include "toolchan/toolchan.h"
 
+// What --help prints.
+constexpr char kUsage[] =
+    "usage: ccpick1 [/hide=<hex>] [/ERRLOG=\"log\"] (@\"response file\" | arguments)\n"
+    "Runs kcc1c (several ROM banks), kcc1b (several RAM banks) or kcc1a from its own folder, chosen\n"
+    "by the chip's memory layout, with the arguments it was given.\n"
+    "Exit status: 0 when the compiler succeeded, 1 when it failed or could not be started, 255 when\n"
+    "the chip's format file is missing or unreadable.\n";
+
 int main(int argc, char** argv) {
+    if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;
     plat::InitCommandLine(argc, argv, toolchan::CompilerShellGrammar());
     std::string text = plat::CommandLineText();
     if (text.find_first_not_of(" \t") == std::string::npos) {

@@ -12,8 +12,16 @@
 #include "platform/fs.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/usage.h"
 
-int main() {
+// What --help prints.
+constexpr char kUsage[] =
+    "usage: cfgheadall\n"
+    "Runs cfghead on every \"*.cfg\" file of the current folder.\n"
+    "Exit status: 0 when every conversion succeeded, 1 when one failed or the folder has none.\n";
+
+int main(int argc, char** argv) {
+    if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;
     std::vector<std::string> names;
     if (DIR* d = ::opendir(".")) {
         while (dirent* e = ::readdir(d)) {

@@ -10,6 +10,7 @@
 #include "platform/fs.h"
 #include "platform/strings.h"
 #include "platform/sync.h"
+#include "platform/usage.h"
 
 namespace {
 
@@ -17,7 +18,15 @@ constexpr plat::ShellOption kOptions[] = {{"HIDE=", plat::ShellOptionKind::Value
 
 } // namespace
 
+// What --help prints.
+constexpr char kUsage[] =
+    "usage: imagegen [/HIDE=<hex> ]@\"<parameter file>\"\n"
+    "Makes the program files (OTP, MTP, COD and the rest) that a parameter file asks for.\n"
+    "From a shell: imagegen @demo.par\n"
+    "Exit status: 0 when every output asked for was written, else 1.\n";
+
 int main(int argc, char** argv) {
+    if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;
     plat::ShellGrammar grammar;
     grammar.options = kOptions;
     plat::InitCommandLine(argc, argv, grammar);

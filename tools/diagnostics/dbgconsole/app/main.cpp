@@ -17,6 +17,7 @@
 #include "platform/display.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
+#include "platform/usage.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ int GuiMessage(const plat::MessageRequest& r) {
 int main(int argc, char** argv) {
     plat::InitCommandLine(argc, argv);
     const std::vector<std::string> args(argv + 1, argv + argc);
+    if (auto answered = plat::AnswerHelpOrVersion(argc, argv, dbgconsole::UsageMessage())) return *answered;
     if (dbgconsole::IsHelpRequest(args)) {
         std::fputs(dbgconsole::UsageMessage().c_str(), stdout);
         return dbgconsole::kExitOk;

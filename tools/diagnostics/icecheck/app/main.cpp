@@ -15,6 +15,7 @@
 #include "platform/display.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"
+#include "platform/usage.h"
 
 namespace {
 
@@ -45,7 +46,14 @@ bool TerminalRun(const std::string& line, bool* all, uint32_t* mask) {
 
 } // namespace
 
+// What --help prints.
+constexpr char kUsage[] =
+    "usage: icecheck [/TEST=ALL|/TEST=<hex>] [chip as Tools > Diagnose gives it]\n"
+    "The USB ICE self-test: its dialog when a display is there, else (or with /TEST=) one run at the\n"
+    "terminal, the log on standard output. Exit status: 0 when every test passed, else non-zero.\n";
+
 int main(int argc, char** argv) {
+    if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;
     plat::InitCommandLine(argc, argv);
     std::string line;
     for (int i = 1; i < argc; ++i) line += std::string(i > 1 ? " " : "") + argv[i];

@@ -15,6 +15,7 @@
 #include "platform/display.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"
+#include "platform/usage.h"
 
 namespace {
 
@@ -57,7 +58,15 @@ bool TerminalRun(std::string* line, bool* all, icecheck32::Switches* s) {
 
 } // namespace
 
+// What --help prints.
+constexpr char kUsage[] =
+    "usage: icecheck32 [/TEST=ALL|/TEST=<hex>] [port and chip as Tools > Diagnose gives them]\n"
+    "The classic ICE's self-test: its dialog when a display is there, else (or with /TEST=) one run at\n"
+    "the terminal. /TEST bits: 1 resource, 2 code, 4 trace, 8 data, 10H system, 20H to 80H the boards\n"
+    "of slots 0 to 2. Exit status: 0 when every test passed, else non-zero.\n";
+
 int main(int argc, char** argv) {
+    if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;
     plat::InitCommandLine(argc, argv);
     std::string line;
     for (int i = 1; i < argc; ++i) line += std::string(i > 1 ? " " : "") + argv[i];

@@ -1,0 +1,84 @@
+// The command reference (docs/commands.md) against the tool folder: every program it names is
+// built and answers --help and --version at a shell, without a display, with exit status 0; a
+// usage error ends with a non-zero one.
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/fs.h"
+#include "platform/process.h"
+#include "testing/tempdir.h"
+
+namespace {
+
+std::vector<std::string> ProgramsOfTheReference() {
+    std::ifstream in(std::string(BL_SOURCE_DIR) + "/docs/commands.md");
+    std::stringstream text;
+    text << in.rdbuf();
+    // Each program has a heading of its own: "### `mnemox`".
+    const std::regex heading(R"(^#{2,3} `([A-Za-z0-9_.-]+)`)", std::regex::multiline);
+    std::vector<std::string> names;
+    const std::string s = text.str();
+    for (auto it = std::sregex_iterator(s.begin(), s.end(), heading); it != std::sregex_iterator(); ++it)
+        names.push_back((*it)[1]);
+    return names;
+}
+
+plat::RunResult RunProgram(const std::vector<std::string>& argv, const std::string& workDir) {
+    plat::RunOptions o;
+    o.spawn.workDir = workDir;
+    o.spawn.mergeStderr = false;
+    // No display: a program that opened its window before answering would time out here.
+    o.spawn.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", "offscreen"},
+                   {"QXMSGBOX", "log"}, {"LC_ALL", "C"}};
+    o.timeoutMs = 20000;
+    return plat::Run(argv, o);
+}
+
+TEST(CommandReference, EveryProgramIsBuiltAndAnswersHelpAndVersion) {
+    const std::vector<std::string> programs = ProgramsOfTheReference();
+    ASSERT_GE(programs.size(), 30u) << "docs/commands.md names the programs in headings such as ### `mnemox`";
+    bltest::TempDir dir;
+    for (const std::string& name : programs) {
+        SCOPED_TRACE(name);
+        const std::string path = bltest::BinDir() + "/" + name;
+        ASSERT_TRUE(plat::FileExists(path)) << "named in docs/commands.md but not in the tool folder";
+        const plat::RunResult help = RunProgram({path, "--help"}, dir.path());
+        EXPECT_EQ(help.outcome, plat::RunOutcome::Exited);
+        EXPECT_EQ(help.exitCode, 0) << help.output << help.errorOutput;
+        EXPECT_NE(help.output.find(name), std::string::npos) << help.output;
+        EXPECT_NE(help.output.find("sage:"), std::string::npos) << help.output;
+        const plat::RunResult version = RunProgram({path, "--version"}, dir.path());
+        EXPECT_EQ(version.exitCode, 0);
+        EXPECT_EQ(version.output.rfind(name + " (Benchline) ", 0), 0u) << version.output;
+    }
+}
+
+// A few programs of each kind: a word none of them takes is refused with a non-zero status, and
+// nothing waits for a person.
+TEST(CommandReference, AUsageErrorEndsWithANonZeroStatus) {
+    struct Case {
+        std::vector<std::string> args;
+    };
+    const std::vector<Case> cases = {
+        {{"mcubench", "--no-such-option", "x.pjtx"}}, {{"kcc2"}},          {{"binder"}},
+        {{"burnhost", "no-such-mode"}},                {{"icp-run"}},       {{"csense-run"}},
+        {{"progimage-run"}},                           {{"ddfmaker-run"}}, {{"cfghead"}},
+        {{"taskstamp"}},
+    };
+    bltest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        std::vector<std::string> argv = c.args;
+        argv[0] = bltest::BinDir() + "/" + argv[0];
+        const plat::RunResult r = RunProgram(argv, dir.path());
+        EXPECT_EQ(r.outcome, plat::RunOutcome::Exited);
+        EXPECT_NE(r.exitCode, 0) << r.output << r.errorOutput;
+    }
+}
+
+} // namespace
