@@ -111,4 +111,43 @@ TEST_F(ProgrammingRoad, SmartProgrammingSettingsWriteTheProjectsFile) {
     Exit();
 }
 
+// The README's road to the stand-alone writer: the programmer window on the virtual writer, the
+// example's program file opened from its File menu and shown in the area tabs.
+TEST_F(ProgrammingRoad, TheProgrammerWindowShowsTheExample) {
+    const std::string project = BuiltExample();
+    benchEnv_ = {{"QXVWRITER", "8007"}};
+    Step("start");
+    road::Window programmer = StartProgram({"burnhost", "window"}, "Corvane");
+    ASSERT_TRUE(programmer);
+    const QRect shown = programmer.rect.intersected(Screen().rect());
+    WaitScreenChange(QImage(), shown, "the programmer window to be drawn");
+    // The window's log, below the area tabs, says that the writer is on line.
+    const QRect log(programmer.rect.left() + 245, programmer.rect.top() + 590, 300, 30);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const QImage shot = Screen();
+            for (int y = log.top(); y <= log.bottom(); ++y)
+                for (int x = log.left(); x <= log.right(); ++x)
+                    if (qGray(shot.pixel(x, y)) < 80) return true;
+            return false;
+        },
+        "the log's line about the writer"));
+    Step("file open");
+    // The window's first menu, then its first item.
+    Click(programmer.rect.left() + 19, programmer.rect.top() + 8);
+    Click(programmer.rect.left() + 49, programmer.rect.top() + 29);
+    road::Window open = WaitWindow("Open", programmer.id);
+    ASSERT_TRUE(open);
+    Focus(open);
+    const QImage before = Screen();
+    Type(project + "/demo.OTP");
+    Key("Return");
+    ASSERT_TRUE(WaitGone(open));
+    Step("the image is shown");
+    // The hex view of the program area fills the window's right half.
+    const QRect view(programmer.rect.left() + 241, programmer.rect.top() + 60, 560, 480);
+    ASSERT_FALSE(WaitScreenChange(before, view, "the program file's image in the area tabs").isNull());
+    DocumentShot("programmer", shown);
+}
+
 } // namespace

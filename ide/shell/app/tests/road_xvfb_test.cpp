@@ -274,6 +274,8 @@ TEST_F(BenchRoad, BuildBreakJumpFix) {
     ASSERT_FALSE(red.isNull()) << "no error line is drawn in the output pane";
     Click(red.x(), red.y(), 2);
     ASSERT_TRUE(WaitStatus("Ln " + std::to_string(lines + 1) + ","));
+    // The user guide's picture of the error jump.
+    DocumentShot("ide-error-jump", main_.rect);
 
     Step("fix it and build");
     // The cursor is on the bad line: it goes.
@@ -516,6 +518,10 @@ TEST_F(DebugRoad, BreakStepWatchRamReset) {
     Step("step over");
     const std::string over = StopAfter("F10", back);
     EXPECT_TRUE(PanesAgree(over));
+    // The user guide's picture of a stop: the source's arrow, the watch and the panes.
+    Click(At(194, 496).x(), At(194, 496).y());
+    WaitScreenChange(QImage(), main_.rect, "the watch pane to be drawn");
+    DocumentShot("ide-debug-watch", main_.rect);
 
     Step("change the watch");
     // The watch shows 43 (2BH); the value typed over it reaches the target's RAM.
@@ -575,6 +581,8 @@ TEST_F(DebugRoad, LcdExampleShowsItsDigits) {
     Key("F5");
     EXPECT_TRUE(WaitUntil([&] { return DarkPixels(Screen(), panel.rect) > 100; }, "the digits to light on the panel"));
     Shot();
+    // The README's picture of the IDE: the debug session with the panel beside it.
+    DocumentShot("ide-lcd-debug", main_.rect.united(panel.rect).intersected(Screen().rect()));
 }
 
 TEST_F(DebugRoad, KeypadKeyLightsItsDigit) {

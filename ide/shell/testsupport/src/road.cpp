@@ -129,9 +129,12 @@ void RoadTest::TearDown() {
         Shot("left-running");
         bench_->Kill(2000);
     }
+    if (other_ && other_->running()) other_->Kill(2000);
     Pump();
     if (HasFailure() && !output_.empty()) std::fprintf(stderr, "mcubench said:\n%s\n", Tail(output_, 4000).c_str());
+    if (HasFailure() && !otherOutput_.empty()) std::fprintf(stderr, "the other program said:\n%s\n", Tail(otherOutput_, 4000).c_str());
     bench_.reset();
+    other_.reset();
     app_.reset();
     if (server_) server_->Kill();
 }
@@ -149,10 +152,7 @@ std::string RoadTest::CopyExample(const std::string& from, const std::string& to
     return Work(to);
 }
 
-Window RoadTest::StartBench(const std::vector<std::string>& args, const std::string& workDir) {
-    bench_ = std::make_unique<plat::Process>();
-    output_.clear();
-    boxesSeen_ = 0;
+plat::SpawnOptions RoadTest::ProgramOptions(const std::string& workDir) const {
     plat::SpawnOptions o;
     o.workDir = workDir.empty() ? dir_ / "work" : workDir;
     o.env = {{"DISPLAY", display_},
@@ -165,6 +165,14 @@ Window RoadTest::StartBench(const std::vector<std::string>& args, const std::str
              {"QXMSGBOX", "show"},
              {"LC_ALL", "C.UTF-8"}};
     o.env.insert(o.env.end(), benchEnv_.begin(), benchEnv_.end());
+    return o;
+}
+
+Window RoadTest::StartBench(const std::vector<std::string>& args, const std::string& workDir) {
+    bench_ = std::make_unique<plat::Process>();
+    output_.clear();
+    boxesSeen_ = 0;
+    const plat::SpawnOptions o = ProgramOptions(workDir);
     std::vector<std::string> argv{std::string(BL_BIN_DIR) + "/mcubench"};
     argv.insert(argv.end(), args.begin(), args.end());
     if (!bench_->Start(argv, o)) {
@@ -182,6 +190,27 @@ Window RoadTest::StartBench(const std::vector<std::string>& args, const std::str
         "the main window of mcubench");
     if (main_) Focus(main_);
     return main_;
+}
+
+Window RoadTest::StartProgram(const std::vector<std::string>& args, const std::string& title) {
+    other_ = std::make_unique<plat::Process>();
+    otherOutput_.clear();
+    std::vector<std::string> argv = args;
+    argv[0] = std::string(BL_BIN_DIR) + "/" + argv[0];
+    if (!other_->Start(argv, ProgramOptions({}))) {
+        Fail(args[0] + " did not start: " + other_->error());
+        return {};
+    }
+    return WaitWindow(title);
+}
+
+void RoadTest::DocumentShot(const std::string& name, const QRect& area) {
+    const QImage picture = Screen().copy(area);
+    picture.save(QString::fromStdString(ArtifactDir() + "/" + name + ".png"));
+    const char* folder = std::getenv("BL_DOC_SHOTS");
+    if (folder == nullptr || *folder == 0) return;
+    const std::string path = std::string(folder) + "/" + name + ".png";
+    if (!picture.save(QString::fromStdString(path))) ADD_FAILURE() << "could not write " << path;
 }
 
 bool RoadTest::Answer(const Window& box, const std::string& key) {
@@ -515,11 +544,14 @@ void RoadTest::Fail(const std::string& what) {
 }
 
 void RoadTest::Pump() {
-    if (!bench_ || !bench_->started()) return;
-    for (int i = 0; i < 64; ++i) {
-        plat::ReadResult r = bench_->ReadSome(plat::Process::kMaxRead, 0);
-        if (r.status != plat::ReadStatus::Data) break;
-        output_ += r.data;
+    // Both programs' output is read as it comes, so that neither waits on a full pipe.
+    for (auto [process, output] : {std::pair{bench_.get(), &output_}, std::pair{other_.get(), &otherOutput_}}) {
+        if (!process || !process->started()) continue;
+        for (int i = 0; i < 64; ++i) {
+            plat::ReadResult r = process->ReadSome(plat::Process::kMaxRead, 0);
+            if (r.status != plat::ReadStatus::Data) break;
+            *output += r.data;
+        }
     }
 }
 

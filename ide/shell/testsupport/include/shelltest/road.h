@@ -54,6 +54,10 @@ protected:
     bool KillBench();
     int BenchExitCode() const { return bench_ ? bench_->exitCode() : -1; }
     const std::string& BenchOutput() const { return output_; }
+    // Starts another program of the tool folder (`args[0]` its name) on the display, with
+    // mcubench's environment, and waits for its window, whose title holds `title`. It is ended
+    // with the test.
+    Window StartProgram(const std::vector<std::string>& args, const std::string& title);
 
     // The windows on the screen (mapped, top level), newest last.
     std::vector<Window> Windows();
@@ -117,6 +121,9 @@ protected:
     std::string Shot(const std::string& suffix = {});
     // A failure of the current step, with its screenshot and the program's last output.
     void Fail(const std::string& what);
+    // A picture for the documents: `area` of the screen saved as `name`.png into the folder that
+    // BL_DOC_SHOTS names (scripts/screenshots sets it), and among the test's artifacts.
+    void DocumentShot(const std::string& name, const QRect& area);
 
     Window main_;
     bltest::TempDir dir_;
@@ -125,11 +132,14 @@ protected:
 
 private:
     std::string Xdotool(const std::vector<std::string>& args, bool quiet = false);
+    plat::SpawnOptions ProgramOptions(const std::string& workDir) const;
     void Pump();
     std::string ArtifactDir() const;
 
     std::unique_ptr<plat::Process> server_;
     std::unique_ptr<plat::Process> bench_;
+    std::unique_ptr<plat::Process> other_;
+    std::string otherOutput_;
     std::unique_ptr<QApplication> app_;
     std::string display_;
     std::string output_;
