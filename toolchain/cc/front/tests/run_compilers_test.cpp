@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/program.h"
@@ -890,3 +891,86 @@ TEST(CompilersRun, PointersHeldInConstantTables) {
     cases.push_back({"    {\n        const char *lc;\n        lc = &m3[1];\n        lc++;\n        r = *lc;\n    }\n", 'T', "local *lc", "U8", 1});
     RunEverywhere(globals, cases, true);
 }
+
+// An element plus or minus a constant stored into another element of its array, or of another
+// array, with variable and computed indexes, of one, two and four bytes (kcc2 added the constant
+// into the element it read, and a four-byte sum went into the variable operand): both elements
+// are checked, and the array that is only read keeps its values.
+TEST(CompilersRun, ElementPlusConstantStoredIntoAnotherElement) {
+    const std::string globals = "U8 c[3];\nU8 d[3];\nS8 e[3];\nS16 h[3];\nU16 u[3];\nstruct ST { U8 k; U8 m[3]; } st;\n"
+                                "U8 i, j, v;\n";
+    struct Array {
+        const char* name;
+        int values[3];
+        int mask;
+    };
+    const Array arrays[] = {{"c", {3, 0xD, 0x80}, 0xFF},         {"e", {-2, 0x7F, -128}, 0xFF},
+                            {"st.m", {0x22, 0x80, 0xFE}, 0xFF},  {"h", {-300, 0x7FFF, 1}, 0xFFFF},
+                            {"u", {0xFFFF, 0x1234, 0x80}, 0xFFFF}};
+    const auto fill = [](const Array& a) {
+        std::string s = "    v = 7;\n";
+        for (int k = 0; k < 3; ++k) s += "    " + std::string(a.name) + "[" + Num(k) + "] = " + Num(a.values[k]) + ";\n";
+        return s;
+    };
+    std::vector<bltest::ResultCase> cases;
+    for (const Array& a : arrays) {
+        const std::string A = a.name;
+        const bool word = a.mask == 0xFFFF;
+        // the stored element after the statement, and the element read
+        for (const auto& [from, to] : {std::pair{0, 1}, std::pair{1, 0}, std::pair{1, 1}, std::pair{0, 2}})
+            for (const char* op : {"+", "-"})
+                for (const char* k : {"1", "0x7F", "v"}) {
+                    const int kv = std::string(k) == "v" ? 7 : static_cast<int>(std::stoi(k, nullptr, 0));
+                    const int sum = (a.values[from] + (op[0] == '+' ? kv : -kv)) & a.mask;
+                    const std::string set = fill(a) + "    i = " + Num(from) + ";\n    j = " + Num(to) + ";\n";
+                    std::string stmt = A + "[j] = " + A + "[i] " + op + " " + k + ";";
+                    // the index of the stored element computed from the read one's
+                    if (to == from + 1 && std::string(k) == "1") stmt = A + "[i + 1] = " + A + "[i] " + op + " 1;";
+                    for (int at : from == to ? std::vector<int>{to} : std::vector<int>{to, from})
+                        cases.push_back({set + "    " + stmt + "\n    r = " + A + "[" + Num(at) + "];\n",
+                                         at == to ? sum : a.values[at] & a.mask,
+                                         stmt + " i " + Num(from) + " j " + Num(to) + ": " + A + "[" + Num(at) + "]",
+                                         word ? "U16" : "U8", word ? 2 : 1});
+                }
+    }
+    // From one array into another: the one read keeps its value.
+    const std::string two = "    c[0] = 3;\n    c[1] = 0xD;\n    c[2] = 0x80;\n    d[0] = 0x41;\n    d[1] = 0xFF;\n    d[2] = 9;\n";
+    for (const char* op : {"+", "-"}) {
+        const int sign = op[0] == '+' ? 1 : -1;
+        for (int at = 0; at < 3; ++at) {
+            const std::string stmt = std::string("d[i] = c[i] ") + op + " 1;";
+            cases.push_back({two + "    i = 1;\n    " + stmt + "\n    r = c[" + Num(at) + "];\n", (at == 1 ? 0xD : at == 0 ? 3 : 0x80),
+                             stmt + ": c[" + Num(at) + "]"});
+            cases.push_back({two + "    i = 1;\n    " + stmt + "\n    r = d[" + Num(at) + "];\n",
+                             at == 1 ? (0xD + sign) & 0xFF : at == 0 ? 0x41 : 9, stmt + ": d[" + Num(at) + "]"});
+        }
+    }
+    RunEverywhere(globals, cases);
+    // Four-byte elements, with a byte variable and constants: the variable keeps its value.
+    const std::string longs = "unsigned long w[2];\nlong s[2];\nU8 i, j, v, pad[3];\n";
+    const std::string lfill = "    w[0] = 0x11223344UL;\n    w[1] = 0x55667788UL;\n    s[0] = -2;\n    s[1] = 0x7FFFFFFFL;\n"
+                              "    v = 7;\n    pad[0] = 1;\n    pad[1] = 2;\n    pad[2] = 3;\n";
+    std::vector<bltest::ResultCase> wide;
+    for (const char* k : {"v", "1", "0x7F", "300"})
+        for (const char* op : {"+", "-"})
+            for (int from = 0; from < 2; ++from) {
+                const int to = 1 - from;
+                const uint32_t wv[2] = {0x11223344u, 0x55667788u};
+                const uint32_t sv[2] = {0xFFFFFFFEu, 0x7FFFFFFFu};
+                const uint32_t kv = std::string(k) == "v" ? 7u : static_cast<uint32_t>(std::stoul(k, nullptr, 0));
+                const std::string set = lfill + "    i = " + Num(from) + ";\n    j = " + Num(to) + ";\n";
+                for (const char* arr : {"w", "s"}) {
+                    const uint32_t* vals = arr[0] == 'w' ? wv : sv;
+                    const uint32_t want = op[0] == '+' ? vals[from] + kv : vals[from] - kv;
+                    const std::string stmt = std::string(arr) + "[j] = " + arr + "[i] " + op + " " + k + ";";
+                    wide.push_back({set + "    " + stmt + "\n    r = " + arr + "[" + Num(to) + "];\n", want,
+                                    stmt + " i " + Num(from), "unsigned long", 4});
+                    wide.push_back({set + "    " + stmt + "\n    r = " + arr + "[" + Num(from) + "];\n", vals[from],
+                                    stmt + " i " + Num(from) + ": the element read", "unsigned long", 4});
+                }
+                const std::string stmt = std::string("w[j] = w[i] ") + op + " " + k + ";";
+                wide.push_back({set + "    " + stmt + "\n    r = v + pad[0] + pad[1] + pad[2];\n", 13, stmt + ": v and the bytes after it"});
+            }
+    RunEverywhere(longs, wide, true);
+}
+
