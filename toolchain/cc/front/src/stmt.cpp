@@ -241,6 +241,9 @@ void ForStatement(CcSwitch* sw, int32_t lev) {
 
 bool Representable(int64_t v, const CcType* t) {
     int32_t size = Unqual(t)->size;
+    // A case value is held in 32 bits: for a four-byte type those bits are the value converted
+    // to the type (0xFFFFFFFFUL reads back as -1).
+    if (size >= 4) return true;
     if (IsUnsigned(t)) {
         if (v < 0) return false;
         return size == 1 ? v < 256 : size == 2 ? v < 65536 : true;

@@ -974,3 +974,50 @@ TEST(CompilersRun, ElementPlusConstantStoredIntoAnotherElement) {
     RunEverywhere(longs, wide, true);
 }
 
+// A switch on an unsigned long whose case labels have the high bit set, on a signed long with
+// negative labels, and on the widest type of the version-1 compilers with labels of 8000H and
+// more: the case taken for values on both sides of each label.
+TEST(CompilersRun, SwitchesOnLongsWithHighLabels) {
+    const auto body = [](const std::string& type, const std::vector<std::string>& labels) {
+        std::string s = "    switch ((" + type + ")x) {\n";
+        for (size_t k = 0; k < labels.size(); ++k) s += "    case " + labels[k] + ": r = " + Num(static_cast<int64_t>(k) + 1) + "; break;\n";
+        return s + "    default: r = 0x77;\n    }\n";
+    };
+    struct Table {
+        const char* type;
+        std::vector<std::string> labels;
+        std::vector<int64_t> values;  // of the labels, in the switch's type
+        std::vector<int64_t> tried;
+        bool wideOnly;
+    };
+    const Table tables[] = {
+        {"unsigned long",
+         {"0xFFFFFFFFUL", "0x80000000UL", "0x80000001UL", "0x7FFFFFFFUL", "5", "0xFFFF0000UL"},
+         {0xFFFFFFFF, 0x80000000, 0x80000001, 0x7FFFFFFF, 5, 0xFFFF0000},
+         {0xFFFFFFFF, 0xFFFFFFFE, 0x80000000, 0x80000001, 0x7FFFFFFF, 5, 0xFFFF0000, 0, 0x80},
+         true},
+        {"long",
+         {"-1", "-2147483647L - 1", "0x7FFFFFFFL", "-32768", "5"},
+         {-1, -2147483648LL, 0x7FFFFFFF, -32768, 5},
+         {-1, -2147483648LL, 0x7FFFFFFF, -32768, 5, 0xFFFF, 0x8000, 0},
+         true},
+        {"U16",
+         {"0xFFFFU", "0x8000U", "0x8001U", "0x7FFF", "5"},
+         {0xFFFF, 0x8000, 0x8001, 0x7FFF, 5},
+         {0xFFFF, 0xFFFE, 0x8000, 0x8001, 0x7FFF, 5, 0},
+         false},
+    };
+    for (const Table& t : tables) {
+        std::vector<bltest::ResultCase> cases;
+        for (int64_t x : t.tried) {
+            int want = 0x77;
+            for (size_t k = 0; k < t.values.size(); ++k)
+                if (t.values[k] == x) want = static_cast<int>(k) + 1;
+            const std::string set = std::string("    x = ") + (x < 0 ? "-" : "") + Num(x < 0 ? -x : x) + "UL;\n";
+            cases.push_back({set + body(t.type, t.labels), want, std::string(t.type) + " switch on " + Num(x)});
+        }
+        const std::string globals = std::string(t.wideOnly ? "unsigned long" : "U16") + " x;\n";
+        RunEverywhere(globals, cases, t.wideOnly);
+    }
+}
+
