@@ -1021,3 +1021,27 @@ TEST(CompilersRun, SwitchesOnLongsWithHighLabels) {
     }
 }
 
+// A signed or unsigned byte shifted right in place, as a structure member, an array element at
+// a constant or variable index and a plain variable (kcc1a cleared the byte before it tested the
+// sign of a member or an element), by every count.
+TEST(CompilersRun, BytesShiftedRightInPlace) {
+    const std::string globals = "S8 a[3];\nU8 b[3];\nstruct SH { U8 k; S8 m; U8 n; } s;\nS8 g;\nU8 i;\n";
+    std::vector<bltest::ResultCase> cases;
+    for (int v : {-3, -128, 0x41}) {
+        for (int n : {1, 3, 6, 7}) {
+            const int want = (v >> n) & 0xFF;
+            const int uwant = ((v & 0xFF) >> n) & 0xFF;
+            const std::string k = Num(n), set = "    a[1] = " + Num(v) + ";\n    b[2] = " + Num(v & 0xFF) + ";\n    s.m = " + Num(v) +
+                                                ";\n    s.n = " + Num(v & 0xFF) + ";\n    g = " + Num(v) + ";\n    i = 1;\n";
+            const std::string tag = " of " + Num(v) + " by " + k;
+            cases.push_back({set + "    a[1] = a[1] >> " + k + ";\n    r = a[1];\n", want, "a[1]" + tag});
+            cases.push_back({set + "    a[i] >>= " + k + ";\n    r = a[1];\n", want, "a[i] >>=" + tag});
+            cases.push_back({set + "    s.m = s.m >> " + k + ";\n    r = s.m;\n", want, "s.m" + tag});
+            cases.push_back({set + "    g = g >> " + k + ";\n    r = g;\n", want, "g" + tag});
+            cases.push_back({set + "    b[2] = b[2] >> " + k + ";\n    r = b[2];\n", uwant, "b[2]" + tag});
+            cases.push_back({set + "    s.n >>= " + k + ";\n    r = s.n;\n", uwant, "s.n >>=" + tag});
+        }
+    }
+    RunEverywhere(globals, cases);
+}
+

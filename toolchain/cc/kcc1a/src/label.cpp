@@ -136,6 +136,14 @@ const CcNode* FirstIndirOfValue(const CcNode* p) {
     return nullptr;
 }
 
+bool SamePlaceTree(const CcNode* a, const CcNode* b) {
+    if (!a || !b) return a == b;
+    const CcSymbol* x = a->syms[0];
+    const CcSymbol* y = b->syms[0];
+    return a->op == b->op && (x == y || (x && y && SameText(x->asmname, y->asmname))) && SamePlaceTree(a->kids[0], b->kids[0]) &&
+           SamePlaceTree(a->kids[1], b->kids[1]);
+}
+
 } // namespace
 
 void SetForestRoots(const CcNode* first) {
@@ -149,6 +157,14 @@ void SetForestRoots(const CcNode* first) {
 int32_t SameDestinationTree(CcNode* p) {
     const CcNode* indir = FirstIndirOfValue(p);
     return Cost(indir && SameTree(indir->kids[0], p->kids[0]));
+}
+
+// The destination is the place the value reads first, also where the front end gave each use of a
+// member or of an element at a constant index an address symbol of its own: two symbols are one
+// place when their assembly names are one (_arr[1]).
+int32_t SameDestinationPlace(CcNode* p) {
+    const CcNode* indir = FirstIndirOfValue(p);
+    return Cost(indir && SamePlaceTree(indir->kids[0], p->kids[0]));
 }
 
 int32_t SameDestinationName(CcNode* p) {
@@ -197,6 +213,7 @@ CostTestFn FindCostTest(const char* name) {
         {"SameWideRegister", SameWideRegister},
         {"SameDestinationTree", SameDestinationTree},
         {"SameDestinationName", SameDestinationName},
+        {"SameDestinationPlace", SameDestinationPlace},
         {"RegisterCopiesDestination", RegisterCopiesDestination},
     };
     for (const Named& t : kTests)

@@ -63,6 +63,7 @@ int32_t SameTargetRegister(CcNode* p);
 // made earlier in the forest (SetForestRoots names the forest).
 int32_t SameDestinationTree(CcNode* p);
 int32_t SameDestinationName(CcNode* p);
+int32_t SameDestinationPlace(CcNode* p);
 int32_t RegisterCopiesDestination(CcNode* p);
 void SetForestRoots(const CcNode* first);
 int32_t RightIsConstant(CcNode* p);
