@@ -1045,3 +1045,33 @@ TEST(CompilersRun, BytesShiftedRightInPlace) {
     RunEverywhere(globals, cases);
 }
 
+// A bit as the left operand of each relational operator, against constants and a byte, read as
+// 0 or 1 (kcc1a and kcc1c refused it), and cast to unsigned char.
+TEST(CompilersRun, BitsAsLeftOperandsOfRelationalOperators) {
+    const std::string globals = "#pragma rambank0\nbit b;\n#pragma norambank\nU8 u;\nS8 c;\n";
+    struct Rel {
+        const char* op;
+        bool (*c)(int, int);
+    };
+    const Rel rels[] = {{"<", [](int x, int y) { return x < y; }},
+                        {"<=", [](int x, int y) { return x <= y; }},
+                        {">", [](int x, int y) { return x > y; }},
+                        {">=", [](int x, int y) { return x >= y; }}};
+    std::vector<bltest::ResultCase> cases;
+    for (const Rel& rel : rels)
+        for (int bv : {0, 1}) {
+            const std::string set = "    b = " + Num(bv) + ";\n";
+            const std::string o = rel.op;
+            for (int k : {0, 1, 2})
+                cases.push_back({set + "    r = b " + o + " " + Num(k) + ";\n", rel.c(bv, k), Num(bv) + " " + o + " " + Num(k)});
+            for (int uv : {0, 1, 0xFF}) {
+                const std::string su = set + "    u = " + Num(uv) + ";\n";
+                cases.push_back({su + "    r = b " + o + " u;\n", rel.c(bv, uv), Num(bv) + " " + o + " u " + Num(uv)});
+                cases.push_back({su + "    r = (unsigned char)b " + o + " u;\n", rel.c(bv, uv),
+                                 "(unsigned char)" + Num(bv) + " " + o + " u " + Num(uv)});
+                cases.push_back({su + "    if (b " + o + " u) r = 1; else r = 2;\n", rel.c(bv, uv) ? 1 : 2,
+                                 "if " + Num(bv) + " " + o + " u " + Num(uv)});
+            }
+        }
+    RunEverywhere(globals, cases);
+}
