@@ -67,6 +67,7 @@ class Gen:
         self.r4 = random.Random(seed * 15485863 + 11)
         self.r5 = random.Random(seed * 32452843 + 13)
         self.r6 = random.Random(seed * 49979687 + 17)
+        self.r7 = random.Random(seed * 67867967 + 19)
         self.d = dialect
         self.size = size
         self.out = []
@@ -163,6 +164,8 @@ class Gen:
             self.globals.append(v)
         if self.d.wide and self.chance(0.5):
             self.globals.append(Var(self.name("b"), ("U8", 1, False), "bit"))
+        elif not self.d.wide and self.r7.random() < 0.5:
+            self.globals.append(Var("bn", ("U8", 1, False), "bit"))
         if self.r3.random() < 0.4:
             # bit-fields: unsigned ones read as U8, int ones (signed) as S8
             fields = []
@@ -440,6 +443,15 @@ class Gen:
             if form == 3:
                 return [ind + "H((%s == hv%d) + 2 * (%s != hr%d));" % (fp, k, fq, k)]
             return [ind + "%s = %s ? hv%d : hv%d;" % (fp, self.expr(self.ty(), scope, 1), k, (k + 1) % self.fntargets)]
+        if not scope.get("pure") and self.r7.random() < 0.12:
+            # the later shapes draw from a stream of their own, the older statements keep theirs
+            main_stream, self.r = self.r, self.r7
+            try:
+                out = self.later_shape(scope, ind, depth)
+            finally:
+                self.r = main_stream
+            if out:
+                return out
         r = self.r.random()
         if scope.get("pure"):
             # writes its locals only: an expression may call it
@@ -550,6 +562,119 @@ class Gen:
             a, b = self.pick(pairs)
             return [ind + "%s = %s;" % (a.name, b.name)]
         return [ind + "H(%s);" % self.expr(self.ty(), scope, 3)]
+
+    def later_shape(self, scope, ind, depth):
+        """An element plus or minus a constant stored into an element, a switch on a long with
+        labels of the high bit set, a member or element shifted in place, or a bit compared."""
+        form = self.r.randrange(4)
+        if form == 0:
+            return self.element_step(scope, ind)
+        if form == 1:
+            return self.high_switch(scope, ind, depth)
+        if form == 2:
+            return self.shift_in_place(scope, ind)
+        return self.bit_compare(scope, ind)
+
+    def element_places(self, scope):
+        """Arrays and array members of one element type: (text with %s for the index, type, count)."""
+        out = []
+        for g in self.globals:
+            if g.kind == "array" and len(g.dims) == 1:
+                out.append((g.name + "[%s]", g.t, g.dims[0]))
+            elif g.kind == "struct":
+                out += [("%s.%s[%%s]" % (g.name, m), t, n) for m, t, n in g.members[1] if n > 1]
+            elif g.kind == "sarr":
+                k = self.r.randrange(g.dims[0])
+                out += [("%s[%d].%s[%%s]" % (g.name, k, m), t, n) for m, t, n in g.members[1] if n > 1]
+        return out
+
+    def element_step(self, scope, ind):
+        places = self.element_places(scope)
+        if not places:
+            return []
+        to, t, n = self.pick(places)
+        same = [p for p in places if p[1] == t]
+        frm, _, m = self.pick(same)
+        op = self.pick(["+", "-"])
+        if self.chance(0.6):
+            k = self.pick(["1", "2", "5", "0x7F", "1U", "(%s)3" % t[0]])
+        else:
+            # a byte variable or any other read, cast to the element's type
+            k = "(%s)%s" % (t[0], self.expr(self.pick(self.d.types), scope, 0))
+        i, j = self.index(m, scope, 0), self.index(n, scope, 0)
+        if frm == to and n > 1 and self.chance(0.3):
+            # the stored element's index computed from the read one's
+            i = str(self.r.randrange(n - 1))
+            j = "%s + 1" % i
+        lv = to % j
+        return [ind + "%s = (%s)(%s %s %s);" % (lv, t[0], frm % i, op, k), ind + "H(%s);" % lv]
+
+    def high_switch(self, scope, ind, depth):
+        t = self.pick([x for x in self.d.types if x[1] == max(y[1] for y in self.d.types)])
+        m = mask(t)
+        top = (m >> 1) + 1
+        vals = sorted(set(self.pick([m, m - 1, top, top + 1, top - 1, m ^ 0xFF, 0, 1, 5]) for _ in range(self.r.randrange(2, 5))))
+
+        def label(v):
+            if t[2] and v >= top:
+                v -= m + 1
+                # the lowest value is written as a difference: its magnitude is no constant of the type
+                return "-%d - 1" % (-v - 1) if v == -top else "%d" % v
+            return "0x%XUL" % v
+        reads = [x for x in self.lvalues(scope, 0) if x[1] == t]
+        if reads and self.chance(0.7):
+            e = self.pick(reads)[0]
+        elif self.chance(0.5):
+            e = "(%s)0x%XUL" % (t[0], self.pick(vals))
+        else:
+            e = self.expr(t, scope, 1)
+        out = [ind + "switch ((%s)(%s)) {" % (t[0], e)]
+        for v in vals:
+            out.append(ind + "case %s:" % label(v))
+            out.append(ind + "    H(0x%X);" % self.r.randrange(1, 0x10000))
+            if self.chance(0.8):
+                out.append(ind + "    break;")
+        if self.chance(0.6):
+            out.append(ind + "default:")
+            out.append(ind + "    H(0x%X);" % self.r.randrange(1, 0x10000))
+        out.append(ind + "}")
+        return out
+
+    def shift_in_place(self, scope, ind):
+        # members and elements (bit-fields are read in a type of their own)
+        fields = tuple(g.name + "." for g in self.globals if g.kind == "fields")
+        places = [p for p in self.lvalues(scope, 0)
+                  if ("[" in p[0] or "." in p[0] or "->" in p[0]) and not p[0].startswith(("*",) + fields)]
+        if not places:
+            return []
+        lv, t = self.pick(places)
+        bits = 8 * t[1]
+        cnt = self.pick([1, 2, 3, 4, bits - 1, bits // 2, self.r.randrange(bits)])
+        op = self.pick([">>", ">>", "<<"])
+        if self.chance(0.5):
+            return [ind + "%s = (%s)(%s %s %d);" % (lv, t[0], lv, op, cnt), ind + "H(%s);" % lv]
+        return [ind + "%s %s= %d;" % (lv, op, cnt), ind + "H(%s);" % lv]
+
+    def bit_compare(self, scope, ind):
+        bits = [g for g in self.globals if g.kind == "bit"]
+        if not bits:
+            return []
+        b = self.pick(bits).name
+        op = self.pick(["<", "<=", ">", ">="])
+        form = self.r.randrange(4)
+        if form == 0:
+            right = self.pick(["0", "1", "2"])
+        elif form == 1:
+            right = "(U8)(%s)" % self.expr(("U8", 1, False), scope, 1)
+        elif form == 2:
+            b = "(U8)" + b
+            right = "(U8)(%s)" % self.expr(("U8", 1, False), scope, 1)
+        else:
+            # two bits are not ordered (the dialect refuses it): one is read as a byte
+            right = "(U8)" + self.pick([g.name for g in bits])
+        if self.chance(0.5):
+            return [ind + "H((U8)(%s %s %s));" % (b, op, right)]
+        return [ind + "if (%s %s %s) H(1); else H(2);" % (b, op, right)]
 
     def point(self, p, scope, depth=1):
         text = self.point_text(p, scope, depth)
