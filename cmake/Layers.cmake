@@ -1,6 +1,6 @@
 # The layers of the tree, checked at configure time. Each entry names a top folder and the folders
 # whose targets its libraries and programs may link besides its own, and whose folders they may
-# include from (the README draws the same table):
+# include from (docs/developers.md draws the same table):
 #   platform <- formats <- chipdata <- toolchain
 #               formats <- targets  <- options, tools
 #               formats <- idelibs
