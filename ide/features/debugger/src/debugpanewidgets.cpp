@@ -634,29 +634,42 @@ void TracePane::ResetTrace() {
     }
 }
 
-TraceRow TracePane::MakeRow(const uint8_t* record) {
-    TraceRow row;
+TracePane::RowSource TracePane::CurrentRowSource() {
+    RowSource source;
     project::CQXIdeProject* p = hub_->window().CurrentProject();
-    std::array<uint16_t, 10> on = p ? p->m_bTraceFields : std::array<uint16_t, 10>{1, 1, 1, 1, 0, 0, 0, 0, 1, 1};
+    source.on = p ? p->m_bTraceFields : std::array<uint16_t, 10>{1, 1, 1, 1, 0, 0, 0, 0, 1, 1};
+    source.running = hub_->Running();
+    source.romBound = !source.running && hub_->BindRom();
+    source.wordWidth = WordWidth(hub_->Chip());
+    source.info = hub_->Info();
+    return source;
+}
+
+TraceRow TracePane::MakeRow(const RowSource& source, const uint8_t* record) {
+    TraceRow row;
+    const std::array<uint16_t, 10>& on = source.on;
     const uint16_t pc = static_cast<uint16_t>(record[0] | record[1] << 8);
     const uint8_t data = record[2];
     row.status = record[4];
-    const bool running = hub_->Running();
+    const bool running = source.running;
+    auto rom = [&](uint32_t a) {
+        return source.romBound ? hub_->BoundRomWord(a) : uint16_t(debugger::TargetMemory::kRomUnread);
+    };
     if (on[kTracePc]) row.pc = plat::StrPrintf("%04X", unsigned(pc));
-    if (on[kTraceCode]) row.code = running ? "@@@@" : plat::StrPrintf("%04X", unsigned(hub_->RomWord(pc)));
+    if (on[kTraceCode]) row.code = running ? "@@@@" : plat::StrPrintf("%04X", unsigned(rom(pc)));
     if (on[kTraceInstruction]) {
         if (running) {
             row.instruction = std::string(40, '@');
         } else {
             std::string m, o;
-            DisassembleWords(WordWidth(hub_->Chip()), hub_->RomWord(pc), hub_->RomWord(pc + 1u), m, o);
+            DisassembleWords(source.wordWidth, rom(pc), rom(pc + 1u), m, o);
             row.instruction = TraceInstructionText(m, o);
         }
     }
     if (on[kTraceDat]) row.dat = plat::StrPrintf("%2X", unsigned(data));
     std::string path;
     uint32_t line = 0;
-    const debugger::CDebugInfo* info = hub_->Info();
+    const debugger::CDebugInfo* info = source.info;
     if (info && info->GetAddressLine(pc, path, line)) {
         if (on[kTraceFileLine]) {
             row.path = path;
@@ -709,7 +722,8 @@ void TracePane::AddRecords(const DebugSession::TraceTake& take) {
     made.reserve(take.records.size());
     sourceCachePath_.clear();
     sourceCache_.clear();
-    for (const DebugSession::TraceRecord& r : take.records) made.push_back(MakeRow(r.data()));
+    const RowSource source = CurrentRowSource();
+    for (const DebugSession::TraceRecord& r : take.records) made.push_back(MakeRow(source, r.data()));
     sourceCachePath_.clear();
     sourceCache_.clear();
     rows_.Update(take.counter, take.wrapped, take.capacity, std::move(made));

@@ -17,7 +17,10 @@ std::map<const QObject*, DebugWindow>& Windows() {
 
 } // namespace
 
-DebugSession* DebugWindow::Session() const { return DebugSession::Of(window); }
+DebugSession* DebugWindow::Session() const {
+    if (!session_) session_ = DebugSession::Of(window);
+    return session_.data();
+}
 
 project::CQXIdeProject* DebugWindow::CurrentProject() const {
     return services->projects ? services->projects->CurrentProject() : nullptr;
@@ -29,7 +32,7 @@ QWidget* DebugWindow::Widget() const { return services->window ? services->windo
 
 const DebugWindow* DebugWindow::Register(const idecore::FrameServices* services) {
     QObject* window = services->window->Window();
-    auto [it, made] = Windows().try_emplace(window, DebugWindow{services, window});
+    auto [it, made] = Windows().try_emplace(window, DebugWindow(services, window));
     if (made) QObject::connect(window, &QObject::destroyed, [window] { Windows().erase(window); });
     return &it->second;
 }

@@ -10,8 +10,8 @@
 //     the machine steps from the same address to the same stop;
 //   - Go: Reset, then Go to a break on the mark line, from the command to the current-line mark,
 //     against PowerOnReset, the break, StartEmulation and polling the running bit.
-// Prints the medians and their ratios (the IDE's overhead) and whether the Go meets its target
-// (within 1.5 times the bare run plus 50 ms); exits 1 when a run fails.
+// Prints the medians and their ratios (the IDE's overhead) and whether they meet their targets
+// (Go within 1.5 times the bare run plus 50 ms, Step within 16 ms); exits 1 when a run fails.
 #include <QApplication>
 #include <QElapsedTimer>
 
@@ -253,6 +253,8 @@ int main(int argc, char** argv) {
             const double limit = 1.5 * Median(bareGo) + 50;
             std::printf("go target: IDE within 1.5 x bare + 50 ms = %.1f ms: %s\n", limit,
                         Median(ideGo) <= limit ? "met" : "NOT met");
+            // A step is one frame of the screen.
+            std::printf("step target: IDE within 16 ms: %s\n", Median(ideStep) <= 16 ? "met" : "NOT met");
         }
     }
     std::string cmd = "rm -rf '" + root + "'";

@@ -76,11 +76,14 @@ public:
     const debugger::CDebugInfo* Info() const;
     // A word of program memory through the ROM image (read from the target once after a build).
     uint16_t RomWord(uint32_t address);
+    // The ROM image bound to the session's target (false: none); then BoundRomWord reads it
+    // without asking the session again.
+    bool BindRom();
+    uint16_t BoundRomWord(uint32_t address) { return memory_.GetRomWord(address); }
     debugger::CWordMemory* RomImage();
     void InvalidateRom();
 
 private:
-    bool BindRom();
     const DebugWindow* window_;
     debugger::TargetMemory memory_;
     void* boundTarget_ = nullptr;
@@ -238,7 +241,16 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
-    TraceRow MakeRow(const uint8_t* record);
+    // What every row of one take is drawn from, read from the session once for the whole take.
+    struct RowSource {
+        std::array<uint16_t, 10> on{};
+        bool running = false;
+        bool romBound = false;
+        int wordWidth = 16;
+        const debugger::CDebugInfo* info = nullptr;
+    };
+    RowSource CurrentRowSource();
+    TraceRow MakeRow(const RowSource& source, const uint8_t* record);
     // Selects a found row; false for none.
     bool ShowFound(int row);
     DebugPaneHub* hub_;

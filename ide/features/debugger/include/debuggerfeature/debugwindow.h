@@ -1,6 +1,8 @@
 // The main window the debugger's panes and dialogs belong to, as they reach it.
 #pragma once
 
+#include <QPointer>
+
 #include "core/services.h"
 
 class QObject;
@@ -20,9 +22,12 @@ class DebugSession;
 
 // The window's services, and the window itself, whose child the debug session is.
 struct DebugWindow {
+    DebugWindow(const idecore::FrameServices* s, QObject* w) : services(s), window(w) {}
     const idecore::FrameServices* services = nullptr;
     QObject* window = nullptr;
 
+    // The window's debug session: looked up among the window's children once, then held (the
+    // panes ask for it per trace row and per memory word).
     DebugSession* Session() const;
     project::CQXIdeProject* CurrentProject() const;
     const chipinfo::CChipInfo& Chip() const;
@@ -33,6 +38,9 @@ struct DebugWindow {
     static const DebugWindow* Register(const idecore::FrameServices* services);
     // The window as it was registered; null for any other.
     static const DebugWindow* Of(const QObject* window);
+
+private:
+    mutable QPointer<DebugSession> session_;
 };
 
 } // namespace shellapp
