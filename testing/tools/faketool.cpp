@@ -16,6 +16,7 @@
 //   value:K:N                  kind K with value N
 //   text:TEXT | textw:TEXT     a text line (kind 2) / a UTF-16 line (kind 3)
 //   write:TEXT                 TEXT to standard output
+//   env:NAME                   "NAME=value\n" (or "NAME unset\n") to standard output
 //   sleep:MS                   wait
 //   touch:PATH                 create PATH (empty) or set its modification time to now
 //   exit:N                     end at once with exit code N
@@ -49,7 +50,7 @@ namespace {
 constexpr int kExitUsage = 64;
 constexpr int kExitTouch = 65;
 
-enum class Op { Start, Life, End, Value, Text, TextW, Write, Sleep, Touch, Exit, Crash };
+enum class Op { Start, Life, End, Value, Text, TextW, Write, Env, Sleep, Touch, Exit, Crash };
 
 struct Step {
     Step(Op o = Op::Start, uint32_t x = 0, uint32_t y = 0) : op(o), a(x), b(y) {}
@@ -125,6 +126,9 @@ bool ParseStep(std::string_view word, Step* step) {
     } else if ((name == "text" || name == "textw" || name == "write") && hasArg) {
         *step = {name == "text" ? Op::Text : name == "textw" ? Op::TextW : Op::Write};
         if (!Unescape(arg, &step->text)) return false;
+    } else if (name == "env" && !arg.empty()) {
+        *step = {Op::Env};
+        step->text = std::string(arg);
     } else if (name == "touch" && !arg.empty()) {
         *step = {Op::Touch};
         step->text = std::string(arg);
@@ -218,6 +222,13 @@ int main(int argc, char** argv) {
             std::fwrite(s.text.data(), 1, s.text.size(), stdout);
             std::fflush(stdout);
             break;
+        case Op::Env: {
+            const char* v = std::getenv(s.text.c_str());
+            const std::string line = s.text + (v ? "=" + std::string(v) : std::string(" unset")) + "\n";
+            std::fwrite(line.data(), 1, line.size(), stdout);
+            std::fflush(stdout);
+            break;
+        }
         case Op::Sleep: std::this_thread::sleep_for(std::chrono::milliseconds(s.a)); break;
         case Op::Touch:
             if (!Touch(s.text)) {

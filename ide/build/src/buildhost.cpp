@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <poll.h>
+
 #include "chipinfo/chipinfo.h"
 #include "project/project.h"
 #include "project/projecthost.h"
@@ -11,6 +13,12 @@ namespace build {
 chipinfo::CChipInfo& BuildHost::Chip() { return chipinfo::TheChipInfo(); }
 
 void BuildHost::AppendOutputText(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+
+void BuildHost::WaitForMessages(int wakeFd, int timeoutMs) {
+    pollfd p{wakeFd, POLLIN, 0};
+    ::poll(&p, 1, timeoutMs);
+    PumpMessages();
+}
 
 void BuildHost::DebugOutput(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
 

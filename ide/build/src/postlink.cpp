@@ -196,10 +196,10 @@ int RunDownloadPhase(CQBuilder& b) {
     }
     if (!host.EmulatorConnected() && !host.AdapterConnected()) {
         host.AppendOutputText("Warning:Unable to connect to Varnel ICE.");
-        if (host.Requested().download) host.SetCommandLineExitStatus(5);
+        if (b.m_request.asked.download) host.SetCommandLineExitStatus(5);
         return 0;
     }
-    const CommandLineRequest asked = host.Requested();
+    const CommandLineRequest& asked = b.m_request.asked;
     const std::string& voltage = asked.programVoltage;
     bool applies = (!asked.build && !asked.silence) || asked.download || !voltage.empty();
     if (!applies) return 0;

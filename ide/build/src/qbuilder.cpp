@@ -203,21 +203,17 @@ int CQBuilder::RunCommands(bool rebuildAll) {
 }
 
 int CQBuilder::RunBuild(bool rebuildAll) {
-    std::string old = GetEnv("QXLIB");
-    bool hadLib = std::getenv("QXLIB") != nullptr;
-    std::string lib = old;
+    // The linker looks for libraries along QXLIB: the project's folder after the user's own.
+    std::string lib = GetEnv("QXLIB");
     if (!lib.empty() && lib.back() != ';') lib += ';';
     lib += plat::DirOf(Project().GetFilePath()) + ";";
     if (Project().m_nBuildMode == 1) DeleteFileForce(Project().GetOutputFilePath("DBG"));
     m_hMainWnd = Host().MainWindow();
-    ::setenv("QXLIB", lib.c_str(), 1);
+    m_toolEnv = {{"QXLIB", lib}};
     // The tools read the sources the engine may be reading; its result does not stop the build.
     StopIntelliSense();
     int result = RunCommands(rebuildAll);
-    if (hadLib)
-        ::setenv("QXLIB", old.c_str(), 1);
-    else
-        ::unsetenv("QXLIB");
+    m_toolEnv.clear();
     if (result) return 1;
     if (ChipHasBootArea(Chip()) || Project().m_wFIFOSize != 0) RestoreChipFolderVar();
     return 0;

@@ -11,6 +11,10 @@
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include "build/buildenv.h"
 #include "text/longlines.h"
 #include "build/buildhost.h"
@@ -33,7 +37,33 @@ namespace {
 std::atomic<bool> g_cancel{false};
 std::atomic<int> g_timeLimitMs{40000};
 
-constexpr int kPollMs = 20;
+// The wake-up of the UI thread while a tool runs: readable when the worker has text for it, when
+// the worker has ended and when a cancel was asked for (from any thread).
+class Wakeup {
+public:
+    Wakeup() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~Wakeup() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Wakeup(const Wakeup&) = delete;
+    Wakeup& operator=(const Wakeup&) = delete;
+    int fd() const { return fd_; }
+    void Raise() const {
+        const uint64_t one = 1;
+        if (fd_ >= 0) (void)!::write(fd_, &one, sizeof one);
+    }
+    void Drain() const {
+        uint64_t n = 0;
+        if (fd_ >= 0) (void)!::read(fd_, &n, sizeof n);
+    }
+
+private:
+    int fd_;
+};
+
+// The wake-up of the command that runs now, for CancelBuild.
+std::mutex g_activeMutex;
+const Wakeup* g_active = nullptr;
 
 // The program to start: a path is taken as given (matched without regard to case), a bare name
 // only from the current folder, as the system's process start does; never along PATH.
@@ -91,22 +121,32 @@ void DeliverToolText(BuildHost& host, const std::string& text) {
 }
 
 // The hand-over from the worker to the UI thread: the worker waits until its text was written,
-// as a synchronously sent message does.
+// as a synchronously sent message does. Each text and the worker's end raise the wake-up the UI
+// thread waits on beside its window messages.
 class OutputChannel {
 public:
-    explicit OutputChannel(BuildHost& host) : host_(host) {}
+    explicit OutputChannel(BuildHost& host) : host_(host) {
+        std::lock_guard lock(g_activeMutex);
+        outer_ = g_active;
+        g_active = &wake_;
+    }
+    ~OutputChannel() {
+        std::lock_guard lock(g_activeMutex);
+        g_active = outer_;
+    }
+    int wakeFd() const { return wake_.fd(); }
     void Send(const std::string& text) {
         std::unique_lock lock(mutex_);
         queue_.push_back(text);
         ++sent_;
         uint64_t mine = sent_;
-        ready_.notify_all();
+        wake_.Raise();
         done_.wait(lock, [&] { return handled_ >= mine || abandoned_; });
     }
-    // On the UI thread: waits up to ms for a text or the worker's end; delivers what came.
-    void Serve(int ms, const std::atomic<bool>& finished) {
+    // On the UI thread: delivers the texts that came.
+    void Serve() {
+        wake_.Drain();
         std::unique_lock lock(mutex_);
-        ready_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return !queue_.empty() || finished.load(); });
         while (!queue_.empty()) {
             std::string text = std::move(queue_.front());
             queue_.pop_front();
@@ -117,10 +157,7 @@ public:
             done_.notify_all();
         }
     }
-    void WakeUp() {
-        std::lock_guard lock(mutex_);
-        ready_.notify_all();
-    }
+    void WakeUp() { wake_.Raise(); }
     // The UI thread stops serving: a waiting worker goes on without its text being written.
     void Abandon() {
         std::lock_guard lock(mutex_);
@@ -131,8 +168,10 @@ public:
 
 private:
     BuildHost& host_;
+    Wakeup wake_;
+    const Wakeup* outer_ = nullptr;  // a command that runs around this one (a nested build)
     std::mutex mutex_;
-    std::condition_variable ready_, done_;
+    std::condition_variable done_;
     std::deque<std::string> queue_;
     uint64_t sent_ = 0, handled_ = 0;
     bool abandoned_ = false;
@@ -145,38 +184,39 @@ long long NowMs() {
 
 enum class Wait { Ended, TimedOut, Cancelled };
 
-// Runs one command on a worker thread and serves its output until it ends, its time is up or the
-// build is cancelled; the tool's exit code in `code`.
-Wait RunOnWorker(BuildHost& host, const QBUILDCMDLINE& command, int* code) {
+// Runs one command on a worker thread and serves its output and the window's messages until it
+// ends, its time is up or the build is cancelled; the tool's exit code in `code`. The UI thread
+// sleeps until one of those happens.
+Wait RunOnWorker(BuildHost& host, const QBUILDCMDLINE& command, const ToolEnvironment& env, int* code) {
     OutputChannel channel(host);
     std::atomic<bool> finished{false};
     std::atomic<bool> stop{false};
     int result = -1;
     std::thread worker([&] {
-        result = ToolWorkerProc(command, [&](const std::string& text) { channel.Send(text); }, &stop);
+        result = ToolWorkerProc(command, [&](const std::string& text) { channel.Send(text); }, &stop, env);
         finished = true;
         channel.WakeUp();
     });
     const long long deadline = NowMs() + g_timeLimitMs.load();
     Wait outcome = Wait::Ended;
-    while (!finished) {
-        channel.Serve(kPollMs, finished);
-        host.PumpMessages();
+    for (;;) {
+        channel.Serve();
+        if (finished) break;
         if (!host.HasMainWindow()) std::_Exit(0);  // the IDE is being closed
         if (g_cancel.load()) {
             outcome = Wait::Cancelled;
             break;
         }
-        if (NowMs() > deadline) {
+        const long long left = deadline - NowMs();
+        if (left < 0) {
             outcome = Wait::TimedOut;
             break;
         }
+        host.WaitForMessages(channel.wakeFd(), static_cast<int>(std::min<long long>(left + 1, INT32_MAX)));
     }
     if (outcome != Wait::Ended) {
         stop = true;
         channel.Abandon();
-    } else {
-        channel.Serve(0, finished);  // the last text, sent just before the worker ended
     }
     worker.join();
     *code = result;
@@ -203,17 +243,22 @@ std::string FormatBuildErrorText(int code, const std::string& insert) {
     return head + plat::FormatMessageText(kTexts[code - 1001], {named});
 }
 
-void CancelBuild() { g_cancel = true; }
+void CancelBuild() {
+    g_cancel = true;
+    std::lock_guard lock(g_activeMutex);
+    if (g_active) g_active->Raise();
+}
 void SetToolTimeLimit(int milliseconds) { g_timeLimitMs = milliseconds > 0 ? milliseconds : 40000; }
 int ToolTimeLimit() { return g_timeLimitMs.load(); }
 
 int ToolWorkerProc(const QBUILDCMDLINE& command, const std::function<void(const std::string&)>& deliver,
-                   const std::atomic<bool>* stop) {
+                   const std::atomic<bool>* stop, const ToolEnvironment& env) {
     std::string program = ResolveToolPath(command.toolPath);
     if (program.empty()) return -1;
     std::string args = ArgumentText(command.commandLine);
     plat::SpawnOptions spawn;
     spawn.mergeStderr = true;
+    spawn.env = env;
     plat::PassCommandText(spawn, args);
     plat::Process child;
     if (!child.Start(plat::CommandTextArgv(program, args), spawn)) {
@@ -263,7 +308,7 @@ int RunToolCommands(CQBuilder& builder, bool rebuildAll) {
                                                   l.path.c_str(), l.line, l.lengthBytes, text::kLongLineLimitBytes));
         return 0;
     }
-    const CommandLineRequest asked = host.Requested();
+    const CommandLineRequest& asked = builder.m_request.asked;
     bool downloadOnly = !asked.build && (asked.silence || asked.download || !asked.programVoltage.empty());
     if (downloadOnly) return RunDownloadPhase(builder);
 
@@ -273,7 +318,7 @@ int RunToolCommands(CQBuilder& builder, bool rebuildAll) {
         if (!command.message.empty()) SendBuildOutputLine(host, command.message);
         int code = -1;
         const int errorsBefore = host.ErrorLinesShown();
-        Wait w = RunOnWorker(host, command, &code);
+        Wait w = RunOnWorker(host, command, builder.m_toolEnv, &code);
         if (w == Wait::TimedOut) {
             host.AppendOutputText(FormatBuildErrorText(1004));
             return 0;

@@ -48,12 +48,6 @@ public:
     int32_t IceConnectionKind() override { return iceKind; }
     int32_t AdapterState() override { return adapterState; }
     std::string AdapterErrorText() override { return adapterError; }
-    build::CommandLineRequest Requested() override {
-        build::CommandLineRequest asked;
-        asked.build = cmdBuild;
-        asked.download = cmdDownload;
-        return asked;
-    }
     void SetCommandLineExitStatus(int status) override { exitStatus = status; }
     int OpenDocumentEncoding(const std::string& path) override {
         auto it = openKinds.find(path);
@@ -74,7 +68,6 @@ public:
     int32_t iceKind = 0;
     int32_t adapterState = 0;
     std::string adapterError;
-    bool cmdBuild = false, cmdDownload = false;
     int exitStatus = 0;
 };
 

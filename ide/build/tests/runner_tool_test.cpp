@@ -11,6 +11,7 @@
 #include "build/vendor.h"
 #include "buildfixture.h"
 #include "platform/fs.h"
+#include "platform/paths.h"
 #include "project/workspace.h"
 #include "testing/toolsink.h"
 
@@ -148,6 +149,22 @@ TEST_F(Runner, ToolLinesArriveWholeAndInOrder) {
     for (const auto& l : host.output)
         if (std::find(expect.begin(), expect.end(), l) != expect.end()) got.push_back(l);
     EXPECT_EQ(got, expect) << Output();
+}
+
+TEST_F(Runner, EachToolFindsTheProjectFolderAlongQxlibWhileTheIdeKeepsItsOwn) {
+    bltest::ScopedEnv lib("QXLIB", "/user/lib");
+    CQBuilder b(host, &p, &chip);
+    b.m_commands.assign({Fake("env:QXLIB"), Fake("env:QXLIB")});
+    EXPECT_EQ(b.RunBuild(true), 1) << Output();
+    const std::string expect = "QXLIB=/user/lib;" + plat::DirOf(p.GetFilePath()) + ";";
+    EXPECT_EQ(std::count(host.output.begin(), host.output.end(), expect), 2) << Output();
+    ASSERT_NE(std::getenv("QXLIB"), nullptr);
+    EXPECT_STREQ(std::getenv("QXLIB"), "/user/lib");
+    // The next build starts from the user's value again.
+    b.m_commands.assign({Fake("env:QXLIB")});
+    host.output.clear();
+    EXPECT_EQ(b.RunBuild(true), 1);
+    EXPECT_EQ(std::count(host.output.begin(), host.output.end(), expect), 1) << Output();
 }
 
 TEST_F(Runner, FailingOrMissingToolStopsTheBuild) {
@@ -293,8 +310,8 @@ TEST_F(Runner, DownloadPhaseGates) {
         host.iceKind = c.iceKind;
         host.adapterState = c.adapterState;
         host.adapterError = "link lost";
-        host.cmdDownload = c.download;
         CQBuilder b(host, &p, &chip);
+        b.m_request.asked.download = c.download;
         if (c.lines) b.m_downloadLines.push_back("/HIDE=00000000 /OID=00000000 /CHKDLL=0 /MCU=QX48C10 \"x.tsk\"");
         EXPECT_EQ(RunDownloadPhase(b), c.result);
         if (c.line.empty())

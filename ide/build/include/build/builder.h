@@ -13,7 +13,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "build/buildhost.h"
 
 namespace project {
 class CQXIdeProject;
@@ -25,8 +28,6 @@ class CChipInfo;
 
 namespace build {
 
-class BuildHost;
-
 // What one Build makes: one C source compiled, one assembly source assembled, the whole project,
 // one constant-data source compiled. The tool located for a kind is the compiler, the assembler,
 // the build-script runner and the constant-file compiler.
@@ -34,6 +35,15 @@ enum class BuildJob : int { kCompile = 0, kAssemble = 1, kProject = 2, kConstFil
 
 // The output pane's line when the C source intelligence engine does not stop for a build.
 inline constexpr const char* kIntelliSenseNotStopped = "Internal error::failed to stop IntelliSense";
+
+// One build as it was asked for, from the menu or the IDE's command line: made once by the
+// caller and kept by the builder for every step of the build.
+struct BuildRequest {
+    BuildJob job = BuildJob::kProject;
+    bool rebuildAll = false;
+    std::string file;          // the source of a compile, an assemble or a constant-file compile
+    CommandLineRequest asked;  // what the command line asked for (nothing for the menu's build)
+};
 
 // One tool run of the command list.
 struct QBUILDCMDLINE {
@@ -44,6 +54,10 @@ struct QBUILDCMDLINE {
     std::string message;      // written into the output pane before the command starts
     bool operator==(const QBUILDCMDLINE&) const = default;
 };
+
+// Names and values added to the environment of each tool a build starts, in order (a later
+// pair wins); the IDE's own environment is left as it is.
+using ToolEnvironment = std::vector<std::pair<std::string, std::string>>;
 
 // The two lists of one build: the tool commands in the order they run, and the downloader
 // argument lines queued for its BOT files, handled after the last command. Both start empty.
@@ -64,6 +78,11 @@ public:
     virtual void Clean(bool all);
     virtual int PrepareCommands() { return 0; }
     virtual int Build(BuildJob /*job*/, bool /*rebuildAll*/, const std::string& /*file*/) { return 0; }
+    // The build the request asks for; the request is kept in m_request for the build's steps.
+    int Perform(const BuildRequest& request) {
+        m_request = request;
+        return Build(request.job, request.rebuildAll, request.file);
+    }
     virtual int LocateTool(BuildJob /*job*/, std::string* /*name*/) { return 0; }
     void Reserved() {}
 
@@ -85,6 +104,7 @@ public:
     std::string m_strToolPath;
     std::string m_strMakeFile;
     std::vector<std::string> m_tempFiles;
+    BuildRequest m_request;
 
 protected:
     int AppendStamp(const std::string& record);
@@ -195,6 +215,9 @@ public:
     // The preparation steps and the runner name the two lists directly.
     std::list<QBUILDCMDLINE>& m_commands = m_cmdList.m_listCommands;
     std::list<std::string>& m_downloadLines = m_cmdList.m_listDownload;
+    // What each tool of the build finds in its environment beside the IDE's (QXLIB with the
+    // project's folder during a project build).
+    ToolEnvironment m_toolEnv;
     int m_bScriptAll = 0;
     int m_bVoiceCopied = 0;
     int m_nEvConvert = 0;

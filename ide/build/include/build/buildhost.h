@@ -53,9 +53,6 @@ public:
     virtual bool ReadIdVer(std::array<uint8_t, 8>* /*bytes*/) { return false; }
     virtual int32_t TargetPortKind() { return 0; }
 
-    // What the IDE's command line asked for (nothing when the IDE was not started to build).
-    virtual CommandLineRequest Requested() { return {}; }
-
     // The chip list: a chip's configuration text ("" when not listed; an EV chip's holds '/'),
     // and the target chips of the EV chip.
     virtual std::string FindMcuCfgByName(const std::string& /*chip*/) { return {}; }
@@ -73,6 +70,10 @@ public:
 
     // While a tool runs the UI thread keeps serving its window messages through this.
     virtual void PumpMessages() {}
+    // While a tool runs the UI thread sleeps here until `wakeFd` is readable (the tool's text or
+    // its end), a message for the window came or timeoutMs passed, and serves what came. This
+    // one waits on `wakeFd` alone, then calls PumpMessages.
+    virtual void WaitForMessages(int wakeFd, int timeoutMs);
     // False once the application has no main window (it is being closed).
     virtual bool HasMainWindow() { return true; }
 

@@ -23,9 +23,10 @@ int RunToolCommands(CQBuilder& builder, bool rebuildAll);
 // Runs one command and delivers its output through `deliver` (called on the worker thread, once
 // per forwarded block, which ends in a line feed except for the last one). The tool's exit code;
 // -1 when the process could not be started. A raised `stop` ends the tool's whole process group;
-// the result is then its exit status after the signal.
+// the result is then its exit status after the signal. `env` is added to the tool's environment
+// (ours is left as it is).
 int ToolWorkerProc(const QBUILDCMDLINE& command, const std::function<void(const std::string&)>& deliver,
-                   const std::atomic<bool>* stop = nullptr);
+                   const std::atomic<bool>* stop = nullptr, const ToolEnvironment& env = {});
 
 // Ends the command that is running (and its process group) and fails the build; callable from any
 // thread. A request made while no build runs is dropped by the next build's start.

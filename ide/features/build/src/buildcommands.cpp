@@ -121,6 +121,16 @@ std::string BuildFolderLockName(const std::string& folder) {
 
 namespace {
 
+// What the IDE's command line asked of this run, for the builder (nothing when it was started
+// without a build).
+build::CommandLineRequest AskedBy(const IdeCommandLine& line) {
+    const double v = line.m_dVoltage;
+    return {.build = line.m_buildKind != BuildKind::kNone,
+            .silence = line.m_bSilent != 0,
+            .download = line.m_bProgram != 0,
+            .programVoltage = v == 3.0 ? "3V" : v == 5.0 ? "5V" : ""};
+}
+
 bool IsTridentInstalled(const std::string& iniPath) {
     std::string path = plat::ini::GetString(iniPath, "Trident", "COMPILER", {}, 260);
     std::erase(path, '"');
@@ -264,7 +274,7 @@ void BuildCommands::OnBuildCompile() {
         services_->buildState->InvalidateBuild();
         if (job == BuildJob::kCompile) services_->output->AppendOutputText("Compiling...");
         if (job == BuildJob::kAssemble) services_->output->AppendOutputText("Assembling...");
-        if (!builder_->Build(*job, false, path)) {
+        if (!builder_->Perform({*job, false, path, AskedBy(services_->session->CommandLine())})) {
             DeleteBuilder();
             return;
         }
@@ -395,9 +405,9 @@ void BuildCommands::BuildProject(bool rebuild) {
             QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     if (rebuild) builder_->Clean(true);
-    int ok = builder_->Build(build::BuildJob::kProject, rebuild, {});
+    int ok = builder_->Perform({build::BuildJob::kProject, rebuild, {}, AskedBy(line)});
     if (w == plat::NamedMutex::Wait::Acquired) folderLock.Unlock();
-    const bool byHand = !services_->session->CommandLine().IsCommandLineMode();
+    const bool byHand = !line.IsCommandLineMode();
     if (ok && byHand) {
         services_->buildState->BuildSucceeded();
     }

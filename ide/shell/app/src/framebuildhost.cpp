@@ -1,6 +1,8 @@
 // The host through which the builders reach the main window: the project and its chip, the
-// Output pane, the connection, the programming tools and what the command line asked for.
+// Output pane, the connection, the programming tools and the command line's exit status.
 #include <QApplication>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include "build/buildhost.h"
 #include "buildfeature/buildcommands.h"
@@ -57,13 +59,6 @@ public:
     void DownloaderMessage(uint32_t dwData, std::string_view bytes) override {
         ShowToolMessageText(frame_->Features().Receiver(), dwData, bytes);
     }
-    build::CommandLineRequest Requested() override {
-        const double v = request_.m_dVoltage;
-        return {.build = request_.m_buildKind != BuildKind::kNone,
-                .silence = request_.m_bSilent != 0,
-                .download = request_.m_bProgram != 0,
-                .programVoltage = v == 3.0 ? "3V" : v == 5.0 ? "5V" : ""};
-    }
     bool OwnBrand() override { return shellapp::OwnBrand(); }
     void SetCommandLineExitStatus(int status) override { request_.SetExitCode(status); }
     int ErrorLinesShown() override {
@@ -75,6 +70,15 @@ public:
         return errors;
     }
     void PumpMessages() override { QApplication::processEvents(QEventLoop::AllEvents, 20); }
+    // The event loop sleeps until the tool's text or end, a window message (the channel's own
+    // notifiers), the user or the time limit wakes it.
+    void WaitForMessages(int wakeFd, int timeoutMs) override {
+        QSocketNotifier wake(wakeFd, QSocketNotifier::Read);
+        QTimer limit;
+        limit.setSingleShot(true);
+        limit.start(timeoutMs);
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     int OpenDocumentEncoding(const std::string& path) override { return frame_->Features().Sources().IsSourceOpen(path) ? 0 : -1; }
     std::string DownloadEepromData(bool emulated, const std::string&) override {
         return DownloadEepromSilently(frame_->Services(), emulated);
