@@ -215,7 +215,7 @@ void csperror(const char* message);
 %}
 
 %define api.prefix {csp}
-%define api.value.type {csense::fe::SemVal}
+%define api.value.type {csense::fe::SemRef}
 // An attribute's argument that is one name is read as the name, not as an expression; a pointer
 // list followed by an error is read as a declarator's.
 %expect 2
@@ -249,13 +249,15 @@ void csperror(const char* message);
 %%
 
 translation_union
-    : %empty
+    : %empty { $$ = SemVal{}; }
     | external_declarations
     ;
 
+// After each declaration at file scope only the lookahead token's value lives on: the values of
+// the declaration's tokens and constructs go with the arena's reset.
 external_declarations
-    : external_declaration
-    | external_declarations external_declaration
+    : external_declaration                          { KeepOnlySemVal(cspchar != CSPEMPTY ? &csplval : nullptr); $$ = SemVal{}; }
+    | external_declarations external_declaration    { KeepOnlySemVal(cspchar != CSPEMPTY ? &csplval : nullptr); $$ = SemVal{}; }
     ;
 
 external_declaration
@@ -273,29 +275,29 @@ datadecl
 datadecl_no_error
     : declspecs endDeclSpec initdecls ';'
     | declspecs endDeclSpec initdecls error         { DropPending(); CheckDeclarationEnd($3, cspchar); }
-    | declspecs endDeclSpec ';'                     { CheckEmptyDeclaration(*$1.specs, $3.span); }
+    | declspecs endDeclSpec ';'                     { CheckEmptyDeclaration(*$1->specs, $3->span); }
     ;
 
 declspecs
     : declspec
-        {
-            CheckFirstDeclSpec(*$$.specs);
-            SaveCurrentDeclSpecs(*$$.specs);
+        { $$ = *$1;
+            CheckFirstDeclSpec(*$$->specs);
+            SaveCurrentDeclSpecs(*$$->specs);
             Specifiers().inSpecs = true;
         }
     | declspecs declspec
-        {
-            MergeDeclSpec(*$2.specs, *$$.specs);
-            if (SpanIsUnset($$.specs->span)) $$.specs->span = $2.specs->span;
-            else if (!SpanIsUnset($2.specs->span)) $$.specs->span = Join($$.specs->span, $2.specs->span);
-            $$.span = Join($1.span, $2.span);
-            SaveCurrentDeclSpecs(*$$.specs);
+        { $$ = *$1;
+            MergeDeclSpec(*$2->specs, *$$->specs);
+            if (SpanIsUnset($$->specs->span)) $$->specs->span = $2->specs->span;
+            else if (!SpanIsUnset($2->specs->span)) $$->specs->span = Join($$->specs->span, $2->specs->span);
+            $$->span = Join($1->span, $2->span);
+            SaveCurrentDeclSpecs(*$$->specs);
             Specifiers().inSpecs = true;
         }
     ;
 
 endDeclSpec
-    : %empty    { Specifiers().inSpecs = false; }
+    : %empty    { $$ = SemVal{}; Specifiers().inSpecs = false; }
     ;
 
 declspec
@@ -303,7 +305,7 @@ declspec
     | type_spec
     | type_qual
     | function_specifier
-    | V3_attribute      { AttrList* a = $1.attrs; $$.specs = NewDeclSpecs(SourceSpan{}); $$.specs->attrs = a; }
+    | V3_attribute      { $$ = *$1; AttrList* a = $1->attrs; $$->specs = NewDeclSpecs(SourceSpan{}); $$->specs->attrs = a; }
     ;
 
 storage_spec
@@ -321,26 +323,26 @@ type_spec
     | LFLOAT    { $$ = DataType($1, Basic().floatType); }
     | LDOUBLE   { $$ = DataType($1, Basic().doubleType); }
     | BIT       { $$ = DataType($1, Basic().charType); }
-    | GCCBOOL   { CheckBoolKeyword($1.span); $$ = DataType($1, Basic().charType); }
+    | GCCBOOL   { $$ = *$1; CheckBoolKeyword($1->span); $$ = DataType($1, Basic().charType); }
     | LSHORT    { $$ = Spec($1, &DeclSpecs::size); }
     | LLONG     { $$ = Spec($1, &DeclSpecs::size); }
     | SIGNED    { $$ = Spec($1, &DeclSpecs::sign); }
     | LUNSIGNED { $$ = Spec($1, &DeclSpecs::sign); }
-    | struct_or_union_spec  { $$ = DataType($1, $1.type, TagName($1.type)); $$.specs->dataType.code = STRUCT; }
-    | enum_spec             { $$ = DataType($1, $1.type, TagName($1.type)); $$.specs->dataType.code = ENUM; }
+    | struct_or_union_spec  { $$ = DataType($1, $1->type, TagName($1->type)); $$->specs->dataType.code = STRUCT; }
+    | enum_spec             { $$ = DataType($1, $1->type, TagName($1->type)); $$->specs->dataType.code = ENUM; }
     | TYPE_NAME
         {
-            $$ = DataType($1, nullptr, $1.name);
-            $$.specs->dataType.code = IDENTIFIER;
-            $$.specs->dataType.typedefSym = VisibleTypedef($1.name);
+            $$ = DataType($1, nullptr, $1->name);
+            $$->specs->dataType.code = IDENTIFIER;
+            $$->specs->dataType.typedefSym = VisibleTypedef($1->name);
         }
     ;
 
 type_quals
-    : type_qual                 { $$.ops = QualifierOp($1); }
-    | type_quals type_qual      { $$.ops = AppendTypeOps($1.ops, QualifierOp($2)); }
-    | V3_attribute              { $$.ops = nullptr; }
-    | type_quals V3_attribute   { $$.ops = $1.ops; }
+    : type_qual                 { $$ = *$1; $$->ops = QualifierOp($1); }
+    | type_quals type_qual      { $$ = *$1; $$->ops = AppendTypeOps($1->ops, QualifierOp($2)); }
+    | V3_attribute              { $$ = *$1; $$->ops = nullptr; }
+    | type_quals V3_attribute   { $$ = *$1; $$->ops = $1->ops; }
     ;
 
 type_qual
@@ -359,52 +361,52 @@ attributes
 
 V2_attribute
     : ATADDR constant_expr
-        {
-            $$.attrs = NewAttrList();
-            $$.attrs->push_back({InternString("@"), Join($1.span, $2.span)});
-            $$.span = Join($1.span, $2.span);
+        { $$ = *$1;
+            $$->attrs = NewAttrList();
+            $$->attrs->push_back({InternString("@"), Join($1->span, $2->span)});
+            $$->span = Join($1->span, $2->span);
         }
-    | ATADDR error expect_const_expr ';'    { $$.attrs = nullptr; PutBack(); }
-    | ATADDR error expect_const_expr '}'    { $$.attrs = nullptr; PutBack(); }
+    | ATADDR error expect_const_expr ';'    { $$ = *$1; $$->attrs = nullptr; PutBack(); }
+    | ATADDR error expect_const_expr '}'    { $$ = *$1; $$->attrs = nullptr; PutBack(); }
     ;
 
 V3_attributes
     : V3_attribute
     | V3_attributes V3_attribute
-        {
-            if (!$1.attrs) $$.attrs = $2.attrs;
-            else if ($2.attrs) $$.attrs->insert($$.attrs->end(), $2.attrs->begin(), $2.attrs->end());
+        { $$ = *$1;
+            if (!$1->attrs) $$->attrs = $2->attrs;
+            else if ($2->attrs) $$->attrs->insert($$->attrs->end(), $2->attrs->begin(), $2->attrs->end());
         }
     ;
 
 V3_attribute
-    : ATTRIBUTE '(' '(' attribs ')' ')'                 { $$.attrs = $4.attrs; }
-    | ATTRIBUTE error expect_lbrack '(' '(' attribs ')' ')'     { $$.attrs = nullptr; }
-    | ATTRIBUTE error expect_lbrack ';'                 { $$.attrs = nullptr; PutBack(); }
-    | ATTRIBUTE '(' error expect_lbrack '(' attribs ')' ')'     { $$.attrs = nullptr; }
-    | ATTRIBUTE '(' '(' attribs ')' error expect_rbrack ')'     { $$.attrs = nullptr; }
-    | ATTRIBUTE '(' '(' attribs ')' error expect_rbrack ';'     { $$.attrs = nullptr; PutBack(); }
-    | ATTRIBUTE error expect_lbrack '}'                 { $$.attrs = nullptr; PutBackInBody(); }
-    | ATTRIBUTE '(' error expect_lbrack ';'             { $$.attrs = nullptr; PutBack(); }
-    | ATTRIBUTE '(' error expect_lbrack '}'             { $$.attrs = nullptr; PutBackInBody(); }
-    | ATTRIBUTE '(' '(' attribs ')' error expect_rbrack '}'     { $$.attrs = nullptr; PutBackInBody(); }
+    : ATTRIBUTE '(' '(' attribs ')' ')'                 { $$ = *$1; $$->attrs = $4->attrs; }
+    | ATTRIBUTE error expect_lbrack '(' '(' attribs ')' ')'     { $$ = *$1; $$->attrs = nullptr; }
+    | ATTRIBUTE error expect_lbrack ';'                 { $$ = *$1; $$->attrs = nullptr; PutBack(); }
+    | ATTRIBUTE '(' error expect_lbrack '(' attribs ')' ')'     { $$ = *$1; $$->attrs = nullptr; }
+    | ATTRIBUTE '(' '(' attribs ')' error expect_rbrack ')'     { $$ = *$1; $$->attrs = nullptr; }
+    | ATTRIBUTE '(' '(' attribs ')' error expect_rbrack ';'     { $$ = *$1; $$->attrs = nullptr; PutBack(); }
+    | ATTRIBUTE error expect_lbrack '}'                 { $$ = *$1; $$->attrs = nullptr; PutBackInBody(); }
+    | ATTRIBUTE '(' error expect_lbrack ';'             { $$ = *$1; $$->attrs = nullptr; PutBack(); }
+    | ATTRIBUTE '(' error expect_lbrack '}'             { $$ = *$1; $$->attrs = nullptr; PutBackInBody(); }
+    | ATTRIBUTE '(' '(' attribs ')' error expect_rbrack '}'     { $$ = *$1; $$->attrs = nullptr; PutBackInBody(); }
     ;
 
 attribs
     : attrib
-        {
-            const char* word = $1.name;
-            SourceSpan at = $1.span;
-            $$.attrs = NewAttrList();
-            if (word) $$.attrs->push_back({word, at});
+        { $$ = *$1;
+            const char* word = $1->name;
+            SourceSpan at = $1->span;
+            $$->attrs = NewAttrList();
+            if (word) $$->attrs->push_back({word, at});
         }
-    | attribs ',' attrib    { if ($3.name) $$.attrs->push_back({$3.name, $3.span}); }
+    | attribs ',' attrib    { $$ = *$1; if ($3->name) $$->attrs->push_back({$3->name, $3->span}); }
     ;
 
 attrib
     : %empty                                    { $$ = SemVal{}; }
-    | any_word '(' expression ')'               { $$.span = Join($1.span, $4.span); }
-    | any_word '(' IDENTIFIER ')'               { $$.span = Join($1.span, $4.span); }
+    | any_word '(' expression ')'               { $$ = *$1; $$->span = Join($1->span, $4->span); }
+    | any_word '(' IDENTIFIER ')'               { $$ = *$1; $$->span = Join($1->span, $4->span); }
     | any_word
     | any_word '(' error expect_expr_error ')'  { $$ = SemVal{}; }
     | error v3_attrib_error ','     { $$ = SemVal{}; PutBack(); }
@@ -422,38 +424,38 @@ any_word
 
 initdecls
     : initdecl
-    | initdecls ',' initdecl    { $$ = $3; $$.span = Join($1.span, $3.span); }
+    | initdecls ',' initdecl    { $$ = *$3; $$->span = Join($1->span, $3->span); }
     ;
 
 set_attri_flag
-    : %empty    { gDeclaratorAttrs = $0.attrs; $$ = $-1; }
+    : %empty    { $$ = SemVal{}; gDeclaratorAttrs = $0->attrs; $$ = *$-1; }
     ;
 
 // The name is declared before its initializer is read, which may use it.
 init_expr_env
-    : %empty    { BeginInitializer(Declare($-1, true, TakeDeclaratorAttrs())); }
+    : %empty    { $$ = SemVal{}; BeginInitializer(Declare($-1, true, TakeDeclaratorAttrs())); }
     ;
 
 initdecl
     : declarator                                    { Declare($1); }
-    | declarator attributes                         { Declare($1, false, $2.attrs); CheckAttributes($1, $2); }
+    | declarator attributes                         { Declare($1, false, $2->attrs); CheckAttributes($1, $2); }
     | declarator '=' init_expr_env initializer
-        {
+        { $$ = *$1;
             if (InParameterList()) NoteParameterInitializer(FirstInitializer($4));
             else CheckInitializedDeclaration(FirstInitializer($4));
-            $$.span = Join($1.span, $4.span);
+            $$->span = Join($1->span, $4->span);
         }
     | declarator attributes set_attri_flag '=' init_expr_env initializer
-        {
+        { $$ = *$1;
             if (InParameterList()) NoteParameterInitializer(FirstInitializer($6));
             else CheckInitializedDeclaration(FirstInitializer($6));
             CheckAttributes($1, $2);
-            $$.span = Join($1.span, $6.span);
+            $$->span = Join($1->span, $6->span);
         }
     ;
 
 declarator
-    : declarator_no_error           { $$.bare = false; }
+    : declarator_no_error           { $$ = *$1; $$->bare = false; }
     | error expect_id ';'           { $$ = SemVal{}; PutBack(); }
     | error expect_id '='           { $$ = SemVal{}; PutBack(); }
     | error expect_id '}'           { $$ = SemVal{}; }
@@ -461,52 +463,52 @@ declarator
 
 declarator_no_error
     : direct_decl suffix_decls
-        {
-            $$.span = Join($1.span, $2.span);
-            $$.bare = true;
-            $$.outer = $1.outer ? $1.outer : $2.outer;
-            $$.ops = AppendTypeOps($2.ops, $1.ops);
+        { $$ = *$1;
+            $$->span = Join($1->span, $2->span);
+            $$->bare = true;
+            $$->outer = $1->outer ? $1->outer : $2->outer;
+            $$->ops = AppendTypeOps($2->ops, $1->ops);
         }
     | pointers direct_decl suffix_decls
         {
-            $$ = $2;
-            $$.span = Join($1.span, Join($2.span, $3.span));
-            $$.bare = true;
-            $$.outer = $2.outer ? $2.outer : $3.outer ? $3.outer : '*';
-            $$.pointer = true;
-            $$.ops = AppendTypeOps($1.ops, AppendTypeOps($3.ops, $2.ops));
+            $$ = *$2;
+            $$->span = Join($1->span, Join($2->span, $3->span));
+            $$->bare = true;
+            $$->outer = $2->outer ? $2->outer : $3->outer ? $3->outer : '*';
+            $$->pointer = true;
+            $$->ops = AppendTypeOps($1->ops, AppendTypeOps($3->ops, $2->ops));
         }
-    | pointers error expect_id ';'          { $$ = SemVal{}; $$.bare = true; PutBack(); }
-    | pointers error expect_id '='          { $$ = SemVal{}; $$.bare = true; PutBack(); }
-    | pointers error expect_id '}'          { $$ = SemVal{}; $$.bare = true; PutBackInBody(); }
+    | pointers error expect_id ';'          { $$ = SemVal{}; $$->bare = true; PutBack(); }
+    | pointers error expect_id '='          { $$ = SemVal{}; $$->bare = true; PutBack(); }
+    | pointers error expect_id '}'          { $$ = SemVal{}; $$->bare = true; PutBackInBody(); }
     | pointers error expect_id direct_decl suffix_decls
         {
-            $$ = $4;
-            $$.bare = true;
-            $$.outer = $4.outer ? $4.outer : $5.outer ? $5.outer : '*';
-            $$.pointer = true;
-            $$.ops = AppendTypeOps($1.ops, AppendTypeOps($5.ops, $4.ops));
+            $$ = *$4;
+            $$->bare = true;
+            $$->outer = $4->outer ? $4->outer : $5->outer ? $5->outer : '*';
+            $$->pointer = true;
+            $$->ops = AppendTypeOps($1->ops, AppendTypeOps($5->ops, $4->ops));
         }
     ;
 
 pointers
     : pointer
-    | pointers pointer      { $$.ops = AppendTypeOps($1.ops, $2.ops); }
+    | pointers pointer      { $$ = *$1; $$->ops = AppendTypeOps($1->ops, $2->ops); }
     ;
 
 pointer
-    : '*'                   { $$.ops = NewTypeOp(TK_POINTER, nullptr); }
-    | '*' type_quals        { $$.ops = NewTypeOp(TK_POINTER, $2.ops); }
+    : '*'                   { $$ = *$1; $$->ops = NewTypeOp(TK_POINTER, nullptr); }
+    | '*' type_quals        { $$ = *$1; $$->ops = NewTypeOp(TK_POINTER, $2->ops); }
     ;
 
 direct_decl
-    : IDENTIFIER                    { $$.name = $1.name; $$.nameSpan = $1.span; $$.outer = 0; }
-    | '(' declarator_no_error ')'   { $$ = $2; $$.span = Join($1.span, $3.span); }
-    | '(' error expect_id ')'       { $$ = SemVal{}; $$.span = Join($1.span, $4.span); }
-    | '(' declarator_no_error error expect_rbrack ')'   { $$ = $2; }
-    | '(' declarator_no_error error expect_rbrack ';'   { $$ = $2; PutBack(); }
-    | '(' declarator_no_error error expect_rbrack '='   { $$ = $2; PutBack(); }
-    | '(' declarator_no_error error expect_rbrack '}'   { $$ = $2; PutBackInBody(); }
+    : IDENTIFIER                    { $$ = *$1; $$->name = $1->name; $$->nameSpan = $1->span; $$->outer = 0; }
+    | '(' declarator_no_error ')'   { $$ = *$2; $$->span = Join($1->span, $3->span); }
+    | '(' error expect_id ')'       { $$ = SemVal{}; $$->span = Join($1->span, $4->span); }
+    | '(' declarator_no_error error expect_rbrack ')'   { $$ = *$2; }
+    | '(' declarator_no_error error expect_rbrack ';'   { $$ = *$2; PutBack(); }
+    | '(' declarator_no_error error expect_rbrack '='   { $$ = *$2; PutBack(); }
+    | '(' declarator_no_error error expect_rbrack '}'   { $$ = *$2; PutBackInBody(); }
     | '(' error expect_id ';'       { $$ = SemVal{}; PutBack(); }
     | '(' error expect_id '='       { $$ = SemVal{}; PutBack(); }
     | '(' error expect_id '}'       { $$ = SemVal{}; PutBackInBody(); }
@@ -515,53 +517,53 @@ direct_decl
 suffix_decls
     : %empty            { $$ = SemVal{}; }
     | suffix_decls suffix_decl
-        {
+        { $$ = *$1;
             // A list's code is that of the suffix written last.
             // A function suffix after a function suffix: a function returning a function.
-            if ($2.code == '(' && $1.outer == '(') ReportAtSpan($2.span, "ERR_C_FUNRETRUC");
+            if ($2->code == '(' && $1->outer == '(') ReportAtSpan($2->span, "ERR_C_FUNRETRUC");
             // An inner dimension left open: a[2][]; it is taken as one element.
-            else if ($2.code == '[' && $2.bare && $1.code == '[') {
-                ReportAtSpan($2.span, "ERR_C_ARRAYSIZEZERO");
-                if ($2.ops) $2.ops->count = 1;
+            else if ($2->code == '[' && $2->bare && $1->code == '[') {
+                ReportAtSpan($2->span, "ERR_C_ARRAYSIZEZERO");
+                if ($2->ops) $2->ops->count = 1;
             }
             // The suffix written later is applied first.
-            $$.ops = $1.ops;
-            if ($2.ops) {
-                $2.ops->next = $1.ops;
-                $$.ops = $2.ops;
+            $$->ops = $1->ops;
+            if ($2->ops) {
+                $2->ops->next = $1->ops;
+                $$->ops = $2->ops;
             }
-            $$.span = Join($1.span, $2.span);
-            if (!$1.outer) $$.outer = static_cast<char>($2.code);
-            $$.code = $2.code;
+            $$->span = Join($1->span, $2->span);
+            if (!$1->outer) $$->outer = static_cast<char>($2->code);
+            $$->code = $2->code;
         }
     ;
 
 suffix_decl
-    : '[' ']'                                           { $$.span = Join($1.span, $2.span); $$.bare = true; $$.ops = ArrayOp(0); }
+    : '[' ']'                                           { $$ = *$1; $$->span = Join($1->span, $2->span); $$->bare = true; $$->ops = ArrayOp(0); }
     | '[' constant_expr ']'
-        { $$.ops = ArrayOp(CheckArraySize($2)); $$.span = Join($1.span, $3.span); }
-    | '[' error expect_const_expr ']'                   { $$.span = Join($1.span, $4.span); }
+        { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($2)); $$->span = Join($1->span, $3->span); }
+    | '[' error expect_const_expr ']'                   { $$ = *$1; $$->span = Join($1->span, $4->span); }
     | '[' error expect_const_expr ';'                   { PutBack(); }
-    | '[' constant_expr error expect_rsbrack ']'        { $$.span = Join($1.span, $5.span); }
+    | '[' constant_expr error expect_rsbrack ']'        { $$ = *$1; $$->span = Join($1->span, $5->span); }
     | '[' constant_expr error expect_rsbrack ';'        { PutBack(); }
     | '[' error expect_const_expr '='                   { PutBack(); }
     | '[' error expect_const_expr '}'                   { PutBackInBody(); }
     | '[' constant_expr error expect_rsbrack '='        { PutBack(); }
     | '[' constant_expr error expect_rsbrack '}'        { PutBackInBody(); }
-    | '(' begin_func_param ')'                          { $$.ops = EndParams($2); $$.span = Join($1.span, $3.span); }
+    | '(' begin_func_param ')'                          { $$ = *$1; $$->ops = EndParams($2); $$->span = Join($1->span, $3->span); }
     | '(' begin_func_param enter_param_scope parameter_id_list ')'
-        { $$.ops = EndParams($2); $$.span = Join($1.span, $5.span); }
-    | '(' begin_func_param error expect_type_spec ')'   { $$.ops = EndParams($2); $$.span = Join($1.span, $5.span); }
-    | '(' begin_func_param error expect_type_spec ';'   { $$.ops = EndParams($2); PutBack(); }
-    | '(' begin_func_param error expect_type_spec '}'   { $$.ops = EndParams($2); PutBackInBody(); }
+        { $$ = *$1; $$->ops = EndParams($2); $$->span = Join($1->span, $5->span); }
+    | '(' begin_func_param error expect_type_spec ')'   { $$ = *$1; $$->ops = EndParams($2); $$->span = Join($1->span, $5->span); }
+    | '(' begin_func_param error expect_type_spec ';'   { $$ = *$1; $$->ops = EndParams($2); PutBack(); }
+    | '(' begin_func_param error expect_type_spec '}'   { $$ = *$1; $$->ops = EndParams($2); PutBackInBody(); }
     ;
 
 begin_func_param
-    : %empty    { PushSpecifiers(); $$.code = OpenParameterList(); }
+    : %empty    { $$ = SemVal{}; PushSpecifiers(); $$->code = OpenParameterList(); }
     ;
 
 enter_param_scope
-    : %empty    { EnterParameterScope(); }
+    : %empty    { $$ = SemVal{}; EnterParameterScope(); }
     ;
 
 id_list
@@ -584,10 +586,10 @@ parameter_id_list
 
 parameter_list
     : parameters
-    | parameters ',' ELLIPSIS       { EllipsisParameter($3.span); }
-    | parameters ',' ELLIPSIS error expect_rbrack ')'   { EllipsisParameter($3.span); PutBack(); }
-    | parameters ',' ELLIPSIS error expect_rbrack ';'   { EllipsisParameter($3.span); PutBack(); Insert(')'); }
-    | parameters ',' ELLIPSIS error expect_rbrack '}'   { EllipsisParameter($3.span); Insert(';'); Insert(')'); }
+    | parameters ',' ELLIPSIS       { EllipsisParameter($3->span); }
+    | parameters ',' ELLIPSIS error expect_rbrack ')'   { EllipsisParameter($3->span); PutBack(); }
+    | parameters ',' ELLIPSIS error expect_rbrack ';'   { EllipsisParameter($3->span); PutBack(); Insert(')'); }
+    | parameters ',' ELLIPSIS error expect_rbrack '}'   { EllipsisParameter($3->span); Insert(';'); Insert(')'); }
     ;
 
 parameters
@@ -600,7 +602,7 @@ parameters
     ;
 
 parameter
-    : declspecs endDeclSpec                 { DeclareParameter(*$1.specs, nullptr, nullptr); }
+    : declspecs endDeclSpec                 { DeclareParameter(*$1->specs, nullptr, nullptr); }
     | declspecs endDeclSpec initdecl        { DeclareInitializedParameter($1, $3); }
     | declspecs endDeclSpec initdecl error expect_comma_rbrack ','  { DeclareInitializedParameter($1, $3); PutBack(); }
     | declspecs endDeclSpec initdecl error expect_comma_rbrack ')'  { DeclareInitializedParameter($1, $3); PutBack(); }
@@ -623,18 +625,18 @@ abs_declarator
 
 abs_declarator_no_error
     : pointers
-    | pointers direct_abs_decl  { $$.ops = AppendTypeOps($1.ops, $2.ops); }
+    | pointers direct_abs_decl  { $$ = *$1; $$->ops = AppendTypeOps($1->ops, $2->ops); }
     | direct_abs_decl
     ;
 
 direct_abs_decl
-    : '(' abs_declarator_no_error ')'   { $$.ops = $2.ops; }
+    : '(' abs_declarator_no_error ')'   { $$ = *$1; $$->ops = $2->ops; }
     | '(' abs_declarator_no_error error expect_rbrack ')'
     | '(' abs_declarator_no_error error expect_rbrack ','   { PutBack(); }
     | '(' abs_declarator_no_error error expect_rbrack ';'   { PutBack(); Insert(')'); }
     | '(' abs_declarator_no_error error expect_rbrack '}'   { Insert(';'); Insert(')'); }
-    | direct_abs_decl '[' ']'                   { $$.ops = ArrayOp(0, $1.ops); }
-    | direct_abs_decl '[' constant_expr ']'     { $$.ops = ArrayOp(CheckArraySize($3), $1.ops); }
+    | direct_abs_decl '[' ']'                   { $$ = *$1; $$->ops = ArrayOp(0, $1->ops); }
+    | direct_abs_decl '[' constant_expr ']'     { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($3), $1->ops); }
     | direct_abs_decl '[' error expect_const_expr ']'
     | direct_abs_decl '[' error expect_const_expr ')'                       { PutBack(); }
     | direct_abs_decl '[' error expect_const_expr ','                       { PutBack(); }
@@ -645,15 +647,15 @@ direct_abs_decl
     | direct_abs_decl '[' constant_expr error expect_rsbrack ','            { PutBack(); }
     | direct_abs_decl '[' constant_expr error expect_rsbrack ';'            { PutBack(); Insert(')'); }
     | direct_abs_decl '[' constant_expr error expect_rsbrack '}'            { Insert(';'); Insert(')'); }
-    | direct_abs_decl '(' begin_func_param ')'                                  { $$.ops = EndParams($3, $1.ops); }
-    | direct_abs_decl '(' begin_func_param enter_param_scope parameter_list ')' { $$.ops = EndParams($3, $1.ops); }
-    | direct_abs_decl '(' begin_func_param error expect_type_spec ')'           { $$.ops = EndParams($3, $1.ops); }
-    | direct_abs_decl '(' begin_func_param error expect_type_spec ';'   { $$.ops = EndParams($3, $1.ops); PutBack(); Insert(')'); }
-    | direct_abs_decl '(' begin_func_param error expect_type_spec ','   { $$.ops = EndParams($3, $1.ops); PutBack(); }
-    | direct_abs_decl '(' begin_func_param error expect_type_spec '}'   { $$.ops = EndParams($3, $1.ops); Insert(';'); Insert(')'); }
-    | '[' ']'                                   { $$.ops = ArrayOp(0); }
+    | direct_abs_decl '(' begin_func_param ')'                                  { $$ = *$1; $$->ops = EndParams($3, $1->ops); }
+    | direct_abs_decl '(' begin_func_param enter_param_scope parameter_list ')' { $$ = *$1; $$->ops = EndParams($3, $1->ops); }
+    | direct_abs_decl '(' begin_func_param error expect_type_spec ')'           { $$ = *$1; $$->ops = EndParams($3, $1->ops); }
+    | direct_abs_decl '(' begin_func_param error expect_type_spec ';'   { $$ = *$1; $$->ops = EndParams($3, $1->ops); PutBack(); Insert(')'); }
+    | direct_abs_decl '(' begin_func_param error expect_type_spec ','   { $$ = *$1; $$->ops = EndParams($3, $1->ops); PutBack(); }
+    | direct_abs_decl '(' begin_func_param error expect_type_spec '}'   { $$ = *$1; $$->ops = EndParams($3, $1->ops); Insert(';'); Insert(')'); }
+    | '[' ']'                                   { $$ = *$1; $$->ops = ArrayOp(0); }
     | '[' error expect_const_expr ']'
-    | '[' constant_expr ']'                     { $$.ops = ArrayOp(CheckArraySize($2)); }
+    | '[' constant_expr ']'                     { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($2)); }
     | '[' error expect_const_expr ')'               { PutBack(); }
     | '[' error expect_const_expr ','               { PutBack(); }
     | '[' error expect_const_expr ';'               { PutBack(); Insert(')'); }
@@ -663,21 +665,21 @@ direct_abs_decl
     | '[' constant_expr error expect_rsbrack ','    { PutBack(); }
     | '[' constant_expr error expect_rsbrack ';'    { PutBack(); Insert(')'); }
     | '[' constant_expr error expect_rsbrack '}'    { Insert(';'); Insert(')'); }
-    | '(' begin_func_param ')'                                                  { $$.ops = EndParams($2); }
-    | '(' begin_func_param enter_param_scope parameter_list ')'                 { $$.ops = EndParams($2); }
+    | '(' begin_func_param ')'                                                  { $$ = *$1; $$->ops = EndParams($2); }
+    | '(' begin_func_param enter_param_scope parameter_list ')'                 { $$ = *$1; $$->ops = EndParams($2); }
     ;
 
 inc_init_expr_lev
-    : %empty    { OpenInitGroup(); }
+    : %empty    { $$ = SemVal{}; OpenInitGroup(); }
     ;
 
 initializer
-    : assign_expr                                   { AddInitItem($1); $$.nameSpan = $1.span; }
+    : assign_expr                                   { $$ = *$1; AddInitItem($1); $$->nameSpan = $1->span; }
     | '{' inc_init_expr_lev init_lists '}'
-        { CloseInitGroup(); $$.span = Join($1.span, $4.span); $$.nameSpan = $3.nameSpan; }
+        { $$ = *$1; CloseInitGroup(); $$->span = Join($1->span, $4->span); $$->nameSpan = $3->nameSpan; }
     | '{' inc_init_expr_lev init_lists ',' '}'
-        { CloseInitGroup(); $$.span = Join($1.span, $5.span); $$.nameSpan = $3.nameSpan; }
-    | '{' '}'                                       { $$.span = Join($1.span, $2.span); ReportEmptyInitializer($$.span); }
+        { $$ = *$1; CloseInitGroup(); $$->span = Join($1->span, $5->span); $$->nameSpan = $3->nameSpan; }
+    | '{' '}'                                       { $$ = *$1; $$->span = Join($1->span, $2->span); ReportEmptyInitializer($$->span); }
     | '{' inc_init_expr_lev init_lists error expect_init_expr '}'   { CloseInitGroup(); PutBackInBody(); }
     | '{' inc_init_expr_lev init_lists error expect_init_expr ';'   { CloseInitGroup(); PutBack(); }
     | error expect_init_expr ','    { PutBack(); }
@@ -691,21 +693,21 @@ init_lists
     ;
 
 enter_struct
-    : %empty    { PushSpecifiers(); ++Specifiers().structDepth; $$.code = OpenStructBody(); }
+    : %empty    { $$ = SemVal{}; PushSpecifiers(); ++Specifiers().structDepth; $$->code = OpenStructBody(); }
     ;
 
 struct_or_union_spec
-    : struct_or_union IDENTIFIER    { $$.type = StructReference($1, $2, cspchar); }
+    : struct_or_union IDENTIFIER    { $$ = *$1; $$->type = StructReference($1, $2, cspchar); }
     | struct_or_union IDENTIFIER '{' enter_struct members '}'
-        { $$.type = StructDefinition($1, &$2, $4.code); PopSpecifiers(); --Specifiers().structDepth; }
+        { $$ = *$1; $$->type = StructDefinition($1, &*$2, $4->code); PopSpecifiers(); --Specifiers().structDepth; }
     | struct_or_union '{' enter_struct members '}'
-        { $$.type = StructDefinition($1, nullptr, $3.code); PopSpecifiers(); --Specifiers().structDepth; }
+        { $$ = *$1; $$->type = StructDefinition($1, nullptr, $3->code); PopSpecifiers(); --Specifiers().structDepth; }
     | struct_or_union '{' enter_struct '}'
-        { $$.type = EmptyStructDefinition($1, nullptr, $3.code); PopSpecifiers(); --Specifiers().structDepth; }
+        { $$ = *$1; $$->type = EmptyStructDefinition($1, nullptr, $3->code); PopSpecifiers(); --Specifiers().structDepth; }
     | struct_or_union IDENTIFIER '{' enter_struct '}'
-        { $$.type = EmptyStructDefinition($1, &$2, $4.code); PopSpecifiers(); --Specifiers().structDepth; }
-    | struct_or_union error expect_id_lbrack '}'                { $$.type = nullptr; Insert(';'); }
-    | struct_or_union error expect_id_lbrack ';'                { $$.type = nullptr; PutBack(); }
+        { $$ = *$1; $$->type = EmptyStructDefinition($1, &*$2, $4->code); PopSpecifiers(); --Specifiers().structDepth; }
+    | struct_or_union error expect_id_lbrack '}'                { $$ = *$1; $$->type = nullptr; Insert(';'); }
+    | struct_or_union error expect_id_lbrack ';'                { $$ = *$1; $$->type = nullptr; PutBack(); }
     ;
 
 struct_or_union
@@ -723,7 +725,7 @@ member
     | error expect_decl_error ';'                       { ClearSpecs(); }
     | error expect_decl_error '}'                       { ClearSpecs(); PutBack(); }
     | declspecs endDeclSpec struct_declarators error expect_sem    { ClearSpecs(); }
-    | declspecs endDeclSpec ';'                         { DeclareUnnamedMember(*$1.specs, $3.span); ClearSpecs(); }
+    | declspecs endDeclSpec ';'                         { DeclareUnnamedMember(*$1->specs, $3->span); ClearSpecs(); }
     ;
 
 struct_declarators
@@ -733,9 +735,9 @@ struct_declarators
 
 struct_declarator
     : declarator                            { DeclareMember(Specifiers().kept, $1, nullptr); }
-    | declarator ':' constant_expr          { DeclareMember(Specifiers().kept, $1, &$3); }
+    | declarator ':' constant_expr          { DeclareMember(Specifiers().kept, $1, &*$3); }
     | declarator ':' struct_fieldmember_error   { DeclareMember(Specifiers().kept, $1, nullptr); }
-    | ':' constant_expr                     { SemVal d{}; d.span = $1.span; DeclareMember(Specifiers().kept, d, &$2); }
+    | ':' constant_expr                     { SemVal d{}; d.span = $1->span; DeclareMember(Specifiers().kept, d, &*$2); }
     | ':' struct_fieldmember_error
     ;
 
@@ -746,17 +748,17 @@ struct_fieldmember_error
     ;
 
 reset_eval
-    : %empty    { $$.code = OpenEnumList(); }
+    : %empty    { $$ = SemVal{}; $$->code = OpenEnumList(); }
     ;
 
 enum_spec
-    : ENUM IDENTIFIER                                       { $$.type = EnumReference($1.span, $2, cspchar); }
-    | ENUM IDENTIFIER '{' reset_eval enumerators '}'        { $$.type = EnumDefinition($1.span, &$2, $4.code); }
-    | ENUM IDENTIFIER '{' reset_eval enumerators ',' '}'    { $$.type = EnumDefinition($1.span, &$2, $4.code); }
-    | ENUM '{' reset_eval enumerators '}'                   { $$.type = EnumDefinition($1.span, nullptr, $3.code); }
-    | ENUM '{' reset_eval enumerators ',' '}'               { $$.type = EnumDefinition($1.span, nullptr, $3.code); }
-    | ENUM error expect_id_lbrack '}'       { $$.type = nullptr; PutBackInBody(); }
-    | ENUM error expect_id_lbrack ';'       { $$.type = nullptr; PutBack(); }
+    : ENUM IDENTIFIER                                       { $$ = *$1; $$->type = EnumReference($1->span, $2, cspchar); }
+    | ENUM IDENTIFIER '{' reset_eval enumerators '}'        { $$ = *$1; $$->type = EnumDefinition($1->span, &*$2, $4->code); }
+    | ENUM IDENTIFIER '{' reset_eval enumerators ',' '}'    { $$ = *$1; $$->type = EnumDefinition($1->span, &*$2, $4->code); }
+    | ENUM '{' reset_eval enumerators '}'                   { $$ = *$1; $$->type = EnumDefinition($1->span, nullptr, $3->code); }
+    | ENUM '{' reset_eval enumerators ',' '}'               { $$ = *$1; $$->type = EnumDefinition($1->span, nullptr, $3->code); }
+    | ENUM error expect_id_lbrack '}'       { $$ = *$1; $$->type = nullptr; PutBackInBody(); }
+    | ENUM error expect_id_lbrack ';'       { $$ = *$1; $$->type = nullptr; PutBack(); }
     ;
 
 enumerators
@@ -766,13 +768,13 @@ enumerators
 
 enumerator
     : IDENTIFIER                                        { DeclareEnumerator($1, nullptr); }
-    | IDENTIFIER '=' constant_expr                      { DeclareEnumerator($1, &$3); }
+    | IDENTIFIER '=' constant_expr                      { DeclareEnumerator($1, &*$3); }
     | IDENTIFIER error expect_comma_asign ','           { DeclareEnumerator($1, nullptr); PutBack(); }
     | IDENTIFIER error expect_comma_asign '}'           { DeclareEnumerator($1, nullptr); PutBack(); }
     | IDENTIFIER error expect_comma_asign ';'           { DeclareEnumerator($1, nullptr); PutBack(); Insert('}'); }
-    | IDENTIFIER '=' constant_expr error expect_comma_rbrack ','    { DeclareEnumerator($1, &$3); PutBack(); }
-    | IDENTIFIER '=' constant_expr error expect_comma_rbrack '}'    { DeclareEnumerator($1, &$3); PutBack(); }
-    | IDENTIFIER '=' constant_expr error expect_comma_rbrack ';'    { DeclareEnumerator($1, &$3); PutBack(); Insert('}'); }
+    | IDENTIFIER '=' constant_expr error expect_comma_rbrack ','    { DeclareEnumerator($1, &*$3); PutBack(); }
+    | IDENTIFIER '=' constant_expr error expect_comma_rbrack '}'    { DeclareEnumerator($1, &*$3); PutBack(); }
+    | IDENTIFIER '=' constant_expr error expect_comma_rbrack ';'    { DeclareEnumerator($1, &*$3); PutBack(); Insert('}'); }
     | IDENTIFIER '=' error expect_const_expr ','        { DeclareEnumerator($1, nullptr); PutBack(); }
     | IDENTIFIER '=' error expect_const_expr '}'        { DeclareEnumerator($1, nullptr); PutBack(); }
     | IDENTIFIER '=' error expect_const_expr ';'        { DeclareEnumerator($1, nullptr); PutBack(); Insert('}'); }
@@ -782,59 +784,59 @@ enumerator
     ;
 
 enter_type_name
-    : %empty    { Specifiers().inTypeName = true; }
+    : %empty    { $$ = SemVal{}; Specifiers().inTypeName = true; }
     ;
 
 type_name
-    : declspecs endDeclSpec                             { Specifiers().inTypeName = false; $$.type = DeclSpecsType(*$1.specs); }
+    : declspecs endDeclSpec                             { $$ = *$1; Specifiers().inTypeName = false; $$->type = DeclSpecsType(*$1->specs); }
     | declspecs endDeclSpec abs_declarator
-        { Specifiers().inTypeName = false; $$.type = ApplyTypeOps($3.ops, DeclSpecsType(*$1.specs), &$1.specs->span); }
+        { $$ = *$1; Specifiers().inTypeName = false; $$->type = ApplyTypeOps($3->ops, DeclSpecsType(*$1->specs), &$1->specs->span); }
     | declspecs endDeclSpec error expect_rbrack ')'
-        { Specifiers().inTypeName = false; $$.type = DeclSpecsType(*$1.specs); PutBack(); }
+        { $$ = *$1; Specifiers().inTypeName = false; $$->type = DeclSpecsType(*$1->specs); PutBack(); }
     | declspecs endDeclSpec error expect_rbrack ';'
-        { Specifiers().inTypeName = false; $$.type = DeclSpecsType(*$1.specs); PutBack(); Insert(')'); }
+        { $$ = *$1; Specifiers().inTypeName = false; $$->type = DeclSpecsType(*$1->specs); PutBack(); Insert(')'); }
     | declspecs endDeclSpec error expect_rbrack '}'
-        { Specifiers().inTypeName = false; $$.type = DeclSpecsType(*$1.specs); PutBack(); Insert(';'); Insert(')'); }
+        { $$ = *$1; Specifiers().inTypeName = false; $$->type = DeclSpecsType(*$1->specs); PutBack(); Insert(';'); Insert(')'); }
     ;
 
 enter_fun_scope
     : %empty
-        {
+        { $$ = SemVal{};
             gScopeLevel = 1;
             SymbolRec* function = DeclareFunctionDefinition($0, Specifiers().kept);
             EnterFunctionScope(function, $0);
             MarkInterruptEntry(function, Specifiers().kept.attrs);
             CheckSpecifierAttributes(Specifiers().kept.attrs);
-            BeginFunctionBody($0, !$0.bare && !$0.pointer && SpecsAreVoid($-2));
+            BeginFunctionBody($0, !$0->bare && !$0->pointer && SpecsAreVoid($-2));
         }
     ;
 
 fundef
     : declspecs endDeclSpec declarator enter_fun_scope compound_stmt
-        { gScopeLevel = 0; EndFunctionBody(); SetFunctionEnd($5.span); LeaveFunctionScope(); }
+        { gScopeLevel = 0; EndFunctionBody(); SetFunctionEnd($5->span); LeaveFunctionScope(); }
     | declarator_no_error enter_fun_scope compound_stmt
-        { gScopeLevel = 0; EndFunctionBody(); SetFunctionEnd($3.span); LeaveFunctionScope(); }
+        { gScopeLevel = 0; EndFunctionBody(); SetFunctionEnd($3->span); LeaveFunctionScope(); }
     | declarator_no_error error miss_type_storage ';'
     | declarator_no_error error miss_type_storage '}'
     ;
 
 miss_type_storage
-    : %empty    { if ($-1.nameSpan.start.line) ReportAtSpan($-1.nameSpan, "ERR_C_MISSTYPESTORAGE"); }
+    : %empty    { $$ = SemVal{}; if ($-1->nameSpan.start.line) ReportAtSpan($-1->nameSpan, "ERR_C_MISSTYPESTORAGE"); }
     ;
 
 /* Statements */
 
 enter_scope
-    : %empty    { ++gScopeLevel; EnterBlockScope(); }
+    : %empty    { $$ = SemVal{}; ++gScopeLevel; EnterBlockScope(); }
     ;
 
 exit_scope
-    : %empty    { --gScopeLevel; LeaveBlockScope($0.span); }
+    : %empty    { $$ = SemVal{}; --gScopeLevel; LeaveBlockScope($0->span); }
     ;
 
 compound_stmt
-    : '{' '}'                                           { $$.span = Join($1.span, $2.span); }
-    | '{' enter_scope block_item_list '}' exit_scope    { $$.span = Join($1.span, $4.span); }
+    : '{' '}'                                           { $$ = *$1; $$->span = Join($1->span, $2->span); }
+    | '{' enter_scope block_item_list '}' exit_scope    { $$ = *$1; $$->span = Join($1->span, $4->span); }
     ;
 
 block_item_list
@@ -851,15 +853,15 @@ statement
     : IDENTIFIER ':' { DefineLabel($1); } statement
     | CASE constant_expr ':' stmtcase statement
     | CASE error ':' stmtcase statement
-    | CASE case_error_token                             { CheckCaseLabel($1.span, nullptr); PutBack(); }
-    | CASE constant_expr error ':'                      { Expect("ERR_C_EXPECTCOLON"); CheckCaseLabel($1.span, &$2); }
-    | CASE constant_expr case_error_token               { Expect("ERR_C_EXPECTCOLON"); CheckCaseLabel($1.span, &$2); PutBack(); }
-    | DEFAULT ':' { CheckDefaultLabel($1.span); } statement
-    | DEFAULT case_error_token                          { CheckDefaultLabel($1.span); Expect("ERR_C_EXPECTCOLON"); PutBack(); }
+    | CASE case_error_token                             { CheckCaseLabel($1->span, nullptr); PutBack(); }
+    | CASE constant_expr error ':'                      { Expect("ERR_C_EXPECTCOLON"); CheckCaseLabel($1->span, &*$2); }
+    | CASE constant_expr case_error_token               { Expect("ERR_C_EXPECTCOLON"); CheckCaseLabel($1->span, &*$2); PutBack(); }
+    | DEFAULT ':' { CheckDefaultLabel($1->span); } statement
+    | DEFAULT case_error_token                          { CheckDefaultLabel($1->span); Expect("ERR_C_EXPECTCOLON"); PutBack(); }
     | ';'
     | expression ';'
-    | expression error ';'                              { DropPending(); ReportAtSpan($1.span, "ERR_C_MISSSEM"); }
-    | expression error '}'                              { DropPending(); ReportAtSpan($1.span, "ERR_C_MISSSEM"); PutBack(); }
+    | expression error ';'                              { DropPending(); ReportAtSpan($1->span, "ERR_C_MISSSEM"); }
+    | expression error '}'                              { DropPending(); ReportAtSpan($1->span, "ERR_C_MISSSEM"); PutBack(); }
     | IF '(' expression ')' statement %prec LOWER_ELSE
     | IF '(' expression ')' statement ELSE statement
     | IF error expect_lbrack ';'
@@ -919,23 +921,23 @@ statement
     | FOR '(' expression error expect_sem '}'           { PutBack(); }
     | FOR '(' xexpression ';' xexpression ';' expression error expect_rbrack '}'  { PutBack(); }
     | FOR '(' datadecl_no_error check_decl_in_for xexpression ';' expression error expect_rbrack '}'  { PutBack(); }
-    | BREAK ';'                                         { CheckBreak($1.span); }
-    | BREAK error expect_sem ';'                        { CheckBreak($1.span); }
-    | BREAK error expect_sem '}'                        { CheckBreak($1.span); PutBack(); }
-    | CONTINUE ';'                                      { CheckContinue($1.span); }
-    | CONTINUE error expect_sem ';'                     { CheckContinue($1.span); }
-    | CONTINUE error expect_sem '}'                     { CheckContinue($1.span); PutBack(); }
+    | BREAK ';'                                         { CheckBreak($1->span); }
+    | BREAK error expect_sem ';'                        { CheckBreak($1->span); }
+    | BREAK error expect_sem '}'                        { CheckBreak($1->span); PutBack(); }
+    | CONTINUE ';'                                      { CheckContinue($1->span); }
+    | CONTINUE error expect_sem ';'                     { CheckContinue($1->span); }
+    | CONTINUE error expect_sem '}'                     { CheckContinue($1->span); PutBack(); }
     | GOTO IDENTIFIER ';'                               { UseLabel($2); }
     | GOTO error expect_id IDENTIFIER ';'               { UseLabel($4); }
     | GOTO IDENTIFIER error expect_sem ';'              { UseLabel($2); }
     | GOTO IDENTIFIER error expect_sem '}'              { UseLabel($2); PutBack(); }
     | GOTO error expect_id ';'
     | GOTO error expect_id '}'                          { PutBack(); }
-    | RETURN xexpression ';'                            { CheckReturn(Join($1.span, $3.span), &$2); }
-    | RETURN expression error expect_sem ';'            { CheckReturn(Join($1.span, $2.span), &$2); }
-    | RETURN expression error expect_sem '}'            { CheckReturn(Join($1.span, $2.span), &$2); PutBack(); }
-    | RETURN error expect_expr_error ';'                { CheckReturn($1.span, nullptr); }
-    | RETURN error expect_expr_error '}'                { CheckReturn($1.span, nullptr); PutBack(); }
+    | RETURN xexpression ';'                            { CheckReturn(Join($1->span, $3->span), &*$2); }
+    | RETURN expression error expect_sem ';'            { CheckReturn(Join($1->span, $2->span), &*$2); }
+    | RETURN expression error expect_sem '}'            { CheckReturn(Join($1->span, $2->span), &*$2); PutBack(); }
+    | RETURN error expect_expr_error ';'                { CheckReturn($1->span, nullptr); }
+    | RETURN error expect_expr_error '}'                { CheckReturn($1->span, nullptr); PutBack(); }
     | asm_statement_V3
     | compound_stmt
     | error expect_stmt ';'
@@ -943,15 +945,15 @@ statement
     ;
 
 stmtcase
-    : %empty    { CheckCaseLabel($-2.span, &$-1); }
+    : %empty    { $$ = SemVal{}; CheckCaseLabel($-2->span, &*$-1); }
     ;
 
 enter_do_while_act
-    : %empty    { ++LoopDepth(); }
+    : %empty    { $$ = SemVal{}; ++LoopDepth(); }
     ;
 
 check_decl_in_for
-    : %empty    { ReportAtSpan($0.span, "ERR_C_DECLINFOR"); }
+    : %empty    { $$ = SemVal{}; ReportAtSpan($0->span, "ERR_C_DECLINFOR"); }
     ;
 
 case_error_token
@@ -988,7 +990,7 @@ asm_argument
     ;
 
 asm_operands
-    : %empty
+    : %empty { $$ = SemVal{}; }
     | non_empty_asm_operands
     ;
 
@@ -1014,16 +1016,16 @@ xexpression
 // that error and the rest of the unit would be lost.
 expression
     : assign_expr
-    | expression ',' assign_expr        { CommaExpr($$, $1, $2.span, $3); }
-    | expression ',' error expect_expr_error assign_expr    { CommaExpr($$, $1, $2.span, $5); }
+    | expression ',' assign_expr        { $$ = *$1; CommaExpr($$, $1, $2->span, $3); }
+    | expression ',' error expect_expr_error assign_expr    { $$ = *$1; CommaExpr($$, $1, $2->span, $5); }
     | expression ',' error expect_expr_error ';'        { PutBack(); }
     | expression ',' error expect_expr_error '}'        { PutBack(); Insert(';'); }
     ;
 
 assign_expr
-    : unary_expr assign_operator assign_expr        { AssignExpr($$, $1, $2.code, $2.span, $3); }
-    | unary_expr assign_operator error expect_expr_error ';'    { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
-    | unary_expr assign_operator error expect_expr_error '}'    { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    : unary_expr assign_operator assign_expr        { $$ = *$1; AssignExpr($$, $1, $2->code, $2->span, $3); }
+    | unary_expr assign_operator error expect_expr_error ';'    { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
+    | unary_expr assign_operator error expect_expr_error '}'    { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | condition_expr
     ;
 
@@ -1033,87 +1035,87 @@ assign_operator
     ;
 
 condition_expr
-    : binary_expr '?' expression ':' condition_expr     { ConditionalExpr($$, $1, $2.span, $3, $4.span, $5); }
-    | binary_expr '?' expression error expect_colon_error ':' condition_expr  { ConditionalExpr($$, $1, $2.span, $3, $6.span, $7); }
-    | binary_expr '?' expression error expect_colon_error ';'   { $$.span = Join($1.span, $5.span); PutBack(); }
-    | binary_expr '?' error expect_expr_error ';'       { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr '?' error expect_expr_error '}'       { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | binary_expr '?' expression error expect_colon_error '}'   { $$.span = Join($1.span, $5.span); PutBack(); Insert(';'); }
-    | binary_expr '?' expression ':' error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $6.span); PutBack(); }
-    | binary_expr '?' expression ':' error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $6.span); PutBack(); Insert(';'); }
-    | binary_expr '?' error expect_expr_error ':' condition_expr { $$ = $6; $$.span = Join($1.span, $6.span); }
+    : binary_expr '?' expression ':' condition_expr     { $$ = *$1; ConditionalExpr($$, $1, $2->span, $3, $4->span, $5); }
+    | binary_expr '?' expression error expect_colon_error ':' condition_expr  { $$ = *$1; ConditionalExpr($$, $1, $2->span, $3, $6->span, $7); }
+    | binary_expr '?' expression error expect_colon_error ';'   { $$ = *$1; $$->span = Join($1->span, $5->span); PutBack(); }
+    | binary_expr '?' error expect_expr_error ';'       { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr '?' error expect_expr_error '}'       { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr '?' expression error expect_colon_error '}'   { $$ = *$1; $$->span = Join($1->span, $5->span); PutBack(); Insert(';'); }
+    | binary_expr '?' expression ':' error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $6->span); PutBack(); }
+    | binary_expr '?' expression ':' error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $6->span); PutBack(); Insert(';'); }
+    | binary_expr '?' error expect_expr_error ':' condition_expr { $$ = *$6; $$->span = Join($1->span, $6->span); }
     | binary_expr
     ;
 
 binary_expr
     : unary_expr
-    | binary_expr OR_OP binary_expr   { BinaryExpr($$, $1, OR_OP, $2.span, $3); }
-    | binary_expr OR_OP error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr OR_OP error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | binary_expr AND_OP binary_expr   { BinaryExpr($$, $1, AND_OP, $2.span, $3); }
-    | binary_expr AND_OP error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr AND_OP error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | binary_expr '|' binary_expr   { BinaryExpr($$, $1, '|', $2.span, $3); }
-    | binary_expr '|' error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr '|' error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | binary_expr '^' binary_expr   { BinaryExpr($$, $1, '^', $2.span, $3); }
-    | binary_expr '^' error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr '^' error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | binary_expr '&' binary_expr   { BinaryExpr($$, $1, '&', $2.span, $3); }
-    | binary_expr '&' error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr '&' error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | binary_expr EQ_OP binary_expr   { BinaryExpr($$, $1, EQ_OP, $2.span, $3); }
-    | binary_expr EQ_OP error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr EQ_OP error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | binary_expr NE_OP binary_expr   { BinaryExpr($$, $1, NE_OP, $2.span, $3); }
-    | binary_expr NE_OP error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr NE_OP error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | binary_expr '<' binary_expr   { BinaryExpr($$, $1, '<', $2.span, $3); }
-    | binary_expr '<' error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr '<' error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | binary_expr '>' binary_expr   { BinaryExpr($$, $1, '>', $2.span, $3); }
-    | binary_expr '>' error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr '>' error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | binary_expr LE_OP binary_expr   { BinaryExpr($$, $1, LE_OP, $2.span, $3); }
-    | binary_expr LE_OP error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr LE_OP error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | binary_expr GE_OP binary_expr   { BinaryExpr($$, $1, GE_OP, $2.span, $3); }
-    | binary_expr GE_OP error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr GE_OP error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | binary_expr LEFT_OP binary_expr   { BinaryExpr($$, $1, LEFT_OP, $2.span, $3); }
-    | binary_expr LEFT_OP error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr LEFT_OP error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | binary_expr RIGHT_OP binary_expr   { BinaryExpr($$, $1, RIGHT_OP, $2.span, $3); }
-    | binary_expr RIGHT_OP error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr RIGHT_OP error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | binary_expr '+' binary_expr   { BinaryExpr($$, $1, '+', $2.span, $3); }
-    | binary_expr '+' error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr '+' error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | binary_expr '-' binary_expr   { BinaryExpr($$, $1, '-', $2.span, $3); }
-    | binary_expr '-' error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr '-' error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | binary_expr '*' binary_expr   { BinaryExpr($$, $1, '*', $2.span, $3); }
-    | binary_expr '*' error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr '*' error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | binary_expr '/' binary_expr   { BinaryExpr($$, $1, '/', $2.span, $3); }
-    | binary_expr '/' error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr '/' error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
-    | binary_expr '%' binary_expr   { BinaryExpr($$, $1, '%', $2.span, $3); }
-    | binary_expr '%' error expect_expr_error ';'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); }
-    | binary_expr '%' error expect_expr_error '}'   { DefaultExpr($$); $$.span = Join($1.span, $4.span); PutBack(); Insert(';'); }
+    | binary_expr OR_OP binary_expr   { $$ = *$1; BinaryExpr($$, $1, OR_OP, $2->span, $3); }
+    | binary_expr OR_OP error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr OR_OP error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr AND_OP binary_expr   { $$ = *$1; BinaryExpr($$, $1, AND_OP, $2->span, $3); }
+    | binary_expr AND_OP error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr AND_OP error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr '|' binary_expr   { $$ = *$1; BinaryExpr($$, $1, '|', $2->span, $3); }
+    | binary_expr '|' error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr '|' error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr '^' binary_expr   { $$ = *$1; BinaryExpr($$, $1, '^', $2->span, $3); }
+    | binary_expr '^' error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr '^' error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr '&' binary_expr   { $$ = *$1; BinaryExpr($$, $1, '&', $2->span, $3); }
+    | binary_expr '&' error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr '&' error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr EQ_OP binary_expr   { $$ = *$1; BinaryExpr($$, $1, EQ_OP, $2->span, $3); }
+    | binary_expr EQ_OP error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr EQ_OP error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr NE_OP binary_expr   { $$ = *$1; BinaryExpr($$, $1, NE_OP, $2->span, $3); }
+    | binary_expr NE_OP error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr NE_OP error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr '<' binary_expr   { $$ = *$1; BinaryExpr($$, $1, '<', $2->span, $3); }
+    | binary_expr '<' error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr '<' error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr '>' binary_expr   { $$ = *$1; BinaryExpr($$, $1, '>', $2->span, $3); }
+    | binary_expr '>' error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr '>' error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr LE_OP binary_expr   { $$ = *$1; BinaryExpr($$, $1, LE_OP, $2->span, $3); }
+    | binary_expr LE_OP error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr LE_OP error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr GE_OP binary_expr   { $$ = *$1; BinaryExpr($$, $1, GE_OP, $2->span, $3); }
+    | binary_expr GE_OP error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr GE_OP error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr LEFT_OP binary_expr   { $$ = *$1; BinaryExpr($$, $1, LEFT_OP, $2->span, $3); }
+    | binary_expr LEFT_OP error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr LEFT_OP error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr RIGHT_OP binary_expr   { $$ = *$1; BinaryExpr($$, $1, RIGHT_OP, $2->span, $3); }
+    | binary_expr RIGHT_OP error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr RIGHT_OP error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr '+' binary_expr   { $$ = *$1; BinaryExpr($$, $1, '+', $2->span, $3); }
+    | binary_expr '+' error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr '+' error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr '-' binary_expr   { $$ = *$1; BinaryExpr($$, $1, '-', $2->span, $3); }
+    | binary_expr '-' error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr '-' error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr '*' binary_expr   { $$ = *$1; BinaryExpr($$, $1, '*', $2->span, $3); }
+    | binary_expr '*' error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr '*' error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr '/' binary_expr   { $$ = *$1; BinaryExpr($$, $1, '/', $2->span, $3); }
+    | binary_expr '/' error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr '/' error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr '%' binary_expr   { $$ = *$1; BinaryExpr($$, $1, '%', $2->span, $3); }
+    | binary_expr '%' error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr '%' error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     ;
 
 unary_expr
-    : unary_operator unary_expr                         { UnaryExpr($$, $1, $2); }
-    | unary_operator error expect_expr_error ';'        { DefaultExpr($$); $$.span = Join($1.span, $3.span); }
-    | unary_operator error expect_expr_error '}'        { DefaultExpr($$); $$.span = Join($1.span, $3.span); }
-    | unary_operator error expect_expr_error unary_expr { UnaryExpr($$, $1, $4); }
-    | '(' enter_type_name type_name ')' unary_expr      { CastExpr($$, $3.type, $5, Join($1.span, $4.span)); }
-    | SIZEOF unary_expr                                 { SizeofExpr($$, $2, $1.span); }
+    : unary_operator unary_expr                         { $$ = *$1; UnaryExpr($$, $1, $2); }
+    | unary_operator error expect_expr_error ';'        { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $3->span); }
+    | unary_operator error expect_expr_error '}'        { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $3->span); }
+    | unary_operator error expect_expr_error unary_expr { $$ = *$1; UnaryExpr($$, $1, $4); }
+    | '(' enter_type_name type_name ')' unary_expr      { $$ = *$1; CastExpr($$, $3->type, $5, Join($1->span, $4->span)); }
+    | SIZEOF unary_expr                                 { $$ = *$1; SizeofExpr($$, $2, $1->span); }
     | SIZEOF '(' enter_type_name type_name ')' %prec SIZEOFCASTEXPR
-        { SizeofTypeExpr($$, $4.type, Join($2.span, $5.span), $1.span); }
-    | SIZEOF error sizeof_error ';'                     { IntConstant($$, $1.span, 0); PutBack(); }
-    | SIZEOF error sizeof_error '}'                     { IntConstant($$, $1.span, 0); PutBack(); Insert(';'); }
+        { $$ = *$1; SizeofTypeExpr($$, $4->type, Join($2->span, $5->span), $1->span); }
+    | SIZEOF error sizeof_error ';'                     { $$ = *$1; IntConstant($$, $1->span, 0); PutBack(); }
+    | SIZEOF error sizeof_error '}'                     { $$ = *$1; IntConstant($$, $1->span, 0); PutBack(); Insert(';'); }
     | postfix_expr
     ;
 
@@ -1123,59 +1125,59 @@ unary_operator
 
 postfix_expr
     : primary_expr
-    | postfix_expr postfix_operator     { PostfixExpr($$, $1, $2); }
+    | postfix_expr postfix_operator     { $$ = *$1; PostfixExpr($$, $1, $2); }
     ;
 
 postfix_operator
-    : '[' expression ']'                            { $$ = Suffix(EX_SUBSCRIPT, $2, Join($1.span, $3.span)); }
+    : '[' expression ']'                            { $$ = Suffix(EX_SUBSCRIPT, $2, Join($1->span, $3->span)); }
     | '[' error expect_expr_error ']'
-        { IntConstant($$, $4.span, 0); $$ = Suffix(EX_SUBSCRIPT, $$, Join($1.span, $4.span)); }
-    | '[' expression error expect_rsbrack ']'       { $$ = Suffix(EX_SUBSCRIPT, $2, Join($1.span, $5.span)); }
+        { $$ = *$1; IntConstant($$, $4->span, 0); $$ = Suffix(EX_SUBSCRIPT, $$, Join($1->span, $4->span)); }
+    | '[' expression error expect_rsbrack ']'       { $$ = Suffix(EX_SUBSCRIPT, $2, Join($1->span, $5->span)); }
     | '[' expression error expect_rsbrack ';'       { PutBack(); }
     | '[' error expect_expr_error ';'               { PutBack(); }
     | '[' error expect_expr_error '}'               { PutBack(); Insert(';'); }
     | '[' expression error expect_rsbrack '}'       { PutBack(); Insert(';'); }
     | '(' error param_error ';'                     { PutBack(); }
     | '(' error param_error '}'                     { PutBack(); Insert(';'); }
-    | '(' argument_expression_list ')'              { $$ = CallSuffix($2.args, false, Join($1.span, $3.span)); }
-    | '(' error param_error ')'                     { $$ = CallSuffix(nullptr, true, Join($1.span, $4.span)); }
-    | '(' argument_expression_list error expect_rbrack ')'  { $$ = CallSuffix($2.args, true, Join($1.span, $5.span)); }
+    | '(' argument_expression_list ')'              { $$ = CallSuffix($2->args, false, Join($1->span, $3->span)); }
+    | '(' error param_error ')'                     { $$ = CallSuffix(nullptr, true, Join($1->span, $4->span)); }
+    | '(' argument_expression_list error expect_rbrack ')'  { $$ = CallSuffix($2->args, true, Join($1->span, $5->span)); }
     | '(' argument_expression_list error expect_rbrack ';'  { PutBack(); }
     | '(' argument_expression_list error expect_rbrack '}'  { PutBack(); Insert(';'); }
-    | '(' ')'                                       { $$ = CallSuffix(nullptr, false, Join($1.span, $2.span)); }
-    | '.' IDENTIFIER                                { $$ = MemberSuffix('.', $2, Join($1.span, $2.span)); }
+    | '(' ')'                                       { $$ = CallSuffix(nullptr, false, Join($1->span, $2->span)); }
+    | '.' IDENTIFIER                                { $$ = MemberSuffix('.', $2, Join($1->span, $2->span)); }
     | '.' error expect_id ';'                       { PutBack(); }
-    | '.' error expect_id IDENTIFIER                { $$ = MemberSuffix('.', $4, Join($1.span, $4.span)); }
+    | '.' error expect_id IDENTIFIER                { $$ = MemberSuffix('.', $4, Join($1->span, $4->span)); }
     | '.' error expect_id '}'                       { PutBack(); Insert(';'); }
-    | PTR_OP IDENTIFIER                             { $$ = MemberSuffix(PTR_OP, $2, Join($1.span, $2.span)); }
+    | PTR_OP IDENTIFIER                             { $$ = MemberSuffix(PTR_OP, $2, Join($1->span, $2->span)); }
     | PTR_OP error expect_id ';'                    { PutBack(); }
-    | PTR_OP error expect_id IDENTIFIER             { $$ = MemberSuffix(PTR_OP, $4, Join($1.span, $4.span)); }
+    | PTR_OP error expect_id IDENTIFIER             { $$ = MemberSuffix(PTR_OP, $4, Join($1->span, $4->span)); }
     | PTR_OP error expect_id '}'                    { PutBack(); Insert(';'); }
     | INC_OP
     | DEC_OP
     ;
 
 argument_expression_list
-    : assign_expr                                   { $$.args = NewArgumentList(); $$.args->push_back($1); }
-    | argument_expression_list ',' assign_expr      { $$.args->push_back($3); }
+    : assign_expr                                   { $$ = *$1; $$->args = NewArgumentList(); $$->args->push_back($1); }
+    | argument_expression_list ',' assign_expr      { $$ = *$1; $$->args->push_back($3); }
     ;
 
 primary_expr
-    : IDENTIFIER                                    { IdentifierExpr($$, $1, cspchar != CSPEMPTY ? cspchar : PeekNextChar()); }
+    : IDENTIFIER                                    { $$ = *$1; IdentifierExpr($$, $1, cspchar != CSPEMPTY ? cspchar : PeekNextChar()); }
     | CONSTANT
     | string_list
-    | '(' expression ')'                            { $$ = $2; $$.span = Join($1.span, $3.span); }
-    | '(' error expect_expr_error ')'               { DefaultExpr($$); $$.span = Join($1.span, $4.span); }
-    | '(' expression error expect_rbrack ')'        { $$ = $2; $$.span = Join($1.span, $5.span); }
+    | '(' expression ')'                            { $$ = *$2; $$->span = Join($1->span, $3->span); }
+    | '(' error expect_expr_error ')'               { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); }
+    | '(' expression error expect_rbrack ')'        { $$ = *$2; $$->span = Join($1->span, $5->span); }
     | '(' expression error expect_rbrack ';'        { PutBack(); }
-    | '(' error expect_expr_error ';'               { DefaultExpr($$); PutBack(); }
-    | '(' error expect_expr_error '}'               { DefaultExpr($$); PutBack(); Insert(';'); }
+    | '(' error expect_expr_error ';'               { $$ = *$1; DefaultExpr($$); PutBack(); }
+    | '(' error expect_expr_error '}'               { $$ = *$1; DefaultExpr($$); PutBack(); Insert(';'); }
     | '(' expression error expect_rbrack '}'        { PutBack(); Insert(';'); }
     ;
 
 string_list
-    : STRING                { StringExpr($$, nullptr, $1); }
-    | string_list STRING    { StringExpr($$, &$1, $2); }
+    : STRING                { $$ = *$1; StringExpr($$, nullptr, $1); }
+    | string_list STRING    { $$ = *$1; StringExpr($$, &*$1, $2); }
     ;
 
 constant_expr
@@ -1184,24 +1186,24 @@ constant_expr
 
 /* Messages of the pending syntax error */
 
-expect_id           : %empty { $$ = SemVal{}; $$.span = Expect(gScopeLevel == 0 && SpanIsUnset(Specifiers().kept.span) ? "ERR_C_EXPECTDECL" : "ERR_C_EXCEPTEDANID"); } ;
-expect_rsbrack      : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_EXPECTRSBRACK"); } ;
-param_error         : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_PARAMERROR"); } ;
-expect_expr_error   : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_EXPECTEXPRESSION"); } ;
-expect_rbrack       : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_EXPECTRBRACK"); } ;
-expect_lbrack       : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_EXPECTLBRACK"); } ;
-expect_sem          : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_MISSSEM"); } ;
-expect_stmt         : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_EXPECTDSTATEMENT"); } ;
-sizeof_error        : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_SIZEOFERROR"); } ;
-expect_colon_error  : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_EXPECTCOLON"); } ;
-expect_decl_error   : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_EXPECTDECL"); } ;
-v3_attrib_error     : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_V3ATTRI"); } ;
-expect_const_expr   : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_EXPECTCONSTEXPR2"); } ;
-expect_init_expr    : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_INITERROR"); } ;
-expect_type_spec    : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_EXPECTTYPESPEC"); } ;
-expect_comma_rbrack : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_EXPECTCOMMARBRACK"); } ;
-expect_id_lbrack    : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_STRUCTERROR"); } ;
-expect_comma_asign  : %empty { $$ = SemVal{}; $$.span = Expect("ERR_C_EXPECTCOMMAASIGN"); } ;
+expect_id           : %empty { $$ = SemVal{}; $$->span = Expect(gScopeLevel == 0 && SpanIsUnset(Specifiers().kept.span) ? "ERR_C_EXPECTDECL" : "ERR_C_EXCEPTEDANID"); } ;
+expect_rsbrack      : %empty { $$ = SemVal{}; $$->span = Expect("ERR_C_EXPECTRSBRACK"); } ;
+param_error         : %empty { $$ = SemVal{}; $$->span = Expect("ERR_C_PARAMERROR"); } ;
+expect_expr_error   : %empty { $$ = SemVal{}; $$->span = Expect("ERR_C_EXPECTEXPRESSION"); } ;
+expect_rbrack       : %empty { $$ = SemVal{}; $$->span = Expect("ERR_C_EXPECTRBRACK"); } ;
+expect_lbrack       : %empty { $$ = SemVal{}; $$->span = Expect("ERR_C_EXPECTLBRACK"); } ;
+expect_sem          : %empty { $$ = SemVal{}; $$->span = Expect("ERR_C_MISSSEM"); } ;
+expect_stmt         : %empty { $$ = SemVal{}; $$->span = Expect("ERR_C_EXPECTDSTATEMENT"); } ;
+sizeof_error        : %empty { $$ = SemVal{}; $$->span = Expect("ERR_C_SIZEOFERROR"); } ;
+expect_colon_error  : %empty { $$ = SemVal{}; $$->span = Expect("ERR_C_EXPECTCOLON"); } ;
+expect_decl_error   : %empty { $$ = SemVal{}; $$->span = Expect("ERR_C_EXPECTDECL"); } ;
+v3_attrib_error     : %empty { $$ = SemVal{}; $$->span = Expect("ERR_C_V3ATTRI"); } ;
+expect_const_expr   : %empty { $$ = SemVal{}; $$->span = Expect("ERR_C_EXPECTCONSTEXPR2"); } ;
+expect_init_expr    : %empty { $$ = SemVal{}; $$->span = Expect("ERR_C_INITERROR"); } ;
+expect_type_spec    : %empty { $$ = SemVal{}; $$->span = Expect("ERR_C_EXPECTTYPESPEC"); } ;
+expect_comma_rbrack : %empty { $$ = SemVal{}; $$->span = Expect("ERR_C_EXPECTCOMMARBRACK"); } ;
+expect_id_lbrack    : %empty { $$ = SemVal{}; $$->span = Expect("ERR_C_STRUCTERROR"); } ;
+expect_comma_asign  : %empty { $$ = SemVal{}; $$->span = Expect("ERR_C_EXPECTCOMMAASIGN"); } ;
 
 %%
 
@@ -1225,11 +1227,11 @@ void Deliver(const Delivered& d, bool fromScanner = false) {
         Constant() = d.constant;
         Scan().identifier = d.identifier;
     }
-    csplval = SemVal{};
-    csplval.span = d.span;
-    csplval.name = d.code == IDENTIFIER || d.code == TYPE_NAME ? d.identifier : nullptr;
-    csplval.code = d.code;
-    if (d.code == CONSTANT || d.code == STRING) SetConstantValue(csplval, d.constant);
+    SemVal& v = csplval.Fresh();
+    v.span = d.span;
+    v.name = d.code == IDENTIFIER || d.code == TYPE_NAME ? d.identifier : nullptr;
+    v.code = d.code;
+    if (d.code == CONSTANT || d.code == STRING) SetConstantValue(v, d.constant);
 }
 
 // The synchronising token is read again; a lookahead read after it follows it.
@@ -1306,7 +1308,9 @@ int DriveParser() {
     gPending = false;
     gScopeLevel = 0;
     ResetStatementState();
+    KeepOnlySemVal(nullptr);
     int result = cspparse();
+    ReleaseSemVals();
     CheckEndOfUnit();
     return result;
 }

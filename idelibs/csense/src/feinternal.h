@@ -46,8 +46,8 @@ union ExprData {
 };
 
 // The parser's value: the construct's span and, for declarators, the declared name and type
-// operators; for a
-// specifier list, its record; for attributes, their list. Every shift and reduction copies it, so it is kept small.
+// operators; for a specifier list, its record; for attributes, their list. It lives in the parse's
+// arena; the parser's stack holds handles to it (SemRef).
 struct SemVal {
     SourceSpan span;
     union {
@@ -68,6 +68,48 @@ struct SemVal {
     TypeOp* ops = nullptr;  // a declarator's type operators; a pointer's, a qualifier list's
     ExprData value;  // a constant expression's value
 };
+
+// The parser's stack holds handles to values kept in the parse's arena: a shift, a reduction and
+// a push copy a pointer, not the value. Assigning a value makes a new one in the arena; a handle
+// copied is the same value. A handle never assigned names a scratch value (as a slot of the
+// stack above its top held a stale value before).
+struct SemArena {
+    SemVal* next = nullptr;  // the next free place of the current block
+    SemVal* end = nullptr;
+    SemVal* Grow();          // a place in the next block
+};
+extern SemArena semArena;
+extern SemVal semScratch;
+
+class SemRef {
+public:
+    SemRef() : p_(&semScratch) {}
+    SemVal* operator->() const { return p_; }
+    SemVal& operator*() const { return *p_; }
+    operator SemVal&() const { return *p_; }
+    SemRef& operator=(const SemVal& v) {
+        SemVal* slot = Place();
+        // The value may be one of the arena's own (a copy of another handle's): read before written.
+        *slot = v;
+        p_ = slot;
+        return *this;
+    }
+    // A new value, empty, made in its place.
+    SemVal& Fresh() {
+        p_ = Place();
+        *p_ = SemVal{};
+        return *p_;
+    }
+
+private:
+    static SemVal* Place() { return semArena.next != semArena.end ? semArena.next++ : semArena.Grow(); }
+    SemVal* p_;
+};
+// Resets the arena between declarations at file scope; `keep` (when not null) keeps its value,
+// in a new place.
+void KeepOnlySemVal(SemRef* keep);
+// Frees the arena (at the end of a parse).
+void ReleaseSemVals();
 
 // Interned texts compare by pointer; the pool lives until the front end is reset.
 const char* InternString(std::string_view text);

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -51,6 +52,38 @@ const char* InternedCurrentUnit() {
 void ClearInternPool() {
     ThePool().clear();
     gUnitInterned = nullptr;
+}
+
+// The parser's values: blocks that stay in place while the arena grows, reused from the start
+// after each declaration at file scope.
+namespace {
+constexpr size_t kSemBlock = 4096;
+std::vector<std::unique_ptr<SemVal[]>> gSemBlocks;
+size_t gSemBlock = 0;  // the block `next` points into
+} // namespace
+
+SemArena semArena;
+SemVal semScratch{};
+
+SemVal* SemArena::Grow() {
+    if (next) ++gSemBlock;
+    if (gSemBlock == gSemBlocks.size()) gSemBlocks.push_back(std::make_unique<SemVal[]>(kSemBlock));
+    next = gSemBlocks[gSemBlock].get();
+    end = next + kSemBlock;
+    return next++;
+}
+
+void KeepOnlySemVal(SemRef* keep) {
+    const SemVal kept = keep ? **keep : SemVal{};
+    gSemBlock = 0;
+    semArena.next = semArena.end = nullptr;
+    if (keep) *keep = kept;
+}
+
+void ReleaseSemVals() {
+    gSemBlocks.clear();
+    gSemBlock = 0;
+    semArena.next = semArena.end = nullptr;
 }
 
 ConstantSym scanConstant;
