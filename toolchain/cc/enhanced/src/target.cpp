@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kcc/dag.h"
 #include "kcc/debugrec.h"
@@ -30,6 +31,34 @@ namespace kcc::enhanced {
 namespace {
 
 TargetState g_t;
+
+// The cells of a function's ?: values. A ?: value is written and read within the forest that
+// computes it, so a later forest's ?: value of the same size takes a cell of an earlier one.
+struct ConditionalCell {
+    const char* name;
+    int32_t size;
+    int32_t forest;  // the last forest whose ?: value the cell holds
+};
+std::vector<ConditionalCell> g_conditionalCells;
+int32_t g_forests = 0;  // the forests of the function generated so far
+
+CcNode* GenerateCountedForest(CcNode* forest) {
+    ++g_forests;
+    return GenerateForest(forest);
+}
+
+// Gives a ?: value a cell an earlier forest's ?: value had; false when none is free.
+bool TakeConditionalCell(CcSymbol* p) {
+    const int32_t size = p->type != nullptr ? p->type->size : 1;
+    for (ConditionalCell& c : g_conditionalCells)
+        if (c.size == size && c.forest != g_forests) {
+            c.forest = g_forests;
+            p->asmname = c.name;
+            if (p->sclass == kClassRegister) p->sclass = kClassAuto;
+            return true;
+        }
+    return false;
+}
 
 using burs::AsmName;
 using burs::SourceName;
@@ -289,6 +318,8 @@ void DefineFunction(CcSymbol* f, CcSymbol** caller, CcSymbol** callee, int32_t) 
     ForEachSymbol(Tables().globals, kLevelGlobal, [](CcSymbol* p, void*) { EmitRegisterEquates(p); }, nullptr);
     g_t.functionNumber++;
     g_t.noLocal = IsNoLocal(f);
+    g_conditionalCells.clear();
+    g_forests = 0;
     StartFunctionRegisters(g_t.functionNumber);
     if (f->asmname == nullptr) {
         ClearPendingLocals();
@@ -524,7 +555,12 @@ void DefineGlobal(CcSymbol* p) {
 }
 
 void DefineLocal(CcSymbol* p) {
-    if (!burs::NameLocalCell(p, g_t.localNumber)) return;  // announced already
+    const bool conditional = p->Has(kSymConditionalValue) && !p->Has(kSymTemporary) && p->asmname == nullptr;
+    const bool shared = conditional && TakeConditionalCell(p);
+    if (!shared) {
+        if (!burs::NameLocalCell(p, g_t.localNumber)) return;  // announced already
+        if (conditional) g_conditionalCells.push_back({p->asmname, p->type != nullptr ? p->type->size : 1, g_forests});
+    }
     // The compiler's register temporaries stay in registers.
     if (p->Has(kSymTemporary) && p->sclass == kClassRegister) return;
     if (p->Has(kSymTemporary)) {
@@ -547,7 +583,7 @@ void DefineLocal(CcSymbol* p) {
     g->debugscope = p->debugscope;
     g->src = p->src;
     g->backEnd[kSourceNameSlot] = const_cast<char*>(p->name);
-    AddPendingLocal(g);
+    if (!shared) AddPendingLocal(g);
     SetGlobalAsmName(SourceName(p), p->asmname);
 }
 
@@ -596,7 +632,7 @@ const CcTargetInterface& EnhancedTarget() {
         x.blockBegin = BlockBegin;
         x.blockEnd = BlockEnd;
         x.emit = EmitForest;
-        x.gen = GenerateForest;
+        x.gen = GenerateCountedForest;
         x.argumentCell = RegisterArgumentSymbol;
         x.label = LabelTree;
         x.rule = RuleOf;

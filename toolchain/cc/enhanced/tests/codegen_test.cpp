@@ -2,6 +2,7 @@
 // order, result registers with their names and sizes, and the printing walk.
 #include <deque>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,22 @@ TEST(StructureCopyTest, ByteCountLimit) {
                                                  "]; };\nvoid main(void)\n{\n    struct B *p;\n    struct B *q;\n    *p = *q;\n}\n");
         EXPECT_EQ(c.messages.find("Statement is not supported yet - no rule") != std::string::npos, size > 256) << c.messages;
     }
+}
+
+// The value of a ?: lives within its statement: the ?: values of later statements take the cells
+// of earlier ones of their size, while two at once in one statement keep cells of their own.
+TEST(ConditionalValueCellTest, LaterStatementsShareTheCells) {
+    const kccbe::Compiled c = kccbe::Compile(
+        "unsigned char a, b, c, r0, r1, r2;\nunsigned int w;\nvoid main(void)\n{\n    r0 = a ? b : c;\n    r1 = b ? c : a;\n"
+        "    w = a ? w : 5;\n    r2 = (a ? b : c) + (b ? a : c);\n    if (c ? a : b) r0 = 1;\n}\n");
+    ASSERT_EQ(c.errors, 0) << c.messages;
+    std::vector<std::string> cells;
+    for (size_t at = c.output.find("LOCAL CR"); at != std::string::npos; at = c.output.find("LOCAL CR", at + 1))
+        cells.push_back(c.output.substr(at, c.output.find('\n', at) - at));
+    ASSERT_EQ(cells.size(), 3u) << c.output;
+    EXPECT_NE(cells[0].find("DB ?"), std::string::npos) << cells[0];
+    EXPECT_NE(cells[1].find("DB 2 DUP"), std::string::npos) << cells[1];
+    EXPECT_NE(cells[2].find("DB ?"), std::string::npos) << cells[2];
 }
 
 TEST_F(CodegenTest, RegisterMapAndFile) {

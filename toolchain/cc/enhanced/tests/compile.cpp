@@ -8,6 +8,7 @@
 #include "kcc/lex.h"
 #include "kcc/list.h"
 #include "kcc/main.h"
+#include "kcc/output.h"
 #include "kcc/stmt.h"
 #include "support.h"
 
@@ -55,6 +56,8 @@ Compiled Compile(const std::string& source, bool forests, bool debug) {
             enhanced::BindEnhancedTarget();
             if (forests) BindTarget(&recording);
             ReleaseFrontEndTables();
+            // The names an earlier unit wrote are not this one's: its locals' cells are written too.
+            ResetOutputLists();
             InitTypes();
         });
         SetDebugOutput(debug);

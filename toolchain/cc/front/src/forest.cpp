@@ -347,7 +347,10 @@ CcNode* TreeToDag(CcTree* t, int32_t tlab, int32_t flab) {
     case kCOND: {
         if (g_dag.depth++ == 0) ResetDag();
         CcTree* q = t->kids[1];
-        if (t->sym != nullptr) CallLocal(t->sym);
+        if (t->sym != nullptr) {
+            t->sym->Set(kSymConditionalValue);
+            CallLocal(t->sym);
+        }
         const int32_t lab = NewLabelNumbers(2);
         TreeToDag(t->kids[0], 0, lab);
         ResetDag();

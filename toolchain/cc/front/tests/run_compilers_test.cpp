@@ -1075,3 +1075,32 @@ TEST(CompilersRun, BitsAsLeftOperandsOfRelationalOperators) {
         }
     RunEverywhere(globals, cases);
 }
+
+// ?: values in successive statements (kcc2 gives them one cell), two at once in one statement, in
+// a loop's condition, in a call's arguments and inside the called function, of one and two bytes.
+TEST(CompilersRun, ConditionalValuesOfSuccessiveStatements) {
+    const std::string globals = "U8 a, b, c, n;\nU16 w;\n"
+                                "U8 pick(U8 x, U8 y) { U8 t; t = x ? y : 7; return (U8)(t + (y ? x : 9)); }\n";
+    std::vector<bltest::ResultCase> cases;
+    for (int av : {0, 1})
+        for (int bv : {0, 3}) {
+            const std::string set = "    a = " + Num(av) + ";\n    b = " + Num(bv) + ";\n    c = 5;\n    w = 0x1234;\n";
+            const std::string tag = " a " + Num(av) + " b " + Num(bv);
+            const int first = av ? bv : 5, second = bv ? 5 : av;
+            cases.push_back({set + "    n = a ? b : c;\n    c = b ? c : a;\n    r = n * 16 + c;\n", first * 16 + second, "two statements" + tag});
+            cases.push_back({set + "    n = (a ? b : c) + (b ? a : c) * 16;\n    r = n;\n", ((av ? bv : 5) + (bv ? av : 5) * 16) & 0xFF,
+                             "two in one statement" + tag});
+            cases.push_back({set + "    w = a ? w : 5;\n    n = b ? a : c;\n    r = w + n;\n", ((av ? 0x1234 : 5) + (bv ? av : 5)) & 0xFFFF,
+                             "word then byte" + tag, "U16", 2});
+            const int x = av ? bv : 5, y = bv ? av : 2;
+            cases.push_back({set + "    r = pick(a ? b : c, b ? a : 2);\n", ((x ? y : 7) + (y ? x : 9)) & 0xFF, "call" + tag});
+            cases.push_back({set + "    n = 0;\n    while ((a ? n < b : n < 2) && n < 9)\n        n = n + (b ? 1 : 2);\n    r = n;\n",
+                             [&] {
+                                 int k = 0;
+                                 while ((av ? k < bv : k < 2) && k < 9) k += bv ? 1 : 2;
+                                 return k;
+                             }(),
+                             "loop" + tag});
+        }
+    RunEverywhere(globals, cases);
+}

@@ -38,6 +38,7 @@ enum SymbolFlag : uint32_t {
     kSymGenerated = 16,
     kSymDefined = 32,
     kSymReadAsDataPointer = 64,  // a pointer read through while it pointed into no constant table
+    kSymConditionalValue = 128,  // the value of a ?:, written and read within one forest
 };
 
 struct CcSymbol;
