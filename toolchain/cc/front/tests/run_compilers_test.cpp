@@ -69,6 +69,16 @@ void RunEverywhere(const std::string& globals, const std::vector<bltest::ResultC
 
 std::string Num(int64_t v) { return std::to_string(v); }
 
+// The ordered relational operators and what C says of them.
+struct Relation {
+    const char* op;
+    bool (*c)(int64_t, int64_t);
+};
+const Relation kOrderedRelations[] = {{"<", [](int64_t a, int64_t b) { return a < b; }},
+                                      {"<=", [](int64_t a, int64_t b) { return a <= b; }},
+                                      {">", [](int64_t a, int64_t b) { return a > b; }},
+                                      {">=", [](int64_t a, int64_t b) { return a >= b; }}};
+
 // A file-scope const scalar is folded into each use with its initial value.
 TEST(CompilersRun, ConstScalarsReadTheirValues) {
     const std::string globals = "const U8 k = 5;\nconst S16 kw = -300;\nconst S8 kn = -7;\nconst U16 ku = 0xBEEF;\n";
@@ -85,16 +95,8 @@ TEST(CompilersRun, ConstScalarsReadTheirValues) {
 
 // Signed compares with negative constants, of both widths, over values around the constant.
 TEST(CompilersRun, SignedComparesWithNegativeConstants) {
-    struct Rel {
-        const char* op;
-        std::function<bool(int, int)> c;
-    };
-    const Rel rels[] = {{"<", [](int a, int b) { return a < b; }},
-                        {"<=", [](int a, int b) { return a <= b; }},
-                        {">", [](int a, int b) { return a > b; }},
-                        {">=", [](int a, int b) { return a >= b; }}};
     std::vector<bltest::ResultCase> cases;
-    for (const Rel& rel : rels)
+    for (const Relation& rel : kOrderedRelations)
         for (int x : {-6, -5, -4, 5}) {
             for (int k : {-5, -100}) {
                 cases.push_back({"    x = " + Num(x) + ";\n    r = x " + rel.op + " " + Num(k) + ";\n", rel.c(x, k),
@@ -1048,17 +1050,9 @@ TEST(CompilersRun, BytesShiftedRightInPlace) {
 // A bit as the left operand of each relational operator, against constants and a byte, read as
 // 0 or 1 (kcc1a and kcc1c refused it), and cast to unsigned char.
 TEST(CompilersRun, BitsAsLeftOperandsOfRelationalOperators) {
-    const std::string globals = "#pragma rambank0\nbit b;\n#pragma norambank\nU8 u;\nS8 c;\n";
-    struct Rel {
-        const char* op;
-        bool (*c)(int, int);
-    };
-    const Rel rels[] = {{"<", [](int x, int y) { return x < y; }},
-                        {"<=", [](int x, int y) { return x <= y; }},
-                        {">", [](int x, int y) { return x > y; }},
-                        {">=", [](int x, int y) { return x >= y; }}};
+    const std::string globals = "#pragma rambank0\nbit b;\n#pragma norambank\nU8 u;\n";
     std::vector<bltest::ResultCase> cases;
-    for (const Rel& rel : rels)
+    for (const Relation& rel : kOrderedRelations)
         for (int bv : {0, 1}) {
             const std::string set = "    b = " + Num(bv) + ";\n";
             const std::string o = rel.op;
