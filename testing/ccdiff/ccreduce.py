@@ -29,8 +29,9 @@ def holds(config, lines, bindir, kind):
 
 
 # Lines that keep the program defined: loop counters, returns and the first values of variables (the
-# host cannot tell a read of an unwritten variable, so they are never taken out).
-KEEP = re.compile(r"\bi[01]\b|^    (ck|l\d+|[gasbpq]\d+[^=]*) = |^#|\breturn\b")
+# host cannot tell a read of an unwritten variable, so they are never taken out); and the mark of
+# the end, without which every program hangs.
+KEEP = re.compile(r"\bi[01]\b|^    (ck|l\d+|[gasbpq]\d+[^=]*) = |^#|\breturn\b|\bFINISH\(")
 
 
 def removable(lines):
