@@ -138,6 +138,8 @@ private:
         box->setObjectName(name);
         box->setEditable(true);
         box->setInsertPolicy(QComboBox::NoInsert);
+        // What is typed is what is searched: a completion from the history would be taken by Enter.
+        box->setCompleter(nullptr);
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         return box;
     }

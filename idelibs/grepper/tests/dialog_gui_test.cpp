@@ -6,17 +6,25 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "grepper/grepper.h"
 #include "platform/ini.h"
+#include "platform/text.h"
+#include "platform/window.h"
 #include "testing/env.h"
 #include "testing/qtapp.h"
 #include "testing/tempdir.h"
+#include "toolchan/toolchan.h"
 
 namespace {
 
@@ -88,6 +96,43 @@ TEST(FindDialog, ProposalsTheFindButtonAndWhatFindWrites) {
         dlg->reject();
     });
     EXPECT_EQ(GREPPER_Search(0, ini.c_str(), (d / "src").c_str(), ""), 0);
+}
+
+// A folder typed over a longer one of the history is the one searched: Enter takes what was typed,
+// never a completion of it.
+TEST(FindDialog, EnterSearchesTheTypedFolder) {
+    bltest::TempDir d;
+    bltest::ScopedEnv runtime("XDG_RUNTIME_DIR", (d / "run").c_str());
+    std::filesystem::create_directories(d / "run");
+    chmod((d / "run").c_str(), 0700);
+    const std::string ini = d / "Benchline.INI";
+    plat::ini::WriteString(ini, "EDIT\\Find", "FolderList", (d / "src/c").c_str());
+    d.Write("src/a.asm", "hit\n");
+    d.Write("src/c/b.asm", "hit\n");
+    std::vector<std::string> lines;
+    const plat::Hwnd owner = plat::CreateChannelWindow("GrepOwner", "", [&](plat::Hwnd, const plat::WindowMessage& m) {
+        if (m.message == plat::WM_COPYDATA && m.dwData() == toolchan::MakeDwData(toolchan::kKindTextW, 0))
+            lines.push_back(plat::Utf16ToUtf8(toolchan::TextWOf(m.data)));
+        return 1u;
+    });
+    GREPPER_SetSearchString("hit");
+
+    std::string typed;
+    OnDialog([&](QDialog* dlg) {
+        auto* folder = dlg->findChild<QComboBox*>("Folder");
+        folder->lineEdit()->setFocus();
+        folder->lineEdit()->selectAll();
+        QTest::keyClicks(folder->lineEdit(), QString::fromStdString(d / "src"));
+        typed = folder->currentText().toStdString();
+        QTest::keyClick(folder->lineEdit(), Qt::Key_Return);
+        if (dlg->isVisible()) dlg->reject();
+    });
+    ASSERT_EQ(GREPPER_Search(owner, ini.c_str(), (d / "src/c").c_str(), ""), 1);
+    for (int i = 0; i < 500 && GREPPER_IsSearching(); ++i) plat::PumpMessages(10);
+    plat::PumpMessages(20);
+    plat::DestroyChannelWindow(owner);
+    EXPECT_EQ(typed, d / "src");
+    EXPECT_EQ(lines, (std::vector<std::string>{d / "src/a.asm(1): hit", d / "src/c/b.asm(1): hit"}));
 }
 
 } // namespace
