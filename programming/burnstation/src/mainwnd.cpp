@@ -13,6 +13,7 @@
 #include "ddfmaker/exports.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
+#include "platform/le.h"
 #include "platform/paths.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"
@@ -1319,10 +1320,13 @@ void CWriterMainDlg::OnStatusMessage(uint32_t code, const std::string& text) {
         messages.push_back(text);
         break;
     case 272:
-        progressRange = std::max(1, std::atoi(text.c_str()));
+        // The range's low and high end as two 32-bit integers; the bar starts at 0.
+        if (text.size() < 8) return;
+        progressRange = std::max(1, int32_t(plat::U32At(text, 4)));
         break;
     case 273:
-        progressPosition = std::atoi(text.c_str());
+        if (text.size() < 4) return;
+        progressPosition = int32_t(plat::U32At(text, 0));
         break;
     default:
         return;

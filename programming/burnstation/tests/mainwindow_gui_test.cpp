@@ -8,15 +8,18 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "burnstation/mainwindow.h"
@@ -164,6 +167,40 @@ TEST_F(MainWindowTest, RemoteCommandsDownloadProgramAndVerifyInTheWindow) {
         EXPECT_EQ(block_.runMode, 0);
     }
     QTRY_VERIFY_WITH_TIMEOUT(bltest::Texts(window_->findChild<QListWidget*>("ctl1020")).contains("Verifying ......"), 5000);
+    EXPECT_EQ(dlg_->processState, 1);
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+}
+
+// A slowed writer: the bar moves through Download (the menu), Program and Verify (the buttons),
+// and stands at 0 again once each is over.
+TEST_F(MainWindowTest, TheBarMovesThroughDownloadProgramAndVerify) {
+    bltest::ScopedEnv writer("QXVWRITER", "8007");
+    bltest::ScopedEnv slow("QXVWRITER_SLOW", "5");
+    plat::MessageRecorder box;
+    Open(bstest::kFullConfig, true);
+    ASSERT_TRUE(window_->Start()) << testing::PrintToString(box.texts());
+    window_->show();
+    QTRY_VERIFY_WITH_TIMEOUT(dlg_->writerInitialised == 1, 20000);
+    ASSERT_EQ(dlg_->LoadIc("QX48C10", false), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(dlg_->busy == 0, 20000);
+    const std::string file = dir_ / "p.mtp";
+    ASSERT_TRUE(dlg_->SaveFile(file, false));
+    ASSERT_TRUE(dlg_->LoadProgrammingFile(file));
+    auto* bar = window_->findChild<QProgressBar*>("ctl1015");
+    ASSERT_NE(bar, nullptr);
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"Download", [&] { window_->Action(kCmdDownload)->trigger(); }},
+        {"Program", [&] { window_->findChild<QPushButton*>("ctl1002")->click(); }},
+        {"Verify", [&] { window_->findChild<QPushButton*>("ctl1003")->click(); }},
+    };
+    for (const auto& [name, start] : steps) {
+        start();
+        int most = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((most = std::max(most, bar->value()), dlg_->busy == 0), 60000);
+        EXPECT_GT(most, 0) << "the bar during " << name;
+        EXPECT_EQ(bar->maximum(), 100) << name;
+        QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 0, 5000);
+    }
     EXPECT_EQ(dlg_->processState, 1);
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
 }

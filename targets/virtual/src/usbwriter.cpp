@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "machine/iceport.h"
 #include "platform/le.h"
@@ -29,14 +31,18 @@ public:
         ++*open_;
     }
     ~UsbWriterHandle() override { --*open_; }
-    bool Command(const uint8_t* d, size_t n) override { return w_->Command(d, n); }
-    bool Reply(uint8_t* d, size_t n) override { return w_->Reply(d, n); }
-    bool ReadData(uint8_t* d, size_t n) override { return w_->ReadData(d, n); }
-    bool WriteData(const uint8_t* d, size_t n) override { return w_->WriteData(d, n); }
+    bool Command(const uint8_t* d, size_t n) override { return Slow(), w_->Command(d, n); }
+    bool Reply(uint8_t* d, size_t n) override { return Slow(), w_->Reply(d, n); }
+    bool ReadData(uint8_t* d, size_t n) override { return Slow(), w_->ReadData(d, n); }
+    bool WriteData(const uint8_t* d, size_t n) override { return Slow(), w_->WriteData(d, n); }
     bool SetFeature(const uint8_t* d, size_t n) override { return w_->SetFeature(d, n); }
     bool GetFeature(uint8_t* d, size_t n) override { return w_->GetFeature(d, n); }
 
 private:
+    // A slowed writer takes its time over every report, outside its lock as a real link would.
+    void Slow() const {
+        if (const int ms = w_->ReportMs()) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
     std::shared_ptr<UsbWriter> w_;
     std::shared_ptr<std::atomic<int>> open_;
 };
@@ -729,6 +735,13 @@ bool AttachUsbWritersFromEnvironment() {
         }
         auto w = std::make_shared<UsbWriter>(uint16_t(id), std::array<uint8_t, 4>{0, 0, 0, uint8_t(writers.size() + 1)});
         w->FollowEnvironment(true);
+        if (const char* slow = std::getenv("QXVWRITER_SLOW"); slow && *slow) {
+            const int ms = std::atoi(slow);
+            if (ms > 0) {
+                w->SetReportMs(std::min(ms, 1000));
+                w->SetBusyPolls(kSlowBusyPolls);
+            }
+        }
         // Like a writer's own memory, what the last run left in the dump folder is there again.
         if (const char* folder = std::getenv("QXVWRITER_DUMP"); folder && *folder)
             w->Restore(folder, int(writers.size() + 1));

@@ -49,6 +49,9 @@ public:
     void SetFirmwareReadBackFault(bool on);
     // Writer-status polls an area operation stays busy before it reports its result.
     void SetBusyPolls(int polls);
+    // Milliseconds every report of a handle takes (0: none), so that a run's progress shows.
+    void SetReportMs(int ms) { reportMs_ = ms; }
+    int ReportMs() const { return reportMs_; }
 
     // --- what it holds and saw ---
     std::vector<uint8_t> Stored(uint8_t kind) const;
@@ -125,6 +128,7 @@ private:
     Fault callFault_ = Fault::None;
     bool followEnvironment_ = false;
     bool readBackFault_ = false;
+    std::atomic<int> reportMs_{0};
     std::shared_ptr<std::atomic<int>> openHandles_ = std::make_shared<std::atomic<int>>(0);
 };
 
@@ -139,9 +143,11 @@ inline constexpr uint8_t kBadBlockStatus = 41;
 // (an empty list detaches every writer id).
 void AttachUsbWriters(const std::vector<std::shared_ptr<UsbWriter>>& writers);
 // QXVWRITER=<pid>[,<pid>...] (hexadecimal product ids) attaches one writer per id, writer n with
-// the identity bytes 0,0,0,n; QXVWRITER_FAULT injects a fault while it is set ("readback": the firmware read-back differs); QXVWRITER_DUMP
+// the identity bytes 0,0,0,n; QXVWRITER_SLOW=<ms> makes every report take that long and an area
+// operation stay busy for kSlowBusyPolls polls; QXVWRITER_FAULT injects a fault while it is set ("readback": the firmware read-back differs); QXVWRITER_DUMP
 // names a folder their stores are written to at exit and read back from when they are attached. False when the variable is not set or
 // names no id (said on standard error).
 bool AttachUsbWritersFromEnvironment();
+inline constexpr int kSlowBusyPolls = 40;
 
 } // namespace virt
