@@ -158,7 +158,7 @@ void Digest::Message(int id, std::initializer_list<std::string_view> args) const
 }
 
 void Digest::MessageText(const std::string& text) const {
-    plat::MessageBox(text, "optdigest", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    plat::MessageBox(text, plat::kProductName, plat::MB_OK | plat::MB_ICONEXCLAMATION);
 }
 
 } // namespace optdigest

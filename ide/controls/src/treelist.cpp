@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 
 namespace controls {
@@ -213,6 +215,27 @@ void CTreeList::CancelEdit() {
     editedNode_ = nullptr;
     editedColumn_ = -1;
     edit_->hide();
+}
+
+std::string CTreeList::CellTip(QPoint at) const {
+    TreeHit hit = model_.HitTest(at.x(), at.y());
+    if (hit.code != kHitCell || !hit.node || hit.column < 0 || hit.column >= model_.ColumnCount() ||
+        hit.column >= static_cast<int>(hit.node->cells.size()))
+        return {};
+    const std::string& text = hit.node->cells[static_cast<size_t>(hit.column)].text;
+    const int room = model_.Columns()[static_cast<size_t>(hit.column)].width - 2 * model_.metrics.textMargin;
+    return fontMetrics().horizontalAdvance(QString::fromStdString(text)) > room ? text : std::string();
+}
+
+bool CTreeList::viewportEvent(QEvent* e) {
+    if (e->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(e);
+        const std::string tip = CellTip(help->pos());
+        if (tip.empty()) QToolTip::hideText();
+        else QToolTip::showText(help->globalPos(), QString::fromStdString(tip), viewport());
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(e);
 }
 
 bool CTreeList::eventFilter(QObject* watched, QEvent* event) {

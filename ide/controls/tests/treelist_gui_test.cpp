@@ -121,6 +121,16 @@ TEST_F(TreeWidget, DividerDragAndDoubleClickSizeTheColumn) {
     EXPECT_EQ(list.Model().Columns()[0].width, 6 * m.avgCharWidth + m.RowHeight() + 10);
 }
 
+// A value its column cuts is shown whole in the cell's tip; one that fits has none.
+TEST_F(TreeWidget, ACutCellShowsItsWholeTextAsItsTip) {
+    TreeNode* n = list.InsertItem("short");
+    list.SetItemText(n, 1, "Error: symbol \"ticks\" is not defined in this scope");
+    EXPECT_EQ(list.CellTip(Cell(0, 130)), "Error: symbol \"ticks\" is not defined in this scope");
+    EXPECT_EQ(list.CellTip(Cell(0, 40)), "");
+    list.SetItemText(n, 1, "7");
+    EXPECT_EQ(list.CellTip(Cell(0, 130)), "");
+}
+
 TEST_F(TreeWidget, WheelScrollsOneRowPerNotch) {
     for (int i = 0; i < 30; ++i) list.InsertItem(QString::number(i));
     QWheelEvent wheel(QPointF(50, 50), list.viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -240),

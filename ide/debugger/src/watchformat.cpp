@@ -54,7 +54,21 @@ std::string FormatValueBytes(DisplayFormat format, std::span<const uint8_t> byte
     uint64_t value = 0;
     for (size_t i = 0; i < 8; ++i) value |= static_cast<uint64_t>(byteAt(i)) << (8 * i);
     const uint32_t low32 = static_cast<uint32_t>(value);
-    auto character = [](uint8_t c) { return c == 0 ? std::string() : std::string(1, static_cast<char>(c)); };
+    // The character as C writes it: a byte that draws no sign of its own (a control code, a byte
+    // past ASCII) as its escape, so that the pane never shows a box in its place.
+    auto character = [](uint8_t c) -> std::string {
+        switch (c) {
+        case 0: return std::string();
+        case '\n': return "\\n";
+        case '\r': return "\\r";
+        case '\t': return "\\t";
+        case '\'': return "\\'";
+        case '\\': return "\\\\";
+        default: break;
+        }
+        if (c < 0x20 || c >= 0x7F) return Printf("\\x%02x", static_cast<unsigned>(c));
+        return std::string(1, static_cast<char>(c));
+    };
     auto signedText = [&]() -> std::string {
         switch (size) {
         case 1: return Printf("%d", static_cast<int8_t>(byteAt(0)));

@@ -15,7 +15,7 @@ ProjectHost& DefaultHost() {
 
 std::string ProjectHost::InstallFolder() { return plat::DirOf(ToolsFolder()); }
 
-int IdeMessageBox(std::string_view text, uint32_t flags) { return plat::MessageBox(text, "mcubench", flags); }
+int IdeMessageBox(std::string_view text, uint32_t flags) { return plat::MessageBox(text, plat::kProductName, flags); }
 
 std::string FileErrorText(const std::string& path, bool writing) {
     return (writing ? "An error occurred while writing '" : "An error occurred while reading '") + path + "'.";

@@ -29,14 +29,14 @@ std::string ErrorText(uint32_t code) {
 void ReportError(std::string_view prefix, uint32_t code) {
     std::string text(prefix);
     text += ErrorText(code);
-    plat::MessageBox(text, "mcubench", plat::MB_OK | plat::MB_ICONINFORMATION);
+    plat::MessageBox(text, plat::kProductName, plat::MB_OK | plat::MB_ICONINFORMATION);
 }
 
 void ReportError(std::string_view prefix, const XmlError& error) {
     if (error.detail().empty()) return ReportError(prefix, error.code());
     std::string text(prefix);
     text += error.what();
-    plat::MessageBox(text, "mcubench", plat::MB_OK | plat::MB_ICONINFORMATION);
+    plat::MessageBox(text, plat::kProductName, plat::MB_OK | plat::MB_ICONINFORMATION);
 }
 
 pugi::xml_node Need(pugi::xml_node parent, const char* name) {

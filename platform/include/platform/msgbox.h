@@ -70,6 +70,9 @@ std::span<const int> ButtonsOf(uint32_t flags);
 // The answer of the default button; a default button beyond the last one is the first.
 int DefaultAnswer(uint32_t flags);
 
+// The product's name: the title of a box that has none of its own.
+inline constexpr std::string_view kProductName = "Benchline";
+
 // Shows a message and returns the answer. A null text is "", a null caption "Error".
 int MessageBox(std::string_view text, std::string_view caption = "Error", uint32_t flags = MB_OK);
 int MessageBox(const char* text, const char* caption = nullptr, uint32_t flags = MB_OK);

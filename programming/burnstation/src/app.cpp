@@ -145,7 +145,7 @@ const char* LoadString(int id) {
         {190, "ERR_0013: Load sealpack.dll failed !"},
         {191, "This writer cannot support this IC! Please use InkpressPro"},
         {195, "Download encrypt information failed!"},
-        {202, "''Read locked IC's checksum'' and ''Identification Code'' functions are only for InkpressPro Firmware "
+        {202, "\"Read locked IC's checksum\" and \"Identification Code\" functions are only for InkpressPro Firmware "
               "V0109 or later version,#n If you need these two functions, please update InkpressPro firmware or "
               "replace writer."},
         {198, "The file contains \"Partial Lock\" , Corvane will do a special treatment."},

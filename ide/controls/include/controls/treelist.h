@@ -46,6 +46,8 @@ public:
 
     // Commits the in-place edit; returns the node made from the new-item row, else null.
     virtual TreeNode* EndEdit();
+    // The tip at a point of the viewport: the cell's whole text where its column cuts it, else "".
+    std::string CellTip(QPoint at) const;
 
 signals:
     void cellClicked(controls::TreeNode* node, int column, int code);
@@ -64,6 +66,7 @@ protected:
     virtual void DrawDisabled(QPainter& p, const QRect& rect);
 
     void paintEvent(QPaintEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;

@@ -79,7 +79,8 @@ int ShowDialog(const plat::MessageRequest& r) {
         std::fflush(stderr);
     }
     QMessageBox box;
-    box.setWindowTitle(QString::fromStdString(std::string(r.caption)));
+    // A box without a title of its own is the product's, never the program's file name.
+    box.setWindowTitle(QString::fromStdString(r.caption.empty() ? MessageCaption() : std::string(r.caption)));
     box.setText(QString::fromStdString(std::string(r.text)));
     switch (r.flags & plat::MB_ICONMASK) {
     case plat::MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
@@ -302,7 +303,8 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     // The stored execution mode bound and the target connected.
     if (DebugSession* d = DebugSession::Of(frame_.get())) {
         d->monitorSwitch = m_nMonitorSwitch != 0;
-        d->StartupConnect();
+        // A build at a shell has nobody to tell of the connection or to ask for a retry.
+        d->StartupConnect(!line.IsCommandLineMode());
     }
     // The project of the session before, with its documents.
     if (line.m_strProjectPath.empty() && !line.IsCommandLineMode()) {

@@ -30,6 +30,6 @@ int& UiLanguageNumber();
 std::string WizardString(uint32_t id);
 
 // A message box of the wizard with an OK button (or the buttons the flags name); the answer.
-int WizardMessage(std::string_view text, uint32_t flags = plat::MB_OK, std::string_view caption = "startwiz");
+int WizardMessage(std::string_view text, uint32_t flags = plat::MB_OK, std::string_view caption = plat::kProductName);
 
 } // namespace startwiz

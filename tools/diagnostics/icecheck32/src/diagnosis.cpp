@@ -6,6 +6,7 @@
 
 #include "chipinfo/chipinfo.h"
 #include "platform/fs.h"
+#include "platform/module.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/tempfile.h"
@@ -233,7 +234,7 @@ void Diagnosis::Run(bool all, const Switches& s, Host& host) {
     for (int slot = 0; slot < 3; ++slot)
         if (all || s.slot[slot]) BoardTest(slot, host);
 
-    if (warnings_) host.Append(plat::StrPrintf("Total Waring: %d\r\n", warnings_));
+    if (warnings_) host.Append(plat::StrPrintf("Total Warning: %d\r\n", warnings_));
     host.Append(plat::StrPrintf("Total Error: %d\r\n", errors_));
     host.Busy(false);
 }
@@ -319,8 +320,9 @@ void Diagnosis::BoardTest(int slot, Host& host) {
         if (auto found = plat::FindModule(name, own); found && found->rfind(dir + "/", 0) == 0) file = name;
     }
     if (file.empty()) {
+        // Named as the file is named on this system.
         host.Append(plat::StrPrintf("Warning : '%s' not found,\r\nor EV ID error!\r\n\r\n",
-                                    PluginName(uint8_t(type), version).c_str()));
+                                    plat::ModuleFileName(PluginName(uint8_t(type), version)).c_str()));
         ++warnings_;
         return;
     }
@@ -332,13 +334,13 @@ void Diagnosis::BoardTest(int slot, Host& host) {
         own.ownDir = dir;
         own.plainNameOnly = true;
         if (!plugin.Load(file, own)) {
-            host.Append(plat::StrPrintf("Unable to execute '%s' (%d)\r\n", file.c_str(), 0));
+            host.Append(plat::StrPrintf("Unable to execute '%s' (%d)\r\n", plat::ModuleFileName(file).c_str(), 0));
         } else {
             auto test = plugin.Symbol<int32_t (*)(int32_t)>("Test_IOEV");
             auto result = plugin.Symbol<const char* (*)(int32_t)>("Test_IOEV_result");
             if (!test || !result) {
                 host.Append(plat::StrPrintf("Unable to execute '%s' in '%s'\r\n", test ? "Test_IOEV_result" : "Test_IOEV",
-                                            file.c_str()));
+                                            plat::ModuleFileName(file).c_str()));
             } else {
                 const int32_t r = test(slot);
                 if (r != 0) ++errors_;
