@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "editor/settingsstore.h"
+#include "editor/textsearch.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "project/projecthost.h"
@@ -300,6 +301,8 @@ bool CCrystalEditView::BeginReplace(ReplaceValues& d) {
     d.matchCase = p.GetInt("EDIT\\Replace", "MatchCase", 0) != 0;
     d.wholeWord = p.GetInt("EDIT\\Replace", "WholeWord", 0) != 0;
     d.findText = plat::Utf8ToUtf16(p.GetString("EDIT\\Replace", "FindWhat0", ""));
+    // The text last searched in this view is the one to replace, as in every editor.
+    if (LastSearchValid() && !LastSearchText().empty()) d.findText = LastSearchText();
     d.replaceText = plat::Utf8ToUtf16(p.GetString("EDIT\\Replace", "ReplaceWith", ""));
     if (!HasSelection()) {
         d.current = cursor_;
@@ -330,6 +333,8 @@ void CCrystalEditView::EndReplace(const ReplaceValues& d) {
     p.WriteInt("EDIT\\Replace", "WholeWord", d.wholeWord ? 1 : 0);
     p.WriteString("EDIT\\Replace", "FindWhat0", plat::Utf16ToUtf8(d.findText));
     p.WriteString("EDIT\\Replace", "ReplaceWith", plat::Utf16ToUtf8(d.replaceText));
+    // And what Replace searched is the last search: F3 and the next Replace go on with it.
+    if (!d.findText.empty()) SetLastSearch(d.findText, (d.matchCase ? kFindMatchCase : 0) | (d.wholeWord ? kFindWholeWord : 0));
     if (window_) window_->InvalidateAll();
 }
 

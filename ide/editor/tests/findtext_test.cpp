@@ -226,6 +226,25 @@ TEST(ReplaceText, ReplaceDialogTakesASelectionOnOneLine) {
     EXPECT_FALSE(e.view.BeginReplace(ro));
 }
 
+// Replace proposes the text last searched in the view (a selection on one line still wins), and what
+// it searched becomes the last search.
+TEST(ReplaceText, ReplaceTakesTheLastSearch) {
+    Editor e({"alpha beta", "beta"});
+    EditorProfile().WriteString("EDIT\\Replace", "FindWhat0", "older");
+    e.view.SetLastSearch(u"beta", kFindMatchCase);
+    CEditReplaceLogic r(e.view);
+    ASSERT_TRUE(e.view.BeginReplace(r));
+    EXPECT_EQ(r.findText, u"beta");
+    r.findText = u"alpha";
+    e.view.EndReplace(r);
+    EXPECT_EQ(e.view.LastSearchText(), u"alpha");
+    e.Select({0, 0}, {2, 0});
+    CEditReplaceLogic next(e.view);
+    ASSERT_TRUE(e.view.BeginReplace(next));
+    EXPECT_EQ(next.findText, u"al");
+    e.view.EndReplace(next);
+}
+
 TEST(FindText, FindAndReplaceOverAHundredThousandLines) {
     plat::MessageRecorder messages;
     std::vector<std::string> lines;

@@ -158,7 +158,7 @@ bool BuildCommands::CheckTridentCompiler(bool build) {
     p = CurrentProject();
     if (!p || p->m_nCrossToolVendor != 1) return true;
     if (build) {
-        Output()->Clear();
+        writer_.StartReport();
         services_->output->AppendOutputError(text);
     } else {
         services_->output->AppendOutputText(text);
@@ -228,7 +228,7 @@ bool BuildCommands::CheckV3CompilerSupport() {
     project::CQXIdeProject* p = CurrentProject();
     if (!p) return true;
     if (build::BuildRefusal refused = build::CheckV3Compiler(*p, *chip_)) {
-        Output()->Clear();
+        writer_.StartReport();
         services_->output->AppendOutputError(refused.reason);
         return false;
     }
@@ -257,7 +257,7 @@ void BuildCommands::OnBuildCompile() {
         services_->output->AppendOutputText("Unable to create the builder!");
         return;
     }
-    Output()->Clear();
+    writer_.StartReport();
     std::optional<std::string> active = services_->documents->ActiveSourcePath();
     if (!active) return;  // the builder stays for the next command
     std::string path = *active;
@@ -306,7 +306,7 @@ void BuildCommands::OnBuildClear() {
         services_->output->AppendOutputText("Unable to create the builder!");
         return;
     }
-    Output()->Clear();
+    writer_.StartReport();
     builder_->Clean(true);
     services_->output->AppendOutputText(plat::FormatMessageText("Deleting intermediate files and output files for project '%1!s!'.",
                                              {p->m_sProjectName}));
@@ -322,7 +322,7 @@ void BuildCommands::BuildProject(bool rebuild) {
     // A refusal: told in a message box where it says so, and after "Error:" in a fresh output pane.
     auto refuse = [this](const build::BuildRefusal& r) {
         if (r.tellUser) IdeMessageBox(Window(), r.reason, plat::MB_OK | plat::MB_ICONINFORMATION);
-        Output()->Clear();
+        writer_.StartReport();
         services_->output->AppendOutputError(r.reason);
     };
     if (!CheckTridentCompiler(true)) return;
@@ -375,7 +375,7 @@ void BuildCommands::BuildProject(bool rebuild) {
     services_->documents->ClearSourceMarks();
     // The line a jump came from is marked in no output pane once a build starts.
     services_->find->ClearFoundMark();
-    Output()->Clear();
+    writer_.StartReport();
     std::string chipName;
     if (!ReadOptionFileChipName(optionFile, &chipName)) {
         services_->output->AppendOutputText(build::FormatBuildErrorText(1001, optionFile));

@@ -41,4 +41,10 @@ void OutputWriter::ClearOutput() {
     if (pane_) pane_->Clear();
 }
 
+void OutputWriter::StartReport() {
+    ClearOutput();
+    ShowPane();
+    if (QDockWidget* out = services_ && services_->frame ? services_->frame->Pane(cmd::kPaneOutput) : nullptr) out->raise();
+}
+
 } // namespace shellapp

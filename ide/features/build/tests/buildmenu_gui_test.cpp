@@ -1,6 +1,7 @@
 // The Build menu through the real main window: its commands wait while a tool or the target runs,
 // and a build shows the tools' lines, an error line opening its source at the line, and a build
 // after the source was mended saving it first.
+#include <QDockWidget>
 #include <QTest>
 #include <QTextBlock>
 
@@ -67,7 +68,15 @@ TEST_F(BuildMenuTest, BuildShowsTheToolsLinesAndAnErrorLineOpensItsSource) {
     dir_.Write("projects/QX48C10/demo.asm", "; broken\n        ORG 0\n        BOGUS 1\n        END\n");
     ASSERT_EQ(frame_->OpenProject(project), 1u) << ::testing::PrintToString(messages_.texts());
 
+    // A watch pane in front of the output: the build brings the output forward.
+    QDockWidget* output = frame_->Pane(cmd::kPaneOutput);
+    QDockWidget* watch = frame_->Pane(cmd::kPaneWatchFirst);
+    ASSERT_TRUE(output && watch);
+    watch->show();
+    watch->raise();
+    QTRY_VERIFY(output->visibleRegion().isEmpty());
     frame_->Action(cmd::kBuild)->trigger();
+    QTRY_VERIFY(!output->visibleRegion().isEmpty());
     QStringList lines = frame_->BuildOutput()->Lines();
     std::string all = lines.join("\n").toStdString();
     EXPECT_TRUE(lines.contains("Varnel Cross Assembler Version 2.98")) << all;

@@ -404,7 +404,7 @@ void DebugSession::EnsureTarget() {
     SelectExecMode(mode);
 }
 
-void DebugSession::StartupConnect() {
+void DebugSession::StartupConnect(bool interactive) {
     idecore::FrameState& s = host_->Settings();
     // A fresh installation has chosen no mode yet: its first start does not greet the user with the
     // not-connected Retry box for an emulator nobody said was there.
@@ -426,7 +426,7 @@ void DebugSession::StartupConnect() {
         triedChip_.clear();
     }
     EnsureTarget();
-    ConnectIceAtStart(true, true, modeChosen);
+    ConnectIceAtStart(interactive, true, modeChosen);
 }
 
 int32_t DebugSession::ChooseIceConnection() {

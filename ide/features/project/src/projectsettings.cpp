@@ -562,8 +562,9 @@ bool ProjectSettingSheet::eventFilter(QObject* watched, QEvent* event) {
         typing_ = true;
         return true;
     }
-    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && typing_) {
-        // Enter takes the proposed chip; a second Enter is the sheet's.
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        // Enter takes the chip named in the box and leaves the sheet open: a stray Return never
+        // accepts a chip change nobody looked at.
         typing_ = false;
         CheckChipName(true);
         ChipChanged();

@@ -303,6 +303,13 @@ TEST_F(ProjectSettingsTest, TheChipBoxProposesNamesAndAliasesAsTheUserTypes) {
         QTest::keyClick(edit, Qt::Key_Return);
         EXPECT_TRUE(d->isVisible()) << "Enter takes the proposed chip";
         EXPECT_EQ(edit->text().toStdString(), "QX48R30/QX48A30");
+        // Another chip chosen from the keys and Enter again: the sheet stays open.
+        QTest::keyClick(edit, Qt::Key_Down);
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_TRUE(d->isVisible()) << "Enter in the chip box is the box's";
+        QTest::keyClick(edit, Qt::Key_Up);
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_TRUE(d->isVisible());
         d->accept();
     });
     EXPECT_EQ(frame_->GetCurrentProject()->m_sTargetChip, "QX48R30");

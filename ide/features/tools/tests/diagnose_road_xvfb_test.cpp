@@ -100,7 +100,9 @@ TEST_F(DiagnoseRoad, TheClassicIcesSelfTestRunsFromToolsDiagnose) {
     // The session goes on: Build (F7) builds and downloads into the simulator.
     const std::string built = BuildWithF7();
     EXPECT_NE(built.find("'demo' - Total 0 error(s)"), std::string::npos) << built;
-    EXPECT_TRUE(WaitStatus("LPT1 | Simulation"));
+    // The simulator has no port to name.
+    EXPECT_TRUE(WaitStatus(" | Simulation"));
+    EXPECT_EQ(StatusBar().find("LPT1"), std::string::npos) << StatusBar();
 }
 
 // The USB ICE's self-test (icecheck) from the same menu, the session connected to the virtual USB

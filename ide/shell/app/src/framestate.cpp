@@ -43,7 +43,7 @@ void FrameStateKeeper::UpdateCommandUi() {
     window_.menus->ApplyRules(s);
     // Pane commands: checked while the pane is visible; enabled unless a rule of theirs says.
     window_.panes->CheckCommands([this](uint32_t id) { return window_.menus->Action(id); });
-    window_.menus->CheckWindowCommands(window_.screen->TabFlag());
+    window_.menus->CheckWindowCommands(window_.screen->TabsShown());
     window_.status->ShowIndicators(s);
 }
 

@@ -186,6 +186,15 @@ TEST_F(MainFrameTest, StatusIndicators) {
     frame_->States().UpdateCommandUi();
     EXPECT_EQ(frame_->Status().IndicatorPaneText(cmd::kIndConnection).toStdString(), "DISCONNECT");
     EXPECT_EQ(frame_->Status().IndicatorPaneText(cmd::kIndEmu).toStdString(), "");
+    // The simulator has no port: in Simulation the field is left out (its connection kind is 0).
+    frame_->States().Settings().m_nExecMode = 0;
+    frame_->States().Settings().m_nConnectKind = 0;
+    frame_->States().Monitor().m_bConnected = true;
+    frame_->States().UpdateCommandUi();
+    EXPECT_EQ(frame_->Status().IndicatorPaneText(cmd::kIndConnection).toStdString(), "");
+    EXPECT_EQ(frame_->Status().IndicatorPaneText(cmd::kIndExecMode).toStdString(), "Simulation");
+    frame_->States().Monitor().m_bConnected = false;
+    frame_->States().Settings().m_nExecMode = 1;
 
     // A tool's status message survives a resize of the frame.
     frame_->Status().SetStatusText("Linking...");
@@ -227,6 +236,16 @@ TEST_F(MainFrameTest, PaneCommandsToggleAndCheck) {
     frame_->States().Settings().m_nConnectKind = 4;
     frame_->States().UpdateCommandUi();
     EXPECT_FALSE(frame_->Menus().Action(cmd::kPaneTrace)->isEnabled());
+
+    // Window > MDI Tabs is checked while the documents are tabs.
+    QAction* tabs = frame_->Menus().Action(cmd::kMdiTabs);
+    QMdiArea* area = frame_->findChild<QMdiArea*>();
+    ASSERT_NE(area, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        frame_->States().UpdateCommandUi();
+        EXPECT_EQ(tabs->isChecked(), area->viewMode() == QMdiArea::TabbedView) << i;
+        tabs->trigger();
+    }
 }
 
 // Tools > Register Project File Type says which folder it could not write, and then that it worked.

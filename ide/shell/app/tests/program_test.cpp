@@ -98,16 +98,17 @@ TEST_F(ProgramTest, FirstStartWithTheToolFolderAsBuiltRaisesNoBox) {
     EXPECT_EQ(text.find("MessageBox:"), std::string::npos) << text;
 }
 
-// In simulation the start-up step binds the simulator for the project and says so.
-TEST_F(ProgramTest, StartInSimulationSaysTheSimulatorIsConnected) {
+// In simulation the start-up step binds the simulator for the project; a build at a shell says
+// nothing of the connection (its box is for a user at the window).
+TEST_F(ProgramTest, StartInSimulationBuildsWithoutAConnectionLine) {
     plat::ini::WriteString(ide_.Stores().iniPath, "connect", "mode", "SIMULATION", plat::IniEncoding::Utf16Le);
     std::string log = dir_ / "sim.log";
     plat::RunResult r = Run({"-s", "-b", "-o" + log, SampleProject()});
     ASSERT_EQ(r.outcome, plat::RunOutcome::Exited);
     EXPECT_EQ(r.exitCode, 0) << r.output;
     std::string text = Log("sim.log");
-    EXPECT_NE(text.find("MessageBox:Simulator is connected."), std::string::npos) << text << r.errorOutput;
-    EXPECT_EQ(text.find("Unable to connect"), std::string::npos) << text;
+    EXPECT_NE(text.find("'demo' - Total 0 error(s)"), std::string::npos) << text;
+    EXPECT_EQ(text.find("MessageBox:"), std::string::npos) << text << r.errorOutput;
 }
 
 } // namespace

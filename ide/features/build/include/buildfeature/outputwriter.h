@@ -24,6 +24,9 @@ public:
     void ReplaceLastOutputLine(const std::string& text) override;
     void AppendOutputError(const std::string& text) override;
     void ClearOutput() override;
+    // A build's report starts: the pane emptied and brought in front of the panes it shares its
+    // place with.
+    void StartReport();
 
 private:
     void ShowPane() const;

@@ -109,8 +109,8 @@ public:
     // While the adapter's firmware is written, its restarts are no news.
     bool monitorSuspended = false;
     // The start-up step after the frame is shown: the stored mode and connection, the target bound
-    // and connected.
-    void StartupConnect();
+    // and connected; `interactive` for a user at the window (the connection's boxes).
+    void StartupConnect(bool interactive = true);
     // Connects, tells the user what answered (interactive; while nothing answers the user may
     // retry) and prepares the target; `restore` puts the stored kind back when nothing answered.
     void ConnectIceAtStart(bool interactive, bool restore = false, bool askRetry = true);

@@ -27,9 +27,9 @@ public:
     void CloseActive();
     void CloseAll();
     // The children as windows of their own or as tabs; the MDI Tabs command is checked while
-    // they are windows.
+    // they are tabs.
     void ToggleTabs();
-    bool TabFlag() const { return tabFlag_; }
+    bool TabsShown() const { return !tabFlag_; }
     // Full screen on (the panes hidden, a bar with the one button to leave it) or off (the layout
     // and place as they were).
     void ToggleFullScreen();
