@@ -5,6 +5,7 @@
 // document back, and no question about an unclean end.
 #include <QApplication>
 #include <QClipboard>
+#include <QPalette>
 
 #include <gtest/gtest.h>
 
@@ -641,6 +642,123 @@ TEST_F(DebugRoad, KeypadKeyLightsItsDigit) {
     EXPECT_TRUE(WaitUntil([&] { return yellow(Screen()) > yellow(before) + 50; }, "the digit to light"));
     Shot();
     MouseUp();
+}
+
+} // namespace
+
+namespace {
+
+// The user's settings: the simulator, and `more` lines after it.
+std::string SimulationSettings(const std::string& more = {}) { return "[connect]\nmode=SIMULATION\n" + more; }
+
+// Find in Files (Ctrl+Shift+F) searches the folder typed into its folder box, though the box's
+// history holds a folder below it that the typed text is the start of.
+TEST_F(BenchRoad, FindInFilesSearchesTheTypedFolder) {
+    const std::string project = CopyExample("QX48R30", "demo");
+    dir_.Write("home/.config/Benchline/Benchline.INI",
+               SimulationSettings("[EDIT\\Find]\nFolderList=" + project + "/c\nFolderListLen=" +
+                                  std::to_string(project.size() + 3) + "\n"));
+    Step("start");
+    ASSERT_TRUE(StartBench());
+    ASSERT_TRUE(OpenProjectFromMenu(project + "/demo.pjtx"));
+
+    Step("find in files");
+    Key("ctrl+shift+f");
+    road::Window dialog = WaitWindow("Find in Files", main_.id);
+    ASSERT_TRUE(dialog);
+    WaitScreenChange(QImage(), dialog.rect, "the Find in Files dialog to be drawn");
+    Focus(dialog);
+    Key("alt+n");
+    Key("ctrl+a");
+    Type("main");
+    // The folder typed whole: the project's own folder, which holds c/ and thermo/.
+    Key("alt+o");
+    Key("ctrl+a");
+    Type(project);
+    Shot("typed");
+    Key("Return");
+    ASSERT_TRUE(WaitGone(dialog));
+
+    Step("the hits");
+    std::string found;
+    WaitUntil(
+        [&] {
+            found = CopyFrom(InOutput(), true, true);
+            return found.find("occurrence(s) have been found.") != std::string::npos;
+        },
+        "the search's count in the Find in Files pane");
+    // Hits beside c/, which only the typed folder holds, and in c/ too (its subfolders are searched).
+    EXPECT_NE(found.find(project + "/thermo/thermo.c("), std::string::npos) << found;
+    EXPECT_NE(found.find(project + "/c/demo.c("), std::string::npos) << found;
+}
+
+// The pixels of an area drawn in a progress bar's filled colour (the style's highlight).
+int FilledPixels(const QImage& shot, const QRect& area) {
+    const QColor fill = QApplication::palette().color(QPalette::Highlight);
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (shot.valid(x, y)) {
+                const QColor c = shot.pixelColor(x, y);
+                n += std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) + std::abs(c.blue() - fill.blue()) < 60;
+            }
+    return n;
+}
+
+// Tools > Voice & Flash Download of a flash chip's project hands its data file to voiceload, which
+// sends it to the writer (the virtual one, slowed so that the run can be watched): the progress
+// bar fills while the data goes and stands at 0 again once it is there.
+TEST_F(BenchRoad, VoiceloadsBarMovesWhileTheWriterTakesTheData) {
+    const std::string project = CopyExample("QX66X50", "flash");
+    // The flash data the user made for the chip: its bytes, then their 16-bit sum.
+    std::string data;
+    uint16_t sum = 0;
+    for (int i = 0; i < 12000; ++i) {
+        data += static_cast<char>(i * 7 + 3);
+        sum = static_cast<uint16_t>(sum + static_cast<uint8_t>(data.back()));
+    }
+    data += static_cast<char>(sum & 0xFF);
+    data += static_cast<char>(sum >> 8);
+    dir_.Write("work/flash/demo.VOC", data);
+    dir_.Write("home/.config/Benchline/Benchline.INI", SimulationSettings());
+    benchEnv_ = {{"QXVWRITER", "8007"}, {"QXVWRITER_SLOW", "10"}, {"QXVWRITER_DUMP", Work("")}};
+    Step("start");
+    ASSERT_TRUE(StartBench());
+    ASSERT_TRUE(OpenProjectFromMenu(project + "/demo.pjtx"));
+
+    Step("tools voice and flash download");
+    Key("alt+t");
+    Key("f");
+    road::Window load = WaitWindow("voiceload", main_.id);
+    ASSERT_TRUE(load);
+    WaitScreenChange(QImage(), load.rect, "voiceload's window to be drawn");
+
+    Step("download");
+    Focus(load);
+    Key("alt+d");
+    road::Window progress = WaitWindow("Downloading...", load.id);
+    ASSERT_TRUE(progress);
+    EXPECT_TRUE(WaitUntil([&] { return FilledPixels(Screen(), progress.rect) > 20; },
+                          "the progress bar to fill while the data goes to the writer"));
+    Shot("moving");
+    EXPECT_TRUE(WaitUntil([&] { return FilledPixels(Screen(), progress.rect) == 0; },
+                          "the bar to stand at 0 once the data is there", 60000));
+    Shot("done");
+
+    Step("close");
+    ASSERT_TRUE(Answer(progress, "Return"));
+    ASSERT_TRUE(Answer(load, "Escape"));
+    // voiceload lets the writer go at its end, which then holds the data.
+    std::string held, names;
+    WaitUntil(
+        [&] {
+            names.clear();
+            for (const auto& e : std::filesystem::directory_iterator(Work(""))) names += e.path().filename().string() + " ";
+            held = plat::ReadFileBytes(Work("writer1-kind1.bin")).value_or("");
+            return held.size() >= 12000;
+        },
+        "voiceload to end and its writer to keep the data (the folder holds " + names + ")");
+    EXPECT_TRUE(held.compare(0, 12000, data, 0, 12000) == 0) << "the writer holds " << held.size() << " bytes";
 }
 
 } // namespace
