@@ -52,7 +52,14 @@ constexpr int kTrace[32] = {30,  42,  55,  69,  84,  98,  111, 122, 131, 138, 14
                             165, 176, 190, 204, 216, 226, 232, 230, 222, 205, 180, 150, 128, 126, 134, 141};
 
 // An unsigned char as the project's tool chain shows it: the number and the character.
-std::string Char(int value) { return plat::StrPrintf("%d '%c'", value, value); }
+// A char watch's text: the number, then the character, or its escape where it draws no sign.
+std::string Char(int value) {
+    const uint8_t c = static_cast<uint8_t>(value);
+    for (auto [code, escape] : {std::pair{'\n', "\\n"}, {'\r', "\\r"}, {'\t', "\\t"}, {'\'', "\\'"}, {'\\', "\\\\"}})
+        if (c == static_cast<uint8_t>(code)) return plat::StrPrintf("%d '%s'", value, escape);
+    if (c < 0x20 || c >= 0x7F) return plat::StrPrintf("%d '\\x%02x'", value, unsigned(c));
+    return plat::StrPrintf("%d '%c'", value, value);
+}
 
 class WatchPanesTest : public shelltest::DebugWindowTest {
 protected:

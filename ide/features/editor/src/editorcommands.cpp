@@ -77,6 +77,10 @@ void OnFileOpen(SourceViewHost* sources) {
 
 bool SaveSourceAs(QWidget* parent, SourceView* view) {
     editorui::CEncodeFileDlg dlg(QString::fromStdString(view->Path()), parent);
+    // A file not saved yet goes to the project's folder first, not to the folder the IDE started in.
+    if (view->Path().empty() && view->windows)
+        if (project::CQXIdeProject* p = view->windows->CurrentProject(); p && !p->m_bDefault)
+            dlg.setDirectory(QString::fromStdString(p->m_sProjectDirectory));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
     const std::string path = dlg.selectedFiles().front().toStdString();
     if (view->SaveAs(path, dlg.ChosenEncoding())) return true;

@@ -80,7 +80,11 @@ SourceView::SourceView(const std::string& path, QWidget* parent)
         if (windows) windows->BookmarkList().ShiftOnInsert(path_, after, count);
         RefreshBookmarkMarks();
     };
-    Source().onTextChanged = [this] { backupPending_ = true; };
+    // The window's title (and so its tab) marks the changed text with " *".
+    Source().onTextChanged = [this] {
+        backupPending_ = true;
+        UpdateTitle();
+    };
     Source().onLinesDeleted = [this](int first, int last) {
         if (windows) windows->BookmarkList().ShiftOnDelete(path_, first, last);
         RefreshBookmarkMarks();

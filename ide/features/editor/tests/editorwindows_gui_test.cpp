@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -112,8 +113,13 @@ TEST_F(EditorWindowsTest, FileOpenEditSaveThroughTheMainWindow) {
     EXPECT_EQ(Position(), "Ln 3, Col 11");
     QTest::keyClick(view, Qt::Key_Home);
     EXPECT_EQ(Position(), "Ln 3, Col 2");
+    auto* window = qobject_cast<QMdiSubWindow*>(view->parentWidget());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle().toStdString(), "main.c");
     QTest::keyClicks(view, "x = 1; ");
     EXPECT_EQ(Position(), "Ln 3, Col 9");
+    // The window's tab marks the changed text.
+    EXPECT_EQ(window->windowTitle().toStdString(), "main.c *");
     frame_->UpdateCommandUi();
     EXPECT_TRUE(frame_->Action(cmd::kFileSave)->isEnabled());
     EXPECT_EQ(frame_->Action(cmd::kEditUndo)->text().toStdString(), "&Undo Typing\tCtrl+Z");
@@ -142,6 +148,7 @@ TEST_F(EditorWindowsTest, FileOpenEditSaveThroughTheMainWindow) {
     // line ends.
     frame_->Action(cmd::kFileSave)->trigger();
     EXPECT_FALSE(view->IsModified());
+    EXPECT_EQ(window->windowTitle().toStdString(), "main.c");
     EXPECT_EQ(dir_.Read("src/main.c"), "int main(void)\n{\n\tx = 1;return 0;\n}\n");
     EXPECT_EQ(view->Buffer().GetEncodingKind(), 1);
     EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());

@@ -3,11 +3,13 @@
 #include <QFileDialog>
 #include <QWidget>
 
+#include "platform/paths.h"
 #include "platform/text.h"
 #include "projectfeature/projectcommands.h"
 #include "shellapp/commands.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/oem.h"
+#include "shellapp/session.h"
 #include "projectfeature/projectsetup.h"
 #include "projectfeature/sourcelistdialog.h"
 #include "shelllib/chipattrs.h"
@@ -60,8 +62,15 @@ void ProjectCommands::OnOpenProject() {
     std::string filter =
         ApplyBrandProjectFilter(IdeString(IDS_PROJECT_FILTER), OwnBrand() ? std::string() : Brand().m_strPrjSuffix);
     std::string title = IdeString(IDS_OPEN_PROJECT_TITLE).substr(0, 64);
+    // The dialog starts where the user's projects are: the open project's folder, else the last
+    // project's, else the folder the IDE was started in.
+    std::string folder;
+    if (project::CQXIdeProject* p = RealProject()) folder = p->m_sProjectDirectory;
+    else if (services_->session && services_->session->Recent().projects.size() > 0)
+        folder = plat::DirOf(services_->session->Recent().projects[0]);
     QString file = QFileDialog::getOpenFileName(services_->window ? services_->window->Window() : nullptr,
-                                                QString::fromStdString(title), {}, QtFilter(filter));
+                                                QString::fromStdString(title), QString::fromStdString(folder),
+                                                QtFilter(filter));
     if (!file.isEmpty()) services_->projects->OpenProject(file.toStdString());
 }
 

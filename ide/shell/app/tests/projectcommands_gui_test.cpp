@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -189,6 +190,24 @@ TEST_F(ProjectCommandsTest, AProjectJustOpenedIsUnchanged) {
     EXPECT_TRUE(frame_->Features().Project().CloseProject());
     EXPECT_EQ(messages.texts(), std::vector<std::string>{});
     EXPECT_EQ(plat::ReadFileBytes(project).value_or(""), before);
+}
+
+// Project > Open Project starts in the open project's folder, not in the folder the IDE was
+// started in.
+TEST_F(ProjectCommandsTest, OpenProjectStartsInTheProjectsFolder) {
+    plat::MessageRecorder messages;
+    std::string project = SampleProject("QX48R30");
+    ASSERT_EQ(frame_->Features().Projects().OpenProject(project), 1u);
+    std::string shown;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dlg) return;
+        shown = dlg->directory().absolutePath().toStdString();
+        dlg->reject();
+    });
+    frame_->OnCommand(cmd::kOpenProject);
+    EXPECT_EQ(shown, plat::DirOf(project));
+    EXPECT_EQ(frame_->Features().Projects().CurrentProject()->GetFilePath(), project);
 }
 
 // Opening another project closes the one before: a changed source is asked about (Cancel keeps
