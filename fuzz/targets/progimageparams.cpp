@@ -1,6 +1,8 @@
 // The MTP file library's programming parameters as a host writes them (page sizes and the range
-// texts of operations 2, 8, 1, 4 and 16, one part each) into its state, stored as the class-19
-// block, read again and written back as texts.
+// texts of operations 2, 8, 1, 4 and 16 and the bytes of its first extra data item, one part
+// each) into its state, stored as the class-19 block, read again and written back as texts.
+#include <algorithm>
+
 #include "progimage/smart.h"
 #include "support.h"
 
@@ -19,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     progimage::ProgParamRecord r;
     std::string* texts[] = {&r.pageSizes, &r.operation2, &r.operation8, &r.operation1, &r.operation4, &r.operation16};
     for (size_t i = 0; i < 6; ++i) *texts[i] = std::string(fuzz::Part(input, i));
+    const std::string_view item = fuzz::Part(input, 6);
+    std::copy_n(item.begin(), std::min(item.size(), r.items[0].bytes.size()), r.items[0].bytes.begin());
     progimage::SmartState state;
     progimage::SmartItems items;
     progimage::CSmartHandler handler(body, state, items);

@@ -1,5 +1,6 @@
 #include "progimage/smart.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -146,6 +147,25 @@ uint32_t CSmartHandler::ParseBlock(const uint8_t* block, size_t length) {
     return 0;
 }
 
+bool CSmartHandler::RecomputeItemOffsets() {
+    const size_t n = items_.entries.size();
+    uint8_t* h = items_.head.data();
+    h[0] = 0xC5;
+    h[1] = uint8_t(n);
+    size_t at = 16 + 16 * n;
+    for (size_t i = 0; i < 3; ++i) {
+        SmartItemEntry* e = i < n ? &items_.entries[i] : nullptr;
+        Put16(h + 2 + 2 * i, e && !e->data.empty() ? at : 0);
+        if (!e) continue;
+        e->head[15] = Negated8(e->head.data(), 15);
+        if (at + e->data.size() > kItemPartLimit) return false;
+        at += e->data.size();
+    }
+    Put16(h + 8, at + 2);
+    h[15] = Negated8(h, 15);
+    return true;
+}
+
 uint32_t CSmartHandler::BuildBlock(std::vector<uint8_t>& out) {
     RecomputeOffsets();
     std::vector<uint8_t> b(state_.bytes.begin(), state_.bytes.end());
@@ -169,26 +189,12 @@ uint32_t CSmartHandler::BuildBlock(std::vector<uint8_t>& out) {
     b.resize(21 + state_.headLength() - 2, 0);
     Append16(b, Negated16(b.data() + 21, b.size() - 21));
     if (state_.operations() & 0x10) {
-        size_t n = items_.entries.size();
+        const size_t n = items_.entries.size();
         if (n == 0 || n > 3) return kNoItemEntries;
-        std::vector<uint8_t> part(16 + 16 * n, 0);
-        std::memcpy(part.data(), items_.head.data(), 16);
-        part[0] = 0xC5;
-        part[1] = uint8_t(n);
-        size_t data = 0;
-        for (size_t i = 0; i < n; ++i) data += items_.entries[i].data.size();
-        size_t at = 16 + 16 * n;
-        for (size_t i = 0; i < n; ++i) {
-            SmartItemEntry& e = items_.entries[i];
-            e.head[15] = Negated8(e.head.data(), 15);
-            std::memcpy(part.data() + 16 + 16 * i, e.head.data(), 16);
-            Put16(part.data() + 2 + 2 * i, e.data.empty() ? 0 : at);
-            if (at + e.data.size() > kItemPartLimit) return kItemDataTooLong;
-            at += e.data.size();
-        }
-        Put16(part.data() + 8, 16 + 16 * n + data + 2);
-        part[15] = Negated8(part.data(), 15);
-        for (auto& e : items_.entries) part.insert(part.end(), e.data.begin(), e.data.end());
+        if (!RecomputeItemOffsets()) return kItemDataTooLong;
+        std::vector<uint8_t> part(items_.head.begin(), items_.head.end());
+        for (const SmartItemEntry& e : items_.entries) part.insert(part.end(), e.head.begin(), e.head.end());
+        for (const SmartItemEntry& e : items_.entries) part.insert(part.end(), e.data.begin(), e.data.end());
         if (Get16(part.data() + 8) != part.size() + 2) return kBadSizeOffset;
         Append16(part, Negated16(part.data(), part.size()));
         for (size_t i = 0; i < 3; ++i) Append16(part, i < n ? items_.entries[i].dataSize : 0);
@@ -359,6 +365,18 @@ uint32_t CSmartHandler::WriteParams(ProgParamRecord& r, const ImageAreas& areas,
         if (!r.operation16.empty()) r.operation16.pop_back();
         if (r.operation16.size() > 999) r.operation16.resize(999);
     }
+    if (s[23] & 0x10) {
+        // Operation 32: the items, each whole in its block.
+        r.items = {};
+        for (size_t i = 0; i < std::min<size_t>(3, items_.entries.size()); ++i) {
+            const SmartItemEntry& e = items_.entries[i];
+            uint8_t* to = r.items[i].bytes.data();
+            std::memcpy(to, e.head.data(), 16);
+            std::memcpy(to + kParamItemDescriptionAt, e.description.data(), 200);
+            Put16(to + kParamItemSizeAt, e.dataSize);
+            std::copy_n(e.data.begin(), std::min(e.data.size(), kParamItemDataRoom), to + kParamItemDataAt);
+        }
+    }
     r.lockChoice = s[24] & 1;
     std::memcpy(&r.furtherValue, s + 34, 4);
     return 0;
@@ -366,19 +384,15 @@ uint32_t CSmartHandler::WriteParams(ProgParamRecord& r, const ImageAreas& areas,
 
 uint32_t CSmartHandler::ReadParams(const ProgParamRecord& r, const ImageAreas& areas, uint32_t lockBase) {
     constexpr uint32_t kBadRange = 0x1010A, kBadErase = 0x1010B, kBadLock = 0x1010C, kNoPageSizes = 0x10110;
-    constexpr uint32_t kNotWhole = 0x10118;
+    constexpr uint32_t kNotWhole = 0x10118, kBadItemType = 0x1010D;
     const std::string* lists[] = {&r.operation2, &r.operation1, &r.operation8, &r.operation4, &r.operation16};
     if (r.pageSizes.empty())
         for (const std::string* l : lists)
             if (!l->empty()) return kNoPageSizes;
     PageSizes p = ReadPageSizes(r.pageSizes);
-    SmartItems items = items_;
-    bool hadItems = state_.operations() & 0x10;
     uint8_t fixedLock = state_.bytes[24] & 0x10;
     ResetState();
-    items_ = items;
     uint8_t* s = state_.bytes.data();
-    if (hadItems) s[23] |= 0x10;
     std::memcpy(s + 34, &r.furtherValue, 4);
 
     // Operation 2 fills the first range list in erase pages; 1, 8 and 4 share the second one.
@@ -438,6 +452,28 @@ uint32_t CSmartHandler::ReadParams(const ProgParamRecord& r, const ImageAreas& a
         s[23] |= 0x20;
     }
     RecomputeOffsets();
+
+    // The items: every block whose type is not 0, in order.
+    for (const ProgParamItem& item : r.items) {
+        const uint8_t type = item.type();
+        if (type == 0) continue;
+        if (type != 1 && (type < 4 || type > 7)) return kBadItemType;
+        const uint8_t* from = item.bytes.data();
+        SmartItemEntry e;
+        std::memcpy(e.head.data(), from, 16);
+        std::memcpy(e.description.data(), from + kParamItemDescriptionAt, 200);
+        e.dataSize = Get16(from + kParamItemSizeAt);
+        if (type == 1) {
+            const size_t size = size_t(Get24(from + 8)) * ((from[5] + 7u) / 8);
+            if (size > kItemPartLimit || size > kParamItemDataRoom) return kItemDataTooLong;
+            e.data.assign(from + kParamItemDataAt, from + kParamItemDataAt + size);
+        }
+        items_.entries.push_back(std::move(e));
+    }
+    if (!items_.entries.empty()) {
+        s[23] |= 0x10;
+        if (!RecomputeItemOffsets()) return kItemDataTooLong;
+    }
 
     // More flags: the lock choice, and whether the ranges take the option and data areas whole.
     auto wholeIn = [&](int area) {

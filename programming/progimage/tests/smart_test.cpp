@@ -203,3 +203,79 @@ TEST(ProgimageSmart, HostsTextsIntoTheStateAndBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The host's extra data items into the state's item block, through the file's parameter block and
+// back into the host's blocks; the items the block cannot carry are refused.
+TEST(ProgimageSmart, HostsItemsIntoTheStateAndBack) {
+    auto item = [](uint8_t type, uint32_t count, uint8_t width, char description) {
+        ProgParamItem it;
+        uint8_t* b = it.bytes.data();
+        b[0] = type;
+        b[2] = uint8_t(count);
+        b[5] = width;
+        b[8] = uint8_t(count), b[9] = uint8_t(count >> 8), b[10] = uint8_t(count >> 16);
+        b[kParamItemDescriptionAt] = uint8_t(description);
+        const size_t bytes = type == 1 ? count * ((width + 7u) / 8) : 0;
+        b[kParamItemSizeAt] = uint8_t(bytes), b[kParamItemSizeAt + 1] = uint8_t(bytes >> 8);
+        for (size_t i = 0; i < std::min(bytes, kParamItemDataRoom); ++i) b[kParamItemDataAt + i] = uint8_t(i * 7 + 1);
+        return it;
+    };
+    struct Case {
+        const char* what;
+        std::array<ProgParamItem, 3> items;
+        uint32_t code;
+        size_t entries;
+    };
+    Case cases[] = {
+        {"no items: no item block", {}, 0, 0},
+        {"preloaded data of 12-bit items", {item(1, 5, 12, 'A')}, 0, 1},
+        {"the step kinds beside data", {item(4, 0, 16, 'B'), item(1, 3, 8, 'C'), item(7, 0, 32, 'D')}, 0, 3},
+        {"an empty block between two items", {item(5, 0, 8, 'E'), {}, item(6, 0, 8, 'F')}, 0, 2},
+        {"an item of type 2", {item(2, 0, 8, 'G')}, 0x1010D, 0},
+        {"an item of type 3 after a good one", {item(1, 2, 8, 'H'), item(3, 0, 8, 'I')}, 0x1010D, 0},
+        {"data beyond the item part", {item(1, 16383, 8, 'J')}, 0x10115, 0},
+        {"three blocks that end beyond it", {item(1, 6000, 8, 'K'), item(1, 6000, 8, 'L'), item(1, 6000, 8, 'M')},
+         0x10115, 0},
+    };
+    BodyRecord body = Body(64, 0);
+    ImageAreas areas = CreateAreas(body, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmartState state;
+        SmartItems items;
+        CSmartHandler h(body, state, items);
+        ProgParamRecord in;
+        in.pageSizes = "ErasePageSize=256,ProgramPageSize=256,EnableCheckProgramRom=1";
+        in.operation8 = "0,-1,-1";
+        in.items = c.items;
+        ASSERT_EQ(h.ReadParams(in, areas), c.code);
+        if (c.code) continue;
+        ASSERT_EQ(items.entries.size(), c.entries);
+        EXPECT_EQ((state.operations() & 0x10) != 0, c.entries != 0);
+
+        std::vector<uint8_t> block;
+        ASSERT_EQ(h.BuildBlock(block), 0u);
+        SmartState read;
+        SmartItems readItems;
+        CSmartHandler back(body, read, readItems);
+        ASSERT_EQ(back.ParseBlock(block.data(), block.size()), 0u);
+        ProgParamRecord out;
+        out.pageSizes = in.pageSizes;
+        ASSERT_EQ(back.WriteParams(out, areas), 0u);
+        // The items come back in order, the empty blocks left out; each entry with its checksum.
+        size_t at = 0;
+        for (const ProgParamItem& want : c.items) {
+            if (want.type() == 0) continue;
+            std::array<uint8_t, kParamItemBytes> expected = want.bytes;
+            uint8_t sum = 0;
+            for (size_t i = 0; i < 15; ++i) sum = uint8_t(sum + expected[i]);
+            expected[15] = uint8_t(-sum);
+            EXPECT_EQ(out.items[at++].bytes, expected) << at;
+        }
+        for (; at < 3; ++at) EXPECT_EQ(out.items[at].type(), 0) << at;
+    }
+}
+
+}  // namespace

@@ -40,9 +40,21 @@ struct SmartItems {
     std::vector<SmartItemEntry> entries;
 };
 
-// The host's form of the parameters (texts of ranges and page sizes).
+// One extra data item as the host holds it, in 16920 bytes: the item entry (its type first, 0 for
+// no item; its last byte the entry's checksum), the 200-byte description, the 16-bit data size and
+// the data (for type 1 the count of bytes 8-10 times the bit width of byte 5 in whole bytes).
+constexpr size_t kParamItemBytes = 16920;
+constexpr size_t kParamItemDescriptionAt = 16, kParamItemSizeAt = 216, kParamItemDataAt = 218;
+constexpr size_t kParamItemDataRoom = kParamItemBytes - kParamItemDataAt;
+struct ProgParamItem {
+    std::array<uint8_t, kParamItemBytes> bytes{};
+    uint8_t type() const { return bytes[0]; }
+};
+
+// The host's form of the parameters (texts of ranges and page sizes) and the extra data items.
 struct ProgParamRecord {
     std::string operation2, operation8, operation4, operation1, operation16, pageSizes;
+    std::array<ProgParamItem, 3> items{};
     int32_t lockChoice = 0, furtherValue = 0;
 };
 
@@ -57,17 +69,21 @@ public:
     uint32_t BuildBlock(std::vector<uint8_t>& block);
     void DefaultParams(ProgParamRecord& record) const;
     // The state into the host's texts: the page sizes, the range lists of operations 2, 8, 1 and 4
-    // (codes 0x10107, 0x10108) and the lock list of operation 16 from the state's lock words, its
-    // pages counted from `lockBase` (code 0x10109).
+    // (codes 0x10107, 0x10108), the lock list of operation 16 from the state's lock words, its
+    // pages counted from `lockBase` (code 0x10109), and with an item block the items.
     uint32_t WriteParams(ProgParamRecord& record, const ImageAreas& areas, uint32_t lockBase = 0) const;
     // The host's texts back into the state: page sizes, then the lists of operations 2, 1, 8, 4
-    // and 16, each setting its operation (codes 0x1010A to 0x1010C, 0x10110, 0x10118). The item
-    // block stays as it was: the host's record carries no items.
+    // and 16, each setting its operation (codes 0x1010A to 0x1010C, 0x10110, 0x10118), then the
+    // record's items (those of a type not 0) as the item block: a type other than 1 and 4 to 7
+    // gives 0x1010D, type-1 data beyond the item part's room 0x10115.
     uint32_t ReadParams(const ProgParamRecord& record, const ImageAreas& areas, uint32_t lockBase = 0);
     void FixLockBit();
 
 private:
     void RecomputeOffsets();
+    // The item part's head (marker, count, data offsets, size-field offset, checksum) and each
+    // entry's checksum from the entries; false when the data would end beyond the part's room.
+    bool RecomputeItemOffsets();
     struct PageSizes {
         uint32_t erase = 0, program = 0, check = 255;
     };
