@@ -16,8 +16,8 @@ bool IsHidNode(const std::string& name) { return name.rfind("hidraw", 0) == 0 &&
 
 } // namespace
 
-HidDeviceWatcher::HidDeviceWatcher(Notice notice, std::string devDir, std::string sysDir, QObject* parent)
-    : QObject(parent), notice_(std::move(notice)), devDir_(std::move(devDir)), sysDir_(std::move(sysDir)) {
+DeviceNodeWatcher::DeviceNodeWatcher(Notice notice, std::string devDir, Namer namer, QObject* parent)
+    : QObject(parent), notice_(std::move(notice)), devDir_(std::move(devDir)), namer_(std::move(namer)) {
     fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd_ < 0) return;
     if (inotify_add_watch(fd_, devDir_.c_str(), IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM) < 0) {
@@ -25,22 +25,33 @@ HidDeviceWatcher::HidDeviceWatcher(Notice notice, std::string devDir, std::strin
         fd_ = -1;
         return;
     }
-    // Nodes present at start are no arrivals, but their removal is told with their ids.
+    // Nodes present at start are no arrivals, but their removal is told with their names.
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(devDir_, ec)) {
         const std::string node = e.path().filename().string();
-        if (!IsHidNode(node)) continue;
-        std::string name = NameOf(node);
+        std::string name = namer_(node);
         if (!name.empty()) names_[node] = name;
     }
     notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { OnReadable(); });
 }
 
-HidDeviceWatcher::~HidDeviceWatcher() {
+DeviceNodeWatcher::~DeviceNodeWatcher() {
     notifier_.reset();
     if (fd_ >= 0) ::close(fd_);
 }
+
+HidDeviceWatcher::HidDeviceWatcher(Notice notice, std::string devDir, std::string sysDir, QObject* parent)
+    : DeviceNodeWatcher(std::move(notice), std::move(devDir), [sysDir](const std::string& node) {
+          if (!IsHidNode(node)) return std::string();
+          std::ifstream in(sysDir + "/" + node + "/device/uevent", std::ios::binary);
+          std::string text;
+          // A uevent file is a few lines; more is no such file.
+          text.resize(4096);
+          in.read(text.data(), static_cast<std::streamsize>(text.size()));
+          text.resize(static_cast<size_t>(in.gcount()));
+          return HidDeviceName(text, node);
+      }, parent) {}
 
 std::string HidDeviceName(std::string_view uevent, const std::string& node) {
     while (!uevent.empty()) {
@@ -56,17 +67,7 @@ std::string HidDeviceName(std::string_view uevent, const std::string& node) {
     return {};
 }
 
-std::string HidDeviceWatcher::NameOf(const std::string& node) const {
-    std::ifstream in(sysDir_ + "/" + node + "/device/uevent", std::ios::binary);
-    std::string text;
-    // A uevent file is a few lines; more is no such file.
-    text.resize(4096);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
-    return HidDeviceName(text, node);
-}
-
-void HidDeviceWatcher::OnReadable() {
+void DeviceNodeWatcher::OnReadable() {
     alignas(inotify_event) char buffer[4096];
     for (;;) {
         ssize_t n = ::read(fd_, buffer, sizeof buffer);
@@ -75,9 +76,9 @@ void HidDeviceWatcher::OnReadable() {
             const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
             at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
             const std::string node = e->len ? e->name : "";
-            if (!IsHidNode(node)) continue;
+            if (node.empty()) continue;
             if (e->mask & (IN_CREATE | IN_MOVED_TO)) {
-                std::string name = NameOf(node);
+                std::string name = namer_(node);
                 if (name.empty()) continue;
                 names_[node] = name;
                 notice_(kDeviceArrival, name);

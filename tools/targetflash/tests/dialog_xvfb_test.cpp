@@ -10,19 +10,26 @@
 #include <QUrl>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "about.h"
 #include "bodylist.h"
 #include "bridgefw.h"
 #include "dialog.h"
@@ -189,6 +196,64 @@ TEST_F(DialogXvfb, WithoutALanguageFileEveryTextIsItsKey) {
     EXPECT_EQ(d.power->itemText(2), "IDC_MODE_POWER2");
     EXPECT_EQ(d.status->text(), "IDS_PROMPT_READY");
     Shoot(&d, "targetflash-keys-xvfb.png");
+}
+
+// The about box opens from the window's menu; a serial device plugged while the window is open (a
+// pseudo-terminal appearing in the folder the port list watches) joins the list, and leaves it
+// when unplugged, without a restart.
+TEST_F(DialogXvfb, AboutOpensAndPluggedPortsJoinTheList) {
+    bltest::TempDir ports;
+    CTargetflashDlg d(nullptr, ports.path());
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    ASSERT_EQ(d.mode->currentText(), "UART");
+    const int before = d.port->count();
+    const QString kept = d.port->currentText();
+
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string plugged = ports.path() + "/ttyUSB7";
+    ASSERT_EQ(symlink(ptsname(master), plugged.c_str()), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d.port->findText(QString::fromStdString(plugged)) >= 0; }, 5000));
+    EXPECT_EQ(d.port->count(), before + 1);
+    EXPECT_EQ(d.port->currentText(), kept) << "the port in use stays chosen";
+    Shoot(&d, "targetflash-plugged-xvfb.png");
+    ASSERT_EQ(unlink(plugged.c_str()), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d.port->findText(QString::fromStdString(plugged)) < 0; }, 5000));
+    ::close(master);
+
+    // Tool, then its last item: the about box.
+    QMenuBar* bar = d.findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QMenu* tool = d.findChild<QMenu*>("ToolMenu");
+    ASSERT_NE(tool, nullptr);
+    const QPoint at = bar->mapToGlobal(bar->actionGeometry(tool->menuAction()).center());
+    Xdotool({"mousemove", std::to_string(at.x()), std::to_string(at.y()), "sleep", "0.2", "click", "1"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tool->isVisible(); }, 3000));
+    // The box runs modally inside the click: it is looked at and closed from its own event loop.
+    std::string title, version;
+    int tries = 0;
+    std::function<void()> look = [&] {
+        CAboutDlg* box = d.findChild<CAboutDlg*>();
+        if (!box || !box->isVisible()) {
+            if (++tries < 100) QTimer::singleShot(50, look);
+            return;
+        }
+        QTest::qWait(200);
+        title = box->windowTitle().toStdString();
+        if (QLabel* v = box->findChild<QLabel*>("Version")) version = v->text().toStdString();
+        Shoot(box, "targetflash-about-xvfb.png");
+        box->activateWindow();
+        Xdotool({"key", "Return"});
+    };
+    QTimer::singleShot(50, look);
+    const QPoint item = tool->mapToGlobal(tool->actionGeometry(d.about).center());
+    Xdotool({"mousemove", std::to_string(item.x()), std::to_string(item.y()), "sleep", "0.2", "click", "1"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !version.empty() && !d.findChild<CAboutDlg*>(); }, 5000));
+    EXPECT_EQ(title, d.windowTitle().toStdString());
+    EXPECT_EQ(version, "QX8_IAP, Version 1.3.3");
 }
 
 // Tools > Update Firmware: the bridge tool's folder from the settings, its adapter manager, the

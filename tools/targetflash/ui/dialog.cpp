@@ -22,8 +22,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdlib>
 
+#include "about.h"
 #include "bodylist.h"
 #include "bridgefw.h"
 #include "files.h"
@@ -31,6 +35,7 @@
 #include "image.h"
 #include "ispset.h"
 #include "machine.h"
+#include "hidwatch_qt.h"
 #include "platform/msgbox.h"
 #include "session.h"
 #include "virtual/iaptarget.h"
@@ -136,14 +141,25 @@ void CMachineThread::SetPower(uint8_t mode, uint8_t level) {
 
 // ---------------------------------------------------------------- the ports
 
-std::vector<std::string> SerialPortNames() {
+bool IsSerialNode(const std::string& node) {
+    for (const char* prefix : {"ttyS", "ttyUSB", "ttyACM"})
+        if (node.rfind(prefix, 0) == 0 && node.size() > std::char_traits<char>::length(prefix)) return true;
+    return false;
+}
+
+std::vector<std::string> SerialPortNames(const std::string& devDir) {
     std::vector<std::string> names;
-    // A port the kernel drives has a device behind its tty.
-    const QDir ttys("/sys/class/tty");
-    for (const QString& n : ttys.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name))
-        if (QFile::exists(ttys.filePath(n) + "/device/driver") &&
-            (n.startsWith("ttyS") || n.startsWith("ttyUSB") || n.startsWith("ttyACM")))
-            names.push_back("/dev/" + n.toStdString());
+    const QDir nodes(QString::fromStdString(devDir));
+    for (const QString& n : nodes.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+        const std::string node = n.toStdString(), path = devDir + "/" + node;
+        if (!IsSerialNode(node)) continue;
+        // A port the kernel drives has a device behind its tty; a node the tty class does not
+        // list (a link to a pseudo-terminal, say) counts when it is a terminal device.
+        const QString sys = "/sys/class/tty/" + n;
+        struct stat st {};
+        if (QFile::exists(sys) ? QFile::exists(sys + "/device/driver") : ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode))
+            names.push_back(path);
+    }
     const ispdesc::IspModeRecord* r = CurrentIspDescription();
     if (const char* chip = std::getenv("QXVIAP"); chip && *chip) {
         auto it = r ? r->chips.find(chip) : decltype(r->chips.end()){};
@@ -157,7 +173,8 @@ std::vector<std::string> SerialPortNames() {
 
 // ---------------------------------------------------------------- the dialog
 
-CTargetflashDlg::CTargetflashDlg(QWidget* parent) : QDialog(parent) {
+CTargetflashDlg::CTargetflashDlg(QWidget* parent, std::string portFolder)
+    : QDialog(parent), portFolder_(std::move(portFolder)) {
     setObjectName("TargetflashDlg");
     setWindowTitle(T("IDS_IDENTIFY_APPNAME"));
     setAcceptDrops(true);
@@ -169,6 +186,10 @@ CTargetflashDlg::CTargetflashDlg(QWidget* parent) : QDialog(parent) {
         UpdateFWDlg d(this);
         if (d.Ready()) d.exec();
     });
+    // The window has no system menu of its own here: its about item follows the tool's.
+    tool->addSeparator();
+    about = tool->addAction(kAboutItem);
+    connect(about, &QAction::triggered, this, [this] { CAboutDlg(this).exec(); });
 
     open = new QPushButton(T("IDC_BTN_OPEN"), this);
     open->setObjectName("Open");
@@ -328,10 +349,31 @@ CTargetflashDlg::CTargetflashDlg(QWidget* parent) : QDialog(parent) {
     connect(power, &QComboBox::activated, this, [this](int) { ApplyPower(); });
     connect(iicAddress, &QLineEdit::editingFinished, this, [this] { ApplyIicAddress(); });
 
+    // Serial and USB devices coming and going: the port list follows while UART is current.
+    auto changed = [this](uint32_t, const std::string&) { DevicesChanged(); };
+    serialWatch_ = std::make_unique<plat::DeviceNodeWatcher>(changed, portFolder_, [this](const std::string& node) {
+        return IsSerialNode(node) ? portFolder_ + "/" + node : std::string();
+    });
+    hidWatch_ = std::make_unique<plat::HidDeviceWatcher>(changed);
+    for (bool watching : {serialWatch_->Watching(), hidWatch_->Watching()})
+        if (!watching) Box(this, "Failed to RegisterDeviceNotification");
+
     if (mode->count()) SelectMode(mode->itemData(0).toInt());
 }
 
+void CTargetflashDlg::DevicesChanged() {
+    if (current_ != &UartTransport()) return;
+    // The session holds the port: the list is rebuilt when it ends.
+    if (updating_) {
+        portsChanged_ = true;
+        return;
+    }
+    RebuildPorts();
+}
+
 CTargetflashDlg::~CTargetflashDlg() {
+    serialWatch_.reset();
+    hidWatch_.reset();
     worker_.reset();
     if (current_) current_->Close();
     SetCurrentTransport(nullptr);
@@ -371,7 +413,7 @@ void CTargetflashDlg::SelectMode(int kind) {
 void CTargetflashDlg::RebuildPorts() {
     const QString shown = port->currentText();
     port->clear();
-    std::vector<std::string> names = SerialPortNames();
+    std::vector<std::string> names = SerialPortNames(portFolder_);
     std::sort(names.begin(), names.end());
     for (const std::string& n : names) port->addItem(QString::fromStdString(n));
     const int again = port->findText(shown);
@@ -463,6 +505,10 @@ void CTargetflashDlg::Ended(bool failed, const std::string& text) {
     status->setText(T("IDS_PROMPT_READY"));
     progress->setValue(0);
     worker_->StartPoll();
+    if (portsChanged_) {
+        portsChanged_ = false;
+        DevicesChanged();
+    }
     if (onEnded) onEnded(failed, text);
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -20,6 +21,11 @@ class QProgressBar;
 class QPushButton;
 class QThread;
 class QTimer;
+
+namespace plat {
+class DeviceNodeWatcher;
+class HidDeviceWatcher;
+} // namespace plat
 
 namespace targetflash {
 
@@ -57,7 +63,8 @@ private:
 
 class CTargetflashDlg : public QDialog {
 public:
-    explicit CTargetflashDlg(QWidget* parent = nullptr);
+    // `portFolder` holds the serial device nodes the port list offers and watches.
+    explicit CTargetflashDlg(QWidget* parent = nullptr, std::string portFolder = "/dev");
     ~CTargetflashDlg() override;
 
     // Reads a program file as Open does (the dialog's own file chooser gives the path).
@@ -72,6 +79,7 @@ public:
     QComboBox *mode, *port, *baud, *power;
     QLabel *portLabel, *baudLabel, *iicLabel, *iicSuffix, *status, *picture;
     QProgressBar* progress;
+    QAction* about = nullptr;
     // Tells the tests each session's end.
     std::function<void(bool failed, const std::string& text)> onEnded;
 
@@ -84,6 +92,8 @@ protected:
 
 private:
     void RebuildPorts();
+    // A device arrived or left: the port list is rebuilt while UART is current.
+    void DevicesChanged();
     void ApplyPort();
     void ApplyIicAddress();
     void ApplyPower();
@@ -93,9 +103,13 @@ private:
     CMachine* current_ = nullptr;
     std::unique_ptr<CMachineThread> worker_;
     bool fileLoaded_ = false, powerAvailable_ = false, answers_ = false, updating_ = false;
+    bool portsChanged_ = false;
+    std::string portFolder_;
+    std::unique_ptr<plat::DeviceNodeWatcher> serialWatch_;
+    std::unique_ptr<plat::HidDeviceWatcher> hidWatch_;
 };
 
-// The serial ports of the system as the port list shows them (with a virtual target's terminal).
-std::vector<std::string> SerialPortNames();
+// The serial ports in `devDir` as the port list shows them (with a virtual target's terminal).
+std::vector<std::string> SerialPortNames(const std::string& devDir = "/dev");
 
 } // namespace targetflash
