@@ -53,4 +53,8 @@ std::string GuidePath(const CProgrammerApp& app, const std::string& guide) {
     return plat::FileExists(path) ? path : plat::JoinPath(manual, guide + "(1252).pdf");
 }
 
+std::string SupportedChipListPath(const CProgrammerApp& app) {
+    return plat::JoinPath(plat::JoinPath(app.programFolder(), "Manual"), "SupportedMCUList.pdf");
+}
+
 }  // namespace burnstation

@@ -69,7 +69,7 @@ MenuNode MenuResource() {
                         Item(kCmdLockedChecksum, "Read locked IC's checksum"), Item(kCmdFusesheet, "fusesheet"),
                         Separator(), Item(kCmdOptionReport, "Option Report"), Item(kCmdPrintOption, "Print Option")}),
         Popup("&Help", {Item(kCmdUserGuide, "Inkpress User's Guide"), Item(kCmdUserGuide2, "Gangpress8-8 User'sGuide"),
-                        Item(kCmdLiveUpdate, "Check Live Update"), Item(kCmdAbout, "About")}),
+                        Item(kCmdSupportedChips, "Supported MCU List"), Item(kCmdLiveUpdate, "Check Live Update"), Item(kCmdAbout, "About")}),
     };
     return root;
 }

@@ -448,6 +448,7 @@ void WriterMainWindow::BuildMenu() {
                     into->addSeparator();
                 } else {
                     QAction* a = into->addAction(Q(child.text));
+                    into->setToolTipsVisible(true);
                     const int id = child.id;
                     connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
                     actions_[id] = a;
@@ -470,6 +471,7 @@ void WriterMainWindow::BuildMenu() {
                 marks(child);
             } else if (QAction* a = Action(child.id)) {
                 a->setEnabled(child.enabled);
+                a->setToolTip(child.tip.empty() ? a->text() : Q(child.tip));
                 a->setCheckable(child.checked || a->isCheckable());
                 a->setChecked(child.checked);
             }
@@ -1170,6 +1172,10 @@ void WriterMainWindow::OnCommand(int id) {
         break;
     case kCmdLiveUpdate:
         RunLiveUpdate();
+        break;
+    case kCmdSupportedChips:
+        // The list is a document like the guides, but its failures are not told.
+        plat::OpenDocument(SupportedChipListPath(model_.app));
         break;
     case kCmdUserGuide:
     case kCmdUserGuide2:

@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "burnstation/about.h"
 #include "burnstation/firmware.h"
 #include "burnstation/uiservices.h"
 #include "ddfmaker/exports.h"
@@ -941,6 +942,10 @@ void CWriterMainDlg::UpdateMenuState() {
     gray(kCmdFusesheet, !file);
     gray(kCmdCodeEdit, b && b->flagBit7);
     gray(kCmdLockedChecksum, !file || (b && b->timeTableKey == 5));
+    if (MenuNode* n = menu.Find(kCmdSupportedChips)) {
+        n->enabled = plat::FileExists(SupportedChipListPath(app));
+        n->tip = n->enabled ? std::string() : app.TranslateText("The supported MCU list is not installed in the Manual folder.");
+    }
     const bool noWriter = !writerInitialised || writerInitialising;
     const int model = block ? block->writerModel : 9;
     // The firmware a chip asks for depends on the chip: it is weighed again for the current one.

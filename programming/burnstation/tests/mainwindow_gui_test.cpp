@@ -25,6 +25,7 @@
 #include "burnstation/mainwindow.h"
 #include "burnstation/uiservices.h"
 #include "controls/hexedit.h"
+#include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "progfolder.h"
@@ -389,6 +390,25 @@ TEST_F(MainWindowTest, HiddenKeysAndTips) {
     EXPECT_TRUE(bltest::Texts(list).contains(
         "This function has been moved to the background, please use \"Shift + Ctrl + Alt + T\"!"));
     EXPECT_EQ(window_->findChild<QWidget*>("ctl1001")->toolTip(), "Blank Check");
+    EXPECT_EQ(box.count(), 0u);
+}
+
+// Help > Supported MCU List is gray, with a tip that says why, until the list is in the Manual
+// folder of the programmer.
+TEST_F(MainWindowTest, TheSupportedChipListIsOfferedWhenThereIsOne) {
+    plat::MessageRecorder box;
+    Open(bstest::kFullConfig);
+    ASSERT_TRUE(window_->Start());
+    QAction* list = window_->Action(kCmdSupportedChips);
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->isEnabled());
+    EXPECT_EQ(list->toolTip(), "The supported MCU list is not installed in the Manual folder.");
+    plat::MakeDirectories(app_->programFolder() + "/Manual");
+    ASSERT_TRUE(plat::WriteFileAtomic(app_->programFolder() + "/Manual/SupportedMCUList.pdf", "%PDF-1.4\n"));
+    dlg_->UpdateMenuState();
+    window_->Sync();
+    EXPECT_TRUE(list->isEnabled());
+    EXPECT_EQ(list->toolTip(), list->text());
     EXPECT_EQ(box.count(), 0u);
 }
 

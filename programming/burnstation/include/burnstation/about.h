@@ -30,5 +30,7 @@ class CProgrammerApp;
 // The user's guide of that name in the language of the current language file ("Manual/<guide>(<ACP>).pdf"),
 // else its "(1252)" file.
 std::string GuidePath(const CProgrammerApp& app, const std::string& guide);
+// The supported-chip list in the programmer's folder ("Manual/SupportedMCUList.pdf").
+std::string SupportedChipListPath(const CProgrammerApp& app);
 
 }  // namespace burnstation

@@ -46,6 +46,7 @@ enum MenuCommand : int {
     kCmdLiveUpdate = 32880,
     kCmdOptionReport = 32884,
     kCmdPrintOption = 32885,
+    kCmdSupportedChips = 32886,  // the supported-chip list (OpenSupportedChipList)
     kCmdClearTimeTable = 32824,  // no menu item: sent by the window's hosts
     kCmdSave = 57603,
 };
@@ -59,6 +60,7 @@ struct MenuNode {
     bool popup = false;
     bool enabled = true;
     bool checked = false;
+    std::string tip;  // shown on hovering the item (why it is gray)
     // Taken out by Config.ini: not shown and not found, but still counted by the positions of the
     // File menu's recent-file block.
     bool removed = false;
