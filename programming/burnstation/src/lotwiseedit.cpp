@@ -468,4 +468,29 @@ bool CLotwiseDlg::CanLeave() {
     return true;
 }
 
+bool CLotwiseDlg::UserDataSettingEnabled() const {
+    return !runActive && userDataAllowed && selected == OperationName(kUserData);
+}
+
+UserDataIc CLotwiseDlg::UserDataIcInfo() const {
+    UserDataIc u;
+    if (ic_) {
+        u.limits.codeSize = ic_->codeSize;
+        u.limits.dataSize = ic_->dataSize;
+        u.limits.voiceSize = ic_->voiceSize;
+        u.limits.memoryIc = ic_->kind == 4 || ic_->kind == 5;
+        // The program ROM holds 16-bit words.
+        u.words16 = ic_->codeSize != 0 && !u.limits.memoryIc;
+    }
+    u.limits.reservedWords = reservedWords;
+    if (partialRange()) {
+        u.limits.partialRange = true;
+        u.limits.partialStart = uint32_t((*partial_)[1]);
+        u.limits.partialEnd = uint32_t((*partial_)[2]);
+    }
+    u.programRom = uint8_t(ranges_.romIndex ? ranges_.romIndex(1) : 0);
+    u.dataRom = uint8_t(ranges_.romIndex ? ranges_.romIndex(3) : 0);
+    return u;
+}
+
 }  // namespace burnstation

@@ -26,6 +26,7 @@
 #include "burnstation/rangesettingwindow.h"
 #include "burnstation/smalldialogs.h"
 #include "burnstation/uiservices.h"
+#include "burnstation/userdatawindow.h"
 #include "platform/msgbox.h"
 
 namespace burnstation {
@@ -53,7 +54,7 @@ constexpr int kSelects[4] = {1023, 1024, 1025, 1026};
 
 }  // namespace
 
-SmartSession::SmartSession(CWriterMainDlg& main) {
+SmartSession::SmartSession(CWriterMainDlg& main, std::function<void(int)> command) {
     const drvtable::DriverBody* b = main.body();
     if (!b) return;
     namespace ddf = ddfmaker::exports;
@@ -77,10 +78,16 @@ SmartSession::SmartSession(CWriterMainDlg& main) {
     model->funOperate = main.seqFunOperate;
     model->writerConnected = main.writerInitialised == 1;
     model->programmingFilePath = main.app.currentFile;
+    model->programmerOperationFile = &main.operationFile;
+    if (command)
+        model->handOverFile = [&main, command = std::move(command)] {
+            main.fileComments.attachedPath = main.operationFile;
+            command(kCmdSave);
+        };
 }
 
-int RunSmartProgramming(CWriterMainDlg& main, QWidget* parent) {
-    SmartSession session(main);
+int RunSmartProgramming(CWriterMainDlg& main, QWidget* parent, std::function<void(int)> command) {
+    SmartSession session(main, std::move(command));
     if (!session.model) return 0;
     LotwiseWindow window(*session.model, parent, &main);
     return window.Run();
@@ -178,8 +185,17 @@ LotwiseWindow::LotwiseWindow(CLotwiseDlg& model, QWidget* parent, CWriterMainDlg
     rangeRadios_[1]->hide();
     selects_[1]->hide();
     auto* userData = Keep(1037, new QPushButton(tr("Setting"), areas));
-    userData->setEnabled(false);
+    userData->setAutoDefault(false);
     ag->addWidget(userData, 4, 0);
+    connect(userData, &QPushButton::clicked, this, [this] {
+        CUserDataDlg data(model_.app, model_.userDataSettings, model_.UserDataIcInfo());
+        UserDataWindow window(model_.app, data, this);
+        if (window.exec() == QDialog::Accepted) {
+            model_.changed = true;
+            model_.autoAllowed = false;
+        }
+        Sync();
+    });
     middle->addWidget(areas, 1);
     layout->addLayout(middle);
 
@@ -424,6 +440,7 @@ void LotwiseWindow::Sync() {
     SyncAreas();
     const bool idle = !model_.runActive;
     for (int id : {1027, 1031, 1028, 1029}) controls_[id]->setEnabled(idle);
+    controls_[1037]->setEnabled(model_.UserDataSettingEnabled());
     if (counterBox_) {
         const bool counter = model_.selected == model_.OperationName(kCounter);
         counterBox_->setChecked(counter);

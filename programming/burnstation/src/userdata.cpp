@@ -367,7 +367,7 @@ std::string CheckUserDataFields(const std::array<UserDataField, kUserDataFields>
             if (f.values.empty() && f.preloadName.empty()) problems += tr("- No preload file") + "\n";
             break;
         case UserDataField::kExpression:
-            if (f.expression != "N+1" && f.expression != "N-1" && f.values.empty())
+            if (!f.seedGiven || (f.expression != "N+1" && f.expression != "N-1" && f.values.empty()))
                 problems += tr("- No seed value or group number") + "\n";
             else if (f.seed > LargestFieldValue(f.lengthBytes))
                 problems += tr("Value of \"N\" must be between 0 -") +

@@ -4,9 +4,11 @@
 // Writer sends the block the virtual writer checks, which it then gives back byte for byte.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -16,10 +18,12 @@
 
 #include "burnstation/app.h"
 #include "burnstation/lotwisewindow.h"
+#include "burnstation/mainwindow.h"
 #include "burnstation/mainwnd.h"
 #include "burnstation/rangesetting.h"
 #include "burnstation/rangesettingwindow.h"
 #include "burnstation/smalldialogs.h"
+#include "burnstation/userdatawindow.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "guihelpers.h"
@@ -147,6 +151,98 @@ TEST_F(LotwiseEditorTest, SetWriterSendsTheBlockTheWriterChecksAndGivesBack) {
     // A change takes Auto away until the next send.
     DoubleClick(window.availableList(), "Blank Check");
     EXPECT_FALSE(autoRun->isEnabled());
+}
+
+// "Setting" opens User Specified Data for the operation; a field set there shows in the preview,
+// goes with Save Config into the operation file that File Save stores in the programming file,
+// loads again from that file, and reaches the writer with Set Writer.
+TEST_F(LotwiseEditorTest, UserDataIsSetPreviewedSavedWithTheFileAndSent) {
+    plat::MessageRecorder box;
+    bstest::ProgrammerWindow w(dir_, &block_, "");
+    ASSERT_TRUE(w.started) << testing::PrintToString(box.texts());
+    CWriterMainDlg& dlg = w.dlg;
+    dlg.PollWriter();
+    dlg.ApplyPoll();
+    ASSERT_EQ(dlg.writerInitialised, 1) << testing::PrintToString(dlg.messages);
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    const std::string source = dir_ / "serial numbers.mtp";
+    ASSERT_TRUE(dlg.SaveFile(source, false));
+    ASSERT_TRUE(dlg.LoadProgrammingFile(source));
+    ASSERT_EQ(dlg.DownloadWorker(), 1) << testing::PrintToString(dlg.messages);
+    WriterMainWindow mainWindow(dlg);
+
+    SmartSession session(dlg, [&](int id) { mainWindow.OnCommand(id); });
+    ASSERT_TRUE(session.model);
+    CLotwiseDlg& model = *session.model;
+    LotwiseWindow window(model, nullptr, &dlg);
+    ASSERT_TRUE(window.Start());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* setting = Find<QPushButton>(&window, 1037);
+    EXPECT_FALSE(setting->isEnabled()) << "nothing selected";
+    DoubleClick(window.availableList(), "User Specified Data (USD)");
+    auto* usd = window.chosenList()->findItems("User Specified Data (USD)", Qt::MatchExactly).front();
+    QTest::mouseClick(window.chosenList()->viewport(), Qt::LeftButton, {}, window.chosenList()->visualItemRect(usd).center());
+    ASSERT_TRUE(setting->isEnabled());
+
+    // The first field: two bytes at 10H from N+1 with the seed 100; the preview, then OK.
+    std::string previewed;
+    OnNextModal([&](QWidget* top) {
+        auto* u = dynamic_cast<UserDataWindow*>(top);
+        ASSERT_TRUE(u);
+        const UserDataWindow::FieldControls& f = u->field(0);
+        QTest::mouseClick(f.expression, Qt::LeftButton);
+        EXPECT_EQ(f.exp->text(), "N+1");
+        EXPECT_FALSE(f.records->isEnabled()) << "N+1 takes no count";
+        f.offset->selectAll();
+        QTest::keyClicks(f.offset, "10");
+        f.length->setCurrentIndex(1);
+        emit f.length->activated(1);
+        f.seed->selectAll();
+        QTest::keyClicks(f.seed, "100");
+        EXPECT_FALSE(u->field(2).present->isEnabled()) << "Third only after Second";
+        OnNextModal([&](QWidget* p) {
+            if (auto* text = p->findChild<QPlainTextEdit*>("ctl1297")) previewed = text->toPlainText().toStdString();
+            static_cast<QDialog*>(p)->accept();
+        });
+        QTest::mouseClick(u->preview(), Qt::LeftButton);
+        QTest::mouseClick(u->findChild<QPushButton*>("ctl1"), Qt::LeftButton);
+    });
+    QTest::mouseClick(setting, Qt::LeftButton);
+    EXPECT_EQ(previewed.substr(0, 43), "1st IC:\nOn Program ROM\n0010H:65H\n0011H:00H\n") << previewed;
+    ASSERT_TRUE(model.userDataSettings.HasSetting()) << testing::PrintToString(box.texts());
+    EXPECT_EQ(model.userDataSettings.descriptors[0][0], kUdPlusOne);
+    EXPECT_TRUE(model.changed);
+
+    // Save Config: the operation file, and the programming file that holds it.
+    box.QueueAnswer(plat::IDYES);
+    QTest::mouseClick(Find<QPushButton>(&window, 1060), Qt::LeftButton);
+    EXPECT_FALSE(model.changed);
+    ASSERT_FALSE(dlg.operationFile.empty());
+    const auto spc = plat::ReadFileBytes(dlg.operationFile);
+    ASSERT_TRUE(spc && spc->size() > 21 + 98 + 2) << testing::PrintToString(box.texts());
+    ASSERT_TRUE(dlg.LoadProgrammingFile(source));
+    EXPECT_EQ(plat::ReadFileBytes(dlg.AttachedFilePath()), spc) << "the file carries the operation file";
+    // The operation file loads again with its field.
+    {
+        programming::ProgrammingContext again;
+        CLotwiseDlg reread(w.app, again, kTemplateWriter, model.icName, *model.ic(), RangeFunctions{});
+        ASSERT_EQ(reread.LoadOperationFile(dlg.operationFile, false), 1);
+        EXPECT_EQ(reread.userDataSettings.descriptors, model.userDataSettings.descriptors);
+        EXPECT_EQ(reread.userData, 1);
+    }
+
+    // Set Writer: the writer keeps the section as it was sent.
+    QTest::mouseClick(Find<QPushButton>(&window, 1096), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.runActive, 10000);
+    const std::vector<uint8_t> sent(session.context.userDataSection,
+                                    session.context.userDataSection + session.context.userDataSectionSize);
+    ASSERT_EQ(sent.size(), 16u + 16u + 2u);
+    std::vector<uint8_t> back(sent.size(), 0);
+    block_.userData = {back.data(), int32_t(back.size())};
+    EXPECT_EQ(dlg.seqFunOperate(8, 6, 0, 0, 0, 0), 0) << testing::PrintToString(dlg.messages);
+    block_.userData = {};
+    EXPECT_EQ(back, sent);
 }
 
 TEST_F(LotwiseEditorTest, ARangeIsConfirmedThenChosenInTheMap) {

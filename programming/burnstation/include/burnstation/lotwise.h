@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "burnstation/userdata.h"
+#include "burnstation/userdatadlg.h"
 #include "ddfmaker/exports.h"
 #include "drvtable/drvtable.h"
 #include "programming/icrecord.h"
@@ -146,6 +147,11 @@ public:
     // The user-data section from the settings into the context (the writer's form with
     // forWriter for a writer of type 5).
     void BuildUserDataSection(bool forWriter);
+    // "Setting" (1037): enabled for "User Specified Data (USD)" while user data is allowed.
+    bool UserDataSettingEnabled() const;
+    // What the user-data window checks the fields against: the IC's areas, the host's partial
+    // range, the reserved words and the ROM indexes of the device image builder.
+    UserDataIc UserDataIcInfo() const;
 
     // ---- the editor: the selected operation's areas ----
     enum AreaIndex : int { kAreaCodeIdx, kAreaOptionIdx, kAreaDataIdx, kAreaVoiceIdx };

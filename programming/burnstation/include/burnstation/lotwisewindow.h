@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <thread>
@@ -37,13 +38,15 @@ class CWriterMainDlg;
 // state block, the writer's kind and the program image, and the settings (template 1007 in
 // security mode, else 1004) bound to the sequencer. No model without a chip.
 struct SmartSession {
-    explicit SmartSession(CWriterMainDlg& main);
+    // `command` runs a menu command of the main window: an interactive save hands its operation
+    // file over with File Save, which stores it in the programming file.
+    explicit SmartSession(CWriterMainDlg& main, std::function<void(int)> command = {});
     programming::ProgrammingContext context;
     std::vector<uint16_t> image;
     std::unique_ptr<CLotwiseDlg> model;
 };
 // Opens the settings over the main window; the window's answer (0 without a chip).
-int RunSmartProgramming(CWriterMainDlg& main, QWidget* parent);
+int RunSmartProgramming(CWriterMainDlg& main, QWidget* parent, std::function<void(int)> command = {});
 
 class LotwiseWindow : public QDialog {
 public:

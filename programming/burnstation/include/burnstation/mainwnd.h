@@ -674,6 +674,9 @@ public:
     std::string rememberedIc;  // the IC whose package was last chosen
     int32_t packageChosen = 0, packagePosition = 0, voltagePackage = 0;
     std::string rememberedPath;  // the file the window last opened or saved
+    // The last operation file the smart-programming settings saved for the programming file; the
+    // next File Save stores it in the file (its class-19 comment).
+    std::string operationFile;
     std::string chipLabel, packageName;
     std::vector<uint8_t> rawFile;  // a VOC, DAT or V58 file's bytes, for the chip chosen later
     // The areas ExcludeAreas took out: start and size of program, option, data and voice.

@@ -83,6 +83,7 @@ struct UserDataField {
     std::string preloadName;
     std::string expression = "N+1";  // "N+1", "N-1", "N+%d", "N-%d" or another
     uint32_t seed = 0;
+    bool seedGiven = true;  // the seed box is not empty
     // Sum.
     uint8_t sumRomIndex = 0;
     bool sumByWord = false;
