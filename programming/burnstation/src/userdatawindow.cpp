@@ -170,19 +170,19 @@ PreloadCheckWindow::PreloadCheckWindow(CProgrammerApp& app, const std::vector<ui
         start_->setObjectName("ctl1508");
         end_ = new QSpinBox(this);
         end_->setObjectName("ctl1509");
-        for (QSpinBox* s : {start_, end_}) s->setRange(1, count);
+        // Typing may go past the ends: the number typed is brought back into its range.
+        for (QSpinBox* s : {start_, end_}) s->setRange(1, 0xFFFF);
         start_->setValue(1);
         end_->setValue(count);
-        // Start at least 1 and not above the end; the end at most the count and not below the start.
-        auto clamp = [this, count] {
-            int s = start_->value(), e = end_->value();
-            ClampPreloadRange(count, &s, &e);
-            const QSignalBlocker a(start_), b(end_);
-            start_->setValue(s);
-            end_->setValue(std::max(e, s));
-        };
-        connect(start_, &QSpinBox::valueChanged, this, clamp);
-        connect(end_, &QSpinBox::valueChanged, this, clamp);
+        // The start stays at least 1 and not above the end; the end at most the count and not below the start.
+        connect(start_, &QSpinBox::valueChanged, this, [this](int v) {
+            const QSignalBlocker quiet(start_);
+            start_->setValue(std::clamp(v, 1, end_->value()));
+        });
+        connect(end_, &QSpinBox::valueChanged, this, [this, count](int v) {
+            const QSignalBlocker quiet(end_);
+            end_->setValue(std::clamp(v, std::min(start_->value(), count), count));
+        });
         range->addWidget(new QLabel(Q(app.TranslateText("Start NO.")), this));
         range->addWidget(start_);
         range->addWidget(new QLabel(Q(app.TranslateText("End NO.")), this));

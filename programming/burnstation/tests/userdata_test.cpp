@@ -2,8 +2,11 @@
 // preload files, and the expressions in N with their keypad and step picker.
 #include <gtest/gtest.h>
 
+#include "burnstation/app.h"
 #include "burnstation/expression.h"
 #include "burnstation/userdata.h"
+#include "burnstation/userdatadlg.h"
+#include "platform/settings.h"
 #include "platform/fs.h"
 #include "testing/tempdir.h"
 
@@ -297,6 +300,139 @@ TEST(UserData, TheCommandLineForm) {
     const char* refused[] = {"eeprom=1-0-1-0-1-0-1", "data=1-0-9-0-1-0-1", "data=1-0-1-0-1-N*2-1", "data=1-0-1-0-3-0",
                              "data=1-0-1", "data=1-0-1-0-0-missing.bin", "data=1-0-1-0-1-0-1,1-0-1-0-1-0-1,1-0-1-0-1-0-1,1-0-1-0-1-0-1"};
     for (const char* t : refused) EXPECT_FALSE(ParseUserDataCommand(t, 1, 3, &f, &why)) << t;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace burnstation;
+
+// The user-data window's fields without the window: a record read into the fields and filled again
+// on OK is the same record; the fields go in order; a source chosen resets what belongs to it; an
+// expression that divides by zero for a record keeps the window open and says where.
+class UserDataWindowModel : public ::testing::Test {
+protected:
+    UserDataIc Ic() const {
+        UserDataIc ic;
+        ic.limits.codeSize = 0x1000;
+        ic.limits.dataSize = 0x100;
+        ic.programRom = 1;
+        ic.dataRom = 3;
+        ic.words16 = true;
+        return ic;
+    }
+    bltest::TempDir dir_;
+    CProgrammerApp app_{dir_.path(), plat::Settings(dir_ / "registry.ini")};
+};
+
+TEST_F(UserDataWindowModel, ARecordComesBackAsItWasFilled) {
+    auto preload = [] {
+        UserDataField f;
+        f.present = true;
+        f.romIndex = 1;
+        f.offset = 0x20;
+        f.lengthBytes = 3;
+        f.packing = kPackBcdWord;
+        f.values = {0x123456, 0x654321};
+        f.preloadName = "/work/serial numbers.txt";
+        return f;
+    }();
+    auto expression = [](const char* e, uint32_t seed, std::vector<uint32_t> values) {
+        UserDataField f;
+        f.present = true;
+        f.source = UserDataField::kExpression;
+        f.romIndex = 1;
+        f.expression = e;
+        f.seed = seed;
+        f.lengthBytes = 2;
+        f.values = std::move(values);
+        return f;
+    };
+    UserDataField sum;
+    sum.present = true;
+    sum.source = UserDataField::kSum;
+    sum.eeData = true;
+    sum.programArea = false;
+    sum.sumRomIndex = 1;
+    sum.sumByWord = true;
+    sum.sumEnd = 0xFF;
+    struct Case {
+        const char* what;
+        std::array<UserDataField, 3> fields;
+    };
+    Case cases[] = {
+        {"a preloaded field of three bytes", {preload, {}, {}}},
+        {"N-1 and a sum into EEData", {expression("N-1", 9, {}), sum, {}}},
+        {"a step and a keypad expression with their values",
+         {expression("N+5", 1, {6, 11}), expression("(N+2)*3", 1, {9, 33, 105}), preload}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UserDataSettings record;
+        FillUserDataSettings(c.fields, &record);
+        const UserDataSettings before = record;
+        CUserDataDlg d(app_, record, Ic());
+        std::string problems;
+        ASSERT_TRUE(d.Accept(&problems)) << problems;
+        EXPECT_EQ(record.header, before.header);
+        EXPECT_EQ(record.descriptors, before.descriptors);
+        EXPECT_EQ(record.values, before.values);
+        EXPECT_EQ(record.preloadNames, before.preloadNames);
+    }
+}
+
+TEST_F(UserDataWindowModel, FieldsInOrderAndEachSourceItsOwn) {
+    UserDataSettings record;
+    CUserDataDlg d(app_, record, Ic());
+    EXPECT_TRUE(d.fields[0].present);
+    EXPECT_FALSE(d.CanSetPresent(2, true)) << "Third needs Second";
+    d.SetPresent(1, true);
+    d.SetPresent(2, true);
+    EXPECT_FALSE(d.CanSetPresent(1, false)) << "Second stays while Third is on";
+    EXPECT_EQ(d.AreaChoices(), (std::vector<std::string>{"Program", "EEData"}));
+    EXPECT_EQ(d.PackingChoices(0).size(), 4u);
+    d.fields[0].packing = kPackBcdWord;
+    d.SetArea(0, 1);
+    EXPECT_EQ(d.PackingChoices(0).size(), 2u) << "no word packing in EEData";
+    EXPECT_EQ(d.fields[0].packing, kPackBcdByte);
+    d.SetSource(1, UserDataField::kExpression);
+    EXPECT_EQ(d.fields[1].expression, "N+1");
+    EXPECT_EQ(d.seedText[1], "1");
+    EXPECT_FALSE(d.RecordEnabled(1));
+    d.SetExpression(1, "N-7");
+    EXPECT_TRUE(d.RecordEnabled(1));
+    d.SetSource(1, UserDataField::kPreloadFile);
+    EXPECT_EQ(d.fields[1].expression, "");
+    EXPECT_EQ(d.seedText[1], "");
+
+    // A text preload file: "10", "0Ah" and "1010b" are three tens; an empty one is refused.
+    const std::string text = dir_.Write("values.txt", "10\n0Ah\n\n1010b\n");
+    EXPECT_EQ(d.OpenPreload(2, text), "");
+    EXPECT_EQ(d.fields[2].values, (std::vector<uint32_t>{10, 10, 10}));
+    EXPECT_EQ(d.OpenPreload(2, dir_.Write("empty.txt", "")), "Opened file is empty");
+    EXPECT_EQ(d.fields[2].values.size(), 3u) << "the field is left as it was";
+}
+
+TEST_F(UserDataWindowModel, AnExpressionThatDividesByZeroIsRefused) {
+    UserDataSettings record;
+    CUserDataDlg d(app_, record, Ic());
+    d.SetSource(0, UserDataField::kExpression);
+    d.SetExpression(0, "100/(N-1)");
+    d.fields[0].lengthBytes = 2;
+    d.seedText[0] = "2";
+    d.recordText[0] = "";
+    std::string problems;
+    EXPECT_FALSE(d.Accept(&problems));
+    EXPECT_EQ(problems, "\n[First]\n- No seed value or group number\n");
+    d.recordText[0] = "5";
+    EXPECT_EQ(d.Evaluate(0), "The expression divides by zero at record 3");
+    EXPECT_FALSE(d.Accept(&problems));
+    EXPECT_EQ(problems, "\n[First]\nThe expression divides by zero at record 3\n");
+    EXPECT_FALSE(record.HasSetting()) << "the record is left as it was";
+    d.recordText[0] = "2";
+    ASSERT_TRUE(d.Accept(&problems)) << problems;
+    EXPECT_EQ(record.values[0], (std::vector<uint8_t>{100, 0, 1, 0})) << "100 / (2 - 1), then 100 / (100 - 1)";
 }
 
 }  // namespace
