@@ -379,6 +379,8 @@ void WriterDisplayWindow::accept() {
 UserDataPreviewWindow::UserDataPreviewWindow(const UserDataSettings* settings, QWidget* parent)
     : QDialog(parent), settings_(settings) {
     setObjectName("CUserDataPreviewDlg");
+    // The window list names it (the template has no caption of its own).
+    setWindowTitle(QStringLiteral("User Data Preview"));
     auto* layout = new QVBoxLayout(this);
     text_ = new QPlainTextEdit(this);
     text_->setObjectName("ctl1297");

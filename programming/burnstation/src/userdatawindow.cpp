@@ -218,7 +218,7 @@ UserDataWindow::UserDataWindow(CProgrammerApp& app, CUserDataDlg& model, QWidget
     layout->addLayout(row);
     auto* bottom = new QHBoxLayout;
     // "Real": the values IC after IC as the setting would give them.
-    preview_ = new QPushButton(Q(app.TranslateText("Preview")), this);
+    preview_ = new QPushButton("&" + Q(app.TranslateText("Preview")), this);
     preview_->setObjectName("Real");
     preview_->setAutoDefault(false);
     connect(preview_, &QPushButton::clicked, this, [this] { Preview(); });
@@ -416,7 +416,7 @@ void UserDataWindow::Sync() {
         c.expression->setChecked(f.source == UserDataField::kExpression);
         c.sum->setChecked(f.source == UserDataField::kSum);
         setText(c.file, Q(f.preloadName));
-        setText(c.exp, Q(f.expression));
+        setText(c.exp, f.source == UserDataField::kExpression ? Q(f.expression) : QString());
         if (!c.seed->hasFocus()) setText(c.seed, Q(model_.seedText[i]));
         if (!c.records->hasFocus()) setText(c.records, Q(model_.recordText[i]));
         c.sumByWord->setChecked(f.sumByWord);

@@ -54,6 +54,9 @@ protected:
         return WaitUntil([&] { return BenchOutput().find(part) != std::string::npos; },
                          "mcubench to say \"" + part + "\"", ms);
     }
+    void Keys(std::initializer_list<const char*> keys) {
+        for (const char* k : keys) Key(k);
+    }
     void Exit() {
         Key("alt+f");
         Key("x");
@@ -148,6 +151,72 @@ TEST_F(ProgrammingRoad, TheProgrammerWindowShowsTheExample) {
     const QRect view(programmer.rect.left() + 241, programmer.rect.top() + 60, 560, 480);
     ASSERT_FALSE(WaitScreenChange(before, view, "the program file's image in the area tabs").isNull());
     DocumentShot("programmer", shown);
+}
+
+// Tools > Smart programming settings: User Specified Data chosen, its Setting sets the first field
+// from N+1 at 10H with the seed 100, the preview lists the values IC after IC, and OK writes the
+// field into the project's settings file.
+TEST_F(ProgrammingRoad, SmartProgrammingSetsUserDataWithAPreview) {
+    const std::string project = CopyExample("QX48R30", "usd");
+    dir_.Write("home/.config/Benchline/Benchline.INI", "[connect]\nmode=SIMULATION\n");
+    ASSERT_NO_FATAL_FAILURE(StartConnected(project, "Simulator is connected."));
+    Step("tools smart programming");
+    ToolsItem(3);
+    road::Window settings = WaitWindow("Smart Programming Setting", main_.id);
+    ASSERT_TRUE(settings);
+    WaitScreenChange(QImage(), settings.rect, "the settings to be drawn");
+    Step("choose user specified data");
+    Focus(settings);
+    // The available list, its item found by its first letter, then "---->".
+    Key("Tab");
+    Type("U");
+    Keys({"Tab", "Tab", "space"});
+    Shot();
+    Step("setting");
+    // Past "<-----" (the areas are off for this operation): Setting.
+    Keys({"Tab", "Tab", "space"});
+    road::Window data = WaitWindow("User Specified Data", settings.id);
+    ASSERT_TRUE(data);
+    WaitScreenChange(QImage(), data.rect, "the user data to be drawn");
+    Shot();
+    Step("first field");
+    Focus(data);
+    // Area, then the start address, the length (two bytes), packing, Check Empty, the sources.
+    Key("Tab");
+    Key("ctrl+a");
+    Type("10");
+    Keys({"Tab", "Down", "Tab", "Tab", "Tab", "Down"});
+    // Exp =, Select, Expression, then the seed.
+    Keys({"Tab", "Tab", "Tab", "Tab", "ctrl+a"});
+    Type("100");
+    Shot();
+    Step("preview");
+    Key("alt+p");
+    road::Window preview = WaitWindow("User Data Preview");
+    ASSERT_TRUE(preview);
+    WaitScreenChange(QImage(), preview.rect, "the preview to be drawn");
+    Shot();
+    Key("Escape");
+    ASSERT_TRUE(WaitGone(preview));
+    Step("ok");
+    Focus(data);
+    Key("Return");
+    ASSERT_TRUE(WaitGone(data));
+    Focus(settings);
+    Key("Return");
+    ASSERT_TRUE(WaitGone(settings));
+    // The settings file: the block, then the section of one field (tag, one field, N+1 at 10H).
+    ASSERT_TRUE(WaitUntil([&] { return plat::FileExists(project + "/demo.SPC"); }, "demo.SPC to be written"));
+    const std::optional<std::string> spc = plat::ReadFileBytes(project + "/demo.SPC");
+    ASSERT_TRUE(spc && spc->size() > 23);
+    const size_t block = size_t(uint8_t((*spc)[21]) | uint8_t((*spc)[22]) << 8), at = 21 + block;
+    ASSERT_GT(spc->size(), at + 32);
+    EXPECT_EQ(uint8_t((*spc)[at]), 0xC5);
+    EXPECT_EQ((*spc)[at + 1], 1);
+    EXPECT_EQ(uint8_t((*spc)[at + 16]), 4) << "N+1";
+    EXPECT_EQ((*spc)[at + 16 + 2], 0x10);
+    EXPECT_EQ((*spc)[at + 16 + 8], 100) << "the seed";
+    Exit();
 }
 
 } // namespace
