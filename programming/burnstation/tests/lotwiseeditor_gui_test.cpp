@@ -89,15 +89,20 @@ protected:
     programming::ProgrammerStateBlock block_;
 };
 
+// The programmer's window with the virtual writer on line and the chip QX48C10 chosen.
+void WriterWithChip(bstest::ProgrammerWindow& w, const plat::MessageRecorder& box) {
+    ASSERT_TRUE(w.started) << testing::PrintToString(box.texts());
+    w.dlg.PollWriter();
+    w.dlg.ApplyPoll();
+    ASSERT_EQ(w.dlg.writerInitialised, 1) << testing::PrintToString(w.dlg.messages);
+    ASSERT_EQ(w.dlg.LoadIc("QX48C10", false), 1);
+}
+
 TEST_F(LotwiseEditorTest, SetWriterSendsTheBlockTheWriterChecksAndGivesBack) {
     plat::MessageRecorder box;
     bstest::ProgrammerWindow w(dir_, &block_, "");
-    ASSERT_TRUE(w.started) << testing::PrintToString(box.texts());
+    ASSERT_NO_FATAL_FAILURE(WriterWithChip(w, box));
     CWriterMainDlg& dlg = w.dlg;
-    dlg.PollWriter();
-    dlg.ApplyPoll();
-    ASSERT_EQ(dlg.writerInitialised, 1) << testing::PrintToString(dlg.messages);
-    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
     for (uint32_t i = 0; i < 0x800; ++i) dlg.image.area(Area::Program)[i] = uint8_t(i * 3 + 1);
     const std::string source = dir_ / "a.mtp";
     ASSERT_TRUE(dlg.SaveFile(source, false));
@@ -159,12 +164,8 @@ TEST_F(LotwiseEditorTest, SetWriterSendsTheBlockTheWriterChecksAndGivesBack) {
 TEST_F(LotwiseEditorTest, UserDataIsSetPreviewedSavedWithTheFileAndSent) {
     plat::MessageRecorder box;
     bstest::ProgrammerWindow w(dir_, &block_, "");
-    ASSERT_TRUE(w.started) << testing::PrintToString(box.texts());
+    ASSERT_NO_FATAL_FAILURE(WriterWithChip(w, box));
     CWriterMainDlg& dlg = w.dlg;
-    dlg.PollWriter();
-    dlg.ApplyPoll();
-    ASSERT_EQ(dlg.writerInitialised, 1) << testing::PrintToString(dlg.messages);
-    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
     const std::string source = dir_ / "serial numbers.mtp";
     ASSERT_TRUE(dlg.SaveFile(source, false));
     ASSERT_TRUE(dlg.LoadProgrammingFile(source));

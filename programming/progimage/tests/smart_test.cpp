@@ -126,6 +126,20 @@ TEST(ProgimageSmart, BlocksRoundTripAndBadOnesAreRefused) {
 
 namespace {
 
+// The handler's state stored as the file's parameter block, read by a second handler and given
+// back as the host's record.
+void ThroughTheBlock(CSmartHandler& h, const BodyRecord& body, const ImageAreas& areas, uint32_t lockBase,
+                     const std::string& pageSizes, ProgParamRecord* out) {
+    std::vector<uint8_t> block;
+    ASSERT_EQ(h.BuildBlock(block), 0u);
+    SmartState read;
+    SmartItems readItems;
+    CSmartHandler back(body, read, readItems);
+    ASSERT_EQ(back.ParseBlock(block.data(), block.size()), 0u);
+    out->pageSizes = pageSizes;
+    ASSERT_EQ(back.WriteParams(*out, areas, lockBase), 0u);
+}
+
 // The host's texts into the state and back: the ranges of each operation in their pages, whole
 // areas, the lock list of operation 16 through the partial-lock entries, and the refused texts.
 TEST(ProgimageSmart, HostsTextsIntoTheStateAndBack) {
@@ -182,15 +196,8 @@ TEST(ProgimageSmart, HostsTextsIntoTheStateAndBack) {
         EXPECT_EQ(state.bytes[24] & 1, 1);
 
         // The state travels as the file's parameter block and gives the texts back.
-        std::vector<uint8_t> block;
-        ASSERT_EQ(h.BuildBlock(block), 0u);
-        SmartState read;
-        SmartItems readItems;
-        CSmartHandler back(body, read, readItems);
-        ASSERT_EQ(back.ParseBlock(block.data(), block.size()), 0u);
         ProgParamRecord out;
-        out.pageSizes = in.pageSizes;
-        ASSERT_EQ(back.WriteParams(out, areas, c.lockBase), 0u);
+        ASSERT_NO_FATAL_FAILURE(ThroughTheBlock(h, body, areas, c.lockBase, in.pageSizes, &out));
         const ProgParamRecord& want = c.out.pageSizes.empty() ? c.in : c.out;
         EXPECT_EQ(out.operation2, want.operation2);
         EXPECT_EQ(out.operation8, want.operation8);
@@ -255,15 +262,8 @@ TEST(ProgimageSmart, HostsItemsIntoTheStateAndBack) {
         ASSERT_EQ(items.entries.size(), c.entries);
         EXPECT_EQ((state.operations() & 0x10) != 0, c.entries != 0);
 
-        std::vector<uint8_t> block;
-        ASSERT_EQ(h.BuildBlock(block), 0u);
-        SmartState read;
-        SmartItems readItems;
-        CSmartHandler back(body, read, readItems);
-        ASSERT_EQ(back.ParseBlock(block.data(), block.size()), 0u);
         ProgParamRecord out;
-        out.pageSizes = in.pageSizes;
-        ASSERT_EQ(back.WriteParams(out, areas), 0u);
+        ASSERT_NO_FATAL_FAILURE(ThroughTheBlock(h, body, areas, 0, in.pageSizes, &out));
         // The items come back in order, the empty blocks left out; each entry with its checksum.
         size_t at = 0;
         for (const ProgParamItem& want : c.items) {

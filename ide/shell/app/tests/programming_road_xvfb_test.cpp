@@ -54,6 +54,18 @@ protected:
         return WaitUntil([&] { return BenchOutput().find(part) != std::string::npos; },
                          "mcubench to say \"" + part + "\"", ms);
     }
+    // The project on the simulator (no adapter is needed: the settings are the project's), and its
+    // smart-programming settings opened from the Tools menu; the project has no settings file yet.
+    void OpenSmartSettings(const std::string& project, road::Window* settings) {
+        dir_.Write("home/.config/Benchline/Benchline.INI", "[connect]\nmode=SIMULATION\n");
+        ASSERT_NO_FATAL_FAILURE(StartConnected(project, "Simulator is connected."));
+        ASSERT_FALSE(plat::FileExists(project + "/demo.SPC"));
+        Step("tools smart programming");
+        ToolsItem(3);
+        *settings = WaitWindow("Smart Programming Setting", main_.id);
+        ASSERT_TRUE(*settings);
+        WaitScreenChange(QImage(), settings->rect, "the settings to be drawn");
+    }
     void Keys(std::initializer_list<const char*> keys) {
         for (const char* k : keys) Key(k);
     }
@@ -96,16 +108,9 @@ TEST_F(ProgrammingRoad, IcpFromTheToolsMenuProgramsTheBuiltProgram) {
 // Tools > Smart programming settings (for mass production) opens the programmer library's settings
 // for the project's chip; OK writes the project's settings file.
 TEST_F(ProgrammingRoad, SmartProgrammingSettingsWriteTheProjectsFile) {
-    // No adapter is needed: the settings are the project's, on the simulator.
     const std::string project = CopyExample("QX48R30", "smart");
-    dir_.Write("home/.config/Benchline/Benchline.INI", "[connect]\nmode=SIMULATION\n");
-    ASSERT_NO_FATAL_FAILURE(StartConnected(project, "Simulator is connected."));
-    ASSERT_FALSE(plat::FileExists(project + "/demo.SPC"));
-    Step("tools smart programming");
-    ToolsItem(3);
-    road::Window settings = WaitWindow("Smart Programming Setting", main_.id);
-    ASSERT_TRUE(settings);
-    WaitScreenChange(QImage(), settings.rect, "the settings to be drawn");
+    road::Window settings;
+    ASSERT_NO_FATAL_FAILURE(OpenSmartSettings(project, &settings));
     Step("ok");
     Focus(settings);
     Key("Return");
@@ -158,13 +163,8 @@ TEST_F(ProgrammingRoad, TheProgrammerWindowShowsTheExample) {
 // field into the project's settings file.
 TEST_F(ProgrammingRoad, SmartProgrammingSetsUserDataWithAPreview) {
     const std::string project = CopyExample("QX48R30", "usd");
-    dir_.Write("home/.config/Benchline/Benchline.INI", "[connect]\nmode=SIMULATION\n");
-    ASSERT_NO_FATAL_FAILURE(StartConnected(project, "Simulator is connected."));
-    Step("tools smart programming");
-    ToolsItem(3);
-    road::Window settings = WaitWindow("Smart Programming Setting", main_.id);
-    ASSERT_TRUE(settings);
-    WaitScreenChange(QImage(), settings.rect, "the settings to be drawn");
+    road::Window settings;
+    ASSERT_NO_FATAL_FAILURE(OpenSmartSettings(project, &settings));
     Step("choose user specified data");
     Focus(settings);
     // The available list, its item found by its first letter, then "---->".
