@@ -431,6 +431,49 @@ void WriteMapFile(LinkState& ls) {
     ls.flags |= kFlagMapCreated;
 }
 
+namespace {
+
+// An interrupt handler's locals: a data section named as a code section of its module.
+bool HandlerData(const LinkState& ls, const Module& m, const std::string& name) {
+    for (const auto& s : m.sections)
+        if (ls.isClass(*s, ls.classCode) && LocalSectionName(*s) == name) return true;
+    return false;
+}
+
+} // namespace
+
+void PrintBankZeroHint(LinkState& ls) {
+    if (ls.lastMessageText.find(" : RAM bank0 overflow") == std::string::npos) return;
+    bool room = false;
+    for (const BankGroup& g : ls.ramGroups) {
+        if (g.bank == 0 || (g.flags & 0x80)) continue;
+        uint32_t used = 0;
+        for (const PlacedPiece& p : g.pieces) used += p.length;
+        room = room || used < g.size;
+    }
+    if (!room) return;
+    // The compilers name a variable's section "@" and the variable; #pragma rambank0 gives it bank 0.
+    uint32_t bytes = 0;
+    std::string names;
+    size_t listed = 0;
+    for (const auto& m : ls.modules)
+        for (const BankDef& d : m->bankDefs) {
+                    if (d.rom || d.bank != 0) continue;
+            for (uint16_t index : d.sections) {
+                const Section* s = SectionByLocalIndex(*m, index);
+                if (!s || !ls.isClass(*s, ls.classData) || s->alignment() == 0 || s->length == 0 || IsDead(*s)) continue;
+                const std::string name = LocalSectionName(*s);
+                if (name.size() < 2 || name[0] != '@' || HandlerData(ls, *m, name)) continue;
+                bytes += s->length;
+                if (++listed <= 8) names += (names.empty() ? "" : ", ") + name.substr(1);
+            }
+        }
+    if (bytes == 0) return;
+    if (listed > 8) names += ", ...";
+    PrintText(ls, FormatText(PlainText(ls, 48), std::vector<plat::MsgArg>{plat::MsgArg(bytes), plat::MsgArg(names)}));
+    PrintText(ls, PlainText(ls, 49));
+}
+
 void PrintUnallocatedSections(LinkState& ls) {
     bool ram = ls.lastMessageText.find(" : RAM") != std::string::npos;
     PrintText(ls, ram ? "Unallocated DATA Section List:\n" : "Unallocated CODE/CROM Section List:\n");

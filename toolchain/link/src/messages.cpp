@@ -64,6 +64,12 @@ constexpr plat::StringRow kRows[] = {
      "               公共符号 '%s', 文件 %s\n"},
     {47, "               External symbol '%s' in the file %s\n", "               外部符號 '%s', 檔案 %s\n",
      "               外部符号 '%s', 文件 %s\n"},
+    {48, "               %d bytes of RAM bank 0 hold the variables of #pragma rambank0: %s\n",
+     "               RAM bank 0 中有 %d 位元組是 #pragma rambank0 的變數: %s\n",
+     "               RAM bank 0 中有 %d 字节是 #pragma rambank0 的变量: %s\n"},
+    {49, "               declared after #pragma norambank they may lie in a RAM bank that has room\n",
+     "               宣告在 #pragma norambank 之後, 它們可以放在尚有空間的 RAM bank\n",
+     "               声明在 #pragma norambank 之后, 它们可以放在尚有空间的 RAM bank\n"},
 
     // Group 1: fatal errors 1001-1074, text id = number - 1.
     {1000, "Error(L%d) : No object files specified\n", "Error(L%d) : 未指定目的檔\n", "Error(L%d) : 未指定目标文件\n"},
@@ -342,6 +348,7 @@ void ReportFatal(LinkState& ls, uint32_t number, std::span<const plat::MsgArg> a
     AppendToMap(ls, text);
     PrintText(ls, text);
     if (depth == 1 && (number == 1038 || number == 1072)) {
+        PrintBankZeroHint(ls);
         PrintUnallocatedSections(ls);
         PrintUsageStatistics(ls, number == 1072 || text.find(": ROM") != std::string::npos ? 1 : 2);
     }
@@ -437,7 +444,7 @@ void LoadMessages(LinkState& ls) {
     MessageStore& store = ls.messages;
     store = MessageStore{};
     auto load = [&](uint32_t id) { return CutText(std::string(kStrings.Find(id, lang).text), kMessageTextMax); };
-    for (uint32_t id = 1; id <= 47; ++id) {
+    for (uint32_t id = 1; id <= 49; ++id) {
         if (id == 21 || id == 27 || id == 43 || !kStrings.Contains(id)) continue;
         store.plain.emplace_back(id, load(id));
     }

@@ -62,5 +62,8 @@ void WriteDebugFile(LinkState& ls);
 // Map file (mapfile.cpp). Creating the map file sets kFlagMapCreated.
 void WriteMapFile(LinkState& ls);
 void PrintUnallocatedSections(LinkState& ls);
+// After RAM bank 0 overflowed while other RAM banks have room: the variables that #pragma rambank0
+// put in bank 0, which the pragma's end would let the linker place in those banks.
+void PrintBankZeroHint(LinkState& ls);
 
 } // namespace binder

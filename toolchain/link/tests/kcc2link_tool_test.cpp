@@ -281,4 +281,30 @@ TEST_F(Kcc2Link, AnInterruptsLocalsShareWithNothing) {
     EXPECT_TRUE(overlap("_a", "_b")) << map;
 }
 
+// When RAM bank 0 overflows while the other banks have room, the message names the variables that
+// #pragma rambank0 put there and the bytes they take; declared after the pragma's end they link.
+TEST_F(Kcc2Link, ABankZeroOverflowNamesTheVariablesOfRambank0) {
+    for (bool pragma : {true, false}) {
+        std::string src = std::string(pragma ? "#pragma rambank0\n" : "") + "unsigned char big[110];\nunsigned char one;\n" +
+                          (pragma ? "#pragma norambank\n" : "") +
+                          "unsigned char done @ 0xFF;\nvoid main(void)\n{\n    unsigned char i, loc[60];\n"
+                          "    for (i = 0; i < 60; i++)\n        loc[i] = i;\n    big[1] = loc[7];\n    one = big[1];\n"
+                          "    done = 0xA5;\n    for (;;)\n        ;\n}\n";
+        SCOPED_TRACE(src);
+        bltest::TestProgram prog("QX66X50");
+        prog.Add("t.c", src);
+        if (!pragma) {
+            EXPECT_TRUE(prog.Build()) << prog.log();
+            continue;
+        }
+        ASSERT_FALSE(prog.Build());
+        EXPECT_NE(prog.log().find("Error(L1038) : RAM bank0 overflow"), std::string::npos) << prog.log();
+        EXPECT_NE(prog.log().find("\n               111 bytes of RAM bank 0 hold the variables of #pragma rambank0: one, big\n"
+                                  "               declared after #pragma norambank they may lie in a RAM bank that has room\n"
+                                  "Unallocated DATA Section List:"),
+                  std::string::npos)
+            << prog.log();
+    }
+}
+
 } // namespace
