@@ -1,5 +1,6 @@
-// In-circuit programming and the smart-programming settings from the real mcubench's Tools menu, on
-// Xvfb with real keys, against the virtual debug adapter (its program memory written out at exit).
+// In-circuit programming and the smart-programming settings from the real mcubench's Tools menu and
+// the programmer's window, on Xvfb with real keys, against the virtual debug adapter (its program
+// memory written out at exit) and the virtual writer.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -66,6 +67,25 @@ protected:
         ASSERT_TRUE(*settings);
         WaitScreenChange(QImage(), settings->rect, "the settings to be drawn");
     }
+    // Some pixel of the area is dark (a text is drawn there).
+    bool Dark(const QRect& r) {
+        const QImage shot = Screen();
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (qGray(shot.pixel(x, y)) < 80) return true;
+        return false;
+    }
+    // The programmer window on the virtual writer, drawn, its log (below the area tabs) saying that
+    // the writer is on line.
+    void StartProgrammer(road::Window* programmer) {
+        benchEnv_ = {{"QXVWRITER", "8007"}};
+        Step("start");
+        *programmer = StartProgram({"burnhost", "window"}, "Corvane");
+        ASSERT_TRUE(*programmer);
+        WaitScreenChange(QImage(), programmer->rect.intersected(Screen().rect()), "the programmer window to be drawn");
+        const QRect log(programmer->rect.left() + 245, programmer->rect.top() + 590, 300, 30);
+        ASSERT_TRUE(WaitUntil([&] { return Dark(log); }, "the log's line about the writer"));
+    }
     void Keys(std::initializer_list<const char*> keys) {
         for (const char* k : keys) Key(k);
     }
@@ -123,23 +143,9 @@ TEST_F(ProgrammingRoad, SmartProgrammingSettingsWriteTheProjectsFile) {
 // example's program file opened from its File menu and shown in the area tabs.
 TEST_F(ProgrammingRoad, TheProgrammerWindowShowsTheExample) {
     const std::string project = BuiltExample();
-    benchEnv_ = {{"QXVWRITER", "8007"}};
-    Step("start");
-    road::Window programmer = StartProgram({"burnhost", "window"}, "Corvane");
-    ASSERT_TRUE(programmer);
+    road::Window programmer;
+    ASSERT_NO_FATAL_FAILURE(StartProgrammer(&programmer));
     const QRect shown = programmer.rect.intersected(Screen().rect());
-    WaitScreenChange(QImage(), shown, "the programmer window to be drawn");
-    // The window's log, below the area tabs, says that the writer is on line.
-    const QRect log(programmer.rect.left() + 245, programmer.rect.top() + 590, 300, 30);
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            const QImage shot = Screen();
-            for (int y = log.top(); y <= log.bottom(); ++y)
-                for (int x = log.left(); x <= log.right(); ++x)
-                    if (qGray(shot.pixel(x, y)) < 80) return true;
-            return false;
-        },
-        "the log's line about the writer"));
     Step("file open");
     // The window's first menu, then its first item.
     Click(programmer.rect.left() + 19, programmer.rect.top() + 8);
@@ -217,6 +223,68 @@ TEST_F(ProgrammingRoad, SmartProgrammingSetsUserDataWithAPreview) {
     EXPECT_EQ((*spc)[at + 16 + 2], 0x10);
     EXPECT_EQ((*spc)[at + 16 + 8], 100) << "the seed";
     Exit();
+}
+
+// The programmer window's Smart Programming Setting after Open and Download: User Specified Data
+// set in its Setting, then Save Config, which stores the operation file in the programming file.
+TEST_F(ProgrammingRoad, TheProgrammersSaveConfigStoresUserDataInTheFile) {
+    const std::string project = BuiltExample();
+    road::Window programmer;
+    ASSERT_NO_FATAL_FAILURE(StartProgrammer(&programmer));
+    Step("open and download");
+    Click(programmer.rect.left() + 19, programmer.rect.top() + 8);
+    Click(programmer.rect.left() + 94, programmer.rect.top() + 51);
+    road::Window open = WaitWindow("Open", programmer.id);
+    ASSERT_TRUE(open);
+    Focus(open);
+    Type(project + "/demo.OTP");
+    Key("Return");
+    ASSERT_TRUE(WaitGone(open));
+    // The settings button's text turns dark once the download went through.
+    const QRect smart(programmer.rect.left() + 60, programmer.rect.top() + 226, 130, 10);
+    ASSERT_TRUE(WaitUntil([&] { return Dark(smart); }, "Smart Programming Setting to be offered", 60000));
+    Shot();
+    Step("smart programming");
+    Click(programmer.rect.left() + 123, programmer.rect.top() + 231);
+    road::Window settings = WaitWindow("Smart Programming Setting", programmer.id);
+    ASSERT_TRUE(settings);
+    WaitScreenChange(QImage(), settings.rect, "the settings to be drawn");
+    Focus(settings);
+    Key("Tab");
+    Type("U");
+    Keys({"Tab", "Tab", "space"});
+    Keys({"Tab", "Tab", "space"});
+    road::Window data = WaitWindow("User Specified Data", settings.id);
+    ASSERT_TRUE(data);
+    WaitScreenChange(QImage(), data.rect, "the user data to be drawn");
+    Focus(data);
+    Key("Tab");
+    Key("ctrl+a");
+    Type("10");
+    Keys({"Tab", "Down", "Tab", "Tab", "Tab", "Down"});
+    Keys({"Tab", "Tab", "Tab", "Tab", "ctrl+a"});
+    Type("100");
+    Key("Return");
+    ASSERT_TRUE(WaitGone(data));
+    Shot();
+    Step("save config");
+    const std::optional<std::string> before = plat::ReadFileBytes(project + "/demo.OTP");
+    ASSERT_TRUE(before);
+    Click(settings.rect.left() + 187, settings.rect.top() + 363);
+    road::Window question = WaitWindow("Save Prompt", settings.id);
+    ASSERT_TRUE(question);
+    WaitScreenChange(QImage(), question.rect, "the question to be drawn");
+    Shot();
+    ASSERT_TRUE(Answer(question, "Return"));
+    // File Save stores the operation file (its version text and the chip's name first) in the
+    // programming file.
+    auto stored = [&] {
+        const std::optional<std::string> now = plat::ReadFileBytes(project + "/demo.OTP");
+        return now && now != before &&
+               (now->find("V1.02QX48R30") != std::string::npos || now->find("V1.03QX48R30") != std::string::npos);
+    };
+    EXPECT_TRUE(WaitUntil(stored, "demo.OTP to carry the operation file"));
+    Shot();
 }
 
 } // namespace
