@@ -86,6 +86,34 @@ protected:
         const QRect log(programmer->rect.left() + 245, programmer->rect.top() + 590, 300, 30);
         ASSERT_TRUE(WaitUntil([&] { return Dark(log); }, "the log's line about the writer"));
     }
+    // In the settings: User Specified Data chosen from the keyboard, its Setting opened, and the
+    // first field set to two bytes at 10H from N+1 with the seed 100 (the window left open).
+    void SetFirstUserDataField(const road::Window& settings, road::Window* data) {
+        Step("choose user specified data");
+        Focus(settings);
+        // The available list, its item found by its first letter, then "---->".
+        Key("Tab");
+        Type("U");
+        Keys({"Tab", "Tab", "space"});
+        Shot();
+        Step("setting");
+        // Past "<-----" (the areas are off for this operation): Setting.
+        Keys({"Tab", "Tab", "space"});
+        *data = WaitWindow("User Specified Data", settings.id);
+        ASSERT_TRUE(*data);
+        WaitScreenChange(QImage(), data->rect, "the user data to be drawn");
+        Step("first field");
+        Focus(*data);
+        // Area, then the start address, the length (two bytes), packing, Check Empty, the sources.
+        Key("Tab");
+        Key("ctrl+a");
+        Type("10");
+        Keys({"Tab", "Down", "Tab", "Tab", "Tab", "Down"});
+        // Exp =, Select, Expression, then the seed.
+        Keys({"Tab", "Tab", "Tab", "Tab", "ctrl+a"});
+        Type("100");
+        Shot();
+    }
     void Keys(std::initializer_list<const char*> keys) {
         for (const char* k : keys) Key(k);
     }
@@ -171,31 +199,8 @@ TEST_F(ProgrammingRoad, SmartProgrammingSetsUserDataWithAPreview) {
     const std::string project = CopyExample("QX48R30", "usd");
     road::Window settings;
     ASSERT_NO_FATAL_FAILURE(OpenSmartSettings(project, &settings));
-    Step("choose user specified data");
-    Focus(settings);
-    // The available list, its item found by its first letter, then "---->".
-    Key("Tab");
-    Type("U");
-    Keys({"Tab", "Tab", "space"});
-    Shot();
-    Step("setting");
-    // Past "<-----" (the areas are off for this operation): Setting.
-    Keys({"Tab", "Tab", "space"});
-    road::Window data = WaitWindow("User Specified Data", settings.id);
-    ASSERT_TRUE(data);
-    WaitScreenChange(QImage(), data.rect, "the user data to be drawn");
-    Shot();
-    Step("first field");
-    Focus(data);
-    // Area, then the start address, the length (two bytes), packing, Check Empty, the sources.
-    Key("Tab");
-    Key("ctrl+a");
-    Type("10");
-    Keys({"Tab", "Down", "Tab", "Tab", "Tab", "Down"});
-    // Exp =, Select, Expression, then the seed.
-    Keys({"Tab", "Tab", "Tab", "Tab", "ctrl+a"});
-    Type("100");
-    Shot();
+    road::Window data;
+    ASSERT_NO_FATAL_FAILURE(SetFirstUserDataField(settings, &data));
     Step("preview");
     Key("alt+p");
     road::Window preview = WaitWindow("User Data Preview");
@@ -249,21 +254,8 @@ TEST_F(ProgrammingRoad, TheProgrammersSaveConfigStoresUserDataInTheFile) {
     road::Window settings = WaitWindow("Smart Programming Setting", programmer.id);
     ASSERT_TRUE(settings);
     WaitScreenChange(QImage(), settings.rect, "the settings to be drawn");
-    Focus(settings);
-    Key("Tab");
-    Type("U");
-    Keys({"Tab", "Tab", "space"});
-    Keys({"Tab", "Tab", "space"});
-    road::Window data = WaitWindow("User Specified Data", settings.id);
-    ASSERT_TRUE(data);
-    WaitScreenChange(QImage(), data.rect, "the user data to be drawn");
-    Focus(data);
-    Key("Tab");
-    Key("ctrl+a");
-    Type("10");
-    Keys({"Tab", "Down", "Tab", "Tab", "Tab", "Down"});
-    Keys({"Tab", "Tab", "Tab", "Tab", "ctrl+a"});
-    Type("100");
+    road::Window data;
+    ASSERT_NO_FATAL_FAILURE(SetFirstUserDataField(settings, &data));
     Key("Return");
     ASSERT_TRUE(WaitGone(data));
     Shot();
