@@ -95,11 +95,24 @@ std::optional<SharedBytes> ReadFileShared(const std::string& path) {
 
 AtomicFile::~AtomicFile() { Abort(); }
 
+bool IsReadOnlyFile(const std::string& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    // The mode bits count for root too, who could write anyway: a file its owner marked
+    // read-only stays as it is.
+    return (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
+}
+
 bool AtomicFile::Open(const std::string& path, Durability durability) {
     Abort();
     path_ = path;
     failed_ = false;
     durability_ = durability;
+    // The rename would replace a read-only file, which no write in place may do.
+    if (IsReadOnlyFile(path)) {
+        errno = EACCES;
+        return false;
+    }
     std::string dir = DirName(path);
     std::string base = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
     tmp_ = dir + "/." + base + ".XXXXXX";

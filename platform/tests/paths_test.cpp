@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/fs.h"
@@ -138,6 +139,13 @@ TEST(Fs, AtomicWriteKeepsOldFileOnFailure) {
         t.Write("taken/inside", "kept");
         EXPECT_FALSE(WriteFileAtomic(t / "taken", "x", d));
         EXPECT_EQ(t.Read("taken/inside"), "kept");
+        EXPECT_EQ(Entries(t.path()), (std::vector<std::string>{"out.bin", "taken"}));
+        // A read-only file is not replaced through the rename, whoever writes.
+        ::chmod(p.c_str(), 0444);
+        EXPECT_FALSE(WriteFileAtomic(p, "x", d));
+        EXPECT_FALSE(AtomicFile().Open(p, d));
+        EXPECT_EQ(ReadFileBytes(p).value(), "new contents");
+        ::chmod(p.c_str(), 0644);
         EXPECT_EQ(Entries(t.path()), (std::vector<std::string>{"out.bin", "taken"}));
     }
     bltest::TempDir t;

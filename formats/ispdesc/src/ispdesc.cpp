@@ -127,6 +127,9 @@ ParseStatus ParseIspDescription(std::string_view xml, IspModeRecord& record,
             ReadField(child, "Program_DelayTime", 10, record.programDelay);
             ReadField(child, "Reboot_CmdAckDelayTime", 10, record.rebootAckDelay);
             if (!ReadModeSettings(child, record)) return ParseStatus::NoBaudRates;
+            // A program waits these out: a file may not make it wait without end.
+            for (uint32_t ms : {record.timeOut, record.eraseDelay, record.programDelay, record.rebootAckDelay})
+                if (ms > kMaxDelayMs) return ParseStatus::DelayTooLong;
         }
     }
     return ParseStatus::Ok;

@@ -51,6 +51,11 @@ TEST(IspDescription, SystemValues) {
          [](const IspModeRecord& r) { return r.eraseDelay + r.spi.order; }, 301},
         {kModeIic, "<IIC_Address>176</IIC_Address><IIC_EnableWrite>1</IIC_EnableWrite>", ParseStatus::Ok,
          [](const IspModeRecord& r) { return r.iic.address + r.iic.enableWrite; }, 177},
+        {kModeSpi, "<Erase_DelayTime>60000</Erase_DelayTime>", ParseStatus::Ok,
+         [](const IspModeRecord& r) { return r.eraseDelay; }, 60000},
+        {kModeSpi, "<Reboot_CmdAckDelayTime>4000000000</Reboot_CmdAckDelayTime>", ParseStatus::DelayTooLong, nullptr, 0},
+        {kModeIic, "<Program_DelayTime>60001</Program_DelayTime>", ParseStatus::DelayTooLong, nullptr, 0},
+        {kModeIic, "<TimeOut>99999999</TimeOut>", ParseStatus::DelayTooLong, nullptr, 0},
         {kModeIic, "<Baud_rate>9600</Baud_rate>", ParseStatus::Ok,
          [](const IspModeRecord& r) { return static_cast<uint32_t>(r.baudRates.size()); }, 0},
     };

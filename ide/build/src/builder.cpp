@@ -31,6 +31,10 @@ void CBuilder::Clean(bool all) {
         DeleteFileForce(Project().GetOutputFilePath(ext));
 }
 
+void CBuilder::DeleteOutputBeforeBuild(const std::string& path) const {
+    if (!m_request.asked.DownloadOnly()) DeleteFileForce(path);
+}
+
 std::string CBuilder::ProgramFileExtension() const {
     if (Chip().m_nFlashValue2 != 0) return "PND";
     if (!Chip().m_bOtpOnly || Chip().m_nEepromKind != 0) return "OTP";

@@ -152,8 +152,7 @@ std::string CQBuilder::SectionAddressArg() const {
 int CQBuilder::AddImageCommands() {
     BuildHost& host = Host();
     project::CQXIdeProject& p = Project();
-    const CommandLineRequest& asked = m_request.asked;
-    if (!asked.build && (asked.silence || asked.download)) return 1;
+    if (m_request.asked.DownloadOnly()) return 1;
     for (const char* ext : {"COD", "OTP", "MTP"}) DeleteFileForce(p.GetOutputFilePath(ext));
     if (!(p.m_bOtpFile == 1 || (p.m_bCodFile && host.EmulationMode()))) return 1;
     std::string arg;

@@ -207,7 +207,7 @@ int CQBuilder::RunBuild(bool rebuildAll) {
     std::string lib = GetEnv("QXLIB");
     if (!lib.empty() && lib.back() != ';') lib += ';';
     lib += plat::DirOf(Project().GetFilePath()) + ";";
-    if (Project().m_nBuildMode == 1) DeleteFileForce(Project().GetOutputFilePath("DBG"));
+    if (Project().m_nBuildMode == 1) DeleteOutputBeforeBuild(Project().GetOutputFilePath("DBG"));
     m_hMainWnd = Host().MainWindow();
     m_toolEnv = {{"QXLIB", lib}};
     // The tools read the sources the engine may be reading; its result does not stop the build.

@@ -91,7 +91,7 @@ int CQBuilder::WriteAsmResponse(const std::string& file, const std::string& sour
     line += Quoted(source) + "," + Quoted(p.GetOutputPathFor("OBJ", source));
     if (p.m_bListFile) {
         std::string listing = p.GetOutputPathFor("LST", source);
-        DeleteFileForce(listing);
+        DeleteOutputBeforeBuild(listing);
         line += "," + Quoted(listing);
     }
     line += ";\r\n";
@@ -203,13 +203,13 @@ int CQBuilder::WriteLinkerResponse(const std::string& file) {
     }
     if (!any) return 0;
     std::string task = p.GetOutputFilePath("TSK"), map = p.GetOutputFilePath("MAP"), dbg = p.GetOutputFilePath("DBG");
-    DeleteFileForce(task);
+    DeleteOutputBeforeBuild(task);
     text += ",\r\n" + Quoted(task);
-    DeleteFileForce(map);
+    DeleteOutputBeforeBuild(map);
     text += ",\r\n" + Quoted(map);
     text += ",\r\n";
     if (p.m_nBuildMode == 0) {
-        DeleteFileForce(dbg);
+        DeleteOutputBeforeBuild(dbg);
         text += Quoted(dbg);
     }
     text += ",\r\n";

@@ -308,9 +308,7 @@ int RunToolCommands(CQBuilder& builder, bool rebuildAll) {
                                                   l.path.c_str(), l.line, l.lengthBytes, text::kLongLineLimitBytes));
         return 0;
     }
-    const CommandLineRequest& asked = builder.m_request.asked;
-    bool downloadOnly = !asked.build && (asked.silence || asked.download || !asked.programVoltage.empty());
-    if (downloadOnly) return RunDownloadPhase(builder);
+    if (builder.m_request.asked.DownloadOnly()) return RunDownloadPhase(builder);
 
     bool anyRan = false;
     for (const QBUILDCMDLINE& command : builder.m_commands) {

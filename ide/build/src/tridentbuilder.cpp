@@ -128,7 +128,7 @@ int CTridentBuilder::Build(BuildJob job, bool rebuildAll, const std::string& fil
 int CTridentBuilder::RunBuild(bool rebuildAll) {
     m_bRebuildAll = rebuildAll ? 1 : 0;
     if (!PrepareCommands()) return 0;
-    if (Project().m_nBuildMode == 1) DeleteFileForce(Project().GetOutputFilePath("DBG"));
+    if (Project().m_nBuildMode == 1) DeleteOutputBeforeBuild(Project().GetOutputFilePath("DBG"));
     Host().PumpMessages();
     return RunCommands(rebuildAll);
 }

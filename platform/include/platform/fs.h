@@ -37,8 +37,12 @@ enum class Durability {
     kBuildProduct,
 };
 
+// A file that is there and may not be written: no write bit in its mode, or no write access.
+bool IsReadOnlyFile(const std::string& path);
+
 // Writes the file through a temporary file in the same folder and a rename, so that the
-// destination is never left half-written. Returns false (destination unchanged) on any failure.
+// destination is never left half-written. Returns false (destination unchanged) on any failure,
+// and refuses a read-only destination (IsReadOnlyFile) as a write in place would.
 // The file mode of an existing destination is kept; a new file gets 0644 less the umask.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes,
                      Durability durability = Durability::kSynced);

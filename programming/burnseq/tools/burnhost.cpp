@@ -48,7 +48,8 @@
 //   burnhost cmd --help                         says so, with a script's test of it
 //   burnhost remote WINDOW N "TEXT"             sends the programmer's main window named WINDOW
 //                                               (its SW_NAME) remote command N (512-534) with
-//                                               TEXT and prints its result
+//                                               TEXT and prints the texts it answers with
+//                                               ("error: " before a failure's) and its result
 #include <errno.h>
 
 #include <atomic>
@@ -58,6 +59,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -501,8 +503,32 @@ int RunRemote(int argc, char** argv) {
     }
     std::string text = argc > 4 ? argv[4] : "";
     text += '\0';
+    // The window's answers come to a window of our own while the command runs: its texts, 513
+    // for an error. Its own thread takes them, this one waits for the result.
+    std::atomic<plat::Hwnd> answers{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::string> heard;
+    std::mutex heardLock;
+    std::thread receiver([&] {
+        const plat::Hwnd own = plat::CreateChannelWindow("burnhost remote", "", [&](plat::Hwnd, const plat::WindowMessage& m) {
+            if (m.message == plat::WM_COPYDATA && m.dwData() == burnstation::kMsgStatus) {
+                std::lock_guard<std::mutex> g(heardLock);
+                heard.push_back((m.wParam == burnstation::kStatusFailed ? "error: " : "text: ") +
+                                std::string(m.data.substr(0, m.data.find('\0'))));
+            }
+            return 1u;
+        });
+        answers = own ? own : plat::Hwnd(-1);
+        while (!stop) plat::PumpMessages(20);
+        if (own) plat::DestroyChannelWindow(own);
+    });
+    while (!answers) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const plat::Hwnd own = answers == plat::Hwnd(-1) ? 0 : plat::Hwnd(answers);
     bool delivered = false;
-    const uint32_t result = plat::SendCopyData(window, 0, uint32_t(command), text, &delivered);
+    const uint32_t result = plat::SendCopyData(window, own, uint32_t(command), text, &delivered);
+    stop = true;
+    receiver.join();
+    for (const std::string& line : heard) std::printf("%s\n", line.c_str());
     if (!delivered) {
         std::fprintf(stderr, "burnhost: %s did not answer\n", argv[2]);
         return 1;

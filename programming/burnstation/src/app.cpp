@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 
 #include "burnstation/burndata.h"
@@ -165,8 +166,23 @@ const char* LoadString(int id) {
     return it == kStrings.end() ? "" : it->second;
 }
 
+namespace {
+
+// A path made absolute once, so that it names the same file from whatever folder a later step
+// runs in (the program folder with its drivers, libraries and languages; a recent file).
+std::string AbsolutePath(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::absolute(path, ec);
+    if (ec) return path;
+    std::string out = p.lexically_normal().string();
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
+}  // namespace
+
 CProgrammerApp::CProgrammerApp(std::string programFolder, plat::Settings store)
-    : folder_(programFolder.empty() ? plat::SelfExeDir() : std::move(programFolder)),
+    : folder_(programFolder.empty() ? plat::SelfExeDir() : AbsolutePath(programFolder)),
       registry_(store), profile_(kProfileCompany, kProfileName, std::move(store)), table_(folder_) {
     languagesFolder_ = plat::JoinPath(folder_, "languages");
     configPath_ = plat::JoinPath(folder_, "Config.ini");
@@ -300,6 +316,13 @@ std::string CProgrammerApp::ShowMessage(const std::string& text, plat::Hwnd /*ow
                 return final;
             }
             if (noBox) return final;
+            // A remote command never waits on a box: the sender hears the text (513 for an
+            // error) and the command goes on to its result.
+            if (mode == 1) {
+                const bool error = caption == "Error" || caption == TranslateText("Error");
+                SendText(remoteSender, error ? kStatusFailed : kStatusPlain, final);
+                return final;
+            }
         }
         plat::MessageBox(final, caption, plat::MB_OK);
         return final;
@@ -454,8 +477,9 @@ void CProgrammerApp::UpdateCounters(int action, bool success) {
     ShowCounters();
 }
 
-void CProgrammerApp::AddRecentFile(const std::string& path) {
-    if (path.empty()) return;
+void CProgrammerApp::AddRecentFile(const std::string& name) {
+    if (name.empty()) return;
+    const std::string path = AbsolutePath(name);
     std::erase_if(recent_, [&](const std::string& f) { return EqualNoCase(f, path); });
     if (recent_.size() > kMaxRecentFiles - 1) recent_.resize(kMaxRecentFiles - 1);
     recent_.insert(recent_.begin(), path);

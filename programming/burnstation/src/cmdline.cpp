@@ -28,14 +28,6 @@ size_t FindNoCase(const std::string& text, const std::string& what) {
     return plat::ToLowerAscii(text).find(plat::ToLowerAscii(what));
 }
 
-bool HasSwitch(const std::string& text, const std::string& name) { return FindNoCase(text, name) != std::string::npos; }
-
-// The text after the first `name` (trimmed), "" without it.
-std::string AfterSwitch(const std::string& text, const std::string& name) {
-    const size_t at = FindNoCase(text, name);
-    return at == std::string::npos ? std::string() : plat::Trim(std::string_view(text).substr(at + name.size()));
-}
-
 void WaitForConsoleKey() {
     termios saved{};
     const bool tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
@@ -119,7 +111,7 @@ int CWriterMainDlg::RunCommandLine(int code, const std::string& text, const std:
     if (!BindProgrammingLibraries(1)) return 0;
     // A shell runs each command in a process of its own: the chip map is read when none is.
     if (app.driverTable().entries().empty() && !app.LoadChipMap(0)) return 0;
-    const bool writerChecksum = code == 13 && HasSwitch(t, "/i");
+    const bool writerChecksum = code == 13 && HasSwitch(t, 'i');
     if (code == 13 && !writerChecksum) return CommandFileChecksum(t);
     if (!InitCommandWriter()) return 0;
     if (code == 14) return 1;
@@ -200,16 +192,21 @@ int CWriterMainDlg::CommandDownload(std::string text) {
     buzzer = !b.empty() && IsDecimalText(b) && b.size() == 1 && b[0] <= '3' ? MapBuzzerSwitch(b[0] - '0') : 3;
     lockUpload = lock.value == "1" ? 0xFF : 0x00;
     checkIdValue = check.value.empty() ? 1 : int(chipdata::ParseIniNumber(check.value));
-    const bool trimGiven = FindNoCase(protection.rest, "/T") != std::string::npos;
-    const bool protectionGiven = FindNoCase(package.rest, "/P") != std::string::npos;
+    const bool trimGiven = trim.found;
+    const bool protectionGiven = protection.found;
     if (packageName.empty() && block->writerModel == 3) {
         Print("No specify IC Package!");
         return 0;
     }
-    std::string names = files.value;
-    std::string first = chipdata::CutFirstToken(names, " ");
+    const std::string first = files.words.empty() ? std::string() : files.words.front();
     if (first.empty()) {
         Print("No specify any file name !");
+        return 0;
+    }
+    // A refused command leaves the writer as it was: the sections are counted before the first
+    // is downloaded.
+    if (files.words.size() > 1) {
+        Print("Not supported multi-section yet !");
         return 0;
     }
     const int kind = GetFileKind(first);
@@ -249,16 +246,11 @@ int CWriterMainDlg::CommandDownload(std::string text) {
         return 0;
     }
     downloadSettingsDialog = 0;
-    if (!StartDownload()) return 0;
-    if (!chipdata::CutFirstToken(names, " ").empty()) {
-        Print("Not supported multi-section yet !");
-        return 0;
-    }
-    return 1;
+    return StartDownload() ? 1 : 0;
 }
 
 int CWriterMainDlg::CommandUpload(std::string text) {
-    const std::string name = AfterSwitch(text, "/f");
+    const std::string name = TakeSwitchValue(text, "/f").value;
     if (GetFileKind(name) == kKindUnknown) {
         Print("file 's Suffix is invalid!");
         return 0;
@@ -337,7 +329,7 @@ int CWriterMainDlg::CommandOperationSet(std::string text) {
         if (empty) {
             std::string quiet;
             if (CheckOperationSupport(ic ? &*ic : nullptr, op, &quiet)) ranges[size_t(op)] = {true, true, {}};
-        } else if (HasSwitch(text, kCommandSwitches[op]) &&
+        } else if (HasSwitch(text, kCommandSwitches[op][1]) &&
                    !ParseOperationRange(ic ? &*ic : nullptr, op, &text, &ranges[size_t(op)], ProgramUnit(), &message)) {
             Print(message);
             return 0;
@@ -350,7 +342,7 @@ int CWriterMainDlg::CommandOperationSet(std::string text) {
     // The writer's own runs: the operations with their ranges through the smart-programming model.
     RunSettings run(*this, *ic);
     CLotwiseDlg& settings = run.settings;
-    if (HasSwitch(text, "/u")) {
+    if (HasSwitch(text, 'u')) {
         std::string reason;
         if (!settings.ReadUserDataCommand(text, &reason)) {
             Print(reason);
@@ -434,7 +426,7 @@ int CWriterMainDlg::CommandChecksumReport(std::string text) {
     const int model = block->writerModel;
     if (model == 0 || model == 1) return 0;
     const SwitchValue id = TakeSwitchValue(text, "/I");
-    const std::string file = AfterSwitch(id.rest, "/F");
+    const std::string file = TakeSwitchValue(id.rest, "/F").value;
     if (file.empty()) {
         Print("This command need parameter /F");
         return 0;
@@ -464,9 +456,9 @@ int CWriterMainDlg::CommandChecksumReport(std::string text) {
 }
 
 int CWriterMainDlg::CommandFileChecksum(std::string text) {
-    const size_t r = FindNoCase(text, "/r");
-    const uint32_t scope = r == std::string::npos ? 0 : chipdata::ParseIniNumber(text.substr(r + 2));
-    const std::string file = AfterSwitch(r == std::string::npos ? text : text.substr(0, r), "/f");
+    const SwitchValue r = TakeSwitchValue(text, "/r");
+    const uint32_t scope = r.found ? chipdata::ParseIniNumber(r.value) : 0;
+    const std::string file = TakeSwitchValue(r.rest, "/f").value;
     if (file.empty()) {
         Print("No specifiy any file name !");
         return 0;

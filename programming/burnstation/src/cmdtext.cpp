@@ -1,9 +1,11 @@
-// What the programmer's console commands read from their text. Switches are found without regard
-// to case, but the text keeps its case: file names on this system tell cases apart.
+// What the programmer's console commands read from their text. The text is read as words, so a
+// path with folders is one value and a quoted one may hold blanks; switches are found without
+// regard to case, but the text keeps its case: file names on this system tell cases apart.
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "burnstation/cmdline.h"
@@ -23,11 +25,6 @@ size_t FindNoCase(const std::string& text, const std::string& what, size_t from 
 }
 
 std::string Trimmed(const std::string& s) { return plat::Trim(s); }
-
-std::string TrimRight(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
-    return s;
-}
 
 uint32_t AreaSize(const IcInfoRecord& ic, int area) {
     switch (area) {
@@ -59,21 +56,72 @@ bool IsRangeNumber(const std::string& text) {
 
 }  // namespace
 
-SwitchValue TakeSwitchValue(const std::string& text, const std::string& name) {
-    const std::string t = Trimmed(text);
-    const size_t p = FindNoCase(t, name);
-    if (p == std::string::npos || name.empty()) return {{}, t};
-    SwitchValue out;
-    out.rest = TrimRight(t.substr(0, p));
-    std::string value = Trimmed(t.substr(p + name.size()));
-    const size_t q = value.find('/');
-    if (q != std::string::npos) {
-        const std::string tail = value.substr(q);
-        if (!tail.empty()) out.rest += " " + tail;
-        value = TrimRight(value.substr(0, q));
+std::vector<CommandWord> SplitCommandWords(const std::string& text) {
+    std::vector<CommandWord> words;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == ' ' || text[i] == '\t') {
+            ++i;
+            continue;
+        }
+        CommandWord w;
+        w.quoted = text[i] == '"';
+        bool inQuotes = false;
+        for (; i < text.size() && (inQuotes || (text[i] != ' ' && text[i] != '\t')); ++i) {
+            if (text[i] == '"') inQuotes = !inQuotes;
+            else w.text += text[i];
+        }
+        words.push_back(std::move(w));
     }
-    out.value = value;
+    return words;
+}
+
+bool IsSwitchWord(const CommandWord& word, char letter) {
+    const std::string& t = word.text;
+    if (word.quoted || t.size() < 2 || t[0] != '/') return false;
+    const char c = char(std::tolower(static_cast<unsigned char>(t[1])));
+    if (letter ? c != std::tolower(static_cast<unsigned char>(letter)) : std::strchr(kSwitchLetters, c) == nullptr)
+        return false;
+    // A value written onto its switch ("/w1", "/pProgram=0-FFh") holds no "/" and no ".": such a
+    // word is a path ("/bin/a.otp", "/b.otp"), not a switch.
+    return t.size() == 2 || t.find_first_of("/.", 2) == std::string::npos;
+}
+
+std::string JoinCommandWords(const std::vector<CommandWord>& words) {
+    std::string out;
+    for (const CommandWord& w : words) {
+        if (!out.empty()) out += ' ';
+        const bool quote = w.quoted || w.text.find_first_of(" \t") != std::string::npos;
+        out += quote ? "\"" + w.text + "\"" : w.text;
+    }
     return out;
+}
+
+SwitchValue TakeSwitchValue(const std::string& text, const std::string& name) {
+    std::vector<CommandWord> words = SplitCommandWords(text);
+    SwitchValue out;
+    if (name.size() != 2 || name[0] != '/') {
+        out.rest = JoinCommandWords(words);
+        return out;
+    }
+    std::vector<CommandWord> rest;
+    size_t i = 0;
+    while (i < words.size() && !IsSwitchWord(words[i], name[1])) rest.push_back(words[i++]);
+    if (i < words.size()) {
+        out.found = true;
+        if (words[i].text.size() > 2) out.words.push_back(words[i].text.substr(2));
+        for (++i; i < words.size() && !IsSwitchWord(words[i], 0); ++i) out.words.push_back(words[i].text);
+        for (; i < words.size(); ++i) rest.push_back(words[i]);
+    }
+    for (const std::string& w : out.words) out.value += (out.value.empty() ? "" : " ") + w;
+    out.rest = JoinCommandWords(rest);
+    return out;
+}
+
+bool HasSwitch(const std::string& text, char letter) {
+    for (const CommandWord& w : SplitCommandWords(text))
+        if (IsSwitchWord(w, letter)) return true;
+    return false;
 }
 
 int MapBuzzerSwitch(int value) {
@@ -89,12 +137,9 @@ bool IsDecimalText(const std::string& text) {
 }
 
 bool ParseWriterNumber(std::string* text, int online, int* number, std::string* message) {
-    std::string numberText;
-    const size_t at = FindNoCase(*text, "/w");
-    if (at != std::string::npos) {
-        numberText = Trimmed(text->substr(at + 2));
-        *text = TrimRight(text->substr(0, at));
-    }
+    const SwitchValue w = TakeSwitchValue(*text, "/w");
+    const std::string& numberText = w.value;
+    if (w.found) *text = w.rest;
     if (!IsDecimalText(numberText)) return Fail(message, "Invalid writer number !");
     // Long digit strings are no writer either: they saturate far above any count on line.
     const unsigned long long n = numberText.size() > 9 ? 999999999ull : std::stoull("0" + numberText);
@@ -216,19 +261,9 @@ bool ParseOperationRange(const IcInfoRecord* ic, int operation, std::string* tex
                          uint32_t programUnit, std::string* message) {
     *range = OperationRange{};
     if (!CheckOperationSupport(ic, operation, message)) return false;
-    std::string rangeText;
-    const size_t c = FindNoCase(*text, kCommandSwitches[operation]);
-    if (c != std::string::npos) {
-        const size_t r = text->find('/', c + 2);
-        if (r == std::string::npos) {
-            rangeText = text->substr(c + 2);
-            text->erase(c);
-        } else {
-            rangeText = text->substr(c + 2, r - c - 2);
-            text->erase(c, r - c);
-        }
-    }
-    return ParseRangeList(ic, rangeText, range, message) && CheckRangeRules(*ic, operation, *range, programUnit, message);
+    const SwitchValue s = TakeSwitchValue(*text, kCommandSwitches[operation]);
+    if (s.found) *text = s.rest;
+    return ParseRangeList(ic, s.value, range, message) && CheckRangeRules(*ic, operation, *range, programUnit, message);
 }
 
 void SelectWholeAreas(const IcInfoRecord& ic, int operation, OperationRange* range) {
@@ -279,9 +314,8 @@ bool BuildPartialLockMap(const IcInfoRecord& ic, const OperationRange& range, st
 }
 
 bool ParseRomWrite(const IcInfoRecord* ic, const std::string& text, RomWrite* write, std::string* message) {
-    std::string t = text;
-    const size_t p = FindNoCase(t, "/p");
-    t = p == std::string::npos ? std::string() : Trimmed(t.substr(p + 2));
+    const SwitchValue p = TakeSwitchValue(text, "/p");
+    std::string t = p.value;
     const std::string name = chipdata::CutFirstToken(t, "=");
     uint32_t size = 0;
     if (plat::IEquals(name, "program")) {
@@ -297,7 +331,7 @@ bool ParseRomWrite(const IcInfoRecord* ic, const std::string& text, RomWrite* wr
     }
     const std::string address = chipdata::CutFirstToken(t, ":");
     std::string value = chipdata::CutFirstToken(t, " ");
-    write->rest = t;
+    write->rest = Trimmed(t + " " + p.rest);
     if (address.empty() || value.empty()) return Fail(message, "The specified start address or the value is error !");
     if (FindNoCase(value, "h") == std::string::npos) return Fail(message, "The specified value must be hexadecimal !");
     value.erase(std::remove_if(value.begin(), value.end(), [](char c) { return c == 'h' || c == 'H'; }), value.end());

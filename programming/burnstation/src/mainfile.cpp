@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "burnstation/download.h"
 #include "burnstation/fileinfo.h"
@@ -24,7 +26,17 @@ namespace burnstation {
 
 namespace {
 
-constexpr const char* kPathMessage = "the file path contains the current system can't identify characters!";
+// Why a programming file gave no data, naming it: it could not be read, it is empty, or its
+// records hold none.
+std::string NoDataMessage(const std::string& path) {
+    errno = 0;
+    const std::optional<std::string> bytes = plat::ReadFileBytes(path);
+    if (!bytes)
+        return plat::StrPrintf("The file '%s' cannot be read (%s)!", path.c_str(),
+                               std::strerror(errno ? errno : EIO));
+    if (bytes->empty()) return plat::StrPrintf("The file '%s' is empty!", path.c_str());
+    return plat::StrPrintf("The file '%s' holds no programming data!", path.c_str());
+}
 
 // The chip of a file's head: the driver's entry with those identities, read again from the driver.
 FindChipFn ChipFinder(const drvtable::CDriverTable& table) {
@@ -92,7 +104,7 @@ bool CWriterMainDlg::LoadProgrammingFile(const std::string& path, const std::str
         if (r == kReadChecksum || r == kReadOutside || r == kReadUnknownType)
             return fail("Invalid file format", "Error", true);
         if (r == kReadNoData)
-            return fail(kPathMessage, kind == kKindOtp || kind == kKindPnd ? "Open file Error" : "Error",
+            return fail(NoDataMessage(path), kind == kKindOtp || kind == kKindPnd ? "Open file Error" : "Error",
                         kind != kKindOtp && kind != kKindPnd);
         if (r == kReadNoChip || !found) return failById(18);
         if (securityMode && std::find(securityDeviceCodes.begin(), securityDeviceCodes.end(), found->deviceCode) ==

@@ -258,7 +258,7 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
         if (m.message == plat::WM_COPYDATA && m.dwData() == kMsgStatus)
             model_.OnStatusMessage(m.wParam, std::string(m.data));
         if (m.message == plat::WM_COPYDATA && m.dwData() >= 512 && m.dwData() <= 534)
-            return uint32_t(RunRemote(m.dwData(), std::string(m.data.substr(0, m.data.find('\0')))));
+            return uint32_t(RunRemote(m.dwData(), std::string(m.data.substr(0, m.data.find('\0'))), m.wParam));
         return 0;
     });
     model_.app.mainWindow = channel_;
@@ -334,7 +334,7 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
     };
 }
 
-int WriterMainWindow::RunRemote(uint32_t command, const std::string& text) {
+int WriterMainWindow::RunRemote(uint32_t command, const std::string& text, plat::Hwnd sender) {
     if (!relayThread_.joinable()) {
         relayThread_ = std::thread([this] {
             relay_ = plat::CreateChannelWindow("BurnstationRelay", "", [this](plat::Hwnd, const plat::WindowMessage& m) {
@@ -358,7 +358,7 @@ int WriterMainWindow::RunRemote(uint32_t command, const std::string& text) {
     };
     const bool redirect = model_.seqSetMsgWnd && !model_.app.hostWindow && relay_;
     if (redirect) model_.seqSetMsgWnd(relay_);
-    const int result = model_.OnCopyData(command, text);
+    const int result = model_.OnCopyData(command, text, sender);
     if (redirect) model_.seqSetMsgWnd(channel_);
     model_.post = std::move(queued);
     Sync();

@@ -3,6 +3,7 @@
 // operations, change settings, write the image's cells and compare files.
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "burnstation/mainwnd.h"
 #include "chipdata/drvtext.h"
@@ -12,12 +13,14 @@
 
 namespace burnstation {
 
-int CWriterMainDlg::OnCopyData(uint32_t command, const std::string& text) {
+int CWriterMainDlg::OnCopyData(uint32_t command, const std::string& text, plat::Hwnd sender) {
     if (command < 512 || command > 534) return 1;
     const int32_t kept = block ? block->runMode : 0;
     if (block) block->runMode = 1;
+    const plat::Hwnd keptSender = std::exchange(app.remoteSender, sender);
     const bool toPanel = subPanelCommands && command != 525 && command != 526 && command != 534;
     const int result = toPanel ? int(subPanelCommands(command, text)) : RunRemoteCommand(command, text);
+    app.remoteSender = keptSender;
     if (block) block->runMode = kept == 1 ? 0 : kept;
     return result;
 }

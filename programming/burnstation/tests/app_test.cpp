@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "burnstation/app.h"
@@ -19,6 +20,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
+#include "platform/window.h"
 #include "progfolder.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
@@ -366,13 +368,23 @@ TEST(RemoteCommand, CopyDataCommandsOpenChooseAndEditTheImage) {
         {534, "\"" + other + "\"", 0, ""},
         {600, "", 1, ""},
     };
+    // The sender's window hears the texts; no box waits for anyone.
+    std::vector<std::string> heard;
+    const plat::Hwnd sender = plat::CreateChannelWindow("remote sender", "", [&](plat::Hwnd, const plat::WindowMessage& m) {
+        if (m.message == plat::WM_COPYDATA && m.dwData() == kMsgStatus) heard.push_back(std::string(m.data));
+        return 1u;
+    });
+    ASSERT_NE(sender, 0u);
     for (const auto& c : cases) {
         box.Clear();
-        EXPECT_EQ(dlg.OnCopyData(c.command, c.text), c.result) << c.command << " " << c.text;
-        EXPECT_EQ(box.texts(), *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})
+        heard.clear();
+        EXPECT_EQ(dlg.OnCopyData(c.command, c.text, sender), c.result) << c.command << " " << c.text;
+        EXPECT_EQ(box.count(), 0u) << c.command << " " << c.text;
+        EXPECT_EQ(heard, *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})
             << c.command << " " << c.text;
         EXPECT_EQ(block.runMode, 0) << "run mode 1 only while the command runs";
     }
+    plat::DestroyChannelWindow(sender);
     EXPECT_EQ(dlg.serialProgramming, 1);
     EXPECT_TRUE(dlg.checked[kCtlCheckId]);
     EXPECT_EQ(dlg.image.area(Area::Program)[8], 0x34);
@@ -447,9 +459,12 @@ TEST_F(AppTest, CountersRecentFilesAndTheProfile) {
         std::string add;
         std::vector<std::string> after;
     } cases[] = {
-        {"four and a new one", {"a", "b", "c", "d"}, "e", {"e", "a", "b", "c"}},
-        {"already there in other case", {"a", "B", "c"}, "b", {"b", "a", "c"}},
-        {"empty path", {"a"}, "", {"a"}},
+        {"four and a new one", {"/a", "/b", "/c", "/d"}, "/e", {"/e", "/a", "/b", "/c"}},
+        {"already there in other case", {"/a", "/B", "/c"}, "/b", {"/b", "/a", "/c"}},
+        {"empty path", {"/a"}, "", {"/a"}},
+        // A name as it was typed is kept absolute, so that it opens from any other folder.
+        {"relative name", {"/a"}, "s.OTP", {std::filesystem::current_path().string() + "/s.OTP", "/a"}},
+        {"relative folder", {"/a"}, "fw/../fw/s.OTP", {std::filesystem::current_path().string() + "/fw/s.OTP", "/a"}},
     };
     for (const auto& c : cases) {
         while (!app.recentFiles().empty())
@@ -460,7 +475,7 @@ TEST_F(AppTest, CountersRecentFilesAndTheProfile) {
         EXPECT_EQ(app.recentFiles(), c.after) << c.what;
     }
     app.RemoveRecentFile(9);
-    EXPECT_EQ(app.GetRecentFile(0), "a");
+    EXPECT_EQ(app.GetRecentFile(1), "/a");
     EXPECT_EQ(app.GetRecentFile(5), "");
 
     ASSERT_TRUE(app.WriteProfile());

@@ -28,7 +28,15 @@ TEST(CommandText, SwitchValuesRunToTheNextSlashAndKeepTheirCase) {
         const char* value;
         const char* rest;
     } cases[] = {
-        {"/F Demo.mtp /M qx48c10", "/f", "Demo.mtp", " /M qx48c10"},
+        {"/F Demo.mtp /M qx48c10", "/f", "Demo.mtp", "/M qx48c10"},
+        // Paths are words: folders, a quoted blank, a root file whose name reads like a switch.
+        {"/f /home/me/fw/a.otp /w 1", "/f", "/home/me/fw/a.otp", "/w 1"},
+        {"/f ../fw/a.otp", "/F", "../fw/a.otp", ""},
+        {"/f \"/home/me/my fw/a.otp\" /w 1", "/f", "/home/me/my fw/a.otp", "/w 1"},
+        {"/w 1 /f \"/home/me/my fw/a.otp\"", "/w", "1", "/f \"/home/me/my fw/a.otp\""},
+        {"/f /b.otp /m QX48C10", "/f", "/b.otp", "/m QX48C10"},
+        {"/f /bin/a.otp /K SOP8-ICP 3V", "/K", "SOP8-ICP 3V", "/f /bin/a.otp"},
+        {"/w1 /f a.otp", "/W", "1", "/f a.otp"},
         {"/M qx48c10 /F a b.mtp", "/F", "a b.mtp", "/M qx48c10"},
         {"  /k DIP16 3V  ", "/K", "DIP16 3V", ""},
         {"/b 1", "/K", "", "/b 1"},
@@ -39,6 +47,9 @@ TEST(CommandText, SwitchValuesRunToTheNextSlashAndKeepTheirCase) {
         EXPECT_EQ(v.value, c.value) << c.text;
         EXPECT_EQ(v.rest, c.rest) << c.text;
     }
+    // A quoted path is one value even with two names in it; two words are two names.
+    EXPECT_EQ(TakeSwitchValue("/f \"a b.mtp\" /w 1", "/f").words, std::vector<std::string>{"a b.mtp"});
+    EXPECT_EQ(TakeSwitchValue("/F a.mtp b.mtp", "/f").words, (std::vector<std::string>{"a.mtp", "b.mtp"}));
     for (auto [in, out] : {std::pair{0, 1}, {1, 0}, {2, 2}, {3, 3}}) EXPECT_EQ(MapBuzzerSwitch(in), out);
 }
 
@@ -53,6 +64,9 @@ TEST(CommandText, WriterNumbersCountFromOneUpToTheWritersOnLine) {
         {"/f a.mtp", 2, 1, "/f a.mtp", ""},
         {"/f a.mtp /w 0", 2, 1, "/f a.mtp", ""},
         {"/f a.mtp /W 2", 2, 2, "/f a.mtp", ""},
+        {"/f /work/fw/a.mtp /w 2", 2, 2, "/f /work/fw/a.mtp", ""},
+        {"/f \"/work/my fw/a.mtp\" /w1", 2, 1, "/f \"/work/my fw/a.mtp\"", ""},
+        {"/f /work/w/a.mtp", 2, 1, "/f /work/w/a.mtp", ""},
         {"/w 3", 2, 0, "", "Invalid writer number ! (On-Line Writer Numbers: 1~2)"},
         {"/w x", 2, 0, "", "Invalid writer number !"},
         {"/w 99999999999999999999", 2, 0, "", "Invalid writer number ! (On-Line Writer Numbers: 1~2)"},
@@ -95,7 +109,7 @@ TEST(CommandText, OperationRangesFollowTheChipsRules) {
         {&flash, kCmdProgram, "/p Program=0-", 0, "Invalid range definition !", ""},
         {&flash, kCmdProgram, "/p Flash", 0, "Error ROM type !", ""},
         {&flash, kCmdProgram, "/p Program,Option /w 2", 0, "", "/w 2"},
-        {&flash, kCmdVerify, "/w 2 /v", 0, "", "/w 2 "},
+        {&flash, kCmdVerify, "/w 2 /v", 0, "", "/w 2"},
         {&flash, kCmdLock, "/l Option", 0, "Option ROM can't be locked !", ""},
         {&page, kCmdErase, "/e Program=0-1FFh", 0, "", ""},
         {&page, kCmdErase, "/e Program=0x0-0xFF", 0, "", ""},

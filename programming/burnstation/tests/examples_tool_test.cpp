@@ -137,4 +137,48 @@ TEST_F(ExampleFiles, AScriptDownloadsProgramsVerifiesAndUploadsOnTheSecondOfTwoW
     EXPECT_FALSE(plat::ReadFileBytes(dump + "/writer1-kind0.bin"));
 }
 
+// A person at a shell in another folder: the file named by its absolute path, a blank in a folder
+// name, quoted; and the program folder named relatively. What the writer is sent is the file's
+// image; a refused command, and a file that is empty, leave the writer as it was.
+TEST_F(ExampleFiles, PathsWithFoldersAndBlanksReachTheWriterAndRefusalsChangeNothing) {
+    const std::string folder = dir_ / "my fw", elsewhere = dir_ / "elsewhere";
+    ASSERT_NO_FATAL_FAILURE(BuildExample("QX48R30", folder));
+    ASSERT_TRUE(plat::MakeDirectories(elsewhere));
+    const std::string empty = dir_.Write("elsewhere/empty.otp", "");
+    struct Step {
+        std::string text;
+        int exit;
+        std::string output;
+        bool written;  // the writer holds the program afterwards
+    } steps[] = {
+        {"/F \"" + folder + "/demo.mtp\" \"" + folder + "/demo.otp\" /w 1", 0, "Not supported multi-section yet !\n", false},
+        {"/f empty.otp /w 1", 0, "The file 'empty.otp' is empty!\n", false},
+        {"/f \"" + folder + "/demo.otp\" /w 1", 1, "Downloading Driver and File ......\nComplete and ok\n", true},
+    };
+    int n = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.text);
+        const std::string dump = dir_ / ("dump" + std::to_string(++n));
+        ASSERT_TRUE(plat::MakeDirectories(dump));
+        const plat::RunResult r =
+            Tool(elsewhere, {"burnhost", "cmd", "2", s.text}, {{"QXVWRITER", "8007"}, {"QXVWRITER_DUMP", dump}});
+        EXPECT_EQ(r.exitCode, s.exit) << r.output;
+        EXPECT_EQ(r.output, s.output);
+        const auto program = plat::ReadFileBytes(dump + "/writer1-kind0.bin");
+        EXPECT_EQ(program.has_value(), s.written);
+        if (!s.written || !program) continue;
+        const auto image = plat::ReadFileBytes(folder + "/demo.bin");
+        ASSERT_TRUE(image);
+        EXPECT_TRUE(program->substr(0, image->size()) == *image) << "the writer holds the file's program image";
+    }
+    // The programmer's folder named relatively serves the whole run, the libraries beside the
+    // drivers included.
+    ASSERT_TRUE(plat::MakeDirectories(dir_ / "drv"));
+    for (const auto& e : std::filesystem::directory_iterator(BL_BIN_DIR))
+        std::filesystem::create_symlink(e.path(), dir_ / ("drv/" + e.path().filename().string()));
+    const plat::RunResult r = Tool(dir_.path(), {"burnhost", "file", "--folder", "drv", "my fw/demo.otp"});
+    EXPECT_EQ(r.exitCode, 0) << r.output << r.errorOutput;
+    EXPECT_NE(r.output.find("IC: QX48R30\n"), std::string::npos) << r.output;
+}
+
 }  // namespace

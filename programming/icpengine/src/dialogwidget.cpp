@@ -54,7 +54,7 @@ public:
         powerOn_->setObjectName("icpPowerOn");
         powerOff_ = new QPushButton(T("Power Off"), voltage_);
         powerOff_->setObjectName("icpPowerOff");
-        powerAfter_ = new QCheckBox(voltage_);
+        powerAfter_ = new QCheckBox(T("Power on after a good run"), voltage_);
         powerAfter_->setObjectName("icpPowerAfterRun");
         auto* vl = new QGridLayout(voltage_);
         vl->addWidget(volt5_, 0, 0);
@@ -77,7 +77,7 @@ public:
         ll->addWidget(lockProgram_);
         ll->addWidget(lockData_);
 
-        startAtOnce_ = new QCheckBox(this);
+        startAtOnce_ = new QCheckBox(T("Start on opening"), this);
         startAtOnce_->setObjectName("icpStartAtOnce");
         start_ = new QPushButton(T("Start"), this);
         start_->setObjectName("icpStart");

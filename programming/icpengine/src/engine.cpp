@@ -210,6 +210,7 @@ int Engine::Run() {
 
     outside_.BindIcManager();
     abort_ = false;
+    machine.StartRun();
     int eraseRule = 0;
     if (!job.body->timeTable) return Fail("Get body info failed");
     job.body->lowVoltage = lowVoltage ? 1 : 0;
@@ -338,7 +339,11 @@ int Engine::Run() {
     if (job.voice && (op & kOpVoice) && !VoiceSteps()) return 0;
     if ((op & kOpLock) && !LockChip()) return 0;
     if (args.firmwareKind == 1 && !FinalSupply()) return 0;
-    if (machine.progress) machine.progress(kProgressPosition, 100);
+    // The bar full at the end: 100 of a range of 100, not of the last transfer's bytes.
+    if (machine.progress) {
+        machine.progress(kProgressRange, 100);
+        machine.progress(kProgressPosition, 100);
+    }
     Status((op & kOpLock) ? "Download OK and IC is locked!" : "Download all OK!");
     return 1;
 }

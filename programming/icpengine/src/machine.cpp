@@ -15,6 +15,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kChunk = 0xFF00;
 constexpr uint8_t kVoiceArea = 87;
+constexpr char kAdapterBusy[] = "Adapter busy";
 
 // One look at the adapter's status: false when the query itself failed. `tell`: a failed query is
 // reported with the text of its result (an adapter that does not answer: "Command Timeout"), so
@@ -111,22 +112,36 @@ void Machine::Position(int value) {
 }
 
 bool Machine::WaitStatus(int* status, bool tell) {
-    // An adapter that never stops being busy is given up at the deadline rather than waited on
-    // for ever.
-    const auto deadline = Clock::now() + std::chrono::milliseconds(busyDeadlineMs);
+    // An adapter that never stops being busy is given up once the run's busy time is spent,
+    // looked at again every few milliseconds rather than in a spin.
+    const auto begin = Clock::now();
+    const auto limit = std::chrono::milliseconds(busyDeadlineMs);
     while (true) {
         if (!QueryStatus(status, tell)) return false;
-        if (*status != kStatusBusy) return true;
-        if (Clock::now() >= deadline) return false;
+        if (*status != kStatusBusy) break;
+        if (busySpent_ + (Clock::now() - begin) >= limit) {
+            busySpent_ = limit;
+            icptext::IcpReportError(kAdapterBusy);
+            return false;
+        }
         if (pump) pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    busySpent_ += Clock::now() - begin;
+    return true;
 }
 
 int Machine::PreChecked(const std::function<int()>& command) {
+    // Its positions 0 and 100 are of a range of its own, not of the last transfer's bytes.
+    AnnounceRange(100);
     Position(0);
     int status = 0;
     if (!QueryStatus(&status, true)) return kStatusBusy;
-    if (status == kStatusNone || status == kStatusBusy) return kStatusBusy;
+    if (status == kStatusNone || status == kStatusBusy) {
+        // The command is not sent; the run that ends here says why.
+        icptext::IcpReportError(status == kStatusBusy ? kAdapterBusy : "Unknown Error!");
+        return kStatusBusy;
+    }
     if (status != kStatusReady) {
         ReportStatusCode(status);
         return status;
@@ -178,17 +193,16 @@ int Machine::Transfer(bool write, uint8_t area, uint8_t* data, uint32_t length, 
         if (pump) pump();
         const bool finished = done;
         const int r = result;
-        if (r == kStatusBusy && !finished) {
-            Position(burncmdlink::GetTransProgress());
-            std::this_thread::yield();
-            continue;
-        }
         if (!finished) {
-            std::this_thread::yield();
+            if (r == kStatusBusy) Position(burncmdlink::GetTransProgress());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
             continue;
         }
         worker.join();
-        if (r == 0) return 0;
+        if (r == 0) {
+            Position(int(length));  // the bar full at the end, whatever the last look saw
+            return 0;
+        }
         ReportStatusCode(r);
         return kStatusBusy;
     }
@@ -242,7 +256,11 @@ void Machine::FreeWinUsb() { burncmdlink::FreeWinUSBDev(); }
 
 void Machine::CheckStatus(bool* abort) {
     int status = 0;
-    if (!WaitStatus(&status)) return;
+    if (!WaitStatus(&status)) {
+        // A failed query goes on (the next command tells); a busy time spent ends the run.
+        if (status == kStatusBusy) *abort = true;
+        return;
+    }
     if (status == kStatusReady || status == kStatusNone) return;
     ReportStatusCode(status);
     *abort = true;

@@ -2,7 +2,9 @@
 // virtual adapter's chip over iceport's connection and the status line ends with the engine's
 // text; after a failure Start runs again; Quit closes it, and the entry answers 1 either way.
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -87,6 +89,12 @@ TEST(IcpDialogWindow, StartProgramsTheChipAndRunsAgainAfterAFailure) {
             seen.push_back(status->text().toStdString());
             qunsetenv("QXVTAP_FAULT");
         }
+        // After the good run the bar is full; every check box says what it does.
+        auto* bar = d->findChild<QProgressBar*>("icpProgress");
+        ASSERT_TRUE(bar);
+        EXPECT_GT(bar->maximum(), 0);
+        EXPECT_EQ(bar->value(), bar->maximum());
+        for (QCheckBox* box : d->findChildren<QCheckBox*>()) EXPECT_FALSE(box->text().isEmpty()) << box->objectName().toStdString();
         QTest::mouseClick(quit, Qt::LeftButton);
         drove = true;
     });

@@ -83,6 +83,8 @@ TEST_F(EngineTest, FaultsEndTheRunWithTheirTextsWithoutAHang) {
     } cases[] = {
         {virt::Fault::Timeout, "error: Command Timeout"},
         {virt::Fault::Disconnect, "error: Command Timeout"},
+        // Busy for ever: the run's busy time (200 ms here) ends it, its looks spaced apart.
+        {virt::Fault::Busy, "error: Adapter busy"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -90,10 +92,12 @@ TEST_F(EngineTest, FaultsEndTheRunWithTheirTextsWithoutAHang) {
         Prepare(0x0BF, 1);
         ASSERT_TRUE(engine_.Load(File(program, option)));
         adapter_->InjectFault(c.fault, -1);
+        adapter_->ClearRecords();
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(engine_.Run(), 0);
         adapter_->InjectFault(virt::Fault::None, 0);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_LT(adapter_->Commands().size(), 400u) << "the waits sleep between their looks";
         EXPECT_TRUE(Said(c.text)) << ::testing::PrintToString(texts_);
         EXPECT_FALSE(Said("Download all OK!"));
     }

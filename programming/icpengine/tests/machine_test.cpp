@@ -103,7 +103,8 @@ TEST_F(MachineTest, StatusChecksAndTheirTexts) {
         int erase;
         const char* text;
     } cases[] = {
-        {{0}, 0, nullptr}, {{50}, 50, "Chip is lock"}, {{253}, 255, nullptr}, {{255}, 255, nullptr},
+        // A command not sent says why: the run that ends there is not silent.
+        {{0}, 0, nullptr}, {{50}, 50, "Chip is lock"}, {{253}, 255, "Unknown Error!"}, {{255}, 255, "Adapter busy"},
     };
     for (const Case& c : cases) {
         errors_.clear();
@@ -121,7 +122,9 @@ TEST_F(MachineTest, StatusChecksAndTheirTexts) {
     EXPECT_EQ(errors_, std::vector<std::string>{"Unknown Error!"});
     // An adapter busy for ever is given up, not waited on.
     adapter_->statusAfter = 255;
+    errors_.clear();
     EXPECT_EQ(machine_.WriteArea(80, block, 16, 0, false), 255);
+    EXPECT_EQ(errors_, std::vector<std::string>{"Adapter busy"});
     adapter_->statusAfter = 0;
 
     bool abort = false;

@@ -313,7 +313,7 @@ BL_EXPORT int SaveFile(const char16_t* path, int, ImageHandle* handle, int areaS
     CMTPBuffer buffer(r.image, SettingsOf(handle));
     if (strcasecmp(extension.c_str(), "hex") == 0) return int(buffer.SaveHex(target));
     if (strcasecmp(extension.c_str(), "bin") == 0) {
-        if (!plat::WriteFileAtomic(target, "")) return int(kCannotCreate);
+        // A refused selector leaves the file that was there.
         if (areaSelector == -1) return int(kBinSelector);
         const ImageAreas& a = r.image.areas;
         const std::vector<uint8_t>* area = areaSelector == 0 && a.programUsed ? &a.program

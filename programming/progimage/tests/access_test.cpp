@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -529,6 +531,16 @@ TEST_F(ProgimageAccess, ShellHostRunsTheExports) {
     ASSERT_GE(hex.size(), 13u);
     EXPECT_EQ(hex.substr(hex.size() - 13), ":00000001FF\r\n");
     EXPECT_EQ(dir.Read("option.bin").size(), 64u);
+    // A refused save and a read-only file keep the file that was there.
+    for (const char* name : {"keep.bin", "keep.mtp"}) {
+        const std::string kept = dir.Write(name, "old");
+        const bool readOnly = std::string(name) == "keep.mtp";
+        if (readOnly) ::chmod(kept.c_str(), 0444);
+        plat::RunResult refused = run(with({"new", "QXT100", "save", kept, "-1"}));
+        EXPECT_EQ(refused.exitCode, 1) << name << refused.output;
+        EXPECT_EQ(dir.Read(name), "old") << name;
+        if (readOnly) ::chmod(kept.c_str(), 0644);
+    }
     // A loaded file saves back byte for byte, to its own path when none is given.
     plat::RunResult again = run(with({"load", dir / "new.mtp", "save", dir / "again.mtp", "save", ""}));
     EXPECT_EQ(again.exitCode, 0) << again.output;

@@ -310,7 +310,7 @@ uint32_t Asm::AssembleFile(std::string_view text) {
 
 void Asm::MakeIntermediateFile(const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "w");
-    if (!f || std::fclose(f) != 0) Fatal(kStrNoFile, path);
+    if (!f || std::fclose(f) != 0) Fatal(kStrNoWrite, path);
 }
 
 void Asm::RunAssembly(std::string_view moduleName) {
@@ -346,7 +346,7 @@ void Asm::RunAssembly(std::string_view moduleName) {
     deferredText.reserve(sourceSize / 16);
     tmpText.reserve(sourceSize / (listingWanted ? 8 : 64));
     MakeIntermediateFile(tbnPath);
-    if (!object.Open(objectPath, plat::Durability::kBuildProduct)) Fatal(kStrNoFile, objectPath);
+    if (!object.Open(objectPath, plat::Durability::kBuildProduct)) Fatal(kStrNoWrite, objectPath);
     objectCreated = true;
     {
         RecordBuilder b;
@@ -359,7 +359,7 @@ void Asm::RunAssembly(std::string_view moduleName) {
     RunPassTwo();
     if (errors == 0) {
         FlushObject(true);
-        if (!object.Commit()) Fatal(kStrNoFile, objectPath);
+        if (!object.Commit()) Fatal(kStrNoWrite, objectPath);
     }
 }
 
@@ -434,12 +434,12 @@ void Asm::RunPassTwo() {
         std::move(tbnBuffer), [this](std::string_view r) { ObjAppend(r); }, [this] { RecordOverflow(); });
     tbnBuffer.clear();
     if (listingWanted) {
-        if (!listing.Open(listingPath)) Fatal(kStrNoFile, listingPath);
+        if (!listing.Open(listingPath)) Fatal(kStrNoWrite, listingPath);
         listing.Configure(texts.Text(pageHeaderId), plat::FileNameOf(plat::ToSlashes(sourceGiven)),
                           texts.Text(kStrVersion), pageLength);
     }
     auto listLine = [&](std::string_view line) {
-        if (listing.open() && !listing.Line(line)) Fatal(kStrNoFile, listingPath);
+        if (listing.open() && !listing.Line(line)) Fatal(kStrNoWrite, listingPath);
     };
     std::string_view t = tmpText;
     size_t pos = 0;
@@ -471,7 +471,7 @@ void Asm::RunPassTwo() {
             uint32_t lines = 0;
             if (listing.open()) {
                 uint32_t before = listing.lineCount();
-                if (!listing.Listed(listedReader, listRuns[nextRun])) Fatal(kStrNoFile, listingPath);
+                if (!listing.Listed(listedReader, listRuns[nextRun])) Fatal(kStrNoWrite, listingPath);
                 lines = listing.lineCount() - before;
             }
             ++nextRun;
@@ -525,7 +525,7 @@ void Asm::RunPassTwo() {
                 ++count;
             }
             if (listing.open() && !listing.Lines(t.substr(pos - line.size(), end - (pos - line.size()))))
-                Fatal(kStrNoFile, listingPath);
+                Fatal(kStrNoWrite, listingPath);
             pos = end;
             while (--count > 0) {
                 if (++progress2 == 0) Life();
@@ -541,7 +541,7 @@ void Asm::RunPassTwo() {
     }
     copier->Finish();
     if (listing.open()) {
-        if (!listing.Summary(errors, warnings, dialect.warnings) || !listing.Commit()) Fatal(kStrNoFile, listingPath);
+        if (!listing.Summary(errors, warnings, dialect.warnings) || !listing.Commit()) Fatal(kStrNoWrite, listingPath);
     }
 }
 

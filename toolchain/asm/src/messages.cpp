@@ -103,6 +103,8 @@ constexpr plat::StringRow kRows[] = {
     {100, "Wrong number for parameters", "參數數目錯誤", "参数数目错误"},
     {200, "Error(A4009) : File name length exceeds 256 bytes", "Error(A4009) : 檔案名稱長度超過 256 位元組",
      "Error(A4009) : 文件名长度超过 256 字节"},
+    {201, "Error(A4005) : Unable to write file '%s'\n", "Error(A4005) : 無法寫入檔案 '%s'\n",
+     "Error(A4005) : 无法写入文件 '%s'\n"},
 };
 
 constexpr plat::StringTable kStrings(kRows);

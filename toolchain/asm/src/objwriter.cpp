@@ -12,7 +12,7 @@ void Asm::FlushObject(bool all) {
     size_t n = all ? objBuffer.size() : objBuffer.size() / 4096 * 4096;
     if (n == 0) return;
     // A failed write fails the run; the temporary file goes with it, so no partial object stays.
-    if (!object.Write(std::string_view(objBuffer).substr(0, n))) Fatal(kStrNoFile, objectPath);
+    if (!object.Write(std::string_view(objBuffer).substr(0, n))) Fatal(kStrNoWrite, objectPath);
     objBuffer.erase(0, n);
 }
 
@@ -20,7 +20,7 @@ void Asm::ObjAppend(std::string_view bytes) {
     if (bytes.size() >= kWriteChunk) {
         // A long run of the module body goes to the file as it stands, not through the buffer.
         FlushObject(true);
-        if (!object.Write(bytes)) Fatal(kStrNoFile, objectPath);
+        if (!object.Write(bytes)) Fatal(kStrNoWrite, objectPath);
         return;
     }
     objBuffer.append(bytes);
@@ -39,7 +39,7 @@ void Asm::RecordOverflow() {
     }
     ++errors;
     Send(line);
-    if (listing.open() && !listing.Line(line)) Fatal(kStrNoFile, listingPath);
+    if (listing.open() && !listing.Line(line)) Fatal(kStrNoWrite, listingPath);
 }
 
 void Asm::WriteTbn(const RecordBuilder::Status s) {

@@ -269,7 +269,7 @@ void Asm::Include(std::string_view name) {
         if (!data) Immediate(FormatTableText(texts.Text(kStrNoFile), {found}));
         if (std::optional<std::string> plain = DecodeInclude(*data, IncludeKey())) {
             // The deciphered copy stands beside the encoded file until the end of the run.
-            if (!plat::WriteFileAtomic(decName, *plain, plat::Durability::kBuildProduct)) Fatal(kStrNoFile, decName);
+            if (!plat::WriteFileAtomic(decName, *plain, plat::Durability::kBuildProduct)) Fatal(kStrNoWrite, decName);
             decFiles.push_back(decName);
             encodedSeen = true;
             data = std::move(plain);

@@ -1684,13 +1684,13 @@ void Asm::RedoStatement(const DeferredStatement& d, bool listed, std::string_vie
     Statement s(*this);
     s.Redo();
     if (listed && listing.open() && !listing.Listed(stmtLine, stmtLoc, ViewOf(code), codeFlag, stmtMarker, listingText))
-        Fatal(kStrNoFile, listingPath);
+        Fatal(kStrNoWrite, listingPath);
     if (msg != 0 && !(msg >= 1 && msg <= 4)) {
         std::string line = MessageLine(msg, true);
         if (IsWarning(msg)) ++warnings;
         else ++errors;
         Send(line);
-        if (listed && listing.open() && !listing.Line(line)) Fatal(kStrNoFile, listingPath);
+        if (listed && listing.open() && !listing.Line(line)) Fatal(kStrNoWrite, listingPath);
     }
 }
 

@@ -384,7 +384,7 @@ TEST_F(AsmTool, WriteFailuresFailTheRunAndRemoveThePartialFile) {
     run.Write("big.asm", src);
     plat::RunResult r = run.RunLimited({"/nologo", "/chip=TST1", "big"}, 4);
     EXPECT_EQ(r.exitCode, 1) << r.errorOutput;
-    EXPECT_NE(r.errorOutput.find("Error(A4005) : Unable to find file '" + Path("big.obj") + "'\n"), std::string::npos)
+    EXPECT_NE(r.errorOutput.find("Error(A4005) : Unable to write file '" + Path("big.obj") + "'\n"), std::string::npos)
         << r.errorOutput;
     EXPECT_TRUE(Leftovers().empty()) << testing::PrintToString(Leftovers());
     // The listing: its page headers carry the long source name.
@@ -394,7 +394,7 @@ TEST_F(AsmTool, WriteFailuresFailTheRunAndRemoveThePartialFile) {
     run.Write(stem + ".asm", lsrc);
     r = run.RunLimited({"/nologo", "/chip=TST1", stem + ",," + stem}, 5);
     EXPECT_EQ(r.exitCode, 1) << r.errorOutput;
-    EXPECT_NE(r.errorOutput.find("Error(A4005) : Unable to find file '" + Path(stem + ".lst") + "'\n"),
+    EXPECT_NE(r.errorOutput.find("Error(A4005) : Unable to write file '" + Path(stem + ".lst") + "'\n"),
               std::string::npos)
         << r.errorOutput;
     EXPECT_TRUE(Leftovers().empty()) << testing::PrintToString(Leftovers());
@@ -405,7 +405,7 @@ TEST_F(AsmTool, WriteFailuresFailTheRunAndRemoveThePartialFile) {
     run.Write("long.asm", longSrc);
     r = run.RunLimited({"/nologo", "/chip=TST1", "long,,long"}, 600);
     EXPECT_EQ(r.exitCode, 1) << r.errorOutput;
-    EXPECT_NE(r.errorOutput.find("Error(A4005) : Unable to find file '" + Path("long.lst") + "'\n"), std::string::npos)
+    EXPECT_NE(r.errorOutput.find("Error(A4005) : Unable to write file '" + Path("long.lst") + "'\n"), std::string::npos)
         << r.errorOutput;
     EXPECT_TRUE(Leftovers().empty()) << testing::PrintToString(Leftovers());
     // Without the limit the runs succeed.

@@ -25,8 +25,6 @@ namespace targetflash {
 
 namespace {
 
-// The program's own name, to tell whether word 0 is the program or already an option.
-constexpr char kStem[] = "targetflash";
 constexpr char kInstanceName[] = "QX8_UART_IAP";
 
 std::unique_ptr<plat::NamedMutex> g_instance;
@@ -99,7 +97,9 @@ int RunCommandLine(const std::vector<std::string>& words, size_t first) {
     if (!o.valid) return Fail(kExitInvalid, "IDS_CMD_INVALID");
     if (AnotherInstanceRuns()) return Fail(kExitRunning, "IDS_CMD_RUNNING");
     if (!StartupChecks()) return kExitStartup;  // the check's message is out already
-    if (!LoadBodyList(ProgramFolder())) return Fail(kExitBodyList, "IDS_CMD_NOBODYLIST");
+    bool damaged = false;
+    if (!LoadBodyList(ProgramFolder(), &damaged))
+        return Fail(kExitBodyList, damaged ? "IDS_CMD_BADBODYLIST" : "IDS_CMD_NOBODYLIST");
     if (!LoadProgramImage(o.file)) return Fail(kExitFile, "IDS_ERR3", o.file);
     const std::string& chip = LoadedImage().chipName;
     if (!IspChipKnown(chip)) return Fail(kExitChip, "IDS_CMD_UNKNOWNCHIP", chip);
@@ -148,14 +148,9 @@ bool SelectTransport(int mode, const std::string& port, uint32_t baudRate) {
 
 int FirstOptionWord(const std::vector<std::string>& words) {
     if (words.empty()) return -1;
-    std::string w0 = plat::ToLowerAscii(words[0]);
-    std::string withExe = std::string(kStem) + ".exe";
-    size_t at = w0.find(withExe);
-    if (at == std::string::npos) {
-        at = w0.find(kStem);
-        if (at == std::string::npos) return 0;
-        if (at + sizeof kStem - 1 != w0.size()) return -1;
-    }
+    // Word 0 is the program, by whatever name and from whatever folder it was started; a list
+    // that begins with an option holds the options alone.
+    if (!words[0].empty() && words[0][0] == '-') return 0;
     return words.size() > 1 ? 1 : -1;
 }
 

@@ -17,12 +17,17 @@ constexpr uint32_t kMaxBodies = 100000;
 std::map<std::string, std::pair<uint16_t, uint16_t>> g_bodies;
 } // namespace
 
-bool LoadBodyList(const std::string& folder) {
+bool LoadBodyList(const std::string& folder, bool* damaged) {
+    if (damaged) *damaged = false;
+    auto fail = [&] {
+        if (damaged) *damaged = true;
+        return false;
+    };
     chipdata::DriverWorkCopy copy;
     std::string description;
     std::string driver = chipdata::FindDriverFile(folder, chipdata::kDriverMcu);
     if (!driver.empty()) {
-        if (!copy.Decode(driver)) return false;
+        if (!copy.Decode(driver)) return fail();
         description = copy.path();
     } else {
         auto plain = plat::FindNoCase(folder, "PROGSPEC.ini");
@@ -35,6 +40,7 @@ bool LoadBodyList(const std::string& folder) {
     // A count beyond the keys the section holds names bodies that are not there: the walk stops
     // at the last key that could exist rather than at a count a damaged file makes huge.
     count = std::min<uint32_t>(count, kMaxBodies);
+    bool named = false;
     for (uint32_t i = 1; i <= count; ++i) {
         std::string line = ini.GetString("Body", "body" + std::to_string(i), "", 2000);
         if (line.empty() || line.find("QX00000") != std::string::npos) continue;
@@ -43,8 +49,10 @@ bool LoadBodyList(const std::string& folder) {
         auto product = static_cast<uint16_t>(chipdata::CutNumber(line));
         auto option = static_cast<uint16_t>(chipdata::CutNumber(line));
         g_bodies.emplace(name, std::make_pair(product, option));
+        named = true;
     }
-    return true;
+    // A list that names no chip is damaged: every program file would read as unknown.
+    return named ? true : fail();
 }
 
 bool FindBodyName(uint16_t productId, uint16_t optionId, std::string& name) {

@@ -8,8 +8,8 @@
 namespace targetflash {
 
 // Adds the [Body] list to the map (a name already there keeps its ids); false when there is no
-// description or the driver file does not decode.
-bool LoadBodyList(const std::string& folder);
+// description, or (*damaged set) the driver file does not decode or the description names no body.
+bool LoadBodyList(const std::string& folder, bool* damaged = nullptr);
 // The first body of the map with these ids.
 bool FindBodyName(uint16_t productId, uint16_t optionId, std::string& name);
 void ClearBodyList();  // for tests

@@ -21,8 +21,10 @@ std::unique_ptr<ispdesc::IspModeRecord> LoadIspDescription(const std::string& pa
     }
     auto record = std::make_unique<ispdesc::IspModeRecord>(ispdesc::NewModeRecord(mode));
     auto bytes = plat::ReadFileBytes(path);
-    if (!bytes || ispdesc::ParseIspDescription(*bytes, *record) != ispdesc::ParseStatus::Ok) {
-        plat::MessageBox(TextWith("IDS_ERR_SP_OPEN", path), "targetflash");
+    const ispdesc::ParseStatus status = bytes ? ispdesc::ParseIspDescription(*bytes, *record) : ispdesc::ParseStatus::NotXml;
+    if (status != ispdesc::ParseStatus::Ok) {
+        plat::MessageBox(TextWith(status == ispdesc::ParseStatus::DelayTooLong ? "IDS_ERR_SP_DELAY" : "IDS_ERR_SP_OPEN", path),
+                         "targetflash");
         return nullptr;
     }
     return record;

@@ -8,6 +8,7 @@
 #include "iap.h"
 #include "image.h"
 #include "ispset.h"
+#include "platform/strings.h"
 
 namespace targetflash {
 
@@ -84,6 +85,13 @@ bool IapSession(CMachine& m, uint16_t start, const SessionEvents& events, std::s
         const int32_t pageSize = chip->second.erasePageSize;
         const int32_t unit = std::min(pageSize, 32);
         if (pageSize < 1) return;
+        std::vector<CIgnoreArea> ignore;
+        if (!ReadIgnoreAreas(SettingsFilePath(), image.chipName, ignore)) ignore.clear();
+        // An update that would write nothing is refused before the target is touched.
+        if (IapPlanRegions(start, words, unit, ignore).empty()) {
+            text = TextWith("IDS_ERR_NOTHINGTOWRITE", plat::StrPrintf("%04XH", unsigned(start)));
+            return;
+        }
         m.SetTimeout(5000);
         m.ClearBuffers();
 
@@ -107,8 +115,6 @@ bool IapSession(CMachine& m, uint16_t start, const SessionEvents& events, std::s
             return;
         }
 
-        std::vector<CIgnoreArea> ignore;
-        if (!ReadIgnoreAreas(SettingsFilePath(), image.chipName, ignore)) ignore.clear();
         // The image filled up to whole pages with the erased value.
         std::vector<uint8_t> bytes = image.bytes;
         bytes.resize(size_t(words) * 2);

@@ -151,7 +151,10 @@ TEST(TargetflashCommandLine, WhereTheOptionsBegin) {
                  {{"targetflash.exe", "-f", "x"}, 1},
                  {{"--file", "x"}, 0},
                  {{"/opt/targetflash-old/run"}, -1},
-                 {{"/opt/bin/updater"}, 0}};
+                 // Word 0 is the program, whatever its folder or name.
+                 {{"/home/me/targetflash-2.1/bin/targetflash", "-f", "x"}, 1},
+                 {{"/opt/targetflash-old/run", "-f", "x"}, 1},
+                 {{"/opt/bin/updater"}, -1}};
     for (const Case& c : cases) EXPECT_EQ(FirstOptionWord(c.words), c.first) << (c.words.empty() ? "" : c.words[0]);
 }
 

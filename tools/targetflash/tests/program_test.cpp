@@ -67,13 +67,28 @@ TEST(TargetflashProgram, ExitCodesFromAShell) {
     std::string noRates = ProgramFolder(dir3, {"SimIspMcu_SPI.xml", "SimIspMcu_IIC.xml", "optdigest.so",
                                                "targetflash.lang"});
     dir3.Write("bin/SimIspMcu_UART.xml", "<SimIspMcu><System><TimeOut>80</TimeOut></System></SimIspMcu>");
+    bltest::TempDir dir7;
+    std::string longDelay = ProgramFolder(dir7, {"SimIspMcu_SPI.xml", "SimIspMcu_IIC.xml", "optdigest.so",
+                                                 "targetflash.lang"});
+    dir7.Write("bin/SimIspMcu_UART.xml", "<SimIspMcu><System><Baud_rate>9600</Baud_rate>"
+                                         "<Reboot_CmdAckDelayTime>4000000000</Reboot_CmdAckDelayTime></System></SimIspMcu>");
     // A folder of its own, with the body list that names QX48R30, a chip of the UART and I2C descriptions.
     bltest::TempDir dir4;
     std::string withIds = ProgramFolder(dir4, {"SimIspMcu_UART.xml", "SimIspMcu_SPI.xml", "SimIspMcu_IIC.xml",
                                                "optdigest.so", "chipdb.so", "chipdb.ini", "targetflash.lang",
                                                "PROGSPEC.ini", "TapbridgePro2BridgeDLL.so"});
+    bltest::TempDir dir8;
+    std::string damagedList = ProgramFolder(dir8, {"SimIspMcu_UART.xml", "SimIspMcu_SPI.xml", "SimIspMcu_IIC.xml",
+                                                   "optdigest.so", "TapbridgePro2BridgeDLL.so", "targetflash.lang"});
+    dir8.Write("bin/PROGSPEC.ini", "\x01\x02 not a list [Bo");
     std::string known = dir.Write("r.mtp", ProgramFile(kQX48R30));
     for (const bltest::TempDir* d : {&dir, &dir2, &dir4}) d->Write("bin/mcuinfo.ini", "[left by another program]\n");
+    // A program folder whose path holds the program's name before its end.
+    bltest::TempDir dir6;
+    fs::create_directories(dir6 / "targetflash-2.1/bin");
+    for (const char* f : {"targetflash", "targetflash.lang"})
+        fs::copy_file(kBin + "/" + f, dir6 / ("targetflash-2.1/bin/" + std::string(f)));
+    const std::string versioned = dir6 / "targetflash-2.1/bin/targetflash";
     struct Case {
         const char* what;
         std::string program;
@@ -82,12 +97,16 @@ TEST(TargetflashProgram, ExitCodesFromAShell) {
         std::string message;
     } cases[] = {
         {"start address 0", inBin, {"-f", good, "-m", "SPI", "-a", "0"}, 2, "Invalid command line"},
+        {"from a versioned folder", versioned, {"-f", good, "-m", "SPI", "-a", "0"}, 2, "Invalid command line"},
         {"UART without port", inBin, {"-f", good, "-m", "uart", "-b", "9600", "-a", "1"}, 2, "Invalid command line"},
         {"no description file", bare, {"-f", good, "-m", "SPI", "-a", "1"}, 4, "IDS_ERR37"},
         {"UART description without baud rates", noRates, {"-f", good, "-m", "SPI", "-a", "1"}, 4,
          "MessageBox:" + dir3 / "bin/SimIspMcu_UART.xml" + " could not be opened or read"},
+        {"a delay without end", longDelay, {"-f", good, "-m", "SPI", "-a", "1"}, 4,
+         "MessageBox:" + dir7 / "bin/SimIspMcu_UART.xml" + " gives a time-out or delay of more than 60000 ms"},
         {"no bridge library", noBridge, {"-f", good, "-m", "SPI", "-a", "1"}, 4, "USB bridge library"},
         {"no body list", noBodies, {"-f", good, "-m", "SPI", "-a", "1"}, 11, "No chip body list"},
+        {"a damaged body list", damagedList, {"-f", good, "-m", "SPI", "-a", "1"}, 11, "is damaged: it names no chip"},
         {"corrupt program file", inBin, {"--file", corrupt, "--mode", "IIC", "--address", "0x400"}, 9,
          "could not be read"},
         {"body in no description", inBin, {"-f", good, "-m", "SPI", "-a", "1"}, 10, "QX48C10"},
@@ -151,10 +170,14 @@ TEST(TargetflashProgram, UpdatesATargetOverASerialLine) {
         virt::IapTarget::Fault fault;
         int code;
         std::string message;
+        const char* start = "0x400";
     } cases[] = {
         {"a full session", virt::IapTarget::Fault::None, 0, "The target's application was updated."},
         {"no boot code answers", virt::IapTarget::Fault::Silent, 5, "The target does not answer."},
         {"the erase refused", virt::IapTarget::Fault::RefuseErase, 6, "The target did not erase."},
+        // A start past the program's last word would write nothing: refused before the reboot.
+        {"a start past the program", virt::IapTarget::Fault::None, 6,
+         "Nothing was written: the program file has no words to write from the start address FFFFH on.", "0xFFFF"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -162,11 +185,15 @@ TEST(TargetflashProgram, UpdatesATargetOverASerialLine) {
         ASSERT_FALSE(target.Path().empty());
         target.SetFault(c.fault);
         plat::RunResult r = RunTool(kBin + "/targetflash",
-                                    {"-f", file, "-m", "UART", "-c", target.Path(), "-b", "115200", "-a", "0x400"},
+                                    {"-f", file, "-m", "UART", "-c", target.Path(), "-b", "115200", "-a", c.start},
                                     dir / "run");
         EXPECT_EQ(r.exitCode, c.code) << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
         const auto frames = target.Frames();
+        if (c.start != std::string("0x400")) {
+            for (const auto& f : frames) EXPECT_EQ(f.at(1), 'i') << "only connected: no reboot, erase or write";
+            continue;
+        }
         ASSERT_FALSE(frames.empty());
         EXPECT_EQ(frames[0], (std::vector<uint8_t>{0x05, 0x69, 0, 0, 0, 0, 0, 0x69, 0x0D})) << "the first frame";
         EXPECT_TRUE(target.Violations().empty()) << target.Violations().front();

@@ -56,12 +56,16 @@ struct IspModeRecord {
 // A record with the defaults of the mode's transport (time-out and erase delay differ).
 IspModeRecord NewModeRecord(int mode);
 
-enum class ParseStatus { Ok, NotXml, NoBaudRates };
+enum class ParseStatus { Ok, NotXml, NoBaudRates, DelayTooLong };
+
+// The longest time-out or delay a file may give (TimeOut and the *_DelayTime values).
+constexpr uint32_t kMaxDelayMs = 60000;
 
 // Reads one file's text into `record` (made by NewModeRecord). MCU elements that lack Name,
 // IapErasePageSize, BLCodeSize or CROM2PROM are skipped; `onChip`, when given, sees every kept
 // one in the order of the file (a later chip of the same name replaces the earlier in the table).
 // NoBaudRates: a UART file whose System element has no Baud_rate, or one that lists no rate.
+// DelayTooLong: a time-out or delay above kMaxDelayMs.
 ParseStatus ParseIspDescription(std::string_view xml, IspModeRecord& record,
                                 const std::function<void(const IspChip&)>& onChip = {});
 

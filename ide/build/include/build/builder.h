@@ -97,6 +97,9 @@ public:
     project::CQXIdeProject& Project() const { return *project_; }
     chipinfo::CChipInfo& Chip() const { return *chip_; }
     BuildHost& Host() const { return *host_; }
+    // An output the build is about to make again goes first; a run that only programs (it builds
+    // nothing) keeps every output as the last build wrote it.
+    void DeleteOutputBeforeBuild(const std::string& path) const;
 
     // The program file of the project: PND, OTP or MTP by the chip.
     std::string ProgramFileExtension() const;

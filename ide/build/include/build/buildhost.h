@@ -27,6 +27,8 @@ struct CommandLineRequest {
     bool silence = false;
     bool download = false;
     std::string programVoltage;
+    // A run that only programs what was built before: it builds nothing and so removes nothing.
+    bool DownloadOnly() const { return !build && (silence || download || !programVoltage.empty()); }
 };
 
 class BuildHost {

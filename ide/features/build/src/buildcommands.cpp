@@ -11,6 +11,7 @@
 
 #include "build/buildcheck.h"
 #include "build/builder.h"
+#include "build/buildhost.h"
 #include "build/chipservices.h"
 #include "build/toolrunner.h"
 #include "build/vendor.h"
@@ -404,8 +405,10 @@ void BuildCommands::BuildProject(bool rebuild) {
         while ((w = folderLock.Lock(100)) == plat::NamedMutex::Wait::Timeout)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
-    if (rebuild) builder_->Clean(true);
-    int ok = builder_->Perform({build::BuildJob::kProject, rebuild, {}, AskedBy(line)});
+    // A run that only programs keeps the outputs it programs: nothing is built again.
+    const build::CommandLineRequest asked = AskedBy(line);
+    if (rebuild && !asked.DownloadOnly()) builder_->Clean(true);
+    int ok = builder_->Perform({build::BuildJob::kProject, rebuild, {}, asked});
     if (w == plat::NamedMutex::Wait::Acquired) folderLock.Unlock();
     const bool byHand = !line.IsCommandLineMode();
     if (ok && byHand) {

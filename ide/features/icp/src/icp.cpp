@@ -115,6 +115,9 @@ uint32_t GetJumpOpcode(uint16_t coreKind) { return coreKind == 12 || coreKind ==
 std::optional<std::string> IcpProgressLine(uint32_t code, std::string_view text, const std::string& optionFile,
                                            const std::string& taskFile) {
     switch (code) {
+    // The engine's own step texts and its closing line, as its dialog shows them: a run without
+    // the dialog says in the output what it did.
+    case 256: return std::string(text);
     case 257: return "Error: " + std::string(text);
     case 258: return Text(179) + optionFile;
     case 259: return Text(180, {taskFile});

@@ -85,6 +85,7 @@ TEST(IcpTables, ProgressLines) {
         uint32_t code;
         std::optional<std::string> line;
     } cases[] = {
+        {256, "no answer"},
         {257, "Error: no answer"},
         {258, "Download option.../p/out/demo.OPT"},
         {259, "Download /p/out/demo.TSK ..."},
@@ -271,7 +272,10 @@ TEST_F(IcpRunTest, SilentDownloadTellsProgressAndEndsWithExitSixWhenTheEngineFai
     host_.voltage = 5;
     EXPECT_EQ(icp_.DownloadMtpSilently(), 1) << ::testing::PrintToString(host_.output);
     const std::string opt = host_.project.GetOutputFilePath("OPT"), tsk = host_.project.GetOutputFilePath("TSK");
-    EXPECT_EQ(host_.output, (std::vector<std::string>{"ICP...", "Download option..." + opt, "Download " + tsk + " ..."}));
+    // The engine's steps and its closing line between the IDE's phase lines, as its dialog shows them.
+    EXPECT_EQ(host_.output, (std::vector<std::string>{"ICP...", "Erasing Program", "Download option..." + opt,
+                                                      "Downloading Option", "Download " + tsk + " ...",
+                                                      "Downloading Program", "Download OK and IC is locked!"}));
     EXPECT_EQ(host_.exitCode, 0);
     EXPECT_EQ(host_.actions.front(), "open 5000");
 
@@ -402,8 +406,11 @@ TEST_F(IcpRunTest, BuildModeChecksTheEvAndTheSupplyThenProgramsAndReconnects) {
     EXPECT_EQ(host_.image[0], 0x3412);
     EXPECT_EQ(host_.image[2], 0xBC9A);
     EXPECT_EQ(host_.image[3], 0x0000);
-    EXPECT_EQ(host_.output, (std::vector<std::string>{"Download option..." + host_.project.GetOutputFilePath("OPT"),
-                                                      "Download " + host_.project.GetOutputFilePath("TSK") + " ..."}));
+    EXPECT_EQ(host_.output, (std::vector<std::string>{"Erasing Program",
+                                                      "Download option..." + host_.project.GetOutputFilePath("OPT"),
+                                                      "Downloading Option",
+                                                      "Download " + host_.project.GetOutputFilePath("TSK") + " ...",
+                                                      "Downloading Program", "Download all OK!"}));
     std::vector<std::string> reconnect;
     for (const std::string& a : host_.actions)
         if (a == "connected?") reconnect.push_back(a);

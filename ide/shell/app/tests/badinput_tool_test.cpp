@@ -233,7 +233,7 @@ TEST_F(BadInputBuild, ToolsThatCannotWriteOrReadFailTheBuild) {
         Run run;
     };
     const Case cases[] = {
-        {"the assembler's object", "p/demo", "p/demo.OBJ", "Unable to find file '", {}},
+        {"the assembler's object", "p/demo", "p/demo.OBJ", "Unable to write file '", {}},
         {"kcc2's output", "p/c/demo", "p/c/demo.ASM", "/p/c/demo.ASM", {}},
         {"a chip format file", "p/demo", "p/QX48R30.fmt", "QX48R30.fmt'", {}},
         {"a file size limit", "p/demo", nullptr, "'binder' was ended by signal 25", {{}, {}, {"prlimit", "--fsize=20000"}}},

@@ -16,12 +16,14 @@ namespace {
 
 class ExamplesTest : public shelltest::ShellTest {
 protected:
-    plat::RunResult Tool(const std::string& dir, std::vector<std::string> args) {
+    plat::RunResult Tool(const std::string& dir, std::vector<std::string> args,
+                         std::vector<std::pair<std::string, std::string>> env = {}) {
         args[0] = std::string(BL_BIN_DIR) + "/" + args[0];
         plat::RunOptions o;
         o.timeoutMs = 60000;
         o.spawn.workDir = dir;
         o.spawn.env = {{"QT_QPA_PLATFORM", "offscreen"}};
+        o.spawn.env.insert(o.spawn.env.end(), env.begin(), env.end());
         return plat::Run(args, o);
     }
 
@@ -75,6 +77,31 @@ TEST_F(ExamplesTest, EachExampleBuildsInCommandLineModeAsTheToolsBuildIt) {
         }
     }
     EXPECT_GE(seen, 3);
+}
+
+// Programming from the command line programs what the build made and leaves every output of the
+// build as it was, with the adapter on line or without one.
+TEST_F(ExamplesTest, ProgrammingFromTheCommandLineKeepsEveryBuildOutput) {
+    const std::filesystem::path example = std::filesystem::path(BL_SOURCE_DIR) / "examples/QX48R30";
+    for (const std::string adapter : {"QX48R30", ""}) {
+        SCOPED_TRACE(adapter.empty() ? "no adapter" : "adapter");
+        const std::string ide = Copy(example, "program/" + (adapter.empty() ? std::string("none") : adapter));
+        plat::RunResult r = Tool(ide, {"mcubench", "--rebuildall", "--silence", "--output" + ide + "/build.log",
+                                       ide + "/demo.pjtx"});
+        ASSERT_EQ(r.exitCode, 0) << r.output << r.errorOutput;
+        std::vector<std::pair<std::string, std::string>> built;
+        for (const auto& e : std::filesystem::directory_iterator(ide))
+            // Every file of the folder but the logs and the backup the IDE keeps of the project.
+            if (e.is_regular_file() && e.path().extension() != ".log" && e.path().extension() != ".bak")
+                built.push_back({e.path().filename().string(), *plat::ReadFileBytes(e.path().string())});
+        ASSERT_GE(built.size(), 8u) << "the sources and the outputs";
+        std::vector<std::pair<std::string, std::string>> env;
+        if (!adapter.empty()) env = {{"QXVTAP", adapter}, {"QXVTAP_DUMP", dir_ / "chip.bin"}};
+        r = Tool(ide, {"mcubench", "--program:5v", "--silence", "--output" + ide + "/program.log", ide + "/demo.pjtx"},
+                 env);
+        ASSERT_EQ(r.outcome, plat::RunOutcome::Exited);
+        for (const auto& [name, bytes] : built) EXPECT_TRUE(plat::ReadFileBytes(ide + "/" + name) == bytes) << name << " is gone or changed";
+    }
 }
 
 } // namespace

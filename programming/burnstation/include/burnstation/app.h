@@ -24,6 +24,7 @@ class CWriterMainDlg;
 inline constexpr uint32_t kMsgStatus = 0x4C8;
 inline constexpr uint32_t kStatusPlain = 256;      // the text as written
 inline constexpr uint32_t kStatusTranslated = 257; // the text was translated
+inline constexpr uint32_t kStatusFailed = 513;     // a command failed: its text
 // The copy-data kinds of a text for the window-command console: during a remote command, other.
 inline constexpr uint32_t kConsoleRemoteText = 765;
 inline constexpr uint32_t kConsoleText = 766;
@@ -151,6 +152,7 @@ public:
     programming::ProgrammerStateBlock* block = nullptr;
     plat::Hwnd hostWindow = 0; // SetMsgWnd
     plat::Hwnd mainWindow = 0; // the message owner: status lines and results
+    plat::Hwnd remoteSender = 0; // the window of the program whose remote command runs, if it gave one
     // The last main-window object constructed, which messages, counters and menus address, and
     // the never-shown one of the console and window-command modes (null until the first call).
     CWriterMainDlg* mainDialog = nullptr;

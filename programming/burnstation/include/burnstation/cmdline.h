@@ -13,20 +13,40 @@
 
 namespace burnstation {
 
-// A switch's value runs from the switch to the next "/" (blanks trimmed); the rest is the text
-// before the switch with what followed the value put back after a blank. The switch is found
-// without regard to case; value and rest keep the text's case.
+// The words of a command text: blanks part them, and double quotes hold blanks inside one word
+// (the quotes themselves are dropped). `quoted`: the word began with a quote, so it is a value
+// even where it reads like a switch.
+struct CommandWord {
+    std::string text;
+    bool quoted = false;
+};
+std::vector<CommandWord> SplitCommandWords(const std::string& text);
+// The letters that make switches: "/" and one of them, alone or with its value written on.
+inline constexpr const char kSwitchLetters[] = "bcefiklmprtuvw";
+// Whether a word is the switch of `letter` (0: any switch), without regard to case: "/w", or
+// "/w1" with the value written on (a word with a further "/" or a "." is a path, not a switch).
+bool IsSwitchWord(const CommandWord& word, char letter);
+// The words again as one text, quoting those that hold blanks.
+std::string JoinCommandWords(const std::vector<CommandWord>& words);
+
+// A switch's value is the words after it up to the next switch word (`words`, and `value` with
+// single blanks between them); the rest is every other word of the text, in order. The switch
+// is found without regard to case; value and rest keep the text's case.
 struct SwitchValue {
     std::string value, rest;
+    std::vector<std::string> words;
+    bool found = false;
 };
 SwitchValue TakeSwitchValue(const std::string& text, const std::string& name);
+// Whether the text holds the switch of `letter` as a word.
+bool HasSwitch(const std::string& text, char letter);
 
 // "/B" of the download: 0 alert, 1 mute, 2 and 3 as they are (the window's buzzer setting).
 int MapBuzzerSwitch(int value);
 // Only decimal digits (an empty text passes).
 bool IsDecimalText(const std::string& text);
 
-// The writer number after "/w" (the text before it stays in `text`): 0 and none are writer 1;
+// The writer number after "/w" (the other words stay in `text`): 0 and none are writer 1;
 // false with the message when it is no number or above the writers on line.
 bool ParseWriterNumber(std::string* text, int online, int* number, std::string* message);
 
@@ -56,8 +76,8 @@ bool ParseRangeList(const programming::IcInfoRecord* ic, std::string text, Opera
 // option or data, which areas lock and erase.
 bool CheckRangeRules(const programming::IcInfoRecord& ic, int operation, const OperationRange& range,
                      uint32_t programUnit, std::string* message);
-// Finds the operation's switch in the (lower-case) command text, cuts it and its range text out
-// and reads and checks the range.
+// Finds the operation's switch in the command text, cuts it and its range text out and reads
+// and checks the range.
 bool ParseOperationRange(const programming::IcInfoRecord* ic, int operation, std::string* text,
                          OperationRange* range, uint32_t programUnit, std::string* message);
 // Every area the chip has that the operation takes, each whole.

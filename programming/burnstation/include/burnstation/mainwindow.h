@@ -120,7 +120,7 @@ private:
     std::thread relayThread_;
     std::atomic<uint32_t> relay_{0};
     std::atomic<bool> relayStop_{false};
-    int RunRemote(uint32_t command, const std::string& text);
+    int RunRemote(uint32_t command, const std::string& text, plat::Hwnd sender);
     bool syncing_ = false;
     bool ending_ = false;
     QSystemTrayIcon* tray_ = nullptr;

@@ -344,8 +344,9 @@ public:
 
     // ---- the remote commands ----
     // A copy-data command 512-534 of a console program (run mode 1 while it runs): its result;
-    // other commands give 1.
-    int OnCopyData(uint32_t command, const std::string& text);
+    // other commands give 1. The texts it would show go to `sender` (the window the program gave
+    // as the message's wParam), never into a box.
+    int OnCopyData(uint32_t command, const std::string& text, plat::Hwnd sender = 0);
     // While a sub-panel is open it takes the commands (all but 525, 526 and 534) in this window's
     // place.
     std::function<uint32_t(uint32_t command, const std::string& text)> subPanelCommands;

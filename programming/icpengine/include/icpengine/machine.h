@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -46,8 +47,11 @@ public:
     std::function<void(uint32_t wParam, int value)> progress;
     // Run on the calling thread between the looks at a running transfer.
     std::function<void()> pump;
-    // How long the adapter may stay busy before a status wait gives up.
+    // How long the adapter may stay busy in one run, over all its status waits, before the run
+    // gives up with "Adapter busy" (the adapter's own command time-out).
     uint32_t busyDeadlineMs = 100000;
+    // A run begins: the busy time counts from nothing again.
+    void StartRun() { busySpent_ = {}; }
 
     void SetHandle(hidlink::HidHandle handle);
     void SetFirmwareKind(uint8_t kind);
@@ -79,6 +83,7 @@ private:
     int Transfer(bool write, uint8_t area, uint8_t* data, uint32_t length, uint32_t address, bool bulk);
     void Position(int value);
     int PreChecked(const std::function<int()>& command);
+    std::chrono::steady_clock::duration busySpent_{};
 };
 
 } // namespace icpengine

@@ -31,6 +31,7 @@ inline constexpr uint32_t kStrNoMemory = 80;
 inline constexpr uint32_t kStrPageHeader = 81;
 inline constexpr uint32_t kStrWarningBase = 100;  // warning code 1000 + k: string 100 + k
 inline constexpr uint32_t kStrNameTooLong = 200;
+inline constexpr uint32_t kStrNoWrite = 201;      // an output that could not be written (a full disk)
 
 // Message codes of a statement that the other parts raise by number.
 inline constexpr uint32_t kMsgRedo = 4;
@@ -68,7 +69,7 @@ public:
     void Overlay(const plat::StringTable& rows, std::span<const plat::StringRow> ids, plat::LangId lang);
 
 private:
-    std::string texts_[201];
+    std::string texts_[202];
     std::string empty_;
 };
 

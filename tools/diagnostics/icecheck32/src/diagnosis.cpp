@@ -156,6 +156,9 @@ Diagnosis::Diagnosis() = default;
 Diagnosis::~Diagnosis() { iceport_.Unload(); }
 
 std::string Diagnosis::Bind() {
+    // The chip data that ships with the tools, for the ICE library and the firmware step alike,
+    // unless QXCFG names other folders.
+    if (const char* cfg = std::getenv("QXCFG"); !cfg || !*cfg) setenv("QXCFG", plat::BundledChipDir().c_str(), 1);
     plat::LoadOptions options;
     // The module keeps the virtual devices it attached alive after our handle goes.
     options.keepMapped = true;

@@ -131,6 +131,15 @@ TEST_F(Terminal, TestWithNoSwitchAndTestAll) {
         << all.output;
 }
 
+// At a terminal without QXCFG the chip data that ships with the tools serves, as for icecheck.
+TEST_F(Terminal, FindsTheBundledChipDataWithoutQxcfg) {
+    const plat::RunResult r = Run("/TEST=ALL", "");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output.find("Decode cfg fail!"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Testing data space...\nPass\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\nTotal Error: 0\n"), std::string::npos) << r.output;
+}
+
 TEST_F(Terminal, FirmwareTheReaderRefusesOrAnotherFpga) {
     Firmware(":0200000012AB4\n:00000001FF\n");
     const plat::RunResult wrong = Run("/TEST=0", dir_ / "chips");
