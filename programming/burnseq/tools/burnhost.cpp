@@ -448,6 +448,8 @@ const char kCommandHelp[] =
     "usage: burnhost cmd N \"TEXT\" [\"EXTRA\"]\n"
     "Runs the programmer's console command N with the switches TEXT (and, given EXTRA, as\n"
     "DosCmdLineInterfaceEx) on the writer its /w names. The command's texts go to standard output.\n"
+    "Each switch is a word; its value is the words after it up to the next switch, and a path with\n"
+    "blanks is one word in double quotes: burnhost cmd 2 \"/f \\\"$HOME/my fw/demo.otp\\\" /w 1\"\n"
     "\n"
     "Exit status: the command's result.\n"
     "  1  done\n"
