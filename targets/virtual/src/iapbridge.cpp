@@ -125,13 +125,15 @@ void AttachIapBridge(uint16_t vendorId, uint16_t productId, std::shared_ptr<IapT
     plat::AttachVirtualHid(vendorId, productId, [bridge] { return std::make_unique<BridgeHandle>(bridge); });
 }
 
-bool AttachIapBridgeFromEnvironment(uint16_t vendorId, uint16_t productId, uint32_t pageWords, uint32_t bootWords) {
+bool AttachIapBridgeFromEnvironment(uint16_t vendorId, uint16_t productId, uint32_t pageWords, uint32_t bootWords,
+                                    uint32_t words) {
     const char* chip = std::getenv("QXVIAP");
     if (!chip || !*chip) return false;
     IapTarget::Options o;
     o.bridge = true;
     if (pageWords) o.pageWords = pageWords;
     o.bootWords = bootWords;
+    if (words) o.words = words;
     auto target = std::make_shared<IapTarget>(o);
     const char* f = std::getenv("QXVIAP_FAULT");
     const std::string fault = f ? f : "";

@@ -247,7 +247,7 @@ bool IapTarget::Finished() const {
     return finished_;
 }
 
-std::string IapTargetFromEnvironment(uint32_t pageWords, uint32_t bootWords) {
+std::string IapTargetFromEnvironment(uint32_t pageWords, uint32_t bootWords, uint32_t words) {
     static std::unique_ptr<IapTarget> target;
     const char* chip = std::getenv("QXVIAP");
     if (!chip || !*chip) return "";
@@ -255,6 +255,7 @@ std::string IapTargetFromEnvironment(uint32_t pageWords, uint32_t bootWords) {
         IapTarget::Options o;
         if (pageWords) o.pageWords = pageWords;
         o.bootWords = bootWords;
+        if (words) o.words = words;
         target = std::make_unique<IapTarget>(o);
         const char* f = std::getenv("QXVIAP_FAULT");
         const std::string fault = f ? f : "";

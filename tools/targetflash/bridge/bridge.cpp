@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "bodylist.h"
 #include "ispdesc/ispdesc.h"
 #include "links.h"
 #include "platform/export.h"
@@ -33,10 +34,11 @@ bool Command(const std::vector<uint8_t>& bytes, uint8_t* reply = nullptr) {
 }
 
 // The chip's page and boot code sizes for a virtual target, from the bridge transports'
-// descriptions beside the library.
-void VirtualChip(uint32_t* page, uint32_t* boot) {
+// descriptions beside the library, and its program memory from the body list there.
+void VirtualChip(uint32_t* page, uint32_t* boot, uint32_t* words) {
     const char* chip = std::getenv("QXVIAP");
     const std::string dir = plat::ModuleDirOf(reinterpret_cast<const void*>(&VirtualChip));
+    if (targetflash::LoadBodyList(dir)) *words = targetflash::BodyProgramWords(chip ? chip : "");
     for (auto [file, mode] : {std::pair{"SimIspMcu_SPI.xml", ispdesc::kModeSpi}, {"SimIspMcu_IIC.xml", ispdesc::kModeIic}}) {
         auto text = plat::ReadFileBytes(plat::JoinPath(dir, file));
         if (!text) continue;
@@ -56,9 +58,9 @@ BL_EXPORT int32_t OpenDeviceById(uint16_t vendorId, uint16_t productId) {
     std::lock_guard<std::mutex> g(g_m);
     static std::once_flag attach;
     std::call_once(attach, [&] {
-        uint32_t page = 0, boot = 0;
-        VirtualChip(&page, &boot);
-        virt::AttachIapBridgeFromEnvironment(vendorId, productId, page, boot);
+        uint32_t page = 0, boot = 0, words = 0;
+        VirtualChip(&page, &boot, &words);
+        virt::AttachIapBridgeFromEnvironment(vendorId, productId, page, boot, words);
     });
     g_link = plat::OpenHid(vendorId, productId);
     return g_link ? 1 : 0;

@@ -13,8 +13,12 @@ namespace targetflash {
 
 namespace {
 constexpr uint32_t kMaxBodies = 100000;
+struct Body {
+    uint16_t product = 0, option = 0;
+    uint32_t programWords = 0;
+};
 // Ordered by name, so that a pair that two bodies share always finds the same one.
-std::map<std::string, std::pair<uint16_t, uint16_t>> g_bodies;
+std::map<std::string, Body> g_bodies;
 } // namespace
 
 bool LoadBodyList(const std::string& folder, bool* damaged) {
@@ -48,7 +52,9 @@ bool LoadBodyList(const std::string& folder, bool* damaged) {
         chipdata::CutFirstToken(line, ',');
         auto product = static_cast<uint16_t>(chipdata::CutNumber(line));
         auto option = static_cast<uint16_t>(chipdata::CutNumber(line));
-        g_bodies.emplace(name, std::make_pair(product, option));
+        chipdata::CutFirstToken(line, ',');
+        const uint32_t words = chipdata::CutNumber(line);
+        g_bodies.emplace(name, Body{product, option, words});
         named = true;
     }
     // A list that names no chip is damaged: every program file would read as unknown.
@@ -57,11 +63,16 @@ bool LoadBodyList(const std::string& folder, bool* damaged) {
 
 bool FindBodyName(uint16_t productId, uint16_t optionId, std::string& name) {
     for (const auto& [body, ids] : g_bodies)
-        if (ids.first == productId && ids.second == optionId) {
+        if (ids.product == productId && ids.option == optionId) {
             name = body;
             return true;
         }
     return false;
+}
+
+uint32_t BodyProgramWords(const std::string& name) {
+    auto it = g_bodies.find(name);
+    return it == g_bodies.end() ? 0 : it->second.programWords;
 }
 
 void ClearBodyList() { g_bodies.clear(); }

@@ -12,6 +12,8 @@ namespace targetflash {
 bool LoadBodyList(const std::string& folder, bool* damaged = nullptr);
 // The first body of the map with these ids.
 bool FindBodyName(uint16_t productId, uint16_t optionId, std::string& name);
+// The program memory of the body of that name, in words; 0 for a name the map does not hold.
+uint32_t BodyProgramWords(const std::string& name);
 void ClearBodyList();  // for tests
 
 } // namespace targetflash

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <thread>
 
+#include "bodylist.h"
 #include "files.h"
 #include "ispset.h"
 #include "machine/iceport.h"
@@ -182,17 +183,23 @@ uint32_t CMachine::GetRebootDelay() const {
     return r ? r->rebootAckDelay : 0;
 }
 
+std::string VirtualIapTerminal() {
+    const char* chip = std::getenv("QXVIAP");
+    if (!chip || !*chip) return "";
+    const ispdesc::IspModeRecord* r = CurrentIspDescription();
+    auto it = r ? r->chips.find(chip) : decltype(r->chips.end()){};
+    const bool known = r && it != r->chips.end();
+    return virt::IapTargetFromEnvironment(known ? uint32_t(it->second.erasePageSize) : 0,
+                                          known ? uint32_t(it->second.bootloaderCodeSize) : 0, BodyProgramWords(chip));
+}
+
 int CMachine_UART::Open() {
     lastError.clear();
     if (bridgeStatus_ == 0 && Bridge()) bridgeStatus_ = Bridge()->openDeviceById(hw::kMakerVendorId, kBridgeProduct);
     // A virtual target attached for the run answers on every port.
     std::string device = portName_;
-    if (const char* chip = std::getenv("QXVIAP"); chip && *chip && !device.empty()) {
-        const ispdesc::IspModeRecord* r = CurrentIspDescription();
-        auto it = r ? r->chips.find(chip) : decltype(r->chips.end()){};
-        const bool known = r && it != r->chips.end();
-        const std::string pty = virt::IapTargetFromEnvironment(known ? uint32_t(it->second.erasePageSize) : 0,
-                                                               known ? uint32_t(it->second.bootloaderCodeSize) : 0);
+    if (!device.empty()) {
+        const std::string pty = VirtualIapTerminal();
         if (!pty.empty()) device = pty;
     }
     if (!device.empty() && port_.Open(device)) {

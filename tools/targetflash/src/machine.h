@@ -144,6 +144,9 @@ CMachine_Bridge& SpiTransport();
 CMachine_Bridge& IicTransport();
 // The UART transport of the program (one for its whole run).
 CMachine_UART& UartTransport();
+// QXVIAP=<chip>: the terminal of the process's virtual target, made on first use with the chip's
+// page, boot code and program memory sizes from its description and body; "" without QXVIAP.
+std::string VirtualIapTerminal();
 // The transport in use, or null.
 CMachine* CurrentTransport();
 void SetCurrentTransport(CMachine* machine);

@@ -214,6 +214,10 @@ TEST(TargetflashProgram, UpdatesATargetThroughTheAdaptersBridge) {
     for (size_t i = 0; i < program.size(); ++i) program[i] = char(i * 11);
     const std::string r30 = dir.Write("r.mtp", ProgramFile(kQX48R30, program));
     const std::string x50 = dir.Write("x.mtp", ProgramFile(0x0665, program));
+    // QX66X50 has 32K words: a program past the first 16K words fits it.
+    std::string large(0x9000, '\0');
+    for (size_t i = 0; i < large.size(); ++i) large[i] = char(i * 7 + (i >> 9));
+    const std::string x50large = dir.Write("xl.mtp", ProgramFile(0x0665, large));
     fs::create_directories(dir / "run");
     fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
     struct Case {
@@ -224,6 +228,7 @@ TEST(TargetflashProgram, UpdatesATargetThroughTheAdaptersBridge) {
     } cases[] = {
         {"I2C", r30, "IIC", "QX48R30", "", 0, "The target's application was updated."},
         {"SPI", x50, "SPI", "QX66X50", "", 0, "The target's application was updated."},
+        {"SPI, a program past 16K words", x50large, "SPI", "QX66X50", "", 0, "The target's application was updated."},
         {"the erase refused over I2C", r30, "IIC", "QX48R30", "refuse-erase", 6, "The target did not erase."},
         {"no boot code behind the bridge", r30, "IIC", "QX48R30", "silent", 5, "The target does not answer."},
         {"a chip the SPI description does not name", r30, "SPI", "QX48R30", "", 6, "not described for this transport"},

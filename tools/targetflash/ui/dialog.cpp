@@ -38,7 +38,6 @@
 #include "hidwatch_qt.h"
 #include "platform/msgbox.h"
 #include "session.h"
-#include "virtual/iaptarget.h"
 
 namespace targetflash {
 
@@ -160,14 +159,7 @@ std::vector<std::string> SerialPortNames(const std::string& devDir) {
         if (QFile::exists(sys) ? QFile::exists(sys + "/device/driver") : ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode))
             names.push_back(path);
     }
-    const ispdesc::IspModeRecord* r = CurrentIspDescription();
-    if (const char* chip = std::getenv("QXVIAP"); chip && *chip) {
-        auto it = r ? r->chips.find(chip) : decltype(r->chips.end()){};
-        const bool known = r && it != r->chips.end();
-        const std::string pty = virt::IapTargetFromEnvironment(known ? uint32_t(it->second.erasePageSize) : 0,
-                                                               known ? uint32_t(it->second.bootloaderCodeSize) : 0);
-        if (!pty.empty()) names.push_back(pty);
-    }
+    if (const std::string pty = VirtualIapTerminal(); !pty.empty()) names.push_back(pty);
     return names;
 }
 

@@ -26,8 +26,10 @@ enum BridgeCommand : uint8_t {
 
 // Attaches a bridge for those ids whose port holds `target` (made with Options::bridge).
 void AttachIapBridge(uint16_t vendorId, uint16_t productId, std::shared_ptr<IapTarget> target);
-// QXVIAP=<chip>: a bridge with a target of page size `pageWords` and boot code `bootWords` for
-// those ids; QXVIAP_FAULT as on the serial line. False without QXVIAP.
-bool AttachIapBridgeFromEnvironment(uint16_t vendorId, uint16_t productId, uint32_t pageWords, uint32_t bootWords);
+// QXVIAP=<chip>: a bridge with a target of page size `pageWords`, boot code `bootWords` and
+// program memory `words` (0 keeps the default) for those ids; QXVIAP_FAULT as on the serial line.
+// False without QXVIAP.
+bool AttachIapBridgeFromEnvironment(uint16_t vendorId, uint16_t productId, uint32_t pageWords, uint32_t bootWords,
+                                    uint32_t words);
 
 } // namespace virt

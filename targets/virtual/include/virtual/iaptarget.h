@@ -89,10 +89,10 @@ private:
     uint32_t block_ = 1, writeAt_ = 0, writeEnd_ = 0, written_ = 0;
 };
 
-// QXVIAP=<chip> (page size `pageWords` and boot code `bootWords`, from the chip's description): a
-// target for the process,
+// QXVIAP=<chip> (page size `pageWords`, boot code `bootWords` and program memory `words`, from the
+// chip's description and body; 0 keeps the default): a target for the process,
 // whose terminal takes the place of every serial port the program opens; QXVIAP_FAULT (silent,
 // refuse-erase, checksum, repeat) injects that fault. The terminal's path, or "" without one.
-std::string IapTargetFromEnvironment(uint32_t pageWords, uint32_t bootWords);
+std::string IapTargetFromEnvironment(uint32_t pageWords, uint32_t bootWords, uint32_t words);
 
 } // namespace virt
