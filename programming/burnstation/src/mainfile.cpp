@@ -545,7 +545,12 @@ bool CWriterMainDlg::SaveFileAs(const std::string& chosen, bool report) {
     const int kind = GetFileKind(app.currentFile);
     const std::string ext = kind == kKindV58 ? std::string(".V58") : KindExtension(kind);
     if (chosen.empty() || ext.empty()) return false;
-    const std::string path = GetFileKind(chosen) == kind ? chosen : chosen + plat::ToLowerAscii(ext);
+    // The file keeps its kind: a name without its extension gets it, and a name that ends in
+    // another programming file's extension has that one replaced (never "x.MTP.otp").
+    std::string path = chosen;
+    const int named = GetFileKind(chosen);
+    if (named != kind && named != kKindUnknown) path = chosen.substr(0, chosen.size() - plat::ExtensionOf(chosen).size());
+    if (named != kind) path += plat::ToLowerAscii(ext);
     if (!SaveFile(path, report)) return false;
     rememberedPath = path;
     RefreshPanel();

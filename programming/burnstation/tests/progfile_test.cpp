@@ -425,6 +425,10 @@ TEST_F(ProgFileDlgTest, RawFilesOpenWithTheirChipAndSaveBack) {
     ASSERT_TRUE(dlg.SaveFileAs(dir_ / "p-read", false));
     EXPECT_EQ(plat::ReadFileBytes(dir_ / "p-read.v58"), image);
     EXPECT_EQ(app.currentFile, dir_ / "p-read.v58");
+    // A name ending in another kind's extension takes this kind's in its place.
+    ASSERT_TRUE(dlg.SaveFileAs(dir_ / "p-0030.MTP", false));
+    EXPECT_EQ(plat::ReadFileBytes(dir_ / "p-0030.v58"), image);
+    EXPECT_FALSE(plat::FileExists(dir_ / "p-0030.MTP.v58"));
 
     // Taking the voice area out of the chip leaves it out of the chip and the state block.
     ASSERT_TRUE(dlg.LoadProgrammingFile(dir_ / "v.voc", {}, true, 8));
