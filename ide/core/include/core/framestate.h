@@ -57,6 +57,8 @@ struct FrameState {
     int cursorLine = 1, cursorColumn = 1;
     bool overwriteMode = false;
     std::map<uint32_t, CommandUi> viewCommands;
+    // The keyboard's lock keys that are on: bit 0 Caps Lock, bit 1 Num Lock, bit 2 Scroll Lock.
+    int lockKeys = 0;
 };
 
 // The target runs: connected and running, or auto stepping.

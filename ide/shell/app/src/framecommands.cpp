@@ -43,7 +43,11 @@ void RegisterFrameCommands(idecore::CommandRegistry& r, const FrameParts* parts)
     r.AddToolBar({128, 124, 10});
     r.AddToolBar({270, 270, 40});
     // The keyboard's fields of the status bar, last.
-    for (uint32_t id : {kIndCap, kIndNum, kIndScrl}) r.AddIndicator({.id = id, .weight = 400 + static_cast<int>(id - kIndCap)});
+    for (uint32_t id : {kIndCap, kIndNum, kIndScrl})
+        r.AddIndicator({.id = id, .weight = 400 + static_cast<int>(id - kIndCap), .text = [id](const FrameState& s) {
+                            const bool on = (s.lockKeys >> (id - kIndCap)) & 1;
+                            return std::optional(on ? IdeString(id) : std::string());
+                        }});
 
     r.Add({.id = kAppExit, .menu = "&File", .weight = 900, .text = "E&xit", .handler = [f] { f->close(); }});
 

@@ -37,6 +37,7 @@ FrameState FrameStateKeeper::State() const {
 }
 
 void FrameStateKeeper::UpdateCommandUi() {
+    state_.lockKeys = KeyboardLockKeys();
     FrameState s = State();
     registry_.Refresh(s);
     if (!window_.menus) return;

@@ -154,7 +154,12 @@ TEST(StatusIndicators, Texts) {
     s.m_nExecMode = 0;
     EXPECT_EQ(*IndicatorText(cmd::kIndExecMode, s), "Simulation");
     EXPECT_EQ(*IndicatorText(cmd::kIndEmu, s), "SIM");
-    EXPECT_FALSE(IndicatorText(cmd::kIndCap, s).has_value());
+    // The lock keys' fields show while their keys are on.
+    EXPECT_EQ(*IndicatorText(cmd::kIndCap, s), "");
+    s.lockKeys = 1 | 4;
+    EXPECT_EQ(*IndicatorText(cmd::kIndCap, s), "CAP");
+    EXPECT_EQ(*IndicatorText(cmd::kIndNum, s), "");
+    EXPECT_EQ(*IndicatorText(cmd::kIndScrl, s), "SCRL");
 }
 
 } // namespace

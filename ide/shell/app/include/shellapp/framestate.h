@@ -34,6 +34,10 @@ std::optional<CommandUi> FrameCommandUi(uint32_t id, const FrameState& s);
 // The text of an indicator of the status bar; nullopt for the indicators the frame leaves alone.
 std::optional<std::string> IndicatorText(uint32_t indicator, const FrameState& s);
 
+// The keyboard's lock keys that are on (FrameState::lockKeys), as the X server's keyboard lights
+// show them; 0 on another display or without one.
+int KeyboardLockKeys();
+
 // The window's state behind the enable rules (its settings, the device monitor's view, the tools'
 // wait flags) with their refresh over the window's parts: the frame state and tool state services.
 class FrameStateKeeper : public idecore::FrameStateService, public idecore::ToolStateService {
