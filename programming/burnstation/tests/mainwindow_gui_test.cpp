@@ -56,6 +56,16 @@ protected:
         dlg_->autoConnect = poll ? 1 : 0;
         window_ = std::make_unique<WriterMainWindow>(*dlg_);
     }
+    // The window shown with the writer (one of QXVWRITER) found and QX48C10 chosen, its process
+    // settings sent.
+    void ShowWithChip(const plat::MessageRecorder& box) {
+        Open(bstest::kFullConfig, true);
+        ASSERT_TRUE(window_->Start()) << testing::PrintToString(box.texts());
+        window_->show();
+        QTRY_VERIFY_WITH_TIMEOUT(dlg_->writerInitialised == 1, 20000);
+        ASSERT_EQ(dlg_->LoadIc("QX48C10", false), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(dlg_->busy == 0, 20000);
+    }
     void TearDown() override {
         window_.reset();
         dlg_.reset();
@@ -178,12 +188,7 @@ TEST_F(MainWindowTest, TheBarMovesThroughDownloadProgramAndVerify) {
     bltest::ScopedEnv writer("QXVWRITER", "8007");
     bltest::ScopedEnv slow("QXVWRITER_SLOW", "5");
     plat::MessageRecorder box;
-    Open(bstest::kFullConfig, true);
-    ASSERT_TRUE(window_->Start()) << testing::PrintToString(box.texts());
-    window_->show();
-    QTRY_VERIFY_WITH_TIMEOUT(dlg_->writerInitialised == 1, 20000);
-    ASSERT_EQ(dlg_->LoadIc("QX48C10", false), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(dlg_->busy == 0, 20000);
+    ASSERT_NO_FATAL_FAILURE(ShowWithChip(box));
     const std::string file = dir_ / "p.mtp";
     ASSERT_TRUE(dlg_->SaveFile(file, false));
     ASSERT_TRUE(dlg_->LoadProgrammingFile(file));
@@ -213,12 +218,7 @@ TEST_F(MainWindowTest, AFileChangedOnDiskIsOfferedForReloadOnceTheWindowIsActive
     namespace fs = std::filesystem;
     bltest::ScopedEnv writer("QXVWRITER", "8007");
     plat::MessageRecorder box;
-    Open(bstest::kFullConfig, true);
-    ASSERT_TRUE(window_->Start()) << testing::PrintToString(box.texts());
-    window_->show();
-    QTRY_VERIFY_WITH_TIMEOUT(dlg_->writerInitialised == 1, 10000);
-    ASSERT_EQ(dlg_->LoadIc("QX48C10", false), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(dlg_->busy == 0, 10000);
+    ASSERT_NO_FATAL_FAILURE(ShowWithChip(box));
     const std::string file = dir_ / "p.mtp", built = dir_ / "built.mtp";
     ASSERT_TRUE(dlg_->SaveFile(file, false));
     block_.codeBuffer[0] = 0x5A;
