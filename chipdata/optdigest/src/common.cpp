@@ -38,16 +38,6 @@ constexpr plat::StringRow kRows[] = {
 };
 constexpr plat::StringTable kStrings(kRows);
 
-std::array<uint16_t, 256> MakeTable() {
-    std::array<uint16_t, 256> t{};
-    for (unsigned i = 0; i < 256; ++i) {
-        uint16_t r = static_cast<uint16_t>(i << 8);
-        for (int b = 0; b < 8; ++b) r = static_cast<uint16_t>(r & 0x8000 ? (r << 1) ^ 0x1021 : r << 1);
-        t[i] = r;
-    }
-    return t;
-}
-
 void ReplaceAll(std::string& s, std::string_view from, std::string_view to) {
     for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
 }
@@ -70,17 +60,6 @@ std::string Wide(const char16_t* s) {
 }
 
 } // namespace
-
-const std::array<uint16_t, 256>& CrcTable() {
-    static const std::array<uint16_t, 256> table = MakeTable();
-    return table;
-}
-
-uint16_t Crc16(uint16_t crc, const uint8_t* data, size_t n) {
-    const auto& t = CrcTable();
-    for (size_t i = 0; i < n; ++i) crc = static_cast<uint16_t>((crc << 8) ^ t[((crc >> 8) ^ data[i]) & 0xFF]);
-    return crc;
-}
 
 uint16_t ByteSum(std::string_view bytes) {
     uint32_t s = 0;

@@ -79,9 +79,6 @@ protected:
 // ---- the CRC ----
 
 TEST(OptDigestCrc, IsTheXmodemCrc) {
-    const auto& t = optdigest::CrcTable();
-    EXPECT_EQ(t[1], 0x1021);
-    EXPECT_EQ(t[255], 0x1EF0);
     EXPECT_EQ(optdigest::Crc16(0, "123456789"), 0x31C3);
     EXPECT_EQ(optdigest::Crc16(0, "abc"), 0x9DD6);
     // One run over the whole equals stages that go on from each other.

@@ -294,7 +294,7 @@ int RunCrc(int argc, char** argv) {
         return 1;
     }
     std::printf("%04X\n", burnstation::Crc16(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(),
-                                              uint16_t(start), true));
+                                              uint16_t(start)));
     return 0;
 }
 

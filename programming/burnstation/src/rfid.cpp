@@ -8,6 +8,7 @@
 
 #include "burnstation/records.h"
 #include "burnstation/uiservices.h"
+#include "platform/crc16.h"
 #include "platform/fs.h"
 #include "platform/le.h"
 #include "platform/paths.h"
@@ -48,16 +49,6 @@ std::vector<std::pair<uint64_t, uint32_t>> PackedFields(const RfidChipDef& chip)
             fields.emplace_back(o->value & Mask(w), w);
         }
     return fields;
-}
-
-uint16_t CrcBits(uint16_t crc, uint64_t value, uint32_t bits) {
-    for (uint32_t i = bits; i-- > 0;) {
-        const bool in = (value >> i) & 1;
-        const bool top = crc & 0x8000;
-        crc = uint16_t(crc << 1);
-        if (in != top) crc ^= 0x1021;
-    }
-    return crc;
 }
 
 std::optional<std::string> Decoded(const std::string& path) {
@@ -151,13 +142,13 @@ int LoadRfidFolder(const std::string& folder, const std::function<bool(const std
 uint64_t RfidChecksum(const std::string& name, const std::vector<std::pair<uint64_t, uint32_t>>& f) {
     if (plat::IEquals(name, "QX6740")) {
         if (f.size() != 2) return ~uint64_t(0);
-        return CrcBits(CrcBits(0, f[0].first, f[0].second), f[1].first, f[1].second);
+        return plat::Crc16Bits(plat::Crc16Bits(0, f[0].first, f[0].second), f[1].first, f[1].second);
     }
     if (plat::IEquals(name, "QX672A")) {
         if (f.size() != 4) return ~uint64_t(0);
         uint16_t crc = 0;
-        for (int i = 0; i < 3; ++i) crc = CrcBits(crc, f[size_t(i)].first & 0xFF, 8);
-        return CrcBits(crc, f[3].first & Mask(56), 56);
+        for (int i = 0; i < 3; ++i) crc = plat::Crc16Bits(crc, f[size_t(i)].first & 0xFF, 8);
+        return plat::Crc16Bits(crc, f[3].first & Mask(56), 56);
     }
     if (plat::IEquals(name, "QX672B")) {
         if (f.size() != 2) return ~uint64_t(0);

@@ -15,17 +15,6 @@ namespace burnstation {
 
 namespace {
 
-std::array<uint16_t, 256> MakeTable() {
-    std::array<uint16_t, 256> t{};
-    for (unsigned i = 0; i < 256; ++i) {
-        uint16_t c = uint16_t(i << 8);
-        for (int b = 0; b < 8; ++b)
-            c = uint16_t(c & 0x8000 ? (c << 1) ^ 0x1021 : c << 1);
-        t[i] = c;
-    }
-    return t;
-}
-
 struct Scheme {
     const char* name;
     uint32_t color;
@@ -64,14 +53,6 @@ const Scheme kScheme[] = {
 thread_local const ButtonCaptions* tActiveCaptions = nullptr;
 
 } // namespace
-
-uint16_t Crc16(const uint8_t* data, size_t length, uint16_t start, bool /*buildTable*/) {
-    static const std::array<uint16_t, 256> kTable = MakeTable();
-    uint16_t crc = start;
-    for (size_t i = 0; data && i < length; ++i)
-        crc = uint16_t(kTable[(data[i] ^ (crc >> 8)) & 0xFF] ^ (crc << 8));
-    return crc;
-}
 
 uint32_t GetSchemeColor(int index) {
     return index >= 0 && index < int(std::size(kScheme)) ? kScheme[index].color : 0x008000;

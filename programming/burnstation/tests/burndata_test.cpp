@@ -194,7 +194,7 @@ TEST(Checksums, ScopesLockedPagesAndVerifyCode) {
 
 TEST(Services, CrcAndColours) {
     const uint8_t abc[] = {'a', 'b', 'c'};
-    EXPECT_EQ(Crc16(abc, 3, 0, true), 0x9DD6);
+    EXPECT_EQ(Crc16(abc, 3, 0), 0x9DD6);
     EXPECT_EQ(Crc16(abc, 3, 0xFFFF), 0x514A);
     EXPECT_EQ(Crc16(abc, 0, 0x1234), 0x1234);
     EXPECT_EQ(GetSchemeColor(11), 0xFF00FFu);

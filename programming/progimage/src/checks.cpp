@@ -73,28 +73,6 @@ void BuildAreaDescriptors(const BodyHead& h, uint8_t attribute, AreaDescriptors&
     }
 }
 
-namespace {
-
-struct CrcTable {
-    std::array<uint16_t, 256> entries{};
-    CrcTable() {
-        for (unsigned i = 0; i < 256; ++i) {
-            uint16_t crc = uint16_t(i << 8);
-            for (int bit = 0; bit < 8; ++bit) crc = uint16_t(crc & 0x8000 ? crc << 1 ^ 0x1021 : crc << 1);
-            entries[i] = crc;
-        }
-    }
-};
-
-}  // namespace
-
-uint16_t Crc16(const uint8_t* data, size_t length, uint16_t start) {
-    static const CrcTable table;
-    uint16_t crc = start;
-    for (size_t i = 0; i < length; ++i) crc = uint16_t(table.entries[((crc >> 8) ^ data[i]) & 0xFF] ^ (crc << 8));
-    return crc;
-}
-
 uint16_t ByteSum16(bool plain, const uint8_t* data, size_t length) {
     uint16_t sum = 0;
     for (size_t i = 0; i < length; ++i) sum = uint16_t(sum + data[i]);

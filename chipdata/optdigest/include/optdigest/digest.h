@@ -18,16 +18,13 @@
 
 #include "chipdb/chipdb.h"
 #include "chipinfo/bodyinfo.h"
+#include "platform/crc16.h"
 
 namespace optdigest {
 
-// ---- CRC-16, polynomial 0x1021, most significant bit first, no reflection, no final XOR ----
-
-const std::array<uint16_t, 256>& CrcTable();
-// Runs the CRC on from `crc` over the bytes.
-uint16_t Crc16(uint16_t crc, const uint8_t* data, size_t n);
+// Runs the suite's CRC-16 (platform/crc16.h) on from `crc` over the bytes.
 inline uint16_t Crc16(uint16_t crc, std::string_view bytes) {
-    return Crc16(crc, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    return plat::Crc16(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), crc);
 }
 
 // The 16-bit sum of the bytes.

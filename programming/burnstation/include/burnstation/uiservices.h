@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/crc16.h"
+
 namespace burnstation {
 
 class CProgrammerApp;
 
-// CRC-16 with the polynomial 0x1021, most significant bit first, no reflection and no final XOR,
-// from the caller's start value (0 gives the XMODEM form, 0xFFFF the CCITT form). The table is
-// built once; buildTable is kept for callers that ask for it.
-uint16_t Crc16(const uint8_t* data, size_t length, uint16_t start, bool buildTable = false);
+// The suite's CRC-16 (platform/crc16.h), from the caller's start value.
+using plat::Crc16;
 
 // Colour scheme entries 0-26 (0x00BBGGRR); an index above 26 gives 0x008000. Entries 0-5 and 26
 // are the desktop's colours, given here as the classic desktop's values.

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/crc16.h"
 #include "progimage/body.h"
 
 namespace progimage {
@@ -36,9 +37,8 @@ uint32_t RoundUpTo(uint32_t value, uint32_t unit);
 using AreaDescriptors = std::array<uint8_t, 44>;
 void BuildAreaDescriptors(const BodyHead& head, uint8_t areaAttribute, AreaDescriptors& out, uint32_t firstOffset);
 
-// CRC-16 with polynomial 0x1021, most significant bit first, neither reflected nor inverted: from 0
-// it is the XMODEM value, from 0xFFFF the CCITT-FALSE one. The table is built on first use.
-uint16_t Crc16(const uint8_t* data, size_t length, uint16_t start);
+// The suite's CRC-16 (platform/crc16.h).
+using plat::Crc16;
 // The sum of the bytes modulo 65536, or (plain false) the value that brings the sum to 0.
 uint16_t ByteSum16(bool plain, const uint8_t* data, size_t length);
 
