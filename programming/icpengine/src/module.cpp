@@ -7,7 +7,7 @@
 
 #include "icpengine/dialog.h"
 #include "icpengine/engine.h"
-#include "icpengine/exports.h"
+#include "icpapi/icpengine.h"
 #include "icptext/icptext.h"
 #include "links.h"
 #include "platform/export.h"

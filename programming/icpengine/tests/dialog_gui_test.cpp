@@ -13,7 +13,7 @@
 
 #include <functional>
 
-#include "icpengine/exports.h"
+#include "icpapi/icpengine.h"
 #include "machine/iceport.h"
 #include "platform/module.h"
 #include "records/record.h"

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "icpengine/exports.h"
+#include "icpapi/icpengine.h"
 #include "machine/iceport.h"
 #include "platform/fs.h"
 #include "platform/module.h"

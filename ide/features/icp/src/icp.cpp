@@ -485,7 +485,7 @@ int CIcpProgramming::RunIcpProgramming(bool buildMode) {
         }
         auto vddSel = libs.Entry<int (*)(const char*, const char*, double*)>(libs.fusecfg, "GetVddSelection");
         auto optAddr = libs.Entry<int (*)(const char*, const char*, uint16_t*, uint16_t*)>(libs.fusecfg, "GetOptItemAddr");
-        auto download = libs.Entry<icpengine::DownloadForBuildICPExtVddFn>(libs.engine, "DownloadForBuildICP_ExtVdd");
+        auto download = libs.Entry<icpengine::DownloadForBuildICP_ExtVddFn>(libs.engine, "DownloadForBuildICP_ExtVdd");
         if (!vddSel || !optAddr || !download) {
             host_.Output("Error: " + Text(38063, {libs.missing, vddSel && optAddr ? kEngine : kFusecfg}));
             return 0;

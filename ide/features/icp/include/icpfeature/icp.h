@@ -10,10 +10,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "core/commandregistry.h"
 #include "core/services.h"
+#include "icpapi/icpengine.h"
 #include "platform/window.h"
 
 namespace chipinfo {
@@ -26,30 +28,12 @@ class CQXIdeProject;
 
 namespace shellapp {
 
-// The entries of icpengine as the IDE binds them. The engine tells its progress to the window it
-// is given by WM_COPYDATA with dwData kIcpProgressMessage, wParam the progress code and the
-// text (an error's) as the data; it calls the window on the thread that called it. The adapter
-// handle is the one iceport's OpenTapbridge gave.
-namespace icpengine {
-using EeSkipCallback = int (*)(int index);
-using SetEEDataNoVerifyFuncFn = void (*)(EeSkipCallback);
-using ResetRomExtFn = int32_t (*)();
-using SetRomExtEndAddrFn = void (*)(uint32_t end);
-using AddCopySecFn = int32_t (*)(int32_t kind, int32_t first, int32_t last, int32_t destination);
-using SetJmpInsFn = void (*)(uint16_t word);
-using SetDeviceIDFn = void (*)(uint16_t productId, uint16_t vendorId);
-using SetVoiceVolumeFn = void (*)(int32_t volume);
-using DownloadMTPFileNoUIFn = int32_t (*)(plat::Hwnd window, const char* image, void* adapter, int32_t codePage,
-                                          int32_t modelFlags, double volts, int32_t firmwareKind, uint32_t operation,
-                                          int32_t adapterKind);
-using DownloadForBuildICPExtVddFn = int32_t (*)(plat::Hwnd window, const char* program, void* adapter,
-                                                int32_t codePage, int32_t modelFlags, int32_t icpType1,
-                                                uint16_t keepOffset, uint16_t keepMask, double vdd,
-                                                int32_t firmwareKind, uint32_t operation, int32_t adapterKind,
-                                                uint32_t imageWords, uint16_t* image);
-using DownloadMTPFileFn = int32_t (*)(const char* program, void* adapter, int32_t codePage, int32_t modelFlags,
-                                      int32_t firmwareKind, uint32_t operation, int32_t adapterKind);
-} // namespace icpengine
+// The entries of icpengine as the IDE binds them (icpapi/icpengine.h). The engine tells its
+// progress to the window it is given by WM_COPYDATA with dwData kIcpProgressMessage, wParam the
+// progress code and the text (an error's) as the data; it calls the window on the thread that
+// called it. The adapter handle is the one iceport's OpenTapbridge gave.
+namespace icpengine = ::icpengine::exports;
+static_assert(std::is_same_v<plat::Hwnd, icpengine::Window>);
 
 inline constexpr uint32_t kIcpProgressMessage = 0x4C8;
 inline constexpr uint32_t kIcpDevelopment = 38356;
