@@ -1,6 +1,7 @@
 #include "chipinfo/fmcuinfo.h"
 
 #include "chipformat/chipformat.h"
+#include "chipinfo/bodylist.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/numparse.h"
@@ -29,22 +30,18 @@ int32_t ParseHexOrDecNumber(std::string_view text) {
 
 bool LoadFMCUInfoIni(CFMCUInfo& list, const std::string& folder) {
     std::string dir = folder.empty() ? plat::SelfExeDir() : folder;
-    std::optional<std::string> path = plat::FindNoCase(dir, "FMCUInfo.INI");
-    if (!path || !plat::FileExists(*path)) return false;
-    plat::IniFile ini;
-    ini.Load(*path);
-    uint32_t count = plat::StrToU32(ini.GetString("Body", "count", "0"), 10).value;
-    for (uint32_t i = 1; i <= count; ++i) {
-        std::string value = plat::ToUpperAscii(ini.GetString("Body", plat::StrPrintf("body%u", i), "", 512));
-        // An empty entry ends the list, so a large count never runs on for long.
-        if (value.empty()) return false;
+    std::optional<std::string> path = plat::FindNoCase(dir, kFlashBodyFile);
+    const std::optional<CountedLines> lines = path ? ReadBodyLines(*path) : std::nullopt;
+    if (!lines) return false;
+    for (const std::string& line : lines->lines) {
+        std::string value = plat::ToUpperAscii(line);
         FMCUBody b;
         b.m_sName = CFMCUInfo::ReadBodyField(value, ',');
         b.m_nValue1 = ParseHexOrDecNumber(CFMCUInfo::ReadBodyField(value, ','));
         b.m_nValue2 = ParseHexOrDecNumber(CFMCUInfo::ReadBodyField(value, ','));
         list.m_arrBodies.push_back(std::move(b));
     }
-    return true;
+    return lines->complete;
 }
 
 // --- format file facts ---

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "chipinfo/bodylist.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
@@ -112,19 +113,18 @@ void CVoiceMcuInfo::Clear() {
 }
 
 bool CVoiceMcuInfo::Load() {
-    const std::string file = plat::JoinPath(m_toolDir, "VMCUInfo.INI");
+    const std::string file = plat::JoinPath(m_toolDir, chipinfo::kVoiceBodyFile);
     if (!plat::FileExists(file)) return false;
     Clear();
+    plat::IniFile ini;
+    ini.Load(file);
     auto section = [&](const char* name, const char* countKey, bool decimalCount, const char* itemKey,
                        const std::function<bool(int, std::string)>& item) {
-        const std::string countText = plat::ini::GetString(file, name, countKey, "0", kValueChars);
-        const uint32_t count = decimalCount ? static_cast<uint32_t>(std::strtoul(countText.c_str(), nullptr, 10))
-                                            : ReadNumber(countText);
-        for (uint32_t n = 1; n <= count; ++n) {
-            std::string value = plat::ini::GetString(file, name, plat::StrPrintf("%s%u", itemKey, n), "", kValueChars);
-            if (value.empty() || !item(int(n), std::move(value))) return false;
-        }
-        return true;
+        chipinfo::CountedLines list =
+            chipinfo::ReadCountedLines(ini, name, countKey, itemKey, decimalCount ? nullptr : ReadNumber);
+        for (size_t n = 0; n < list.lines.size(); ++n)
+            if (!item(int(n + 1), std::move(list.lines[n]))) return false;
+        return list.complete;
     };
     const std::string tableDir = plat::JoinPath(m_toolDir, "CompressTable");
     auto tables = [&](int n, std::string v) {
@@ -226,7 +226,7 @@ bool CVoiceMcuInfo::Load() {
         b->m_pCompressions = m_arrGroups[group - 1].get();
         b->m_bNoEncodeTypeChoice = ReadNumber(NextField(v)) == 1;
         const uint32_t hed = ReadNumber(NextField(v));
-        b->m_strHedFile = plat::ini::GetString(file, "HEDFile", plat::StrPrintf("file%u", hed), "", kValueChars);
+        b->m_strHedFile = ini.GetString("HEDFile", plat::StrPrintf("file%u", hed), "", kValueChars);
         const std::string hedPath = plat::JoinPath(hedDir, b->m_strHedFile);
         if (!Exists(hedPath) && !(b->m_strHedFile.size() && plat::FindNoCase(hedDir, b->m_strHedFile))) return false;
         const uint32_t lib = ReadNumber(NextField(v));

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "chipinfo/bodylist.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/le.h"
@@ -33,13 +34,15 @@ std::string Word(std::string& rest, char delimiter) { return NextField(rest, std
 // The bodies of a chip list: "body1" to "body<count>" of section Body, each upper-cased.
 // Returns the matching entry (an empty one ends the list as a match), or nullopt.
 std::optional<std::string> FindListed(const std::string& file, const std::string& body) {
-    const int count = plat::ini::GetInt(file, "Body", "count", 0);
-    for (int i = 1; i <= count; ++i) {
-        const std::string entry = plat::ToUpperAscii(plat::ini::GetString(file, "Body", plat::StrPrintf("body%d", i)));
-        if (entry.empty()) return entry;
+    const std::optional<chipinfo::CountedLines> lines = chipinfo::ReadBodyLines(file);
+    if (!lines) return std::nullopt;
+    for (const std::string& line : lines->lines) {
+        std::string entry = plat::ToUpperAscii(line);
         const std::string first = plat::Trim(entry.substr(0, entry.find(',')));
         if (plat::IEquals(first, body)) return entry;
     }
+    // An empty entry ends the search as a find that names no writer.
+    if (!lines->complete) return std::string();
     return std::nullopt;
 }
 
@@ -70,8 +73,8 @@ TransferJob ParseLoadCommandLine(std::string_view text) {
 }
 
 std::string CheckBody(const std::string& toolDir, TransferJob& job) {
-    const std::string voiceList = plat::JoinPath(toolDir, "VMCUInfo.INI");
-    const std::string flashList = plat::JoinPath(toolDir, "FMCUInfo.INI");
+    const std::string voiceList = plat::JoinPath(toolDir, chipinfo::kVoiceBodyFile);
+    const std::string flashList = plat::JoinPath(toolDir, chipinfo::kFlashBodyFile);
     const std::string templates = plat::JoinPath(plat::JoinPath(plat::DirOf(toolDir), "VoiceBIN"), "QX-VOICETEM.INI");
     bool anyFile = false;
     if (plat::FileExists(voiceList)) {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "chipcfg/lines.h"
+#include "chipinfo/bodylist.h"
 #include "records/cfgcodec.h"
 #include "platform/archive.h"
 #include "platform/fs.h"
@@ -349,12 +350,10 @@ std::string CMCUInVocTempl::FindVoiceTemplateBodyLine(const std::string& name) c
 }
 
 int LoadVMCUInfo(std::vector<VoiceMcuBody>& bodies, const std::string& programDir) {
-    auto file = plat::FindNoCase(programDir, "VMCUInfo.INI");
-    if (!file || !plat::FileExists(*file)) return 0;
-    int count = std::atoi(plat::ini::GetString(*file, "Body", "count", "0").c_str());
-    for (int i = 1; i <= count; ++i) {
-        std::string v = plat::ini::GetString(*file, "Body", plat::StrPrintf("body%d", i), "", 512);
-        if (v.empty()) return 0;
+    const auto file = plat::FindNoCase(programDir, chipinfo::kVoiceBodyFile);
+    const std::optional<chipinfo::CountedLines> lines = file ? chipinfo::ReadBodyLines(*file) : std::nullopt;
+    if (!lines) return 0;
+    for (const std::string& v : lines->lines) {
         VoiceMcuBody b;
         std::vector<std::string> fields;
         std::stringstream ss(v);
@@ -373,7 +372,7 @@ int LoadVMCUInfo(std::vector<VoiceMcuBody>& bodies, const std::string& programDi
         }
         bodies.push_back(b);
     }
-    return 1;
+    return lines->complete ? 1 : 0;
 }
 
 } // namespace shell
