@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "records/cfgcodec.h"
 #include "chipdata/drvtext.h"
@@ -281,3 +282,13 @@ TEST_F(DriverTableTest, BundledDriverAgreesWithProgspec) {
 }
 
 } // namespace
+
+// The programmer's body kind of a body line's type field: its low byte, with 14 grouped with 0 and
+// 12 (the in-circuit engine maps 14 to no kind: icpbody's table).
+TEST(DriverBodyKind, TheTypeFieldsLowByte) {
+    const std::pair<uint32_t, uint32_t> cases[] = {{0, 1},  {12, 1}, {14, 1},    {1, 2},     {2, 3},  {5, 5},
+                                                   {6, 4},  {7, 7},  {8, 6},     {9, 6},     {10, 6}, {3, 0},
+                                                   {4, 0},  {11, 0}, {13, 0},    {15, 0},    {255, 0}, {0x10E, 1},
+                                                   {0x101, 2}};
+    for (const auto& [type, kind] : cases) EXPECT_EQ(drvtable::BodyKindOf(type), kind) << type;
+}

@@ -4,6 +4,8 @@
 
 #include <stdlib.h>
 
+#include <utility>
+
 #include "records/cfgcodec.h"
 #include "icpbody/icpbody.h"
 #include "testing/tempdir.h"
@@ -187,3 +189,12 @@ TEST_F(IcpBodyTest, TheBundledChipsReadAsInProgspec) {
 }
 
 } // namespace
+
+// The engine's body kind of a body line's type token: 14 gives no kind, unlike the programmer's
+// table (drvtable), and the whole token counts.
+TEST(IcpBodyKind, TheTypeToken) {
+    const std::pair<uint32_t, uint32_t> cases[] = {{0, 1},  {12, 1}, {14, 0}, {1, 2},  {2, 3},  {5, 5},    {6, 4},
+                                                   {7, 7},  {8, 6},  {9, 6},  {10, 6}, {3, 0},  {4, 0},    {11, 0},
+                                                   {13, 0}, {255, 0}, {0x10C, 0}};
+    for (const auto& [type, kind] : cases) EXPECT_EQ(icpbody::IcpKindOf(type), kind) << type;
+}
