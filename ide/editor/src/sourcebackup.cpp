@@ -1,7 +1,12 @@
 #include "editor/sourcebackup.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
 
 #include "platform/archive.h"
 #include "platform/fs.h"
@@ -10,6 +15,26 @@
 namespace editor {
 
 namespace {
+
+constexpr const char* kNotePrefix = "backup-run-";
+
+std::string BootId() {
+    std::string id = plat::ReadFileBytes("/proc/sys/kernel/random/boot_id").value_or("");
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+    return id;
+}
+
+// The folder as one spelling: a project opened through a link or with "./" is the same project.
+std::string SameFolder(const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::weakly_canonical(folder, ec);
+    return ec ? folder : p.lexically_normal().string();
+}
+
+std::string Exe(long pid) {
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).string();
+}
 
 void RemoveAll(std::string& s, const std::string& what) {
     if (what.empty()) return;
@@ -114,6 +139,60 @@ void CSourceBackup::DeleteAll() {
     for (const auto& [path, kind] : index_) ::unlink(path.c_str());
     index_.clear();
     if (!folder_.empty()) ::unlink(GetIndexPath().c_str());
+}
+
+bool BackupRunNotes::Note(const std::string& projectFolder) {
+    if (folder_.empty()) return false;
+    const std::string text = BootId() + "\n" + std::to_string(::getpid()) + "\n" + SameFolder(projectFolder) + "\n";
+    return plat::WriteFileAtomic(folder_ + "/" + kNotePrefix + std::to_string(::getpid()), text);
+}
+
+void BackupRunNotes::Drop() {
+    if (!folder_.empty()) ::unlink((folder_ + "/" + kNotePrefix + std::to_string(::getpid())).c_str());
+}
+
+std::vector<BackupRunNotes::Run> BackupRunNotes::Runs() const {
+    std::vector<Run> out;
+    DIR* d = folder_.empty() ? nullptr : ::opendir(folder_.c_str());
+    if (!d) return out;
+    while (dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.rfind(kNotePrefix, 0) != 0) continue;
+        Run r;
+        r.file = folder_ + "/" + name;
+        const std::string text = plat::ReadFileBytes(r.file).value_or("");
+        const size_t a = text.find('\n'), b = a == std::string::npos ? a : text.find('\n', a + 1);
+        if (b == std::string::npos) continue;
+        r.boot = text.substr(0, a);
+        r.pid = std::atol(text.substr(a + 1, b - a - 1).c_str());
+        r.folder = text.substr(b + 1);
+        if (!r.folder.empty() && r.folder.back() == '\n') r.folder.pop_back();
+        out.push_back(std::move(r));
+    }
+    ::closedir(d);
+    return out;
+}
+
+bool BackupRunNotes::Gone(const Run& r) const {
+    if (r.pid <= 0 || r.boot != BootId()) return true;
+    if (r.pid == ::getpid()) return false;
+    if (::kill(static_cast<pid_t>(r.pid), 0) != 0 && errno != EPERM) return true;
+    // A process of another program that took the number since.
+    const std::string exe = Exe(r.pid);
+    return !exe.empty() && exe != Exe(::getpid());
+}
+
+bool BackupRunNotes::CrashedOn(const std::string& projectFolder) const {
+    const std::string folder = SameFolder(projectFolder);
+    for (const Run& r : Runs())
+        if (r.folder == folder && Gone(r)) return true;
+    return false;
+}
+
+void BackupRunNotes::DropCrashed(const std::string& projectFolder) {
+    const std::string folder = SameFolder(projectFolder);
+    for (const Run& r : Runs())
+        if (r.folder == folder && Gone(r)) ::unlink(r.file.c_str());
 }
 
 } // namespace editor

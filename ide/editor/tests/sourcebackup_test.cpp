@@ -3,6 +3,11 @@
 // document is saved, its changes are thrown away or the IDE ends normally.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
 #include "editor/sourcebackup.h"
 #include "platform/fs.h"
 #include "testing/tempdir.h"
@@ -94,6 +99,54 @@ TEST(SourceBackup, IndexFileForms) {
     // Cut short or claiming more than it holds: not an index.
     EXPECT_FALSE(CSourceBackup::LoadIndex(bytes.substr(0, bytes.size() - 2), &back));
     EXPECT_FALSE(CSourceBackup::LoadIndex(std::string("\xFF\xFF\xFF\xFF\xFF\x7F", 6), &back));
+}
+
+// The copies are offered only after a run crashed on the project: a run that is gone left its note,
+// one that still runs or ended normally did not count, nor does a note for another folder.
+TEST(SourceBackup, RunNotesTellACrashFromANormalEnd) {
+    bltest::TempDir dir;
+    dir.Write("a/x.c", "");
+    dir.Write("b/x.c", "");
+    const std::string a = dir / "a", b = dir / "b", notes = dir / "notes";
+    ASSERT_TRUE(plat::MakeDirectories(notes));
+    const std::string boot = plat::ReadFileBytes("/proc/sys/kernel/random/boot_id").value_or("");
+    const auto note = [&](const std::string& name, const std::string& bootId, long pid, const std::string& folder) {
+        dir.Write("notes/backup-run-" + name, bootId.substr(0, bootId.find('\n')) + "\n" + std::to_string(pid) + "\n" + folder + "\n");
+    };
+    BackupRunNotes runs(notes);
+
+    // This run's own note is no crash; its normal end takes it away.
+    ASSERT_TRUE(runs.Note(a + "/"));
+    EXPECT_FALSE(runs.CrashedOn(a));
+    runs.Drop();
+    EXPECT_FALSE(plat::FileExists(notes + "/backup-run-" + std::to_string(::getpid())));
+
+    // A run that still runs (a child of this very program) has its project open: no crash.
+    const pid_t alive = ::fork();
+    if (alive == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    note("alive", boot, alive, a);
+    EXPECT_FALSE(runs.CrashedOn(a));
+    ::kill(alive, SIGKILL);
+    ::waitpid(alive, nullptr, 0);
+    // Killed, it is gone: a crash on that project, and on no other.
+    EXPECT_TRUE(runs.CrashedOn(a));
+    EXPECT_TRUE(runs.CrashedOn(a + "/./"));
+    EXPECT_FALSE(runs.CrashedOn(b));
+    runs.DropCrashed(a);
+    EXPECT_FALSE(runs.CrashedOn(a));
+
+    // A note of an earlier boot is a crash (a power cut) whatever runs under its number now.
+    note("old", "another-boot", ::getpid(), b);
+    EXPECT_TRUE(runs.CrashedOn(b));
+    runs.DropCrashed(b);
+    EXPECT_FALSE(runs.CrashedOn(b));
+    // Without a folder for the notes nothing is noted and nothing is taken for a crash.
+    BackupRunNotes none{std::string()};
+    EXPECT_FALSE(none.Note(a));
+    EXPECT_FALSE(none.CrashedOn(a));
 }
 
 } // namespace

@@ -30,6 +30,7 @@ void CQXIdeProject::Reset() {
     InitNewProject(Host().ToolsFolder());
     m_bModified = 0;
     m_bMoved = 0;
+    m_bRelativeFolder = false;
     m_sProjectFilePath.clear();
     m_DocBook.clear();
     m_PrjFolder.clear();
@@ -120,6 +121,7 @@ void CQXIdeProject::CopyFrom(const CQXIdeProject& o) {
     m_bModified = o.m_bModified;
     m_bOtpFile = o.m_bOtpFile;
     m_bMoved = o.m_bMoved;
+    m_bRelativeFolder = o.m_bRelativeFolder;
     m_bStandAlone = o.m_bStandAlone;
     m_bTraceFields = o.m_bTraceFields;
     m_dwOID = o.m_dwOID;

@@ -1,4 +1,5 @@
 // The XML project file: one project, or a workspace of projects with the others under "Target".
+#include <filesystem>
 #include <variant>
 
 #include "platform/paths.h"
@@ -127,10 +128,14 @@ int CQXIdeProject::WriteXml(pugi::xml_node e) {
     try {
         g_wProjectVersion = m_wVersion;
         xmldom::SetInt(e, "g_wProjectVersion", g_wProjectVersion);
-        std::string outputDir = m_sOutputDir;
+        std::string outputDir = m_sOutputDir, projectDir = m_sProjectDirectory;
         if (auto rel = plat::RelativePathTo(RelativeBase(*this), true, m_sOutputDir, true)) m_sOutputDir = *rel;
+        if (m_bRelativeFolder)
+            if (auto rel = plat::RelativePathTo(plat::DirOf(GetFilePath()), true, m_sProjectDirectory, true))
+                m_sProjectDirectory = *rel;
         for (const Attribute& a : HeadAttributes(*this)) WriteAttribute(e, a);
         m_sOutputDir = outputDir;
+        m_sProjectDirectory = projectDir;
         for (int i = 0; i < 10; ++i) xmldom::SetText(e, TraceFieldName(i).c_str(), IntToXmlText(m_bTraceFields[i]));
         for (const Attribute& a : TailAttributes(*this)) WriteAttribute(e, a);
 
@@ -180,6 +185,18 @@ int CQXIdeProject::ReadXml(pugi::xml_node e) {
             if (std::string_view(a.name) == "m_AssemblerFlagString") {
                 uint32_t cs = 0;
                 if (xmldom::GetU32(e, "m_bCase_sensitive_for_asm", &cs) && cs != 0) m_AssemblerFlagString += " /case";
+            }
+        }
+        m_bRelativeFolder = !m_sProjectDirectory.empty() && !plat::IsAbsolutePath(m_sProjectDirectory);
+        if (m_bRelativeFolder) {
+            // Relative to the project file: the folder it names is where the file lies, not a move.
+            const std::string file = !m_sProjectFilePath.empty() ? m_sProjectFilePath
+                                     : m_pWorkspace            ? m_pWorkspace->m_sPath
+                                                               : std::string();
+            if (!file.empty()) {
+                std::string folder = (std::filesystem::path(plat::DirOf(file)) / m_sProjectDirectory).lexically_normal().string();
+                while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+                m_sProjectDirectory = folder;
             }
         }
         while (!m_sOutputDir.empty() && (m_sOutputDir.back() == '\\' || (m_sOutputDir.back() == '/' && m_sOutputDir.size() > 1)))

@@ -37,6 +37,8 @@ std::optional<uint32_t> FileLength(const std::string& path) {
 
 bool CopyReplacing(const std::string& from, const std::string& to) {
     std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::path(to).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
     return !ec;
 }

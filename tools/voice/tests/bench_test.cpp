@@ -174,7 +174,8 @@ TEST_F(BenchWindow, TheIdesLineMakesTheProjectAndAnUnknownBodyEnds) {
     auto w = Start("/cQX48R30=65536 4000 \"" + (dir_ / "voice/demo.vtp") + "\" 0");
     ASSERT_TRUE(w->Started()) << ::testing::PrintToString(messages_.texts());
     EXPECT_EQ(dir_.Read("voice/demo.VTP").size(), 258u);
-    for (const char* sub : {"Source", "Code", "Temp"}) EXPECT_TRUE(plat::DirectoryExists(dir_ / (std::string("voice/") + sub)));
+    // No folder before a source goes there.
+    for (const char* sub : {"Source", "Code", "Temp"}) EXPECT_FALSE(plat::DirectoryExists(dir_ / (std::string("voice/") + sub)));
     EXPECT_FALSE(w->bodyBox->isEnabled());
     EXPECT_TRUE(w->saveAction->isEnabled());
     EXPECT_TRUE(w->downloadAction->isEnabled()) << "the bundled body allows a voice download";

@@ -97,9 +97,9 @@ public:
     virtual std::optional<std::string> ActiveSourcePath() = 0;
     // The active source view saved to its file.
     virtual void SaveActiveSource() = 0;
-    // Every source and the current project saved; false (said in the output pane with
-    // reportErrors) at the first that could not be.
-    virtual bool SaveAll(bool reportErrors) = 0;
+    // Every changed source and the changed current project saved; false (said in the output pane
+    // with reportErrors) at the first that could not be. The sources written are added to `saved`.
+    virtual bool SaveAll(bool reportErrors, std::vector<std::string>* saved = nullptr) = 0;
     // The build's error marks taken off every view.
     virtual void ClearSourceMarks() = 0;
     // The windows of the file closed (a file that left the project).

@@ -65,4 +65,31 @@ private:
     std::map<std::string, int> index_;
 };
 
+// Which runs of the IDE keep a project's backup going: while a project is open, a note of the run
+// (its process, the boot it runs in, the project's folder) lies in the user's settings folder,
+// never in the project's. A normal end or a closed project takes the note away; a note left by a
+// run that is gone is the one sign that the IDE crashed on that project, so the copies an index
+// lists (after Restore, or in a folder copied with them) are offered only then.
+class BackupRunNotes {
+public:
+    explicit BackupRunNotes(std::string folder) : folder_(std::move(folder)) {}
+    // This run keeps the backup of the project in `projectFolder`; false when no note could be written.
+    bool Note(const std::string& projectFolder);
+    // This run's note taken away.
+    void Drop();
+    // A run that is gone left its note for `projectFolder`: it did not end normally.
+    bool CrashedOn(const std::string& projectFolder) const;
+    // The notes of runs that are gone, for `projectFolder`, taken away once their copies were offered.
+    void DropCrashed(const std::string& projectFolder);
+
+private:
+    struct Run {
+        std::string file, boot, folder;
+        long pid = 0;
+    };
+    std::vector<Run> Runs() const;
+    bool Gone(const Run& r) const;
+    std::string folder_;
+};
+
 } // namespace editor

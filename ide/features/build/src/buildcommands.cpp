@@ -369,14 +369,18 @@ void BuildCommands::BuildProject(bool rebuild) {
     }
     // The LCD simulator lets go of the target while the program is built and downloaded again.
     if (releaseTarget) releaseTarget();
+    // Changed sources are saved only as the editor settings say, and the build says which.
+    std::vector<std::string> saved;
     if (services_->session->Editor().saveBeforeRunning == 1) {
-        if (!services_->documents->SaveAll(true)) return;
+        if (!services_->documents->SaveAll(true, &saved)) return;
         if (saveDataEditor) saveDataEditor();
     }
     services_->documents->ClearSourceMarks();
     // The line a jump came from is marked in no output pane once a build starts.
     services_->find->ClearFoundMark();
     writer_.StartReport();
+    for (const std::string& path : saved)
+        services_->output->AppendOutputText(plat::FormatMessageText("'%1!s!' saved before the build.", {path}));
     std::string chipName;
     if (!ReadOptionFileChipName(optionFile, &chipName)) {
         services_->output->AppendOutputText(build::FormatBuildErrorText(1001, optionFile));

@@ -119,6 +119,20 @@ TEST_F(BuildMenuTest, BuildShowsTheToolsLinesAndAnErrorLineOpensItsSource) {
     EXPECT_FALSE(view->IsModified());
     EXPECT_TRUE(plat::FileExists(dir_ / "projects/QX48C10/demo.TSK"));
     EXPECT_TRUE(plat::FileExists(dir_ / "projects/QX48C10/demo.COD"));
+    // The build says which source it saved; with nothing changed it says nothing of the kind.
+    EXPECT_EQ(lines.front().toStdString(), "'" + source + "' saved before the build.");
+    frame_->Action(cmd::kBuild)->trigger();
+    EXPECT_FALSE(frame_->BuildOutput()->Lines().join("\n").contains("saved before the build"));
+    // With "Save before running tools" off a change stays in the editor only.
+    ide_.Editor().saveBeforeRunning = 0;
+    view->View().SelectAll();
+    view->View().ReplaceSelection(plat::Utf8ToUtf16(good + "; more\n"));
+    frame_->Action(cmd::kBuild)->trigger();
+    EXPECT_EQ(dir_.Read("projects/QX48C10/demo.asm"), good);
+    EXPECT_TRUE(view->IsModified());
+    EXPECT_FALSE(frame_->BuildOutput()->Lines().join("\n").contains("saved before the build"));
+    ide_.Editor().saveBeforeRunning = 1;
+    view->Buffer().SetModified(false);
 }
 
 } // namespace

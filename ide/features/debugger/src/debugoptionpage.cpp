@@ -89,10 +89,7 @@ public:
         after.StoreInto(*p);
         if (!s) return;
         s->PaneRefresh(before.displayHexValue != after.displayHexValue ? 0x18 : debugger::kPaneTrace, 0, true);
-        if (after.execMode != before.execMode) {
-            s->Run().monitor.connected = false;
-            s->SelectExecMode(after.execMode);
-        }
+        if (after.execMode != before.execMode) s->ChangeExecMode(after.execMode);
     }
 
 private:

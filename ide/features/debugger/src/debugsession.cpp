@@ -171,6 +171,16 @@ int DebugSession::SelectExecMode(int mode) {
     return bound_ ? 1 : 0;
 }
 
+void DebugSession::ChangeExecMode(int mode) {
+    run_.monitor.connected = false;
+    if (mode == 1) {
+        host_->Settings().m_nConnectKind = ChooseIceConnection();
+        // The emulator object is made for the kind now chosen.
+        bound_ = false;
+    }
+    SelectExecMode(mode);
+}
+
 void DebugSession::OnProjectChipLoaded() {
     recallChecked_ = false;
     if (bound_ && ExecMode() == 1 && run_.monitor.connected) CheckRecall();

@@ -51,6 +51,12 @@ bool Restore(SourceViewHost* f) {
     return true;
 }
 
+// The notes of the runs that keep a backup, in the user's settings folder.
+editor::BackupRunNotes RunNotes(SourceViewHost* f) {
+    IdeSession* session = f->Services().session;
+    return editor::BackupRunNotes(session ? session->Stores().appDataFolder : std::string());
+}
+
 } // namespace
 
 void SourceBackupPass(SourceViewHost* f) {
@@ -66,7 +72,14 @@ void SourceBackupProjectOpened(SourceViewHost* f) {
     editor::CSourceBackup& b = backup.copies;
     b.ClearIndex();
     if (!b.EnsureFolder(p->m_sProjectDirectory)) return;
-    Restore(f);
+    // An index is offered only after this program crashed on this project: one left by Restore or
+    // copied with the folder lists copies the user never lost.
+    editor::BackupRunNotes notes = RunNotes(f);
+    if (notes.CrashedOn(p->m_sProjectDirectory)) {
+        Restore(f);
+        notes.DropCrashed(p->m_sProjectDirectory);
+    }
+    notes.Note(p->m_sProjectDirectory);
     b.Start();
     if (backup.timer && !f->Services().session->CommandLine().IsCommandLineMode()) backup.timer->start();
 }
@@ -75,6 +88,7 @@ void SourceBackupProjectClosed(SourceViewHost* f) {
     SourceBackupState& backup = f->Backup();
     backup.copies.Stop();
     if (backup.timer) backup.timer->stop();
+    RunNotes(f).Drop();
 }
 
 void SourceBackupNormalEnd(SourceViewHost* f) {

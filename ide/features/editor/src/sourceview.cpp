@@ -333,6 +333,16 @@ void SourceView::GoToLine(int line) {
     if (onCursorMoved) onCursorMoved();
 }
 
+void SourceView::ShowExecutionLine(int line) {
+    if (line < 1 || line > buffer_.GetLineCount()) return;
+    View().ShowLine(line - 1, true);
+    View().ScrollIntoView({0, line - 1});
+    setFocus();
+    viewport()->update();
+    if (onCursorMoved) onCursorMoved();
+    SetLineMark(editor::LineMarkCurrent, line);
+}
+
 void SourceView::SetLineMark(uint32_t mark, int line) {
     ClearLineMarks(mark);
     AddLineMark(mark, line);

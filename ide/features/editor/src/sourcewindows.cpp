@@ -1,6 +1,8 @@
 #include "editorfeature/sourcewindows.h"
 
 #include <QApplication>
+#include <QFileSystemWatcher>
+#include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -96,6 +98,18 @@ void SourceWindows::Watch(SourceView* v) {
 }
 
 SourceView* SourceWindows::OpenSourceAt(const std::string& path, int line) {
+    SourceView* view = OpenSourceView(path);
+    if (view) view->GoToLine(line);
+    return view;
+}
+
+SourceView* SourceWindows::ShowExecutionLine(const std::string& path, int line) {
+    SourceView* view = OpenSourceView(path);
+    if (view) view->ShowExecutionLine(line);
+    return view;
+}
+
+SourceView* SourceWindows::OpenSourceView(const std::string& path) {
     SourceView* view = nullptr;
     for (QMdiSubWindow* w : mdi_->subWindowList()) {
         if (auto* v = dynamic_cast<SourceView*>(w->widget()); v && v->Path() == path) {
@@ -126,7 +140,6 @@ SourceView* SourceWindows::OpenSourceAt(const std::string& path, int line) {
         mdi_->setActiveSubWindow(w);
         view = v;
     }
-    view->GoToLine(line);
     return view;
 }
 
@@ -223,9 +236,45 @@ void SourceWindows::RequestFullParse() { SourceIntelligenceRequestFullParse(this
 
 void SourceWindows::ProjectActivated() { SourceIntelligenceProjectActivated(this); }
 
-void SourceWindows::SourceLoaded(SourceView* view) { SourceIntelligenceDocumentLoaded(view); }
+void SourceWindows::SourceLoaded(SourceView* view) {
+    WatchFile(view->Path());
+    SourceIntelligenceDocumentLoaded(view);
+}
 
-void SourceWindows::SourceSaved(const std::string& path) { QueueClassViewUpdate(path); }
+void SourceWindows::SourceSaved(const std::string& path) {
+    // A save that replaced the file ended the watch of the old one.
+    WatchFile(path);
+    QueueClassViewUpdate(path);
+}
+
+void SourceWindows::WatchFile(const std::string& path) {
+    if (path.empty() || !mdi_) return;
+    if (!diskWatch_) {
+        diskWatch_ = new QFileSystemWatcher(mdi_);
+        QObject::connect(diskWatch_, &QFileSystemWatcher::fileChanged, mdi_,
+                         [this](const QString& changed) { FileChangedOnDisk(changed.toStdString()); });
+    }
+    if (!diskWatch_->files().contains(QString::fromStdString(path))) diskWatch_->addPath(QString::fromStdString(path));
+}
+
+void SourceWindows::FileChangedOnDisk(const std::string& path) {
+    // A writer that truncates, then writes, is one change: looked at once it has settled.
+    if (!diskChecksDue_.insert(path).second) return;
+    QTimer::singleShot(200, mdi_, [this, path] {
+        diskChecksDue_.erase(path);
+        SourceView* view = nullptr;
+        for (SourceView* v : Views())
+            if (v->Path() == path) view = v;
+        if (!view) {
+            diskWatch_->removePath(QString::fromStdString(path));
+            return;
+        }
+        if (QGuiApplication::applicationState() == Qt::ApplicationActive &&
+            !view->CheckOutsideChange(Settings().autoReload != 0))
+            return;  // the view was closed
+        WatchFile(path);
+    });
+}
 
 void SourceWindows::DiscardBackup(const editor::BackupDocument& document) { backup_.copies.DiscardBackup(document); }
 
@@ -278,20 +327,25 @@ bool SourceWindows::OpenOutputLocation(const std::string& text, const std::funct
     return true;
 }
 
-bool SourceWindows::SaveAll(bool reportErrors) {
+bool SourceWindows::SaveAll(bool reportErrors, std::vector<std::string>* saved) {
     auto report = [this](const std::string& text) {
         if (!services_.output) return;
         services_.output->ClearOutput();
         services_.output->AppendOutputError(text);
     };
     for (SourceView* v : Views()) {
+        const bool changed = v->IsModified();
         if (!v->Save()) {
             if (reportErrors) report(plat::FormatMessageText(IdeString(IDS_BUILD_NOT_SAVED), {v->Path()}));
             return false;
         }
+        if (changed && saved) saved->push_back(v->Path().empty() ? v->Name() : v->Path());
     }
     project::CQXIdeProject* p = CurrentProject();
     if (!p || p->m_bDefault) return true;
+    // An unchanged project file stays as it is: a build adds nothing to a project kept in version
+    // control.
+    if (!p->m_bModified && !(p->m_pWorkspace && p->m_pWorkspace->NeedsSave())) return true;
     if (!p->SaveAs(nullptr)) {
         if (reportErrors) report(IdeString(IDS_BUILD_PROJECT_NOT_SAVED));
         return false;

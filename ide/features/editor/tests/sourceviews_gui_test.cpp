@@ -15,6 +15,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +80,20 @@ protected:
         frame_->Action(id)->trigger();
     }
     std::string Line(SourceView* v, int i) { return plat::Utf16ToUtf8(v->Buffer().GetLineChars(i)); }
+    // This run ends as a crash leaves it: its note of the open project stays behind, and the
+    // process that wrote it is gone.
+    void CrashRun() {
+        const std::string notes = dir_ / "config/Benchline/backup-run-";
+        const std::string text = plat::ReadFileBytes(notes + std::to_string(::getpid())).value_or("");
+        ASSERT_FALSE(text.empty()) << "no note of the open project";
+        const pid_t gone = ::fork();
+        if (gone == 0) ::_exit(0);
+        ::waitpid(gone, nullptr, 0);
+        const size_t a = text.find('\n'), b = text.find('\n', a + 1);
+        ASSERT_TRUE(plat::WriteFileAtomic(notes + std::to_string(gone),
+                                          text.substr(0, a + 1) + std::to_string(gone) + text.substr(b)));
+        ::unlink((notes + std::to_string(::getpid())).c_str());
+    }
     // The middle of a line's row in the view's client area.
     QPoint RowPoint(SourceView* v, int x, int line) {
         int cx = 0, cy = 0;
@@ -377,6 +393,7 @@ TEST_F(SourceViewsTest, BackupCopiesAreOfferedAfterAnAbnormalEnd) {
 
     // The IDE goes without ending normally; the next one opening the project offers the copy.
     v->Buffer().SetModified(false);
+    CrashRun();
     NewFrame();
     messages_.Clear();
     messages_.QueueAnswer(plat::IDYES);
@@ -399,6 +416,7 @@ TEST_F(SourceViewsTest, BackupCopiesAreOfferedAfterAnAbnormalEnd) {
     SourceBackupPass(&frame_->Sources());
     ASSERT_TRUE(plat::FileExists(src + ".$$bak$$"));
     v->Buffer().SetModified(false);
+    CrashRun();
     NewFrame();
     messages_.QueueAnswer(plat::IDNO);
     ASSERT_EQ(frame_->OpenProject(project), 1u);
@@ -465,6 +483,55 @@ TEST_F(SourceViewsTest, AFileChangedOutsideAsksOnceAndReloads) {
     v->CheckOutsideChange(true);
     EXPECT_EQ(Line(v, 0), "third");
     EXPECT_EQ(messages_.count(), 2u);
+}
+
+// The watch on disk asks by itself, without the window being activated again; the IDE's own save
+// in between brings no question.
+TEST_F(SourceViewsTest, AFileChangedOnDiskAsksByItselfAndOwnSavesDoNot) {
+    std::string path = dir_.Write("d.c", "old\n");
+    SourceView* v = frame_->Sources().OpenSourceAt(path, 1);
+    ASSERT_NE(v, nullptr);
+    long tick = 2000000000;
+    const auto writeOutside = [&](const std::string& text) {
+        dir_.Write("d.c", text);
+        struct timespec times[2] = {{0, UTIME_OMIT}, {tick += 100, 0}};
+        ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    };
+    messages_.QueueAnswer(plat::IDYES);
+    writeOutside("from outside\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages_.count() == 1; }, 10000)) << "no question";
+    EXPECT_NE(messages_.texts()[0].find("modified outside of the source editor"), std::string::npos);
+    EXPECT_EQ(Line(v, 0), "from outside");
+    // Typed and saved here: no question for it.
+    v->setFocus();
+    QTest::keyClicks(v, "x");
+    ASSERT_TRUE(v->Save());
+    // The next change from outside is the second question, not the third.
+    messages_.QueueAnswer(plat::IDYES);
+    writeOutside("again\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages_.count() >= 2; }, 10000));
+    QApplication::processEvents();
+    EXPECT_EQ(messages_.count(), 2u) << ::testing::PrintToString(messages_.texts());
+    EXPECT_EQ(Line(v, 0), "again");
+}
+
+// The debugger's current line is marked and shown with the cursor at its start and nothing
+// selected: a key typed after a stop goes in front of the line and replaces nothing.
+TEST_F(SourceViewsTest, TheCurrentLineIsMarkedNotSelected) {
+    std::string path = dir_.Write("e.asm", "one\ntwo\nstart:  MOV A, 00H\nfour\n");
+    ASSERT_NE(frame_->Sources().OpenSourceAt(path, 1), nullptr);
+    SourceView* v = frame_->Sources().ShowExecutionLine(path, 3);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->LineWithMark(editor::LineMarkCurrent), 3);
+    EXPECT_FALSE(v->Source().HasSelection());
+    EXPECT_EQ(v->CurrentLine(), 3);
+    QTest::keyClicks(v, "x");
+    QTest::keyClick(v, Qt::Key_Return);
+    EXPECT_EQ(Line(v, 2), "x");
+    EXPECT_EQ(Line(v, 3), "start:  MOV A, 00H");
+    // Go To (an error line, a find) still selects its line.
+    v->GoToLine(4);
+    EXPECT_TRUE(v->Source().HasSelection());
 }
 
 TEST_F(SourceViewsTest, SaveAsKeepsTheEncodingOrWritesUtf8) {

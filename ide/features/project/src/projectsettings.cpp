@@ -337,6 +337,7 @@ void ProjectSettingSheet::BuildOptionPage(QWidget* page) {
     chipBox_->lineEdit()->installEventFilter(this);
     package_ = new QComboBox(page);
     package_->setObjectName("Package");
+    connect(package_, &QComboBox::activated, this, [this] { packageChosen_ = true; });
     partialLock_ = new QComboBox(page);
     partialLock_->setObjectName("PartialLock");
     tool_ = new QComboBox(page);
@@ -682,6 +683,7 @@ void ProjectSettingSheet::ChipChanged() {
     if (firstPass_) {
         firstPass_ = false;
         FillPackages();
+        packageShownFirst_ = package_->currentText().toStdString();
     } else {
         packageMissing_ = false;
         packageShown_ = PackagesLoaded();
@@ -853,7 +855,12 @@ void ProjectSettingSheet::accept() {
         std::string text = package_->currentText().toStdString();
         size_t eol = text.find("(EOL)");
         if (eol != std::string::npos && eol > 0) text.erase(eol, 5);
-        if (text != values_.package || values_.chip != openingChip_) {
+        // Only a package the user chose, or a new chip, makes a file, and only when the package
+        // leaves pins unbonded: an untouched sheet writes nothing into the project's folder.
+        const bool chosen = ((packageChosen_ || text != packageShownFirst_) && text != values_.package) ||
+                            values_.chip != openingChip_;
+        if (chosen && !unbonded::HasUnbondedPins(text)) values_.package = text;
+        if (chosen && unbonded::HasUnbondedPins(text)) {
             reminder = false;
             int kind = values_.codeType == 1 ? unbonded::kUnbondedC : unbonded::kUnbondedAsm;
             bool exists = true;

@@ -405,7 +405,9 @@ TEST_F(ProjectSettingsTest, AnotherPackageRegeneratesTheUnbondedPinFileOnOk) {
     project::CQXIdeProject* p = frame_->GetCurrentProject();
     EXPECT_EQ(p->m_strMCUPackage, "8SOP");
     EXPECT_EQ(p->m_bHaveUnpinned, 1);
-    std::string header = plat::ReadFileBytes(folder_ + "/unbonded_init.h").value_or("");
+    // The sample is an assembler project: its file is the include file.
+    EXPECT_FALSE(plat::FileExists(folder_ + "/unbonded_init.h"));
+    std::string header = plat::ReadFileBytes(folder_ + "/unbonded_init.inc").value_or("");
     EXPECT_NE(header.find("Init_Unbonded_Pins"), std::string::npos);
     ASSERT_FALSE(messages_.texts().empty());
     EXPECT_NE(messages_.texts().back().find("there will be unbonded pins"), std::string::npos);
@@ -415,13 +417,27 @@ TEST_F(ProjectSettingsTest, AnotherPackageRegeneratesTheUnbondedPinFileOnOk) {
     EXPECT_TRUE(messages_.texts().empty()) << "the same package and chip regenerate nothing";
 }
 
+// OK on a sheet whose package box was left as it came (a project that names no package shows the
+// box's first) writes no file into the project's folder and shows no reminder.
+TEST_F(ProjectSettingsTest, OkWithThePackageUntouchedWritesNoUnbondedPinFile) {
+    ASSERT_EQ(frame_->GetCurrentProject()->m_strMCUPackage, "");
+    WithSheet([](QDialog* d) {
+        ASSERT_TRUE(d->findChild<QComboBox*>("Package")->isVisibleTo(d));
+        d->accept();
+    });
+    EXPECT_FALSE(plat::FileExists(folder_ + "/unbonded_init.h"));
+    EXPECT_FALSE(plat::FileExists(folder_ + "/unbonded_init.inc"));
+    EXPECT_EQ(frame_->GetCurrentProject()->m_strMCUPackage, "");
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+}
+
 // The edited file is generated again only over its backup: a backup that cannot be written keeps
 // the sheet open and the user's file as it was.
 TEST_F(ProjectSettingsTest, AnEditedUnbondedPinFileIsNotRegeneratedWhenItsBackupFails) {
     const std::string edits = "  * @date     2020-1-1 (00-00-00)\nedited\n";
-    dir_.Write("projects/QX48C10/unbonded_init.h", edits);
+    dir_.Write("projects/QX48C10/unbonded_init.inc", edits);
     ASSERT_TRUE(plat::MakeDirectories(dir_ / "ro"));
-    const std::string target = dir_ / "ro/saved.h";
+    const std::string target = dir_ / "ro/saved.inc";
     messages_.QueueAnswer(plat::IDYES);
     WithSheet([&](QDialog* d) {
         auto* package = d->findChild<QComboBox*>("Package");
@@ -441,7 +457,7 @@ TEST_F(ProjectSettingsTest, AnEditedUnbondedPinFileIsNotRegeneratedWhenItsBackup
     });
     ASSERT_EQ(messages_.count(), 2u) << ::testing::PrintToString(messages_.texts());
     EXPECT_EQ(messages_.texts()[1], "Unable to save " + target);
-    EXPECT_EQ(plat::ReadFileBytes(folder_ + "/unbonded_init.h").value_or(""), edits);
+    EXPECT_EQ(plat::ReadFileBytes(folder_ + "/unbonded_init.inc").value_or(""), edits);
     EXPECT_FALSE(plat::FileExists(target));
     EXPECT_NE(frame_->GetCurrentProject()->m_strMCUPackage, "8SOP");
 }

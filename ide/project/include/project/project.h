@@ -247,6 +247,9 @@ public:
     int32_t m_nCrossToolVendor = 2;
     uint32_t m_dwIDCompiler = 0;
     int32_t m_bMoved = 0;
+    // The project file named its folder relative to itself ("."): written so again, so that a
+    // folder moved or kept in version control keeps pointing at itself.
+    bool m_bRelativeFolder = false;
     int32_t m_bPartialLock = 0;
     std::string m_strPartialLockLib;
 

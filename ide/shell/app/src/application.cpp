@@ -300,16 +300,17 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
             if (!line.OpenConsoleLog(outDir)) line.SetExitCode(kExitLogNotOpened);
         }
     }
-    // The stored execution mode bound and the target connected.
-    if (DebugSession* d = DebugSession::Of(frame_.get())) {
-        d->monitorSwitch = m_nMonitorSwitch != 0;
-        // A build at a shell has nobody to tell of the connection or to ask for a retry.
-        d->StartupConnect(!line.IsCommandLineMode());
-    }
     // The project of the session before, with its documents.
     if (line.m_strProjectPath.empty() && !line.IsCommandLineMode()) {
         std::string last = plat::ini::GetString(session_.Stores().iniPath, "project", "path", "");
         if (!last.empty() && plat::FileExists(last)) frame_->Features().Projects().OpenProject(last);
+    }
+    // The stored execution mode bound and the target connected, for the chip of the project now
+    // open: before it, an emulator or adapter cannot tell the chip's board and would be refused.
+    if (DebugSession* d = DebugSession::Of(frame_.get())) {
+        d->monitorSwitch = m_nMonitorSwitch != 0;
+        // A build at a shell has nobody to tell of the connection or to ask for a retry.
+        d->StartupConnect(!line.IsCommandLineMode());
     }
     // 33: the start project of the workspace.
     if (!frame_->Features().Projects().ApplyStartProject()) return false;

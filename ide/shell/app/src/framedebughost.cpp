@@ -49,10 +49,7 @@ public:
         return frame_->Features().Sources().OpenSourceAt(path, line) != nullptr;
     }
     bool ShowCurrentLine(const std::string& path, int line) override {
-        SourceView* view = frame_->Features().Sources().OpenSourceAt(path, line);
-        if (!view) return false;
-        view->SetLineMark(editor::LineMarkCurrent, line);
-        return true;
+        return frame_->Features().Sources().ShowExecutionLine(path, line) != nullptr;
     }
     void ClearLineMarks(uint32_t marks) override {
         for (SourceView* v : Views()) v->ClearLineMarks(marks);

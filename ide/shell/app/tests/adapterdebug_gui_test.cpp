@@ -22,6 +22,7 @@
 #include "shellapp/mainframe.h"
 #include "shellapp/framestate.h"
 #include "shellapp/outputpane.h"
+#include "icpfeature/icp.h"
 #include "shelltest/debugwindow.h"
 #include "testing/env.h"
 
@@ -98,6 +99,22 @@ TEST_F(AdapterDebugWindowTest, StartConnectsTheAdapterAndTheBuildDownloadsThroug
         EXPECT_EQ(line.find("Unable to connect"), std::string::npos) << line;
     }
     EXPECT_TRUE(session_->Run().m_bDebugReady) << "the program is in the chip";
+}
+
+// Emulation chosen during a session on the simulator connects what is plugged in: the adapter is
+// found and kept, the target answers, and the in-circuit programming is offered.
+TEST_F(AdapterDebugWindowTest, EmulationChosenInASessionConnectsTheAdapter) {
+    Start("SIMULATION", "ocd");
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(session_->ExecMode(), 0);
+    session_->ChangeExecMode(1);
+    EXPECT_EQ(session_->ExecMode(), 1);
+    EXPECT_EQ(frame_->Settings().m_nConnectKind, hw::kKindOnChipDebug);
+    EXPECT_EQ(session_->AdapterProductId(), 0x800C);
+    EXPECT_TRUE(session_->Run().monitor.connected);
+    ASSERT_NE(frame_->IcpProgramming(), nullptr);
+    frame_->IcpProgramming()->UpdateIcpSupport();
+    EXPECT_TRUE(frame_->IcpProgramming()->IcpSupport());
 }
 
 // Break, Go and steps on the chip behind the adapter stop on the lines and addresses of the same

@@ -203,7 +203,11 @@ TEST_F(BadInputBuild, DamagedOptionFilesStopTheBuildAndStayAsTheyAre) {
 // A counted list of the project file that counts more than it holds: the project is not opened
 // (nor saved), without an endless run of messages.
 TEST_F(BadInputBuild, ListCountsLargerThanTheirEntriesRefuseTheProject) {
-    // A build leaves the project's binary form beside it, which must not stand in for the file.
+    // A build that saves the project (its source listed in a folder it left, found beside the
+    // project) leaves its binary form beside it, which must not stand in for the file.
+    std::string moved = dir_.Read(Project());
+    moved.replace(moved.find("Value=\"./demo.asm\""), 18, "Value=\"./old/demo.asm\"");
+    dir_.Write("p/demo.pjtx", moved);
     ASSERT_EQ(Build(Project()).exitCode, 0);
     ASSERT_TRUE(plat::FileExists(dir_ / "p/demo.pjt"));
     const std::string pjtx = dir_.Read(Project());

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/fs.h"
+#include "platform/process.h"
 
 #include "shelltest/road.h"
 
@@ -46,6 +47,14 @@ protected:
         ASSERT_TRUE(OpenTreeRow(InTree(), 3));
         const QRect right(InTree().x() + 150, main_.rect.top(), main_.rect.width() / 2, main_.rect.height() / 2);
         ASSERT_FALSE(WaitScreenChange(shown, right, "the source's window").isNull());
+    }
+    // The start with the project of the session before: the simulator is connected for its chip
+    // and says so, the first box of the start (a question of a restore would come before it).
+    void AnswerConnected() {
+        EXPECT_EQ(BoxText(road::Window()), "Simulator is connected.");
+        road::Window box = WaitWindow("Benchline", main_.id);
+        ASSERT_TRUE(box);
+        ASSERT_TRUE(Answer(box, "Return"));
     }
     // Build > Build (F7) and the output pane's text once its summary line is there.
     std::string Build(const std::string& project) {
@@ -128,7 +137,7 @@ TEST_F(BenchRoad, OpenEditSave) {
     Step("start again");
     ASSERT_TRUE(StartBench());
     ASSERT_TRUE(WaitTitle(project + "/demo.pjtx"));
-    EXPECT_TRUE(NoBoxShown());
+    ASSERT_NO_FATAL_FAILURE(AnswerConnected());
 
     Step("the source is back and takes keys");
     Type("; kept");
@@ -317,6 +326,7 @@ TEST_F(BenchRoad, RestoreAfterAKillThenAStartAsksNothing) {
     EXPECT_NE(BoxText(box).find("did not close properly. Do you want to restore the unsaved files?"), std::string::npos);
     ASSERT_TRUE(Answer(box, "y"));
     ASSERT_TRUE(WaitTitle(project + "/demo.pjtx"));
+    ASSERT_NO_FATAL_FAILURE(AnswerConnected());
     // The restored source's window, drawn before the next keys.
     const QRect window(InTree().x() + 150, main_.rect.top(), main_.rect.width() / 2, main_.rect.height() / 2);
     WaitScreenChange(QImage(), window, "the restored source's window");
@@ -334,7 +344,9 @@ TEST_F(BenchRoad, RestoreAfterAKillThenAStartAsksNothing) {
     Step("start again");
     ASSERT_TRUE(StartBench());
     ASSERT_TRUE(WaitTitle(project + "/demo.pjtx"));
-    EXPECT_TRUE(NoBoxShown()) << "a normal exit after a restore leaves nothing to restore";
+    // A normal exit after a restore leaves nothing to restore: the connection's is the first box.
+    ASSERT_NO_FATAL_FAILURE(AnswerConnected());
+    EXPECT_TRUE(NoBoxShown());
     EXPECT_FALSE(plat::FileExists(source + ".$$bak$$"));
     std::error_code ec;
     EXPECT_FALSE(std::filesystem::exists(folder, ec) && std::distance(std::filesystem::directory_iterator(folder, ec), {}) > 0);
@@ -449,8 +461,9 @@ protected:
         Key(key);
         WaitUntil(
             [&] {
-                return BenchOutput().rfind("StatusBar: ") > said && BenchOutput().size() > said &&
-                       !StatusPc().empty() && StatusPc() != from;
+                // A line said after the key, also one that starts where the output stood.
+                const size_t last = BenchOutput().rfind("StatusBar: ");
+                return last != std::string::npos && last >= said && !StatusPc().empty() && StatusPc() != from;
             },
             "the program to stop after " + key + " (the status bar shows \"" + StatusBar() + "\")");
         return StatusPc();
@@ -759,6 +772,264 @@ TEST_F(BenchRoad, VoiceloadsBarMovesWhileTheWriterTakesTheData) {
         },
         "voiceload to end and its writer to keep the data (the folder holds " + names + ")");
     EXPECT_TRUE(held.compare(0, 12000, data, 0, 12000) == 0) << "the writer holds " << held.size() << " bytes";
+}
+
+} // namespace
+
+namespace {
+
+// A walk by hand after the faults of keys after a stop, files changed on disk, restore offers,
+// files written unasked and the emulator chosen in a session.
+class ByHandRoad : public DebugRoad {
+protected:
+    // How often mcubench said a box holding `part`.
+    size_t BoxesSaid(const std::string& part) const {
+        size_t n = 0;
+        for (size_t at = BenchOutput().find("MessageBox:"); at != std::string::npos; at = BenchOutput().find("MessageBox:", at + 1)) {
+            const size_t end = BenchOutput().find('\n', at);
+            if (BenchOutput().substr(at, end - at).find(part) != std::string::npos) ++n;
+        }
+        return n;
+    }
+    // mcubench at a shell: `args`, then the project; its exit code.
+    int AtAShell(const std::vector<std::string>& args, const std::string& pjtx) {
+        plat::RunOptions o;
+        o.spawn.env = {{"HOME", dir_ / "home"},           {"XDG_CONFIG_HOME", dir_ / "home/.config"},
+                       {"XDG_RUNTIME_DIR", dir_ / "run"}, {"TMPDIR", dir_ / "tmp"},
+                       {"QT_QPA_PLATFORM", "offscreen"}};
+        o.spawn.env.insert(o.spawn.env.end(), benchEnv_.begin(), benchEnv_.end());
+        o.timeoutMs = 120000;
+        std::vector<std::string> argv{std::string(BL_BIN_DIR) + "/mcubench"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        argv.push_back(pjtx);
+        const plat::RunResult r = plat::Run(argv, o);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        return r.exitCode;
+    }
+    // The source's text as the user copies it, with LF line ends.
+    std::string SourceText() {
+        QString text = QString::fromStdString(CopyFrom(InSource(), true));
+        return text.replace("\r\n", "\n").toStdString();
+    }
+};
+
+// After the build stops at the first line, the line is marked, not selected: the key typed goes
+// in front of it and the line is kept.
+TEST_F(ByHandRoad, AKeyAfterAStopReplacesNoLine) {
+    const std::string project = CopyExample("QX48R30", "demo");
+    const std::string source = project + "/demo.asm";
+    const std::string before = Read(source);
+    ASSERT_NO_FATAL_FAILURE(OpenProjectAndSource(project));
+
+    Step("build and stop");
+    Key("F7");
+    ASSERT_TRUE(WaitStatus("PC=0000H", 60000));
+    ASSERT_TRUE(WaitUntil([&] { return StatusLine() > 1; }, "the cursor on the current line"));
+    const int line = StatusLine();
+
+    Step("a key and save");
+    Type("x");
+    Key("ctrl+s");
+    ASSERT_TRUE(WaitUntil([&] { return Read(source) != before; }, "the source to be saved"));
+    size_t at = 0;
+    for (int i = 1; i < line; ++i) at = before.find('\n', at) + 1;
+    EXPECT_EQ(Read(source), before.substr(0, at) + "x" + before.substr(at)) << "line " << line;
+}
+
+// Another program writes the open source: the question comes by itself, Yes shows the new text;
+// the IDE's own save between two such changes asks nothing.
+TEST_F(ByHandRoad, AFileChangedOnDiskBringsTheQuestion) {
+    const std::string project = CopyExample("QX48R30", "demo");
+    const std::string source = project + "/demo.asm";
+    const std::string before = Read(source);
+    ASSERT_NO_FATAL_FAILURE(OpenProjectAndSource(project));
+    const std::string question = "This file has been modified outside of the source editor. Do you want to reload it?";
+
+    Step("another program writes the file");
+    ASSERT_TRUE(plat::WriteFileAtomic(source, "; from outside\n" + before));
+    road::Window box = WaitDialog();
+    ASSERT_TRUE(box);
+    EXPECT_NE(BoxText(box).find(question), std::string::npos);
+    ASSERT_TRUE(Answer(box, "y"));
+    EXPECT_EQ(SourceText(), "; from outside\n" + before);
+
+    Step("typed and saved here");
+    Click(InSource().x(), InSource().y());
+    Key("ctrl+Home");
+    Type("; mine");
+    Key("Return");
+    Key("ctrl+s");
+    ASSERT_TRUE(WaitUntil([&] { return Read(source).starts_with("; mine\n"); }, "the source to be saved"));
+
+    Step("written outside again");
+    ASSERT_TRUE(plat::WriteFileAtomic(source, "; again\n"));
+    box = WaitDialog();
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(Answer(box, "y"));
+    EXPECT_EQ(BoxesSaid(question), 2u) << "the IDE's own save asked";
+    EXPECT_EQ(SourceText(), "; again\n");
+}
+
+// The index of backup copies as it lies in a copied folder: one copy of demo.asm.
+std::string CopiedIndex(const std::string& copy) {
+    std::string bytes("\x01\x00\xFF\xFE\xFF", 5);
+    bytes += static_cast<char>(copy.size());
+    for (char c : copy) bytes += std::string{c, '\0'};
+    return bytes + std::string("\x01\x00\x00\x00", 4);
+}
+
+// A project folder copied with its backup folder, opened: no offer to restore, its source as the
+// folder has it; then Project > Restore brings no offer either.
+TEST_F(ByHandRoad, ACopiedProjectAndRestoreBringNoCrashBox) {
+    const std::string project = CopyExample("QX48R30", "demo");
+    const std::string source = project + "/demo.asm";
+    const std::string before = Read(source);
+    ASSERT_TRUE(plat::MakeDirectories(project + "/$$BackupFiles$$"));
+    ASSERT_TRUE(plat::WriteFileAtomic(project + "/$$BackupFiles$$/BackupFiles.info", CopiedIndex(source + ".$$bak$$")));
+    ASSERT_TRUE(plat::WriteFileAtomic(source + ".$$bak$$", "; an old copy\r\n"));
+    dir_.Write("home/.config/Benchline/Benchline.INI", "[connect]\nmode=SIMULATION\n");
+
+    Step("open the copied project");
+    ASSERT_TRUE(StartBench({project + "/demo.pjtx"}));
+    // The first box is the connection's: no restore question came before it.
+    EXPECT_EQ(BoxText(road::Window()), "Simulator is connected.");
+    road::Window box = WaitWindow("Benchline", main_.id);
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(Answer(box, "Return"));
+    EXPECT_EQ(BoxesSaid("did not close properly"), 0u);
+    EXPECT_EQ(Read(source), before);
+
+    Step("backup");
+    Key("alt+p");
+    Key("b");
+    road::Window dialog = WaitDialog();
+    ASSERT_TRUE(dialog);
+    WaitScreenChange(QImage(), dialog.rect, "the backup dialog to be drawn");
+    ASSERT_TRUE(Answer(dialog, "Return"));
+    ASSERT_TRUE(WaitUntil([&] { return CopyFrom(InOutput(), true, true).find("is successful.") != std::string::npos; },
+                          "the backup's line in the output pane"));
+
+    Step("restore");
+    Focus(main_);
+    Key("alt+p");
+    Key("r");
+    dialog = WaitDialog();
+    ASSERT_TRUE(dialog);
+    WaitScreenChange(QImage(), dialog.rect, "the list of backups to be drawn");
+    // The backup just made is the one chosen in the list.
+    ASSERT_TRUE(Answer(dialog, "alt+r"));
+    box = WaitDialog();
+    ASSERT_TRUE(box);
+    EXPECT_NE(BoxText(box).find("All files will be overwritten"), std::string::npos);
+    ASSERT_TRUE(Answer(box, "y"));
+    ASSERT_TRUE(WaitUntil([&] { return CopyFrom(InOutput(), true, true).find("Restore to ") != std::string::npos; },
+                          "the restore's line in the output pane"));
+    ASSERT_TRUE(WaitTitle(project + "/demo.pjtx"));
+
+    Step("the next window is the settings");
+    // A restore question would come before any window opened after the project.
+    Key("alt+o");
+    Key("p");
+    dialog = WaitDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(BoxesSaid("did not close properly"), 0u);
+    ASSERT_TRUE(Answer(dialog, "Escape"));
+    EXPECT_EQ(Read(source), before);
+}
+
+// A command-line build of an unchanged example leaves its project file as it was, byte for byte;
+// so does a build in the window and File > Exit.
+TEST_F(ByHandRoad, BuildingAnExampleLeavesItsProjectFile) {
+    const std::string project = CopyExample("QX48R30", "demo");
+    const std::string pjtx = project + "/demo.pjtx";
+    const std::string before = Read(pjtx);
+    dir_.Write("home/.config/Benchline/Benchline.INI", "[connect]\nmode=SIMULATION\n");
+
+    Step("build at a shell");
+    AtAShell({"--build", "--silence", "--output" + project + "/build.log"}, pjtx);
+    EXPECT_TRUE(plat::FileExists(project + "/demo.OTP"));
+    EXPECT_EQ(Read(pjtx), before);
+    AtAShell({"--rebuildall", "--silence", "--output" + project + "/build.log"}, pjtx);
+    EXPECT_EQ(Read(pjtx), before);
+
+    Step("build in the window and exit");
+    ASSERT_TRUE(StartBench({pjtx}));
+    road::Window box = WaitWindow("Benchline", main_.id);
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(Answer(box, "Return"));
+    Key("F7");
+    ASSERT_TRUE(WaitStatus("PC=0000H", 60000));
+    Key("alt+f");
+    Key("x");
+    ASSERT_TRUE(WaitBenchEnds());
+    EXPECT_EQ(Read(pjtx), before);
+}
+
+// Emulation chosen in Project Settings during a session connects the adapter: Tools > ICP is
+// offered at once, without a restart.
+TEST_F(ByHandRoad, EmulationChosenInASessionEnablesIcp) {
+    const std::string project = CopyExample("QX48R30", "icp");
+    benchEnv_ = {{"QXVTAP", "QX48R30"}};
+    dir_.Write("home/.config/Benchline/Benchline.INI", "[connect]\nmode=SIMULATION\n");
+    AtAShell({"--rebuildall", "--silence", "--output" + project + "/build.log"}, project + "/demo.pjtx");
+
+    Step("start in simulation");
+    ASSERT_TRUE(StartBench({project + "/demo.pjtx"}));
+    EXPECT_EQ(BoxText(road::Window()), "Simulator is connected.");
+    road::Window box = WaitWindow("Benchline", main_.id);
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(Answer(box, "Return"));
+
+    Step("project settings");
+    Key("alt+o");
+    Key("p");
+    road::Window sheet = WaitDialog();
+    ASSERT_TRUE(sheet);
+    WaitScreenChange(QImage(), sheet.rect, "the sheet to be drawn");
+    Focus(sheet);
+    Key("ctrl+Tab");
+    // The Debug Option page: its Mode's Emulation, then OK.
+    WaitScreenChange(QImage(), sheet.rect, "the debug page to be drawn");
+    Click(sheet.rect.left() + 41, sheet.rect.top() + 360);
+    Shot("emulation");
+    Click(sheet.rect.left() + 451, sheet.rect.top() + 464);
+    ASSERT_TRUE(WaitGone(sheet));
+
+    Step("tools icp");
+    // Up from the first item: Register Project File Type, Pinforge..., Smart programming, ICP.
+    Focus(main_);
+    Key("alt+t");
+    for (int i = 0; i < 4; ++i) Key("Up");
+    Key("Return");
+    road::Window icp = WaitWindow("ICP", main_.id);
+    ASSERT_TRUE(icp) << "Tools > ICP was not offered after Emulation was chosen";
+    ASSERT_TRUE(WaitUntil([&] { return BenchOutput().find("IcpStatus: Press \"Start\" key to program") != std::string::npos; },
+                          "the ICP dialog's prompt"));
+    Focus(icp);
+    Key("Escape");
+    EXPECT_TRUE(WaitGone(icp));
+
+    Step("exit in emulation");
+    Focus(main_);
+    Key("alt+f");
+    Key("x");
+    // The settings changed the project: it is saved.
+    ASSERT_TRUE(WaitUntil([&] { return !BenchRunning() || Windows().size() > 1; }, "mcubench to end or ask"));
+    if (BenchRunning()) {
+        road::Window question = WaitDialog();
+        ASSERT_TRUE(question);
+        ASSERT_TRUE(Answer(question, "y"));
+    }
+    ASSERT_TRUE(WaitBenchEnds());
+
+    Step("start again with the project of the session before");
+    // The adapter is connected for the project's chip once the project is open: no refusal first.
+    ASSERT_TRUE(StartBench());
+    EXPECT_EQ(BoxText(road::Window()), "Connected to Tapbridge8.");
+    box = WaitWindow("Benchline", main_.id);
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(Answer(box, "Return"));
+    ASSERT_TRUE(WaitTitle(project + "/demo.pjtx"));
 }
 
 } // namespace

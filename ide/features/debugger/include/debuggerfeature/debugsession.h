@@ -64,6 +64,9 @@ public:
 
     // Binds the debug target for the execution mode (1 emulation, 0 simulation): 1 when bound.
     int SelectExecMode(int mode);
+    // The user chose another execution mode during the session: for emulation the connection is
+    // chosen first (the adapter found, its ids kept), then the target bound for the mode.
+    void ChangeExecMode(int mode);
     // The execution mode and the connection kind stored in the settings file.
     int ReadExecModeSetting();
     void WriteExecModeSetting(int mode);

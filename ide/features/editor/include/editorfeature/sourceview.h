@@ -131,6 +131,9 @@ public:
     // Puts the cursor at the start of the line (1 the first) and selects it; nothing for a line
     // the file does not have.
     void GoToLine(int line);
+    // The debugger's current line (1 the first): marked, scrolled into view, the cursor at its
+    // start. Nothing is selected, so a key typed after a stop replaces no text.
+    void ShowExecutionLine(int line);
     int CurrentLine() const { return View().GetCursorPos().y + 1; }
     // The selected text, or the word at the cursor; of a selection over several lines its first.
     std::string WordOrSelection() const;

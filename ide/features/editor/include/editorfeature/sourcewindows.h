@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "editorfeature/sourceview.h"
 
 class QMdiArea;
+
+class QFileSystemWatcher;
 
 namespace shellapp {
 
@@ -46,6 +49,8 @@ public:
     bool IsSourceOpen(const std::string& path) const;
     // Opened (or brought up) at a line; null when the file cannot be read (said).
     SourceView* OpenSourceAt(const std::string& path, int line) override;
+    // Opened (or brought up) with the debugger's current line marked and shown, nothing selected.
+    SourceView* ShowExecutionLine(const std::string& path, int line);
     // File > New: an empty source without a file ("Untitled1", "Untitled2" ...), saved under the
     // name Save As asks for.
     SourceView* OpenUntitledSource();
@@ -55,7 +60,7 @@ public:
     bool JumpToSource(OutputPane* pane, int lineIndex);
     // Every source and the current project saved; false (said in the output pane with
     // reportErrors) at the first that could not be.
-    bool SaveAll(bool reportErrors) override;
+    bool SaveAll(bool reportErrors, std::vector<std::string>* saved = nullptr) override;
     // View > Display Line Numbers.
     void ToggleLineNumbers();
     void SetLineNumbersShown(bool on) { lineNumbers_ = on; }
@@ -117,8 +122,17 @@ public:
     std::function<void(const std::string&)> addWatchVariable;
 
 private:
+    // The file's window brought up, or opened; null when the file cannot be read (said).
+    SourceView* OpenSourceView(const std::string& path);
     SourceView* MakeView(const std::string& path);
     void Watch(SourceView* view);
+    // The file of an open source watched on disk: a change made outside is asked about while the
+    // IDE is at the front (when it is not, its coming back asks). The IDE's own saves note the
+    // file's new time first, so they bring no question.
+    void WatchFile(const std::string& path);
+    void FileChangedOnDisk(const std::string& path);
+    QFileSystemWatcher* diskWatch_ = nullptr;
+    std::set<std::string> diskChecksDue_;
     QMdiArea* mdi_;
     const idecore::FrameServices& services_;
     std::unique_ptr<project::WindowHost> documentWindows_;

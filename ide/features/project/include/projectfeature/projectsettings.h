@@ -164,6 +164,10 @@ private:
     bool typing_ = false;  // the chip box's text is being typed, not chosen
     uint32_t romSize_ = 0;
     bool inInit_ = true, firstPass_ = true, chipChanged_ = false, packageShown_ = true, packageMissing_ = false;
+    // The user chose a package in the box (the box's first package shown for a project that names
+    // none is no choice).
+    bool packageChosen_ = false;
+    std::string packageShownFirst_;
     int shownFolders_ = 0;  // 0 include folders, 1 library folders
     int previousPage_ = 0;
 
