@@ -23,6 +23,7 @@ struct Sequencer {
     ProgrammerStateBlock* block = nullptr;
     plat::Hwnd window = 0;
     bool debugMonitor = false;
+    int lastFailure = 0;  // of the operation running or last run, told or not
     CommandLog log{CommandLog::DefaultPath()};
 };
 
@@ -82,12 +83,14 @@ void SendPosition(int32_t position) {
 }
 
 void ReportErrorAlways(int code, const uint8_t* status) {
+    S().lastFailure = code;
     SendTextAlways(status ? StatusErrorText(code, status) : ErrorText(code));
     if (code == 38) SendInt(kNeedsUser, 2);
     if (code == 50) SendInt(kNeedsUser, 21);
 }
 
 void ReportError(int code, const uint8_t* status = nullptr) {
+    S().lastFailure = code;
     if (Showing()) ReportErrorAlways(code, status);
 }
 
@@ -587,6 +590,8 @@ int Version(bool ex) {
 
 } // namespace
 
+int LastFailure() { return S().lastFailure; }
+
 std::string ErrorText(int code) {
     static const std::vector<std::pair<int, const char*>> texts = {
         {4, "Program"}, {5, "Program All"}, {6, "Verify"}, {7, "Verify All"}, {8, "Read"}, {9, "Read All"},
@@ -657,6 +662,7 @@ CommandLog& Log() { return S().log; }
 int FunOperate(int op, int a, int b, int c, int d, int e) {
     // Without a state block there is nothing to read the modes and data from.
     if (!S().block) return kUnknownOperation;
+    S().lastFailure = 0;
     static const AreaCommand erase{"Erase", burncmd::Erase, "Eraseall", burncmd::EraseAll};
     static const AreaCommand blank{"BlankCheck", burncmd::BlankCheck, "BlankCheckAll", burncmd::BlankCheckAll};
     static const AreaCommand write{"Write", burncmd::Write, "WriteAll", burncmd::WriteAll};

@@ -1,5 +1,7 @@
 // burnseq.so: the sequencer's entries as its callers bind them by name.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 
 #include "platform/export.h"
@@ -16,6 +18,22 @@ BL_EXPORT int InitModule(void* block) {
 BL_EXPORT int SetMsgWnd(uint32_t window) { return burnseq::SetMsgWnd(window); }
 
 BL_EXPORT int FunOperate(int op, int a, int b, int c, int d, int e) { return burnseq::FunOperate(op, a, b, c, d, e); }
+
+// The writer result that failed the last operation's step, its text shown or not; 0 for none.
+BL_EXPORT int GetLastFailure() { return burnseq::LastFailure(); }
+
+// The error text of a writer result into `text` (cut to `size` bytes, zero included): for a
+// host that ran an operation with the status texts off and must still say why it failed. Returns
+// the text's full length.
+BL_EXPORT int GetErrorText(int code, char* text, int size) {
+    const std::string t = burnseq::ErrorText(code);
+    if (text && size > 0) {
+        const size_t n = std::min(t.size(), size_t(size) - 1);
+        std::memcpy(text, t.data(), n);
+        text[n] = '\0';
+    }
+    return int(t.size());
+}
 
 // The copy of every transferred block to a "DebugMonitor" window, off unless turned on here.
 BL_EXPORT void SetDebugMonitor(int on) { burnseq::SetDebugMonitor(on != 0); }

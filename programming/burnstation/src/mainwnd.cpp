@@ -315,6 +315,8 @@ int CWriterMainDlg::BindProgrammingLibraries(int withWriter) {
     seqSetMsgWnd = burnseq.Symbol<int (*)(uint32_t)>("SetMsgWnd");
     seqFunOperate = burnseq.Symbol<int (*)(int, int, int, int, int, int)>("FunOperate");
     seqInitModule = burnseq.Symbol<int (*)(void*)>("InitModule");
+    seqLastFailure = burnseq.Symbol<int (*)()>("GetLastFailure");
+    seqErrorText = burnseq.Symbol<int (*)(int, char*, int)>("GetErrorText");
     if (!seqSetMsgWnd || !seqFunOperate || !seqInitModule) {
         seqSetMsgWnd = nullptr;
         seqFunOperate = nullptr;

@@ -137,6 +137,34 @@ TEST_F(ExampleFiles, AScriptDownloadsProgramsVerifiesAndUploadsOnTheSecondOfTwoW
     EXPECT_FALSE(plat::ReadFileBytes(dump + "/writer1-kind0.bin"));
 }
 
+// An upload that the writer fails names the writer's cause; only its refusal to upload is taken
+// for a closed upload function.
+TEST_F(ExampleFiles, AFailedUploadNamesTheWritersCause) {
+    const std::string folder = dir_ / "QX48C10", dump = dir_ / "dump";
+    ASSERT_NO_FATAL_FAILURE(BuildExample("QX48C10", folder));
+    ASSERT_TRUE(plat::MakeDirectories(dump));
+    const plat::RunResult down = Tool(folder, {"burnhost", "cmd", "2", "/F demo.mtp /w 1"},
+                                      {{"QXVWRITER", "8007"}, {"QXVWRITER_DUMP", dump}});
+    ASSERT_EQ(down.exitCode, 1) << down.output;
+    const struct {
+        const char* fault;
+        int exit;
+        const char* output;
+    } cases[] = {
+        {"checksum", 0, "Upload failed: Data Checksum Error !\n"},
+        {"busy", 0, "Upload failed: Writer is Busy !\n"},
+        {"", 1, "Complete and ok\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const plat::RunResult r =
+            Tool(folder, {"burnhost", "cmd", "3", "/f back.mtp /w 1"},
+                 {{"QXVWRITER", "8007"}, {"QXVWRITER_DUMP", dump}, {"QXVWRITER_FAULT", c.fault}});
+        EXPECT_EQ(r.exitCode, c.exit) << r.output;
+        EXPECT_EQ(r.output, c.output);
+    }
+}
+
 // A person at a shell in another folder: the file named by its absolute path, a blank in a folder
 // name, quoted; and the program folder named relatively. What the writer is sent is the file's
 // image; a refused command, and a file that is empty, leave the writer as it was.

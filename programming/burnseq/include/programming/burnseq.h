@@ -36,6 +36,9 @@ void SetDebugMonitor(bool on);
 // The command log of the module (its path may be changed).
 CommandLog& Log();
 
+// The writer result that failed a step of the operation running or last run, whether its text was
+// shown or not (status texts off); 0 when no step failed.
+int LastFailure();
 // The error text of a result code; "Unexpected Error !! (ErrorCode:%4XH)" for codes without one.
 std::string ErrorText(int code);
 // The text of a failing status: the error text with "@@@address@@@ROM|Voice" for the statuses

@@ -701,6 +701,9 @@ public:
     int (*seqInitModule)(void*) = nullptr;
     int (*seqSetMsgWnd)(uint32_t) = nullptr;
     int (*seqFunOperate)(int, int, int, int, int, int) = nullptr;
+    // Optional: the last operation's failing writer result, and a result's text.
+    int (*seqLastFailure)() = nullptr;
+    int (*seqErrorText)(int, char*, int) = nullptr;
 
 private:
     void CreateIcBuffers(const drvtable::DriverBody& b);
