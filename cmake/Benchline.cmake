@@ -16,6 +16,13 @@ endfunction()
 set(BL_TEST_RUNTIME_DIR ${CMAKE_BINARY_DIR}/test-runtime)
 file(MAKE_DIRECTORY ${BL_TEST_RUNTIME_DIR})
 
+# Gives target t's sources the folders of the tree and the build (testing/buildpaths.h) without
+# a path in their compile commands.
+function(bl_test_paths t)
+    target_compile_options(${t} PRIVATE -include ${CMAKE_SOURCE_DIR}/testing/include/testing/buildpaths.h)
+    target_link_libraries(${t} PRIVATE bltestpaths)
+endfunction()
+
 # A GoogleTest executable registered with CTest.
 #   bl_test(name LABEL unit SOURCES a.cpp b.cpp LIBS x y)
 function(bl_test name)
@@ -34,8 +41,7 @@ function(bl_test name)
         target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/testing/sanitizeroptions.cpp)
     endif()
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${BL_TEST_DIR})
-    target_compile_definitions(${name} PRIVATE BL_BIN_DIR="${BL_BIN_DIR}"
-        BL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    bl_test_paths(${name})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${T_PREFIX}"
         PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "QXMSGBOX=log"
         ENVIRONMENT_MODIFICATION "XDG_RUNTIME_DIR=set:${BL_TEST_RUNTIME_DIR}")

@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kTestModule = std::string(BL_TEST_MODULE_DIR) + "/BlTestMod.so";
-const std::string kRefusingModule = std::string(BL_TEST_MODULE_DIR) + "/BlTestModRefuse.so";
+const std::string kTestModule = std::string(BL_TEST_DIR) + "/modules/BlTestMod.so";
+const std::string kRefusingModule = std::string(BL_TEST_DIR) + "/modules/BlTestModRefuse.so";
 
 // Keeps QXBIN and the current folder as they were around each test.
 class ModuleEnv : public ::testing::Test {

@@ -142,7 +142,7 @@ TEST(OptDigestFiles, BrandkitGivesThePrefixAndSuffixes) {
     EXPECT_EQ(none.prefix, "QX");
     EXPECT_EQ(optdigest::OemText(none, "Invalid CFG file"), "Invalid CFG file");
 
-    optdigest::Oem oem = optdigest::LoadOem(OPTDIGEST_MODULE_DIR);
+    optdigest::Oem oem = optdigest::LoadOem(std::string(BL_TEST_DIR) + "/optdigest_modules");
     ASSERT_TRUE(oem.present);
     EXPECT_EQ(oem.prefix, "AC");
     EXPECT_EQ(oem.cfg, "CFG");  // an empty suffix keeps the default

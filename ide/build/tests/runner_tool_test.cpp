@@ -240,7 +240,7 @@ TEST_F(Runner, UpToDateCommandsAreSkipped) {
 }
 
 TEST_F(Runner, TaskFileIsEncodedAfterTheLink) {
-    bltest::ScopedEnv qxbin("QXBIN", ENCODER_DIR);
+    bltest::ScopedEnv qxbin("QXBIN", (std::string(BL_TEST_DIR) + "/idebuild_encoder").c_str());
     std::string binder = dir / "binder";  // the linker, as the runner tells it by its path
     std::filesystem::create_symlink(bltest::FakeToolPath(), binder);
     // A later tool whose folder only is named like the linker: the image is encoded once.

@@ -386,7 +386,7 @@ TEST(StateBlock, AChipResetKeepsTheSessionFields) {
 // The shell host loads burnseq.so as the programmer does; the virtual writers come from the
 // environment.
 std::string RunHost(const std::string& env, const std::string& args) {
-    const std::string cmd = env + " " BL_BIN_DIR "/burnhost " + args + " 2>&1";
+    const std::string cmd = env + " " + BL_BIN_DIR + "/burnhost " + args + " 2>&1";
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
         char b[512];

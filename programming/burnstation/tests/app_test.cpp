@@ -610,7 +610,7 @@ TEST_F(AppTest, ViewerFolderIsRememberedAndTheViewerStarted) {
 }
 
 std::string RunHost(const std::string& env, const std::string& args, int* status = nullptr) {
-    const std::string cmd = env + " " BL_BIN_DIR "/burnhost " + args + " 2>&1";
+    const std::string cmd = env + " " + BL_BIN_DIR + "/burnhost " + args + " 2>&1";
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
         char b[512];

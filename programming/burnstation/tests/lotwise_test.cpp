@@ -504,7 +504,7 @@ TEST_F(LotwiseTest, AHostsOperationBitsGoIntoABlockAndComeBack) {
 }
 
 std::string RunSmartHost(const std::string& dir, const std::string& args, int* status) {
-    const std::string cmd = "XDG_CONFIG_HOME=" + dir + " TMPDIR=" + dir + " QXMSGBOX=log " BL_BIN_DIR "/burnhost smart " +
+    const std::string cmd = "XDG_CONFIG_HOME=" + dir + " TMPDIR=" + dir + " QXMSGBOX=log " + BL_BIN_DIR + "/burnhost smart " +
                             args + " 2>&1";
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {

@@ -933,7 +933,7 @@ TEST_F(MainDlgTest, ATickWhileAPollRunsStartsNoSecond) {
 }
 
 TEST(BurnstationModule, ModuleEntryBeforeInitModuleShowsNothing) {
-    void* m = dlopen(BL_BIN_DIR "/burnstation.so", RTLD_NOW | RTLD_LOCAL);
+    void* m = dlopen((std::string(BL_BIN_DIR) + "/burnstation.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(m, nullptr) << dlerror();
     auto entry = reinterpret_cast<int (*)()>(dlsym(m, "ModuleEntry"));
     auto cmd = reinterpret_cast<int (*)(int, const char*)>(dlsym(m, "DosCmdLineInterface"));

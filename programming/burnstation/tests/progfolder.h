@@ -37,7 +37,7 @@ inline std::string MakeProgramFolder(const bltest::TempDir& dir, const std::stri
     }
     if (d) closedir(d);
     if (!without.count("ddfmaker.so") && !ddfmaker.empty())
-        symlink((std::string(BS_TEST_MODULES) + "/" + ddfmaker + "/ddfmaker.so").c_str(), (folder + "/ddfmaker.so").c_str());
+        symlink((std::string(BL_TEST_DIR) + "/burnstation/" + ddfmaker + "/ddfmaker.so").c_str(), (folder + "/ddfmaker.so").c_str());
     if (!config.empty()) dir.Write("prog/Config.ini", config);
     return folder;
 }
@@ -49,7 +49,7 @@ inline std::string FolderWithChip(const bltest::TempDir& dir, const std::string&
                                   const std::string& ddfmaker = "ddfstub",
                                   const std::vector<std::pair<std::string, std::string>>& sectionLines = {}) {
     const std::string folder = MakeProgramFolder(dir, kFullConfig, {"DriverMCU_2026_1.drv"}, ddfmaker);
-    std::string driver = plat::ReadFileBytes(BL_SOURCE_DIR "/chips/plain/DriverMCU_2026_1.drv.txt").value_or("");
+    std::string driver = plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/chips/plain/DriverMCU_2026_1.drv.txt").value_or("");
     const size_t count = driver.find("count=3\nbody1=");
     if (count == std::string::npos) return {};
     driver.replace(count, 7, "count=4");
@@ -66,8 +66,8 @@ inline std::string FolderWithChip(const bltest::TempDir& dir, const std::string&
         // this folder's needs a builder of its own.
         const std::string builder = folder + "/ddfmaker.so";
         unlink(builder.c_str());
-        if (link(BL_BIN_DIR "/ddfmaker.so", builder.c_str()) != 0) {
-            const auto bytes = plat::ReadFileBytes(BL_BIN_DIR "/ddfmaker.so");
+        if (link((std::string(BL_BIN_DIR) + "/ddfmaker.so").c_str(), builder.c_str()) != 0) {
+            const auto bytes = plat::ReadFileBytes(std::string(BL_BIN_DIR) + "/ddfmaker.so");
             if (!bytes || !plat::WriteFileAtomic(builder, *bytes)) return {};
             chmod(builder.c_str(), 0755);
         }

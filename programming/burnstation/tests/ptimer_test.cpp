@@ -104,7 +104,7 @@ TEST(OpnFile, SavedFilesReadBackByteForByte) {
     const std::vector<uint8_t> again = BuildOpnFile(read.tag, read.chip, read.data);
     EXPECT_EQ(std::string(again.begin(), again.end()), saved);
     // The same file as the fuzz seed writes it by hand, record by record (after its rule byte).
-    const std::optional<std::string> seed = plat::ReadFileBytes(BL_SOURCE_DIR "/fuzz/corpus/opnfile/window.opn.bin");
+    const std::optional<std::string> seed = plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/fuzz/corpus/opnfile/window.opn.bin");
     ASSERT_TRUE(seed);
     EXPECT_EQ(seed->substr(1), saved);
 }

@@ -54,7 +54,7 @@ protected:
 
     void AddEngine(Engine engine) {
         if (engine == Engine::StandIn)
-            fs::copy_file(std::string(BL_TEST_MODULE_DIR) + "/simstandin.so", ice_ + "/simulator.so");
+            fs::copy_file(std::string(BL_TEST_DIR) + "/modules/simstandin.so", ice_ + "/simulator.so");
         if (engine == Engine::NoEntry) fs::copy_file(bltest::BinDir() + "/evboot.so", ice_ + "/simulator.so");
     }
 
@@ -69,7 +69,7 @@ protected:
     std::string Settings() const { return dir_ / "config/Benchline/iceport.ini"; }
 
     std::vector<std::string> PeerArgv(std::vector<std::string> commands) const {
-        commands.insert(commands.begin(), {BL_PEER, ice_});
+        commands.insert(commands.begin(), {std::string(BL_TEST_DIR) + "/iceport_peer", ice_});
         return commands;
     }
     // Runs a peer to its end; its standard output.

@@ -44,7 +44,7 @@ protected:
         setenv("DISPLAY", display_.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         app_ = std::make_unique<QApplication>(argc_, argv_);
-        ASSERT_TRUE(m_.Load(BL_BIN_DIR "/probeflash.so")) << m_.errorText();
+        ASSERT_TRUE(m_.Load(std::string(BL_BIN_DIR) + "/probeflash.so")) << m_.errorText();
         m_.Symbol<void (*)(int32_t)>("ShowMsg")(0);
     }
     void TearDown() override {

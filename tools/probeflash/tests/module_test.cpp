@@ -27,7 +27,7 @@ protected:
 };
 
 TEST_F(ProbeflashModuleTest, IdentifiesTheVirtualAdapterThroughIceport) {
-    ASSERT_TRUE(m_.Load(BL_BIN_DIR "/probeflash.so")) << m_.errorText();
+    ASSERT_TRUE(m_.Load(std::string(BL_BIN_DIR) + "/probeflash.so")) << m_.errorText();
     for (const char* name : {"ProductMatch", "ProductMatch2", "GetCurrentConnectName2", "GetAPID", "GetWriterID2",
                              "RegisterUI", "SetAPID", "SetLang", "ShowMsg", "GetErrorMsg", "UpdateEEProm",
                              "GetErrorCodeID", "IsBootloader", "GetTapbridgeTypeEx", "GetCurrentConnect",
@@ -83,7 +83,7 @@ TEST_F(ProbeflashModuleTest, IdentifiesTheVirtualAdapterThroughIceport) {
 // The update through iceport's shared handle: a missing image leaves the adapter in its
 // bootloader, from where UpdateFW writes the image and signs it, so that it runs it again.
 TEST_F(ProbeflashModuleTest, UpdatesTheVirtualAdapterFirmware) {
-    ASSERT_TRUE(m_.Load(BL_BIN_DIR "/probeflash.so")) << m_.errorText();
+    ASSERT_TRUE(m_.Load(std::string(BL_BIN_DIR) + "/probeflash.so")) << m_.errorText();
     m_.Symbol<void (*)(int32_t)>("ShowMsg")(0);
     m_.Symbol<void (*)(int32_t)>("SetLang")(1252);  // the module outlives the test before
     auto update2 = m_.Symbol<int32_t (*)(int32_t, int32_t, const char*, uint32_t)>("UpdateFW2");

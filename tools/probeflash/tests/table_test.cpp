@@ -185,7 +185,7 @@ TEST(ProbeflashTableTest, SettersAndQueries) {
 
 TEST(ProbeflashTableTest, TheBundledTableHoldsTheVirtualAdapter) {
     plat::IniFile ini;
-    ASSERT_TRUE(ini.Load(BL_BIN_DIR "/Tapbridge.ini"));
+    ASSERT_TRUE(ini.Load(std::string(BL_BIN_DIR) + "/Tapbridge.ini"));
     AdapterTable t;
     ASSERT_EQ(t.Read(ini), AdapterTable::ReadResult::Ok);
     const auto* e = t.Application(0x800C, 0x0F1E);

@@ -206,7 +206,7 @@ public:
 
 TEST_F(ChipCommandTest, TheModeSwitchReadsTheOptionWordAndAsksTheAdapter) {
     // The option editor's stand-in puts the selection at offset 0x12, mask 0x04.
-    const std::string folders = BL_TEST_DIR "/optionmodules;" + bltest::BinDir();
+    const std::string folders = std::string(BL_TEST_DIR) + "/optionmodules;" + bltest::BinDir();
     std::optional<bltest::ScopedEnv> bin;
     bin.emplace("QXBIN", folders.c_str());
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
@@ -373,7 +373,7 @@ protected:
     }
     static constexpr const char* kLimited =
         "This ICE is a function-limited version \nPlease contact with our local office to make a replacement.";
-    bltest::ScopedEnv bin_{"QXBIN", (BL_TEST_DIR "/optionmodules;" + bltest::BinDir()).c_str()};
+    bltest::ScopedEnv bin_{"QXBIN", (std::string(BL_TEST_DIR) + "/optionmodules;" + bltest::BinDir()).c_str()};
     bltest::ScopedEnv cfg_{"QXCFG", bltest::ChipsDir().c_str()};
     std::unique_ptr<OptionTarget> target_;
 };

@@ -247,7 +247,7 @@ protected:
     bltest::TempDir dir_;
     bltest::ScopedEnv cfg_{"QXCFG", bltest::ChipsDir().c_str()};
     // The option editor's stand-in, then the tool folder with the engine and iceport.
-    bltest::ScopedEnv bin_{"QXBIN", (std::string(BL_TEST_DIR "/optionmodules;") + bltest::BinDir()).c_str()};
+    bltest::ScopedEnv bin_{"QXBIN", ((std::string(BL_TEST_DIR) + "/optionmodules;") + bltest::BinDir()).c_str()};
     bltest::ScopedEnv volt_{"BL_TEST_FUSECFG_SYSVOLT", "3.3"};
     // Read when iceport loads: the adapter's target is the chip.
     bltest::ScopedEnv adapter_{"QXVTAP", "QX66X50"};

@@ -247,7 +247,7 @@ TEST(LogicChips, NewChipsAreNamedByTheirPlugInsCounterWithEveryPinHigh) {
     for (const Case& c : cases) {
         // The counter starts at 0 when the library is loaded; another test may have loaded it
         // before in this process and left it loaded.
-        std::string path = std::string(BL_BIN_DIR "/") + c.plugin + ".so";
+        std::string path = std::string(BL_BIN_DIR) + "/" + c.plugin + ".so";
         void* before = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
         plat::Module lib;
         ASSERT_TRUE(lib.Load(std::string(c.plugin) + ".dll", {BL_BIN_DIR})) << lib.errorText();
@@ -441,7 +441,7 @@ TEST(LogicChips, DrawPaintsThePackageInItsBoxAndTheNameBelow) {
 // 74244's fourth output of group 1 are re-made by its name.
 TEST(LogicChips, TheListedPlugInsReadBackALayoutOfChips) {
     plat::MessageRecorder rec;
-    std::vector<periph::PluginEntry> plugins = periph::LoadPluginList(BL_BIN_DIR "/DAV.INI", BL_BIN_DIR);
+    std::vector<periph::PluginEntry> plugins = periph::LoadPluginList(std::string(BL_BIN_DIR) + "/DAV.INI", BL_BIN_DIR);
     EXPECT_TRUE(rec.texts().empty());
     ASSERT_EQ(plugins.size(), 17u);
     for (auto& p : plugins) EXPECT_NE(p.Factory(), nullptr) << p.name;

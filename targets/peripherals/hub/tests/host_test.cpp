@@ -70,7 +70,7 @@ TEST(HeadlessHost, AProgramReadsTheGatesOutputOnAnotherPort) {
                      {"XDG_RUNTIME_DIR", dir / "run"}};
     run.spawn.mergeStderr = false;
     run.timeoutMs = 60000;
-    plat::RunResult r = plat::Run({BL_TEST_DIR "/periphhost", layout, "3", "0", "3", "1", "3", "2"}, run);
+    plat::RunResult r = plat::Run({std::string(BL_BIN_DIR) + "/periphhost", layout, "3", "0", "3", "1", "3", "2"}, run);
     ASSERT_EQ(r.outcome, plat::RunOutcome::Exited) << r.error << r.errorOutput;
     EXPECT_EQ(r.exitCode, 0) << r.errorOutput;
     EXPECT_EQ(r.errorOutput, "") << "no message from the manager or the engine";
@@ -241,7 +241,7 @@ TEST(HeadlessHost, ATimerCaptureProgramMeasuresTheWaveGeneratorsPeriod) {
         run.timeoutMs = 120000;
         // The second measurement: the first may hold the edges of the switch to Running mode.
         plat::RunResult r = plat::Run(
-            {BL_TEST_DIR "/periphhost", layout, "--program", program, std::to_string(c.kHz), "48", "2"}, run);
+            {std::string(BL_BIN_DIR) + "/periphhost", layout, "--program", program, std::to_string(c.kHz), "48", "2"}, run);
         ASSERT_EQ(r.outcome, plat::RunOutcome::Exited) << r.error << r.errorOutput;
         ASSERT_EQ(r.exitCode, 0) << r.errorOutput;
         EXPECT_EQ(r.errorOutput, "");

@@ -228,7 +228,7 @@ TEST(HubModule, CreateDavOpensTheManagerWhoseWindowTakesTheRebindNotice) {
     plat::MakeDirectories(dir / "Benchline");
     std::string settings = dir / "Benchline/iceport.ini";
     // Kept loaded, as the IDE keeps it: its window thread lives until the process ends.
-    void* h = dlopen(BL_BIN_DIR "/periphhub.so", RTLD_NOW);
+    void* h = dlopen((std::string(BL_BIN_DIR) + "/periphhub.so").c_str(), RTLD_NOW);
     ASSERT_NE(h, nullptr) << dlerror();
     auto tick = reinterpret_cast<void (*)(int, int)>(dlsym(h, "DoPeripheral"));
     auto create = reinterpret_cast<int (*)()>(dlsym(h, "CreateDAV"));

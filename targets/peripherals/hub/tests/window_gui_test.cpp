@@ -39,7 +39,7 @@ protected:
         std::string error;
         ASSERT_NE(bltest::OpenSimulatorEngine(dir_, "QX48C10", &engine_, &error), nullptr) << error;
         doc_ = std::make_unique<periph::Document>(periph::Document::Options{BL_BIN_DIR, dir_ / "Benchline/iceport.ini"});
-        doc_->LoadPlugins(BL_BIN_DIR "/DAV.INI");
+        doc_->LoadPlugins(std::string(BL_BIN_DIR) + "/DAV.INI");
         ASSERT_TRUE(doc_->NewLayout());
         window_ = std::make_unique<periph::ManagerWindow>(*doc_, [this] { closed_ = true; });
         window_->show();
@@ -254,7 +254,7 @@ TEST(ManagerModule, CreateDavShowsTheFrameAndClosingItClosesTheManager) {
     setenv("QXMSGBOX", "log", 1);
     std::filesystem::path was = std::filesystem::current_path();
     std::filesystem::current_path(BL_BIN_DIR);
-    void* hub = dlopen(BL_BIN_DIR "/periphhub.so", RTLD_NOW);
+    void* hub = dlopen((std::string(BL_BIN_DIR) + "/periphhub.so").c_str(), RTLD_NOW);
     ASSERT_NE(hub, nullptr) << dlerror();
     auto create = reinterpret_cast<int (*)()>(dlsym(hub, "CreateDAV"));
     ASSERT_EQ(create(), 1);
@@ -269,15 +269,15 @@ TEST(ManagerModule, CreateDavShowsTheFrameAndClosingItClosesTheManager) {
     QApplication::processEvents();
     QApplication::processEvents();
     EXPECT_EQ(plat::FindChannelWindow("VPMCLASS", ""), 0u);
-    EXPECT_TRUE(plat::FileExists(BL_BIN_DIR "/periphhub.ini")) << "the placement is written";
-    std::remove(BL_BIN_DIR "/periphhub.ini");
+    EXPECT_TRUE(plat::FileExists(std::string(BL_BIN_DIR) + "/periphhub.ini")) << "the placement is written";
+    std::remove((std::string(BL_BIN_DIR) + "/periphhub.ini").c_str());
     std::filesystem::current_path(BL_BIN_DIR);
     EXPECT_EQ(create(), 1) << "and it opens again";
     std::filesystem::current_path(was);
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == "VPMCLASS" && w->isVisible()) w->close();
     QApplication::processEvents();
-    std::remove(BL_BIN_DIR "/periphhub.ini");
+    std::remove((std::string(BL_BIN_DIR) + "/periphhub.ini").c_str());
 }
 
 } // namespace

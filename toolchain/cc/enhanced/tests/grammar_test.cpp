@@ -197,7 +197,7 @@ TEST(GrammarGeneratorTest, BadInputIsReported) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("kccgram_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    const std::string src = BL_SOURCE_DIR "/toolchain/cc/enhanced";
+    const std::string src = std::string(BL_SOURCE_DIR) + "/toolchain/cc/enhanced";
     struct Case {
         const char* line;
         const char* message;
@@ -216,7 +216,7 @@ TEST(GrammarGeneratorTest, BadInputIsReported) {
         SCOPED_TRACE(c.line);
         std::ofstream(dir / "bad.grm") << c.line << "\n";
         const fs::path out = dir / "tables.cpp";
-        const std::string cmd = "cd '" + dir.string() + "' && python3 '" BL_SOURCE_DIR
+        const std::string cmd = "cd '" + dir.string() + "' && python3 '" + BL_SOURCE_DIR +
                                 "/toolchain/cc/burs/gen/kccgram.py' --namespace kcc::enhanced --include kcc/enhanced/grammar.h tables.cpp "
                                 "figures.h '" + src + "/grammar/nonterminals.grm' bad.grm 2>&1";
         FILE* p = popen(cmd.c_str(), "r");

@@ -173,7 +173,7 @@ TEST(CompiledFloats, OrderCompares) {
 
 // The template of a rule as the grammar files give it, its line ends as written.
 std::string RuleTemplate(int number) {
-    const std::string dir = BL_SOURCE_DIR "/toolchain/cc/enhanced/grammar/";
+    const std::string dir = std::string(BL_SOURCE_DIR) + "/toolchain/cc/enhanced/grammar/";
     for (const char* file : {"mathops.grm", "mathstore.grm"}) {
         std::ifstream in(dir + file);
         for (std::string line; std::getline(in, line);) {

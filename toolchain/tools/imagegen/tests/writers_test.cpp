@@ -749,10 +749,10 @@ TEST_F(Writers, MtpUserBootloaderAndOptionSize) {
 
 TEST_F(Writers, SecondLevelIoItems) {
     std::string b("\x01\x05\x00\x00", 4);
-    imagegen::ApplyIo2Items(&b, "QX48C10", IMAGEGEN_MODULE_DIR);
+    imagegen::ApplyIo2Items(&b, "QX48C10", std::string(BL_TEST_DIR) + "/imagegen_modules");
     EXPECT_EQ(bltest::Hex(b), "01 00 05 00");
     std::string last("\x00\x00\x00\x07", 4); // no byte behind it to move to
-    imagegen::ApplyIo2Items(&last, "QX48C10", IMAGEGEN_MODULE_DIR);
+    imagegen::ApplyIo2Items(&last, "QX48C10", std::string(BL_TEST_DIR) + "/imagegen_modules");
     EXPECT_EQ(bltest::Hex(last), "00 00 00 07");
     std::string none("\x01\x05", 2);
     imagegen::ApplyIo2Items(&none, "QX48C10", dir_.path()); // no fuseport: unchanged
