@@ -27,9 +27,6 @@
 #include "testing/tempdir.h"
 #include "testing/xvfb.h"
 
-// The X platform's session bus library keeps a buffer for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-
 namespace {
 
 constexpr int32_t kVendor = 0x0F1E, kProduct = 0x800C;

@@ -45,9 +45,6 @@
 #include "testing/tempdir.h"
 #include "testing/xvfb.h"
 
-// The X platform's session bus library keeps a buffer for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-
 using namespace targetflash;
 
 namespace {

@@ -21,8 +21,6 @@
 #include "testing/env.h"
 #include "testing/xvfb.h"
 
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-
 namespace {
 
 class KeypadXvfbTest : public shelltest::KeypadSessionTest {

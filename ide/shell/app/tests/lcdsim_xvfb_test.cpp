@@ -33,8 +33,6 @@
 #include "testing/toolrun.h"
 #include "testing/xvfb.h"
 
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-
 namespace {
 
 constexpr uint32_t kLcdSimulator = 32825, kGo = 32799, kStartSimulate = 32782;

@@ -45,9 +45,6 @@
 #include "testing/xvfb.h"
 #include "editorfeature/sourcewindows.h"
 
-// The X platform's session bus library keeps a buffer for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-
 namespace {
 
 class XvfbTest : public shelltest::ShellTest {
