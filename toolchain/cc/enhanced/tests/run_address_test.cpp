@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs.h"
+#include "platform/process.h"
 #include "run_cases.h"
+#include "testing/tempdir.h"
+#include "testing/toolrun.h"
 
 namespace {
 
@@ -182,63 +186,42 @@ TEST(AddressEdges, TablePointerSteps) {
     RunInParts(std::string(kTableGlobals) + "const unsigned char pad[250] = " + List(pad) + ";\nconst unsigned char big[300] = " + List(big) + ";\n", kTableLocals, cases, 40);
 }
 
-// What kcc2 does not compile yet (its rules have no cover for these trees): a far table pointer
-// moved up by a byte index, differences and compares of table pointers, and pointers to
-// `constant` word arrays. The cases stand ready for the day it does.
-TEST(AddressEdges, DISABLED_TablePointerIndexesDifferencesAndCompares) {
-    const std::vector<int64_t> tb = Pattern<int64_t>(16, 11, 3, 0xFF);
-    std::vector<Case> cases;
-    for (int k : {0, 1, 8, 15}) {
-        const std::string K = std::to_string(k);
-        for (int b : {0, 15}) {
-            const std::string Bb = std::to_string(b);
-            Add(cases, "    cp = tb + " + K + ";\n    cq = tb + " + Bb + ";\n    d = cq - cp;\n    r = d;\n", b - k, kI2,
-                "tb+" + K + " to tb+" + Bb);
-            Add(cases, "    cp = tb + " + K + ";\n    cq = tb + " + Bb + ";\n    v = 0;\n    if (cp < cq)\n        v = v | 1;\n"
-                       "    if (cp == cq)\n        v = v | 2;\n    if (cp >= cq)\n        v = v | 4;\n    r = v;\n",
-                (k < b ? 1 : 0) | (k == b ? 2 : 0) | (k >= b ? 4 : 0), kU1, "tb+" + K + " against tb+" + Bb);
-        }
+// What kcc2 does not compile (docs/limits.md names these limits): a far table pointer moved up by a
+// byte index, differences and compares of table pointers and pointers to `constant` word arrays
+// end the compilation with the statement's line, and no object is written.
+TEST(AddressEdges, TablePointerIndexesDifferencesAndComparesEndTheCompilationByLine) {
+    const std::string head =
+        "const unsigned char pad[250] = {1};\nconst unsigned char big[300] = {2};\nconst unsigned char tb[16] = {3};\n"
+        "constant unsigned int cw[256] = {4};\nunsigned char r;\nint d;\nvoid main(void)\n{\n"
+        "    const unsigned char *cp;\n    const unsigned char *cq;\n    constant unsigned int *xp;\n"
+        "    unsigned char i;\n    unsigned char v;\n    i = 5;\n    cp = tb + 1;\n    cq = tb + 3;\n";
+    const int line = 17;  // the first line after the head
+    const struct {
+        const char* what;
+        const char* statement;
+    } cases[] = {
+        {"a far table pointer moved up by a byte index", "    cp = big + i;\n    r = *cp;\n"},
+        {"a difference of table pointers", "    d = cq - cp;\n"},
+        {"an order of table pointers", "    if (cp < cq)\n        v = 1;\n"},
+        {"an equality of table pointers", "    v = cp == cq;\n"},
+        {"a pointer to a constant word array", "    xp = cw;\n"},
+        {"a constant word array's pointer stepped", "    xp = cw + i;\n"},
+    };
+    bltest::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.Write("prog.c", head + c.statement + "}\n");
+        const std::string command = "/NOLOGO /CHIP=QX66X50 \"prog.c\" \"prog.obj\"";
+        plat::RunOptions o = bltest::ToolOptions(dir.path(), command);
+        o.spawn.env.emplace_back("QXCFG", bltest::ChipsDir());
+        const plat::RunResult r = plat::Run(plat::CommandTextArgv(bltest::BinDir() + "/kcc2", command), o);
+        EXPECT_EQ(r.exitCode, 1) << r.output << r.errorOutput;
+        EXPECT_NE((r.output + r.errorOutput).find("Error(C6003) prog.c " + std::to_string(line) +
+                                                  " : Statement is not supported yet - no rule"),
+                  std::string::npos)
+            << r.output << r.errorOutput;
+        EXPECT_FALSE(plat::FileExists(dir / "prog.obj"));
     }
-    RunAll("const unsigned char tb[16] = " + List(tb) + ";\n", kTableLocals, cases);
-    const std::vector<int64_t> pad = Pattern<int64_t>(250, 7, 3, 0xFF), big = Pattern<int64_t>(300, 13, 5, 0xFF);
-    cases.clear();
-    for (int k : {0, 5, 6, 261, 262, 299}) {
-        const std::string K = std::to_string(k);
-        if (k < 256) Add(cases, "    i = " + K + ";\n    cp = big + i;\n    r = *cp;\n", big[k], kU1);
-        for (int b : {0, 6, 262}) {
-            const std::string Bb = std::to_string(b);
-            Add(cases, "    cp = big + " + K + ";\n    cq = big + " + Bb + ";\n    d = cq - cp;\n    r = d;\n", b - k, kI2,
-                "big+" + K + " to big+" + Bb);
-            Add(cases, "    cp = big + " + K + ";\n    cq = big + " + Bb + ";\n    v = 0;\n    if (cp < cq)\n        v = v | 1;\n"
-                       "    if (cp == cq)\n        v = v | 2;\n    if (cp >= cq)\n        v = v | 4;\n    r = v;\n",
-                (k < b ? 1 : 0) | (k == b ? 2 : 0) | (k >= b ? 4 : 0), kU1, "big+" + K + " against big+" + Bb);
-        }
-    }
-    RunInParts("const unsigned char pad[250] = " + List(pad) + ";\nconst unsigned char big[300] = " + List(big) + ";\n", kTableLocals,
-                  cases, 30);
-    // `constant` word arrays: a pointer stepped by one word (the index is not scaled) up and down
-    // across the 256-word page, by byte and int indexes, compared and subtracted.
-    const std::vector<int64_t> cw = Pattern<int64_t>(256, 0x0101, 0x1357, 0xFFFF);
-    const std::string locals = "    constant unsigned int *xp;\n    constant unsigned int *xq;\n    unsigned char i;\n    int n;\n"
-                               "    int d;\n    unsigned char v;\n    unsigned int w;\n";
-    cases.clear();
-    for (int k : {0, 1, 127, 128, 254, 255}) {
-        const std::string K = std::to_string(k);
-        Add(cases, "    i = " + K + ";\n    xp = cw + i;\n    w = *xp;\n    r = w;\n", cw[k], kU2);
-        Add(cases, "    n = " + K + ";\n    xp = cw;\n    xp = xp + n;\n    w = *xp;\n    r = w;\n", cw[k], kU2);
-        Add(cases, "    n = " + std::to_string(255 - k) + ";\n    xp = &cw[255];\n    xp = xp - n;\n    w = *xp;\n    r = w;\n", cw[k], kU2);
-        if (k < 255) Add(cases, "    xp = &cw[" + K + "];\n    xp++;\n    w = *xp;\n    r = w;\n", cw[k + 1], kU2);
-        if (k > 0) Add(cases, "    xp = &cw[" + K + "];\n    xp--;\n    w = *xp;\n    r = w;\n", cw[k - 1], kU2);
-        for (int b : {0, 200}) {
-            const std::string Bb = std::to_string(b);
-            Add(cases, "    xp = cw + " + K + ";\n    xq = cw + " + Bb + ";\n    v = 0;\n    if (xp < xq)\n        v = v | 1;\n"
-                       "    if (xp == xq)\n        v = v | 2;\n    if (xp >= xq)\n        v = v | 4;\n    r = v;\n",
-                (k < b ? 1 : 0) | (k == b ? 2 : 0) | (k >= b ? 4 : 0), kU1, "cw+" + K + " against cw+" + Bb);
-            Add(cases, "    xp = cw + " + K + ";\n    xq = cw + " + Bb + ";\n    d = xq - xp;\n    r = d;\n", b - k, kI2,
-                "cw+" + K + " to cw+" + Bb);
-        }
-    }
-    RunInParts("constant unsigned int cw[256] = " + List(cw) + ";\n", locals, cases, 30);
 }
 
 } // namespace
