@@ -2,16 +2,19 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 
 #include "platform/export.h"
+#include "programming/burncmd.h"
 #include "programming/burnseq.h"
 #include "virtual/usbwriter.h"
 
 BL_EXPORT int InitModule(void* block) {
-    // Virtual writers named in the environment answer in place of the hardware (tests, demos).
-    static std::once_flag attach;
-    std::call_once(attach, [] { virt::AttachUsbWritersFromEnvironment(); });
+    // Virtual writers named in the environment answer in place of the hardware (tests, demos): the
+    // ones the environment names at this start, which a host that starts the module again with
+    // other writers named gets in place of the earlier ones; a connection to those is closed.
+    bool changed = false;
+    virt::AttachUsbWritersFromEnvironment(&changed);
+    if (changed) burncmd::DisConnectWriter();
     return burnseq::InitModule(static_cast<programming::ProgrammerStateBlock*>(block));
 }
 

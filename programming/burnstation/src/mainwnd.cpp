@@ -145,6 +145,9 @@ CWriterMainDlg::~CWriterMainDlg() {
     // in their own time-outs).
     if (pollThread_.joinable()) pollThread_.join();
     if (workThread_.joinable()) workThread_.join();
+    // The sequencer stays loaded for the process: the writer is let go, so that the next window
+    // connects and identifies it afresh rather than finding a connection it never set up.
+    if (seqFunOperate && block) seqFunOperate(13, 255, 0, 0, 0, 0);
     pollDone = nullptr;
     if (!tempImagePath.empty()) CProgrammerApp::DeleteFileIfPresent(tempImagePath);
     image.Clear();

@@ -16,6 +16,7 @@
 #include "burnstation/mainwnd.h"
 #include "platform/fs.h"
 #include "records/cfgcodec.h"
+#include "testing/env.h"
 #include "testing/tempdir.h"
 
 namespace bstest {
@@ -86,21 +87,32 @@ inline std::string PTimerProgramFolder(const bltest::TempDir& dir) {
 struct ProgrammerWindow {
     ProgrammerWindow(const bltest::TempDir& dir, programming::ProgrammerStateBlock* block,
                      const std::string& ddfmaker = "ddfstub")
-        : app(MakeProgramFolder(dir, kFullConfig, {}, ddfmaker), plat::Settings(dir / "registry.ini")),
+        : writers("QXVWRITER_DUMP", (dir / "writers").c_str()),
+          app(MakeProgramFolder(dir, kFullConfig, {}, ddfmaker), plat::Settings(dir / "registry.ini")),
           initialised(app.InitInstance()),
           dlg(app, block),
-          started(initialised && dlg.OnInitDialog()) {}
+          started(initialised && dlg.OnInitDialog()),
+          sequencer(dlg.seqFunOperate) {}
     // The same over a folder of FolderWithChip's.
     ProgrammerWindow(const bltest::TempDir& dir, programming::ProgrammerStateBlock* block, const std::string& ddfmaker,
                      const std::string& body, const std::vector<std::pair<std::string, std::string>>& sectionLines = {})
-        : app(FolderWithChip(dir, body, ddfmaker, sectionLines), plat::Settings(dir / "registry.ini")),
+        : writers("QXVWRITER_DUMP", (dir / "writers").c_str()),
+          app(FolderWithChip(dir, body, ddfmaker, sectionLines), plat::Settings(dir / "registry.ini")),
           initialised(app.InitInstance()),
           dlg(app, block),
-          started(initialised && dlg.OnInitDialog()) {}
+          started(initialised && dlg.OnInitDialog()),
+          sequencer(dlg.seqFunOperate) {}
+    // A test that put a stand-in in the sequencer's place gives the window its own back as it
+    // goes, so that the window lets the writer go for the next test.
+    ~ProgrammerWindow() { dlg.seqFunOperate = sequencer; }
+    // The virtual writers of the test's folder: a test's window meets writers with nothing in
+    // them from an earlier test, its second window the ones the first left.
+    bltest::ScopedEnv writers;
     burnstation::CProgrammerApp app;
     bool initialised;
     burnstation::CWriterMainDlg dlg;
     bool started;
+    decltype(dlg.seqFunOperate) sequencer;
 };
 
 }  // namespace bstest

@@ -101,6 +101,12 @@ TEST_P(WriterRoundTripTest, DownloadProgramVerifyAndUploadGiveTheFileBack) {
 
 // A sequencer that fails what the test names and does the rest.
 struct FailingWriter {
+    // Clears what an earlier test left, as a test puts this writer in (it names the block).
+    static void Reset() {
+        ops.clear();
+        failOp = -1;
+        failResult = 1;
+    }
     static inline std::vector<int> ops;
     static inline int failOp = -1, failResult = 1;
     static inline programming::ProgrammerStateBlock* block = nullptr;
@@ -119,6 +125,7 @@ TEST_F(WriterRunTest, AFailedStepEndsTheRunAndAnEmptyWriterSaysSo) {
     CWriterMainDlg& dlg = w.dlg;
     ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
     FailingWriter::block = &block_;
+    FailingWriter::Reset();
     dlg.seqFunOperate = &FailingWriter::FunOperate;
     // An auto-erase that fails: no programming, one failure counted.
     dlg.checked[kCtlAutoErase] = true;
@@ -159,6 +166,10 @@ TEST_F(WriterRunTest, AFailedStepEndsTheRunAndAnEmptyWriterSaysSo) {
 
 // A sequencer that notes each operation with its part and answers every one.
 struct NotingWriter {
+    // Clears what an earlier test left, as a test puts this writer in (it names the block).
+    static void Reset() {
+        ops.clear();
+    }
     static inline std::vector<std::pair<int, int>> ops;
     static inline programming::ProgrammerStateBlock* block = nullptr;
     static int FunOperate(int op, int a, int, int, int, int) {
@@ -175,6 +186,7 @@ TEST_F(WriterRunTest, TheDownloadTellsTheBuilderTheRunsSettingsAndSendsTheWriter
     CWriterMainDlg& dlg = w.dlg;
     ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
     NotingWriter::block = &block_;
+    NotingWriter::Reset();
     dlg.seqFunOperate = &NotingWriter::FunOperate;
     const struct {
         int32_t firmware, buzzer, vdd;
@@ -220,6 +232,7 @@ TEST_F(WriterRunTest, AChipChosenWithAWriterOnLineSendsItsProcessSettings) {
     ASSERT_TRUE(w.started);
     CWriterMainDlg& dlg = w.dlg;
     NotingWriter::block = &block_;
+    NotingWriter::Reset();
     dlg.seqFunOperate = &NotingWriter::FunOperate;
     // No writer on line: the chip is chosen and nothing is sent.
     NotingWriter::ops.clear();
@@ -245,6 +258,7 @@ TEST_F(WriterRunTest, AChipChosenWithAWriterOnLineSendsItsProcessSettings) {
         EXPECT_TRUE(block_.generalBuffer.present()) << "the area data stays the window's";
     }
     // A writer that refuses it: the view is reset.
+    FailingWriter::Reset();
     dlg.seqFunOperate = &FailingWriter::FunOperate;
     FailingWriter::block = &block_;
     FailingWriter::failOp = 7;
@@ -300,6 +314,7 @@ TEST_F(WriterRunTest, TheConnectionMethodDialogAndThe3VRequestDecideWhetherTheDo
     CWriterMainDlg& dlg = w.dlg;
     ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
     NotingWriter::block = &block_;
+    NotingWriter::Reset();
     dlg.seqFunOperate = &NotingWriter::FunOperate;
     block_.writerModel = 3;
     block_.firmwareVersion = 0x0105;
@@ -344,6 +359,11 @@ TEST_F(WriterRunTest, TheConnectionMethodDialogAndThe3VRequestDecideWhetherTheDo
 // A sequencer that notes each transfer (kind, flag and the first byte of the buffer it sends);
 // the transfer of `failKind` fails.
 struct TransferWriter {
+    // Clears what an earlier test left, as a test puts this writer in (it names the block).
+    static void Reset() {
+        sent.clear();
+        failKind = -1;
+    }
     static inline std::vector<std::array<int, 3>> sent;
     static inline int failKind = -1;
     static inline programming::ProgrammerStateBlock* block = nullptr;
@@ -374,6 +394,7 @@ TEST_F(WriterRunTest, ASystemInPackageChipSendsItsSlaveAfterTheMaster) {
     ASSERT_EQ(dlg.LoadIc("QX48S10", false), 1);
     EXPECT_EQ(dlg.sipFlag, 1);
     TransferWriter::block = &block_;
+    TransferWriter::Reset();
     dlg.seqFunOperate = &TransferWriter::FunOperate;
     block_.writerModel = 3;  // the Pro model: the slave's area data goes in a block of its own
     block_.firmwareVersion = 0x0105;
@@ -461,6 +482,10 @@ TEST_F(WriterRunTest, AWritersTextShowsItsFailingAddressAsAreaAndOffset) {
 
 // A Pro writer whose serial-data block (kind 32) is the test's.
 struct SerialWriter {
+    // Clears what an earlier test left, as a test puts this writer in (it names the block).
+    static void Reset() {
+        stored.clear();
+    }
     static inline std::vector<uint8_t> stored;
     static inline programming::ProgrammerStateBlock* block = nullptr;
     static int FunOperate(int op, int a, int, int, int, int) {
@@ -484,6 +509,7 @@ TEST_F(WriterRunTest, TheProModelsSerialBlockNamesThePackageTheUploadTakes) {
     const std::string last = w.app.driverTable().GetPinConfigName(b->packages.back(), false);
     ASSERT_FALSE(last.empty());
     SerialWriter::block = &block_;
+    SerialWriter::Reset();
     dlg.seqFunOperate = &SerialWriter::FunOperate;
     block_.writerModel = 3;
     // A block of one 256-byte package record after the 16-byte head, closed by its sum.
@@ -671,6 +697,11 @@ TEST_F(WriterRunTest, ThePlusWriterTakesTheLcdFlashDataAndReportsItsVersion) {
 
 // A sequencer that keeps what each LCD transfer sends, by sub-data type.
 struct LcdWriter {
+    // Clears what an earlier test left, as a test puts this writer in (it names the block).
+    static void Reset() {
+        sent.clear();
+        failSub = -1;
+    }
     static inline programming::ProgrammerStateBlock* block = nullptr;
     static inline std::map<int, std::vector<uint8_t>> sent;
     static inline int failSub = -1;
@@ -698,6 +729,7 @@ TEST_F(WriterRunTest, TheProWriterTakesTheLcdProgramInItsPieces) {
     dlg.lcdReferenceChip = "QX48C10";
     block_.writerModel = 3;
     LcdWriter::block = &block_;
+    LcdWriter::Reset();
     dlg.seqFunOperate = &LcdWriter::FunOperate;
 
     ASSERT_EQ(dlg.SendWriterLcdData(1, 10), 1) << testing::PrintToString(box.texts());
@@ -838,6 +870,11 @@ constexpr const char* kLcdChipBody = "VQ128,0,0x0128,0x0001,0,0x400,0x8000,8,0,0
 // The real sequencer, but for the one transfer the test names (operation 7, its kind and for the
 // LCD data its sub-type), which fails; the transfers are kept as {kind, sub-type}.
 struct BlockFailingWriter {
+    // Clears what an earlier test left, as a test puts this writer in (it names the block).
+    static void Reset() {
+        sent.clear();
+        failing = {-1, -1};
+    }
     static inline int (*real)(int, int, int, int, int, int) = nullptr;
     static inline std::vector<std::array<int, 2>> sent;
     static inline std::array<int, 2> failing{-1, -1};
@@ -884,6 +921,7 @@ TEST_F(ProWriterRunTest, TheLcdProgramGoesWithItsChipsDeviceImage) {
     ASSERT_NE(chipDevice, lcdDevice);
 
     BlockFailingWriter::real = dlg.seqFunOperate;
+    BlockFailingWriter::Reset();
     dlg.seqFunOperate = &BlockFailingWriter::FunOperate;
     BlockFailingWriter::sent.clear();
     ASSERT_EQ(dlg.SendWriterLcdData(0, 10), 1) << testing::PrintToString(box.texts());

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <thread>
 
 #include "machine/iceport.h"
@@ -718,9 +719,27 @@ void DumpAtExit() {
 }
 } // namespace
 
-bool AttachUsbWritersFromEnvironment() {
+bool AttachUsbWritersFromEnvironment(bool* changed) {
+    // What the writers attached last were made of: the same list finds them as they were.
+    static std::mutex lock;
+    static std::string attached;
+    const std::lock_guard<std::mutex> hold(lock);
+    if (changed) *changed = false;
     const char* text = std::getenv("QXVWRITER");
-    if (!text || !*text) return false;
+    const char* dump = std::getenv("QXVWRITER_DUMP");
+    if (!text || !*text) {
+        if (!attached.empty()) {
+            AttachUsbWriters({});
+            EnvironmentWriters().clear();
+            attached.clear();
+            if (changed) *changed = true;
+        }
+        return false;
+    }
+    // Writers slowed otherwise or restored from another dump folder are other writers.
+    const char* slow = std::getenv("QXVWRITER_SLOW");
+    const std::string key = std::string(text) + '\n' + (slow ? slow : "") + '\n' + (dump ? dump : "");
+    if (attached == key) return true;
     std::vector<std::shared_ptr<UsbWriter>> writers;
     std::string list = text;
     for (size_t at = 0; at <= list.size();) {
@@ -735,7 +754,7 @@ bool AttachUsbWritersFromEnvironment() {
         }
         auto w = std::make_shared<UsbWriter>(uint16_t(id), std::array<uint8_t, 4>{0, 0, 0, uint8_t(writers.size() + 1)});
         w->FollowEnvironment(true);
-        if (const char* slow = std::getenv("QXVWRITER_SLOW"); slow && *slow) {
+        if (slow && *slow) {
             const int ms = std::atoi(slow);
             if (ms > 0) {
                 w->SetReportMs(std::min(ms, 1000));
@@ -743,13 +762,14 @@ bool AttachUsbWritersFromEnvironment() {
             }
         }
         // Like a writer's own memory, what the last run left in the dump folder is there again.
-        if (const char* folder = std::getenv("QXVWRITER_DUMP"); folder && *folder)
-            w->Restore(folder, int(writers.size() + 1));
+        if (dump && *dump) w->Restore(dump, int(writers.size() + 1));
         writers.push_back(std::move(w));
         at = comma + 1;
     }
     EnvironmentWriters() = writers;
     AttachUsbWriters(writers);
+    attached = key;
+    if (changed) *changed = true;
     static const bool registered = std::atexit(DumpAtExit) == 0;
     (void)registered;
     return true;

@@ -146,8 +146,9 @@ void AttachUsbWriters(const std::vector<std::shared_ptr<UsbWriter>>& writers);
 // the identity bytes 0,0,0,n; QXVWRITER_SLOW=<ms> makes every report take that long and an area
 // operation stay busy for kSlowBusyPolls polls; QXVWRITER_FAULT injects a fault while it is set ("readback": the firmware read-back differs); QXVWRITER_DUMP
 // names a folder their stores are written to at exit and read back from when they are attached. False when the variable is not set or
-// names no id (said on standard error).
-bool AttachUsbWritersFromEnvironment();
+// names no id (said on standard error). Called again, it keeps the writers while the variables name the same list, pace and folder (they keep their
+// memory), attaches new ones for another and detaches them once it is unset; *changed tells whether it did either.
+bool AttachUsbWritersFromEnvironment(bool* changed = nullptr);
 inline constexpr int kSlowBusyPolls = 40;
 
 } // namespace virt
