@@ -14,7 +14,9 @@
 #include "links.h"
 #include "ocd.h"
 #include "platform/export.h"
+#include "platform/paths.h"
 #include "platform/window.h"
+#include "virtual/tapbridge.h"
 
 using namespace iceport;
 
@@ -66,6 +68,9 @@ BL_EXPORT int32_t UnLockTapbridge() {
 
 BL_EXPORT int32_t OpenTapbridge(uint16_t vendorId, uint16_t productId, void** handle, int32_t ms) {
     if (!BlModuleReady()) return 0;
+    // The module stays loaded for the process: a host that opens the adapter again finds the
+    // virtual adapter its environment names now.
+    virt::AttachTapbridgeFromEnvironment(plat::JoinPath(ThisProcess().ownDir, "chips"));
     return OpenAdapter(vendorId, productId, handle, ms);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "machine/iceport.h"
 #include "pccounter.h"
@@ -1152,8 +1153,23 @@ void DumpAtExit() {
 } // namespace
 
 bool AttachTapbridgeFromEnvironment(const std::string& chipDir) {
+    // What the adapter attached last was made of: the same variable finds it as it was (its
+    // memories kept); another one or none lets it go first.
+    static std::mutex lock;
+    static std::string tried;
+    static bool attached = false;
+    static uint16_t attachedVendor = 0, attachedProduct = 0;
+    const std::lock_guard<std::mutex> hold(lock);
     const char* text = std::getenv("QXVTAP");
-    if (!text || !*text) return false;
+    const std::string key = text && *text ? std::string(text) + '\n' + chipDir : std::string();
+    if (key == tried) return attached;
+    if (attached) {
+        AttachTapbridge(attachedVendor, attachedProduct, nullptr);
+        EnvironmentAdapter().reset();
+        attached = false;
+    }
+    tried = key;
+    if (key.empty()) return false;
     unsigned vendor = 0, product = 0;
     char end = 0;
     std::optional<simcore::ChipModel> chip;
@@ -1176,6 +1192,9 @@ bool AttachTapbridgeFromEnvironment(const std::string& chipDir) {
     device = std::make_shared<Tapbridge>(std::move(chip));
     device->FollowEnvironment(true);
     AttachTapbridge(uint16_t(vendor), uint16_t(product), device);
+    attached = true;
+    attachedVendor = uint16_t(vendor);
+    attachedProduct = uint16_t(product);
     static const bool registered = std::atexit(DumpAtExit) == 0;
     (void)registered;
     return true;

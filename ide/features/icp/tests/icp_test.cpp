@@ -277,6 +277,7 @@ TEST_F(IcpRunTest, SilentDownloadTellsProgressAndEndsWithExitSixWhenTheEngineFai
                                                       "Downloading Option", "Download " + tsk + " ...",
                                                       "Downloading Program", "Download OK and IC is locked!"}));
     EXPECT_EQ(host_.exitCode, 0);
+    ASSERT_FALSE(host_.actions.empty());
     EXPECT_EQ(host_.actions.front(), "open 5000");
 
     // Power off on the command line; the adapter stops answering once it programs.
@@ -417,6 +418,7 @@ TEST_F(IcpRunTest, BuildModeChecksTheEvAndTheSupplyThenProgramsAndReconnects) {
     EXPECT_EQ(reconnect.size(), 4u);
     // The supply is switched off before the run (-1 for an adapter-supplied target), and each
     // attempt cycles it; the last one ends with the voltage request.
+    ASSERT_GE(host_.actions.size(), 2u) << ::testing::PrintToString(host_.actions);
     EXPECT_EQ(host_.actions[1], "control 4 -1");
     EXPECT_EQ(std::count(host_.actions.begin(), host_.actions.end(), "voltage 3"), 1);
     EXPECT_NE(std::find(host_.actions.begin(), host_.actions.end(), "stop"), host_.actions.end());
@@ -426,6 +428,7 @@ TEST_F(IcpRunTest, BuildModeChecksTheEvAndTheSupplyThenProgramsAndReconnects) {
     host_.connectOnAttempt = 5;
     host_.output.clear();
     EXPECT_EQ(icp_.RunIcpProgramming(true), 1);
+    ASSERT_FALSE(host_.output.empty());
     EXPECT_EQ(host_.output.back(), "Error: Unable to connect to Varnel ICE.");
 }
 

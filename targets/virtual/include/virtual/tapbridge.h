@@ -238,7 +238,9 @@ void AttachTapbridge(uint16_t vendorId, uint16_t productId, const std::shared_pt
 // then in `chipDir`); QXVTAP_FAULT then injects a fault into each call while it is set (with
 // "@program" after the fault's name, only into the calls of the programming set), and
 // QXVTAP_DUMP=<file> has its memories written out at exit (Dump). False
-// without it or when the text is neither (the reason goes to standard error).
+// without it or when the text is neither (the reason goes to standard error). Called again, it
+// keeps the adapter while the variable is the same, attaches a new one for another and lets it
+// go once the variable is unset.
 bool AttachTapbridgeFromEnvironment(const std::string& chipDir = "");
 
 } // namespace virt
