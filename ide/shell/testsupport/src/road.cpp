@@ -211,16 +211,19 @@ void RoadTest::DocumentShot(const std::string& name, const QRect& area) {
 }
 
 bool RoadTest::Answer(const Window& box, const std::string& key) {
-    // A key that a busy box missed is pressed again, as a user would.
+    const auto shown = [&] {
+        for (const Window& w : Windows())
+            if (w.id == box.id) return true;
+        return false;
+    };
+    // A key that a busy box missed is pressed again, as a user would; not once the box has gone
+    // (the key would land in the window below it).
     for (int attempt = 0; attempt < 3; ++attempt) {
         Focus(box);
+        if (!shown()) break;
         Key(key);
-        for (int i = 0; i < 60; ++i) {
-            bool shown = false;
-            for (const Window& w : Windows()) shown = shown || w.id == box.id;
-            if (!shown) return WaitGone(box);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        for (int i = 0; i < 60 && shown(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!shown()) break;
     }
     return WaitGone(box);
 }
@@ -313,14 +316,16 @@ bool RoadTest::WaitUntil(const std::function<bool()>& done, const std::string& w
     return false;
 }
 
-std::string RoadTest::Xdotool(const std::vector<std::string>& args, bool quiet) {
+std::string RoadTest::Xdotool(const std::vector<std::string>& args, bool quiet, bool* ok) {
     std::vector<std::string> argv{"/usr/bin/xdotool"};
     argv.insert(argv.end(), args.begin(), args.end());
     plat::RunOptions o;
     o.spawn.env = {{"DISPLAY", display_}};
     o.timeoutMs = 10000;
     plat::RunResult r = plat::Run(argv, o);
-    if (!quiet && (r.outcome != plat::RunOutcome::Exited || r.exitCode != 0)) {
+    const bool done = r.outcome == plat::RunOutcome::Exited && r.exitCode == 0;
+    if (ok) *ok = done;
+    if (!quiet && !done) {
         std::string line;
         for (const std::string& a : args) line += " " + a;
         ADD_FAILURE() << "xdotool" << line << " failed: " << r.output;
@@ -349,7 +354,18 @@ void RoadTest::MouseDown(int x, int y) {
 
 void RoadTest::MouseUp() { Xdotool({"mouseup", "1"}); }
 
-void RoadTest::Focus(const Window& w) { Xdotool({"windowfocus", "--sync", std::to_string(w.id)}); }
+void RoadTest::Focus(const Window& w) {
+    // A window can close between its finding and its focus (a box that took its answer late, a
+    // dialog that was only passing): the focus fails then, and the wait that follows tells what is
+    // missing. While it is still there, a failed focus is the test's failure.
+    const std::vector<std::string> focus{"windowfocus", "--sync", std::to_string(w.id)};
+    bool done = false;
+    const std::string said = Xdotool(focus, true, &done);
+    if (done) return;
+    bool shown = false;
+    for (const Window& o : Windows()) shown = shown || o.id == w.id;
+    if (shown || said.find("BadWindow") == std::string::npos) ADD_FAILURE() << "xdotool windowfocus failed: " << said;
+}
 
 std::string RoadTest::BoxText(const Window& box) {
     // mcubench says each box's text on its output (QXMSGBOX=show): the last one said.

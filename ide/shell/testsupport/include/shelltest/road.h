@@ -131,7 +131,8 @@ protected:
     std::vector<std::pair<std::string, std::string>> benchEnv_;
 
 private:
-    std::string Xdotool(const std::vector<std::string>& args, bool quiet = false);
+    // What xdotool said; a failure is the test's unless quiet (then *ok tells it).
+    std::string Xdotool(const std::vector<std::string>& args, bool quiet = false, bool* ok = nullptr);
     plat::SpawnOptions ProgramOptions(const std::string& workDir) const;
     void Pump();
     std::string ArtifactDir() const;
