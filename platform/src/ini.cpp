@@ -552,6 +552,19 @@ bool WriteString(const std::string& file, const char* section, const char* key, 
     return EditFile(file, newFile, [&](IniDocument& d) { return d.Set(sec, k, value); });
 }
 
+bool WriteStrings(const std::string& file, const char* section,
+                  const std::vector<std::pair<std::string, std::string>>& values, IniEncoding newFile) {
+    if (!section || !ValidSection(section)) return false;
+    for (const auto& [key, value] : values)
+        if (!ValidKey(key) || HasLineBreak(value)) return false;
+    std::string sec = Trim(section);
+    return EditFile(file, newFile, [&](IniDocument& d) {
+        bool changed = false;
+        for (const auto& [key, value] : values) changed = d.Set(sec, Trim(key), value) || changed;
+        return changed;
+    });
+}
+
 bool WriteSection(const std::string& file, std::string_view section,
                   const std::vector<std::string>& lines, IniEncoding newFile) {
     if (!ValidSection(section)) return false;

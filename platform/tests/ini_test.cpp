@@ -307,6 +307,31 @@ TEST(Ini, WritesChangeOnlyWhatTheyMust) {
     }
 }
 
+// Several keys in one write give the file that the same keys written one by one give.
+TEST(Ini, WriteStringsIsTheWritesOneByOneInOneGo) {
+    for (const auto& c : kWriteCases) {
+        if (!c.key || !c.value) continue;
+        SCOPED_TRACE(c.name);
+        bltest::TempDir one, all;
+        if (c.before) {
+            one.Write("t.ini", c.before);
+            all.Write("t.ini", c.before);
+        }
+        const std::vector<std::pair<std::string, std::string>> values{
+            {c.key, c.value}, {"second", "2"}, {c.key, std::string(c.value) + "x"}, {" third ", ""}};
+        for (const auto& [k, v] : values) ASSERT_TRUE(ini::WriteString(one / "t.ini", c.section, k.c_str(), v.c_str()));
+        ASSERT_TRUE(ini::WriteStrings(all / "t.ini", c.section, values));
+        EXPECT_EQ(all.Read("t.ini"), one.Read("t.ini"));
+    }
+    // One refused key refuses them all.
+    bltest::TempDir dir;
+    std::string file = dir.Write("t.ini", "[A]\nk=v\n");
+    EXPECT_FALSE(ini::WriteStrings(file, "A", {{"k", "1"}, {"a=b", "2"}}));
+    EXPECT_FALSE(ini::WriteStrings(file, "A", {{"k", "1"}, {"j", "2\n[B]"}}));
+    EXPECT_FALSE(ini::WriteStrings(file, "", {{"k", "1"}}));
+    EXPECT_EQ(dir.Read("t.ini"), "[A]\nk=v\n");
+}
+
 TEST(Ini, UnchangedWriteLeavesTheFileAlone) {
     bltest::TempDir dir;
     std::string file = dir.Write("t.ini", "[A]\nk=v\n");

@@ -31,6 +31,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -138,6 +139,12 @@ size_t GetSection(const std::string& file, std::string_view section, char* buf, 
 // starts with ';' or '[', and any name or value that holds a line break.
 bool WriteString(const std::string& file, const char* section, const char* key, const char* value,
                  IniEncoding newFile = IniEncoding::Utf8);
+
+// Sets each key = value of the section, in order, as that many WriteString calls would, in one
+// write of the file (a first start writes its defaults so). Refused as a whole, nothing written,
+// when any of them would be.
+bool WriteStrings(const std::string& file, const char* section,
+                  const std::vector<std::pair<std::string, std::string>>& values, IniEncoding newFile = IniEncoding::Utf8);
 
 // Replaces the lines of the (first) section with the given lines ("key=value", or comments), or
 // adds the section. Refused: a line that holds a line break or would start a section.

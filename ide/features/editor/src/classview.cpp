@@ -416,7 +416,9 @@ void CClassView::SaveSettings() {
         {"ShowLineNumbers", showLineNumbers_},       {"ShowFileIcons", showFileIcons_}, {"ShowToolTips", showToolTips_},
         {"FontSize", fontSize_},
     };
-    for (auto [key, value] : values) plat::ini::WriteString(file, kSection, key, std::to_string(value).c_str());
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (auto [key, value] : values) lines.emplace_back(key, std::to_string(value));
+    plat::ini::WriteStrings(file, kSection, lines);
 }
 
 void CClassView::SelectResult(QTreeWidgetItem* item) {

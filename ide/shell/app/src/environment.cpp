@@ -103,6 +103,17 @@ bool SetChildEnvironment(ToolFolders& f, const std::string& programDir, const st
         {"DES", "QXDES", &f.m_szDesFolder, &f.desList, "des", "Set Des path to %s\n"},
         {"DOC", "QXDOC", &f.m_szDocFolder, &f.docList, "doc", "Set doc path to %s\n"},
     };
+    // The folders a first start records, in one write of the settings file, whichever way the loop
+    // ends.
+    struct PendingPaths {
+        const std::string& file;
+        std::vector<std::pair<std::string, std::string>> values;
+        void Write() {
+            if (!values.empty()) plat::ini::WriteStrings(file, "PATH", values);
+            values.clear();
+        }
+        ~PendingPaths() { Write(); }
+    } pending{iniPath, {}};
     for (Kind& k : kinds) {
         std::string def = std::string(k.key) == "BIN" ? programDir : ChildFolder(f.root, k.key);
         // An installation without an MCU folder uses the chip data bundled beside the program,
@@ -125,7 +136,7 @@ bool SetChildEnvironment(ToolFolders& f, const std::string& programDir, const st
         } else {
             k.list->push_back(def);
             // A new settings file is UTF-8, as every later write keeps it.
-            plat::ini::WriteString(iniPath, "PATH", k.key, def.c_str());
+            pending.values.emplace_back(k.key, def);
             // The variable names the kind's folder under root (the folder that exists in any case).
             std::string assignment = std::string(k.variable) + "=" + (bundled ? def : ChildFolder(f.root, k.key));
             if (!SetVariable(assignment)) {
@@ -134,6 +145,7 @@ bool SetChildEnvironment(ToolFolders& f, const std::string& programDir, const st
             }
         }
     }
+    pending.Write();
     return BindSupportLibraries(Libraries(), programDir);
 }
 

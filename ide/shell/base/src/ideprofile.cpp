@@ -236,8 +236,8 @@ bool WriteShowIncludeDependSetting(const std::string& settingIniPath, int32_t va
 }
 
 void WriteAreaCodeDefaults(const std::string& iniPath) {
-    for (auto [key, value] : {std::pair{"Area", "0"}, {"Company", "Varnel"}, {"ID", "0"}})
-        plat::ini::WriteString(iniPath, "Area Code", key, value, plat::IniEncoding::Utf16Le);
+    plat::ini::WriteStrings(iniPath, "Area Code", {{"Area", "0"}, {"Company", "Varnel"}, {"ID", "0"}},
+                            plat::IniEncoding::Utf16Le);
 }
 
 int32_t ReadMonitorSwitch(const plat::AppProfile& profile) {
