@@ -137,6 +137,15 @@ int main(int argc, char** argv) {
     std::printf("%-28s %10s %10s\n", "cold start to shown window", "median ms", "best ms");
     std::printf("%-28s %10.1f %10.1f\n", "mcubench", mi, *std::min_element(ide.begin(), ide.end()));
     std::printf("%-28s %10.1f %10.1f\n", "bare Qt main window", mp, *std::min_element(peer.begin(), peer.end()));
-    std::printf("mcubench / bare window: %.2fx; target 300 ms: %s\n", mi / mp, mi < 300 ? "met" : "NOT met");
+    // The ratio holds on any machine; the 100 ms on an idle one only (the load average is printed
+    // beside it).
+    double load = 0;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1) load = 0;
+        std::fclose(f);
+    }
+    std::printf("mcubench / bare window: %.2fx; target at most 3.5x: %s\n", mi / mp, mi <= 3.5 * mp ? "met" : "NOT met");
+    std::printf("mcubench median %.1f ms; target under 100 ms on an idle machine (load now %.1f): %s\n", mi, load,
+                mi < 100 ? "met" : "NOT met");
     return 0;
 }
