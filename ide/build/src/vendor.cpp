@@ -5,6 +5,7 @@
 #include "platform/fs.h"
 #include "platform/numparse.h"
 #include "platform/paths.h"
+#include "platform/toolfolders.h"
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "chipinfo/chipinfo.h"
@@ -64,7 +65,13 @@ bool HasRegisterNoCase(const chipinfo::CChipInfo& chip, std::string_view name) {
 void SetCompanyPrefix(std::string prefix) { g_prefix = prefix.empty() ? "QX" : std::move(prefix); }
 const std::string& CompanyPrefix() { return g_prefix; }
 
-std::string ToolChainSettingsPath(const std::string& toolsFolder) { return toolsFolder + "/" + g_prefix + "IDE.xml"; }
+std::string ToolChainSettingsPath(const std::string& toolsFolder) {
+    const std::string name = g_prefix + "IDE.xml";
+    const std::string beside = toolsFolder + "/" + name;
+    // A program outside the tool folder (a bench, a test) finds it in the tool folders.
+    if (plat::FileExists(beside)) return beside;
+    return plat::FindInToolFolders(name).value_or(beside);
+}
 
 int32_t XmlNumber(pugi::xml_node node, const char* name, int32_t def) {
     pugi::xml_attribute a = node.attribute(name);
@@ -179,14 +186,7 @@ void FormatVendorVersion(int32_t toolId, uint32_t itemId, std::string* text) {
 void SetTridentCompilerPath(std::string path) { g_tridentCompiler = std::move(path); }
 const std::string& TridentCompilerPath() { return g_tridentCompiler; }
 
-std::string SearchAlongQxbin(const std::string& name) {
-    if (name.empty()) return {};
-    const char* bin = std::getenv("QXBIN");
-    if (!bin) return {};
-    for (const std::string& dir : plat::SplitPathList(bin))
-        if (auto hit = plat::FindProgramNoCase(plat::ToSlashes(dir), plat::ToSlashes(name))) return *hit;
-    return {};
-}
+std::string SearchAlongQxbin(const std::string& name) { return plat::FindInToolFolders(name).value_or(""); }
 
 bool IsVendorCompilerInstalled(int32_t toolId, uint32_t itemId) {
     std::string path;

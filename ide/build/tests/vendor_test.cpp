@@ -65,10 +65,18 @@ protected:
 
 } // namespace
 
+// Beside the program, else in the tool folders (a program outside them, a bench, finds the
+// suite's), else the name beside the program.
 TEST_F(Vendors, FileNameFollowsTheCompanyPrefix) {
-    EXPECT_EQ(ToolChainSettingsPath(dir.path()), dir / "QXIDE.xml");
+    bltest::TempDir program, tools;
+    bltest::ScopedEnv bin("QXBIN", tools.path().c_str());
+    EXPECT_EQ(ToolChainSettingsPath(program.path()), program / "QXIDE.xml");
+    tools.Write("QXIDE.xml", "<x/>");
+    EXPECT_EQ(ToolChainSettingsPath(program.path()), tools / "QXIDE.xml");
+    program.Write("QXIDE.xml", "<x/>");
+    EXPECT_EQ(ToolChainSettingsPath(program.path()), program / "QXIDE.xml");
     SetCompanyPrefix("AB");
-    EXPECT_EQ(ToolChainSettingsPath(dir.path()), dir / "ABIDE.xml");
+    EXPECT_EQ(ToolChainSettingsPath(program.path()), program / "ABIDE.xml");
 }
 
 TEST_F(Vendors, Lookups) {

@@ -9,6 +9,7 @@
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
+#include "platform/toolfolders.h"
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "startwiz/wizstrings.h"
@@ -19,9 +20,8 @@ namespace {
 
 // The relative path below the first QXBIN folder that has it, found without regard to case.
 std::string FindBesideQxbin(const std::string& relative, bool folder) {
-    const char* list = std::getenv("QXBIN");
-    for (const std::string& dir : plat::SplitPathList(list ? list : "")) {
-        auto found = plat::ResolveNoCase(plat::CombinePath(plat::ToSlashes(dir), relative));
+    for (const std::string& dir : plat::ToolFolders()) {
+        auto found = plat::ResolveNoCase(plat::CombinePath(dir, relative));
         if (found && (folder ? plat::DirectoryExists(*found) : plat::FileExists(*found))) return *found;
     }
     return {};

@@ -7,6 +7,7 @@
 #include "platform/ini.h"
 #include "platform/numparse.h"
 #include "platform/paths.h"
+#include "platform/toolfolders.h"
 
 namespace startwiz {
 
@@ -76,12 +77,7 @@ bool LanguageToolExists(int kind, const std::string& program, const std::string&
         if (path.size() > 260) path.resize(260);
         std::erase(path, '"');
     } else {
-        const char* list = std::getenv("QXBIN");
-        for (const std::string& dir : plat::SplitPathList(list ? list : ""))
-            if (auto found = plat::FindProgramNoCase(dir, program)) {
-                path = *found;
-                break;
-            }
+        path = plat::FindInToolFolders(program).value_or("");
     }
     return !path.empty() && plat::FileExists(plat::ToSlashes(path));
 }

@@ -360,20 +360,15 @@ namespace {
 
 // The chip's option module turns mask options into the OTP form, when it has the entry.
 void MaskToOtp(const std::string& mcu, std::string* mask) {
-    if (!plat::IsPlainModuleName(mcu)) return;
-    const char* bin = std::getenv("QXBIN");
-    for (const std::string& dir : plat::SplitPathList(bin ? bin : "")) {
-        auto file = plat::FindNoCase(dir, mcu + ".so");
-        if (!file) continue;
-        plat::Module m;
-        if (!m.Load(*file)) return;
-        using Fn = unsigned char* (*)(const unsigned char*, unsigned char*);
-        if (auto fn = m.Symbol<Fn>("MaskToOTP")) {
-            std::string out(mask->size(), '\0');
-            fn(reinterpret_cast<const unsigned char*>(mask->data()), reinterpret_cast<unsigned char*>(out.data()));
-            *mask = out;
-        }
-        return;
+    plat::LoadOptions plain;
+    plain.plainNameOnly = true;
+    plat::Module m;
+    if (!m.Load(mcu + ".dll", plain)) return;
+    using Fn = unsigned char* (*)(const unsigned char*, unsigned char*);
+    if (auto fn = m.Symbol<Fn>("MaskToOTP")) {
+        std::string out(mask->size(), '\0');
+        fn(reinterpret_cast<const unsigned char*>(mask->data()), reinterpret_cast<unsigned char*>(out.data()));
+        *mask = out;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "links.h"
 #include "transport.h"
 #include "platform/paths.h"
+#include "platform/toolfolders.h"
 #include "virtual/classicice.h"
 #include "virtual/tapbridge.h"
 #include "virtual/usbice.h"
@@ -131,13 +132,7 @@ bool Attach() {
         f.doEvPowerOnReset = f.evboot.Symbol<DoEvPowerOnResetFn>("DoEVPowerOnReset");
         f.createEvPorTable = f.evboot.Symbol<CreateEvPorTableFn>("CreateEVPORTable");
         if (f.createEvPorTable) {
-            const char* bin = std::getenv("QXBIN");
-            for (const std::string& dir : plat::SplitPathList(bin ? bin : "")) {
-                if (auto ini = plat::FindNoCase(dir, "iceport.INI")) {
-                    f.createEvPorTable(ini->c_str());
-                    break;
-                }
-            }
+            if (auto ini = plat::FindInToolFolders("iceport.INI")) f.createEvPorTable(ini->c_str());
         }
     }
     classic::Bindings& b = classic::Bound();

@@ -32,7 +32,8 @@ struct CVendor {
 };
 
 // The settings file's full path: the tools folder and "QXIDE.xml", or the OEM company prefix
-// followed by "IDE.xml".
+// followed by "IDE.xml"; when the tools folder has none, the one of the suite's tool folders
+// (plat::ToolFolders) that has it.
 std::string ToolChainSettingsPath(const std::string& toolsFolder);
 // The company prefix used in the name; "QX" unless set (the OEM customisation module's
 // GetCompanyName). An empty text brings back "QX".
@@ -71,7 +72,8 @@ pugi::xml_node FindBuildOptions(const pugi::xml_document& doc, int32_t toolId);
 // Whether the chain's catalogue has a LinkFlags\Values list (the linker page is shown).
 bool HasLinkerOptions(const std::string& toolsFolder, int32_t toolId);
 
-// Searches a file name along the ';'-separated folders of QXBIN; "" when not found.
+// Searches a file name along the ';'-separated folders of QXBIN (the program's own folder when
+// QXBIN names none); "" when not found.
 std::string SearchAlongQxbin(const std::string& name);
 
 } // namespace build

@@ -5,10 +5,11 @@
 #include <filesystem>
 #include <thread>
 
-#include "build/vendor.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
+#include "platform/module.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/tempfile.h"
 #include "platform/text.h"
@@ -109,7 +110,8 @@ CProbeflash& CProbeflash::The() {
 
 int CProbeflash::Load(QWidget* owner) {
     if (Loaded()) return 1;
-    const std::string path = build::SearchAlongQxbin(plat::ModuleFileName("probeflash.dll"));
+    // Beside the program first, then along QXBIN, as every module is found.
+    const std::string path = plat::FindModule("probeflash.dll").value_or("");
     if (path.empty()) {
         IdeMessageBox(owner, Text(38032, {"probeflash.dll"}), kInfo);
         return 0;
@@ -133,7 +135,7 @@ int CProbeflash::Load(QWidget* owner) {
     // No message boxes of the manager's own; the adapter stays open after its calls.
     module_.Symbol<void (*)(int)>("ShowMsg")(0);
     plat::IniFile ini;
-    ini.Load(plat::SelfExeDir() + "/Tapbridge.ini");
+    ini.Load(plat::DirOf(path) + "/Tapbridge.ini");
     table.Read(ini);
     module_.Symbol<void (*)(int)>("SetCloseTapbridgeFlag")(0);
     bound_ = true;

@@ -137,8 +137,10 @@ bool SetChildEnvironment(ToolFolders& f, const std::string& programDir, const st
             k.list->push_back(def);
             // A new settings file is UTF-8, as every later write keeps it.
             pending.values.emplace_back(k.key, def);
-            // The variable names the kind's folder under root (the folder that exists in any case).
-            std::string assignment = std::string(k.variable) + "=" + (bundled ? def : ChildFolder(f.root, k.key));
+            // The variable names the kind's folder under root (the folder that exists in any case);
+            // the tools' one is the program's own folder, wherever the suite was put.
+            const bool tools = std::string(k.key) == "BIN";
+            std::string assignment = std::string(k.variable) + "=" + (bundled || tools ? def : ChildFolder(f.root, k.key));
             if (!SetVariable(assignment)) {
                 IdeMessageBoxId(IDS_CREATE_ENV_FAILED, nullptr, plat::MB_OK | plat::MB_ICONINFORMATION, {k.label});
                 return false;

@@ -154,6 +154,22 @@ TEST(ToolEnvironment, FreshUserGetsTheFoldersBesideTheProgram) {
     EXPECT_EQ(f.binList, std::vector<std::string>{programDir});
 }
 
+// A tool folder not named "bin" (a copy under /opt/suite/tools): QXBIN still names the program's
+// folder, not a folder "BIN" beside it that does not exist, so the modules are found along it.
+TEST(ToolEnvironment, FreshUserOfAToolFolderOfAnyNameGetsItInQxbin) {
+    bltest::TempDir dir;
+    bltest::ScopedEnv keep[] = {{"QXBIN", nullptr}, {"QXCFG", nullptr}, {"QXDES", nullptr}, {"QXDOC", nullptr}};
+    plat::MessageRecorder rec;
+    const std::string programDir = dir / "suite/tools";
+    ASSERT_TRUE(plat::MakeDirectories(programDir));
+    const std::string ini = dir / "Benchline.INI";
+    ToolFolders f;
+    SetChildEnvironment(f, programDir, ini);  // binds the support libraries of the test's own folder
+    EXPECT_EQ(std::string(std::getenv("QXBIN")), programDir);
+    EXPECT_EQ(plat::ini::GetString(ini, "PATH", "BIN"), programDir);
+    EXPECT_EQ(std::string(std::getenv("QXDOC")), dir / "suite/DOC");
+}
+
 // The settings of an earlier start, a UTF-16 file and the wizard's file beside it, become one
 // UTF-8 file that keeps every value (its own where both have one).
 TEST(IdeSettingsFile, EarlierFilesBecomeOneUtf8File) {
