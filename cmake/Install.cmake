@@ -1,0 +1,141 @@
+# Install rules and the Debian package. The suite runs from one folder as it does in the build
+# tree: the tool folder (programs, modules, plug-ins and the data shipped beside them) with the
+# INCLUDE folder above it, under <prefix>/lib/benchline; the programs are linked into <prefix>/bin,
+# the examples go to <prefix>/share/benchline/examples, the desktop entries and icons to their
+# usual places.
+
+set(BL_INSTALL_ROOT lib/benchline)
+set(BL_INSTALL_TOOLS ${BL_INSTALL_ROOT}/bin)
+
+# The deliverables: programs and modules that land in the tool folder. Helpers that tests build
+# there (stand-in modules, peers) are made only of sources in a tests/ folder or in testing/, and
+# stay out.
+function(bl_install_deliverables)
+    # Every target of the tree, as the layer check lists them (cmake/Layers.cmake).
+    _bl_layer_targets(${CMAKE_SOURCE_DIR} targets)
+    set(programs)
+    set(names)
+    foreach(t ${targets})
+        get_target_property(type ${t} TYPE)
+        if(type STREQUAL "EXECUTABLE")
+            get_target_property(dir ${t} RUNTIME_OUTPUT_DIRECTORY)
+            set(default ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+        elseif(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
+            get_target_property(dir ${t} LIBRARY_OUTPUT_DIRECTORY)
+            set(default ${CMAKE_LIBRARY_OUTPUT_DIRECTORY})
+        else()
+            continue()
+        endif()
+        if(NOT dir)
+            set(dir ${default})
+        endif()
+        if(NOT dir STREQUAL BL_BIN_DIR AND NOT dir MATCHES "^${BL_BIN_DIR}/")
+            continue()
+        endif()
+        get_target_property(sources ${t} SOURCES)
+        get_target_property(source_dir ${t} SOURCE_DIR)
+        set(deliverable OFF)
+        foreach(s ${sources})
+            if(NOT IS_ABSOLUTE ${s})
+                set(s ${source_dir}/${s})
+            endif()
+            if(NOT s MATCHES "/tests/" AND NOT s MATCHES "^${CMAKE_SOURCE_DIR}/testing/")
+                set(deliverable ON)
+            endif()
+        endforeach()
+        get_target_property(name ${t} OUTPUT_NAME)
+        if(NOT name)
+            set(name ${t})
+        endif()
+        get_target_property(prefix ${t} PREFIX)
+        get_target_property(suffix ${t} SUFFIX)
+        if(type STREQUAL "EXECUTABLE")
+            set(file ${name})
+        else()
+            if(NOT prefix AND NOT prefix STREQUAL "")
+                set(prefix lib)
+            endif()
+            if(NOT suffix)
+                set(suffix .so)
+            endif()
+            set(file ${prefix}${name}${suffix})
+        endif()
+        list(APPEND names ${file})
+        if(NOT deliverable)
+            continue()
+        endif()
+        file(RELATIVE_PATH sub ${BL_BIN_DIR} ${dir})
+        if(type STREQUAL "EXECUTABLE")
+            install(TARGETS ${t} RUNTIME DESTINATION ${BL_INSTALL_TOOLS}/${sub})
+            if(sub STREQUAL "")
+                list(APPEND programs ${name})
+            endif()
+        else()
+            install(TARGETS ${t} LIBRARY DESTINATION ${BL_INSTALL_TOOLS}/${sub})
+        endif()
+    endforeach()
+    # The data the build copies into the tool folder: everything there that no target builds.
+    set(excluded)
+    foreach(n ${names})
+        string(REPLACE "." "\\." n "${n}")
+        string(REPLACE "+" "\\+" n "${n}")
+        list(APPEND excluded REGEX "/${n}$" EXCLUDE)
+    endforeach()
+    install(DIRECTORY ${BL_BIN_DIR}/ DESTINATION ${BL_INSTALL_TOOLS} USE_SOURCE_PERMISSIONS
+        ${excluded} PATTERN "*.so" EXCLUDE PATTERN "*.tmp" EXCLUDE)
+    # Every program also answers by its name at a shell: a link in <prefix>/bin.
+    list(SORT programs)
+    set(links ${CMAKE_BINARY_DIR}/install-links)
+    file(REMOVE_RECURSE ${links})
+    file(MAKE_DIRECTORY ${links})
+    foreach(p ${programs})
+        file(CREATE_LINK ../${BL_INSTALL_TOOLS}/${p} ${links}/${p} SYMBOLIC)
+        install(FILES ${links}/${p} DESTINATION bin)
+    endforeach()
+endfunction()
+
+bl_install_deliverables()
+# The chips' include files, in the suite's INCLUDE folder above the tool folder.
+install(DIRECTORY ${CMAKE_BINARY_DIR}/INCLUDE DESTINATION ${BL_INSTALL_ROOT})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION share/benchline/examples)
+set(BL_DESKTOP_ENTRIES ${CMAKE_SOURCE_DIR}/ide/shell/app/data/benchline-mcubench.desktop
+    ${CMAKE_SOURCE_DIR}/programming/burnstation/data/benchline-programmer.desktop)
+install(FILES ${BL_DESKTOP_ENTRIES} DESTINATION share/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/ide/shell/app/data/benchline.svg
+    ${CMAKE_SOURCE_DIR}/programming/burnstation/data/benchline-programmer.svg
+    DESTINATION share/icons/hicolor/scalable/apps)
+
+# The Debian package (scripts/package). Its dependencies are the packages scripts/deps installs for
+# running the suite, read from the list there.
+file(READ ${CMAKE_SOURCE_DIR}/scripts/deps _bl_deps)
+string(REGEX MATCH "RUN_PKGS=\"([^\"]*)\"" _bl_run "${_bl_deps}")
+string(REGEX REPLACE "[ \t\r\n]+" ";" _bl_run "${CMAKE_MATCH_1}")
+list(FILTER _bl_run EXCLUDE REGEX "^$")
+list(JOIN _bl_run ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME benchline)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Benchline developers <benchline@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Development suite for the Benchline 8-bit microcontrollers")
+# The lines below the summary.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "The IDE mcubench with its assembler, linker, librarian, C compilers,
+program-file tools, simulator, device programmers and utilities, the chip data of the sample chips
+and examples.")
+set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
+
+# The suite copied elsewhere and installed, each building every example; the package's files.
+if(BL_TESTS)
+    foreach(mode copy install)
+        add_test(NAME suite_examples_${mode}_test
+            COMMAND sh ${CMAKE_SOURCE_DIR}/testing/install/examples_elsewhere.sh ${mode} ${CMAKE_BINARY_DIR}
+                ${CMAKE_SOURCE_DIR})
+        set_tests_properties(suite_examples_${mode}_test PROPERTIES LABELS tool TIMEOUT 900)
+    endforeach()
+    add_test(NAME suite_package_test COMMAND sh ${CMAKE_SOURCE_DIR}/testing/install/package.sh ${CMAKE_BINARY_DIR})
+    set_tests_properties(suite_package_test PROPERTIES LABELS tool TIMEOUT 900)
+endif()
