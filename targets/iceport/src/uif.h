@@ -43,6 +43,10 @@ int32_t WriteXSpace(int32_t space, int32_t address, int32_t length, const void* 
 bool OptionByte(uint32_t offset, uint8_t* value);
 bool OptionWord(uint32_t offset, uint16_t* value);
 int32_t WriteOptionByte(uint32_t offset, uint8_t value);
+// The call stack: level l is option word 32 + 2 x l, sixteen levels at most.
+int32_t ReadStack(int32_t level);
+int32_t WriteStack(int32_t level, int32_t word);
+int32_t WriteStacks(const void* words, int32_t count);
 int32_t ReadCode(int32_t wordAddress);
 int32_t WriteCode(int32_t wordAddress, int32_t word);
 int32_t ReadBreak(int32_t index);

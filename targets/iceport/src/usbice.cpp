@@ -224,27 +224,14 @@ BL_EXPORT int32_t UIF_Read_stack_pt() {
     return uif::OptionByte(10, &b) ? b : 0;
 }
 BL_EXPORT int32_t UIF_Write_stack_pt(int32_t value) { UIF_READY(0); return uif::WriteOptionByte(10, uint8_t(value)); }
-BL_EXPORT int32_t UIF_Read_stack(int32_t level) {
-    UIF_READY(0);
-    uint16_t w = 0;
-    return uif::OptionWord(uint32_t(32 + 2 * level), &w) ? w : 0;
-}
+BL_EXPORT int32_t UIF_Read_stack(int32_t level) { UIF_READY(0); return uif::ReadStack(level); }
 BL_EXPORT int32_t UIF_Read_Stacks(void* buffer, int32_t count) {
     UIF_READY(0);
     return uif::ReadXSpace(uif::kOption, 32, count * 2, buffer);
 }
-// Written where they are read: level l is option word 32 + 2 x l, sixteen levels at most.
-BL_EXPORT int32_t UIF_Write_stack(int32_t level, int32_t word) {
-    UIF_READY(0);
-    if (level < 0 || level >= 16) return 0;
-    const uint8_t b[2] = {uint8_t(word), uint8_t(word >> 8)};
-    return uif::WriteXSpace(uif::kOption, 32 + 2 * level, 2, b);
-}
-BL_EXPORT int32_t UIF_Write_Stacks(const void* buffer, int32_t count) {
-    UIF_READY(0);
-    if (!buffer || count < 0 || count > 16) return 0;
-    return uif::WriteXSpace(uif::kOption, 32, count * 2, buffer);
-}
+// Written where they are read.
+BL_EXPORT int32_t UIF_Write_stack(int32_t level, int32_t word) { UIF_READY(0); return uif::WriteStack(level, word); }
+BL_EXPORT int32_t UIF_Write_Stacks(const void* buffer, int32_t count) { UIF_READY(0); return uif::WriteStacks(buffer, count); }
 
 // --- identity ---
 BL_EXPORT int32_t UIF_Read_CoreIDVer(uint8_t* id, uint8_t* version) {

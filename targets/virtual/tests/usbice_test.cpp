@@ -186,6 +186,26 @@ TEST_F(UsbIceTest, TheTargetObjectOnTheIce) {
     EXPECT_TRUE(ice_->Violations().empty());
 }
 
+// A rebuild while debugging restores the call stack through the target object: each level is
+// written where it is read (option word 32 + 2 x level), the whole stack at once likewise.
+TEST_F(UsbIceTest, TheTargetObjectWritesTheCallStack) {
+    Attach(false);
+    iceport::CUEmulator e;
+    ++shared_.usbIceOpeners;
+    ASSERT_NE(e.WriteStack(0, 0x0123), 0);
+    ASSERT_NE(e.WriteStack(3, 0x03FE), 0);
+    EXPECT_EQ(e.ReadStack(0), 0x0123);
+    EXPECT_EQ(e.ReadStack(3), 0x03FE);
+    EXPECT_EQ(ice_->OptionByte(38), 0xFE);
+    EXPECT_EQ(ice_->OptionByte(39), 0x03);
+    EXPECT_EQ(e.WriteStack(16, 1), 0) << "sixteen levels at most";
+    const uint8_t all[4] = {0x11, 0x00, 0x22, 0x01};
+    e.WriteAllStack(2, reinterpret_cast<const char*>(all));
+    EXPECT_EQ(e.ReadStack(0), 0x0011);
+    EXPECT_EQ(e.ReadStack(1), 0x0122);
+    EXPECT_TRUE(ice_->Violations().empty());
+}
+
 TEST_F(UsbIceTest, ADebugSessionOnTheSimulatedChip) {
     Attach(true);
     ++shared_.usbIceOpeners;
