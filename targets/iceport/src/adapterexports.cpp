@@ -415,12 +415,5 @@ BL_EXPORT void SetFillByte(uint8_t value) {
 // status messages; 0 on success, 1 on failure.
 BL_EXPORT int32_t OCDI_UpdateFW(const char* file, plat::Hwnd window) {
     if (!BlModuleReady()) return 1;
-    AdapterLock lock;
-    if (!lock.held()) return 1;
-    FirmwareNotify notify;
-    if (window)
-        notify = [window](uint32_t message, uint32_t wParam, uint32_t lParam) {
-            plat::SendChannelMessage(window, message, wParam, lParam);
-        };
-    return UpdateFirmware(file ? file : "", notify);
+    return UpdateAdapterFirmware(file ? file : "", window);
 }

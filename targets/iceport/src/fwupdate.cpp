@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "adapter.h"
 #include "machine/iceport.h"
 #include "links.h"
 #include "ocd.h"
@@ -245,6 +246,23 @@ int32_t UpdateFirmware(const std::string& path, const FirmwareNotify& notify) {
     if (back != image) return status(10);
     if (!iap.WriteSignature()) return status(11);
     return status(12);
+}
+
+int32_t UpdateAdapterFirmware(const std::string& path, plat::Hwnd window, int32_t lockMs, int32_t sendMs) {
+    FirmwareNotify notify;
+    if (window)
+        notify = [window, sendMs, deaf = false](uint32_t message, uint32_t wParam, uint32_t lParam) mutable {
+            if (deaf) return;
+            bool delivered = false;
+            plat::SendChannelMessage(window, message, wParam, lParam, &delivered, sendMs);
+            deaf = !delivered;
+        };
+    AdapterLock lock(lockMs);
+    if (!lock.held()) {
+        if (notify) notify(kFirmwareStatusMessage, 0, 2);
+        return 1;
+    }
+    return UpdateFirmware(path, notify);
 }
 
 } // namespace iceport

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/window.h"
+
 namespace plat {
 class HidLink;
 }
@@ -55,7 +57,16 @@ private:
 // What the update tells its window: message, wParam, lParam.
 using FirmwareNotify = std::function<void(uint32_t message, uint32_t wParam, uint32_t lParam)>;
 
-// The whole update of OCDI_UpdateFW (the caller holds the adapter lock): 0 success, 1 failure.
+// The whole update (the caller holds the adapter lock): 0 success, 1 failure.
 int32_t UpdateFirmware(const std::string& path, const FirmwareNotify& notify);
+
+// How long OCDI_UpdateFW waits for the adapter lock (another process or thread at the adapter),
+// and for its window to take one message: a window whose thread does not answer is told no more.
+inline constexpr int32_t kFirmwareLockMs = 10000;
+inline constexpr int32_t kFirmwareSendMs = 2000;
+// OCDI_UpdateFW: the update under the adapter lock, telling `window` (may be 0); without the lock
+// in time it fails with message 2.
+int32_t UpdateAdapterFirmware(const std::string& path, plat::Hwnd window, int32_t lockMs = kFirmwareLockMs,
+                              int32_t sendMs = kFirmwareSendMs);
 
 } // namespace iceport

@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <thread>
+#include <future>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include "fwupdate.h"
+#include "platform/window.h"
+#include "platform/sync.h"
+#include "adapter.h"
 #include "machine/iceport.h"
 #include "links.h"
 #include "ocd.h"
@@ -129,6 +136,44 @@ TEST_F(FirmwareUpdateTest, AGoodFileIsWrittenVerifiedAndSigned) {
                                                                              kFirmwareSize}));
     EXPECT_EQ(progress_.back(), (std::pair<uint32_t, uint32_t>{kFirmwareSize, kFirmwareSize}));
     EXPECT_TRUE(dev_->Violations().empty());
+}
+
+// OCDI_UpdateFW does not wait for ever: not for the adapter lock that another holds (it ends with
+// message 2, the adapter untouched), nor for a window whose thread never answers (it is told no
+// more and the update goes on).
+TEST_F(FirmwareUpdateTest, TheLockAndTheWindowAreWaitedForOnlySoLong) {
+    const std::string name = "FwUpdateTest" + std::to_string(::getpid());
+    plat::NamedMutex mutex(name), other(name);
+    ASSERT_TRUE(mutex.is_open() && other.is_open());
+    hw::IceportShared shared{};
+    iceport::BindAdapter(&mutex, &shared);
+    const std::string path = dir_.Write("fw.hex", Image());
+    std::vector<uint32_t> seen;
+    plat::Hwnd window = plat::CreateChannelWindow("QXFirmwareUpdate", "", [&](plat::Hwnd, const plat::WindowMessage& m) {
+        if (m.message == iceport::kFirmwareStatusMessage) seen.push_back(m.lParam);
+        return 0u;
+    });
+    ASSERT_NE(window, 0u);
+    ASSERT_EQ(other.Lock(0), plat::NamedMutex::Wait::Acquired);
+    EXPECT_EQ(iceport::UpdateAdapterFirmware(path, window, 100), 1);
+    other.Unlock();
+    EXPECT_EQ(seen, std::vector<uint32_t>{2});
+    EXPECT_TRUE(dev_->Features().empty());
+    plat::DestroyChannelWindow(window);
+
+    std::promise<plat::Hwnd> made;
+    std::promise<void> done;
+    std::thread deaf([&] {
+        plat::Hwnd w = plat::CreateChannelWindow("QXFirmwareUpdate", "", [](plat::Hwnd, const plat::WindowMessage&) { return 0u; });
+        made.set_value(w);
+        done.get_future().wait();
+        plat::DestroyChannelWindow(w);
+    });
+    EXPECT_EQ(iceport::UpdateAdapterFirmware(path, made.get_future().get(), 1000, 100), 0);
+    done.set_value();
+    deaf.join();
+    EXPECT_TRUE(dev_->SignaturePresent());
+    iceport::BindAdapter(nullptr, nullptr);
 }
 
 TEST_F(FirmwareUpdateTest, FailuresEndWithTheirStatus) {
