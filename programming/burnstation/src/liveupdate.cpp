@@ -154,7 +154,8 @@ CLiveUpdate::CLiveUpdate(CProgrammerApp& app) : app_(app), folder_(app.programFo
     account.connectTimeoutMs = 5000;
     account.user = s.GetString("LiveUpdate", "User", "benchupdate");
     account.password = s.GetString("LiveUpdate", "Password", "Bl2026!");
-    std::string folder = s.GetString("LiveUpdate", "Directory", "tools\\download\\LiveUpdate");
+    // The programmer's own folder on the server, not the option editor's documents folder.
+    std::string folder = s.GetString("LiveUpdate", "Directory", "tools\\download\\liveupdate\\Inkpress");
     std::replace(folder.begin(), folder.end(), '\\', '/');
     url = host.find("://") == std::string::npos ? "ftp://" + host : host;
     if (!folder.empty() && folder.front() != '/') url += '/';

@@ -53,6 +53,14 @@ TEST(LiveUpdate, ServerNamesAndPackageVersions) {
     EXPECT_EQ(v->build, 0x2Au);
 }
 
+// The server and folder the programmer looks in unless its settings name others.
+TEST(LiveUpdate, TheDefaultFolderIsTheProgrammersOnTheServer) {
+    bltest::TempDir dir;
+    dir.Write("registry.ini", "");
+    CProgrammerApp app(dir / "prog", plat::Settings(dir / "registry.ini"));
+    EXPECT_EQ(CLiveUpdate(app).url, "ftp://ftp.varnel.invalid/tools/download/liveupdate/Inkpress/");
+}
+
 class LiveUpdateServer : public ::testing::Test {
 protected:
     void SetUp() override {
