@@ -409,15 +409,32 @@ int ReadLine(TokenRow& row, bool freshLine) {
     size_t lineFirst = row.tokens.size();
     unsigned char* lineStart = f.inp;
     unsigned char* ip = f.inp;
+    // Bytes of comments on the current physical line that left the buffer: columns still count them
+    // (a token's white space is the bytes before it that are still there).
+    size_t lineDropped = 0;
+    auto columnAt = [&](const unsigned char* p) { return static_cast<int32_t>(p - lineStart + 1 + lineDropped); };
     int mask = 0;
     for (;;) {
         if (row.tokens.size() > (1u << 22)) throw Fatal("Out of memory from realloc");
         PpToken tok;
         tok.text = reinterpret_cast<char*>(ip);
-        tok.column = static_cast<int32_t>(ip - lineStart + 1);
+        tok.column = columnAt(ip);
         tok.line = f.line + f.lineinc;
         int state = 0;
         bool complete = false;
+        // A comment is read in pieces: its bytes turn into blanks in any case, so those after its
+        // first byte give way before the next fill would overflow the buffer.
+        auto dropCommentBytes = [&] {
+            if (state != 9 && state != 10 && state != 11) return;
+            if (static_cast<size_t>(f.inl - base) + kReadChunk <= kBufferSize) return;
+            unsigned char* start = reinterpret_cast<unsigned char*>(tok.text) + 1;
+            if (ip <= start) return;
+            const size_t n = static_cast<size_t>(ip - start);
+            std::memmove(start, ip, static_cast<size_t>(f.inl + 4 - ip));
+            f.inl -= n;
+            ip = start;
+            lineDropped += n;
+        };
         for (;;) {
             unsigned char c = *ip;
             // A run of bytes that keep the state (a name, blanks, a comment's or a string's
@@ -432,6 +449,7 @@ int ReadLine(TokenRow& row, bool freshLine) {
                 if (state == 6 || state == 9 || state == 11 || e >= 0) {
                     size_t n = CharLengthAt(f, ip);
                     if (ip + n > f.inl && f.inl[0] != kMarkEof) {
+                        dropCommentBytes();
                         size_t at = static_cast<size_t>(ip - base);
                         FillBuffer(f);
                         ip = base + at;
@@ -461,7 +479,7 @@ int ReadLine(TokenRow& row, bool freshLine) {
                 if (act == kActSpaceEnd) {
                     tok.wslen += static_cast<int32_t>(reinterpret_cast<char*>(ip) - tok.text);
                     tok.text = reinterpret_cast<char*>(ip);
-                    tok.column = static_cast<int32_t>(ip - lineStart + 1);
+                    tok.column = columnAt(ip);
                     state = 0;
                     continue;
                 }
@@ -496,6 +514,7 @@ int ReadLine(TokenRow& row, bool freshLine) {
                         RemoveBytes(f, ip, static_cast<size_t>(q - ip) + 1);
                         ++f.lineinc;
                         lineStart = ip;
+                        lineDropped = 0;
                         handled = true;
                     } else if (r.dialect != 3) {
                         unsigned char* s2 = SkipBlanks(f, ip + 1);
@@ -538,7 +557,7 @@ int ReadLine(TokenRow& row, bool freshLine) {
             case kActSpaceEnd:
                 tok.wslen += static_cast<int32_t>(reinterpret_cast<char*>(ip) - tok.text);
                 tok.text = reinterpret_cast<char*>(ip);
-                tok.column = static_cast<int32_t>(ip - lineStart + 1);
+                tok.column = columnAt(ip);
                 state = 0;
                 continue;
             case kActEof: {
@@ -595,6 +614,7 @@ int ReadLine(TokenRow& row, bool freshLine) {
                 }
                 ++ip;
                 lineStart = ip;
+                lineDropped = 0;
                 tok.line = f.line + f.lineinc;
                 state = 9;
                 continue;
@@ -618,7 +638,7 @@ int ReadLine(TokenRow& row, bool freshLine) {
                 else
                     tok.wslen += static_cast<int32_t>(end - from);
                 tok.text = reinterpret_cast<char*>(end);
-                tok.column = static_cast<int32_t>(end - lineStart + 1);
+                tok.column = columnAt(end);
                 ip = end;
                 if (f.lineinc > 0 && multi) {
                     f.inp = ip;
@@ -628,6 +648,7 @@ int ReadLine(TokenRow& row, bool freshLine) {
                 continue;
             }
             case kActBufferEnd: {
+                dropCommentBytes();
                 size_t at = static_cast<size_t>(ip - base);
                 size_t textAt = static_cast<size_t>(reinterpret_cast<unsigned char*>(tok.text) - base);
                 size_t lineAt = static_cast<size_t>(lineStart - base);

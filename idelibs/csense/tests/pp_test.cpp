@@ -306,6 +306,32 @@ TEST_F(PpTest, EveryTokenDirectiveAndFormGolden) {
               "#line 1 \"@/t.c\"\n#line 3001 \"@/t.c\"\na   int after;\n#line 3002 \"@/t.c\"\n");
 }
 
+// Comments on one line longer than the 32 KB buffer, their multibyte text too, are read in
+// pieces; what follows one keeps its place and its column.
+TEST_F(PpTest, OneLineCommentsLongerThanTheBufferAreReadInPieces) {
+    const std::string text(40000, 'c');
+    std::string wide;
+    for (int i = 0; i < 14000; ++i) wide += "\xE4\xB8\xAD";
+    const struct {
+        std::string source, options;
+    } cases[] = {
+        {"a /*" + text + "*/ int after;\n", ""},
+        {"a /*" + wide + "*/ int after;\n", ""},
+        {"a /*" + text + "**/ int after;\n", ""},
+        {"a //" + text + "\nint after;\n", "-+"},
+        {"a //" + wide + "\nint after;\n", "-+"},
+    };
+    for (const auto& c : cases) {
+        int result = 0;
+        const std::string out = Source(c.source, c.options, &result);
+        EXPECT_EQ(result, 0) << c.source.substr(0, 8) << " " << e.GetLastMessage();
+        EXPECT_NE(out.find("int after;"), std::string::npos) << c.source.substr(0, 8);
+    }
+    e.ClearAll();
+    Source("/*" + text + "*/ \"abc\n");
+    EXPECT_EQ(Diags(Unit(), 2), (std::vector<Diag>{{1, 40006, 40009, 0, "ERR_CPP_STRNEWLINE"}}));
+}
+
 TEST_F(PpTest, DiagnosticsAtTheirPositions) {
     struct Case {
         const char* source;
