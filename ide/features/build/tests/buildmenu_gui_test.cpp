@@ -106,6 +106,11 @@ TEST_F(BuildMenuTest, BuildShowsTheToolsLinesAndAnErrorLineOpensItsSource) {
     EXPECT_EQ(pane->MarkedLine(), errorLine);
     EXPECT_EQ(view->Buffer().FindLineWithMark(editor::LineMarkError), 2);
     EXPECT_EQ(frame_->StatusText().toStdString(), "Unexpected symbol 'BOGUS'");
+    // Assembler/Compiler on the open file ends with the file's summary line, its error counted.
+    frame_->Action(cmd::kCompile)->trigger();
+    lines = frame_->BuildOutput()->Lines();
+    EXPECT_TRUE(lines.contains("Assembling...")) << lines.join("\n").toStdString();
+    EXPECT_EQ(lines.back().toStdString(), "'demo.asm' - Total 1 error(s), 0 warning(s)") << lines.join("\n").toStdString();
 
     // Mended in the editor, the next Build saves it first and makes the program files; the file
     // keeps its LF line ends.
