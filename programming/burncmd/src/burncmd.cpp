@@ -191,6 +191,11 @@ int GetCurrentWriter() {
     return M().count == 0 ? 0 : M().index + 1;
 }
 
+bool CurrentWriterPresent() {
+    Guard g(M().lock);
+    return hidlink::QX_DevicePresent(M().current);
+}
+
 std::string WriterIdentity(const uint8_t* info, size_t size) {
     if (!info || size < 312) return {};
     char b[32];

@@ -45,6 +45,7 @@ std::string Format(const char* f, ...) {
 // --- the status window ---------------------------------------------------------------------
 
 constexpr int kSendTimeoutMs = 5000;
+constexpr const char* kWriterDisconnected = "Writer is Disconnected";
 
 bool Showing() { return S().block && S().block->showStatus; }
 
@@ -84,6 +85,11 @@ void SendPosition(int32_t position) {
 
 void ReportErrorAlways(int code, const uint8_t* status) {
     S().lastFailure = code;
+    // No answer from a writer whose device has gone is a disconnect, not a time-out.
+    if (code == burncmd::kNoAnswer && !burncmd::CurrentWriterPresent()) {
+        SendTextAlways(kWriterDisconnected);
+        return;
+    }
     SendTextAlways(status ? StatusErrorText(code, status) : ErrorText(code));
     if (code == 38) SendInt(kNeedsUser, 2);
     if (code == 50) SendInt(kNeedsUser, 21);

@@ -199,6 +199,12 @@ TEST_F(BurnSeq, FaultsGiveTheirResultsAndNothingHangs) {
     EXPECT_EQ(Op(2, 0xFF), 254);
     EXPECT_EQ(Op(19), 254);
     EXPECT_EQ(block_.writerState, 1);
+    EXPECT_EQ(Texts().back(), "Timeout") << "the writer is there but does not answer";
+    // A writer unplugged during a run: the same result, said as a disconnect.
+    writers_[0]->InjectFault(virt::Fault::Disconnect);
+    messages_.clear();
+    EXPECT_EQ(Op(7, 1), 254);
+    EXPECT_EQ(Texts().back(), "Writer is Disconnected");
     writers_[0]->InjectFault(virt::Fault::None, 0);
     writers_[0]->ClearRecords();
     EXPECT_EQ(Op(7, 1), 0);

@@ -10,6 +10,9 @@ namespace hidlink {
 
 struct HidDevice {
     std::unique_ptr<plat::HidLink> link;
+    // The ids it was found by (none for an adopted link).
+    uint16_t vendorId = 0, productId = 0;
+    bool found = false;
 };
 
 namespace {
@@ -29,6 +32,9 @@ bool QX_FindHidFirstDevice(uint16_t vendorId, uint16_t productId, HidHandle* han
     for (auto& link : plat::OpenHidAll(vendorId, productId)) {
         auto d = std::make_unique<HidDevice>();
         d->link = std::move(link);
+        d->vendorId = vendorId;
+        d->productId = productId;
+        d->found = true;
         gFound.push_back(std::move(d));
     }
     *handle = nullptr;
@@ -46,6 +52,12 @@ bool QX_FindHidNextDevice(HidHandle* handle) {
     *handle = gFound.front().release();
     gFound.pop_front();
     return true;
+}
+
+bool QX_DevicePresent(HidHandle handle) {
+    if (!Usable(handle)) return false;
+    if (!handle->found) return true;
+    return !plat::OpenHidAll(handle->vendorId, handle->productId).empty();
 }
 
 bool QX_SetUSBCmd(HidHandle handle, size_t length, const uint8_t* command) {

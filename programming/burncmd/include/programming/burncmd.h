@@ -42,6 +42,9 @@ int DisConnectWriter();
 int SelectWriter(int number);
 int GetNumberOfWriter();
 int GetCurrentWriter();
+// Whether the current writer's device is still there (a writer that stopped answering may have
+// been unplugged).
+bool CurrentWriterPresent();
 int AdjustWriter();
 void ResetWriter();
 

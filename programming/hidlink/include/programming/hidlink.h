@@ -29,6 +29,9 @@ bool QX_WriteUSB(HidHandle handle, const uint8_t* data, size_t length);
 bool QX_ReadUSB(HidHandle handle, uint8_t* data, size_t length);
 bool QX_SetFeature(HidHandle handle, const uint8_t* report, size_t length);
 bool QX_GetFeature(HidHandle handle, uint8_t* report, size_t length);
+// Whether a device with the ids of the handle's search still answers an open: false once the
+// device is gone (a failed exchange is then a disconnect, not a time-out) or for a null handle.
+bool QX_DevicePresent(HidHandle handle);
 // A handle on a link the caller made (one that reaches the device some other way); null for none.
 HidHandle AdoptLink(std::unique_ptr<plat::HidLink> link);
 // Closes the device; false for a null handle.
