@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "testing/buildpaths.h"
+// Named by its place beside this file: not every test program has the helpers' include folder.
+#include "include/testing/buildpaths.h"
 
 namespace {
 
