@@ -2,8 +2,6 @@
 // built and answers --help and --version at a shell, without a display, with exit status 0; a
 // usage error ends with a non-zero one.
 #include <fstream>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,14 +15,14 @@ namespace {
 
 std::vector<std::string> ProgramsOfTheReference() {
     std::ifstream in(std::string(BL_SOURCE_DIR) + "/docs/commands.md");
-    std::stringstream text;
-    text << in.rdbuf();
     // Each program has a heading of its own: "### `mnemox`".
-    const std::regex heading(R"(^#{2,3} `([A-Za-z0-9_.-]+)`)", std::regex::multiline);
     std::vector<std::string> names;
-    const std::string s = text.str();
-    for (auto it = std::sregex_iterator(s.begin(), s.end(), heading); it != std::sregex_iterator(); ++it)
-        names.push_back((*it)[1]);
+    for (std::string line; std::getline(in, line);) {
+        const size_t hashes = line.find_first_not_of('#');
+        if (hashes < 2 || hashes > 3 || line.compare(hashes, 2, " `") != 0) continue;
+        const size_t end = line.find('`', hashes + 2);
+        if (end != std::string::npos && end == line.size() - 1) names.push_back(line.substr(hashes + 2, end - hashes - 2));
+    }
     return names;
 }
 
