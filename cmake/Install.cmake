@@ -82,7 +82,10 @@ function(bl_install_deliverables)
         list(APPEND excluded REGEX "/${n}$" EXCLUDE)
     endforeach()
     install(DIRECTORY ${BL_BIN_DIR}/ DESTINATION ${BL_INSTALL_TOOLS} USE_SOURCE_PERMISSIONS
-        ${excluded} PATTERN "*.so" EXCLUDE PATTERN "*.tmp" EXCLUDE)
+        ${excluded} PATTERN "*.so" EXCLUDE PATTERN "*.tmp" EXCLUDE
+        # What the programs write beside themselves when they run (window placements, their
+        # locks) is a user's state, not the suite's.
+        PATTERN ".*.lock" EXCLUDE PATTERN "dbgconsole.ini" EXCLUDE PATTERN "periphhub.ini" EXCLUDE)
     # Every program also answers by its name at a shell: a link in <prefix>/bin.
     list(SORT programs)
     set(links ${CMAKE_BINARY_DIR}/install-links)
