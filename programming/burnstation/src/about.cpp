@@ -1,7 +1,6 @@
 #include "burnstation/about.h"
 
 #include "burnstation/app.h"
-#include "burnstation/mainwnd.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
@@ -9,18 +8,18 @@
 
 namespace burnstation {
 
-CAboutDlg CAboutDlg::Of(const CWriterMainDlg& main) {
+CAboutDlg CAboutDlg::Of(const drvtable::CDriverTable& table, const programming::ProgrammerStateBlock* block,
+                        std::string label, const std::array<uint8_t, 20>& identity) {
     CAboutDlg d;
-    const drvtable::CDriverTable& t = main.app.driverTable();
-    d.driverMajor = int(t.major());
-    d.driverMinor = int(t.minor());
-    if (main.block) {
-        d.writerModel = main.block->writerModel;
-        d.firmwareVersion = main.block->firmwareVersion;
-        d.firmwareSubVersion = uint8_t(main.block->minimumVersion);
+    d.driverMajor = int(table.major());
+    d.driverMinor = int(table.minor());
+    if (block) {
+        d.writerModel = block->writerModel;
+        d.firmwareVersion = block->firmwareVersion;
+        d.firmwareSubVersion = uint8_t(block->minimumVersion);
     }
-    d.label = main.WriterName(false);
-    d.identity = main.writerSerial;
+    d.label = std::move(label);
+    d.identity = identity;
     return d;
 }
 

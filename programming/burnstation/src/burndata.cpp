@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "burnstation/uiservices.h"
+#include "platform/crc16.h"
 #include "platform/paths.h"
 
 namespace burnstation {
@@ -221,7 +221,7 @@ uint32_t ProgramSum(const ImageView& image, const ChecksumRules& rules, bool cle
                 AndWord(work, size_t(w), 0);
         }
     }
-    crc = Crc16(work.data(), work.size(), crc);
+    crc = plat::Crc16(work.data(), work.size(), crc);
     return ByteSum(work);
 }
 
@@ -245,7 +245,7 @@ uint32_t OptionSum(const ImageView& image, const ChecksumRules& rules, bool appl
     if (rules.bodyClass < 21)
         for (size_t i = 16; i <= 30; ++i)
             AndWord(work, i, 0);
-    crc = Crc16(work.data(), work.size(), crc);
+    crc = plat::Crc16(work.data(), work.size(), crc);
     return ByteSum(work);
 }
 
@@ -266,7 +266,7 @@ uint16_t VerifyCode(const ImageView& image, const ChecksumRules& rules, int scop
     if (scope != kScopeProgram && !image.option.empty()) OptionSum(image, rules, true, crc);
     if (scope != kScopeAll || (image.data.empty() && image.voice.empty())) return crc;
     const std::span<const uint8_t> tail = !image.data.empty() ? image.data : image.voice;
-    const uint16_t crc2 = Crc16(tail.data(), tail.size(), crc);
+    const uint16_t crc2 = plat::Crc16(tail.data(), tail.size(), crc);
     return uint16_t(crc + crc2);
 }
 

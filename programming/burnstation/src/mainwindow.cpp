@@ -651,7 +651,8 @@ void WriterMainWindow::RunLockedChecksum() {
 }
 
 void WriterMainWindow::RunAbout() {
-    const CAboutDlg about = CAboutDlg::Of(model_);
+    const CAboutDlg about =
+        CAboutDlg::Of(model_.app.driverTable(), model_.block, model_.WriterName(false), model_.writerSerial);
     CProgrammerApp& app = model_.app;
     QDialog box(this);
     box.setObjectName("dlg1016");
@@ -1271,19 +1272,6 @@ void WriterMainWindow::reject() {
         return;
     }
     model_.OnExit();
-}
-
-void CHexValueEdit::keyPressEvent(QKeyEvent* e) {
-    const QString typed = e->text();
-    const bool paste = e->matches(QKeySequence::Paste);
-    const bool backspace = e->key() == Qt::Key_Backspace;
-    // Keys that type nothing (moves, selection) pass; a typed one only as the rule lets it.
-    if (!backspace && !paste && (typed.isEmpty() || !typed.at(0).isPrint())) {
-        QLineEdit::keyPressEvent(e);
-        return;
-    }
-    const char32_t ch = backspace ? 8 : paste ? 22 : typed.at(0).unicode();
-    if (HexValueAccepts(int(text().size()), maxChars_, hexOnly_, ch)) QLineEdit::keyPressEvent(e);
 }
 
 void InstallProgrammerMessageBox() {

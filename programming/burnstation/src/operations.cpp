@@ -16,6 +16,7 @@
 #include "burnstation/ptimer.h"
 #include "burnstation/ptimerpanel.h"
 #include "burnstation/records.h"
+#include "burnstation/sipinfo.h"
 #include "ddfmaker/exports.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -441,7 +442,7 @@ int CWriterMainDlg::DownloadWorker() {
     // A system-in-package chip goes only with its slave's package in the slave's image.
     if (sipFlag) {
         bool defined = false;
-        PostAndWait([&] { defined = app.sip.LoadSlavePackage(packageName); });
+        PostAndWait([&] { defined = sip.LoadSlavePackage(packageName); });
         if (!defined) return stop(0, "");
     }
     if (model == 1) StatusText(LoadString(202), true);
@@ -554,7 +555,7 @@ int CWriterMainDlg::SendProcessBuffer(const programming::DataArea& buffer, bool 
 }
 
 bool CWriterMainDlg::SendSlaveImage(int deviceFlag, int flag) {
-    CSipInfo& slave = app.sip;
+    CSipInfo& slave = sip;
     if (!SendProcessBuffer({slave.areaData.data(), int32_t(slave.areaData.size())}, true)) return false;
     auto area = [](std::vector<uint8_t>& v) { return programming::DataArea{v.data(), int32_t(v.size())}; };
     const programming::DataArea device = block->deviceDescription, rc = block->rcCalibration,

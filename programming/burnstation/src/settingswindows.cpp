@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,7 +26,6 @@
 #include <thread>
 
 #include "burnstation/app.h"
-#include "burnstation/mainwindow.h"
 #include "burnstation/uiservices.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
@@ -110,6 +110,19 @@ int RunBesideWindow(QWidget* window, const std::function<int()>& call) {
 }
 
 // ---- Internal Functions ----
+
+void CHexValueEdit::keyPressEvent(QKeyEvent* e) {
+    const QString typed = e->text();
+    const bool paste = e->matches(QKeySequence::Paste);
+    const bool backspace = e->key() == Qt::Key_Backspace;
+    // Keys that type nothing (moves, selection) pass; a typed one only as the rule lets it.
+    if (!backspace && !paste && (typed.isEmpty() || !typed.at(0).isPrint())) {
+        QLineEdit::keyPressEvent(e);
+        return;
+    }
+    const char32_t ch = backspace ? 8 : paste ? 22 : typed.at(0).unicode();
+    if (HexValueAccepts(int(text().size()), maxChars_, hexOnly_, ch)) QLineEdit::keyPressEvent(e);
+}
 
 InternalFunctionsWindow::InternalFunctionsWindow(CInternalFunctionsDlg& model, CProgrammerApp& app, QWidget* parent)
     : QDialog(parent), model_(model), app_(app) {

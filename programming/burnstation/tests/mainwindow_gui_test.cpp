@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "burnstation/mainwindow.h"
+#include "burnstation/settingswindows.h"
 #include "burnstation/uiservices.h"
 #include "controls/hexedit.h"
 #include "platform/fs.h"

@@ -11,6 +11,7 @@
 #include "burnstation/fwupdate.h"
 #include "burnstation/hexfile.h"
 #include "burnstation/lotwise.h"
+#include "burnstation/sipinfo.h"
 #include "burnstation/mainwnd.h"
 #include "burnstation/ptimer.h"
 #include "burnstation/ptimerpanel.h"
@@ -408,7 +409,7 @@ TEST_F(WriterRunTest, ASystemInPackageChipSendsItsSlaveAfterTheMaster) {
         EXPECT_TRUE(TransferWriter::sent.empty());
     }
     // The slave as its selection leaves it, its second package chosen.
-    CSipInfo& sip = w.app.sip;
+    CSipInfo& sip = dlg.sip;
     sip.packageNames = {"16DIP", "8SOP"};
     sip.deviceImage.assign(16, 0x26);
     sip.rcData.assign(4, 0x27);

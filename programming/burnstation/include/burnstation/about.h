@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <string>
 
-namespace burnstation {
+#include "drvtable/drvtable.h"
+#include "programming/stateblock.h"
 
-class CWriterMainDlg;
+namespace burnstation {
 
 struct CAboutDlg {
     std::string label;  // the writer's display name
@@ -18,8 +19,10 @@ struct CAboutDlg {
     uint8_t firmwareSubVersion = 0;
     std::array<uint8_t, 20> identity{};
 
-    // What the main window knows of the connected writer.
-    static CAboutDlg Of(const CWriterMainDlg& main);
+    // What the driver table and the state block know of the connected writer, with its display name
+    // and identification bytes.
+    static CAboutDlg Of(const drvtable::CDriverTable& table, const programming::ProgrammerStateBlock* block,
+                        std::string label, const std::array<uint8_t, 20>& identity);
     std::string Title(const std::string& product) const { return "About " + product; }
     std::string DriverText() const;
     std::string FirmwareText() const;

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "burnstation/sipinfo.h"
 #include "drvtable/drvtable.h"
 #include "platform/settings.h"
 #include "platform/window.h"
@@ -193,8 +192,6 @@ public:
     std::string currentFile;
     int startFlag = 0;
     bool hasRfid = false, hasPTimer = false, hasKind45 = false, hasVoice = false;
-    // The slave of the current system-in-package chip, for the whole process.
-    CSipInfo sip{*this};
 
     // Sends 0x4C8 (wParam, text) to a window of the channel; nothing for another handle.
     void SendText(plat::Hwnd window, uint32_t wParam, const std::string& text) const;

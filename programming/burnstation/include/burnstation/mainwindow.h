@@ -131,22 +131,6 @@ private:
     COptionPrinter printer_{model_};
 };
 
-// The edit for hexadecimal values in the programmer's dialogs: at most a set number of characters
-// (-1: any), and with hex-only on nothing but hexadecimal digits, Backspace and Ctrl+V.
-class CHexValueEdit : public QLineEdit {
-public:
-    explicit CHexValueEdit(QWidget* parent = nullptr) : QLineEdit(parent) {}
-    void SetMaxChars(int n) { maxChars_ = n; }
-    void SetHexOnly(bool on) { hexOnly_ = on; }
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override;
-
-private:
-    int maxChars_ = -1;
-    bool hexOnly_ = true;
-};
-
 // The programmer's message box in a GUI process: a Qt box whose buttons carry the captions a
 // HookedMessageBox put in force on the calling thread.
 void InstallProgrammerMessageBox();

@@ -28,6 +28,7 @@
 #include "burnstation/icparams.h"
 #include "burnstation/mainmenu.h"
 #include "burnstation/progfile.h"
+#include "burnstation/sipinfo.h"
 #include "platform/module.h"
 #include "programming/stateblock.h"
 
@@ -643,6 +644,8 @@ public:
     // ---- state record ----
     CProgrammerApp& app;
     programming::ProgrammerStateBlock* block;
+    // The slave of the current system-in-package chip.
+    CSipInfo sip{app};
     CBurnData image;
     std::array<int32_t, 6> areaList{};
     int32_t emulatedEeprom = 0;

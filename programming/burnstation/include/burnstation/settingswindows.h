@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QLineEdit>
 
 #include <functional>
 #include <map>
@@ -20,13 +21,27 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QListWidget;
 class QPushButton;
 
 namespace burnstation {
 
-class CHexValueEdit;
+// The edit for hexadecimal values in the programmer's dialogs: at most a set number of characters
+// (-1: any), and with hex-only on nothing but hexadecimal digits, Backspace and Ctrl+V.
+class CHexValueEdit : public QLineEdit {
+public:
+    explicit CHexValueEdit(QWidget* parent = nullptr) : QLineEdit(parent) {}
+    void SetMaxChars(int n) { maxChars_ = n; }
+    void SetHexOnly(bool on) { hexOnly_ = on; }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    int maxChars_ = -1;
+    bool hexOnly_ = true;
+};
+
 
 // A writer run beside the window's thread, which meanwhile goes on taking the sequencer's status
 // messages and painting; the window takes no input until the run ends. The run's result.
