@@ -18,7 +18,7 @@
 #include "platform/strings.h"
 #include "platform/tempfile.h"
 #include "platform/text.h"
-#include "progimage/records.h"
+#include "progrecords/records.h"
 
 namespace optdigest {
 

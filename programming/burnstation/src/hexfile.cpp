@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "platform/fs.h"
-#include "progimage/records.h"
+#include "progrecords/records.h"
 
 namespace burnstation {
 

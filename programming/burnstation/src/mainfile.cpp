@@ -15,7 +15,7 @@
 #include "burnstation/records.h"
 #include "platform/fs.h"
 #include "platform/paths.h"
-#include "progimage/records.h"
+#include "progrecords/records.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"
 #include "platform/sync.h"

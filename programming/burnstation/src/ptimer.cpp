@@ -6,7 +6,7 @@
 #include "burnstation/records.h"
 #include "platform/fs.h"
 #include "platform/text.h"
-#include "progimage/records.h"
+#include "progrecords/records.h"
 
 namespace burnstation {
 

@@ -14,7 +14,7 @@
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/text.h"
-#include "progimage/records.h"
+#include "progrecords/records.h"
 #include "records/cfgcodec.h"
 
 namespace burnstation {

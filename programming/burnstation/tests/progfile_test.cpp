@@ -10,7 +10,7 @@
 #include "platform/process.h"
 #include "platform/strings.h"
 #include "progfolder.h"
-#include "progimage/records.h"
+#include "progrecords/records.h"
 #include "burnstation/hexfile.h"
 #include "records/cfgcodec.h"
 #include "testing/env.h"

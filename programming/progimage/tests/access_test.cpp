@@ -13,7 +13,7 @@
 #include "progimage/body.h"
 #include "progimage/checks.h"
 #include "progimage/mtpbuffer.h"
-#include "progimage/records.h"
+#include "progrecords/records.h"
 #include "records/cfgcodec.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"

@@ -17,7 +17,7 @@
 #include "platform/text.h"
 #include "progimage/access.h"
 #include "progimage/exports.h"
-#include "progimage/records.h"
+#include "progrecords/records.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
 #include "testing/toolrun.h"

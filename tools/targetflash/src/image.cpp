@@ -5,7 +5,7 @@
 #include "platform/module.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "progimage/records.h"
+#include "progrecords/records.h"
 
 namespace targetflash {
 

@@ -21,7 +21,7 @@
 #include "platform/msgbox.h"
 #include "platform/strings.h"
 #include "platform/text.h"
-#include "progimage/records.h"
+#include "progrecords/records.h"
 #include "shellapp/idemsgbox.h"
 
 namespace shellapp {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "progimage/records.h"
+#include "progrecords/records.h"
 
 namespace burnstation {
 

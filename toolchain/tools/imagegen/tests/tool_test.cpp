@@ -11,7 +11,7 @@
 #include "platform/le.h"
 #include "platform/process.h"
 #include "platform/strings.h"
-#include "progimage/records.h"
+#include "progrecords/records.h"
 #include "testing/tempdir.h"
 #include "testing/toolsink.h"
 #include "toolchan/toolchan.h"

@@ -17,7 +17,7 @@
 #include "platform/fs.h"
 #include "platform/le.h"
 #include "platform/paths.h"
-#include "progimage/records.h"
+#include "progrecords/records.h"
 #include "testing/bytes.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"

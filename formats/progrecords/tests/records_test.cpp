@@ -1,4 +1,4 @@
-#include "progimage/records.h"
+#include "progrecords/records.h"
 
 #include <cstdio>
 #include <string>
