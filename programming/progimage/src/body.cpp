@@ -1,3 +1,5 @@
+#include "progimage/body.h"
+
 #include <cstring>
 
 #include "parse.h"

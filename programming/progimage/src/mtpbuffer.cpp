@@ -7,8 +7,7 @@
 
 #include "platform/fs.h"
 #include "progimage/checks.h"
-#include "progimage/exports.h"
-#include "progimage/records.h"
+#include "progrecords/records.h"
 
 namespace progimage {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "progimage/body.h"
+#include "progimage/valuelist.h"
 
 namespace progimage::detail {
 

@@ -1,6 +1,7 @@
 // The programming values of a body: partial lock, ignore lists, conditional check, EEPROM data,
 // programming bytes, time table, power-on and ROM check lists.
 #include "parse.h"
+#include "progimage/body.h"
 #include "progimage/cfgtext.h"
 #include "progimage/checks.h"
 

@@ -1,6 +1,7 @@
 // The trim values of a body: RC with its high companion, LIRC, MIRC, temperature and LDO, and the
 // step tables they share.
 #include "parse.h"
+#include "progimage/body.h"
 #include "progimage/cfgtext.h"
 
 namespace progimage {

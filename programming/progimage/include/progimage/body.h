@@ -10,19 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "progimage/valuelist.h"
+
 namespace progimage {
 
-// A counted list of a record: at most 255 elements, because the count is one byte. A value that
-// would give more is refused rather than cut.
-template <class T>
-struct ValueList {
-    std::unique_ptr<T[]> items;
-    uint8_t count = 0;
-    const T& operator[](size_t i) const { return items[i]; }
-};
-
-// The longest value text the loader hands over, and the longest text a record keeps.
-constexpr size_t kMaxValueText = 999;
 // The body name holds 15 characters and its terminator.
 constexpr size_t kNameChars = 16;
 

@@ -50,11 +50,6 @@ constexpr uint32_t kConnectorNotOffered = 0x11009, kNotInSecondList = 0x1100E, k
 constexpr uint32_t kNotInSecondOnUpdate = 0x11029;
 constexpr uint32_t kNoPath = 0x1100A, kKindNotInTable = 0x1100B, kBinSelector = 0x1102F;
 
-// The sum and CRC of a checksum type (1 program, 2 and option, 3 and data or fourth area), the
-// option bytes from the option area or its copy.
-void ImageChecksums(MtpImage& image, int type, bool fromCopy, uint16_t& sum, uint16_t& crc);
-int DefaultChecksumType(const ImageAreas& areas);
-
 }  // namespace progimage
 
 extern "C" {

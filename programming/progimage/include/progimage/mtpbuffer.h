@@ -75,4 +75,9 @@ private:
     ImageSettings settings_;
 };
 
+// The sum and CRC of a checksum type (1 program, 2 and option, 3 and data or fourth area), the
+// option bytes from the option area or its copy.
+void ImageChecksums(MtpImage& image, int type, bool fromCopy, uint16_t& sum, uint16_t& crc);
+int DefaultChecksumType(const ImageAreas& areas);
+
 }  // namespace progimage
