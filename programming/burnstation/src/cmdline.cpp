@@ -259,14 +259,7 @@ int CWriterMainDlg::CommandUpload(std::string text) {
     const int r = StartUpload();
     uploadSavePath.clear();
     if (r) return 1;
-    // The first read of the upload runs with the status texts off: a writer that failed it with a
-    // cause other than its refusal to upload (42) is named here, not taken for a closed upload.
-    const int cause = seqLastFailure ? seqLastFailure() : 0;
-    char why[256] = {};
-    if (cause != 0 && cause != 42 && seqErrorText && seqErrorText(cause, why, int(sizeof why)) > 0)
-        Print(std::string("Upload failed: ") + why + " !");
-    else
-        Print("Upload failed, maybe the upload function is closed!");
+    Print(UploadRefusedText());
     return 0;
 }
 

@@ -657,13 +657,27 @@ int CWriterMainDlg::StartUpload() {
     return StartWork([this] { return UploadWorker(); });
 }
 
+std::string CWriterMainDlg::UploadRefusedText() const {
+    // A writer that failed the first read with a cause other than its refusal to upload (42) is
+    // named, not taken for a closed upload.
+    const int cause = seqLastFailure ? seqLastFailure() : 0;
+    char why[256] = {};
+    if (cause != 0 && cause != 42 && seqErrorText && seqErrorText(cause, why, int(sizeof why)) > 0)
+        return std::string("Upload failed: ") + why + " !";
+    return "Upload failed, maybe the upload function is closed!";
+}
+
 int CWriterMainDlg::UploadHeader() {
     header_.assign(106, 0);
     block->deviceDescription = {header_.data(), int32_t(header_.size())};
     block->showStatus = 0;
     int r = FunOperate(8, 4);
     block->showStatus = 1;
-    if (r) return r;
+    if (r) {
+        // Data the writer does not hold has its own text; the console prints the cause itself.
+        if (r != kNotHeld && block->runMode != 2) StatusText(UploadRefusedText(), false);
+        return r;
+    }
     // The length the writer gives is read at only when it holds the fields taken from the header.
     const uint16_t length = U16(header_.data());
     const bool whole = length >= 106 && length <= 4096;

@@ -212,6 +212,36 @@ TEST_F(MainWindowTest, TheBarMovesThroughDownloadProgramAndVerify) {
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
 }
 
+// Upload from the menu that the writer fails at its first read (run with the status texts off)
+// says why in the window's list, as the console does.
+TEST_F(MainWindowTest, AFailedUploadNamesTheWritersCauseInTheList) {
+    bltest::ScopedEnv writer("QXVWRITER", "8007");
+    plat::MessageRecorder box;
+    ASSERT_NO_FATAL_FAILURE(ShowWithChip(box));
+    const std::string file = dir_ / "p.mtp";
+    ASSERT_TRUE(dlg_->SaveFile(file, false));
+    ASSERT_TRUE(dlg_->LoadProgrammingFile(file));
+    window_->Action(kCmdDownload)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg_->busy == 0; }, 20000));
+    // Upload is offered once Lock Upload is off.
+    QAction* lock = window_->Action(kCmdLockUpload);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lock->isEnabled(); }, 5000));
+    if (lock->isChecked()) lock->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->Action(kCmdUpload)->isEnabled(); }, 5000));
+    auto* list = window_->findChild<QListWidget*>("ctl1020");
+    ASSERT_NE(list, nullptr);
+    for (const auto& [fault, text] : {std::pair<const char*, const char*>{"checksum", "Upload failed: Data Checksum Error !"},
+                                      {"busy", "Upload failed: Writer is Busy !"}}) {
+        SCOPED_TRACE(fault);
+        bltest::ScopedEnv failing("QXVWRITER_FAULT", fault);
+        window_->Action(kCmdUpload)->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bltest::Texts(list).contains(text); }, 20000))
+            << bltest::Texts(list).join("|").toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dlg_->busy == 0; }, 20000));
+    }
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+}
+
 // Another program (the IDE's build) rewrote the open file while the window was in the background:
 // becoming active asks once; No keeps the image in the window, Yes reloads the file, keeps the
 // low-voltage choice and downloads it to the writer on line.

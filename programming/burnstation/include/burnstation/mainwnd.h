@@ -755,6 +755,9 @@ private:
     std::vector<uint8_t> ldoRecord_, securityBlock_, serialBlock_, downloadAutoCommand_;
     uint16_t ExpectedId(const drvtable::ChipEntry& e) const;
     int UploadHeader();
+    // Why an upload whose first read failed (that read runs with the status texts off) did not
+    // start: the writer's cause, or a closed upload when the writer refused it.
+    std::string UploadRefusedText() const;
     int UploadFileInfo();
     bool UploadAreas();
     int UploadLengthBlock(int kind, size_t probe, size_t lengthAt, size_t smallest, size_t largest,
