@@ -212,6 +212,7 @@ int SelectWriter(int number) {
 
 int GetNumberOfWriter() { return M().count; }
 int GetCurrentWriter() { return M().count == 0 ? 0 : M().index + 1; }
+bool CurrentWriterPresent() { return hidlink::QX_DevicePresent(M().current); }
 int GetTransProgress() { return gProgress; }
 
 int DownloadToFlash(uint8_t t, uint32_t length, const uint8_t* data, uint32_t address, uint32_t base, uint32_t report) {

@@ -47,6 +47,9 @@ std::string Format(const char* f, ...) {
 constexpr int kSendTimeoutMs = 5000;
 constexpr const char* kWriterDisconnected = "Writer is Disconnected";
 
+// No answer from a writer whose device has gone is a disconnect, not a time-out.
+bool WriterGone(int code) { return code == burncmd::kNoAnswer && !burncmd::CurrentWriterPresent(); }
+
 bool Showing() { return S().block && S().block->showStatus; }
 
 void SendBytes(uint32_t code, std::string_view bytes) {
@@ -85,8 +88,7 @@ void SendPosition(int32_t position) {
 
 void ReportErrorAlways(int code, const uint8_t* status) {
     S().lastFailure = code;
-    // No answer from a writer whose device has gone is a disconnect, not a time-out.
-    if (code == burncmd::kNoAnswer && !burncmd::CurrentWriterPresent()) {
+    if (WriterGone(code)) {
         SendTextAlways(kWriterDisconnected);
         return;
     }
@@ -631,6 +633,8 @@ std::string ErrorText(int code) {
         if (c == code) return t;
     return Format("Unexpected Error !! (ErrorCode:%4XH)", unsigned(code));
 }
+
+std::string FailureText(int code) { return WriterGone(code) ? kWriterDisconnected : ErrorText(code); }
 
 std::string StatusErrorText(int code, const uint8_t status[8]) {
     std::string text = ErrorText(code);

@@ -26,10 +26,10 @@ BL_EXPORT int FunOperate(int op, int a, int b, int c, int d, int e) { return bur
 BL_EXPORT int GetLastFailure() { return burnseq::LastFailure(); }
 
 // The error text of a writer result into `text` (cut to `size` bytes, zero included): for a
-// host that ran an operation with the status texts off and must still say why it failed. Returns
-// the text's full length.
+// host that ran an operation with the status texts off and must still say why it failed (a writer
+// gone: "Writer is Disconnected"). Returns the text's full length.
 BL_EXPORT int GetErrorText(int code, char* text, int size) {
-    const std::string t = burnseq::ErrorText(code);
+    const std::string t = burnseq::FailureText(code);
     if (text && size > 0) {
         const size_t n = std::min(t.size(), size_t(size) - 1);
         std::memcpy(text, t.data(), n);

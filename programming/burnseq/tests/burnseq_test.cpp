@@ -205,6 +205,7 @@ TEST_F(BurnSeq, FaultsGiveTheirResultsAndNothingHangs) {
     messages_.clear();
     EXPECT_EQ(Op(7, 1), 254);
     EXPECT_EQ(Texts().back(), "Writer is Disconnected");
+    EXPECT_EQ(burnseq::FailureText(burnseq::LastFailure()), "Writer is Disconnected") << "as a silent run's host tells it";
     writers_[0]->InjectFault(virt::Fault::None, 0);
     writers_[0]->ClearRecords();
     EXPECT_EQ(Op(7, 1), 0);

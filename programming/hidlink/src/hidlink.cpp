@@ -13,6 +13,7 @@ struct HidDevice {
     // The ids it was found by (none for an adopted link).
     uint16_t vendorId = 0, productId = 0;
     bool found = false;
+    std::function<bool()> present;  // an adopted link's own question
 };
 
 namespace {
@@ -56,7 +57,7 @@ bool QX_FindHidNextDevice(HidHandle* handle) {
 
 bool QX_DevicePresent(HidHandle handle) {
     if (!Usable(handle)) return false;
-    if (!handle->found) return true;
+    if (!handle->found) return !handle->present || handle->present();
     return !plat::OpenHidAll(handle->vendorId, handle->productId).empty();
 }
 
@@ -88,10 +89,11 @@ bool QX_GetFeature(HidHandle handle, uint8_t* report, size_t length) {
     return handle->link->GetFeature(report + 1, 8);
 }
 
-HidHandle AdoptLink(std::unique_ptr<plat::HidLink> link) {
+HidHandle AdoptLink(std::unique_ptr<plat::HidLink> link, std::function<bool()> present) {
     if (!link) return nullptr;
     auto d = std::make_unique<HidDevice>();
     d->link = std::move(link);
+    d->present = std::move(present);
     return d.release();
 }
 

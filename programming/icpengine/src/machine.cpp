@@ -16,10 +16,11 @@ using Clock = std::chrono::steady_clock;
 constexpr uint32_t kChunk = 0xFF00;
 constexpr uint8_t kVoiceArea = 87;
 constexpr char kAdapterBusy[] = "Adapter busy";
+constexpr char kAdapterDisconnected[] = "Tapbridge is Disconnected";
 
 // One look at the adapter's status: false when the query itself failed. `tell`: a failed query is
-// reported with the text of its result (an adapter that does not answer: "Command Timeout"), so
-// that a run that stops there says why.
+// reported with the text of its result (an adapter that does not answer: "Command Timeout"; one
+// that has gone: "Tapbridge is Disconnected"), so that a run that stops there says why.
 bool QueryStatus(int* status, bool tell = false) {
     uint8_t answer[8] = {254};
     const int r = burncmdlink::GetWriterStatus(answer);
@@ -64,7 +65,14 @@ std::string StatusCodeText(int code) {
     }
 }
 
-void ReportStatusCode(int code) { icptext::IcpReportError(StatusCodeText(code).c_str()); }
+void ReportStatusCode(int code) {
+    // No answer from an adapter whose device has gone is a disconnect, not a time-out.
+    if (code == burncmdlink::kNoAnswer && !burncmdlink::CurrentWriterPresent()) {
+        icptext::IcpReportError(kAdapterDisconnected);
+        return;
+    }
+    icptext::IcpReportError(StatusCodeText(code).c_str());
+}
 
 std::vector<Chunk> TransferChunks(uint8_t area, uint32_t length, uint32_t address) {
     std::vector<Chunk> chunks;

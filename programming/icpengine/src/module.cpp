@@ -1,6 +1,7 @@
 // icpengine.so: the in-circuit engine's entries. Each job entry makes its job, runs it and lets it
 // go; the setters keep their values for the life of the module.
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <type_traits>
@@ -32,6 +33,7 @@ struct Iceport {
     int32_t (*transfer)(void*, int32_t, uint8_t*, int32_t) = nullptr;
     void* (*openBulk)(uint16_t, uint16_t) = nullptr;
     int32_t (*closeLink)(void*) = nullptr;
+    int32_t (*linkPresent)(void*) = nullptr;
     bool Bind() {
         if (transfer) return true;
         plat::LoadOptions o;
@@ -40,6 +42,7 @@ struct Iceport {
         transfer = module.Symbol<decltype(transfer)>("Tapbridge_Transfer");
         openBulk = module.Symbol<decltype(openBulk)>("Tapbridge_OpenBulkLink");
         closeLink = module.Symbol<decltype(closeLink)>("Tapbridge_CloseLink");
+        linkPresent = module.Symbol<decltype(linkPresent)>("Tapbridge_LinkPresent");
         if (!transfer) module.Unload();
         return transfer != nullptr;
     }
@@ -108,7 +111,9 @@ public:
             }
         };
         if (adapter && Ice().Bind()) {
-            handle_ = hidlink::AdoptLink(std::make_unique<LentLink>(adapter));
+            std::function<bool()> present;
+            if (Ice().linkPresent) present = [adapter] { return Ice().linkPresent(adapter) != 0; };
+            handle_ = hidlink::AdoptLink(std::make_unique<LentLink>(adapter), std::move(present));
             const ModuleState& s = State();
             if (Ice().openBulk && Ice().closeLink && (s.vendorId || s.productId))
                 plat::AttachVirtualBulk(s.vendorId, s.productId, []() -> std::unique_ptr<plat::BulkLink> {

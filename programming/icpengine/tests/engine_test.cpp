@@ -82,7 +82,7 @@ TEST_F(EngineTest, FaultsEndTheRunWithTheirTextsWithoutAHang) {
         const char* text;
     } cases[] = {
         {virt::Fault::Timeout, "error: Command Timeout"},
-        {virt::Fault::Disconnect, "error: Command Timeout"},
+        {virt::Fault::Disconnect, "error: Tapbridge is Disconnected"},
         // Busy for ever: the run's busy time (200 ms here) ends it, its looks spaced apart.
         {virt::Fault::Busy, "error: Adapter busy"},
     };

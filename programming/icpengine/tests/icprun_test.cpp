@@ -38,7 +38,7 @@ TEST(IcpRun, ProgramsTheAdaptersChipAndEndsFaultsWithTheirText) {
         {"", 0, {"Erasing Program", "stage: option", "Downloading Option", "stage: program", "Downloading Program",
                  "Download OK and IC is locked!"}},
         {"timeout@program", 1, {"error: Command Timeout"}},
-        {"disconnect@program", 1, {"error: Command Timeout"}},
+        {"disconnect@program", 1, {"error: Tapbridge is Disconnected"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);

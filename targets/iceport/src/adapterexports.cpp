@@ -203,6 +203,24 @@ BL_EXPORT int32_t Tapbridge_LinkInfo(void* link, uint16_t* vendorId, uint16_t* p
     return 1;
 }
 
+// 1 while a device with the link's ids still opens (this process's own link: the adapter's ids), so
+// that a link that stopped answering can be told from one whose device has gone.
+BL_EXPORT int32_t Tapbridge_LinkPresent(void* link) {
+    if (!BlModuleReady() || !link) return 0;
+    uint16_t vendor = 0, product = 0;
+    const AdapterProcess& a = Adapter();
+    if (a.link && a.handle != 0 && reinterpret_cast<uintptr_t>(link) == a.handle) {
+        vendor = Shared().adapterVendorId;
+        product = Shared().adapterProductId;
+    } else if (std::optional<PrivateLink> l = Find(link)) {
+        vendor = l->vendor;
+        product = l->product;
+    } else {
+        return 0;
+    }
+    return plat::OpenHidAll(vendor, product).empty() ? 0 : 1;
+}
+
 BL_EXPORT int32_t Tapbridge_CloseLink(void* link) {
     PrivateLinks& p = Private();
     std::lock_guard<std::mutex> g(p.m);

@@ -41,6 +41,9 @@ int DisConnectWriter();
 int SelectWriter(int number);
 int GetNumberOfWriter();
 int GetCurrentWriter();
+// Whether the current adapter's device is still there: no answer from one that has gone is a
+// disconnect, not a time-out.
+bool CurrentWriterPresent();
 int GetTransProgress();
 
 // Transfers of at most kMaxTransfer bytes to or from the device address. With `report` not 0,

@@ -41,6 +41,9 @@ CommandLog& Log();
 int LastFailure();
 // The error text of a result code; "Unexpected Error !! (ErrorCode:%4XH)" for codes without one.
 std::string ErrorText(int code);
+// The text a failure is told with: no answer (254) from a writer whose device has gone is
+// "Writer is Disconnected", any other result its error text.
+std::string FailureText(int code);
 // The text of a failing status: the error text with "@@@address@@@ROM|Voice" for the statuses
 // that name an address.
 std::string StatusErrorText(int code, const uint8_t status[8]);

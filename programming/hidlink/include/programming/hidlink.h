@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace plat {
@@ -31,9 +32,11 @@ bool QX_SetFeature(HidHandle handle, const uint8_t* report, size_t length);
 bool QX_GetFeature(HidHandle handle, uint8_t* report, size_t length);
 // Whether a device with the ids of the handle's search still answers an open: false once the
 // device is gone (a failed exchange is then a disconnect, not a time-out) or for a null handle.
+// An adopted link asks its `present` question, and without one counts as there.
 bool QX_DevicePresent(HidHandle handle);
 // A handle on a link the caller made (one that reaches the device some other way); null for none.
-HidHandle AdoptLink(std::unique_ptr<plat::HidLink> link);
+// `present` tells whether the device behind the link is still there.
+HidHandle AdoptLink(std::unique_ptr<plat::HidLink> link, std::function<bool()> present = {});
 // Closes the device; false for a null handle.
 bool CloseHandle(HidHandle handle);
 

@@ -22,7 +22,8 @@ inline constexpr int kStatusReady = 0, kStatusNone = 253, kStatusBusy = 255;
 
 // The text of an adapter status code, "Unknown Status(<code>)." for a code without one.
 std::string StatusCodeText(int code);
-// Reports the code's text as an error.
+// Reports the code's text as an error; no answer (254) from an adapter whose device has gone is
+// reported as its disconnect.
 void ReportStatusCode(int code);
 
 // One call of an area transfer: at most 0xFF00 bytes; area 87 counts its address in bytes, every
