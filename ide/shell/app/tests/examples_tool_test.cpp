@@ -101,6 +101,10 @@ TEST_F(ExamplesTest, ProgrammingFromTheCommandLineKeepsEveryBuildOutput) {
                  env);
         ASSERT_EQ(r.outcome, plat::RunOutcome::Exited);
         for (const auto& [name, bytes] : built) EXPECT_TRUE(plat::ReadFileBytes(ide + "/" + name) == bytes) << name << " is gone or changed";
+        // A silent run logs no box, not even the news of the connection made (the log is UTF-16LE).
+        std::string box;
+        for (char c : std::string("MessageBox:")) box += {c, '\0'};
+        EXPECT_EQ(plat::ReadFileBytes(ide + "/program.log").value_or("").find(box), std::string::npos);
     }
 }
 
