@@ -1,8 +1,10 @@
-// The five readers of a chip body (the IDE's body database and the option digest's build of it, the
-// programmer's driver table, the in-circuit engine's body record, the MTP file library and the
+// The six readings of a chip body (the IDE's body database and the option digest's build of it,
+// the programmer's driver table, the in-circuit engine's body record, the MTP file library and the
 // device image builder) over every body line of the bundled driver file, PROGSPEC.ini and the fuzz
-// corpus: where two readers keep the same field of a line they must read the same value, except in
-// the cases listed below, each read apart on purpose.
+// corpus. All of them cut the line with drvbody::BodyLine; where two keep the same field of a line
+// they must read the same value, except in the decided cases listed below, each read apart on
+// purpose. fuzz/corpus/drvbody/readers.seed holds the lines that were once read apart (a brace
+// group with a comma, a blank value written in hexadecimal, an empty field).
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -25,6 +27,7 @@
 #include "platform/ini.h"
 #include "platform/strings.h"
 #include "platform/text.h"
+#include "drvbody/trimrc.h"
 #include "progimage/body.h"
 #include "records/cfgcodec.h"
 #include "testing/tempdir.h"
@@ -41,6 +44,20 @@ struct Body {
 };
 
 std::string N(uint64_t v) { return plat::StrPrintf("0x%llX", static_cast<unsigned long long>(v)); }
+
+std::string TrimHead(const drvbody::TrimRc& t) {
+    return N(t.selectorWord) + "." + N(t.selectorMask) + "{" + N(t.head3) + "," + N(t.head4) + "}," + N(t.listWord) +
+           "." + N(t.listMask);
+}
+std::string TrimEntry(const drvbody::TrimRcEntry& e) {
+    return N(e.code) + "," + N(e.second) + "," + N(e.flatWord) + "." + N(e.flatMask) + "," + N(e.fineWord) + "." +
+           N(e.fineMask);
+}
+std::string TrimTail(const drvbody::TrimRc& t) {
+    std::string tail;
+    for (uint32_t v : t.tail) tail += N(v) + ",";
+    return tail;
+}
 
 // The inputs: every driver text of the tree that has a [Body] section.
 std::vector<std::string> Inputs() {
@@ -112,16 +129,11 @@ protected:
                 if (!isDigest) m["timeTableKey"] = N(b->param23 & 0xFF);
                 if (b->trimRc) {
                     const chipinfo::TRIMRCTABLE& t = *b->trimRc;
-                    m["trimHead"] = N(t.headA) + "." + N(t.headB) + "{" + N(t.headC) + "," + N(t.headD) + "}";
-                    m["trimList"] = N(t.listE) + "." + N(t.listF);
+                    m["trimHead"] = TrimHead(t);
+                    m["trimList"] = N(t.listWord) + "." + N(t.listMask);
                     m["trimEntries"] = N(t.entries.size());
-                    if (!t.entries.empty())
-                        m["trimFirstEntry"] = N(t.entries[0].a) + "," + N(t.entries[0].b) + "," +
-                                              N(t.entries[0].wordE) + "." + N(t.entries[0].maskF) + "," +
-                                              N(t.entries[0].wordG) + "." + N(t.entries[0].maskH);
-                    std::string tail;
-                    for (uint32_t v : t.tail) tail += N(v) + ",";
-                    m["trimTail"] = tail;
+                    if (!t.entries.empty()) m["trimFirstEntry"] = TrimEntry(t.entries[0]);
+                    m["trimTail"] = TrimTail(t);
                 }
             }
 
@@ -168,18 +180,17 @@ protected:
                     m["timeTableItem15Bit0"] = N(b->timeTableFlag);
                     if (b->trimRc) {
                         const icpbody::IcpTrimRc& t = *b->trimRc;
-                        m["trimHead"] = N(t.head[0]) + "." + N(t.head[1]) + "{" + N(t.head[2]) + "," + N(t.head[3]) + "}";
-                        m["trimList"] = N(t.head[4]) + "." + N(t.head[5]);
+                        m["trimHead"] = TrimHead(t);
+                        m["trimList"] = N(t.listWord) + "." + N(t.listMask);
+                    m["trimList"] = N(t.listWord) + "." + N(t.listMask);
                         m["trimEntries"] = N(t.entries.size());
                         if (!t.entries.empty()) {
                             const icpbody::TrimRcEntry& e = t.entries[0];
-                            m["trimFirstEntry"] = N(e.e1) + "," + N(e.e2) + "," + N(e.e5) + "." + N(e.e6) + "," +
-                                                  N(e.e7) + "." + N(e.e8);
-                            m["trimFirstEntry.values"] = N(e.e5) + "." + N(e.e6) + "," + N(e.e7) + "." + N(e.e8);
+                            m["trimFirstEntry"] = TrimEntry(e);
+                            m["trimFirstEntry.values"] =
+                                N(e.flatWord) + "." + N(e.flatMask) + "," + N(e.fineWord) + "." + N(e.fineMask);
                         }
-                        std::string tail;
-                        for (uint32_t v : t.trailing) tail += N(v) + ",";
-                        m["trimTail"] = tail;
+                        m["trimTail"] = TrimTail(t);
                     }
                     m["field24"] = N(b->lineByte24);
                     m["field32"] = b->lineText32;

@@ -13,37 +13,6 @@
 
 namespace chipdata {
 
-uint32_t ParseIniNumber(std::string_view text) {
-    std::string t = plat::ToUpperAscii(plat::TrimView(text));
-    bool hex = t.find("0X") != std::string::npos || t.find('H') != std::string::npos;
-    std::string_view s = t;
-    if (hex && s.starts_with("0X")) s.remove_prefix(2);
-    uint64_t v = 0;
-    for (char c : s) {
-        int d = hex ? plat::HexDigitValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
-        if (d < 0) break;
-        v = v * (hex ? 16u : 10u) + static_cast<uint64_t>(d);
-        if (v > 0xFFFFFFFFu) return 0xFFFFFFFFu;
-    }
-    return static_cast<uint32_t>(v);
-}
-
-std::string CutFirstToken(std::string& text, std::string_view delimiter) {
-    text = plat::Trim(text);
-    size_t at = delimiter.empty() ? std::string::npos : text.find(delimiter);
-    if (at == std::string::npos) {
-        std::string head = std::move(text);
-        text.clear();
-        return head;
-    }
-    std::string head = text.substr(0, at);
-    while (!head.empty() && (head.back() == ' ' || head.back() == '\t')) head.pop_back();
-    std::string rest = text.substr(at + delimiter.size());
-    size_t lead = rest.find_first_not_of(" \t");
-    text = lead == std::string::npos ? std::string() : rest.substr(lead);
-    return head;
-}
-
 std::vector<LockRange> ParsePartialLockValue(std::string value) {
     size_t closes = 0;
     for (size_t at = value.find("},"); at != std::string::npos; at = value.find("},", at + 2)) ++closes;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "drvbody/bodyline.h"
 #include "records/cfgcodec.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
@@ -19,6 +20,8 @@
 namespace chipinfo {
 
 namespace {
+
+using drvbody::BodyField;
 
 enum : uint32_t { kMsgDrvMissing = 115 };
 
@@ -168,45 +171,42 @@ bool CBodyInfo::LoadAll() {
     return true;
 }
 
-std::unique_ptr<BODYRECORD> ParseBodyRecord(const UnicodeIni& ini, const BODYPATTERNS& patterns, std::string_view line,
+std::unique_ptr<BODYRECORD> ParseBodyRecord(const UnicodeIni& ini, const BODYPATTERNS& patterns, std::string_view text,
                                             IniBuild build) {
     const bool digest = build == IniBuild::Digest;
     auto r = std::make_unique<BODYRECORD>();
-    // The digest's build reads 21 fields, each trimmed, upper-cased and hexadecimal when "0X"
-    // stands anywhere in it.
-    std::string f[24];  // f[1] ... f[23]
-    std::string_view cursor = line;
-    for (int i = 1; i <= (digest ? 21 : 23); ++i) f[i] = TokenizeByChars(cursor, ",");
-    auto n = [&](int i) { return digest ? plat::ParseHexIfMarked(f[i]).value : ParseBodyNumber(f[i]); };
+    // The digest's build reads its numbers hexadecimal when "0X" stands anywhere in a field.
+    const drvbody::BodyLine line(text);
+    const drvbody::NumberRule rule = digest ? drvbody::NumberRule::MarkedHex : drvbody::NumberRule::LeadingHex;
+    auto n = [&](BodyField f) { return line.Number(f, rule); };
 
     // The record keeps 15 characters of a name (whole UTF-8 characters).
-    r->name = f[1];
+    r->name = line.Name();
     if (r->name.size() > BODYRECORD::kMaxName) {
         size_t cut = BODYRECORD::kMaxName;
         while (cut > 0 && (static_cast<unsigned char>(r->name[cut]) & 0xC0) == 0x80) --cut;
         r->name.resize(cut);
     }
-    r->bodyType = MapBodyType(n(2));
-    r->param3 = n(3);
-    r->param4 = n(4);
-    r->param5 = n(5);
-    r->romSize = n(6);
-    r->param7 = n(7);
-    r->param8 = r->param8Copy = n(8);
-    r->param9 = n(9);
-    r->eepromSize = n(10);
-    size_t brace = digest ? std::string::npos : f[10].find('{');
-    r->eepromBlank = brace == std::string::npos ? 0xFF : static_cast<uint8_t>(ParseBodyNumber(std::string_view(f[10]).substr(brace + 1)));
-    r->param11 = n(11);
-    r->param12 = n(12);
-    r->param13 = n(13);
-    r->param14 = n(14);
-    r->param15 = n(15);
-    r->param16 = n(16);
-    r->resetEntry = n(18) != 0 ? 1 : 0;
-    r->matchPatternNo = n(19);
-    r->eeDataNo = n(20);
-    uint32_t programming = n(21);
+    r->bodyType = MapBodyType(n(BodyField::Type));
+    r->param3 = n(BodyField::IdWord1);
+    r->param4 = n(BodyField::IdWord2);
+    r->param5 = n(BodyField::RomAddress);
+    r->romSize = n(BodyField::RomWords);
+    r->param7 = n(BodyField::OptionAddress);
+    r->param8 = r->param8Copy = n(BodyField::OptionWords);
+    r->param9 = n(BodyField::EepromAddress);
+    r->eepromSize = n(BodyField::EepromSize);
+    r->eepromBlank = digest ? 0xFF : static_cast<uint8_t>(line.EepromBlank(rule).value_or(0xFF));
+    r->param11 = n(BodyField::ExtraAddress);
+    r->param12 = n(BodyField::ExtraSize);
+    r->param13 = n(BodyField::ProgramProtectOffset);
+    r->param14 = n(BodyField::ProgramProtectMask);
+    r->param15 = n(BodyField::DataProtectOffset);
+    r->param16 = n(BodyField::DataProtectMask);
+    r->resetEntry = n(BodyField::ResetEntry) != 0 ? 1 : 0;
+    r->matchPatternNo = n(BodyField::MatchPattern);
+    r->eeDataNo = n(BodyField::EeDataKey);
+    uint32_t programming = n(BodyField::ProgrammingIndex);
     r->programmingIndex = static_cast<uint8_t>(programming);
 
     uint32_t key = programming;
@@ -248,9 +248,9 @@ std::unique_ptr<BODYRECORD> ParseBodyRecord(const UnicodeIni& ini, const BODYPAT
     }
 
     if (!digest) {
-        r->param22 = n(22);
-        r->param23 = n(23);
-        r->timeTableValue = ParseTimeTableValue(IniGetString(ini, "TimeTable", f[23], ""));
+        r->param22 = n(BodyField::PowerOnKey);
+        r->param23 = n(BodyField::TimeTableKey);
+        r->timeTableValue = ParseTimeTableValue(IniGetString(ini, "TimeTable", line.Text(BodyField::TimeTableKey), ""));
     }
 
     std::string ignore = IniGetString(ini, "Ignore", r->name, "");
@@ -327,8 +327,7 @@ std::unique_ptr<chipinfo::BODYRECORD> CBodyInfo::LoadBodyByName(std::string_view
     for (int32_t i = 1; i <= count; ++i) {
         std::string line = IniGetString(ini_, "Body", plat::StrPrintf("Body%d", i), "");
         if (line.empty()) continue;
-        std::string_view cursor = line;
-        if (!plat::IEquals(TokenizeByChars(cursor, ","), name)) continue;
+        if (!plat::IEquals(drvbody::BodyLine(line).Name(), name)) continue;
         return ParseBodyRecord(ini_, patterns, line, IniBuild::Digest);
     }
     return nullptr;

@@ -1,5 +1,6 @@
 #include "chipinfo/bodytables.h"
 
+#include "drvbody/bodyline.h"
 #include "platform/numparse.h"
 #include "platform/strings.h"
 #include "platform/text.h"
@@ -119,8 +120,7 @@ uint32_t ParseEeDataValue(std::string_view text) {
 }
 
 uint32_t ParseTimeTableValue(std::string_view text) {
-    for (int i = 0; i < 7; ++i) TokenizeByChars(text, ",");
-    return ParseBodyNumber(TokenizeByChars(text, ","));
+    return drvbody::ReadNumber(drvbody::Item(text, 8), drvbody::NumberRule::LeadingHex);
 }
 
 IGNORELIST ParseIgnoreList(std::string_view text) {
@@ -195,38 +195,7 @@ bool ParseConditionalCheck(std::string_view text, CONDCHECKTABLE* out) {
 
 bool ParseTrimRc(std::string_view text, TRIMRCTABLE* out) {
     if (TrimBlanks(text).empty()) return false;
-    TRIMRCTABLE t;
-    std::string_view c = text;
-    auto num = [&](std::string_view delims) { return ParseBodyNumber(TokenizeByChars(c, delims)); };
-    t.headA = static_cast<uint16_t>(num("."));
-    t.headB = static_cast<uint16_t>(num("{"));
-    std::string cd = TokenizeByChars(c, "}");
-    size_t comma = cd.find(',');
-    t.headC = static_cast<uint16_t>(ParseBodyNumber(std::string_view(cd).substr(0, comma)));
-    t.headD = static_cast<uint16_t>(comma == std::string::npos ? 0 : ParseBodyNumber(std::string_view(cd).substr(comma + 1)));
-    TokenizeByChars(c, ",");
-    t.listE = static_cast<uint16_t>(num("."));
-    t.listF = static_cast<uint16_t>(num("{"));
-    std::string list = TokenizeByChars(c, "}");
-    std::string_view l = list;
-    auto lnum = [&](std::string_view delims) { return ParseBodyNumber(TokenizeByChars(l, delims)); };
-    while (!l.empty() && t.entries.size() < TRIMRCTABLE::kMaxEntries) {
-        while (!l.empty() && IsBlank(l.front())) l.remove_prefix(1);
-        if (l.empty()) break;
-        TRIMRCENTRY e;
-        e.a = static_cast<uint16_t>(lnum(","));
-        e.b = lnum(",");
-        e.c = lnum(",");
-        e.d = lnum(",");
-        e.wordE = static_cast<uint16_t>(lnum("."));
-        e.maskF = static_cast<uint16_t>(lnum(","));
-        e.wordG = static_cast<uint16_t>(lnum("."));
-        e.maskH = static_cast<uint16_t>(lnum(","));
-        t.entries.push_back(e);
-    }
-    TokenizeByChars(c, ",");
-    for (uint32_t& v : t.tail) v = num(",");
-    *out = std::move(t);
+    *out = drvbody::ParseTrimRc(text, drvbody::NumberRule::LeadingHex);
     return true;
 }
 

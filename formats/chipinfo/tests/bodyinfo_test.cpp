@@ -248,7 +248,7 @@ TEST(DigestBodyInfo, ReadsOneBodyByNameWithTheDigestRules) {
     ASSERT_TRUE(a);
     EXPECT_EQ(a->name, "A");  // the first line that matches
     EXPECT_EQ(a->romSize, 0x1F0u);  // "0X" anywhere makes the field hexadecimal
-    EXPECT_EQ(a->eepromSize, 0x256u);
+    EXPECT_EQ(a->eepromSize, 256u);  // read before its brace: the blank value's "0x" is not the size's
     EXPECT_EQ(a->eepromBlank, 0xFF);
     EXPECT_EQ(a->programmingIndex, 3);
     EXPECT_EQ(a->evProgrammingIndex, 0);

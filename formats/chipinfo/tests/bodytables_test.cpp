@@ -132,21 +132,21 @@ TEST(BodyTables, ConditionalCheck) {
 TEST(BodyTables, TrimRc) {
     TRIMRCTABLE t;
     ASSERT_TRUE(ParseTrimRc("1.2{3,4},5.6{10,11,12,13,1.0x80,2.0x40,20,21,22,23,3.1,4.2,},71,72,73,74,75,76,77", &t));
-    EXPECT_EQ(t.headA, 1);
-    EXPECT_EQ(t.headB, 2);
-    EXPECT_EQ(t.headC, 3);
-    EXPECT_EQ(t.headD, 4);
-    EXPECT_EQ(t.listE, 5);
-    EXPECT_EQ(t.listF, 6);
+    EXPECT_EQ(t.selectorWord, 1);
+    EXPECT_EQ(t.selectorMask, 2);
+    EXPECT_EQ(t.head3, 3);
+    EXPECT_EQ(t.head4, 4);
+    EXPECT_EQ(t.listWord, 5);
+    EXPECT_EQ(t.listMask, 6);
     ASSERT_EQ(t.entries.size(), 2u);
-    EXPECT_EQ(t.entries[0].d, 13u);
-    EXPECT_EQ(t.entries[0].maskF, 0x80);
-    EXPECT_EQ(t.entries[0].wordG, 2);
-    EXPECT_EQ(t.entries[1].a, 20);
-    EXPECT_EQ(t.entries[1].maskH, 2);
+    EXPECT_EQ(t.entries[0].fourth, 13u);
+    EXPECT_EQ(t.entries[0].flatMask, 0x80);
+    EXPECT_EQ(t.entries[0].fineWord, 2);
+    EXPECT_EQ(t.entries[1].code, 20);
+    EXPECT_EQ(t.entries[1].fineMask, 2);
     EXPECT_EQ(t.tail, (std::array<uint32_t, 7>{71, 72, 73, 74, 75, 76, 77}));
     ASSERT_TRUE(ParseTrimRc("1.2{3},5.6{},7", &t));
-    EXPECT_EQ(t.headD, 0);
+    EXPECT_EQ(t.head4, 0);
     EXPECT_TRUE(t.entries.empty());
     EXPECT_FALSE(ParseTrimRc("  ", &t));
 }

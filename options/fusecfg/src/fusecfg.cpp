@@ -198,10 +198,10 @@ private:
 
 fusecfg::TrimInfo TrimInfoOf(const chipinfo::TRIMRCTABLE& t) {
     fusecfg::TrimInfo info;
-    info.selectorIndex = t.headA;
-    info.selectorMask = t.headB;
+    info.selectorIndex = t.selectorWord;
+    info.selectorMask = t.selectorMask;
     for (const chipinfo::TRIMRCENTRY& e : t.entries)
-        info.entries.push_back({e.a, e.b, e.wordE, e.maskF, e.wordG, e.maskH});
+        info.entries.push_back({e.code, e.second, e.flatWord, e.flatMask, e.fineWord, e.fineMask});
     return info;
 }
 

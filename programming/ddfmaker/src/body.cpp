@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "ddfmaker/app.h"
+#include "drvbody/bodyline.h"
 #include "ddfmaker/text.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
@@ -10,6 +11,8 @@
 
 namespace ddfmaker {
 namespace {
+
+using drvbody::BodyField;
 
 constexpr uint32_t kFlashStart = 0x10000;
 constexpr char kCheckRomOverride[] =
@@ -33,9 +36,9 @@ std::string areaField(const char* field, int n) { return plat::StrPrintf("%s%d",
 int DeviceImageApp::readBody(std::string_view bodyLine, const plat::IniFile& ini, int areaFlags, int image, int multiIc,
                              std::string_view deviceName) {
     DeviceImageBuilder& b = builder;
-    std::string rest(bodyLine);
-    auto item = [&] { return takeToken(rest, ","); };
-    auto number = [&] { return parseNumber(item()); };
+    const drvbody::BodyLine fields(bodyLine);
+    auto text = [&](BodyField f) { return fields.Text(f); };
+    auto number = [&](BodyField f) { return fields.Number(f); };
     auto line = [&](const char* section, std::string_view key) { return ini.GetString(section, key, {}, 2000); };
     auto setBit = [&](const char* field, uint32_t mask, bool on) {
         uint32_t v = b.fieldValue(field, image);
@@ -43,41 +46,31 @@ int DeviceImageApp::readBody(std::string_view bodyLine, const plat::IniFile& ini
     };
 
     // 1. Name, MCU type, PID, OID mask.
-    std::string chip = item();
+    std::string chip = fields.Name();
     std::string shown = deviceName.empty() ? chip : std::string(deviceName);
     uint8_t name[12] = {};
     std::memcpy(name, shown.data(), std::min<size_t>(shown.size(), sizeof name));
     b.setFieldBytes("DeviceName", name, sizeof name, image);
     b.setHolderText(3, shown, image);
-    uint32_t mcu = number();
+    uint32_t mcu = number(BodyField::Type);
     if (!oneOf(mcu, {0, 1, 2, 5, 6, 7, 8, 9, 10, 12, 14})) return kMcuTypeNotSupported;
     b.setNumericParam(0, int32_t(mcu), image);
-    b.setFieldValue("PID", number(), image);
-    uint32_t oidMask = number();
+    b.setFieldValue("PID", number(BodyField::IdWord1), image);
+    uint32_t oidMask = number(BodyField::IdWord2);
 
     // 2. The four areas, then the protection offsets.
     Area first, trim, second, third;
-    first.chip = number();
-    first.size = 2 * number();
-    trim.chip = number();
-    uint32_t trimWords = number();
+    first.chip = number(BodyField::RomAddress);
+    first.size = 2 * number(BodyField::RomWords);
+    trim.chip = number(BodyField::OptionAddress);
+    uint32_t trimWords = number(BodyField::OptionWords);
     trim.size = 2 * trimWords;
     b.setNumericParam(6, int32_t(trim.chip), image);
-    second.chip = number();
-    {
-        // "size{...}": the group may hold commas and is not used.
-        size_t brace = rest.find('{'), comma = rest.find(',');
-        if (brace != std::string::npos && brace < comma) {
-            second.size = parseNumber(takeToken(rest, "{"));
-            takeToken(rest, "}");
-            takeToken(rest, ",");
-        } else {
-            second.size = number();
-        }
-    }
+    second.chip = number(BodyField::EepromAddress);
+    second.size = number(BodyField::EepromSize);  // "size{...}": the group is not used
     second.shifted = false;
-    third.chip = number();
-    third.size = number();
+    third.chip = number(BodyField::ExtraAddress);
+    third.size = number(BodyField::ExtraSize);
     uint32_t trimReaderAddress = trim.chip;
     if (areaFlags & 1) first.size = 0;
     if (areaFlags & 2) {
@@ -86,19 +79,20 @@ int DeviceImageApp::readBody(std::string_view bodyLine, const plat::IniFile& ini
     }
     if (areaFlags & 4) second.size = 0;
     if (areaFlags & 8) third.size = 0;
-    for (const char* f : {"PCP_Offset", "PCP_Mask", "DCP_Offset", "DCP_Mask"}) b.setFieldValue(f, number(), image);
+    b.setFieldValue("PCP_Offset", number(BodyField::ProgramProtectOffset), image);
+    b.setFieldValue("PCP_Mask", number(BodyField::ProgramProtectMask), image);
+    b.setFieldValue("DCP_Offset", number(BodyField::DataProtectOffset), image);
+    b.setFieldValue("DCP_Mask", number(BodyField::DataProtectMask), image);
 
     // 3. Partial lock.
-    if (number() != 0) {
+    if (number(BodyField::PartialLock) != 0) {
         if (int code = b.compileLockMap(line("PartialLock", chip), image); code != kSuccess) return code;
     } else {
         b.setFieldBytes("LockMapData", nullptr, 0, image);
     }
 
     // 4. EEPROM data.
-    item();
-    item();
-    std::string eeKey = item();
+    std::string eeKey = text(BodyField::EeDataKey);
     uint32_t eeNumber = parseNumber(eeKey);
     std::string ee = line("EEData", eeKey == "0" ? std::string("1") : eeKey);
     takeToken(ee, ",");
@@ -107,7 +101,7 @@ int DeviceImageApp::readBody(std::string_view bodyLine, const plat::IniFile& ini
     b.setFieldValue("DataPagebufferSize", pageBuffer, image);
 
     // 5. Programming line.
-    std::string romKey = item();
+    std::string romKey = text(BodyField::ProgrammingIndex);
     uint32_t rom = parseNumber(romKey);
     std::string programming = line("Programming", romKey);
     if (plat::Trim(programming).empty()) return kProgrammingIncorrect;
@@ -120,29 +114,25 @@ int DeviceImageApp::readBody(std::string_view bodyLine, const plat::IniFile& ini
     uint8_t shift = uint8_t(parseNumber(takeToken(programming, ",")));
 
     // 6. Power-on sequence (compiled at build time).
-    std::string powerKey = item();
+    std::string powerKey = text(BodyField::PowerOnKey);
     uint32_t powerOn = parseNumber(powerKey);
     b.setNumericParam(1, int32_t(powerOn), image);
     b.setHolderText(2, dropComment(line("Poweron", powerKey)), image);
 
     // 7. Timing table.
-    std::string timeKey = item();
+    std::string timeKey = text(BodyField::TimeTableKey);
     uint32_t timeTable = parseNumber(timeKey);
     b.setNumericParam(44, int32_t(timeTable), image);
     if (int code = b.readTimingTable(dropComment(line("Timetable", timeKey)), image); code != kSuccess) return code;
 
     // 8. Flags and the OID.
-    uint32_t oidWidth = number() & 0xFF;
-    item();
-    item();
-    item();
-    b.setFieldValue("BodyPropertyFlag", number(), image);
+    uint32_t oidWidth = number(BodyField::OidWidth) & 0xFF;
+    b.setFieldValue("BodyPropertyFlag", number(BodyField::PropertyFlags28), image);
     setBit("FuncMap2", 0x02, timeTable == 20);
     setBit("FuncMap2", 0x80, powerOn == 19);
     setBit("BodyPropertyFlag", 0x08, oneOf(mcu, {2, 12, 14}));
-    uint32_t ldoFlags = number();
-    item();
-    uint32_t extended = number();
+    uint32_t ldoFlags = number(BodyField::LdoFlags);
+    uint32_t extended = number(BodyField::PropertyFlags);
     uint32_t oid;
     if (rom == 21)
         oid = 0xFFFF;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "chipdata/drvtext.h"
+#include "drvbody/bodyline.h"
 #include "platform/fs.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -18,6 +19,7 @@ using chipdata::CutFirstToken;
 using chipdata::CutNumber;
 using chipdata::ParseIniCount;
 using chipdata::ParseIniNumber;
+using drvbody::BodyField;
 
 namespace {
 
@@ -148,24 +150,18 @@ void CDriverTable::ReadVersion(const plat::IniFile& work) {
 
 void CDriverTable::AddChipEntry(const std::string& line) {
     if (line.empty()) return;
-    std::string rest = line;
+    const drvbody::BodyLine body(line);
     ChipEntry e;
-    e.name = Clip(CutFirstToken(rest, ','), 15);
-    e.kind = BodyKindOf(CutNumber(rest));
-    e.idWord1 = static_cast<uint16_t>(CutNumber(rest));
-    e.idWord2 = static_cast<uint16_t>(CutNumber(rest));
-    CutNumber(rest);
-    e.field6 = CutNumber(rest);
-    CutNumber(rest);
-    e.field8 = CutNumber(rest);
-    CutNumber(rest);
-    e.field10 = CutNumber(rest);
-    CutNumber(rest);
-    e.field12 = CutNumber(rest);
-    for (int f = 13; f <= 20; ++f) CutNumber(rest);
-    e.bodyClass = static_cast<uint8_t>(CutNumber(rest));
-    for (int f = 22; f <= 30; ++f) CutNumber(rest);
-    e.propertyFlags = CutNumber(rest);
+    e.name = Clip(body.Name(), 15);
+    e.kind = BodyKindOf(body.Number(BodyField::Type));
+    e.idWord1 = static_cast<uint16_t>(body.Number(BodyField::IdWord1));
+    e.idWord2 = static_cast<uint16_t>(body.Number(BodyField::IdWord2));
+    e.field6 = body.Number(BodyField::RomWords);
+    e.field8 = body.Number(BodyField::OptionWords);
+    e.field10 = body.Number(BodyField::EepromSize);
+    e.field12 = body.Number(BodyField::ExtraSize);
+    e.bodyClass = static_cast<uint8_t>(body.Number(BodyField::ProgrammingIndex));
+    e.propertyFlags = body.Number(BodyField::PropertyFlags);
     if (e.propertyFlags & 4) return;
     entries_.emplace(e.name, std::move(e));
 }
@@ -465,74 +461,58 @@ void ParsePackages(std::string value, std::vector<uint32_t>* out, size_t tableSi
 
 } // namespace
 
-std::unique_ptr<DriverBody> CDriverTable::ParseBody(const std::string& line, const plat::IniFile& work) const {
-    if (line.empty()) return nullptr;
-    std::string rest = line;
+std::unique_ptr<DriverBody> CDriverTable::ParseBody(const std::string& text, const plat::IniFile& work) const {
+    if (text.empty()) return nullptr;
+    const drvbody::BodyLine line(text);
+    auto n = [&](BodyField f) { return line.Number(f); };
     auto b = std::make_unique<DriverBody>();
-    b->name = Clip(CutFirstToken(rest, ','), 15);
-    uint32_t field2 = CutNumber(rest);
-    if (field2 >= 512) return nullptr;
-    b->kind = BodyKindOf(field2);
-    for (uint32_t& f : b->fields3to9) f = CutNumber(rest);
-    std::string f10 = CutFirstToken(rest, ',');
-    if (size_t brace = f10.find('{'); brace != std::string::npos) {
-        std::string inner = f10.substr(brace + 1);
-        b->field10Sub = static_cast<uint8_t>(ParseIniNumber(inner.substr(0, inner.find('}'))));
-        f10.resize(brace);
-    }
-    b->field10 = ParseIniNumber(f10);
-    b->field11 = CutNumber(rest);
+    b->name = Clip(line.Name(), 15);
+    uint32_t type = n(BodyField::Type);
+    if (type >= 512) return nullptr;
+    b->kind = BodyKindOf(type);
+    for (int i = 0; i < 7; ++i) b->fields3to9[i] = n(static_cast<BodyField>(int(BodyField::IdWord1) + i));
+    b->field10 = n(BodyField::EepromSize);
+    b->field10Sub = static_cast<uint8_t>(line.EepromBlank().value_or(0xFF));
+    b->field11 = n(BodyField::ExtraAddress);
     b->noDataArea = b->field11 == 0xF0000000u;
-    for (uint32_t& f : b->fields12to16) f = CutNumber(rest);
-    CutNumber(rest);  // field 17
+    for (int i = 0; i < 5; ++i) b->fields12to16[i] = n(static_cast<BodyField>(int(BodyField::ExtraSize) + i));
     const std::string& chip = b->name;
     ParsePartialLock(work.GetString("PartialLock", chip, "", kLong), &b->partialLock);
-    b->field18Set = CutNumber(rest) != 0;
-    CutNumber(rest);  // field 19
-    std::string eeKey = CutFirstToken(rest, ',');
+    b->field18Set = n(BodyField::ResetEntry) != 0;
+    std::string eeKey = line.Text(BodyField::EeDataKey);
     if (ParseIniNumber(eeKey) == 0) eeKey = "1";
     {
         std::string ee = work.GetString("EEData", eeKey, "", kLine);
-        CutNumber(ee);
-        CutNumber(ee);
-        b->eeData3 = CutNumber(ee) & 0xFF;
-        b->eeData4 = CutNumber(ee) & 0xFF;
+        b->eeData3 = ParseIniNumber(drvbody::Item(ee, 3)) & 0xFF;
+        b->eeData4 = ParseIniNumber(drvbody::Item(ee, 4)) & 0xFF;
     }
-    std::string classKey = CutFirstToken(rest, ',');
+    const std::string& classKey = line.Text(BodyField::ProgrammingIndex);
     b->bodyClass = static_cast<uint8_t>(ParseIniNumber(classKey));
     {
         std::string prog = work.GetString("Programming", classKey, "", kLong);
         for (uint16_t& p : b->programming) p = static_cast<uint16_t>(CutNumber(prog));
     }
-    b->field22 = static_cast<uint8_t>(CutNumber(rest));
-    std::string timeKey = CutFirstToken(rest, ',');
+    b->field22 = static_cast<uint8_t>(n(BodyField::PowerOnKey));
+    const std::string& timeKey = line.Text(BodyField::TimeTableKey);
     b->timeTableKey = ParseIniNumber(timeKey);
     {
         std::string tt = work.GetString("TimeTable", timeKey, "", kLong);
-        for (int i = 1; i < 15; ++i) CutFirstToken(tt, ',');
-        std::string item15 = plat::ToUpperAscii(CutFirstToken(tt, ','));
-        for (size_t at; (at = item15.find("0X")) != std::string::npos;) item15.erase(at, 2);
-        b->timeTableBit0 = ParseIniNumber(item15 + "H") & 1;
-        for (int i = 16; i <= 22; ++i) CutFirstToken(tt, ',');
-        std::string version = CutFirstToken(tt, ',');
-        uint32_t a = ParseIniNumber(CutFirstToken(version, '.'));
-        uint32_t c = ParseIniNumber(version);
-        b->timeTableVersion = static_cast<uint16_t>(((a & 0xFF) << 8) | (c & 0xFF));
+        b->timeTableBit0 = drvbody::TimeTableFlag(tt);
+        b->timeTableVersion = drvbody::TimeTableVersion(tt);
     }
-    b->field24 = static_cast<uint8_t>(CutNumber(rest));
-    b->field25 = static_cast<uint8_t>(CutNumber(rest));
-    b->field26Set = CutNumber(rest) != 0;
-    b->field27Set = CutNumber(rest) != 0;
-    CutNumber(rest);  // field 28
-    b->field29 = static_cast<uint8_t>(CutNumber(rest));
+    b->field24 = static_cast<uint8_t>(n(BodyField::OidWidth));
+    b->field25 = static_cast<uint8_t>(n(BodyField::Word25));
+    b->field26Set = n(BodyField::Word26) != 0;
+    b->field27Set = n(BodyField::Word27) != 0;
+    b->field29 = static_cast<uint8_t>(n(BodyField::LdoFlags));
     b->ldoTrim = (b->field29 >> 4) & 1;
-    b->deviceCode = CutNumber(rest);
-    uint32_t flags = CutNumber(rest);
+    b->deviceCode = n(BodyField::DeviceCode);
+    uint32_t flags = n(BodyField::PropertyFlags);
     b->flagBit3 = (flags >> 3) & 1;
     b->flagBit6 = (flags >> 6) & 1;
     b->flagBit7 = (flags >> 7) & 1;
     b->flagBits45 = static_cast<uint8_t>((flags >> 4) & 3);
-    b->field32 = Clip(CutFirstToken(rest, ','), 9);
+    b->field32 = Clip(line.Text(BodyField::Text), 9);
 
     if (std::string ig = work.GetString("Ignore", chip, "", kLong); !ig.empty()) b->ignore = ParseIgnorePairs(ig);
     if (b->bodyClass <= 14)

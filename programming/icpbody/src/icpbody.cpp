@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "chipdata/drvtext.h"
+#include "drvbody/bodyline.h"
 #include "platform/ini.h"
 #include "platform/text.h"
 
@@ -13,6 +14,7 @@ namespace icpbody {
 using chipdata::CutFirstToken;
 using chipdata::CutNumber;
 using chipdata::ParseIniNumber;
+using drvbody::BodyField;
 
 namespace {
 
@@ -69,34 +71,36 @@ void DropBraceGroup(std::string& text) {
     }
 }
 
-std::string Item(std::string value, int n) {
-    std::string item;
-    for (int i = 0; i < n; ++i) item = CutFirstToken(value, ',');
-    return item;
-}
 
-std::unique_ptr<IcpBody> Build(std::string line, const plat::IniFile& work, bool evMode) {
+std::unique_ptr<IcpBody> Build(const std::string& text, const plat::IniFile& work, bool evMode) {
+    const drvbody::BodyLine line(text);
+    auto n = [&](BodyField f) { return line.Number(f); };
     auto b = std::make_unique<IcpBody>();
-    b->name = plat::ToUpperAscii(CutFirstToken(line, ','));
+    b->name = plat::ToUpperAscii(line.Name());
     if (b->name.size() > 15) b->name.resize(15);
-    b->kind = IcpKindOf(CutNumber(line));
-    for (uint32_t* f : {&b->idWord1, &b->idWord2, &b->lineWord5, &b->programWords, &b->optionAddress,
-                        &b->optionWords, &b->extraAddress, &b->extraWords, &b->dataAddress, &b->dataBytes})
-        *f = CutNumber(line);
-    for (uint32_t& f : b->lineWord13to16) f = CutNumber(line);
+    b->kind = IcpKindOf(n(BodyField::Type));
+    b->idWord1 = n(BodyField::IdWord1);
+    b->idWord2 = n(BodyField::IdWord2);
+    b->lineWord5 = n(BodyField::RomAddress);
+    b->programWords = n(BodyField::RomWords);
+    b->optionAddress = n(BodyField::OptionAddress);
+    b->optionWords = n(BodyField::OptionWords);
+    b->extraAddress = n(BodyField::EepromAddress);
+    b->extraWords = n(BodyField::EepromSize);
+    b->dataAddress = n(BodyField::ExtraAddress);
+    b->dataBytes = n(BodyField::ExtraSize);
+    for (int i = 0; i < 4; ++i) b->lineWord13to16[i] = n(static_cast<BodyField>(int(BodyField::ProgramProtectOffset) + i));
     b->noDataArea = b->dataAddress == 0xF0000000u;
-    CutNumber(line);  // token 17
     const std::string& chip = b->name;
     std::string lock = work.GetString("PartialLock", chip, "", kValue);
     for (const chipdata::LockRange& r : chipdata::ParsePartialLockValue(lock))
         b->partialLock.push_back({static_cast<uint8_t>(r.first), static_cast<uint8_t>(r.second), r.start, r.end});
-    b->lineFlag18 = CutNumber(line) != 0;
-    CutNumber(line);  // token 19
-    if (std::string ee = work.GetString("EEData", CutFirstToken(line, ','), "", kValue); !ee.empty()) {
-        std::string third = Item(ee, 3);
+    b->lineFlag18 = n(BodyField::ResetEntry) != 0;
+    if (std::string ee = work.GetString("EEData", line.Text(BodyField::EeDataKey), "", kValue); !ee.empty()) {
+        std::string third = drvbody::Item(ee, 3);
         b->eeData = static_cast<uint8_t>(std::strtoul(third.empty() ? "1" : third.c_str(), nullptr, 10));
     }
-    std::string programmingKey = CutFirstToken(line, ',');
+    std::string programmingKey = line.Text(BodyField::ProgrammingIndex);
     std::string ev = evMode ? work.GetString("EV_ProgrammingIndex", chip, "", kValue) : std::string();
     if (!ev.empty()) programmingKey = ev;
     b->programmingIndex = static_cast<uint8_t>(ParseIniNumber(programmingKey));
@@ -104,36 +108,32 @@ std::unique_ptr<IcpBody> Build(std::string line, const plat::IniFile& work, bool
         std::string p = work.GetString("Programming", programmingKey, "", kValue);
         for (uint16_t& w : b->programming) w = static_cast<uint16_t>(CutNumber(p));
     }
-    b->lineByte22 = static_cast<uint8_t>(CutNumber(line));
-    std::string timeKey = CutFirstToken(line, ',');
+    b->lineByte22 = static_cast<uint8_t>(n(BodyField::PowerOnKey));
+    const std::string& timeKey = line.Text(BodyField::TimeTableKey);
     b->timeTableIndex = static_cast<uint8_t>(ParseIniNumber(timeKey));
     {
         std::string tt = work.GetString("TimeTable", timeKey, "", kValue);
-        std::string flag = plat::ToUpperAscii(Item(tt, 15));
-        for (size_t at; (at = flag.find("0X")) != std::string::npos;) flag.erase(at, 2);
-        b->timeTableFlag = std::strtoul(flag.c_str(), nullptr, 16) & 1;
+        b->timeTableFlag = drvbody::TimeTableFlag(tt);
         if (!tt.empty()) {
             IcpTimeTable t;
             t.index = static_cast<uint16_t>(ParseIniNumber(timeKey));
-            t.item13 = static_cast<uint8_t>(ParseIniNumber(Item(tt, 13)));
-            t.item14 = static_cast<uint8_t>(ParseIniNumber(Item(tt, 14)));
-            t.item22 = static_cast<uint8_t>(ParseIniNumber(Item(tt, 22)));
-            std::string v = Item(tt, 23);
+            t.item13 = static_cast<uint8_t>(ParseIniNumber(drvbody::Item(tt, 13)));
+            t.item14 = static_cast<uint8_t>(ParseIniNumber(drvbody::Item(tt, 14)));
+            t.item22 = static_cast<uint8_t>(ParseIniNumber(drvbody::Item(tt, 22)));
+            std::string v = drvbody::Item(tt, 23);
             t.maxVoltage = std::strtod(v.c_str(), nullptr);
-            std::string w = Item(tt, 27);
+            std::string w = drvbody::Item(tt, 27);
             t.item27 = static_cast<uint16_t>(std::strtoul(w.empty() ? "0" : w.c_str(), nullptr, 16));
             b->timeTable = t;
         }
     }
-    b->lineByte24 = static_cast<uint8_t>(CutNumber(line));
-    b->lineByte25 = static_cast<uint8_t>(CutNumber(line));
-    b->lineFlag26 = CutNumber(line) != 0;
-    b->lineFlag27 = CutNumber(line) != 0;
-    CutNumber(line);  // token 28
-    b->lineFlag29 = CutNumber(line) != 0;
-    CutNumber(line);  // token 30
-    b->propertyFlags = CutNumber(line);
-    b->lineText32 = CutFirstToken(line, ',').substr(0, 10);
+    b->lineByte24 = static_cast<uint8_t>(n(BodyField::OidWidth));
+    b->lineByte25 = static_cast<uint8_t>(n(BodyField::Word25));
+    b->lineFlag26 = n(BodyField::Word26) != 0;
+    b->lineFlag27 = n(BodyField::Word27) != 0;
+    b->lineFlag29 = n(BodyField::LdoFlags) != 0;
+    b->propertyFlags = n(BodyField::PropertyFlags);
+    b->lineText32 = line.Text(BodyField::Text).substr(0, 10);
     for (auto [address, mask] : chipdata::ParseIgnoreValue(work.GetString("Ignore", chip, "", kValue)))
         b->ignore.push_back({static_cast<uint16_t>(address), static_cast<uint16_t>(mask)});
     if (std::string v = work.GetString("ConditionalCheck", chip, "", kValue); !v.empty())
@@ -186,34 +186,7 @@ std::vector<ConditionalCheckGroup> ParseConditionalCheck(std::string value) {
     return groups;
 }
 
-IcpTrimRc ParseIcpTrimRc(std::string value) {
-    IcpTrimRc t;
-    auto u16 = [](uint32_t v) { return static_cast<uint16_t>(v); };
-    t.head[0] = u16(Cut(value, '.'));
-    t.head[1] = u16(Cut(value, '{'));
-    std::string inner = CutFirstToken(value, '}');
-    t.head[2] = u16(Cut(inner, ','));
-    t.head[3] = u16(ParseIniNumber(inner));
-    CutFirstToken(value, ',');
-    t.head[4] = u16(Cut(value, '.'));
-    t.head[5] = u16(Cut(value, '{'));
-    std::string list = CutFirstToken(value, '}');
-    while (More(list) && t.entries.size() < kMaxTrimEntries) {
-        TrimRcEntry e;
-        e.e1 = u16(Cut(list, ','));
-        e.e2 = Cut(list, ',');
-        e.e3 = Cut(list, ',');
-        e.e4 = Cut(list, ',');
-        e.e5 = u16(Cut(list, '.'));
-        e.e6 = u16(Cut(list, ','));
-        e.e7 = u16(Cut(list, '.'));
-        e.e8 = u16(Cut(list, ','));
-        t.entries.push_back(e);
-    }
-    CutFirstToken(value, ',');
-    for (uint32_t& v : t.trailing) v = Cut(value, ',');
-    return t;
-}
+IcpTrimRc ParseIcpTrimRc(std::string value) { return drvbody::ParseTrimRc(value, drvbody::NumberRule::Driver); }
 
 bool ReadTrimTemperature(const std::string& value, uint8_t* out) {
     // The value as the driver's writers leave it: a ";" comment, one "/* */" block and blanks go,
@@ -265,10 +238,9 @@ std::unique_ptr<IcpBody> ReadIcpBodyByName(const std::string& chip, const std::s
 }
 
 std::unique_ptr<IcpBody> ReadIcpBodyById(uint32_t id1, uint32_t id2, const std::string& driverPath, bool evMode) {
-    return Read(driverPath, evMode, [&](std::string line) {
-        CutFirstToken(line, ',');
-        CutNumber(line);
-        return CutNumber(line) == id1 && CutNumber(line) == id2;
+    return Read(driverPath, evMode, [&](const std::string& text) {
+        const drvbody::BodyLine line(text);
+        return line.Number(BodyField::IdWord1) == id1 && line.Number(BodyField::IdWord2) == id2;
     });
 }
 

@@ -115,17 +115,18 @@ TEST(IcpSections, ConditionalChecksAndRcTrimming) {
 
     icpbody::IcpTrimRc t = icpbody::ParseIcpTrimRc(
         "1.2{3,4},5.6{0x11,0x12345,3,4,5.6,7.8,21,0x22,23,24,25.26,27.28},1,2,3,4,5,6,0x77");
-    EXPECT_EQ(std::vector<uint16_t>(t.head, t.head + 6), (std::vector<uint16_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ((std::vector<uint16_t>{t.selectorWord, t.selectorMask, t.head3, t.head4, t.listWord, t.listMask}),
+              (std::vector<uint16_t>{1, 2, 3, 4, 5, 6}));
     ASSERT_EQ(t.entries.size(), 2u);
-    EXPECT_EQ(t.entries[0].e1, 0x11);
-    EXPECT_EQ(t.entries[0].e2, 0x12345u);
-    EXPECT_EQ(t.entries[0].e6, 6);
-    EXPECT_EQ(t.entries[0].e8, 8);
-    EXPECT_EQ(t.entries[1].e2, 0x22u);
-    EXPECT_EQ(t.entries[1].e7, 27);
-    EXPECT_EQ(t.trailing[0], 1u);
-    EXPECT_EQ(t.trailing[6], 0x77u);
-    EXPECT_EQ(icpbody::ParseIcpTrimRc("1.2{3},5.6{}").head[3], 0);  // no fourth head value
+    EXPECT_EQ(t.entries[0].code, 0x11);
+    EXPECT_EQ(t.entries[0].second, 0x12345u);
+    EXPECT_EQ(t.entries[0].flatMask, 6);
+    EXPECT_EQ(t.entries[0].fineMask, 8);
+    EXPECT_EQ(t.entries[1].second, 0x22u);
+    EXPECT_EQ(t.entries[1].fineWord, 27);
+    EXPECT_EQ(t.tail[0], 1u);
+    EXPECT_EQ(t.tail[6], 0x77u);
+    EXPECT_EQ(icpbody::ParseIcpTrimRc("1.2{3},5.6{}").head4, 0);  // no fourth head value
 }
 
 TEST(IcpSections, TrimTemperature) {

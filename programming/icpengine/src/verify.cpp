@@ -64,19 +64,19 @@ uint16_t OptionWordMask(const OptionRules& rules, size_t i, uint16_t value) {
         if (b->trimRc) {
             uint16_t all6 = 0, all8 = 0;
             for (const icpbody::TrimRcEntry& e : b->trimRc->entries) {
-                all6 |= e.e6;
-                all8 |= e.e8;
+                all6 |= e.flatMask;
+                all8 |= e.fineMask;
             }
             bool found = false;
             for (const icpbody::TrimRcEntry& e : b->trimRc->entries)
-                if (e.e5 == i) {
+                if (e.flatWord == i) {
                     trim = uint16_t(~all6);
                     found = true;
                     break;
                 }
             if (!found)
                 for (const icpbody::TrimRcEntry& e : b->trimRc->entries)
-                    if (e.e7 == i) {
+                    if (e.fineWord == i) {
                         trim = uint16_t(~all8);
                         break;
                     }

@@ -2,11 +2,14 @@
 
 #include <cstring>
 
+#include "drvbody/bodyline.h"
 #include "parse.h"
 #include "platform/ini.h"
 #include "progimage/cfgtext.h"
 
 namespace progimage {
+
+using drvbody::BodyField;
 
 namespace detail {
 
@@ -42,56 +45,46 @@ uint32_t LoadCode(ValueForm form) {
 bool CBody8Handler::ParseBodyLine(std::string value) {
     if (!detail::FitsValue(value)) return false;
     StripComment(value);
-    CommasToSpaces(value);
-    if (value.empty()) return false;
-    std::vector<std::string> items = SplitItems(value);
+    const drvbody::BodyLine line(value);
+    if (line.Empty()) return false;
     // The name and the text must fit their fields: a longer one refuses the line before anything
     // is stored.
-    if (!items.empty() && items[0].size() >= kNameChars) return false;
+    if (line.Name().size() >= kNameChars) return false;
+    auto n = [&](BodyField f) { return ParseNumber(line.Text(f)); };
     BodyHead& h = r_.head;
-    for (size_t pos = 0; pos < items.size() && pos < 32; ++pos) {
-        const std::string& item = items[pos];
-        uint32_t n = ParseNumber(item);
-        switch (pos) {
-        case 0:
-            h.name.fill(0);
-            for (size_t i = 0; i < item.size(); ++i) h.name[i] = char16_t(uint8_t(item[i]));
-            break;
-        case 1: h.field1 = uint16_t(n & 0xFF); break;
-        case 2: h.productId = n; break;
-        case 3: h.optionId = n; break;
-        case 4: h.romAddress = n; break;
-        case 5: h.romWords = n; break;
-        case 6: h.optionAddress = n; break;
-        case 7: h.optionWords = n; break;
-        case 8: h.eepromAddress = n; break;
-        case 9: {
-            std::string head, tail;
-            std::string blank = SplitBraced(item, head, tail);
-            h.eepromSize = ParseNumber(head);
-            h.eepromBlank = item.find('{') == std::string::npos ? 0xFF : uint8_t(ParseNumber(blank));
-            break;
-        }
-        case 10: h.extraAddress = n; break;
-        case 11: h.extraSize = n; break;
-        case 12: case 13: case 14: case 15: h.fields12to15[pos - 12] = n; break;
-        case 16: h.field16 = n != 0; break;
-        case 17: h.field17 = n != 0; break;
-        case 18: h.field18 = (n & 0xFF) != 0; break;
-        case 19: h.eeDataKey = uint8_t(n); break;
-        case 20: h.chipKind = uint8_t(n); break;
-        case 21: h.powerOnKey = uint8_t(n); break;
-        case 22: h.timeTableKey = uint8_t(n); break;
-        case 23: h.field23 = uint8_t(n); break;
-        case 24: h.field24 = uint8_t(n); break;
-        case 25: case 26: case 27: h.fields25to27[pos - 25] = n != 0; break;
-        case 28: h.features = uint8_t(n); break;
-        case 29: h.field29 = uint16_t(n); break;
-        case 30: h.field30 = uint8_t(n); break;
-        case 31: h.bodyText = item; break;
-        }
-    }
-    return items.size() >= 32;
+    h.name.fill(0);
+    for (size_t i = 0; i < line.Name().size(); ++i) h.name[i] = char16_t(uint8_t(line.Name()[i]));
+    h.field1 = uint16_t(n(BodyField::Type) & 0xFF);
+    h.productId = n(BodyField::IdWord1);
+    h.optionId = n(BodyField::IdWord2);
+    h.romAddress = n(BodyField::RomAddress);
+    h.romWords = n(BodyField::RomWords);
+    h.optionAddress = n(BodyField::OptionAddress);
+    h.optionWords = n(BodyField::OptionWords);
+    h.eepromAddress = n(BodyField::EepromAddress);
+    h.eepromSize = line.Number(BodyField::EepromSize);
+    h.eepromBlank = uint8_t(line.EepromBlank().value_or(0xFF));
+    h.extraAddress = n(BodyField::ExtraAddress);
+    h.extraSize = n(BodyField::ExtraSize);
+    for (size_t i = 0; i < h.fields12to15.size(); ++i)
+        h.fields12to15[i] = n(static_cast<BodyField>(int(BodyField::ProgramProtectOffset) + int(i)));
+    h.field16 = n(BodyField::PartialLock) != 0;
+    h.field17 = n(BodyField::ResetEntry) != 0;
+    h.field18 = (n(BodyField::MatchPattern) & 0xFF) != 0;
+    h.eeDataKey = uint8_t(n(BodyField::EeDataKey));
+    h.chipKind = uint8_t(n(BodyField::ProgrammingIndex));
+    h.powerOnKey = uint8_t(n(BodyField::PowerOnKey));
+    h.timeTableKey = uint8_t(n(BodyField::TimeTableKey));
+    h.field23 = uint8_t(n(BodyField::OidWidth));
+    h.field24 = uint8_t(n(BodyField::Word25));
+    h.fields25to27[0] = n(BodyField::Word26) != 0;
+    h.fields25to27[1] = n(BodyField::Word27) != 0;
+    h.fields25to27[2] = n(BodyField::PropertyFlags28) != 0;
+    h.features = uint8_t(n(BodyField::LdoFlags));
+    h.field29 = uint16_t(n(BodyField::DeviceCode));
+    h.field30 = uint8_t(n(BodyField::PropertyFlags));
+    h.bodyText = line.Text(BodyField::Text);
+    return line.Count() >= size_t(drvbody::kBodyFields);
 }
 
 bool CBody8Handler::ReadBodyFirmwareVersions(const std::string& path, std::string_view bodyName) {

@@ -10,28 +10,20 @@
 #include <utility>
 #include <vector>
 
+#include "drvbody/bodyline.h"
 #include "platform/tempfile.h"
 
 namespace chipdata {
 
-// Hexadecimal when the trimmed, upper-cased text holds "0X" or "H" anywhere, else decimal; reading
-// stops at the first character that cannot continue the number ("0001.drv" gives 1, "3FH" 0x3F,
-// "" 0). A value beyond 32 bits reads as 0xFFFFFFFF; callers keep the low bits their field holds.
-uint32_t ParseIniNumber(std::string_view text);
+// The driver files' number rule and item cut (drvbody/bodyline.h).
+using drvbody::CutFirstToken;
+using drvbody::ParseIniNumber;
+
 // A list's "count" read as ParseIniNumber does, at most 65535: a damaged count must not have a
 // reader walk four thousand million keys (or, at 0xFFFFFFFF, never stop).
 inline uint32_t ParseIniCount(std::string_view text) {
     const uint32_t n = ParseIniNumber(text);
     return n > 0xFFFF ? 0xFFFF : n;
-}
-
-// `text` trimmed at both ends; the head before the first `delimiter` (which may be longer than one
-// character, such as "},") with trailing blanks removed is returned, and `text` keeps what follows
-// it with leading blanks removed. Without the delimiter the whole text is the head and `text`
-// becomes empty, so successive calls walk a list field by field and a missing field reads "".
-std::string CutFirstToken(std::string& text, std::string_view delimiter);
-inline std::string CutFirstToken(std::string& text, char delimiter) {
-    return CutFirstToken(text, std::string_view(&delimiter, 1));
 }
 
 // The next comma-separated field of `text` read as a number: how every body line is walked.

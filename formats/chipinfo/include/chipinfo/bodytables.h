@@ -4,6 +4,8 @@
 // table is bounded: input beyond its room is not stored.
 #pragma once
 
+#include "drvbody/trimrc.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -71,17 +73,9 @@ struct CONDCHECKTABLE {
     std::vector<CONDCHECKENTRY> entries;
 };
 
-struct TRIMRCENTRY {
-    uint16_t a = 0;
-    uint32_t b = 0, c = 0, d = 0;
-    uint16_t wordE = 0, maskF = 0, wordG = 0, maskH = 0;
-};
-struct TRIMRCTABLE {
-    static constexpr size_t kMaxEntries = 30;
-    uint16_t headA = 0, headB = 0, headC = 0, headD = 0, listE = 0, listF = 0;
-    std::array<uint32_t, 7> tail{};  // tail1 ... tail7
-    std::vector<TRIMRCENTRY> entries;
-};
+// The [Trim_RC] record (drvbody/trimrc.h), read with the IDE's number rule.
+using TRIMRCENTRY = drvbody::TrimRcEntry;
+using TRIMRCTABLE = drvbody::TrimRc;
 
 // --- grammars ---
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "drvbody/trimrc.h"
+
 namespace icpbody {
 
 struct IcpPartialLockRange {
@@ -41,18 +43,10 @@ struct ConditionalCheckGroup {
 // At most 30 groups, 500 words and 333 pairs a group: what the value holds beyond is not read.
 inline constexpr size_t kMaxCheckGroups = 30, kMaxCheckWords = 500, kMaxCheckPairs = 333;
 
-// A [Trim_RC] value "h1.h2{h3,h4},h5.h6{e1,e2,e3,e4,e5.e6,e7.e8,...},t1,...,t7".
-struct TrimRcEntry {
-    uint16_t e1 = 0;
-    uint32_t e2 = 0, e3 = 0, e4 = 0;
-    uint16_t e5 = 0, e6 = 0, e7 = 0, e8 = 0;
-};
-struct IcpTrimRc {
-    uint16_t head[6] = {};
-    uint32_t trailing[7] = {};
-    std::vector<TrimRcEntry> entries;  // at most kMaxTrimEntries
-};
-inline constexpr size_t kMaxTrimEntries = 30;
+// The [Trim_RC] record (drvbody/trimrc.h), read with the driver files' number rule.
+using TrimRcEntry = drvbody::TrimRcEntry;
+using IcpTrimRc = drvbody::TrimRc;
+inline constexpr size_t kMaxTrimEntries = drvbody::TrimRc::kMaxEntries;
 
 struct IcpBody {
     std::string name;  // upper-cased, at most 15 characters
