@@ -679,17 +679,17 @@ int FunOperate(int op, int a, int b, int c, int d, int e) {
     static const AreaCommand verify{"Verify", burncmd::Verify, "VerifyAll", burncmd::VerifyAll};
     static const AreaCommand read{"Read", burncmd::Read, "ReadAll", burncmd::ReadAll};
     ProgrammerStateBlock& block = *S().block;
-    switch (op) {
-    case 0: return RunArea(erase, "Erasing ......", 1600, 12, a, b, c);
-    case 1: return RunArea(blank, "Blank Checking ......", 800, 10, a, b, c);
-    case 2: return RunArea(write, "Programming ......", 1600, 4, a, b, c);
-    case 3: return RunArea(verify, "Verifying ......", 800, 6, a, b, c);
-    case 4: return RunPlain("LockAll", burncmd::LockAll, "Locking ......", 400, 15);
-    case 5: return RunArea(read, "Reading Chip ......", 1600, 8, a, b, c);
-    case 7: return Download(a, d, e);
-    case 8: return Upload(a, d, e);
-    case 9: return RunPlain("Auto", burncmd::Auto, "Auto ......", 1600, 14);
-    case 10: {
+    switch (Op(op)) {
+    case Op::Erase: return RunArea(erase, "Erasing ......", 1600, 12, a, b, c);
+    case Op::BlankCheck: return RunArea(blank, "Blank Checking ......", 800, 10, a, b, c);
+    case Op::Program: return RunArea(write, "Programming ......", 1600, 4, a, b, c);
+    case Op::Verify: return RunArea(verify, "Verifying ......", 800, 6, a, b, c);
+    case Op::Lock: return RunPlain("LockAll", burncmd::LockAll, "Locking ......", 400, 15);
+    case Op::Read: return RunArea(read, "Reading Chip ......", 1600, 8, a, b, c);
+    case Op::Download: return Download(a, d, e);
+    case Op::Upload: return Upload(a, d, e);
+    case Op::Auto: return RunPlain("Auto", burncmd::Auto, "Auto ......", 1600, 14);
+    case Op::CheckDevice: {
         block.deviceType = 0x3FF;
         uint16_t type = 0;
         L().Before("CheckDevice");
@@ -698,7 +698,7 @@ int FunOperate(int op, int a, int b, int c, int d, int e) {
         if (r == 0) block.deviceType = type;
         return r;
     }
-    case 12: {
+    case Op::Connect: {
         SendText("Connecting to Writer ......");
         switch (Logged("ConnectToWriter", burncmd::ConnectToWriter)) {
         case 97: return 1;
@@ -710,25 +710,25 @@ int FunOperate(int op, int a, int b, int c, int d, int e) {
         default: return 9;
         }
     }
-    case 13: return Logged("DisConnectWriter", burncmd::DisConnectWriter);
-    case 16: return Version(false);
-    case 17: return Version(true);
-    case 18: {
+    case Op::Disconnect: return Logged("DisConnectWriter", burncmd::DisConnectWriter);
+    case Op::Version: return Version(false);
+    case Op::VersionEx: return Version(true);
+    case Op::ResetTarget: {
         L().Before("ZezeVeduReset");
         int r = burncmd::ZezeVeduReset(uint8_t(b), uint8_t(c), uint8_t(d));
         L().After("ZezeVeduReset", uint32_t(r));
         return r;
     }
-    case 19: return WriterStatusCheck();
-    case 20: {
+    case Op::WriterStatus: return WriterStatusCheck();
+    case Op::SelectWriter: {
         L().Before("SelectWriter", Format("  WriterNo: %d\n", b));
         int r = burncmd::SelectWriter(b);
         L().After("SelectWriter", uint32_t(r));
         return r;
     }
-    case 21: return Logged("GetNumberOfWriter", burncmd::GetNumberOfWriter);
-    case 22: return Logged("GetCurrentWriter", burncmd::GetCurrentWriter);
-    case 23: {
+    case Op::WriterCount: return Logged("GetNumberOfWriter", burncmd::GetNumberOfWriter);
+    case Op::CurrentWriter: return Logged("GetCurrentWriter", burncmd::GetCurrentWriter);
+    case Op::WriteIc: {
         const char* text = d ? "Lock IC ......" : "Write IC ......";
         // The block sent is the program data's first 64 bytes; a shorter image is padded with 0.
         uint8_t chunk[64] = {};
@@ -742,26 +742,27 @@ int FunOperate(int op, int a, int b, int c, int d, int e) {
             return r;
         });
     }
-    case 24: {
+    case Op::TestMachine: {
         L().Before("TestMachine", Format("  WriterNo: %d\n  IsStart: %d\n", d, e));
         int r = burncmd::TestMachine(uint8_t(d), uint8_t(e));
         L().After("TestMachine", uint32_t(r));
         return r;
     }
-    case 25: return RunPlain("RC_Calibration", burncmd::RC_Calibration, "Calibrating HIRC...", 800, 23);
-    case 26: return burncmd::AdjustWriter();
-    case 27: burncmd::ResetWriter(); return kUnknownOperation;
-    case 28: return RunPlain("LDO_Calibration", burncmd::LDO_Calibration, "Calibrating LDO...", 800, 22);
-    case 30: {
+    case Op::RcCalibration: return RunPlain("RC_Calibration", burncmd::RC_Calibration, "Calibrating HIRC...", 800, 23);
+    case Op::AdjustWriter: return burncmd::AdjustWriter();
+    case Op::ResetWriter: burncmd::ResetWriter(); return kUnknownOperation;
+    case Op::LdoCalibration: return RunPlain("LDO_Calibration", burncmd::LDO_Calibration, "Calibrating LDO...", 800, 22);
+    case Op::SetPower: {
         L().Before("SetPower", Format("  WriteNo: %d\n  PowerType: %d\n PowerValue:%d\n", b, c, d));
         int r = burncmd::SetPower(uint8_t(b), uint8_t(c), uint8_t(d));
         L().After("SetPower", uint32_t(r));
         return r;
     }
-    case 32:
+    case Op::TemperatureCalibration:
         return RunPlain("Temperature_Calibration", burncmd::Temp_Calibration, "Calibrating Temperature...", 1600, 24);
-    case 50: case 51: case 52: case 53: case 54: case 55: return FirmwarePages(op);
-    case 57: return RunPlain("Rub away", burncmd::RubAway, "Rubbing away ......", 1600, 16);
+    case Op::DeviceInfo: case Op::EraseFirmware: case Op::WriteFirmware: case Op::ReadFirmware:
+    case Op::EraseSignaturePage: case Op::WriteSignature: return FirmwarePages(op);
+    case Op::RubAway: return RunPlain("Rub away", burncmd::RubAway, "Rubbing away ......", 1600, 16);
     default: return kUnknownOperation;
     }
 }

@@ -412,7 +412,7 @@ int CWriterMainDlg::SendSecurityBlock(int send) {
     securityBlock_.assign(34, 0xFF);
     const programming::DataArea kept = block->generalBuffer;
     block->generalBuffer = {securityBlock_.data(), 34};
-    const int r = FunOperate(7, 23);
+    const int r = Run(seq::Download(seq::Data::Encrypt));
     block->generalBuffer = kept;
     if (r == 0) return 1;
     Post([this] { app.ShowMessageById(195, "Error", true); });

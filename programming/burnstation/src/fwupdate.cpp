@@ -45,9 +45,9 @@ std::string FirmwareVersionText(uint32_t code, uint32_t version) {
 
 CFirmwareUpdateDlg::CFirmwareUpdateDlg(CWriterMainDlg& main) : main_(main) {}
 
-int CFirmwareUpdateDlg::Operate(int op, int a, int b, int c, int d, int e) {
+int CFirmwareUpdateDlg::Run(seq::Op op) {
     if (!main_.seqFunOperate) return 0xFFFF;
-    const std::function<int()> call = [&] { return main_.seqFunOperate(op, a, b, c, d, e); };
+    const std::function<int()> call = [&] { return seq::Run(main_.seqFunOperate, seq::Whole(op)); };
     return runBeside ? runBeside(call) : call();
 }
 
@@ -61,8 +61,8 @@ void CFirmwareUpdateDlg::Wait(int ms) {
 }
 
 int CFirmwareUpdateDlg::ReadKind() {
-    Operate(13, 255);
-    return Operate(12, 255);
+    Run(seq::Op::Disconnect);
+    return Run(seq::Op::Connect);
 }
 
 void CFirmwareUpdateDlg::Status(const std::string& text) {
@@ -88,7 +88,7 @@ bool CFirmwareUpdateDlg::Open() {
     uint8_t info[8] = {};
     const programming::DataArea kept = main_.block->generalBuffer;
     main_.block->generalBuffer = {info, 8};
-    const int r = Operate(50, 255);
+    const int r = Run(seq::Op::DeviceInfo);
     main_.block->generalBuffer = kept;
     if (r) {
         app.ShowMessageById(155, "Error", true);
@@ -211,30 +211,30 @@ int CFirmwareUpdateDlg::UpdateWriterFirmware(int kind, const std::string& file) 
     Progress(0);
     Status(main_.app.TranslateText(LoadString(149)));
     const int step = [&]() -> int {
-        if (Operate(54)) return 1;
+        if (Run(seq::Op::EraseSignaturePage)) return 1;
         Progress(1);
         Wait(settleMs);
         if ((kind == 0 || kind == 1) && !WaitForWriter(kind)) return 2;
         Progress(10);
-        if (Operate(51)) return 3;
+        if (Run(seq::Op::EraseFirmware)) return 3;
         Progress(40);
         uint32_t end = 0;
         if (!ReadHexFile(file, written.data(), written.size(), &end, kFirmwareBase, kFirmwareBase + kFirmwareBytes - 1))
             return 4;
         b.generalBuffer = {written.data(), int32_t(written.size())};
-        if (Operate(52)) return 5;
+        if (Run(seq::Op::WriteFirmware)) return 5;
         Progress(85);
         readBack.assign(kFirmwareBytes, 0);
         b.generalBuffer = {readBack.data(), int32_t(readBack.size())};
-        if (Operate(53)) return 6;
+        if (Run(seq::Op::ReadFirmware)) return 6;
         if (readBack != written) return 7;
         Progress(90);
-        if (Operate(55)) return 8;
+        if (Run(seq::Op::WriteSignature)) return 8;
         Progress(91);
         if (!WaitForWriter(kind)) return 9;
         return 0;
     }();
-    Operate(13);
+    Run(seq::Op::Disconnect);
     Progress(100);
     b.generalBuffer = kept;
     if (step) {

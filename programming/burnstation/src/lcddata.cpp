@@ -78,14 +78,14 @@ std::optional<uint32_t> CWriterMainDlg::ReadWriterLcdVersion() {
     int r;
     {
         GeneralBuffer in(*block, header);
-        r = FunOperate(8, 33, 0, 0, block->stepTexts, 1);
+        r = Run(seq::Upload(seq::Data::Lcd, block->stepTexts, 1));
     }
     const uint32_t length = r ? 0 : WriterLcdLength(model, header);
     if (!length) return std::nullopt;
     std::vector<uint8_t> all(length, 0);
     {
         GeneralBuffer in(*block, all);
-        r = model == 1 ? FunOperate(8, 33, 0, 0, 0, 0) : FunOperate(8, 33, 0, 0, block->stepTexts, 1);
+        r = model == 1 ? Run(seq::Upload(seq::Data::Lcd)) : Run(seq::Upload(seq::Data::Lcd, block->stepTexts, 1));
     }
     if (r) return std::nullopt;
     return WriterLcdVersion(model, all);
@@ -142,7 +142,7 @@ int CWriterMainDlg::SendWriterLcdData(int mode, int value) {
         if (!flash) return 1;
         std::vector<uint8_t> bytes(flash->begin(), flash->end());
         GeneralBuffer out(*block, bytes);
-        return FunOperate(7, 33, 0, 0, 0, 0) == 0 ? 1 : 0;
+        return Run(seq::Download(seq::Data::Lcd)) == 0 ? 1 : 0;
     }
 
     // The Pro model takes the LCD chip's blocks, then the LCD program: its header, its code, in
@@ -165,8 +165,8 @@ int CWriterMainDlg::SendWriterLcdData(int mode, int value) {
         if (ReadWriterFileInfo() == 0) savedWriterInfo = {writerFileInfo, writerFileInfo16};
         block->partialLockMap = {writerLockMap.data(), int32_t(writerLockMap.size())};
         block->fileInformation = {writerInfo.data(), int32_t(writerInfo.size())};
-        FunOperate(8, 2, 0, 0, 0, 0);
-        FunOperate(8, 8, 0, 0, 0, 0);
+        Run(seq::Upload(seq::Data::LockMap));
+        Run(seq::Upload(seq::Data::FileInformation));
     }
     processReplaced = true;
     // The LCD program runs on the LCD chip the writer is told of: a block it did not take ends
@@ -182,13 +182,13 @@ int CWriterMainDlg::SendWriterLcdData(int mode, int value) {
     CompleteSum(header);
     {
         GeneralBuffer out(*block, header);
-        if (FunOperate(7, 33, 0, 0, 0, 1)) return 0;
+        if (Run(seq::Download(seq::Data::Lcd, 0, 1))) return 0;
     }
     const uint32_t codeBytes = std::min<uint32_t>(2 * lcdBody->romWords(), lcd.areaSize(Area::Program));
     std::vector<uint8_t> code(lcd.area(Area::Program), lcd.area(Area::Program) + codeBytes);
     {
         GeneralBuffer out(*block, code);
-        if (FunOperate(7, 33, 0, 0, 0, 2)) return 0;
+        if (Run(seq::Download(seq::Data::Lcd, 0, 2))) return 0;
     }
     uint8_t* option = lcd.area(Area::Option);
     if (!engineeringMode && option && lcd.areaSize(Area::Option) > 16) option[16] |= 0x03;
@@ -214,12 +214,12 @@ int CWriterMainDlg::SendWriterLcdData(int mode, int value) {
         // No security setting or code is kept by this window: both go as zeros.
         std::fill(sec.begin() + 24, sec.begin() + 34, 0);
         GeneralBuffer out(*block, sec);
-        if (FunOperate(7, 33, 0, 0, 0, 4)) return 0;
+        if (Run(seq::Download(seq::Data::Lcd, 0, 4))) return 0;
     }
     const uint32_t optionBytes = std::min<uint32_t>(2 * lcdBody->fields3to9[5], lcd.areaSize(Area::Option));
     std::vector<uint8_t> options(option, option + optionBytes);
     GeneralBuffer out(*block, options);
-    return FunOperate(7, 33, 0, 0, 0, 3) == 0 ? 1 : 0;
+    return Run(seq::Download(seq::Data::Lcd, 0, 3)) == 0 ? 1 : 0;
 }
 
 }  // namespace burnstation

@@ -78,8 +78,8 @@ LockedSumResult DecodeLockedChecksum(LockedLayout layout, const std::vector<uint
 }
 
 CLockedChecksumDlg::CLockedChecksumDlg(CProgrammerApp& app, programming::ProgrammerStateBlock& block,
-                                       FunOperateFn funOperate)
-    : app_(app), block_(block), funOperate_(std::move(funOperate)) {}
+                                       RunFn run)
+    : app_(app), block_(block), run_(std::move(run)) {}
 
 bool CLockedChecksumDlg::Read() {
     shown = {};
@@ -96,17 +96,17 @@ bool CLockedChecksumDlg::Read() {
         std::vector<uint8_t> area(BlockSize(), 0);
         const programming::DataArea kept = block_.programData;
         block_.programData = {area.data(), int32_t(area.size())};
-        const int r = funOperate_ ? funOperate_(8, 0x11, 0, 0, 0, 0) : 0xFFFF;
+        const int r = run_ ? run_(burnseq::Upload(burnseq::Data::Checksum)) : 0xFFFF;
         block_.programData = kept;
         if (r == 0) read = std::move(area);
     } else {
         const int b = writerType == 0 ? 1 : 0;
         if (readSettings) *readSettings = uint8_t(*readSettings & ~0x10);
         int32_t offset = -1;
-        bool ok = funOperate_ && funOperate_(7, 0xFF, 0, 0, b, 0) == 0;
+        bool ok = run_ && run_(burnseq::Download(burnseq::Data::DriverAndFile, b)) == 0;
         if (ok) offset = layoutUpload ? layoutUpload() : -1;
-        ok = ok && funOperate_(5, 0xFF, 0, 0, 0, 0) == 0;
-        ok = ok && funOperate_(8, 0xFE, 0, 0, b, 0) == 0;
+        ok = ok && run_(burnseq::Whole(burnseq::Op::Read)) == 0;
+        ok = ok && run_(burnseq::Upload(burnseq::Data::ProgramAndFlash, b)) == 0;
         if (!ok) fail();
         else {
             if (takeReservedHead) takeReservedHead();

@@ -397,12 +397,12 @@ bool CLotwiseDlg::PrepareSend() {
 
 int CLotwiseDlg::RunSend() {
     programming::ProgrammerStateBlock* b = context.block;
-    if (!funOperate || !b || !context.operationBlock) return 0xFFFF;
+    if (!runOperation || !b || !context.operationBlock) return 0xFFFF;
     const programming::DataArea oldAuto = b->autoCommand, oldUser = b->userData;
     b->autoCommand = {context.operationBlock, context.operationBlockSize};
     b->userData = context.userDataSection ? programming::DataArea{context.userDataSection, context.userDataSectionSize}
                                           : programming::DataArea{};
-    const int r = funOperate(7, 253, 0, 0, 0, 0);
+    const int r = runOperation(burnseq::Download(burnseq::Data::CommandsAndUserData));
     b->autoCommand = oldAuto;
     b->userData = oldUser;
     return r;
@@ -423,7 +423,7 @@ bool CLotwiseDlg::PrepareAuto() {
     return true;
 }
 
-int CLotwiseDlg::RunAuto() { return funOperate ? funOperate(9, 255, 0, 0, 0, 0) : 0xFFFF; }
+int CLotwiseDlg::RunAuto() { return runOperation ? runOperation(burnseq::Whole(burnseq::Op::Auto)) : 0xFFFF; }
 
 void CLotwiseDlg::FinishAuto(int result, double seconds) {
     FinishSend(1, seconds);

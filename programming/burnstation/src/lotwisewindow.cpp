@@ -75,7 +75,7 @@ SmartSession::SmartSession(CWriterMainDlg& main, std::function<void(int)> comman
     model = std::make_unique<CLotwiseDlg>(main.app, context, main.securityMode ? kTemplateSecurity : kTemplateWriter,
                                           b->name, ic, ranges);
     context.icRecord = model->ic();
-    model->funOperate = main.seqFunOperate;
+    model->runOperation = [fn = main.seqFunOperate](const burnseq::Call& c) { return burnseq::Run(fn, c); };
     model->writerConnected = main.writerInitialised == 1;
     model->programmingFilePath = main.app.currentFile;
     model->programmerOperationFile = &main.operationFile;

@@ -635,9 +635,9 @@ void WriterMainWindow::RunLockedChecksum() {
     if (!model_.block) return;
     LockedChecksumWindow* shown = nullptr;
     // The read goes beside the window's thread, which takes the sequencer's texts meanwhile.
-    CLockedChecksumDlg dlg(model_.app, *model_.block, [this, &shown](int op, int a, int b, int c, int d, int e) {
+    CLockedChecksumDlg dlg(model_.app, *model_.block, [this, &shown](const seq::Call& c) {
         if (!model_.seqFunOperate) return 0xFFFF;
-        auto call = [&] { return model_.seqFunOperate(op, a, b, c, d, e); };
+        auto call = [&] { return seq::Run(model_.seqFunOperate, c); };
         return shown ? RunBesideWindow(shown, call) : call();
     });
     model_.FillLockedChecksum(dlg);
@@ -876,7 +876,7 @@ void WriterMainWindow::RunFirmwareCommand() {
         if (model_.StatusTimerWanted()) timer_->start();
     };
     const int kind = model_.seqFunOperate
-                         ? RunBesideWindow(this, [this] { return model_.seqFunOperate(12, 255, 0, 0, 0, 0); })
+                         ? RunBesideWindow(this, [this] { return seq::Run(model_.seqFunOperate, seq::Whole(seq::Op::Connect)); })
                          : 9;
     if (kind != 5 && kind != 6) {
         restart();

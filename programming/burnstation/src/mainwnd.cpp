@@ -147,7 +147,7 @@ CWriterMainDlg::~CWriterMainDlg() {
     if (workThread_.joinable()) workThread_.join();
     // The sequencer stays loaded for the process: the writer is let go, so that the next window
     // connects and identifies it afresh rather than finding a connection it never set up.
-    if (seqFunOperate && block) seqFunOperate(13, 255, 0, 0, 0, 0);
+    if (seqFunOperate && block) Run(seq::Op::Disconnect);
     pollDone = nullptr;
     if (!tempImagePath.empty()) CProgrammerApp::DeleteFileIfPresent(tempImagePath);
     image.Clear();
@@ -167,9 +167,7 @@ void CWriterMainDlg::StatusLine(const std::string& text) {
     Changed();
 }
 
-int CWriterMainDlg::FunOperate(int op, int a, int b, int c, int d, int e) {
-    return seqFunOperate ? seqFunOperate(op, a, b, c, d, e) : 0xFFFF;
-}
+int CWriterMainDlg::Run(const seq::Call& c) { return seq::Run(seqFunOperate, c); }
 
 // ---- start-up ----
 
@@ -316,7 +314,7 @@ int CWriterMainDlg::BindProgrammingLibraries(int withWriter) {
     sequencer.keepMapped = true;
     if (!burnseq.loaded() && !burnseq.Load("burnseq.dll", sequencer)) return fail(22);
     seqSetMsgWnd = burnseq.Symbol<int (*)(uint32_t)>("SetMsgWnd");
-    seqFunOperate = burnseq.Symbol<int (*)(int, int, int, int, int, int)>("FunOperate");
+    seqFunOperate = burnseq.Symbol<seq::FunOperateFn>("FunOperate");
     seqInitModule = burnseq.Symbol<int (*)(void*)>("InitModule");
     seqLastFailure = burnseq.Symbol<int (*)()>("GetLastFailure");
     seqErrorText = burnseq.Symbol<int (*)(int, char*, int)>("GetErrorText");
@@ -695,13 +693,14 @@ int CWriterMainDlg::PrepareSlaveImage(const drvtable::DriverBody& b, const uint8
     block->rcCalibration = put(slaveBlocks.rc);
     block->generalBuffer = put(slaveBlocks.area);
     if (noDownload) return 1;
-    for (int kind : {4, 16, 2, 8}) {
-        const programming::DataArea& a = kind == 4    ? block->deviceDescription
-                                         : kind == 16 ? block->rcCalibration
-                                         : kind == 2  ? block->partialLockMap
-                                                      : block->fileInformation;
+    using seq::Data;
+    for (Data kind : {Data::DeviceDescription, Data::RcCalibration, Data::LockMap, Data::FileInformation}) {
+        const programming::DataArea& a = kind == Data::DeviceDescription ? block->deviceDescription
+                                         : kind == Data::RcCalibration   ? block->rcCalibration
+                                         : kind == Data::LockMap         ? block->partialLockMap
+                                                                         : block->fileInformation;
         if (!a.present()) continue;
-        if (FunOperate(7, kind, 0, 0, model == 0 ? 1 : 0, 0)) return 0;
+        if (Run(seq::Download(kind, model == 0 ? 1 : 0))) return 0;
     }
     return 1;
 }
@@ -1088,7 +1087,7 @@ bool CWriterMainDlg::OnSecurityMode(bool on) {
     Show(kCtlSecurityMode, on);
     UpdateMenuState();
     Changed();
-    if (!block || !seqFunOperate || FunOperate(17, 255) != 0) return false;
+    if (!block || !seqFunOperate || Run(seq::Op::VersionEx) != 0) return false;
     // The SC firmware is the security mode's.
     const bool securityFirmware = block->writerType == 1;
     if (securityFirmware == on) return false;
@@ -1130,15 +1129,15 @@ void CWriterMainDlg::PollWriter() {
     // ApplyPoll takes over on the window's thread.
     PollOutcome out;
     if (block && seqFunOperate) {
-        FunOperate(19, 255);
+        Run(seq::Op::WriterStatus);
         if (block->writerState == 1) {
             out.reset = true;
             block->firmwareVersion = 0;
             block->writerModel = 9;
-            FunOperate(13, 255);
+            Run(seq::Op::Disconnect);
             const int status = connectionStatus;
             block->showStatus = status == 0 ? 1 : 0;
-            const int model = FunOperate(12, 255);
+            const int model = Run(seq::Op::Connect);
             block->showStatus = 1;
             const int check = model == 1 || model == 3 || model == 5 ? CheckWriterFirmware(model) : 0;
             if (check == 2 || check == 3) {
@@ -1148,16 +1147,16 @@ void CWriterMainDlg::PollWriter() {
                     else app.SendStatusById(153, "", true, app.mainWindow);
                 }
                 out.changed = out.status != status;
-                FunOperate(13, 255);
-            } else if (FunOperate(19, 255), block->writerState == 0) {
+                Run(seq::Op::Disconnect);
+            } else if (Run(seq::Op::WriterStatus), block->writerState == 0) {
                 app.SendStatusById(31, "", true, app.mainWindow);
                 out.status = 0;
-                FunOperate(17, 255);
+                Run(seq::Op::VersionEx);
                 // The writer information: its firmware word and whether it is the trim-LDO variant.
                 uint8_t info[8] = {};
                 const programming::DataArea kept = block->generalBuffer;
                 block->generalBuffer = {info, 8};
-                const bool infoRead = FunOperate(50, 255) == 0;
+                const bool infoRead = Run(seq::Op::DeviceInfo) == 0;
                 block->generalBuffer = kept;
                 const int32_t w = infoRead ? (info[2] | info[3] << 8) : block->firmwareVersion;
                 const bool trimLdo = infoRead && info[3] == 3;
@@ -1177,7 +1176,7 @@ void CWriterMainDlg::PollWriter() {
                     std::vector<uint8_t> block15(312, 0);
                     const programming::DataArea kept15 = block->writerInformation;
                     block->writerInformation = {block15.data(), 312};
-                    if (FunOperate(8, 15) == 0) std::copy(block15.begin() + 292, block15.end(), out.serial.begin());
+                    if (Run(seq::Upload(seq::Data::WriterInformation)) == 0) std::copy(block15.begin() + 292, block15.end(), out.serial.begin());
                     block->writerInformation = kept15;
                 }
                 if (!out.initialised)
@@ -1189,7 +1188,7 @@ void CWriterMainDlg::PollWriter() {
                 // A repeated failure stays silent.
                 if (out.status != status) app.SendStatusById(1, suffix, true, app.mainWindow);
                 out.changed = out.status != status;
-                FunOperate(13, 255);
+                Run(seq::Op::Disconnect);
             }
         } else if (block->writerState == 3) {
             block->writerModel = 9;
@@ -1247,7 +1246,7 @@ int CWriterMainDlg::CheckWriterFirmware(int model) {
     uint8_t info[8] = {};
     const programming::DataArea kept = block->generalBuffer;
     block->generalBuffer = {info, 8};
-    const int r = FunOperate(50, 255);
+    const int r = Run(seq::Op::DeviceInfo);
     block->generalBuffer = kept;
     if (r) return 2;
     if (info[4] != '=' || info[5] != 0xC2) return 3;

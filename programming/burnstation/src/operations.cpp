@@ -178,7 +178,7 @@ int CWriterMainDlg::IdentifyIc(bool silent, uint16_t* readId) {
         field("N/A");
         return 1;
     }
-    const int r = FunOperate(10, 255);
+    const int r = Run(seq::Op::CheckDevice);
     const uint16_t mask = IdMask();
     const uint16_t raw = block->deviceType;
     const uint16_t id = uint16_t(raw & mask);
@@ -312,10 +312,10 @@ int CWriterMainDlg::RunOperation(int operation) {
     const int model = block->writerModel;
     int r = 0;
     switch (operation) {
-    case kOpErase: r = FunOperate(0, 255); break;
-    case kOpBlankCheck: r = FunOperate(1, 255); break;
-    case kOpVerify: r = FunOperate(3, 255); break;
-    case kOpLock: r = FunOperate(4, 255); break;
+    case kOpErase: r = Run(seq::Op::Erase); break;
+    case kOpBlankCheck: r = Run(seq::Op::BlankCheck); break;
+    case kOpVerify: r = Run(seq::Op::Verify); break;
+    case kOpLock: r = Run(seq::Op::Lock); break;
     case kOpProgram: {
         if (model == 1) StatusText(LoadString(202), true);
         if (app.mainDialog == this) {
@@ -328,19 +328,19 @@ int CWriterMainDlg::RunOperation(int operation) {
                     busy = 0;
                     return 0;
                 }
-                r = FunOperate(32, 255);
+                r = Run(seq::Op::TemperatureCalibration);
             }
             const auto erase = checked.find(kCtlAutoErase);
-            if (!r && erase != checked.end() && erase->second) r = FunOperate(0, 255);
-            if (!r && icWasRead && !rcData_.empty()) r = FunOperate(25, 255);
+            if (!r && erase != checked.end() && erase->second) r = Run(seq::Op::Erase);
+            if (!r && icWasRead && !rcData_.empty()) r = Run(seq::Op::RcCalibration);
             std::string ldo;
             if (!r && (model == 5 || (block->firmwareVersion & 0xFFF) > 269) && b->ldoTrim &&
                 app.driverTable().ReadTrimLdo(&ldo))
-                r = FunOperate(28, 255);
+                r = Run(seq::Op::LdoCalibration);
         }
-        if (!r) r = FunOperate(2, 255);
+        if (!r) r = Run(seq::Op::Program);
         if (!r && b->flagBit6) {
-            r = FunOperate(4, 255);
+            r = Run(seq::Op::Lock);
             StatusText("This IC can not execute Lock separately, and the burning action will be locked automatically.",
                        true);
         }
@@ -351,7 +351,7 @@ int CWriterMainDlg::RunOperation(int operation) {
     case kOpRead: {
         const auto upload = checked.find(kCtlAutoUpload);
         const bool autoUpload = upload != checked.end() && upload->second;
-        r = FunOperate(5, 255);
+        r = Run(seq::Op::Read);
         ShowOperationTime(start);
         StartStatusTimer();
         SetBusy(false);
@@ -505,7 +505,7 @@ int CWriterMainDlg::DownloadWorker() {
         r = 0;
         if (model == 3) {
             block->generalBuffer = serial;
-            r = FunOperate(7, 32, 0, 0, block->stepTexts, 0);
+            r = Run(seq::Download(seq::Data::AreaData, block->stepTexts));
             block->generalBuffer = {};
         }
         if (r == 0) {
@@ -513,9 +513,9 @@ int CWriterMainDlg::DownloadWorker() {
             if (securityMode && b->romWords()) {
                 TransformProgramForWriter(*b);
             }
-            if (writeProtectStep_ && !sipFlag) r = FunOperate(7, 24);
+            if (writeProtectStep_ && !sipFlag) r = Run(seq::Download(seq::Data::CloneRom));
             // The writer-model flag tells the sequencer whether the voice travels inside the image.
-            if (r == 0) r = FunOperate(7, 255, 0, 0, model == 0 ? 1 : 0, 0);
+            if (r == 0) r = Run(seq::Download(seq::Data::DriverAndFile, model == 0 ? 1 : 0));
             if (securityMode) image.ToStateBlock(*block);
         }
     }
@@ -549,7 +549,7 @@ void CWriterMainDlg::TransformProgramForWriter(const drvtable::DriverBody& b) {
 int CWriterMainDlg::SendProcessBuffer(const programming::DataArea& buffer, bool slave) {
     if (block->writerModel != 3) return 1;
     block->generalBuffer = buffer;
-    const int r = FunOperate(7, slave ? 28 : 32, 0, 0, block->stepTexts, 0);
+    const int r = Run(seq::Download(slave ? seq::Data::SlaveAreaData : seq::Data::AreaData, block->stepTexts));
     block->generalBuffer = {};
     return r == 0 ? 1 : 0;
 }
@@ -563,12 +563,12 @@ bool CWriterMainDlg::SendSlaveImage(int deviceFlag, int flag) {
     block->deviceDescription = area(slave.deviceImage);
     block->rcCalibration = area(slave.rcData);
     block->programData = area(slave.downloadImage);
-    int r = FunOperate(7, 26, 0, 0, deviceFlag, 0);
-    if (r == 0) r = FunOperate(7, 27, 0, 0, flag, 0);
-    if (r == 0) r = FunOperate(7, 25, 0, 0, flag, 0);
+    int r = Run(seq::Download(seq::Data::SlaveDeviceDescription, deviceFlag));
+    if (r == 0) r = Run(seq::Download(seq::Data::SlaveRcCalibration, flag));
+    if (r == 0) r = Run(seq::Download(seq::Data::SlaveFile, flag));
     if (r == 0) {
         block->autoCommand = area(slave.autoCommand);
-        r = FunOperate(7, 29, 0, 0, flag, 0);
+        r = Run(seq::Download(seq::Data::SlaveAutoCommand, flag));
     }
     block->deviceDescription = device;
     block->rcCalibration = rc;
@@ -601,7 +601,7 @@ int CWriterMainDlg::DownloadProcessSettings() {
         if (securityMode && b->romWords()) {
             TransformProgramForWriter(*b);
         }
-        r = FunOperate(7, 255, 0, 0, model == 0 ? 1 : 0, 0);
+        r = Run(seq::Download(seq::Data::DriverAndFile, model == 0 ? 1 : 0));
         if (securityMode) image.ToStateBlock(*block);
     }
     block->generalBuffer = area;
@@ -671,7 +671,7 @@ int CWriterMainDlg::UploadHeader() {
     header_.assign(106, 0);
     block->deviceDescription = {header_.data(), int32_t(header_.size())};
     block->showStatus = 0;
-    int r = FunOperate(8, 4);
+    int r = Run(seq::Upload(seq::Data::DeviceDescription));
     block->showStatus = 1;
     if (r) {
         // Data the writer does not hold has its own text; the console prints the cause itself.
@@ -684,13 +684,13 @@ int CWriterMainDlg::UploadHeader() {
     if (whole) {
         header_.assign(length, 0);
         block->deviceDescription = {header_.data(), int32_t(length)};
-        if ((r = FunOperate(8, 4))) return r;
+        if ((r = Run(seq::Upload(seq::Data::DeviceDescription)))) return r;
     }
     const std::string driverType =
         whole ? std::string(reinterpret_cast<const char*>(header_.data() + 2), 12).c_str() : std::string();
     info_.assign(kFileInfoSize, 0);
     block->fileInformation = {info_.data(), int32_t(info_.size())};
-    if ((r = FunOperate(8, 8))) return r;
+    if ((r = Run(seq::Upload(seq::Data::FileInformation)))) return r;
     // The chip: the header's identity byte with the file information's second identity word, or,
     // for a header that names none, the first identity the file information's head entries keep.
     const uint16_t second = U16(info_.data() + 16);
@@ -719,7 +719,7 @@ int CWriterMainDlg::UploadHeader() {
     if (block->writerModel != 0 || block->firmwareVersion > 2566) {
         idBlock_.assign(52, 0);
         block->rcCalibration = {idBlock_.data(), 52};
-        r = FunOperate(8, 16);
+        r = Run(seq::Upload(seq::Data::RcCalibration));
         block->rcCalibration = {};
         if (r) return r;
         if (U16(idBlock_.data()) && !SumIsGood(idBlock_.data(), 52)) {
@@ -769,7 +769,7 @@ bool CWriterMainDlg::UploadAreas() {
         block->voiceBuffer = uploadVoice_.data();
         block->voiceSize = int32_t(voiceBytes);
     }
-    if (FunOperate(8, 254, 0, 0, model == 0 ? 1 : 0, 0)) return false;
+    if (Run(seq::Upload(seq::Data::ProgramAndFlash, model == 0 ? 1 : 0))) return false;
     uint32_t sum = 0;
     for (size_t i = 0; i + 2 < uploadImage_.size(); ++i) sum += uploadImage_[i];
     for (uint8_t v : uploadVoice_) sum += v;
@@ -804,7 +804,7 @@ int CWriterMainDlg::UploadSerialBlock() {
     auto read = [&](size_t n) {
         serialBlock_.assign(n, 0);
         block->generalBuffer = {serialBlock_.data(), int32_t(n)};
-        const int r = FunOperate(8, 32);
+        const int r = Run(seq::Upload(seq::Data::AreaData));
         block->generalBuffer = kept;
         return r;
     };
@@ -840,7 +840,7 @@ int CWriterMainDlg::UploadLengthBlock(int kind, size_t probe, size_t lengthAt, s
                                       programming::DataArea& slot, std::vector<uint8_t>& bytes) {
     bytes.assign(probe, 0);
     slot = {bytes.data(), int32_t(probe)};
-    int r = FunOperate(8, kind);
+    int r = Run(seq::Upload(seq::Data(kind)));
     if (r) {
         slot = {};
         return r;
@@ -856,7 +856,7 @@ int CWriterMainDlg::UploadLengthBlock(int kind, size_t probe, size_t lengthAt, s
     }
     bytes.assign(size_t(length), 0);
     slot = {bytes.data(), int32_t(length)};
-    r = FunOperate(8, kind);
+    r = Run(seq::Upload(seq::Data(kind)));
     if (!r && !SumIsGood(bytes.data(), size_t(length))) {
         StatusText(LoadString(111), true);
         r = 0xFFFF;
@@ -879,7 +879,7 @@ int CWriterMainDlg::UploadWorker() {
     if (!r) r = UploadSerialBlock();
     if (!r) r = UploadLengthBlock(5, 2, 0, 97, 4096, block->autoCommand, autoCommand_);
     if (!r) r = UploadLengthBlock(6, 16, 8, 0, 16384, block->userData, userData_);
-    if (!r) r = FunOperate(8, 240);
+    if (!r) r = Run(seq::Upload(seq::Data::Complete));
     ShowOperationTime(start);
     StartStatusTimer();
     SetBusy(false);

@@ -27,11 +27,11 @@ CPTimerPanelDlg::CPTimerPanelDlg(CProgrammerApp& app, CWriterMainDlg& main) : ap
     FillPTimerGrid(grid);
 }
 
-int CPTimerPanelDlg::FunOperate(int op, int a, int b, int c, int d, int e) {
+int CPTimerPanelDlg::Run(const seq::Call& c) {
     if (!main_.seqFunOperate) return 0xFFFF;
     auto call = [&] {
         main_.StopStatusTimer();
-        const int r = main_.seqFunOperate(op, a, b, c, d, e);
+        const int r = seq::Run(main_.seqFunOperate, c);
         main_.StartStatusTimer();
         return r;
     };
@@ -199,7 +199,7 @@ bool CPTimerPanelDlg::OpenChipByName(const std::string& name) {
         app_.ShowMessageById(106, "Error", true);
         return false;
     }
-    const int r = FunOperate(7, 255, 1, 0, 0, 0);
+    const int r = Run(seq::Download(seq::Data::DriverAndFile));
     if (r == 0) main_.processState = 2;
     RefreshTitle(true, true);
     UpdateButtons(false);
@@ -294,7 +294,7 @@ bool CPTimerPanelDlg::Download() {
         app_.ShowMessageById(106, "Error", true);
         return false;
     }
-    const int r = FunOperate(7, 255, 1, 0, 0, 0);
+    const int r = Run(seq::Download(seq::Data::DriverAndFile));
     lastResult = r == 0;
     if (r == 0) {
         main_.processState = 1;
@@ -340,10 +340,13 @@ void CPTimerPanelDlg::TakeOverImage() {
 }
 
 int CPTimerPanelDlg::RunOperation(int control) {
-    const int op = control == kCtlBlankCheck ? 1 : control == kCtlProgram ? 2 : control == kCtlVerify ? 3
-                 : control == kCtlLock        ? 4 : 5;
+    const seq::Op op = control == kCtlBlankCheck ? seq::Op::BlankCheck
+                       : control == kCtlProgram  ? seq::Op::Program
+                       : control == kCtlVerify   ? seq::Op::Verify
+                       : control == kCtlLock     ? seq::Op::Lock
+                                                 : seq::Op::Read;
     UpdateButtons(true);
-    const int r = FunOperate(op, 255, 1, 0, 0, 0);
+    const int r = Run(op);
     UpdateButtons(false);
     lastResult = r == 0;
     return r;
@@ -351,7 +354,7 @@ int CPTimerPanelDlg::RunOperation(int control) {
 
 int CPTimerPanelDlg::OnAuto() {
     UpdateButtons(true);
-    const int r = FunOperate(9, 255, 1, 0, 0, 0);
+    const int r = Run(seq::Op::Auto);
     UpdateButtons(false);
     if (checked[kCtlProgramBox]) app_.UpdateCounters(1, r == 0);
     lastResult = r == 0;
@@ -426,7 +429,7 @@ int CPTimerPanelDlg::OnSetWriter() {
     if (!main_.block) return 0xFFFF;
     const programming::DataArea old = main_.block->autoCommand;
     main_.block->autoCommand = {setWriterBlock_.data(), int32_t(setWriterBlock_.size())};
-    const int r = FunOperate(7, 253, 1, 0, 0, 0);
+    const int r = Run(seq::Download(seq::Data::CommandsAndUserData));
     main_.block->autoCommand = old;
     if (r == 0) autoAllowed = true;
     UpdateButtons(false);

@@ -49,9 +49,9 @@ bool ParseGrouped(const std::string& text, uint64_t* value) {
 
 CRfidDlg::CRfidDlg(CProgrammerApp& app, CWriterMainDlg& main) : app_(app), main_(main) {}
 
-int CRfidDlg::FunOperate(int op, int a, int b, int c, int d, int e) {
+int CRfidDlg::Run(const seq::Call& c) {
     if (!main_.seqFunOperate) return 0xFFFF;
-    auto call = [&] { return main_.seqFunOperate(op, a, b, c, d, e); };
+    auto call = [&] { return seq::Run(main_.seqFunOperate, c); };
     return runOnWriter ? runOnWriter(call) : call();
 }
 
@@ -198,9 +198,12 @@ void CRfidDlg::ShowOption(int index) {
 }
 
 int CRfidDlg::RunOperation(int control) {
-    const int op = control == kCtlBlankCheck ? 1 : control == kCtlProgram ? 2 : control == kCtlVerify ? 3 : 5;
+    const seq::Op op = control == kCtlBlankCheck ? seq::Op::BlankCheck
+                       : control == kCtlProgram  ? seq::Op::Program
+                       : control == kCtlVerify   ? seq::Op::Verify
+                                                 : seq::Op::Read;
     main_.StopStatusTimer();
-    const int r = FunOperate(op, 255, 1, 0, 0, 0);
+    const int r = Run(op);
     main_.StartStatusTimer();
     if (control == kCtlProgram && r == 0) {
         OnAuto();
@@ -273,7 +276,7 @@ bool CRfidDlg::SelectIc(const std::string& name) {
     ShowOption(0);
     UpdateTitle();
     main_.StopStatusTimer();
-    FunOperate(7, 255, 1, 0, 0, 0);
+    Run(seq::Download(seq::Data::DriverAndFile));
     main_.StartStatusTimer();
     return true;
 }
@@ -293,7 +296,7 @@ bool CRfidDlg::Download() {
     if (main_.body()) main_.BuildDownloadImage();
     ImageChanged();
     main_.StopStatusTimer();
-    const int r = FunOperate(7, 255, 1, 0, 0, 0);
+    const int r = Run(seq::Download(seq::Data::DriverAndFile));
     main_.StartStatusTimer();
     if (r == 0) transferred = true;
     return r == 0;

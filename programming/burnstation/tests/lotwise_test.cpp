@@ -779,7 +779,7 @@ TEST_F(LotwiseTest, SetWriterChecksItsSettingBeforeTheWriterIsTouched) {
         EXPECT_EQ(box.texts(), std::vector<std::string>{"The range does not in program configuration has code"});
         EXPECT_EQ(box.messages()[0].flags & plat::MB_DEFBUTTON2, plat::MB_DEFBUTTON2);
         ASSERT_TRUE(d->PrepareSend());
-        d->funOperate = fun;
+        d->runOperation = [&](const burnseq::Call& c) { return fun(int(c.op), c.area, c.offset, c.size, c.flag, c.part); };
         EXPECT_EQ(d->RunSend(), 0);
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0], Block(context_)) << "the writer gets the block built";

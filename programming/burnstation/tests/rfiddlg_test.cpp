@@ -180,7 +180,8 @@ TEST_F(RfidDlgTest, DownloadAndUploadTheDataImage) {
     dlg_.CheckShownValue();
     dlg_.chips["QX6740"].options["CustomerID"].value = 0x01020304;
     ASSERT_TRUE(dlg_.Download());
-    EXPECT_EQ(calls, (std::vector<std::vector<int>>{{7, 255, 1, 0, 0, 0}}));
+    // The whole driver and file (the operation reads no offset).
+    EXPECT_EQ(calls, (std::vector<std::vector<int>>{{7, 255, 0, 0, 0, 0}}));
     EXPECT_TRUE(dlg_.transferred);
     const std::vector<uint8_t> packed = PackRfidImage(dlg_.chips["QX6740"]);
     ASSERT_EQ(main_.image.areaSize(Area::Data), packed.size());

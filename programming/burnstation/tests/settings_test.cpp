@@ -287,8 +287,9 @@ TEST_F(SettingsTest, LockedChecksumReadRoads) {
     int answer = 0;
     uint8_t kept = 0x7F;
     block.programData = {&kept, 1};
-    CLockedChecksumDlg d(app_, block, [&](int op, int a, int b, int c, int e, int f) {
-        calls.push_back({op, a, b, c, e, f});
+    CLockedChecksumDlg d(app_, block, [&](const burnseq::Call& call) {
+        const int op = int(call.op), a = call.area;
+        calls.push_back({op, a, call.offset, call.size, call.flag, call.part});
         // Layout C: checksum 1234H, verify code 5678H, identification "ABC".
         if (op == 8 && a == 0x11 && block.programData.size >= 0x20) {
             uint8_t* p = block.programData.data;

@@ -171,7 +171,7 @@ TEST_F(SettingsWindowsTest, LockedChecksumReadShowsTheValues) {
     programming::ProgrammerStateBlock block;
     QWidget* shown = nullptr;
     std::atomic<bool> pumped{false}, disabled{false};
-    CLockedChecksumDlg d(app_, block, [&](int, int, int, int, int, int) {
+    CLockedChecksumDlg d(app_, block, [&](const burnseq::Call&) {
         return RunBesideWindow(shown, [&] {
             // The window's thread goes on meanwhile (as the sequencer's texts need), its input off.
             QTimer::singleShot(0, shown, [&] {

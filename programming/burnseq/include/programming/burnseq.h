@@ -14,6 +14,7 @@
 
 #include "platform/window.h"
 #include "programming/cmdlog.h"
+#include "programming/seqops.h"
 #include "programming/stateblock.h"
 
 namespace burnseq {
@@ -27,6 +28,7 @@ constexpr uint8_t kFirmwareSignature[2] = {0x55, 0xAA};
 
 int InitModule(programming::ProgrammerStateBlock* block);
 int SetMsgWnd(plat::Hwnd window);
+// One operation by its number (seqops.h names them and their operands).
 int FunOperate(int op, int a, int b, int c, int d, int e);
 // The state block given to InitModule (null before).
 programming::ProgrammerStateBlock* Block();

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "programming/seqops.h"
+
 namespace burnstation {
 
 class CWriterMainDlg;
@@ -46,7 +48,7 @@ public:
     std::function<int(const std::function<int()>&)> runBeside;
 
 private:
-    int Operate(int op, int a = 0, int b = 0, int c = 0, int d = 0, int e = 0);
+    int Run(burnseq::Op op);
     int ReadKind();
     void Status(const std::string& text);
     void Progress(int value);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "programming/seqops.h"
 #include "programming/stateblock.h"
 
 namespace burnstation {
@@ -34,8 +35,8 @@ class CProgrammerApp;
 
 class CLockedChecksumDlg {
 public:
-    using FunOperateFn = std::function<int(int, int, int, int, int, int)>;
-    CLockedChecksumDlg(CProgrammerApp& app, programming::ProgrammerStateBlock& block, FunOperateFn funOperate);
+    using RunFn = std::function<int(const burnseq::Call&)>;
+    CLockedChecksumDlg(CProgrammerApp& app, programming::ProgrammerStateBlock& block, RunFn run);
 
     // What the main window fills in.
     int expectedFormat = 0;  // the checksum scope 1-3, 0 none
@@ -62,7 +63,7 @@ private:
     size_t BlockSize() const { return std::max<size_t>(2 * size_t(checksumBlockLength), 64); }
     CProgrammerApp& app_;
     programming::ProgrammerStateBlock& block_;
-    FunOperateFn funOperate_;
+    RunFn run_;
 };
 
 }  // namespace burnstation

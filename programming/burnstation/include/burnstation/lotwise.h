@@ -17,6 +17,7 @@
 #include "ddfmaker/exports.h"
 #include "drvtable/drvtable.h"
 #include "programming/icrecord.h"
+#include "programming/seqops.h"
 #include "programming/stateblock.h"
 
 namespace burnstation {
@@ -235,8 +236,8 @@ public:
     // Whether "Set Writer" and "Auto" may be pressed now.
     bool SetWriterEnabled() const;
     bool AutoEnabled() const;
-    // The sequencer's FunOperate and the state block the block goes to.
-    std::function<int(int, int, int, int, int, int)> funOperate;
+    // The sequencer's operations, and the state block the block goes to.
+    std::function<int(const burnseq::Call&)> runOperation;
     // The lock question (the lock warning dialog): true when the user typed "Lock".
     std::function<bool(const std::string&)> confirmLock;
     // The main window's current programming file (Save Config names it).

@@ -30,9 +30,12 @@
 #include "burnstation/progfile.h"
 #include "burnstation/sipinfo.h"
 #include "platform/module.h"
+#include "programming/seqops.h"
 #include "programming/stateblock.h"
 
 namespace burnstation {
+
+namespace seq = burnseq;
 
 // Controls of dialog 1000.
 enum Control : int {
@@ -703,7 +706,7 @@ public:
     std::map<std::string, void*> ddfEntries;
     int (*seqInitModule)(void*) = nullptr;
     int (*seqSetMsgWnd)(uint32_t) = nullptr;
-    int (*seqFunOperate)(int, int, int, int, int, int) = nullptr;
+    seq::FunOperateFn seqFunOperate = nullptr;
     // Optional: the last operation's failing writer result, and a result's text.
     int (*seqLastFailure)() = nullptr;
     int (*seqErrorText)(int, char*, int) = nullptr;
@@ -715,7 +718,9 @@ private:
     void Changed();
     void Show(int id, bool on) { shown[id] = on; }
     void Enable(int id, bool on) { enabled[id] = on; }
-    int FunOperate(int op, int a = 0, int b = 0, int c = 0, int d = 0, int e = 0);
+    // One operation of the sequencer (0xFFFF without one bound).
+    int Run(const seq::Call& call);
+    int Run(seq::Op op) { return Run(seq::Whole(op)); }
     void StatusLine(const std::string& text);
 
     struct PollOutcome {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "burnstation/ptimer.h"
+#include "programming/seqops.h"
 
 namespace drvtable {
 struct DriverBody;
@@ -121,7 +122,8 @@ private:
     void GridToImage();
     bool WriterReady();
     bool IsCurrentFileOpn() const;
-    int FunOperate(int op, int a, int b, int c, int d, int e);
+    int Run(const burnseq::Call& call);
+    int Run(burnseq::Op op) { return Run(burnseq::Whole(op)); }
     void ImageChanged() {
         if (imageChanged) imageChanged();
     }

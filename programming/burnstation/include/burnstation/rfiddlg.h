@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "burnstation/rfid.h"
+#include "programming/seqops.h"
 
 namespace burnstation {
 
@@ -103,7 +104,8 @@ private:
         if (imageChanged) imageChanged();
     }
     void UpdateTitle();
-    int FunOperate(int op, int a, int b, int c, int d, int e);
+    int Run(const burnseq::Call& call);
+    int Run(burnseq::Op op) { return Run(burnseq::Whole(op)); }
     CProgrammerApp& app_;
     CWriterMainDlg& main_;
 };
