@@ -58,10 +58,10 @@ bool CWriterMainDlg::RejectExtraParameter(const std::string& text) {
 
 bool CWriterMainDlg::InitCommandWriter() {
     block->showStatus = 0;
-    Run(seq::Op::Disconnect);
-    block->writerModel = Run(seq::Op::Connect);
-    Run(seq::Op::AdjustWriter);
-    const int status = Run(seq::Op::WriterStatus);
+    link.Run(seq::Op::Disconnect);
+    block->writerModel = link.Run(seq::Op::Connect);
+    link.Run(seq::Op::AdjustWriter);
+    const int status = link.Run(seq::Op::WriterStatus);
     block->showStatus = 1;
     if (block->writerState != 0) {
         app.ShowMessageById(1, "Error", true);
@@ -71,7 +71,7 @@ bool CWriterMainDlg::InitCommandWriter() {
         app.ShowMessage("Writer is under initialization, please try later !", 0, "Error", true);
         return false;
     }
-    if (Run(seq::Op::VersionEx)) {
+    if (link.Run(seq::Op::VersionEx)) {
         Print("Get Writer Data Failed !");
         return false;
     }
@@ -81,7 +81,7 @@ bool CWriterMainDlg::InitCommandWriter() {
     }
     std::array<uint8_t, 8> info{};
     block->writerInformation = {info.data(), int32_t(info.size())};
-    Run(seq::Op::DeviceInfo);
+    link.Run(seq::Op::DeviceInfo);
     block->writerInformation = {};
     writerHardwareCode = plat::GetU16LE(info.data() + 2);
     trimLdoWriter = info[3] == 3 ? 1 : 0;
@@ -91,11 +91,11 @@ bool CWriterMainDlg::InitCommandWriter() {
 bool CWriterMainDlg::SelectCommandWriter(std::string* text) {
     int number = 0;
     std::string message;
-    if (!ParseWriterNumber(text, Run(seq::Op::WriterCount), &number, &message)) {
+    if (!ParseWriterNumber(text, link.Run(seq::Op::WriterCount), &number, &message)) {
         Print(message);
         return false;
     }
-    if (Run(seq::SelectWriter(number))) {
+    if (link.Run(seq::SelectWriter(number))) {
         Print("Select writer failed !");
         return false;
     }
@@ -132,9 +132,9 @@ int CWriterMainDlg::RunCommandLine(int code, const std::string& text, const std:
     case 2: return CommandDownload(t);
     case 3: return CommandUpload(t);
     case 4: case 5: case 6: case 7: case 8: return CommandAreaOperation(code - 4, t);
-    case 9: return RejectExtraParameter(t) && Run(seq::Op::Read) == 0 ? 1 : 0;
+    case 9: return RejectExtraParameter(t) && link.Run(seq::Op::Read) == 0 ? 1 : 0;
     case 10: return CommandOperationSet(t);
-    case 11: return RejectExtraParameter(t) && Run(seq::Op::Auto) == 0 ? 1 : 0;
+    case 11: return RejectExtraParameter(t) && link.Run(seq::Op::Auto) == 0 ? 1 : 0;
     case 12: return CommandRomWrite(t);
     case 13: return CommandChecksumReport(t);
     default: return 0;
@@ -144,17 +144,17 @@ int CWriterMainDlg::RunCommandLine(int code, const std::string& text, const std:
 int CWriterMainDlg::CommandWriterTest(std::string text) {
     int number = 0;
     std::string message;
-    if (!ParseWriterNumber(&text, Run(seq::Op::WriterCount), &number, &message)) {
+    if (!ParseWriterNumber(&text, link.Run(seq::Op::WriterCount), &number, &message)) {
         Print(message);
         return 0;
     }
     if (!RejectExtraParameter(text)) return 0;
     Print(plat::StrPrintf("Test writer#%d ...... (three LED lights on writer would be flash)", number));
-    if (Run(seq::TestMachine(number, true))) return 0;
+    if (link.Run(seq::TestMachine(number, true))) return 0;
     Print("Press any key to continue...");
     if (waitForKey) waitForKey();
     else WaitForConsoleKey();
-    return Run(seq::TestMachine(number, false)) == 0 ? 1 : 0;
+    return link.Run(seq::TestMachine(number, false)) == 0 ? 1 : 0;
 }
 
 std::vector<std::string> CWriterMainDlg::PackageNames(const drvtable::DriverBody& b) const {
@@ -280,14 +280,15 @@ int CWriterMainDlg::CommandAreaOperation(int operation, std::string text) {
     if (operation == kCmdErase && ic->alternateData) SelectWholeAreas(*ic, kCmdErase, &range);
     if (!RejectExtraParameter(text)) return 0;
     if (operation == kCmdProgram) {
-        if (!trimData_.empty() && (range.wholeChip || range.areas[1].whole) && Run(seq::Op::RcCalibration)) return 0;
+        if (!trimData_.empty() && (range.wholeChip || range.areas[1].whole) && link.Run(seq::Op::RcCalibration))
+            return 0;
         const int32_t firmware = block->firmwareVersion;
         std::string ldo;
         if ((block->writerModel == 5 || (firmware & 0xFFF) > 0x10D) && app.driverTable().ReadTrimLdo(&ldo) &&
-            Run(seq::Op::LdoCalibration))
+            link.Run(seq::Op::LdoCalibration))
             return 0;
     }
-    if (range.wholeChip) return Run(seq::Op(operation)) == 0 ? 1 : 0;
+    if (range.wholeChip) return link.Run(seq::Op(operation)) == 0 ? 1 : 0;
     if (operation == kCmdLock) {
         std::array<uint8_t, 64> map{};
         if (!BuildPartialLockMap(*ic, range, &map, &message)) {
@@ -300,20 +301,21 @@ int CWriterMainDlg::CommandAreaOperation(int operation, std::string text) {
         for (size_t offset = 0; offset < map.size(); offset += 32) {
             if (offset && last < offset) break;
             block->programData = {map.data() + offset, 32};
-            const int r = Run(seq::WriteIc(128, int(offset), true));
+            const int r = link.Run(seq::WriteIc(128, int(offset), true));
             block->programData = {};
             if (r) return 0;
         }
         return 1;
     }
-    auto romIndex = reinterpret_cast<ddfmaker::exports::GetROMIndexFn>(ddfEntries["GetROMIndex"]);
+    auto romIndex = reinterpret_cast<ddfmaker::exports::GetROMIndexFn>(link.ddfEntries["GetROMIndex"]);
     for (int i = 0; i < 4; ++i) {
         const AreaRange& a = range.areas[size_t(i)];
         if (!a.selected) continue;
         const int index = romIndex ? int(romIndex(uint8_t(i + 1))) : 0;
         const uint32_t length = a.end - a.start + 1;
         const bool pages = operation == kCmdErase;
-        if (Run(seq::Part(seq::Op(operation), index, int(pages ? a.start / 256 : a.start), int(pages ? length / 256 : length))))
+        if (link.Run(seq::Part(seq::Op(operation), index, int(pages ? a.start / 256 : a.start),
+                               int(pages ? length / 256 : length))))
             return 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     }
@@ -400,7 +402,7 @@ int CWriterMainDlg::CommandOperationSet(std::string text) {
     std::vector<uint8_t> bytes = run.Build();
     if (bytes.empty()) return 0;
     block->autoCommand = {bytes.data(), int32_t(bytes.size())};
-    const int r = Run(seq::Download(seq::Data::CommandsAndUserData));
+    const int r = link.Run(seq::Download(seq::Data::CommandsAndUserData));
     block->autoCommand = {};
     return r == 0 ? 1 : 0;
 }
@@ -415,10 +417,10 @@ int CWriterMainDlg::CommandRomWrite(std::string text) {
         return 0;
     }
     if (!RejectExtraParameter(write.rest)) return 0;
-    auto romIndex = reinterpret_cast<ddfmaker::exports::GetROMIndexFn>(ddfEntries["GetROMIndex"]);
+    auto romIndex = reinterpret_cast<ddfmaker::exports::GetROMIndexFn>(link.ddfEntries["GetROMIndex"]);
     const int index = romIndex ? int(romIndex(uint8_t(write.area + 1))) : 0;
     block->programData = {write.bytes.data(), int32_t(write.bytes.size())};
-    const int r = Run(seq::WriteIc(index, int(write.address), false));
+    const int r = link.Run(seq::WriteIc(index, int(write.address), false));
     block->programData = {};
     return r == 0 ? 1 : 0;
 }
@@ -440,11 +442,13 @@ int CWriterMainDlg::CommandChecksumReport(std::string text) {
     if (model == 5 || (block->firmwareVersion & 0xFFF) >= 0x10E) {
         const programming::DataArea kept = block->generalBuffer;
         block->generalBuffer = {option.data(), int32_t(option.size())};
-        const int r = Run(seq::Upload(seq::Data::Checksum));
+        const int r = link.Run(seq::Upload(seq::Data::Checksum));
         block->generalBuffer = kept;
         if (r) return 1;
     } else {
-        if (Run(seq::Download(seq::Data::DriverAndFile)) || Run(seq::Op::Read) || Run(seq::Upload(seq::Data::ProgramAndFlash))) return 0;
+        if (link.Run(seq::Download(seq::Data::DriverAndFile)) || link.Run(seq::Op::Read) ||
+            link.Run(seq::Upload(seq::Data::ProgramAndFlash)))
+            return 0;
         if (!block->optionBuffer || block->optionSize <= 0) return 1;
         std::copy_n(block->optionBuffer, std::min<size_t>(option.size(), size_t(block->optionSize)), option.begin());
     }

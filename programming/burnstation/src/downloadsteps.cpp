@@ -230,9 +230,9 @@ SnWrite CWriterMainDlg::WriteSnInformation(const std::string& text1, const std::
 
 RunSettings::RunSettings(CWriterMainDlg& w, const programming::IcInfoRecord& ic)
     : settings(w.app, context, kTemplateWriter, ic.name, ic,
-               RangeFunctions{reinterpret_cast<ddfmaker::exports::MakeROMRangedFormatFn>(w.ddfEntries["MakeROMRangedFormat"]),
-                              reinterpret_cast<ddfmaker::exports::ParseROMRangedFormatFn>(w.ddfEntries["ParseROMRangedFormat"]),
-                              reinterpret_cast<ddfmaker::exports::GetROMIndexFn>(w.ddfEntries["GetROMIndex"])}) {
+               RangeFunctions{w.link.Entry<ddfmaker::exports::MakeROMRangedFormatFn>("MakeROMRangedFormat"),
+                              w.link.Entry<ddfmaker::exports::ParseROMRangedFormatFn>("ParseROMRangedFormat"),
+                              w.link.Entry<ddfmaker::exports::GetROMIndexFn>("GetROMIndex")}) {
     context.block = w.block;
     context.runMode = w.block->runMode;
     context.firmwareVersion = uint32_t(w.block->firmwareVersion);
@@ -264,7 +264,7 @@ void CWriterMainDlg::PrepareAutoCommand(bool processSettings) {
 }
 
 bool CWriterMainDlg::WriteParam(const std::string& text, int kind) {
-    auto modify = reinterpret_cast<ddfmaker::exports::ModifyInfoFn>(ddfEntries["ModifyInfo"]);
+    auto modify = reinterpret_cast<ddfmaker::exports::ModifyInfoFn>(link.ddfEntries["ModifyInfo"]);
     return modify && modify(text.c_str(), kind) != 0;
 }
 
@@ -358,7 +358,7 @@ void CWriterMainDlg::WriteSecurityModeSettings() {
     int size = 0, flash0 = 0;
     FindParamValue("DataSize1", &size);
     FindParamValue("DataAddrInFlash0", &flash0);
-    if (auto setIni = reinterpret_cast<ddfmaker::exports::ModifyINIValueFn>(ddfEntries["ModifyINIValue"]))
+    if (auto setIni = reinterpret_cast<ddfmaker::exports::ModifyINIValueFn>(link.ddfEntries["ModifyINIValue"]))
         setIni(16, size - flash0, 0);
     WriteParam("DataAddrInFlash1=0X10000", 1);
     for (int k = 2; k <= 4; ++k) {
@@ -412,7 +412,7 @@ int CWriterMainDlg::SendSecurityBlock(int send) {
     securityBlock_.assign(34, 0xFF);
     const programming::DataArea kept = block->generalBuffer;
     block->generalBuffer = {securityBlock_.data(), 34};
-    const int r = Run(seq::Download(seq::Data::Encrypt));
+    const int r = link.Run(seq::Download(seq::Data::Encrypt));
     block->generalBuffer = kept;
     if (r == 0) return 1;
     Post([this] { app.ShowMessageById(195, "Error", true); });
@@ -422,7 +422,7 @@ int CWriterMainDlg::SendSecurityBlock(int send) {
 void CWriterMainDlg::ReportDownloadVoltages() {
     using namespace ddfmaker::exports;
     const drvtable::DriverBody* b = body();
-    auto info = reinterpret_cast<GetParamInfoFn>(ddfEntries["GetParamInfo"]);
+    auto info = reinterpret_cast<GetParamInfoFn>(link.ddfEntries["GetParamInfo"]);
     if (!b || !info) return;
     // The programming voltage: the last "ProgramVDD" the builder lists.
     int index = -1;
@@ -442,8 +442,8 @@ void CWriterMainDlg::ReportDownloadVoltages() {
     if (found)
         StatusText(plat::StrPrintf(SameConversions("Writer will use %d.%dV voltage to Programming").c_str(), volts, tenths),
                    false);
-    auto rcData = reinterpret_cast<GetDdfRCDataFn>(ddfEntries["GetDdfRCData"]);
-    auto trimType = reinterpret_cast<GetTrimTypeFn>(ddfEntries["GetTrimType"]);
+    auto rcData = reinterpret_cast<GetDdfRCDataFn>(link.ddfEntries["GetDdfRCData"]);
+    auto trimType = reinterpret_cast<GetTrimTypeFn>(link.ddfEntries["GetTrimType"]);
     if (!rcData || !trimType) return;
     uint16_t voltage = 0;
     uint8_t mask = 0;
@@ -456,7 +456,7 @@ void CWriterMainDlg::ReportDownloadVoltages() {
     } trims[] = {{1, "GetIRCMessage", "(HIRC)"}, {4, "GetMIRCMessage", "(MIRC)"}, {2, "GetLIRCMessage", "(LIRC)"}};
     const std::string format = SameConversions("Writer will use %sV voltage to trim %s %s");
     for (const auto& t : trims) {
-        auto message = reinterpret_cast<GetIRCMessageFn>(ddfEntries[t.entry]);
+        auto message = reinterpret_cast<GetIRCMessageFn>(link.ddfEntries[t.entry]);
         uint8_t m = 0;
         float frequency = 0;
         int mhz = 0;

@@ -46,8 +46,8 @@ std::string FirmwareVersionText(uint32_t code, uint32_t version) {
 CFirmwareUpdateDlg::CFirmwareUpdateDlg(CWriterMainDlg& main) : main_(main) {}
 
 int CFirmwareUpdateDlg::Run(seq::Op op) {
-    if (!main_.seqFunOperate) return 0xFFFF;
-    const std::function<int()> call = [&] { return seq::Run(main_.seqFunOperate, seq::Whole(op)); };
+    if (!main_.link.funOperate) return 0xFFFF;
+    const std::function<int()> call = [&] { return seq::Run(main_.link.funOperate, seq::Whole(op)); };
     return runBeside ? runBeside(call) : call();
 }
 
@@ -76,7 +76,7 @@ void CFirmwareUpdateDlg::Progress(int value) {
 bool CFirmwareUpdateDlg::Open() {
     CProgrammerApp& app = main_.app;
     rows.clear();
-    if (!main_.block || !main_.seqFunOperate) {
+    if (!main_.block || !main_.link.funOperate) {
         app.ShowMessageById(155, "Error", true);
         return false;
     }

@@ -64,7 +64,7 @@ std::optional<uint32_t> WriterLcdVersion(int model, std::span<const uint8_t> blo
 }
 
 std::optional<uint32_t> CWriterMainDlg::ReadWriterLcdVersion() {
-    if (!block || !seqFunOperate) return std::nullopt;
+    if (!block || !link.funOperate) return std::nullopt;
     const int model = block->writerModel;
     // A writer without LCD data answers with an upload error: no text of it in the status line.
     const int32_t shown = block->showStatus;
@@ -78,14 +78,15 @@ std::optional<uint32_t> CWriterMainDlg::ReadWriterLcdVersion() {
     int r;
     {
         GeneralBuffer in(*block, header);
-        r = Run(seq::Upload(seq::Data::Lcd, block->stepTexts, 1));
+        r = link.Run(seq::Upload(seq::Data::Lcd, block->stepTexts, 1));
     }
     const uint32_t length = r ? 0 : WriterLcdLength(model, header);
     if (!length) return std::nullopt;
     std::vector<uint8_t> all(length, 0);
     {
         GeneralBuffer in(*block, all);
-        r = model == 1 ? Run(seq::Upload(seq::Data::Lcd)) : Run(seq::Upload(seq::Data::Lcd, block->stepTexts, 1));
+        r = model == 1 ? link.Run(seq::Upload(seq::Data::Lcd))
+                       : link.Run(seq::Upload(seq::Data::Lcd, block->stepTexts, 1));
     }
     if (r) return std::nullopt;
     return WriterLcdVersion(model, all);
@@ -102,7 +103,7 @@ FirmwareFile CWriterMainDlg::LcdProgramFile() const {
 }
 
 int CWriterMainDlg::SendWriterLcdData(int mode, int value) {
-    if (!block || !seqFunOperate) return 0;
+    if (!block || !link.funOperate) return 0;
     const int model = block->writerModel;
     if (model != 1 && model != 3) return 1;
     if (!SelectIcProcess(lcdReferenceChip, 0, {})) {
@@ -142,7 +143,7 @@ int CWriterMainDlg::SendWriterLcdData(int mode, int value) {
         if (!flash) return 1;
         std::vector<uint8_t> bytes(flash->begin(), flash->end());
         GeneralBuffer out(*block, bytes);
-        return Run(seq::Download(seq::Data::Lcd)) == 0 ? 1 : 0;
+        return link.Run(seq::Download(seq::Data::Lcd)) == 0 ? 1 : 0;
     }
 
     // The Pro model takes the LCD chip's blocks, then the LCD program: its header, its code, in
@@ -165,8 +166,8 @@ int CWriterMainDlg::SendWriterLcdData(int mode, int value) {
         if (ReadWriterFileInfo() == 0) savedWriterInfo = {writerFileInfo, writerFileInfo16};
         block->partialLockMap = {writerLockMap.data(), int32_t(writerLockMap.size())};
         block->fileInformation = {writerInfo.data(), int32_t(writerInfo.size())};
-        Run(seq::Upload(seq::Data::LockMap));
-        Run(seq::Upload(seq::Data::FileInformation));
+        link.Run(seq::Upload(seq::Data::LockMap));
+        link.Run(seq::Upload(seq::Data::FileInformation));
     }
     processReplaced = true;
     // The LCD program runs on the LCD chip the writer is told of: a block it did not take ends
@@ -182,13 +183,13 @@ int CWriterMainDlg::SendWriterLcdData(int mode, int value) {
     CompleteSum(header);
     {
         GeneralBuffer out(*block, header);
-        if (Run(seq::Download(seq::Data::Lcd, 0, 1))) return 0;
+        if (link.Run(seq::Download(seq::Data::Lcd, 0, 1))) return 0;
     }
     const uint32_t codeBytes = std::min<uint32_t>(2 * lcdBody->romWords(), lcd.areaSize(Area::Program));
     std::vector<uint8_t> code(lcd.area(Area::Program), lcd.area(Area::Program) + codeBytes);
     {
         GeneralBuffer out(*block, code);
-        if (Run(seq::Download(seq::Data::Lcd, 0, 2))) return 0;
+        if (link.Run(seq::Download(seq::Data::Lcd, 0, 2))) return 0;
     }
     uint8_t* option = lcd.area(Area::Option);
     if (!engineeringMode && option && lcd.areaSize(Area::Option) > 16) option[16] |= 0x03;
@@ -214,12 +215,12 @@ int CWriterMainDlg::SendWriterLcdData(int mode, int value) {
         // No security setting or code is kept by this window: both go as zeros.
         std::fill(sec.begin() + 24, sec.begin() + 34, 0);
         GeneralBuffer out(*block, sec);
-        if (Run(seq::Download(seq::Data::Lcd, 0, 4))) return 0;
+        if (link.Run(seq::Download(seq::Data::Lcd, 0, 4))) return 0;
     }
     const uint32_t optionBytes = std::min<uint32_t>(2 * lcdBody->fields3to9[5], lcd.areaSize(Area::Option));
     std::vector<uint8_t> options(option, option + optionBytes);
     GeneralBuffer out(*block, options);
-    return Run(seq::Download(seq::Data::Lcd, 0, 3)) == 0 ? 1 : 0;
+    return link.Run(seq::Download(seq::Data::Lcd, 0, 3)) == 0 ? 1 : 0;
 }
 
 }  // namespace burnstation

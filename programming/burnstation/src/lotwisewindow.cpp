@@ -68,14 +68,14 @@ SmartSession::SmartSession(CWriterMainDlg& main, std::function<void(int)> comman
     for (size_t i = 0; i < image.size(); ++i) image[i] = uint16_t(program[2 * i] | program[2 * i + 1] << 8);
     context.programImage = image.data();
     context.programImageSize = uint32_t(image.size() * 2);
-    RangeFunctions ranges{reinterpret_cast<ddf::MakeROMRangedFormatFn>(main.ddfEntries["MakeROMRangedFormat"]),
-                          reinterpret_cast<ddf::ParseROMRangedFormatFn>(main.ddfEntries["ParseROMRangedFormat"]),
-                          reinterpret_cast<ddf::GetROMIndexFn>(main.ddfEntries["GetROMIndex"])};
+    RangeFunctions ranges{reinterpret_cast<ddf::MakeROMRangedFormatFn>(main.link.ddfEntries["MakeROMRangedFormat"]),
+                          reinterpret_cast<ddf::ParseROMRangedFormatFn>(main.link.ddfEntries["ParseROMRangedFormat"]),
+                          reinterpret_cast<ddf::GetROMIndexFn>(main.link.ddfEntries["GetROMIndex"])};
     programming::IcInfoRecord ic = IcInfoRecordOf(*b);
     model = std::make_unique<CLotwiseDlg>(main.app, context, main.securityMode ? kTemplateSecurity : kTemplateWriter,
                                           b->name, ic, ranges);
     context.icRecord = model->ic();
-    model->runOperation = [fn = main.seqFunOperate](const burnseq::Call& c) { return burnseq::Run(fn, c); };
+    model->runOperation = [fn = main.link.funOperate](const burnseq::Call& c) { return burnseq::Run(fn, c); };
     model->writerConnected = main.writerInitialised == 1;
     model->programmingFilePath = main.app.currentFile;
     model->programmerOperationFile = &main.operationFile;

@@ -507,7 +507,7 @@ void CWriterMainDlg::PrepareLockMap() {
 }
 
 int CWriterMainDlg::ReadWriterFileInfo() {
-    if (!block || !seqFunOperate) return -1;
+    if (!block || !link.funOperate) return -1;
     const int model0 = block->writerModel == 0 ? 1 : 0;
     const int32_t shown = block->showStatus;
     // The reads go into buffers of their own: the chip's device image and RC data stay as they are.
@@ -525,18 +525,18 @@ int CWriterMainDlg::ReadWriterFileInfo() {
     writerFileInfo.assign(106, 0);
     writerFileInfo16.clear();
     block->deviceDescription = {writerFileInfo.data(), int32_t(writerFileInfo.size())};
-    int r = Run(seq::Upload(seq::Data::DeviceDescription, model0));
+    int r = link.Run(seq::Upload(seq::Data::DeviceDescription, model0));
     block->showStatus = 1;
     if (r) return r;
     // The first word is the size the writer keeps; it is read again at that size.
     const uint16_t size = uint16_t(writerFileInfo[0] | writerFileInfo[1] << 8);
     writerFileInfo.assign(size, 0);
     block->deviceDescription = {size ? writerFileInfo.data() : nullptr, int32_t(size)};
-    r = size ? Run(seq::Upload(seq::Data::DeviceDescription, model0)) : 0;
+    r = size ? link.Run(seq::Upload(seq::Data::DeviceDescription, model0)) : 0;
     if (!r && (block->writerModel != 0 || block->firmwareVersion >= 0x0A07)) {
         writerFileInfo16.assign(52, 0);
         block->rcCalibration = {writerFileInfo16.data(), int32_t(writerFileInfo16.size())};
-        r = Run(seq::Upload(seq::Data::RcCalibration, model0));
+        r = link.Run(seq::Upload(seq::Data::RcCalibration, model0));
     }
     return r;
 }

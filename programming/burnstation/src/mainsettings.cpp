@@ -156,8 +156,8 @@ void CWriterMainDlg::ApplyInternalFunctions(const CInternalFunctionsDlg& d) {
 
 ParamEntries CWriterMainDlg::paramEntries() {
     ParamEntries e;
-    e.getParamInfo = reinterpret_cast<ddfmaker::exports::GetParamInfoFn>(ddfEntries["GetParamInfo"]);
-    e.modifyInfo = reinterpret_cast<ddfmaker::exports::ModifyInfoFn>(ddfEntries["ModifyInfo"]);
+    e.getParamInfo = reinterpret_cast<ddfmaker::exports::GetParamInfoFn>(link.ddfEntries["GetParamInfo"]);
+    e.modifyInfo = reinterpret_cast<ddfmaker::exports::ModifyInfoFn>(link.ddfEntries["ModifyInfo"]);
     return e;
 }
 

@@ -356,10 +356,10 @@ int WriterMainWindow::RunRemote(uint32_t command, const std::string& text, plat:
         fn();
         Sync();
     };
-    const bool redirect = model_.seqSetMsgWnd && !model_.app.hostWindow && relay_;
-    if (redirect) model_.seqSetMsgWnd(relay_);
+    const bool redirect = model_.link.setMsgWnd && !model_.app.hostWindow && relay_;
+    if (redirect) model_.link.setMsgWnd(relay_);
     const int result = model_.OnCopyData(command, text, sender);
-    if (redirect) model_.seqSetMsgWnd(channel_);
+    if (redirect) model_.link.setMsgWnd(channel_);
     model_.post = std::move(queued);
     Sync();
     return result;
@@ -636,8 +636,8 @@ void WriterMainWindow::RunLockedChecksum() {
     LockedChecksumWindow* shown = nullptr;
     // The read goes beside the window's thread, which takes the sequencer's texts meanwhile.
     CLockedChecksumDlg dlg(model_.app, *model_.block, [this, &shown](const seq::Call& c) {
-        if (!model_.seqFunOperate) return 0xFFFF;
-        auto call = [&] { return seq::Run(model_.seqFunOperate, c); };
+        if (!model_.link.funOperate) return 0xFFFF;
+        auto call = [&] { return seq::Run(model_.link.funOperate, c); };
         return shown ? RunBesideWindow(shown, call) : call();
     });
     model_.FillLockedChecksum(dlg);
@@ -875,8 +875,8 @@ void WriterMainWindow::RunFirmwareCommand() {
         model_.StartStatusTimer();
         if (model_.StatusTimerWanted()) timer_->start();
     };
-    const int kind = model_.seqFunOperate
-                         ? RunBesideWindow(this, [this] { return seq::Run(model_.seqFunOperate, seq::Whole(seq::Op::Connect)); })
+    const int kind = model_.link.funOperate
+                         ? RunBesideWindow(this, [this] { return model_.link.Run(seq::Op::Connect); })
                          : 9;
     if (kind != 5 && kind != 6) {
         restart();

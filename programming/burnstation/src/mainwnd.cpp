@@ -147,7 +147,7 @@ CWriterMainDlg::~CWriterMainDlg() {
     if (workThread_.joinable()) workThread_.join();
     // The sequencer stays loaded for the process: the writer is let go, so that the next window
     // connects and identifies it afresh rather than finding a connection it never set up.
-    if (seqFunOperate && block) Run(seq::Op::Disconnect);
+    if (link.funOperate && block) link.Run(seq::Op::Disconnect);
     pollDone = nullptr;
     if (!tempImagePath.empty()) CProgrammerApp::DeleteFileIfPresent(tempImagePath);
     image.Clear();
@@ -166,8 +166,6 @@ void CWriterMainDlg::StatusLine(const std::string& text) {
     messages.push_back(text);
     Changed();
 }
-
-int CWriterMainDlg::Run(const seq::Call& c) { return seq::Run(seqFunOperate, c); }
 
 // ---- start-up ----
 
@@ -270,63 +268,14 @@ bool CWriterMainDlg::OnInitDialog() {
 }
 
 int CWriterMainDlg::BindProgrammingLibraries(int withWriter) {
-    const plat::LoadOptions here{app.programFolder(), false};
-    auto fail = [&](int id) {
-        app.ShowMessageById(id, "Error", true);
+    if (const int failed = link.Bind(app.programFolder(), withWriter != 0)) {
+        app.ShowMessageById(failed, "Error", true);
         ExitRoutine();
         return 0;
-    };
-    // A library bound before stays as it is: loading it again would lose the chip the device image
-    // builder was told (each console and window command binds them).
-    if (!sealpack.loaded() && !sealpack.Load("sealpack.dll", here)) return fail(190);
-    EncodeAPF = sealpack.Symbol<int (*)(const char*, const char*, const char*)>("EncodeAPF");
-    DecodeAPF = sealpack.Symbol<int (*)(const char*, const char*)>("DecodeAPF");
-    if (!EncodeAPF || !DecodeAPF) {
-        sealpack.Unload();
-        return fail(190);
-    }
-    if (!ddfmaker.loaded() && !ddfmaker.Load("ddfmaker.dll", here)) return fail(20);
-    static const char* const kDdfEntries[] = {
-        "InitialAreaInfo", "GetAreaData",    "ReleaseAreaData", "MakeROMRangedFormat", "ParseROMRangedFormat",
-        "DebugProgspecINI", "GetParamInfo",  "ModifyInfo",      "GetROMIndex",         "GetROMType",
-        "GetIRCMessage",   "GetLIRCMessage", "GetMIRCMessage",  "GetTrimType",         "ModifyINIValue",
-        "GetDdfRCData",    "GetTrimData",    "ReleaseTrimData"};
-    ddfEntries.clear();
-    for (const char* name : kDdfEntries) {
-        void* entry = ddfmaker.RawSymbol(name);
-        // Without ModifyINIValue only the voice, data and security-mode downloads are not possible.
-        if (!entry && std::string(name) != "ModifyINIValue") {
-            ddfEntries.clear();
-            ddfmaker.Unload();
-            return fail(21);
-        }
-        ddfEntries[name] = entry;
     }
     if (!withWriter) return 1;
-    {
-        // The writer's USB layers only have to be there; burnseq loads what it needs itself.
-        plat::Module hid, cmd;
-        const bool present = hid.Load("hidlink.dll", here) && cmd.Load("burncmd.dll", here);
-        if (!present) return fail(23);
-    }
-    // The sequencer's attached writers live as long as the process: its code stays mapped.
-    plat::LoadOptions sequencer = here;
-    sequencer.keepMapped = true;
-    if (!burnseq.loaded() && !burnseq.Load("burnseq.dll", sequencer)) return fail(22);
-    seqSetMsgWnd = burnseq.Symbol<int (*)(uint32_t)>("SetMsgWnd");
-    seqFunOperate = burnseq.Symbol<seq::FunOperateFn>("FunOperate");
-    seqInitModule = burnseq.Symbol<int (*)(void*)>("InitModule");
-    seqLastFailure = burnseq.Symbol<int (*)()>("GetLastFailure");
-    seqErrorText = burnseq.Symbol<int (*)(int, char*, int)>("GetErrorText");
-    if (!seqSetMsgWnd || !seqFunOperate || !seqInitModule) {
-        seqSetMsgWnd = nullptr;
-        seqFunOperate = nullptr;
-        seqInitModule = nullptr;
-        burnseq.Unload();
-        return fail(23);
-    }
-    seqInitModule(block);
-    seqSetMsgWnd(app.hostWindow ? app.hostWindow : app.mainWindow);
+    link.initModule(block);
+    link.setMsgWnd(app.hostWindow ? app.hostWindow : app.mainWindow);
     return 1;
 }
 
@@ -534,13 +483,13 @@ int CWriterMainDlg::LoadIcNow(const std::string& chip, bool cont) {
 int CWriterMainDlg::SelectIcProcess(const std::string& chip, int areaFlags, const std::string& chipLabel) {
     // A system-in-package chip goes on as a plain one: the slave's selection is not here.
     sipError = -1;
-    auto init = reinterpret_cast<ddfmaker::exports::InitialAreaInfoFn>(ddfEntries["InitialAreaInfo"]);
+    auto init = reinterpret_cast<ddfmaker::exports::InitialAreaInfoFn>(link.ddfEntries["InitialAreaInfo"]);
     if (!init) return 0;
     return init(chip.c_str(), areaFlags, softwareDebug, 0, chipLabel.c_str());
 }
 
 bool CWriterMainDlg::FindParamValue(const std::string& name, int* value) {
-    auto info = reinterpret_cast<ddfmaker::exports::GetParamInfoFn>(ddfEntries["GetParamInfo"]);
+    auto info = reinterpret_cast<ddfmaker::exports::GetParamInfoFn>(link.ddfEntries["GetParamInfo"]);
     if (!info) return false;
     int index = -1;
     // The builder's parameter list is finite; the bound keeps a builder that never ends it from
@@ -577,7 +526,7 @@ void CWriterMainDlg::ApplyVoltageCode(int store) {
     }
     if (!store) return;
     const uint16_t value = VoltageCodeValue(b->field29 & 0x0F);
-    auto modify = reinterpret_cast<ddfmaker::exports::ModifyInfoFn>(ddfEntries["ModifyInfo"]);
+    auto modify = reinterpret_cast<ddfmaker::exports::ModifyInfoFn>(link.ddfEntries["ModifyInfo"]);
     if (value > 0x700 || !modify) return;
     modify(plat::StrPrintf("ProgramVDD=%04d", value).c_str(), 1);
     modify(plat::StrPrintf("VerifyVDD=%04d", value).c_str(), 1);
@@ -591,7 +540,7 @@ int CWriterMainDlg::ReadDeviceVoltages() {
 }
 
 void CWriterMainDlg::ConfigureImageBuilder() {
-    auto modify = reinterpret_cast<ddfmaker::exports::ModifyInfoFn>(ddfEntries["ModifyInfo"]);
+    auto modify = reinterpret_cast<ddfmaker::exports::ModifyInfoFn>(link.ddfEntries["ModifyInfo"]);
     const drvtable::DriverBody* b = body();
     if (!modify || !b) return;
     auto write = [&](const std::string& text) { modify(text.c_str(), 1); };
@@ -607,7 +556,7 @@ void CWriterMainDlg::ConfigureImageBuilder() {
         int size = 0, flash0 = 0, flash = 0;
         FindParamValue("DataSize1", &size);
         FindParamValue("DataAddrInFlash0", &flash0);
-        if (auto setIni = reinterpret_cast<ddfmaker::exports::ModifyINIValueFn>(ddfEntries["ModifyINIValue"]))
+        if (auto setIni = reinterpret_cast<ddfmaker::exports::ModifyINIValueFn>(link.ddfEntries["ModifyINIValue"]))
             setIni(16, flash0 - size, 0);
         write("DataAddrInFlash1=0X10000");
         for (int k = 2; k <= 4; ++k) {
@@ -623,8 +572,8 @@ void CWriterMainDlg::ConfigureImageBuilder() {
 bool CWriterMainDlg::BuildDeviceBlocks(const drvtable::DriverBody& b, int package, const uint8_t* option,
                                        uint32_t optionBytes, DeviceBlocks* out) {
     using namespace ddfmaker::exports;
-    auto getArea = reinterpret_cast<GetAreaDataFn>(ddfEntries["GetAreaData"]);
-    auto releaseArea = reinterpret_cast<ReleaseAreaDataFn>(ddfEntries["ReleaseAreaData"]);
+    auto getArea = reinterpret_cast<GetAreaDataFn>(link.ddfEntries["GetAreaData"]);
+    auto releaseArea = reinterpret_cast<ReleaseAreaDataFn>(link.ddfEntries["ReleaseAreaData"]);
     if (!getArea || !releaseArea || !block) return false;
     const auto [words, bytes] = BuilderOptions(option, optionBytes);
     uint8_t *device = nullptr, *rc = nullptr, *area = nullptr;
@@ -645,11 +594,12 @@ bool CWriterMainDlg::BuildDeviceBlocks(const drvtable::DriverBody& b, int packag
 
 int CWriterMainDlg::PrepareDeviceImage(int keepRcData) {
     using namespace ddfmaker::exports;
-    auto getTrim = reinterpret_cast<GetTrimDataFn>(ddfEntries["GetTrimData"]);
-    auto releaseTrim = reinterpret_cast<ReleaseTrimDataFn>(ddfEntries["ReleaseTrimData"]);
-    auto modify = reinterpret_cast<ModifyInfoFn>(ddfEntries["ModifyInfo"]);
+    auto getTrim = reinterpret_cast<GetTrimDataFn>(link.ddfEntries["GetTrimData"]);
+    auto releaseTrim = reinterpret_cast<ReleaseTrimDataFn>(link.ddfEntries["ReleaseTrimData"]);
+    auto modify = reinterpret_cast<ModifyInfoFn>(link.ddfEntries["ModifyInfo"]);
     const drvtable::DriverBody* b = body();
-    if (!ddfEntries["GetAreaData"] || !ddfEntries["ReleaseAreaData"] || !getTrim || !releaseTrim || !b || !block)
+    if (!link.ddfEntries["GetAreaData"] || !link.ddfEntries["ReleaseAreaData"] || !getTrim || !releaseTrim || !b ||
+        !block)
         return 0;
     int funcMap = 0;
     if (!icLockDetection && modify && FindParamValue("FuncMap", &funcMap))
@@ -700,7 +650,7 @@ int CWriterMainDlg::PrepareSlaveImage(const drvtable::DriverBody& b, const uint8
                                          : kind == Data::LockMap         ? block->partialLockMap
                                                                          : block->fileInformation;
         if (!a.present()) continue;
-        if (Run(seq::Download(kind, model == 0 ? 1 : 0))) return 0;
+        if (link.Run(seq::Download(kind, model == 0 ? 1 : 0))) return 0;
     }
     return 1;
 }
@@ -1087,7 +1037,7 @@ bool CWriterMainDlg::OnSecurityMode(bool on) {
     Show(kCtlSecurityMode, on);
     UpdateMenuState();
     Changed();
-    if (!block || !seqFunOperate || Run(seq::Op::VersionEx) != 0) return false;
+    if (!block || !link.funOperate || link.Run(seq::Op::VersionEx) != 0) return false;
     // The SC firmware is the security mode's.
     const bool securityFirmware = block->writerType == 1;
     if (securityFirmware == on) return false;
@@ -1104,13 +1054,13 @@ void CWriterMainDlg::OnMovedFunctionKey() {
     Changed();
 }
 
-bool CWriterMainDlg::OnPollKey() { return !autoConnect && seqFunOperate && TryStartPoll(); }
+bool CWriterMainDlg::OnPollKey() { return !autoConnect && link.funOperate && TryStartPoll(); }
 
 // ---- the status timer ----
 
 bool CWriterMainDlg::StatusTimerWanted() const {
     const int mode = block ? block->runMode : 0;
-    return (mode == 0 || mode == 1) && autoConnect && seqFunOperate;
+    return (mode == 0 || mode == 1) && autoConnect && link.funOperate;
 }
 
 bool CWriterMainDlg::TryStartPoll() {
@@ -1128,16 +1078,16 @@ void CWriterMainDlg::PollWriter() {
     // Runs on the poll's own thread: it talks to the writer and notes what the window shows, which
     // ApplyPoll takes over on the window's thread.
     PollOutcome out;
-    if (block && seqFunOperate) {
-        Run(seq::Op::WriterStatus);
+    if (block && link.funOperate) {
+        link.Run(seq::Op::WriterStatus);
         if (block->writerState == 1) {
             out.reset = true;
             block->firmwareVersion = 0;
             block->writerModel = 9;
-            Run(seq::Op::Disconnect);
+            link.Run(seq::Op::Disconnect);
             const int status = connectionStatus;
             block->showStatus = status == 0 ? 1 : 0;
-            const int model = Run(seq::Op::Connect);
+            const int model = link.Run(seq::Op::Connect);
             block->showStatus = 1;
             const int check = model == 1 || model == 3 || model == 5 ? CheckWriterFirmware(model) : 0;
             if (check == 2 || check == 3) {
@@ -1147,16 +1097,16 @@ void CWriterMainDlg::PollWriter() {
                     else app.SendStatusById(153, "", true, app.mainWindow);
                 }
                 out.changed = out.status != status;
-                Run(seq::Op::Disconnect);
-            } else if (Run(seq::Op::WriterStatus), block->writerState == 0) {
+                link.Run(seq::Op::Disconnect);
+            } else if (link.Run(seq::Op::WriterStatus), block->writerState == 0) {
                 app.SendStatusById(31, "", true, app.mainWindow);
                 out.status = 0;
-                Run(seq::Op::VersionEx);
+                link.Run(seq::Op::VersionEx);
                 // The writer information: its firmware word and whether it is the trim-LDO variant.
                 uint8_t info[8] = {};
                 const programming::DataArea kept = block->generalBuffer;
                 block->generalBuffer = {info, 8};
-                const bool infoRead = Run(seq::Op::DeviceInfo) == 0;
+                const bool infoRead = link.Run(seq::Op::DeviceInfo) == 0;
                 block->generalBuffer = kept;
                 const int32_t w = infoRead ? (info[2] | info[3] << 8) : block->firmwareVersion;
                 const bool trimLdo = infoRead && info[3] == 3;
@@ -1176,7 +1126,8 @@ void CWriterMainDlg::PollWriter() {
                     std::vector<uint8_t> block15(312, 0);
                     const programming::DataArea kept15 = block->writerInformation;
                     block->writerInformation = {block15.data(), 312};
-                    if (Run(seq::Upload(seq::Data::WriterInformation)) == 0) std::copy(block15.begin() + 292, block15.end(), out.serial.begin());
+                    if (link.Run(seq::Upload(seq::Data::WriterInformation)) == 0)
+                        std::copy(block15.begin() + 292, block15.end(), out.serial.begin());
                     block->writerInformation = kept15;
                 }
                 if (!out.initialised)
@@ -1188,7 +1139,7 @@ void CWriterMainDlg::PollWriter() {
                 // A repeated failure stays silent.
                 if (out.status != status) app.SendStatusById(1, suffix, true, app.mainWindow);
                 out.changed = out.status != status;
-                Run(seq::Op::Disconnect);
+                link.Run(seq::Op::Disconnect);
             }
         } else if (block->writerState == 3) {
             block->writerModel = 9;
@@ -1246,7 +1197,7 @@ int CWriterMainDlg::CheckWriterFirmware(int model) {
     uint8_t info[8] = {};
     const programming::DataArea kept = block->generalBuffer;
     block->generalBuffer = {info, 8};
-    const int r = Run(seq::Op::DeviceInfo);
+    const int r = link.Run(seq::Op::DeviceInfo);
     block->generalBuffer = kept;
     if (r) return 2;
     if (info[4] != '=' || info[5] != 0xC2) return 3;

@@ -178,7 +178,7 @@ int CWriterMainDlg::IdentifyIc(bool silent, uint16_t* readId) {
         field("N/A");
         return 1;
     }
-    const int r = Run(seq::Op::CheckDevice);
+    const int r = link.Run(seq::Op::CheckDevice);
     const uint16_t mask = IdMask();
     const uint16_t raw = block->deviceType;
     const uint16_t id = uint16_t(raw & mask);
@@ -312,10 +312,10 @@ int CWriterMainDlg::RunOperation(int operation) {
     const int model = block->writerModel;
     int r = 0;
     switch (operation) {
-    case kOpErase: r = Run(seq::Op::Erase); break;
-    case kOpBlankCheck: r = Run(seq::Op::BlankCheck); break;
-    case kOpVerify: r = Run(seq::Op::Verify); break;
-    case kOpLock: r = Run(seq::Op::Lock); break;
+    case kOpErase: r = link.Run(seq::Op::Erase); break;
+    case kOpBlankCheck: r = link.Run(seq::Op::BlankCheck); break;
+    case kOpVerify: r = link.Run(seq::Op::Verify); break;
+    case kOpLock: r = link.Run(seq::Op::Lock); break;
     case kOpProgram: {
         if (model == 1) StatusText(LoadString(202), true);
         if (app.mainDialog == this) {
@@ -328,19 +328,19 @@ int CWriterMainDlg::RunOperation(int operation) {
                     busy = 0;
                     return 0;
                 }
-                r = Run(seq::Op::TemperatureCalibration);
+                r = link.Run(seq::Op::TemperatureCalibration);
             }
             const auto erase = checked.find(kCtlAutoErase);
-            if (!r && erase != checked.end() && erase->second) r = Run(seq::Op::Erase);
-            if (!r && icWasRead && !rcData_.empty()) r = Run(seq::Op::RcCalibration);
+            if (!r && erase != checked.end() && erase->second) r = link.Run(seq::Op::Erase);
+            if (!r && icWasRead && !rcData_.empty()) r = link.Run(seq::Op::RcCalibration);
             std::string ldo;
             if (!r && (model == 5 || (block->firmwareVersion & 0xFFF) > 269) && b->ldoTrim &&
                 app.driverTable().ReadTrimLdo(&ldo))
-                r = Run(seq::Op::LdoCalibration);
+                r = link.Run(seq::Op::LdoCalibration);
         }
-        if (!r) r = Run(seq::Op::Program);
+        if (!r) r = link.Run(seq::Op::Program);
         if (!r && b->flagBit6) {
-            r = Run(seq::Op::Lock);
+            r = link.Run(seq::Op::Lock);
             StatusText("This IC can not execute Lock separately, and the burning action will be locked automatically.",
                        true);
         }
@@ -351,7 +351,7 @@ int CWriterMainDlg::RunOperation(int operation) {
     case kOpRead: {
         const auto upload = checked.find(kCtlAutoUpload);
         const bool autoUpload = upload != checked.end() && upload->second;
-        r = Run(seq::Op::Read);
+        r = link.Run(seq::Op::Read);
         ShowOperationTime(start);
         StartStatusTimer();
         SetBusy(false);
@@ -412,7 +412,7 @@ int CWriterMainDlg::DownloadWorker() {
     }
     const bool voiceFile = upper.find(".VOC") != std::string::npos || upper.find(".DAT") != std::string::npos;
     if (voiceFile)
-        if (auto modify = reinterpret_cast<ddfmaker::exports::ModifyINIValueFn>(ddfEntries["ModifyINIValue"])) {
+        if (auto modify = reinterpret_cast<ddfmaker::exports::ModifyINIValueFn>(link.ddfEntries["ModifyINIValue"])) {
             modify(17, int(image.areaSize(Area::Voice)), 0);
             modify(19, int(image.areaSize(Area::Voice)) + 2, 0);
         }
@@ -505,7 +505,7 @@ int CWriterMainDlg::DownloadWorker() {
         r = 0;
         if (model == 3) {
             block->generalBuffer = serial;
-            r = Run(seq::Download(seq::Data::AreaData, block->stepTexts));
+            r = link.Run(seq::Download(seq::Data::AreaData, block->stepTexts));
             block->generalBuffer = {};
         }
         if (r == 0) {
@@ -513,9 +513,9 @@ int CWriterMainDlg::DownloadWorker() {
             if (securityMode && b->romWords()) {
                 TransformProgramForWriter(*b);
             }
-            if (writeProtectStep_ && !sipFlag) r = Run(seq::Download(seq::Data::CloneRom));
+            if (writeProtectStep_ && !sipFlag) r = link.Run(seq::Download(seq::Data::CloneRom));
             // The writer-model flag tells the sequencer whether the voice travels inside the image.
-            if (r == 0) r = Run(seq::Download(seq::Data::DriverAndFile, model == 0 ? 1 : 0));
+            if (r == 0) r = link.Run(seq::Download(seq::Data::DriverAndFile, model == 0 ? 1 : 0));
             if (securityMode) image.ToStateBlock(*block);
         }
     }
@@ -549,7 +549,7 @@ void CWriterMainDlg::TransformProgramForWriter(const drvtable::DriverBody& b) {
 int CWriterMainDlg::SendProcessBuffer(const programming::DataArea& buffer, bool slave) {
     if (block->writerModel != 3) return 1;
     block->generalBuffer = buffer;
-    const int r = Run(seq::Download(slave ? seq::Data::SlaveAreaData : seq::Data::AreaData, block->stepTexts));
+    const int r = link.Run(seq::Download(slave ? seq::Data::SlaveAreaData : seq::Data::AreaData, block->stepTexts));
     block->generalBuffer = {};
     return r == 0 ? 1 : 0;
 }
@@ -563,12 +563,12 @@ bool CWriterMainDlg::SendSlaveImage(int deviceFlag, int flag) {
     block->deviceDescription = area(slave.deviceImage);
     block->rcCalibration = area(slave.rcData);
     block->programData = area(slave.downloadImage);
-    int r = Run(seq::Download(seq::Data::SlaveDeviceDescription, deviceFlag));
-    if (r == 0) r = Run(seq::Download(seq::Data::SlaveRcCalibration, flag));
-    if (r == 0) r = Run(seq::Download(seq::Data::SlaveFile, flag));
+    int r = link.Run(seq::Download(seq::Data::SlaveDeviceDescription, deviceFlag));
+    if (r == 0) r = link.Run(seq::Download(seq::Data::SlaveRcCalibration, flag));
+    if (r == 0) r = link.Run(seq::Download(seq::Data::SlaveFile, flag));
     if (r == 0) {
         block->autoCommand = area(slave.autoCommand);
-        r = Run(seq::Download(seq::Data::SlaveAutoCommand, flag));
+        r = link.Run(seq::Download(seq::Data::SlaveAutoCommand, flag));
     }
     block->deviceDescription = device;
     block->rcCalibration = rc;
@@ -601,7 +601,7 @@ int CWriterMainDlg::DownloadProcessSettings() {
         if (securityMode && b->romWords()) {
             TransformProgramForWriter(*b);
         }
-        r = Run(seq::Download(seq::Data::DriverAndFile, model == 0 ? 1 : 0));
+        r = link.Run(seq::Download(seq::Data::DriverAndFile, model == 0 ? 1 : 0));
         if (securityMode) image.ToStateBlock(*block);
     }
     block->generalBuffer = area;
@@ -660,9 +660,9 @@ int CWriterMainDlg::StartUpload() {
 std::string CWriterMainDlg::UploadRefusedText() const {
     // A writer that failed the first read with a cause other than its refusal to upload (42) is
     // named, not taken for a closed upload.
-    const int cause = seqLastFailure ? seqLastFailure() : 0;
+    const int cause = link.lastFailure ? link.lastFailure() : 0;
     char why[256] = {};
-    if (cause != 0 && cause != 42 && seqErrorText && seqErrorText(cause, why, int(sizeof why)) > 0)
+    if (cause != 0 && cause != 42 && link.errorText && link.errorText(cause, why, int(sizeof why)) > 0)
         return std::string("Upload failed: ") + why + " !";
     return "Upload failed, maybe the upload function is closed!";
 }
@@ -671,7 +671,7 @@ int CWriterMainDlg::UploadHeader() {
     header_.assign(106, 0);
     block->deviceDescription = {header_.data(), int32_t(header_.size())};
     block->showStatus = 0;
-    int r = Run(seq::Upload(seq::Data::DeviceDescription));
+    int r = link.Run(seq::Upload(seq::Data::DeviceDescription));
     block->showStatus = 1;
     if (r) {
         // Data the writer does not hold has its own text; the console prints the cause itself.
@@ -684,13 +684,13 @@ int CWriterMainDlg::UploadHeader() {
     if (whole) {
         header_.assign(length, 0);
         block->deviceDescription = {header_.data(), int32_t(length)};
-        if ((r = Run(seq::Upload(seq::Data::DeviceDescription)))) return r;
+        if ((r = link.Run(seq::Upload(seq::Data::DeviceDescription)))) return r;
     }
     const std::string driverType =
         whole ? std::string(reinterpret_cast<const char*>(header_.data() + 2), 12).c_str() : std::string();
     info_.assign(kFileInfoSize, 0);
     block->fileInformation = {info_.data(), int32_t(info_.size())};
-    if ((r = Run(seq::Upload(seq::Data::FileInformation)))) return r;
+    if ((r = link.Run(seq::Upload(seq::Data::FileInformation)))) return r;
     // The chip: the header's identity byte with the file information's second identity word, or,
     // for a header that names none, the first identity the file information's head entries keep.
     const uint16_t second = U16(info_.data() + 16);
@@ -719,7 +719,7 @@ int CWriterMainDlg::UploadHeader() {
     if (block->writerModel != 0 || block->firmwareVersion > 2566) {
         idBlock_.assign(52, 0);
         block->rcCalibration = {idBlock_.data(), 52};
-        r = Run(seq::Upload(seq::Data::RcCalibration));
+        r = link.Run(seq::Upload(seq::Data::RcCalibration));
         block->rcCalibration = {};
         if (r) return r;
         if (U16(idBlock_.data()) && !SumIsGood(idBlock_.data(), 52)) {
@@ -769,7 +769,7 @@ bool CWriterMainDlg::UploadAreas() {
         block->voiceBuffer = uploadVoice_.data();
         block->voiceSize = int32_t(voiceBytes);
     }
-    if (Run(seq::Upload(seq::Data::ProgramAndFlash, model == 0 ? 1 : 0))) return false;
+    if (link.Run(seq::Upload(seq::Data::ProgramAndFlash, model == 0 ? 1 : 0))) return false;
     uint32_t sum = 0;
     for (size_t i = 0; i + 2 < uploadImage_.size(); ++i) sum += uploadImage_[i];
     for (uint8_t v : uploadVoice_) sum += v;
@@ -804,7 +804,7 @@ int CWriterMainDlg::UploadSerialBlock() {
     auto read = [&](size_t n) {
         serialBlock_.assign(n, 0);
         block->generalBuffer = {serialBlock_.data(), int32_t(n)};
-        const int r = Run(seq::Upload(seq::Data::AreaData));
+        const int r = link.Run(seq::Upload(seq::Data::AreaData));
         block->generalBuffer = kept;
         return r;
     };
@@ -840,7 +840,7 @@ int CWriterMainDlg::UploadLengthBlock(int kind, size_t probe, size_t lengthAt, s
                                       programming::DataArea& slot, std::vector<uint8_t>& bytes) {
     bytes.assign(probe, 0);
     slot = {bytes.data(), int32_t(probe)};
-    int r = Run(seq::Upload(seq::Data(kind)));
+    int r = link.Run(seq::Upload(seq::Data(kind)));
     if (r) {
         slot = {};
         return r;
@@ -856,7 +856,7 @@ int CWriterMainDlg::UploadLengthBlock(int kind, size_t probe, size_t lengthAt, s
     }
     bytes.assign(size_t(length), 0);
     slot = {bytes.data(), int32_t(length)};
-    r = Run(seq::Upload(seq::Data(kind)));
+    r = link.Run(seq::Upload(seq::Data(kind)));
     if (!r && !SumIsGood(bytes.data(), size_t(length))) {
         StatusText(LoadString(111), true);
         r = 0xFFFF;
@@ -879,7 +879,7 @@ int CWriterMainDlg::UploadWorker() {
     if (!r) r = UploadSerialBlock();
     if (!r) r = UploadLengthBlock(5, 2, 0, 97, 4096, block->autoCommand, autoCommand_);
     if (!r) r = UploadLengthBlock(6, 16, 8, 0, 16384, block->userData, userData_);
-    if (!r) r = Run(seq::Upload(seq::Data::Complete));
+    if (!r) r = link.Run(seq::Upload(seq::Data::Complete));
     ShowOperationTime(start);
     StartStatusTimer();
     SetBusy(false);

@@ -28,10 +28,10 @@ CPTimerPanelDlg::CPTimerPanelDlg(CProgrammerApp& app, CWriterMainDlg& main) : ap
 }
 
 int CPTimerPanelDlg::Run(const seq::Call& c) {
-    if (!main_.seqFunOperate) return 0xFFFF;
+    if (!main_.link.funOperate) return 0xFFFF;
     auto call = [&] {
         main_.StopStatusTimer();
-        const int r = seq::Run(main_.seqFunOperate, c);
+        const int r = seq::Run(main_.link.funOperate, c);
         main_.StartStatusTimer();
         return r;
     };
@@ -173,7 +173,7 @@ bool CPTimerPanelDlg::NewPTimerFile() {
 }
 
 bool CPTimerPanelDlg::WriterReady() {
-    if (main_.firmwareAccepted && main_.seqFunOperate) return true;
+    if (main_.firmwareAccepted && main_.link.funOperate) return true;
     app_.ShowMessageById(106, "Error", true);
     return false;
 }
@@ -290,7 +290,7 @@ bool CPTimerPanelDlg::Download() {
         if (main_.block) main_.image.ToStateBlock(*main_.block);
         ImageChanged();
     }
-    if (!main_.firmwareAccepted || !main_.seqFunOperate || !main_.PreparePTimerDownload()) {
+    if (!main_.firmwareAccepted || !main_.link.funOperate || !main_.PreparePTimerDownload()) {
         app_.ShowMessageById(106, "Error", true);
         return false;
     }
@@ -396,7 +396,7 @@ std::vector<uint8_t> CPTimerPanelDlg::SetWriterBlock(int* message) const {
         block[11] = 1;
         std::array<uint8_t, 11> record{};
         auto make = reinterpret_cast<ddfmaker::exports::MakeROMRangedFormatFn>(
-            const_cast<CWriterMainDlg&>(main_).ddfEntries["MakeROMRangedFormat"]);
+            const_cast<CWriterMainDlg&>(main_).link.ddfEntries["MakeROMRangedFormat"]);
         // Without the builder's record the option data is the one range: from 0, its length.
         if (!make || make(2, 1, record.data(), uint16_t(record.size())) != int(record.size())) {
             record.fill(0);

@@ -67,7 +67,7 @@ int CWriterMainDlg::RunRemoteCommand(uint32_t command, const std::string& text) 
     case 524: return StartOperation(kOpRead);
     case 525:
     case 526: {
-        auto modify = reinterpret_cast<ddfmaker::exports::ModifyInfoFn>(ddfEntries["ModifyInfo"]);
+        auto modify = reinterpret_cast<ddfmaker::exports::ModifyInfoFn>(link.ddfEntries["ModifyInfo"]);
         if (text.empty() || !modify) return 0;
         return modify(text.c_str(), command == 525 ? 1 : 0);
     }

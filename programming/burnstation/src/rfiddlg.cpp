@@ -50,8 +50,8 @@ bool ParseGrouped(const std::string& text, uint64_t* value) {
 CRfidDlg::CRfidDlg(CProgrammerApp& app, CWriterMainDlg& main) : app_(app), main_(main) {}
 
 int CRfidDlg::Run(const seq::Call& c) {
-    if (!main_.seqFunOperate) return 0xFFFF;
-    auto call = [&] { return seq::Run(main_.seqFunOperate, c); };
+    if (!main_.link.funOperate) return 0xFFFF;
+    auto call = [&] { return seq::Run(main_.link.funOperate, c); };
     return runOnWriter ? runOnWriter(call) : call();
 }
 
@@ -230,7 +230,7 @@ bool CRfidDlg::OnReset() {
 }
 
 bool CRfidDlg::WriterReady() {
-    if (main_.firmwareAccepted && main_.seqFunOperate) return true;
+    if (main_.firmwareAccepted && main_.link.funOperate) return true;
     app_.ShowMessageById(106, "Error", true);
     return false;
 }

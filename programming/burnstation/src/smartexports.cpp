@@ -43,8 +43,8 @@ CWriterMainDlg& MainWindow(CProgrammerApp& app) {
 
 template <class F>
 F Entry(CWriterMainDlg& main, const char* name) {
-    auto it = main.ddfEntries.find(name);
-    return it == main.ddfEntries.end() ? nullptr : reinterpret_cast<F>(it->second);
+    auto it = main.link.ddfEntries.find(name);
+    return it == main.link.ddfEntries.end() ? nullptr : reinterpret_cast<F>(it->second);
 }
 
 int Create(const char* mcu) {
@@ -56,9 +56,10 @@ int Create(const char* mcu) {
     app->context = s.context.get();
     CWriterMainDlg& main = MainWindow(*app);
     namespace ddf = ddfmaker::exports;
-    if (!main.ddfmaker.loaded() && !main.ddfmaker.Load(ddf::kModuleName, {app->programFolder(), false})) return 0;
+    burnstation::CWriterLink& link = main.link;
+    if (!link.ddfmaker.loaded() && !link.ddfmaker.Load(ddf::kModuleName, {app->programFolder(), false})) return 0;
     for (const char* name : {"GetROMIndex", "GetROMType", "MakeROMRangedFormat", "ParseROMRangedFormat", "InitialAreaInfo"})
-        if (!main.ddfEntries.count(name) || !main.ddfEntries[name]) main.ddfEntries[name] = main.ddfmaker.RawSymbol(name);
+        if (!link.ddfEntries.count(name) || !link.ddfEntries[name]) link.ddfEntries[name] = link.ddfmaker.RawSymbol(name);
     auto initial = Entry<ddf::InitialAreaInfoFn>(main, "InitialAreaInfo");
     burnstation::RangeFunctions ranges{Entry<ddf::MakeROMRangedFormatFn>(main, "MakeROMRangedFormat"),
                                        Entry<ddf::ParseROMRangedFormatFn>(main, "ParseROMRangedFormat"),

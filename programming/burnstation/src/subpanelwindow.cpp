@@ -54,14 +54,14 @@ void SubPanelWindow::TakeMessages(const char* className, const char* title, plat
     channel_ = plat::CreateChannelWindow(className, title, std::move(handler));
     keptMessageWindow_ = app_.mainWindow;
     app_.mainWindow = channel_;
-    if (auto* main = app_.mainDialog; main && main->seqSetMsgWnd) main->seqSetMsgWnd(channel_);
+    if (auto* main = app_.mainDialog; main && main->link.setMsgWnd) main->link.setMsgWnd(channel_);
 }
 
 void SubPanelWindow::ReleaseMessages() {
     if (!channel_) return;
     app_.mainWindow = keptMessageWindow_;
-    if (auto* main = app_.mainDialog; main && main->seqSetMsgWnd)
-        main->seqSetMsgWnd(app_.hostWindow ? app_.hostWindow : keptMessageWindow_);
+    if (auto* main = app_.mainDialog; main && main->link.setMsgWnd)
+        main->link.setMsgWnd(app_.hostWindow ? app_.hostWindow : keptMessageWindow_);
     plat::DestroyChannelWindow(channel_);
     channel_ = 0;
 }

@@ -58,10 +58,10 @@ int CWriterMainDlg::RunFlagOperations(uint32_t flags, uint32_t skip) {
     std::vector<uint8_t> bytes = run.Build();
     if (bytes.empty()) return 0;
     block->autoCommand = {bytes.data(), int32_t(bytes.size())};
-    const int sent = Run(seq::Download(seq::Data::CommandsAndUserData));
+    const int sent = link.Run(seq::Download(seq::Data::CommandsAndUserData));
     block->autoCommand = {};
     if (sent) return 0;
-    return Run(seq::Op::Auto) == 0 ? 1 : 0;
+    return link.Run(seq::Op::Auto) == 0 ? 1 : 0;
 }
 
 int CWriterMainDlg::LoadDownloadRun(const std::string& text) {

@@ -149,7 +149,7 @@ TEST_F(LotwiseEditorTest, SetWriterSendsTheBlockTheWriterChecksAndGivesBack) {
     // What the writer keeps is the block, byte for byte.
     std::vector<uint8_t> back(sent.size(), 0);
     block_.autoCommand = {back.data(), int32_t(back.size())};
-    EXPECT_EQ(dlg.seqFunOperate(8, 5, 0, 0, 0, 0), 0) << testing::PrintToString(dlg.messages);
+    EXPECT_EQ(dlg.link.funOperate(8, 5, 0, 0, 0, 0), 0) << testing::PrintToString(dlg.messages);
     block_.autoCommand = {};
     EXPECT_EQ(back, sent);
 
@@ -241,7 +241,7 @@ TEST_F(LotwiseEditorTest, UserDataIsSetPreviewedSavedWithTheFileAndSent) {
     ASSERT_EQ(sent.size(), 16u + 16u + 2u);
     std::vector<uint8_t> back(sent.size(), 0);
     block_.userData = {back.data(), int32_t(back.size())};
-    EXPECT_EQ(dlg.seqFunOperate(8, 6, 0, 0, 0, 0), 0) << testing::PrintToString(dlg.messages);
+    EXPECT_EQ(dlg.link.funOperate(8, 6, 0, 0, 0, 0), 0) << testing::PrintToString(dlg.messages);
     block_.userData = {};
     EXPECT_EQ(back, sent);
 }

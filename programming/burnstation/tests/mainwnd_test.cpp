@@ -308,7 +308,7 @@ TEST_F(MainDlgTest, StartUpBuildsThePanelAndAConfigWithoutFileMenuFailsIt) {
         EXPECT_FALSE(dlg.shown[kCtlSecurityMode]);
         ASSERT_NE(dlg.menu.FindPopup("&Language"), nullptr);
         EXPECT_EQ(dlg.menu.Find(kFirstLanguageCommand)->text, "English");
-        EXPECT_NE(dlg.seqFunOperate, nullptr);
+        EXPECT_NE(dlg.link.funOperate, nullptr);
         // The title's suffix.
         dlg.SetTitleSuffix("a.otp");
         EXPECT_EQ(dlg.title, "Corvane  -  a.otp");
@@ -682,7 +682,7 @@ struct FakeWriter {
 TEST_F(MainDlgTest, SecurityModeOffersTheFirmwareUpdateForTheOtherModesFirmware) {
     CWriterMainDlg dlg(App(), &block_);
     ASSERT_TRUE(dlg.OnInitDialog());
-    dlg.seqFunOperate = [](int, int, int, int, int, int) { return 0; };
+    dlg.link.funOperate = [](int, int, int, int, int, int) { return 0; };
     const struct {
         bool on;
         uint8_t writerType;
@@ -709,7 +709,7 @@ TEST_F(MainDlgTest, ThePollConnectsTheWriterAndOpensTheChipMenu) {
     ASSERT_TRUE(dlg.StatusTimerWanted());
     EXPECT_FALSE(dlg.menu.Find(kCmdSelectIc)->enabled);  // no writer yet
     FakeWriter::block = &block_;
-    dlg.seqFunOperate = &FakeWriter::FunOperate;
+    dlg.link.funOperate = &FakeWriter::FunOperate;
     dlg.PollWriter();
     dlg.ApplyPoll();
     EXPECT_EQ(FakeWriter::ops, (std::vector<int>{19, 13, 12, 19, 13}));
@@ -766,7 +766,7 @@ TEST_F(MainDlgTest, TheFirmwareCheckOfAConnectAnswerStopsAWriterItCannotUse) {
     CWriterMainDlg dlg(App(), &block_);
     ASSERT_TRUE(dlg.OnInitDialog());
     ProWriter::block = &block_;
-    dlg.seqFunOperate = &ProWriter::FunOperate;
+    dlg.link.funOperate = &ProWriter::FunOperate;
     const struct {
         std::vector<uint8_t> info;
         int status;
@@ -921,7 +921,7 @@ struct SlowWriter {
 
 TEST_F(MainDlgTest, ATickWhileAPollRunsStartsNoSecond) {
     CWriterMainDlg dlg(App(), &block_);
-    dlg.seqFunOperate = &SlowWriter::FunOperate;
+    dlg.link.funOperate = &SlowWriter::FunOperate;
     block_.writerState = 0;
     ASSERT_TRUE(dlg.TryStartPoll());
     EXPECT_TRUE(dlg.pollRunning());

@@ -92,7 +92,7 @@ struct ProgrammerWindow {
           initialised(app.InitInstance()),
           dlg(app, block),
           started(initialised && dlg.OnInitDialog()),
-          sequencer(dlg.seqFunOperate) {}
+          sequencer(dlg.link.funOperate) {}
     // The same over a folder of FolderWithChip's.
     ProgrammerWindow(const bltest::TempDir& dir, programming::ProgrammerStateBlock* block, const std::string& ddfmaker,
                      const std::string& body, const std::vector<std::pair<std::string, std::string>>& sectionLines = {})
@@ -101,10 +101,10 @@ struct ProgrammerWindow {
           initialised(app.InitInstance()),
           dlg(app, block),
           started(initialised && dlg.OnInitDialog()),
-          sequencer(dlg.seqFunOperate) {}
+          sequencer(dlg.link.funOperate) {}
     // A test that put a stand-in in the sequencer's place gives the window its own back as it
     // goes, so that the window lets the writer go for the next test.
-    ~ProgrammerWindow() { dlg.seqFunOperate = sequencer; }
+    ~ProgrammerWindow() { dlg.link.funOperate = sequencer; }
     // The virtual writers of the test's folder: a test's window meets writers with nothing in
     // them from an earlier test, its second window the ones the first left.
     bltest::ScopedEnv writers;
@@ -112,7 +112,7 @@ struct ProgrammerWindow {
     bool initialised;
     burnstation::CWriterMainDlg dlg;
     bool started;
-    decltype(dlg.seqFunOperate) sequencer;
+    decltype(dlg.link.funOperate) sequencer;
 };
 
 }  // namespace bstest

@@ -171,7 +171,7 @@ TEST_F(RfidDlgTest, DownloadAndUploadTheDataImage) {
     std::vector<std::vector<int>> calls;
     static std::vector<std::vector<int>>* seen;
     seen = &calls;
-    main_.seqFunOperate = [](int op, int a, int b, int c, int d, int e) {
+    main_.link.funOperate = [](int op, int a, int b, int c, int d, int e) {
         seen->push_back({op, a, b, c, d, e});
         return 0;
     };
@@ -200,7 +200,7 @@ TEST_F(RfidDlgTest, DownloadAndUploadTheDataImage) {
     EXPECT_TRUE(dlg_.SelectIc("QX48C10"));
     EXPECT_EQ(dlg_.handMode, CRfidDlg::kModeSelectIc);
     EXPECT_EQ(dlg_.handText, "QX48C10");
-    main_.seqFunOperate = nullptr;
+    main_.link.funOperate = nullptr;
 }
 
 }  // namespace

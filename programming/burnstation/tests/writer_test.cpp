@@ -127,7 +127,7 @@ TEST_F(WriterRunTest, AFailedStepEndsTheRunAndAnEmptyWriterSaysSo) {
     ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
     FailingWriter::block = &block_;
     FailingWriter::Reset();
-    dlg.seqFunOperate = &FailingWriter::FunOperate;
+    dlg.link.funOperate = &FailingWriter::FunOperate;
     // An auto-erase that fails: no programming, one failure counted.
     dlg.checked[kCtlAutoErase] = true;
     FailingWriter::failOp = 0;
@@ -188,7 +188,7 @@ TEST_F(WriterRunTest, TheDownloadTellsTheBuilderTheRunsSettingsAndSendsTheWriter
     ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
     NotingWriter::block = &block_;
     NotingWriter::Reset();
-    dlg.seqFunOperate = &NotingWriter::FunOperate;
+    dlg.link.funOperate = &NotingWriter::FunOperate;
     const struct {
         int32_t firmware, buzzer, vdd;
         int flag45, flag3bit7;
@@ -234,7 +234,7 @@ TEST_F(WriterRunTest, AChipChosenWithAWriterOnLineSendsItsProcessSettings) {
     CWriterMainDlg& dlg = w.dlg;
     NotingWriter::block = &block_;
     NotingWriter::Reset();
-    dlg.seqFunOperate = &NotingWriter::FunOperate;
+    dlg.link.funOperate = &NotingWriter::FunOperate;
     // No writer on line: the chip is chosen and nothing is sent.
     NotingWriter::ops.clear();
     ASSERT_EQ(dlg.LoadIc("QX48C10", true), 1);
@@ -260,7 +260,7 @@ TEST_F(WriterRunTest, AChipChosenWithAWriterOnLineSendsItsProcessSettings) {
     }
     // A writer that refuses it: the view is reset.
     FailingWriter::Reset();
-    dlg.seqFunOperate = &FailingWriter::FunOperate;
+    dlg.link.funOperate = &FailingWriter::FunOperate;
     FailingWriter::block = &block_;
     FailingWriter::failOp = 7;
     ASSERT_EQ(dlg.LoadIc("QX48C10", true), 1);
@@ -316,7 +316,7 @@ TEST_F(WriterRunTest, TheConnectionMethodDialogAndThe3VRequestDecideWhetherTheDo
     ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
     NotingWriter::block = &block_;
     NotingWriter::Reset();
-    dlg.seqFunOperate = &NotingWriter::FunOperate;
+    dlg.link.funOperate = &NotingWriter::FunOperate;
     block_.writerModel = 3;
     block_.firmwareVersion = 0x0105;
     dlg.buzzer = 3;
@@ -396,7 +396,7 @@ TEST_F(WriterRunTest, ASystemInPackageChipSendsItsSlaveAfterTheMaster) {
     EXPECT_EQ(dlg.sipFlag, 1);
     TransferWriter::block = &block_;
     TransferWriter::Reset();
-    dlg.seqFunOperate = &TransferWriter::FunOperate;
+    dlg.link.funOperate = &TransferWriter::FunOperate;
     block_.writerModel = 3;  // the Pro model: the slave's area data goes in a block of its own
     block_.firmwareVersion = 0x0105;
     dlg.promptBeforeDownload = 0;
@@ -511,7 +511,7 @@ TEST_F(WriterRunTest, TheProModelsSerialBlockNamesThePackageTheUploadTakes) {
     ASSERT_FALSE(last.empty());
     SerialWriter::block = &block_;
     SerialWriter::Reset();
-    dlg.seqFunOperate = &SerialWriter::FunOperate;
+    dlg.link.funOperate = &SerialWriter::FunOperate;
     block_.writerModel = 3;
     // A block of one 256-byte package record after the 16-byte head, closed by its sum.
     auto serialBlock = [](const std::string& name, uint16_t length, bool goodSum) {
@@ -731,7 +731,7 @@ TEST_F(WriterRunTest, TheProWriterTakesTheLcdProgramInItsPieces) {
     block_.writerModel = 3;
     LcdWriter::block = &block_;
     LcdWriter::Reset();
-    dlg.seqFunOperate = &LcdWriter::FunOperate;
+    dlg.link.funOperate = &LcdWriter::FunOperate;
 
     ASSERT_EQ(dlg.SendWriterLcdData(1, 10), 1) << testing::PrintToString(box.texts());
     ASSERT_EQ(LcdWriter::sent.size(), 3u);
@@ -921,9 +921,9 @@ TEST_F(ProWriterRunTest, TheLcdProgramGoesWithItsChipsDeviceImage) {
     const std::vector<uint8_t> chipDevice = Bytes(block_.deviceDescription);
     ASSERT_NE(chipDevice, lcdDevice);
 
-    BlockFailingWriter::real = dlg.seqFunOperate;
+    BlockFailingWriter::real = dlg.link.funOperate;
     BlockFailingWriter::Reset();
-    dlg.seqFunOperate = &BlockFailingWriter::FunOperate;
+    dlg.link.funOperate = &BlockFailingWriter::FunOperate;
     BlockFailingWriter::sent.clear();
     ASSERT_EQ(dlg.SendWriterLcdData(0, 10), 1) << testing::PrintToString(box.texts());
     const std::vector<std::array<int, 2>> blocks = BlockFailingWriter::sent;

@@ -29,6 +29,7 @@
 #include "burnstation/mainmenu.h"
 #include "burnstation/progfile.h"
 #include "burnstation/sipinfo.h"
+#include "burnstation/writerlink.h"
 #include "platform/module.h"
 #include "programming/seqops.h"
 #include "programming/stateblock.h"
@@ -700,16 +701,7 @@ public:
     uint16_t programVdd = 0, verifyVdd = 0;
 
     // ---- bound libraries ----
-    plat::Module sealpack, ddfmaker, burnseq;
-    int (*EncodeAPF)(const char*, const char*, const char*) = nullptr;
-    int (*DecodeAPF)(const char*, const char*) = nullptr;
-    std::map<std::string, void*> ddfEntries;
-    int (*seqInitModule)(void*) = nullptr;
-    int (*seqSetMsgWnd)(uint32_t) = nullptr;
-    seq::FunOperateFn seqFunOperate = nullptr;
-    // Optional: the last operation's failing writer result, and a result's text.
-    int (*seqLastFailure)() = nullptr;
-    int (*seqErrorText)(int, char*, int) = nullptr;
+    CWriterLink link;
 
 private:
     void CreateIcBuffers(const drvtable::DriverBody& b);
@@ -718,9 +710,6 @@ private:
     void Changed();
     void Show(int id, bool on) { shown[id] = on; }
     void Enable(int id, bool on) { enabled[id] = on; }
-    // One operation of the sequencer (0xFFFF without one bound).
-    int Run(const seq::Call& call);
-    int Run(seq::Op op) { return Run(seq::Whole(op)); }
     void StatusLine(const std::string& text);
 
     struct PollOutcome {
