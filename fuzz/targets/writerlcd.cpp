@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "burnstation/mainwnd.h"
+#include "burnstation/writerrules.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

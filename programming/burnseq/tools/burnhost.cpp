@@ -66,7 +66,7 @@
 
 #include "burnstation/app.h"
 #include "burnstation/hexfile.h"
-#include "burnstation/mainwnd.h"
+#include "burnstation/session.h"
 #include "burnstation/uiservices.h"
 #include "platform/fs.h"
 #include "platform/module.h"
@@ -306,20 +306,16 @@ int RunFile(int argc, char** argv) {
         i += 2;
     }
     if (i >= argc || argc - i > 2) return Usage();
-    burnstation::CProgrammerApp app(folder);
-    ProgrammerStateBlock block;
     // The command-line mode: the programmer's messages go to standard output.
-    block.runMode = 2;
-    app.block = &block;
-    if (!app.InitInstance()) {
-        std::fprintf(stderr, "burnhost: there is no writer driver file in %s\n", app.programFolder().c_str());
+    burnstation::CProgrammingSession session(folder);
+    if (!session.Start()) {
+        std::fprintf(stderr, "burnhost: there is no writer driver file in %s\n", session.programFolder().c_str());
         return 1;
     }
-    burnstation::CWriterMainDlg dlg(app, &block);
-    if (!dlg.OnInitDialog() || !dlg.LoadProgrammingFile(argv[i])) return 1;
-    std::printf("IC: %s\nChecksum: %s\nVerify code: %s\n", dlg.body()->name.c_str(),
-                dlg.texts[burnstation::kCtlChecksum].c_str(), dlg.texts[burnstation::kCtlVerifyCode].c_str());
-    if (i + 1 < argc && !dlg.SaveFile(argv[i + 1], true)) return 1;
+    if (!session.Open(argv[i])) return 1;
+    std::printf("IC: %s\nChecksum: %s\nVerify code: %s\n", session.chipName().c_str(), session.checksumText().c_str(),
+                session.verifyCodeText().c_str());
+    if (i + 1 < argc && !session.Save(argv[i + 1])) return 1;
     return 0;
 }
 
