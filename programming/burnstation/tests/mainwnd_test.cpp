@@ -932,7 +932,7 @@ TEST_F(MainDlgTest, ATickWhileAPollRunsStartsNoSecond) {
     dlg.ApplyPoll();
 }
 
-TEST(BurnstationModule, ModuleEntryBeforeInitModuleShowsNothing) {
+TEST(BurnstationModule, ModuleEntryBeforeInitModuleShowsNothingAndAnUnloadKeepsItMapped) {
     void* m = dlopen((std::string(BL_BIN_DIR) + "/burnstation.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(m, nullptr) << dlerror();
     auto entry = reinterpret_cast<int (*)()>(dlsym(m, "ModuleEntry"));
@@ -953,7 +953,12 @@ TEST(BurnstationModule, ModuleEntryBeforeInitModuleShowsNothing) {
     EXPECT_EQ(cmd(15, ""), 0);
     EXPECT_EQ(block.showStatus, 0);  // the same object, not a new one
     init(nullptr);
-    // Left loaded, as its hosts keep it: the toolkit it links does not unload cleanly.
+    // Its last handle let go, the module stays mapped with the toolkit it links, which does not
+    // unload cleanly: what they keep for the process is not left behind as a leak.
+    dlclose(m);
+    void* again = dlopen((std::string(BL_BIN_DIR) + "/burnstation.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(again, nullptr) << "unmapped at its last dlclose";
+    if (again) dlclose(again);
 }
 
 }  // namespace
