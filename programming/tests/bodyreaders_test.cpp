@@ -192,8 +192,8 @@ protected:
                         }
                         m["trimTail"] = TrimTail(t);
                     }
-                    m["field24"] = N(b->lineByte24);
-                    m["field32"] = b->lineText32;
+                    m["field24"] = N(b->oidWidth);
+                    m["field32"] = b->text;
                 }
             }
 
@@ -207,7 +207,7 @@ protected:
                     for (char16_t c : head.name)
                         if (c) n.push_back(char(c));
                     m["name"] = n;
-                    m["field2"] = N(head.field1);
+                    m["field2"] = N(head.type);
                     m["id1"] = N(head.productId & 0xFFFF);
                 m["id1Byte"] = N(head.productId & 0xFF);
                     m["id2"] = N(head.optionId & 0xFFFF);
@@ -218,7 +218,7 @@ protected:
                     m["field11"] = N(head.extraAddress);
                     m["programmingIndex"] = N(head.chipKind);
                     m["timeTableKey"] = N(head.timeTableKey);
-                    m["field24"] = N(head.field23);
+                    m["field24"] = N(head.oidWidth);
                     m["field32"] = head.bodyText;
                     auto get = [&](const char* section, const std::string& key) {
                         return work.GetString(section, key, "", 1000);

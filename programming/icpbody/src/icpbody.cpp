@@ -81,7 +81,7 @@ std::unique_ptr<IcpBody> Build(const std::string& text, const plat::IniFile& wor
     b->kind = IcpKindOf(n(BodyField::Type));
     b->idWord1 = n(BodyField::IdWord1);
     b->idWord2 = n(BodyField::IdWord2);
-    b->lineWord5 = n(BodyField::RomAddress);
+    b->romAddress = n(BodyField::RomAddress);
     b->programWords = n(BodyField::RomWords);
     b->optionAddress = n(BodyField::OptionAddress);
     b->optionWords = n(BodyField::OptionWords);
@@ -89,13 +89,13 @@ std::unique_ptr<IcpBody> Build(const std::string& text, const plat::IniFile& wor
     b->extraWords = n(BodyField::EepromSize);
     b->dataAddress = n(BodyField::ExtraAddress);
     b->dataBytes = n(BodyField::ExtraSize);
-    for (int i = 0; i < 4; ++i) b->lineWord13to16[i] = n(static_cast<BodyField>(int(BodyField::ProgramProtectOffset) + i));
+    for (int i = 0; i < 4; ++i) b->protection[i] = n(static_cast<BodyField>(int(BodyField::ProgramProtectOffset) + i));
     b->noDataArea = b->dataAddress == 0xF0000000u;
     const std::string& chip = b->name;
     std::string lock = work.GetString("PartialLock", chip, "", kValue);
     for (const chipdata::LockRange& r : chipdata::ParsePartialLockValue(lock))
         b->partialLock.push_back({static_cast<uint8_t>(r.first), static_cast<uint8_t>(r.second), r.start, r.end});
-    b->lineFlag18 = n(BodyField::ResetEntry) != 0;
+    b->resetEntry = n(BodyField::ResetEntry) != 0;
     if (std::string ee = work.GetString("EEData", line.Text(BodyField::EeDataKey), "", kValue); !ee.empty()) {
         std::string third = drvbody::Item(ee, 3);
         b->eeData = static_cast<uint8_t>(std::strtoul(third.empty() ? "1" : third.c_str(), nullptr, 10));
@@ -108,7 +108,7 @@ std::unique_ptr<IcpBody> Build(const std::string& text, const plat::IniFile& wor
         std::string p = work.GetString("Programming", programmingKey, "", kValue);
         for (uint16_t& w : b->programming) w = static_cast<uint16_t>(CutNumber(p));
     }
-    b->lineByte22 = static_cast<uint8_t>(n(BodyField::PowerOnKey));
+    b->powerOnKey = static_cast<uint8_t>(n(BodyField::PowerOnKey));
     const std::string& timeKey = line.Text(BodyField::TimeTableKey);
     b->timeTableIndex = static_cast<uint8_t>(ParseIniNumber(timeKey));
     {
@@ -127,13 +127,13 @@ std::unique_ptr<IcpBody> Build(const std::string& text, const plat::IniFile& wor
             b->timeTable = t;
         }
     }
-    b->lineByte24 = static_cast<uint8_t>(n(BodyField::OidWidth));
-    b->lineByte25 = static_cast<uint8_t>(n(BodyField::Word25));
-    b->lineFlag26 = n(BodyField::Word26) != 0;
-    b->lineFlag27 = n(BodyField::Word27) != 0;
-    b->lineFlag29 = n(BodyField::LdoFlags) != 0;
+    b->oidWidth = static_cast<uint8_t>(n(BodyField::OidWidth));
+    b->word25 = static_cast<uint8_t>(n(BodyField::Word25));
+    b->word26Set = n(BodyField::Word26) != 0;
+    b->word27Set = n(BodyField::Word27) != 0;
+    b->ldoFlagsSet = n(BodyField::LdoFlags) != 0;
     b->propertyFlags = n(BodyField::PropertyFlags);
-    b->lineText32 = line.Text(BodyField::Text).substr(0, 10);
+    b->text = line.Text(BodyField::Text).substr(0, 10);
     for (auto [address, mask] : chipdata::ParseIgnoreValue(work.GetString("Ignore", chip, "", kValue)))
         b->ignore.push_back({static_cast<uint16_t>(address), static_cast<uint16_t>(mask)});
     if (std::string v = work.GetString("ConditionalCheck", chip, "", kValue); !v.empty())

@@ -50,13 +50,13 @@ TEST_F(IcpBodyTest, FieldsAndSectionsOfTheFirstMatchingLine) {
     EXPECT_EQ(b->programWords, 0x400u);
     EXPECT_EQ(b->optionAddress, 0x8000u);
     EXPECT_EQ(b->noDataArea, 1u);
-    EXPECT_EQ(b->lineWord13to16[3], 16u);
+    EXPECT_EQ(b->protection[3], 16u);
     ASSERT_EQ(b->partialLock.size(), 2u);
     EXPECT_EQ(b->partialLock[1].start, 0x200u);
     EXPECT_EQ(b->partialLock[1].end, 0x200u);
     EXPECT_EQ(b->programmingIndex, 0x13);
     EXPECT_EQ(b->programming[2], 3);
-    EXPECT_EQ(b->lineByte22, 17);
+    EXPECT_EQ(b->powerOnKey, 17);
     EXPECT_EQ(b->timeTableIndex, 1);
     EXPECT_EQ(b->timeTableFlag, 1u);
     ASSERT_TRUE(b->timeTable.has_value());
@@ -64,10 +64,10 @@ TEST_F(IcpBodyTest, FieldsAndSectionsOfTheFirstMatchingLine) {
     EXPECT_EQ(b->timeTable->item22, 22);
     EXPECT_DOUBLE_EQ(b->timeTable->maxVoltage, 5.5);
     EXPECT_EQ(b->timeTable->item27, 0x0C);
-    EXPECT_EQ(b->lineByte24, 9);
-    EXPECT_EQ(b->lineFlag29, 1u);
+    EXPECT_EQ(b->oidWidth, 9);
+    EXPECT_EQ(b->ldoFlagsSet, 1u);
     EXPECT_EQ(b->propertyFlags, 8u);
-    EXPECT_EQ(b->lineText32, "TEXT32_IS_");  // ten characters fill the field
+    EXPECT_EQ(b->text, "TEXT32_IS_");  // ten characters fill the field
     EXPECT_EQ(b->ignore.size(), 1u);
     ASSERT_TRUE(b->conditionalCheck.has_value());
     EXPECT_EQ(b->conditionalCheck->size(), 1u);

@@ -41,17 +41,17 @@ bool IcpDialogModel::Open() {
     }
     const bool forcedLow = (engine_.args.options & 1) != 0;
     view_.voltageChoice = forcedLow || (b.timeTable && b.timeTable->maxVoltage <= 3.6) ? 1 : 0;
-    view_.voltageEnabled = !forcedLow && b.lineFlag29 != 0;
+    view_.voltageEnabled = !forcedLow && b.ldoFlagsSet != 0;
     if (b.timeTableIndex == 22) view_.lowVoltageText = "1.5V";
     view_.startEnabled = true;
     view_.powerOnEnabled = view_.powerOffEnabled = false;
-    const uint16_t cls = ClassCodeOf(b.programmingIndex, b.lineByte22);
+    const uint16_t cls = ClassCodeOf(b.programmingIndex, b.powerOnKey);
     if (cls == 12 || cls == 13) {
         view_.warningVisible = true;
         view_.warningText = T("Ensure that the programming target is the OTP MCU not OCDS EV");
     }
     view_.lockEnabled = true;
-    view_.dataLockEnabled = engine_.job.data && b.lineWord13to16[2] != 0;
+    view_.dataLockEnabled = engine_.job.data && b.protection[2] != 0;
     if (!view_.dataLockEnabled) view_.dataLock = false;
     return view_.startAtOnce;
 }
@@ -65,7 +65,7 @@ bool IcpDialogModel::Start(std::function<void()> finished) {
         view_.startEnabled = view_.quitEnabled = view_.powerOnEnabled = view_.powerOffEnabled = false;
         engine_.lowVoltage = view_.voltageChoice == 1;
         engine_.lockData = view_.dataLock;
-        hirc = engine_.job.body->lineFlag29 != 0;
+        hirc = engine_.job.body->ldoFlagsSet != 0;
     }
     if (worker_.joinable()) worker_.join();
     if (hirc) engine_.HircCheck();

@@ -118,7 +118,7 @@ void Engine::ChooseVoltage() {
         lowVoltage = args.voltage != 5.0;
         return;
     }
-    if (b.lineFlag29) {
+    if (b.ldoFlagsSet) {
         lowVoltage = !((args.options & 1) == 0 && args.voltage == 5.0);
         HircCheck();
         return;
@@ -157,7 +157,7 @@ bool Engine::Fail(const char* error) {
     return false;
 }
 
-uint16_t Engine::ClassCode() const { return ClassCodeOf(job.body->programmingIndex, job.body->lineByte22); }
+uint16_t Engine::ClassCode() const { return ClassCodeOf(job.body->programmingIndex, job.body->powerOnKey); }
 
 std::optional<std::vector<uint8_t>> Engine::PowerOn() {
     Supply s;
@@ -205,8 +205,8 @@ int Engine::Run() {
     const uint16_t cls = ClassCode();
     const uint8_t family = b.programmingIndex;
     const bool class9Group = cls == 9 || family == 30 || family == 32;
-    const uint32_t lockWord = b.lineWord13to16[0], lockMask = b.lineWord13to16[1];
-    const uint32_t dataLockWord = b.lineWord13to16[2], dataLockMask = b.lineWord13to16[3];
+    const uint32_t lockWord = b.protection[0], lockMask = b.protection[1];
+    const uint32_t dataLockWord = b.protection[2], dataLockMask = b.protection[3];
 
     outside_.BindIcManager();
     abort_ = false;
@@ -356,7 +356,7 @@ bool Engine::Identify(const std::vector<uint8_t>& option) {
     uint32_t mask;
     if (cls == 12) mask = 0xFFFF;
     else {
-        const unsigned n = (flags & 8) ? 11 : b.lineByte24;
+        const unsigned n = (flags & 8) ? 11 : b.oidWidth;
         mask = n >= 16 ? 0xFFFF : (1u << n) - 1;
     }
     const uint32_t expected =
@@ -499,8 +499,8 @@ bool Engine::InitialBlockDownload() {
 
 bool Engine::LockChip() {
     const icpbody::IcpBody& b = *job.body;
-    const uint32_t lockWord = b.lineWord13to16[0], lockMask = b.lineWord13to16[1];
-    const uint32_t dataLockWord = b.lineWord13to16[2], dataLockMask = b.lineWord13to16[3];
+    const uint32_t lockWord = b.protection[0], lockMask = b.protection[1];
+    const uint32_t dataLockWord = b.protection[2], dataLockMask = b.protection[3];
     uint8_t v = uint8_t((job.option ? Word(job.option->bytes, lockWord) : 0) | lockMask);
     if (job.data && lockData) {
         if (lockWord != dataLockWord) {

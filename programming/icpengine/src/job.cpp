@@ -122,7 +122,7 @@ std::string LoadProgrammingFile(const std::string& path, const std::string& driv
             j.body = icpbody::ReadIcpBodyById(head.chipType, head.chipId, driver, buildFlag);
             if (!j.body) return "Get body info failed";
             b = j.body.get();
-            j.pageFlag = (b->lineByte22 == 15 || b->lineByte22 == 17) && b->programming[2] > 15;
+            j.pageFlag = (b->powerOnKey == 15 || b->powerOnKey == 17) && b->programming[2] > 15;
         } else if (r.type == 0x65 && b && p.size() >= 4) {
             const uint32_t address = U32(p, 0);
             std::string_view data = p.substr(4);
@@ -221,8 +221,8 @@ std::optional<std::vector<uint8_t>> PowerOnBlock(const icpbody::IcpBody& b, cons
     std::vector<uint8_t> block(16, 0);
     const uint16_t voltage = b.timeTableIndex == 22 ? 2 : (s.lowVoltage ? 1 : 0);
     Put16(block, 0, 16);
-    Put16(block, 2, ClassCodeOf(b.programmingIndex, b.lineByte22));
-    Put16(block, 4, (b.lineByte22 == 19 ? 0x80u : 0u) | b.timeTable->item27);
+    Put16(block, 2, ClassCodeOf(b.programmingIndex, b.powerOnKey));
+    Put16(block, 4, (b.powerOnKey == 19 ? 0x80u : 0u) | b.timeTable->item27);
     Put16(block, 6, voltage | 0x80u | (s.buildRun && s.externalActive && (s.options & 7) == 0 ? 0x100u : 0u));
     block[8] = b.timeTable->item13;
     block[9] = b.timeTable->item14;

@@ -149,7 +149,7 @@ TEST(JobBlocks, ClassCodesAndTheParameterBlocks) {
     icpbody::IcpBody b;
     EXPECT_FALSE(PowerOnBlock(b, {}).has_value()) << "no timing record";
     b.programmingIndex = 21;
-    b.lineByte22 = 19;
+    b.powerOnKey = 19;
     b.programming[0] = 0x11;
     b.programming[2] = 0x33;
     b.eeData = 7;

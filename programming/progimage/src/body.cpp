@@ -54,7 +54,7 @@ bool CBody8Handler::ParseBodyLine(std::string value) {
     BodyHead& h = r_.head;
     h.name.fill(0);
     for (size_t i = 0; i < line.Name().size(); ++i) h.name[i] = char16_t(uint8_t(line.Name()[i]));
-    h.field1 = uint16_t(n(BodyField::Type) & 0xFF);
+    h.type = uint16_t(n(BodyField::Type) & 0xFF);
     h.productId = n(BodyField::IdWord1);
     h.optionId = n(BodyField::IdWord2);
     h.romAddress = n(BodyField::RomAddress);
@@ -66,23 +66,23 @@ bool CBody8Handler::ParseBodyLine(std::string value) {
     h.eepromBlank = uint8_t(line.EepromBlank().value_or(0xFF));
     h.extraAddress = n(BodyField::ExtraAddress);
     h.extraSize = n(BodyField::ExtraSize);
-    for (size_t i = 0; i < h.fields12to15.size(); ++i)
-        h.fields12to15[i] = n(static_cast<BodyField>(int(BodyField::ProgramProtectOffset) + int(i)));
-    h.field16 = n(BodyField::PartialLock) != 0;
-    h.field17 = n(BodyField::ResetEntry) != 0;
-    h.field18 = (n(BodyField::MatchPattern) & 0xFF) != 0;
+    for (size_t i = 0; i < h.protection.size(); ++i)
+        h.protection[i] = n(static_cast<BodyField>(int(BodyField::ProgramProtectOffset) + int(i)));
+    h.partialLockFlag = n(BodyField::PartialLock) != 0;
+    h.resetEntry = n(BodyField::ResetEntry) != 0;
+    h.matchPatternFlag = (n(BodyField::MatchPattern) & 0xFF) != 0;
     h.eeDataKey = uint8_t(n(BodyField::EeDataKey));
     h.chipKind = uint8_t(n(BodyField::ProgrammingIndex));
     h.powerOnKey = uint8_t(n(BodyField::PowerOnKey));
     h.timeTableKey = uint8_t(n(BodyField::TimeTableKey));
-    h.field23 = uint8_t(n(BodyField::OidWidth));
-    h.field24 = uint8_t(n(BodyField::Word25));
-    h.fields25to27[0] = n(BodyField::Word26) != 0;
-    h.fields25to27[1] = n(BodyField::Word27) != 0;
-    h.fields25to27[2] = n(BodyField::PropertyFlags28) != 0;
+    h.oidWidth = uint8_t(n(BodyField::OidWidth));
+    h.word25 = uint8_t(n(BodyField::Word25));
+    h.lineFlags[0] = n(BodyField::Word26) != 0;
+    h.lineFlags[1] = n(BodyField::Word27) != 0;
+    h.lineFlags[2] = n(BodyField::PropertyFlags28) != 0;
     h.features = uint8_t(n(BodyField::LdoFlags));
-    h.field29 = uint16_t(n(BodyField::DeviceCode));
-    h.field30 = uint8_t(n(BodyField::PropertyFlags));
+    h.deviceCode = uint16_t(n(BodyField::DeviceCode));
+    h.propertyFlags = uint8_t(n(BodyField::PropertyFlags));
     h.bodyText = line.Text(BodyField::Text);
     return line.Count() >= size_t(drvbody::kBodyFields);
 }

@@ -77,7 +77,7 @@ void CSmartHandler::ResetState() {
 
 void CSmartHandler::FixLockBit() {
     uint8_t& more = state_.bytes[24];
-    more = uint8_t((more & ~0x10) | ((body_.head.fields25to27[0] & 1) << 4));
+    more = uint8_t((more & ~0x10) | ((body_.head.lineFlags[0] & 1) << 4));
 }
 
 uint32_t CSmartHandler::ParseBlock(const uint8_t* block, size_t length) {
@@ -222,9 +222,9 @@ void CSmartHandler::DefaultParams(ProgParamRecord& r) const {
         if (!c) break;
         name.push_back(char(c));
     }
-    if (name != "VOICE" && (h.field1 == 1 || h.field1 == 2)) r.operation16 = program + "," + data + "," + fourth;
-    bool lock = h.field1 == 0 || h.field1 == 12 || h.field1 == 14 ||
-                ((h.field1 == 1 || h.field1 == 2) && (h.field30 & 0x30));
+    if (name != "VOICE" && (h.type == 1 || h.type == 2)) r.operation16 = program + "," + data + "," + fourth;
+    bool lock = h.type == 0 || h.type == 12 || h.type == 14 ||
+                ((h.type == 1 || h.type == 2) && (h.propertyFlags & 0x30));
     r.lockChoice = lock;
     uint32_t page = ParamPageSize(body_);
     char text[96];

@@ -86,11 +86,11 @@ WriterData FillWriterData(const BodyObject& body, int kind, size_t firstBlock, b
     w.slavePresent = int32_t(r.slave.present);
     w.slaveFlag = r.slave.flag;
     w.slaveOperation = r.slave.operation;
-    w.featureBit7 = h.field30 >> 7 & 1;
-    w.featureBit6 = w.featureBit6Again = h.field30 >> 6 & 1;
+    w.featureBit7 = h.propertyFlags >> 7 & 1;
+    w.featureBit6 = w.featureBit6Again = h.propertyFlags >> 6 & 1;
     w.class11 = hasClass11;
     w.pageSize = uint16_t(ProgramPageSize(h.chipKind));
-    w.subFamily = h.field23;
+    w.subFamily = h.oidWidth;
     w.dataAtSpecialAddress = IsSpecialDataAddress(h.eepromAddress);
     w.chipKind = h.chipKind;
     w.timeTableSwitch = h.timeTableKey != 5;
@@ -227,7 +227,7 @@ void WriterParams::FillFromBody(const BodyObject& body, WriterData& writer) {
     put(12, 0);
     put(13, 1);
     put(14, 0);
-    put(15, r.head.fields25to27[0]);
+    put(15, r.head.lineFlags[0]);
     put(16, 0);
     put(17, e[22]);
     put(18, e[23]);

@@ -26,7 +26,7 @@ TEST(ProgimageSmart, DefaultsOfANewImage) {
     };
     for (auto& c : cases) {
         BodyRecord body = Body(c.eeprom, c.extra);
-        body.head.field1 = c.field1;
+        body.head.type = c.field1;
         SmartState state;
         SmartItems items;
         ProgParamRecord r;

@@ -105,18 +105,18 @@ void PrintHead(const BodyHead& h) {
         if (!c) break;
         name.push_back(c < 0x80 ? char(c) : '?');
     }
-    std::printf("name: %s\nfield1: 0x%X\nproduct id: 0x%X\noption id: 0x%X\n", name.c_str(), h.field1, h.productId,
+    std::printf("name: %s\nfield1: 0x%X\nproduct id: 0x%X\noption id: 0x%X\n", name.c_str(), h.type, h.productId,
                 h.optionId);
     std::printf("rom: 0x%X, %u words\noption: 0x%X, %u words\n", h.romAddress, h.romWords, h.optionAddress,
                 h.optionWords);
     std::printf("eeprom: 0x%X, %u bytes, blank 0x%X\nextra: 0x%X, %u bytes\n", h.eepromAddress, h.eepromSize,
                 h.eepromBlank, h.extraAddress, h.extraSize);
-    std::printf("fields 12-15: 0x%X 0x%X 0x%X 0x%X\nfields 16-18: %u %u %u\n", h.fields12to15[0], h.fields12to15[1],
-                h.fields12to15[2], h.fields12to15[3], h.field16, h.field17, h.field18);
+    std::printf("fields 12-15: 0x%X 0x%X 0x%X 0x%X\nfields 16-18: %u %u %u\n", h.protection[0], h.protection[1],
+                h.protection[2], h.protection[3], h.partialLockFlag, h.resetEntry, h.matchPatternFlag);
     std::printf("eedata key: %u\nchip kind: %u\npower-on key: %u\ntime table key: %u\nfields 23-24: %u %u\n",
-                h.eeDataKey, h.chipKind, h.powerOnKey, h.timeTableKey, h.field23, h.field24);
+                h.eeDataKey, h.chipKind, h.powerOnKey, h.timeTableKey, h.oidWidth, h.word25);
     std::printf("fields 25-27: %u %u %u\nfeatures: 0x%X\nfield29: 0x%X\nfield30: 0x%X\ntext: %s\n",
-                h.fields25to27[0], h.fields25to27[1], h.fields25to27[2], h.features, h.field29, h.field30,
+                h.lineFlags[0], h.lineFlags[1], h.lineFlags[2], h.features, h.deviceCode, h.propertyFlags,
                 h.bodyText.c_str());
 }
 

@@ -48,25 +48,27 @@ using TrimRcEntry = drvbody::TrimRcEntry;
 using IcpTrimRc = drvbody::TrimRc;
 inline constexpr size_t kMaxTrimEntries = drvbody::TrimRc::kMaxEntries;
 
+// The body line's fields (drvbody::BodyField) as the engine keeps them: its extra area is the line's
+// EEPROM area (fields 9 and 10), its data area the line's third area (fields 11 and 12).
 struct IcpBody {
     std::string name;  // upper-cased, at most 15 characters
-    uint32_t kind = 0, idWord1 = 0, idWord2 = 0, lineWord5 = 0, programWords = 0, optionAddress = 0,
+    uint32_t kind = 0, idWord1 = 0, idWord2 = 0, romAddress = 0, programWords = 0, optionAddress = 0,
              optionWords = 0, extraAddress = 0, extraWords = 0, dataAddress = 0, dataBytes = 0;
-    uint32_t lineWord13to16[4] = {};
+    uint32_t protection[4] = {};  // program protect offset and mask, data protect offset and mask
     uint8_t programmingIndex = 0;
     std::vector<IcpPartialLockRange> partialLock;
     uint16_t programming[3] = {};
     std::optional<IcpTimeTable> timeTable;
-    uint32_t lineFlag18 = 0;
-    uint8_t lineByte24 = 0;
-    std::string lineText32;  // at most 10 characters
+    uint32_t resetEntry = 0;
+    uint8_t oidWidth = 0;
+    std::string text;  // at most 10 characters
     uint32_t timeTableFlag = 0;
-    uint8_t lineByte25 = 0;
+    uint8_t word25 = 0;
     uint32_t noDataArea = 0;
-    uint8_t lineFlag26 = 0, lineFlag27 = 0, lineByte22 = 0;
+    uint8_t word26Set = 0, word27Set = 0, powerOnKey = 0;
     std::vector<IgnoreMask> ignore;  // empty when the chip has none
     uint8_t eeData = 0;
-    uint32_t lineFlag29 = 0;
+    uint32_t ldoFlagsSet = 0;  // 1 when the LDO flags are not 0
     uint8_t lowVoltage = 0;  // set by the job, never by the reader
     uint32_t propertyFlags = 0;
     uint8_t timeTableIndex = 0;

@@ -17,20 +17,22 @@ namespace progimage {
 // The body name holds 15 characters and its terminator.
 constexpr size_t kNameChars = 16;
 
+// The body line's fields (drvbody::BodyField) as the library keeps them.
 struct BodyHead {
     std::array<char16_t, kNameChars> name{};
-    uint16_t field1 = 0;
+    uint16_t type = 0;  // the low byte of the body type
     uint32_t productId = 0, optionId = 0, romAddress = 0, romWords = 0, optionAddress = 0, optionWords = 0;
     uint32_t eepromAddress = 0, eepromSize = 0;
     uint8_t eepromBlank = 0;
     uint32_t extraAddress = 0, extraSize = 0;
-    std::array<uint32_t, 4> fields12to15{};
-    uint32_t field16 = 0, field17 = 0;
-    uint8_t field18 = 0, eeDataKey = 0, chipKind = 0, powerOnKey = 0, timeTableKey = 0, field23 = 0, field24 = 0;
-    std::array<uint32_t, 3> fields25to27{};
-    uint8_t features = 0;
-    uint16_t field29 = 0;
-    uint8_t field30 = 0;
+    std::array<uint32_t, 4> protection{};  // program protect offset and mask, data protect offset and mask
+    uint32_t partialLockFlag = 0, resetEntry = 0;  // 1 when the field is not 0
+    uint8_t matchPatternFlag = 0, eeDataKey = 0, chipKind = 0, powerOnKey = 0, timeTableKey = 0, oidWidth = 0,
+            word25 = 0;
+    std::array<uint32_t, 3> lineFlags{};  // fields 26, 27 and 28: 1 when not 0
+    uint8_t features = 0;  // the LDO flags
+    uint16_t deviceCode = 0;
+    uint8_t propertyFlags = 0;
     std::string bodyText;
 };
 
