@@ -153,6 +153,28 @@ TEST_F(ProgrammingRoad, IcpFromTheToolsMenuProgramsTheBuiltProgram) {
     EXPECT_TRUE(*dumped == *image) << "the adapter's program memory is not the build's image";
 }
 
+// The adapter unplugged once programming starts: the dialog says so, not that a command timed out.
+TEST_F(ProgrammingRoad, IcpFromTheToolsMenuSaysTheAdapterIsDisconnected) {
+    const std::string project = BuiltExample();
+    benchEnv_ = {{"QXVTAP", "QX48R30"}, {"QXVTAP_FAULT", "disconnect@program"}};
+    ASSERT_NO_FATAL_FAILURE(StartConnected(project, "Connected to Tapbridge8."));
+    ASSERT_TRUE(WaitStatus("PC=0000H"));
+    Step("tools icp");
+    ToolsItem(4);
+    road::Window dialog = WaitWindow("ICP", main_.id);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(WaitOutput("IcpStatus: Press \"Start\" key to program"));
+    Step("start");
+    Focus(dialog);
+    Key("Return");
+    ASSERT_TRUE(WaitOutput("IcpStatus: Tapbridge is Disconnected", 60000));
+    EXPECT_EQ(BenchOutput().find("Command Timeout"), std::string::npos) << BenchOutput();
+    Step("quit");
+    Key("Escape");
+    ASSERT_TRUE(WaitGone(dialog));
+    Exit();
+}
+
 // Tools > Smart programming settings (for mass production) opens the programmer library's settings
 // for the project's chip; OK writes the project's settings file.
 TEST_F(ProgrammingRoad, SmartProgrammingSettingsWriteTheProjectsFile) {
