@@ -200,10 +200,13 @@ TEST_F(MainWindowTest, TheBarMovesThroughDownloadProgramAndVerify) {
         {"Program", [&] { window_->findChild<QPushButton*>("ctl1002")->click(); }},
         {"Verify", [&] { window_->findChild<QPushButton*>("ctl1003")->click(); }},
     };
+    // Every value the bar takes counts, however briefly it shows (a loaded machine polls seldom).
+    int most = 0;
+    QObject::connect(bar, &QProgressBar::valueChanged, bar, [&most](int v) { most = std::max(most, v); });
     for (const auto& [name, start] : steps) {
+        most = 0;
         start();
-        int most = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((most = std::max(most, bar->value()), dlg_->busy == 0), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(dlg_->busy == 0, 60000);
         EXPECT_GT(most, 0) << "the bar during " << name;
         EXPECT_EQ(bar->maximum(), 100) << name;
         QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 0, 5000);
