@@ -67,6 +67,13 @@ protected:
         ASSERT_EQ(dlg_->LoadIc("QX48C10", false), 1);
         QTRY_VERIFY_WITH_TIMEOUT(dlg_->busy == 0, 20000);
     }
+    // The same with the chip's image saved as a programming file and opened.
+    void ShowWithFile(const plat::MessageRecorder& box) {
+        ASSERT_NO_FATAL_FAILURE(ShowWithChip(box));
+        const std::string file = dir_ / "p.mtp";
+        ASSERT_TRUE(dlg_->SaveFile(file, false));
+        ASSERT_TRUE(dlg_->LoadProgrammingFile(file));
+    }
     void TearDown() override {
         window_.reset();
         dlg_.reset();
@@ -189,10 +196,7 @@ TEST_F(MainWindowTest, TheBarMovesThroughDownloadProgramAndVerify) {
     bltest::ScopedEnv writer("QXVWRITER", "8007");
     bltest::ScopedEnv slow("QXVWRITER_SLOW", "5");
     plat::MessageRecorder box;
-    ASSERT_NO_FATAL_FAILURE(ShowWithChip(box));
-    const std::string file = dir_ / "p.mtp";
-    ASSERT_TRUE(dlg_->SaveFile(file, false));
-    ASSERT_TRUE(dlg_->LoadProgrammingFile(file));
+    ASSERT_NO_FATAL_FAILURE(ShowWithFile(box));
     auto* bar = window_->findChild<QProgressBar*>("ctl1015");
     ASSERT_NE(bar, nullptr);
     const std::pair<const char*, std::function<void()>> steps[] = {
@@ -220,10 +224,7 @@ TEST_F(MainWindowTest, TheBarMovesThroughDownloadProgramAndVerify) {
 TEST_F(MainWindowTest, AFailedUploadNamesTheWritersCauseInTheList) {
     bltest::ScopedEnv writer("QXVWRITER", "8007");
     plat::MessageRecorder box;
-    ASSERT_NO_FATAL_FAILURE(ShowWithChip(box));
-    const std::string file = dir_ / "p.mtp";
-    ASSERT_TRUE(dlg_->SaveFile(file, false));
-    ASSERT_TRUE(dlg_->LoadProgrammingFile(file));
+    ASSERT_NO_FATAL_FAILURE(ShowWithFile(box));
     window_->Action(kCmdDownload)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return dlg_->busy == 0; }, 20000));
     // Upload is offered once Lock Upload is off.

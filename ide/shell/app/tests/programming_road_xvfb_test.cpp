@@ -67,6 +67,22 @@ protected:
         ASSERT_TRUE(*settings);
         WaitScreenChange(QImage(), settings->rect, "the settings to be drawn");
     }
+    // mcubench connected to the virtual adapter (benchEnv_), Tools > ICP's dialog open for the
+    // built program and Start pressed.
+    void StartIcp(const std::string& project, road::Window* dialog) {
+        ASSERT_NO_FATAL_FAILURE(StartConnected(project, "Connected to Tapbridge8."));
+        // The connection is done when the program counter is read.
+        ASSERT_TRUE(WaitStatus("PC=0000H"));
+        Step("tools icp");
+        // Up from the first item: Register Project File Type, Pinforge..., Smart programming, ICP.
+        ToolsItem(4);
+        *dialog = WaitWindow("ICP", main_.id);
+        ASSERT_TRUE(*dialog);
+        ASSERT_TRUE(WaitOutput("IcpStatus: Press \"Start\" key to program"));
+        Step("start");
+        Focus(*dialog);
+        Key("Return");
+    }
     // Some pixel of the area is dark (a text is drawn there).
     bool Dark(const QRect& r) {
         const QImage shot = Screen();
@@ -129,18 +145,8 @@ protected:
 TEST_F(ProgrammingRoad, IcpFromTheToolsMenuProgramsTheBuiltProgram) {
     const std::string project = BuiltExample();
     benchEnv_ = {{"QXVTAP", "QX48R30"}, {"QXVTAP_DUMP", Work("dump.bin")}};
-    ASSERT_NO_FATAL_FAILURE(StartConnected(project, "Connected to Tapbridge8."));
-    // The connection is done when the program counter is read.
-    ASSERT_TRUE(WaitStatus("PC=0000H"));
-    Step("tools icp");
-    // Up from the first item: Register Project File Type, Pinforge..., Smart programming, ICP.
-    ToolsItem(4);
-    road::Window dialog = WaitWindow("ICP", main_.id);
-    ASSERT_TRUE(dialog);
-    ASSERT_TRUE(WaitOutput("IcpStatus: Press \"Start\" key to program"));
-    Step("start");
-    Focus(dialog);
-    Key("Return");
+    road::Window dialog;
+    ASSERT_NO_FATAL_FAILURE(StartIcp(project, &dialog));
     ASSERT_TRUE(WaitOutput("IcpStatus: Download OK and IC is locked!", 60000));
     Step("quit");
     Key("Escape");
@@ -157,16 +163,8 @@ TEST_F(ProgrammingRoad, IcpFromTheToolsMenuProgramsTheBuiltProgram) {
 TEST_F(ProgrammingRoad, IcpFromTheToolsMenuSaysTheAdapterIsDisconnected) {
     const std::string project = BuiltExample();
     benchEnv_ = {{"QXVTAP", "QX48R30"}, {"QXVTAP_FAULT", "disconnect@program"}};
-    ASSERT_NO_FATAL_FAILURE(StartConnected(project, "Connected to Tapbridge8."));
-    ASSERT_TRUE(WaitStatus("PC=0000H"));
-    Step("tools icp");
-    ToolsItem(4);
-    road::Window dialog = WaitWindow("ICP", main_.id);
-    ASSERT_TRUE(dialog);
-    ASSERT_TRUE(WaitOutput("IcpStatus: Press \"Start\" key to program"));
-    Step("start");
-    Focus(dialog);
-    Key("Return");
+    road::Window dialog;
+    ASSERT_NO_FATAL_FAILURE(StartIcp(project, &dialog));
     ASSERT_TRUE(WaitOutput("IcpStatus: Tapbridge is Disconnected", 60000));
     EXPECT_EQ(BenchOutput().find("Command Timeout"), std::string::npos) << BenchOutput();
     Step("quit");
