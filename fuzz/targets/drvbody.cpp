@@ -1,5 +1,7 @@
-// The chip body line: its fields by name under every number rule, and the time-table items.
+// The chip body line: its fields by name under every number rule; the time-table items and both
+// readings of [Trim_RC] over the second part.
 #include "drvbody/bodyline.h"
+#include "drvbody/trimrc.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -13,5 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     drvbody::TimeTableFlag(table);
     drvbody::TimeTableVersion(table);
     drvbody::Item(table, 27);
+    drvbody::ParseTrimRc(table, drvbody::NumberRule::Driver);
+    drvbody::ParseTrimRc(table, drvbody::NumberRule::LeadingHex);
+    drvbody::ReadTrimRcOption(table);
     return 0;
 }

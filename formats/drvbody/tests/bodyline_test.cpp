@@ -1,7 +1,9 @@
-// The body line's fields and number rules, and the section items the readers take.
+// The body line's fields and number rules, the section items the readers take and the two readings
+// of [Trim_RC].
 #include <gtest/gtest.h>
 
 #include "drvbody/bodyline.h"
+#include "drvbody/trimrc.h"
 
 namespace {
 
@@ -90,3 +92,34 @@ TEST(SectionItems, TimeTableItemsAndCuts) {
 }
 
 } // namespace
+
+TEST(TrimRc, BothReadingsOfOneValue) {
+    const char* value = "0.0x07{1,2},1.0x0F{0,8000000,10,10,0.0x0F,1.0x30,2,3,4,5,6.7,8.9},1,8000{8.0,1,3},4,0,0,0,0,0,0,"
+                        "2.0x01,3.0x01{1,2},0,0,0x0C";
+    for (NumberRule rule : {NumberRule::Driver, NumberRule::LeadingHex}) {
+        drvbody::TrimRc t = drvbody::ParseTrimRc(value, rule);
+        EXPECT_EQ(t.selectorMask, 7);
+        EXPECT_EQ(t.head3, 1);
+        EXPECT_EQ(t.head4, 2);
+        EXPECT_EQ(t.listWord, 1);
+        EXPECT_EQ(t.listMask, 0x0F);
+        ASSERT_EQ(t.entries.size(), 2u);
+        EXPECT_EQ(t.entries[0].second, 8000000u);
+        EXPECT_EQ(t.entries[0].fineMask, 0x30);
+        EXPECT_EQ(t.entries[1].fineWord, 8);
+        EXPECT_EQ(t.tail[0], 1u);
+        EXPECT_EQ(t.tail[1], 8000u) << "a plain number list: the brace is not a group here";
+    }
+    drvbody::TrimRcOption o = drvbody::ReadTrimRcOption(value);
+    EXPECT_EQ(o.values[1], 0x0F);
+    EXPECT_EQ(o.values[3], 0x30);
+    EXPECT_EQ(o.word, 2) << "after the second item's brace group and seven items";
+    EXPECT_EQ(o.mask, 1);
+    EXPECT_EQ(o.itemsText, "1,2");
+
+    std::string many;
+    for (int i = 0; i < 40; ++i) many += "1,2,3,4,5.6,7.8,";
+    EXPECT_EQ(drvbody::ParseTrimRc("1.2{3,4},5.6{" + many + "}", NumberRule::Driver).entries.size(),
+              drvbody::TrimRc::kMaxEntries);
+    EXPECT_TRUE(drvbody::ParseTrimRc("", NumberRule::Driver).entries.empty());
+}

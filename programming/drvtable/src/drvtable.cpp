@@ -8,6 +8,7 @@
 
 #include "chipdata/drvtext.h"
 #include "drvbody/bodyline.h"
+#include "drvbody/trimrc.h"
 #include "platform/fs.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -65,43 +66,12 @@ uint32_t BodyKindOf(uint32_t field2) {
     }
 }
 
-void ParseTrimRc(std::string v, DriverBody* b) {
-    auto u16 = [](uint32_t x) { return static_cast<uint16_t>(x); };
-    // "a.b{c}," then "a.b{f1,f2,f3,f4,A.B,C.D},".
-    CutFirstToken(v, '}');
-    CutFirstToken(v, ',');
-    CutFirstToken(v, '{');
-    std::string second = CutFirstToken(v, '}');
-    for (int i = 0; i < 4; ++i) CutFirstToken(second, ',');
-    b->trimValues[0] = u16(ParseIniNumber(CutFirstToken(second, '.')));
-    b->trimValues[1] = u16(CutNumber(second));
-    b->trimValues[2] = u16(ParseIniNumber(CutFirstToken(second, '.')));
-    b->trimValues[3] = u16(CutNumber(second));
-    CutFirstToken(v, ',');
-    // A number, then a brace group (nested braces counted) or a number.
-    CutFirstToken(v, ',');
-    v = plat::Trim(v);
-    if (size_t open = v.find('{'); open != std::string::npos && open < v.find(',')) {
-        int depth = 0;
-        size_t end = v.size();
-        for (size_t i = open; i < v.size(); ++i)
-            if (v[i] == '{') ++depth;
-            else if (v[i] == '}' && --depth == 0) {
-                end = i + 1;
-                break;
-            }
-        v.erase(0, end);
-    }
-    CutFirstToken(v, ',');
-    for (int i = 0; i < 7; ++i) CutFirstToken(v, ',');
-    std::string pq = CutFirstToken(v, ',');
-    b->trimP = u16(ParseIniNumber(CutFirstToken(pq, '.')));
-    b->trimQ = u16(ParseIniNumber(pq));
-    CutFirstToken(v, '.');
-    if (size_t open = v.find('{'); open != std::string::npos && open < v.find(',')) {
-        CutFirstToken(v, '{');
-        b->trimText = Clip(CutFirstToken(v, '}'), 99);
-    }
+void ParseTrimRc(std::string value, DriverBody* b) {
+    const drvbody::TrimRcOption o = drvbody::ReadTrimRcOption(value);
+    std::copy(std::begin(o.values), std::end(o.values), b->trimValues);
+    b->trimP = o.word;
+    b->trimQ = o.mask;
+    b->trimText = Clip(o.itemsText, 99);
 }
 
 void BitRun(uint32_t value, uint32_t* width, uint32_t* position) { chipdata::MaskBitRun(value, width, position); }

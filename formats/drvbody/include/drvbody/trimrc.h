@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,5 +32,16 @@ struct TrimRc {
 
 // Missing items read as 0.
 TrimRc ParseTrimRc(std::string_view value, NumberRule rule);
+
+// The programmer's reading of the same value (the driver files' number rule): the first entry's
+// flat and fine word indexes and masks, and from the tail, whose second item may be a brace group,
+// the option word P and mask Q of the trim state ("P.Q", the tenth tail item) and the brace text
+// of the item after it ("x.y{text}").
+struct TrimRcOption {
+    uint16_t values[4] = {};  // flatWord, flatMask, fineWord, fineMask of the first entry
+    uint16_t word = 0, mask = 0;
+    std::string itemsText;
+};
+TrimRcOption ReadTrimRcOption(std::string_view value);
 
 } // namespace drvbody
