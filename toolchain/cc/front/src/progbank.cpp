@@ -38,6 +38,146 @@ bool EndsSelection(std::string_view line) {
            t.find(" PROC") != std::string::npos || t.find("ENDP") != std::string::npos || t.find(".SECTION") != std::string::npos;
 }
 
+bool IsLabel(std::string_view line) {
+    const std::string_view t = Trim(line);
+    return !t.empty() && t.back() == ':';
+}
+
+bool IsInstruction(std::string_view line) {
+    const std::string_view t = Trim(line);
+    return !t.empty() && t[0] != ';' && t[0] != '#' && !IsLabel(t);
+}
+
+// The mnemonic of an instruction line, in capitals.
+std::string Mnemonic(std::string_view line) {
+    const std::string_view t = Trim(line);
+    return plat::ToUpperAscii(t.substr(0, t.find_first_of(" \t")));
+}
+
+bool IsSkip(std::string_view line) {
+    static const std::unordered_set<std::string> kSkips = {"SZ", "SNZ", "SZA", "SIZ", "SDZ", "SIZA", "SDZA"};
+    return kSkips.count(Mnemonic(line)) != 0;
+}
+
+// An instruction that writes the accumulator without reading it: a bank write put in front of it
+// costs no value.
+bool OverwritesA(std::string_view line) {
+    static const std::unordered_set<std::string> kWriters = {"INCA", "DECA", "CPLA", "RRA",  "RLA", "RRCA",
+                                                             "RLCA", "SWAPA", "SZA", "SIZA", "SDZA"};
+    const std::string_view t = Trim(line);
+    if (plat::IStartsWith(t, "MOV A,")) return !plat::IEquals(Trim(t.substr(6)), "A");
+    return kWriters.count(Mnemonic(t)) != 0;
+}
+
+// A jump relative to its own place ("JMP $+3") in the direction given: forward (+) or back (-).
+bool IsRelativeJump(std::string_view line, char direction) {
+    std::string_view target = OperandOf(line, "JMP");
+    if (target.empty() || target[0] != '$') return false;
+    target = Trim(target.substr(1));
+    return !target.empty() && target[0] == direction;
+}
+
+// A call leaves the program bank at the callee's, and the local jumps of an instruction rule
+// (JMP $+3, a loop of a shift) take no selection of their own: after each call the function's own
+// bank is written back, in front of the first instruction that overwrites the accumulator (so a
+// result in it is kept) and that no skip guards. A label on the way is passed (a jump to it comes
+// with its bank chosen); a jump, call, return or a write of the bank register ends the search. In a
+// function of bank 0 a run-time routine's call (bank 0) needs none. The binder drops the pair where
+// caller and callee share their bank.
+std::string RestoreBankAfterCalls(std::string_view text, const std::string& reg) {
+    std::vector<std::string_view> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    std::unordered_set<std::string> bankZero;  // sections and functions placed in bank 0
+    for (std::string_view l : lines) {
+        std::string t = plat::ToUpperAscii(Trim(l));
+        for (std::string_view w : {std::string_view("#PRAGMA ROMBANK 0 "), std::string_view("ROMBANK 0 ")})
+            if (t.starts_with(w)) bankZero.insert(std::string(Trim(std::string_view(t).substr(w.size()))));
+    }
+    const std::string write = "MOV " + reg + ",A", clear = "CLR " + reg;
+    std::vector<size_t> before;  // lines that get the write in front of them
+    std::vector<std::string> owner;
+    std::string function, section;
+    // The bank register holds the function's own bank: from its start, after a jump's selection
+    // and after a call that got its write. A call without one leaves the callee's bank, and the
+    // binder's edit of a later call's selection (made for a caller in its own bank) would go
+    // wrong: no call after it gets a write until a jump's selection.
+    bool own = true;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string t = plat::ToUpperAscii(Trim(lines[i]));
+        if (const size_t p = t.find(" PROC"); p != std::string::npos) {
+            function = std::string(Trim(Trim(lines[i]).substr(0, p)));
+            own = true;
+        }
+        if (const size_t p = t.find(" .SECTION"); p != std::string::npos) section = t.substr(0, p);
+        if (t.find(" ENDP") != std::string::npos) function.clear();
+        if (Is(lines[i], write) && i > 0 && plat::IStartsWith(Trim(lines[i - 1]), "MOV A,"))
+            for (size_t j = i + 1; j < lines.size(); ++j) {
+                if (!IsInstruction(lines[j])) continue;
+                if (!OperandOf(lines[j], "CALL").empty() || plat::ToUpperAscii(lines[j]).find(reg) != std::string::npos) break;
+                if (!OperandOf(lines[j], "JMP").empty()) {
+                    own = true;
+                    break;
+                }
+            }
+        if (function.empty() || OperandOf(lines[i], "CALL").empty()) continue;
+        const bool wasOwn = own;
+        own = false;
+        if (!wasOwn) continue;
+        // The call's bank: a run-time routine's is 0 (cleared before it).
+        size_t prev = i;
+        while (prev > 0 && !IsInstruction(lines[prev - 1])) --prev;
+        const bool routine = prev > 0 && Is(lines[prev - 1], clear);
+        if (routine && (bankZero.count(section) || bankZero.count(plat::ToUpperAscii(function)))) {
+            own = wasOwn;
+            continue;
+        }
+        // A relative jump in front of the call may reach past the write.
+        bool relative = false;
+        for (size_t j = i, n = 0; j > 0 && n < 6; --j) n += IsInstruction(lines[j - 1]), relative |= IsRelativeJump(lines[j - 1], '+');
+        if (relative) continue;
+        const std::string_view* last = &lines[i];  // the instruction before the candidate
+        for (size_t j = i + 1; j < lines.size(); ++j) {
+            const std::string_view l = lines[j];
+            if (!IsInstruction(l)) continue;
+            const std::string u = plat::ToUpperAscii(Trim(l));
+            if (!OperandOf(l, "JMP").empty() || !OperandOf(l, "CALL").empty() || u.starts_with("RET") || u.find(reg) != std::string::npos ||
+                u.find(" ENDP") != std::string::npos || u.find(".SECTION") != std::string::npos)
+                break;
+            if (OverwritesA(l) && !IsSkip(*last)) {
+                // A selection for a jump or call of its own needs no write in front of it.
+                if (plat::IStartsWith(Trim(l), "MOV A,") && !OperandOf(Trim(Trim(l).substr(6)), "BANK").empty()) break;
+                // Nor may a relative jump just after it reach back over the write.
+                bool back = false;
+                for (size_t k = j + 1, n = 0; k < lines.size() && n < 8; ++k) n += IsInstruction(lines[k]), back |= IsRelativeJump(lines[k], '-');
+                if (!back) {
+                    before.push_back(j);
+                    owner.push_back(function);
+                    own = true;
+                }
+                break;
+            }
+            last = &lines[j];
+        }
+    }
+    std::string out;
+    out.reserve(text.size() + before.size() * 32);
+    size_t next = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (next < before.size() && before[next] == i) {
+            out += "MOV A,BANK " + owner[next] + "\n" + write + "\n";
+            ++next;
+        }
+        out.append(lines[i]);
+        if (i + 1 < lines.size() || (!text.empty() && text.back() == '\n')) out += '\n';
+    }
+    return out;
+}
+
 } // namespace
 
 std::string RegisterOperand(int32_t address) {
@@ -130,7 +270,7 @@ std::string SelectProgramBanksThrough(std::string_view text, int32_t reg) {
         if (!routine.empty()) out += clear + "\n";
     }
     if (!text.empty() && text.back() != '\n' && !out.empty()) out.pop_back();
-    return out;
+    return RestoreBankAfterCalls(out, name);
 }
 
 } // namespace kcc

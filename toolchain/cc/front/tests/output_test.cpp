@@ -190,4 +190,30 @@ TEST(ProgramBankText, SelectionsOfCodeMoveToTheBankRegister) {
     for (const auto& c : cases) EXPECT_EQ(kcc::SelectProgramBanksThrough(c.in, 0x0B), c.out) << c.in;
 }
 
+// After a call the function's own bank is written back (the callee left its own there, and an
+// instruction rule's jumps choose none), in front of the first instruction that overwrites A with
+// no skip before it; not in front of a selection, not after a call of a bank-0 function to a
+// run-time routine, and for no call while an earlier one could not get it (the binder edits a
+// call's selections for a caller in its own bank).
+TEST(ProgramBankText, TheOwnBankIsWrittenBackAfterACall) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"_f PROC\nCLR [04H]\nCALL l_t\nMOV b0,A\nINCA RH\nSNZ [05H].7\nJMP $+3\n",
+         "_f PROC\nCLR [04H]\nCLR [0BH]\nCALL l_t\nMOV b0,A\nMOV A,BANK _f\nMOV [0BH],A\nINCA RH\nSNZ [05H].7\nJMP $+3\n"},
+        {"_f PROC\nMOV A,BANK _g\nMOV [04H],A\nCALL _g\nSZ b0\nMOV A,b1\nL2:\nMOV A,b2\n",
+         "_f PROC\nMOV A,BANK _g\nMOV [0BH],A\nCALL _g\nSZ b0\nMOV A,b1\nL2:\nMOV A,BANK _f\nMOV [0BH],A\nMOV A,b2\n"},
+        {"ROMBANK 0 @MAINCODE\n@MAINCODE .SECTION 'CODE'\n_main PROC\nCLR [04H]\nCALL DIVUI\nMOV A,T3\n",
+         "ROMBANK 0 @MAINCODE\n@MAINCODE .SECTION 'CODE'\n_main PROC\nCLR [04H]\nCLR [0BH]\nCALL DIVUI\nMOV A,T3\n"},
+        {"_f PROC\nMOV A,BANK _g\nMOV [04H],A\nCALL _g\nMOV A,BANK L1\nMOV [04H],A\nJMP L1\n",
+         "_f PROC\nMOV A,BANK _g\nMOV [0BH],A\nCALL _g\nMOV A,BANK L1\nMOV [0BH],A\nJMP L1\n"},
+        {"_f PROC\nMOV A,BANK _g\nMOV [04H],A\nCALL _g\nCLR [04H]\nCALL DIVUI\nMOV A,T3\n",
+         "_f PROC\nMOV A,BANK _g\nMOV [0BH],A\nCALL _g\nCLR [04H]\nCLR [0BH]\nCALL DIVUI\nMOV A,T3\n"},
+        {"_f PROC\nCLR [04H]\nCALL DIVUI\nMOV A,T3\nsha1:\nRLC b0\nSDZ RH\nJMP $-2\n",
+         "_f PROC\nCLR [04H]\nCLR [0BH]\nCALL DIVUI\nMOV A,T3\nsha1:\nRLC b0\nSDZ RH\nJMP $-2\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kcc::SelectProgramBanksThrough(c.in, 0x0B), c.out) << c.in;
+}
+
 } // namespace

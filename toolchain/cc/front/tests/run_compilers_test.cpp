@@ -342,6 +342,33 @@ TEST(CompilersRun, InterruptsInCodeOfOtherProgramBanks) {
     }
 }
 
+// Code of program bank 2 that reads a constant table (a run-time call into bank 0) and then runs
+// an instruction rule with a jump of its own (the sign of the element widened to a long, JMP $+3),
+// in a loop with a shift by a computed count. kcc2 once left the program bank at 0 after the call,
+// so the rule's jump went to bank 0 and the program never finished.
+TEST(CompilersRun, RuleJumpsAfterCallsFromOtherProgramBanks) {
+    const int table[3] = {0x7E6D, 0x2AAC, -8074};
+    const std::string globals = "const int ct[3] = {0x7E6D, 0x2AAC, -8074};\nlong m2;\n#pragma rombank 2 f1\n"
+                                "int f1(signed char x0, unsigned char x1, unsigned char g)\n{\n    unsigned char i1;\n    long la[1];\n"
+                                "    la[0] = 0;\n    i1 = 0;\n    switch (x1) {\n    default:\n        do {\n            i1++;\n"
+                                "            la[0] = (signed char)((long)((unsigned long)((unsigned long)ct[0] + (unsigned long)ct[0]) *"
+                                " (unsigned long)((unsigned long)x0 - 0xBF0BB604UL)) << (unsigned char)((unsigned char)((unsigned long)g <<"
+                                " (unsigned char)((unsigned char)(m2 - (long)ct[0]) & 31)) & 31));\n"
+                                "            la[0] = la[0] + ct[i1 - 1];\n        } while (i1 < 3);\n    }\n    return (int)la[0];\n}\n";
+    std::vector<bltest::ResultCase> cases;
+    for (int x0 : {1, -128, 77})
+        for (int g : {0, 3, 0xFF})
+            for (uint32_t m2 : {0x9D2A6DFu, 0x80000000u}) {
+                const uint32_t wide = static_cast<uint32_t>(table[0]), product = (wide + wide) * (static_cast<uint32_t>(x0) - 0xBF0BB604u);
+                const unsigned count = static_cast<uint8_t>(static_cast<uint32_t>(g) << (static_cast<uint8_t>(m2 - wide) & 31)) & 31;
+                const int want = static_cast<int8_t>(product << count) + table[2];
+                const std::string call = "f1(" + Num(x0) + ", 3, " + Num(g) + ")";
+                cases.push_back({"    m2 = " + Num(static_cast<int64_t>(m2)) + "UL;\n    r = " + call + ";\n", want & 0xFFFF,
+                                 call + " with m2 " + Num(static_cast<int64_t>(m2)), "U16", 2});
+            }
+    RunOn([](const Compiler& c) { return std::string(c.layout.chip) == "QX66X50"; }, globals, cases, "", 1);
+}
+
 // A negative const int widened to an unsigned long keeps its sign in the high bytes: kcc2 once
 // widened its value with zero bytes.
 TEST(CompilersRun, ConstIntsWidenedToLong) {
