@@ -136,6 +136,9 @@ TEST(LinkCommandLine, FileFields) {
     dir.Write("libs/libc.LIB", "x");
     dir.Write("libs/Other.lib", "x");
     bltest::ScopedEnv lib("QXLIB", ("/nonexistent;" + (dir / "libs")).c_str());
+    // A link that stops on a missing library still writes the map it names: in the test's folder.
+    bltest::ScopedCwd cwd(dir.path());
+    ASSERT_TRUE(cwd.ok());
     struct Case {
         std::string text;
         std::string want;  // objects | task map debug | libraries | flags; or the first error line
