@@ -1052,12 +1052,13 @@ TEST(CompilersRun, SwitchesOnLongsWithHighLabels) {
 
 // A signed or unsigned byte shifted right in place, as a structure member, an array element at
 // a constant or variable index and a plain variable (kcc1a cleared the byte before it tested the
-// sign of a member or an element), by every count.
+// sign of a member or an element, and by 8 or more of any of them), by every count and by more
+// than its bits.
 TEST(CompilersRun, BytesShiftedRightInPlace) {
     const std::string globals = "S8 a[3];\nU8 b[3];\nstruct SH { U8 k; S8 m; U8 n; } s;\nS8 g;\nU8 i;\n";
     std::vector<bltest::ResultCase> cases;
     for (int v : {-3, -128, 0x41}) {
-        for (int n : {1, 3, 6, 7}) {
+        for (int n : {1, 3, 6, 7, 8, 9}) {
             const int want = (v >> n) & 0xFF;
             const int uwant = ((v & 0xFF) >> n) & 0xFF;
             const std::string k = Num(n), set = "    a[1] = " + Num(v) + ";\n    b[2] = " + Num(v & 0xFF) + ";\n    s.m = " + Num(v) +
