@@ -188,7 +188,7 @@ int32_t SramDownload(int space, int32_t address, const uint8_t* data, int32_t wo
         Progress(0, words, 0);
         return 1;
     }
-    const std::string& ini = Bound().settingsFile;
+    const std::string ini = Bound().settingsFile ? Bound().settingsFile() : std::string();
     int32_t autoInc = ini.empty() ? 1 : plat::ini::GetInt(ini, "Download", "auto", 1);
     if (autoInc && Bound().closeLcdSimulator) Bound().closeLcdSimulator();
     int32_t level = ini.empty() ? -1 : plat::ini::GetInt(ini, "Download", "level", -1);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "machine/icerecords.h"
@@ -19,7 +20,7 @@ enum Space : int { kCode = 0, kData = 1, kTrace = 2, kSystem = 3 };
 // and the board power-on-reset hook; the frame binds them at load.
 struct Bindings {
     int32_t (*kind)() = nullptr;
-    std::string settingsFile;
+    std::function<std::string()> settingsFile;
     // The board reset hook (evboot): 0 keeps a board of that type from being reset.
     int (*resetHook)(int key) = nullptr;
     // Called before a driver SRAM download with [Download] auto set.

@@ -29,7 +29,7 @@ namespace {
 constexpr uint32_t kRebindTarget = 2000;  // dwData of the notice to the peripheral manager
 
 void WriteSimBody(const std::string& body) {
-    plat::ini::WriteString(ThisProcess().settingsFile, "Sim", "Body", body.c_str());
+    plat::ini::WriteString(SettingsFile(), "Sim", "Body", body.c_str());
 }
 
 // Tells the peripheral manager, when it runs, which simulator engine to bind (none: emulation).
@@ -73,7 +73,7 @@ bool ProbeTarget(int32_t kind) {
     if (!found) return false;
     f.bestSpeed = std::max(f.bestSpeed, found);
     classic::SetConnectionSpeed(f.bestSpeed + 2);
-    plat::ini::WriteString(f.settingsFile, "Connect", "Count", std::to_string(f.bestSpeed + 2).c_str());
+    plat::ini::WriteString(SettingsFile(), "Connect", "Count", std::to_string(f.bestSpeed + 2).c_str());
     return true;
 }
 
@@ -154,7 +154,7 @@ BL_EXPORT hw::CMachine* SetExecMode(const char* modeName) {
         auto* ocd = new COCDSEmulator;
         // The chips whose option area is spread over pages are named by the user: nothing the
         // target or the chip files report tells that layout.
-        ocd->SetOptionLayout(uint8_t(plat::ini::GetInt(f.settingsFile, "OCD", "OptionLayout", 0)));
+        ocd->SetOptionLayout(uint8_t(plat::ini::GetInt(SettingsFile(), "OCD", "OptionLayout", 0)));
         f.machine = ocd;
     }
     else

@@ -81,6 +81,27 @@ bool IsEmulation(const char* mode) { return mode && strcasecmp(mode, hw::kEmulat
 
 void Trace(const std::string& text) { plat::DebugOutput(text); }
 
+// The per-user folder as the suite's common library gives it now: iceport stays loaded for the
+// life of the process, and the folder follows the environment of the moment (a test's own).
+namespace {
+std::string UserDir() {
+    plat::Module common;
+    using AppDataFn = int (*)(char*, int);
+    AppDataFn appData = common.Load("QXCommon.dll", {ThisProcess().ownDir})
+                            ? common.Symbol<AppDataFn>("GetAppDataPath_IDE")
+                            : nullptr;
+    char dir[260] = {};
+    if (!appData || !appData(dir, 1)) return {};
+    dir[sizeof dir - 1] = 0;
+    return dir;
+}
+} // namespace
+
+std::string SettingsFile() {
+    std::string dir = UserDir();
+    return dir.empty() ? std::string() : plat::JoinPath(dir, ThisProcess().settingsStem + ".ini");
+}
+
 bool Attach() {
     Frame& f = ThisProcess();
     f.closeLcdSim = plat::RegisterWindowMessage("CLOSE_LCD_SIM");
@@ -96,19 +117,11 @@ bool Attach() {
     f.ownDir = plat::DirOf(own);
     if (f.ownDir.empty()) f.ownDir = plat::SelfExeDir();
 
-    {
-        plat::Module common;
-        using AppDataFn = int (*)(char*, int);
-        AppDataFn appData = common.Load("QXCommon.dll", {f.ownDir}) ? common.Symbol<AppDataFn>("GetAppDataPath_IDE")
-                                                                 : nullptr;
-        char dir[260] = {};
-        if (!appData || !appData(dir, 1) || !dir[0]) {
-            plat::MessageBox("Failed to get directory of AppData(ICEPORT.dll)", kCaption);
-            return false;
-        }
-        f.userDir = dir;
+    f.settingsStem = plat::StemOf(own.empty() ? "iceport" : own);
+    if (UserDir().empty()) {
+        plat::MessageBox("Failed to get directory of AppData(ICEPORT.dll)", kCaption);
+        return false;
     }
-    f.settingsFile = plat::JoinPath(f.userDir, plat::StemOf(own.empty() ? "iceport" : own) + ".ini");
 
     // The kernel driver of the parallel-port kinds exists only as a virtual device; without one
     // every driver request fails, as on a system without the driver.
@@ -137,7 +150,7 @@ bool Attach() {
     }
     classic::Bindings& b = classic::Bound();
     b.kind = [] { return ThisProcess().shared ? Shared().connectionKind : 0; };
-    b.settingsFile = f.settingsFile;
+    b.settingsFile = SettingsFile;
     b.resetHook = f.doEvPowerOnReset;
     b.closeLcdSimulator = [] {
         Frame& p = ThisProcess();

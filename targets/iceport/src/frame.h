@@ -35,8 +35,7 @@ struct Frame {
     int platform = 1;               // 1: the NT family, the only one here
     plat::NamedMutex shareMutex;    // "Mutex_For_ShareMemory": the adapter fields
     std::string ownDir;             // iceport's own folder
-    std::string userDir;            // the per-user folder
-    std::string settingsFile;       // <userDir>/iceport.ini
+    std::string settingsStem;       // "iceport": the settings file's name in the user's folder
     hw::CMachine* machine = nullptr;  // the current debug-target object
     bool machineIsOurs = false;       // made by iceport (an emulator), so deleted by it
     plat::Module simulator;
@@ -53,6 +52,8 @@ struct Frame {
 Frame& ThisProcess();
 // The process-attach sequence; false refuses the load (its message has been shown).
 bool Attach();
+// <the user's folder>/iceport.ini, empty when the folder is not known.
+std::string SettingsFile();
 
 inline hw::IceportShared& Shared() { return *ThisProcess().shared; }
 bool IsEmulation(const char* mode);

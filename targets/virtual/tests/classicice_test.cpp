@@ -66,7 +66,7 @@ protected:
         iceport::SetDriver(plat::OpenDriver(iceport::kDriverName));
         gKind = kind;
         c::Bound().kind = [] { return gKind; };
-        c::Bound().settingsFile = settings_ / "iceport.ini";
+        c::Bound().settingsFile = [path = settings_ / "iceport.ini"] { return path; };
     }
 
     std::vector<Bytes> Sent() {
