@@ -87,6 +87,9 @@ DebugSession::~DebugSession() {
     WithdrawStopNotice();
     // The frame is gone by now: the kind it last published is stored.
     WriteConnectionSetting(publishedKind_, run_.monitor.connected);
+    // The adapter this window opened is let go with it: the module that holds it outlives the
+    // window, and a window opened later in the process must find the adapter as it is then.
+    if (adapterVid_ || adapterPid_) link_->CloseAdapter(kAdapterTimeoutMs);
     link_->Close();
 }
 
