@@ -587,8 +587,9 @@ TEST_F(DebugRoad, LcdExampleShowsItsDigits) {
     Click(sim.rect.left() + 485, sim.rect.top() + 33);
     road::Window panel = WaitWindow("Running Simulation...");
     ASSERT_TRUE(panel);
-    WaitScreenChange(QImage(), panel.rect, "the panel to be drawn");
-    EXPECT_EQ(DarkPixels(Screen(), panel.rect), 0) << "the LCD is off before the program runs";
+    // A window shown but not yet painted is dark all over: its LCD is off once it is drawn.
+    EXPECT_TRUE(WaitUntil([&] { return DarkPixels(Screen(), panel.rect) == 0; },
+                          "the panel to be drawn with its LCD off before the program runs"));
 
     Step("go");
     Focus(main_);
@@ -957,6 +958,9 @@ TEST_F(ByHandRoad, BuildingAnExampleLeavesItsProjectFile) {
     road::Window box = WaitWindow("Benchline", main_.id);
     ASSERT_TRUE(box);
     ASSERT_TRUE(Answer(box, "Return"));
+    // The key goes to the window that has the focus: under load the main window may not have it
+    // back yet from the box that went.
+    Focus(main_);
     Key("F7");
     ASSERT_TRUE(WaitStatus("PC=0000H", 60000));
     Key("alt+f");
