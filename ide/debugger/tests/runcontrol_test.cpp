@@ -4,6 +4,8 @@
 // project's breaks go to the target's slots within its capacity.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -199,6 +201,9 @@ protected:
     }
     void TearDown() override {
         if (machine_) machine_->StopEmulation();
+        // The engine goes with the test: the next one of the same chip starts on a fresh core,
+        // not on this one's breaks and registers.
+        if (handle_) dlclose(handle_);
     }
 
     // thermo.c (as the example has it, or as `edit` leaves it) compiled and linked with its
