@@ -147,6 +147,8 @@ TEST_F(FlashfeedExamples, ReportsToItsStarter) {
 
 TEST_F(FlashfeedExamples, FailuresAreReportedOnce) {
     std::string tsk = Build("QX48C10");
+    // The mode is the process's (iceport's shared block), whichever test set it last.
+    ASSERT_NE(setMode_("QX48C10"), nullptr);
     dir_.Write("bad.tsk", "XL and more");
     plat::RunResult r = Flashfeed("\"bad.tsk\"");
     EXPECT_EQ(r.exitCode, 1);
