@@ -386,6 +386,7 @@ class StatusBarService {
 public:
     virtual ~StatusBarService() = default;
     virtual void SetStatusText(const QString& text) = 0;
+    virtual QString StatusText() const = 0;
 };
 
 // What find in files offers the other features: the text it proposes and the find history.

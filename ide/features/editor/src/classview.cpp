@@ -580,7 +580,12 @@ void CClassView::hideEvent(QHideEvent* event) {
 }
 
 void CClassView::SetStatus(const QString& text) {
-    if (sources_ && sources_->Services().statusBar) sources_->Services().statusBar->SetStatusText(text);
+    idecore::StatusBarService* bar = sources_ ? sources_->Services().statusBar : nullptr;
+    if (!bar) return;
+    // The parse ends on its own time: a message that a build or a tool showed since stays.
+    if (text.isEmpty() && bar->StatusText() != status_) return;
+    bar->SetStatusText(text);
+    status_ = text;
 }
 
 // The view keeps no hold on a project: one that the workspace no longer lists is gone.

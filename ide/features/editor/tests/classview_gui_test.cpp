@@ -23,8 +23,10 @@
 #include "shellapp/application.h"
 #include "editorfeature/classview.h"
 #include "shellapp/commands.h"
+#include "shellapp/framestatusbar.h"
 #include "editorfeature/completion.h"
 #include "shellapp/ideprofile.h"
+#include "shellapp/mainframe.h"
 #include "projectfeature/projectcommands.h"
 #include "projectfeature/projectpane.h"
 #include "editorfeature/sourceview.h"
@@ -120,6 +122,18 @@ protected:
     bltest::ScopedEnv qxcfg_;
 };
 
+// A parse takes its message down as it ends, but not a message that a build or a tool showed
+// while it ran.
+TEST_F(ClassViewTest, TheEndOfAParseLeavesAnotherStatusMessage) {
+    OpenThermo();
+    EXPECT_EQ(frame_->StatusText().toStdString(), "") << "the parse's own message went with it";
+    view_->RefreshForActiveProject();
+    EXPECT_NE(frame_->StatusText().toStdString(), "") << "a parse runs";
+    frame_->Frame().Status().SetStatusText("Linking...");
+    WaitIdle();
+    EXPECT_EQ(frame_->StatusText().toStdString(), "Linking...");
+}
+
 TEST_F(ClassViewTest, AnExampleProjectFillsTheTreeAndADoubleClickOpensTheDefinition) {
     OpenThermo();
     QTreeWidgetItem* file = Find(view_, "thermo.c");
@@ -185,8 +199,8 @@ TEST_F(ClassViewTest, LookupsReachTheIncludedHeadersAndTheProjectsOtherFiles) {
     v->setFocus();
     v->View().SetCursorPosition(editor::CPoint{0, 5});
     QTest::keyClicks(v, "  lib_only(1,");
-    QApplication::processEvents();
-    QApplication::processEvents();
+    // The tip comes once the editor has handled the keys, on its own time.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ValueTipOf(v) && ValueTipOf(v)->Shown(); }, 5000));
     CToolTip* tip = ValueTipOf(v);
     ASSERT_NE(tip, nullptr);
     ASSERT_TRUE(tip->Shown());

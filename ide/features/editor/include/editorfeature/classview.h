@@ -161,6 +161,7 @@ private:
     void TakeFinishedUpdates();
     std::mutex finishedLock_;
     std::vector<std::pair<CUpdateFile*, std::vector<std::string>>> finished_;
+    // The status bar's message; an empty one takes down only the view's own message.
     void SetStatus(const QString& text);
     bool ClassViewDisabled() const;
     bool Live(const project::CQXIdeProject* p) const;
@@ -190,6 +191,7 @@ private:
     std::vector<CUpdateFile*> queue_;
     std::vector<CUpdateFile*> processed_;
     bool releasing_ = false;
+    QString status_;  // the message the view put on the status bar last
     bool rebuildStarting_ = false;
     bool fullParseRunning_ = false;
     bool rebuildWanted_ = false;

@@ -25,7 +25,7 @@ public:
     bool Create();
 
     void SetStatusText(const QString& text) override;
-    QString StatusText() const;
+    QString StatusText() const override;
     QString IndicatorPaneText(uint32_t indicator) const;
     // An indicator that no enable rule writes (the counter, the reset line).
     void SetIndicatorText(uint32_t indicator, const QString& text);
