@@ -8,13 +8,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     drvtable::DriverBody chip;
     chip.name = "QXFUZZ";
-    chip.fields3to9[3] = 0x400;     // program words
-    chip.fields3to9[4] = 0x8000;    // option address
-    chip.fields3to9[5] = 32;        // option words
-    chip.fields3to9[6] = 0x9000;    // data address
-    chip.field10 = 64;              // data bytes
-    chip.field11 = 0x20000;         // voice address
-    chip.fields12to16[0] = 0x200;   // voice bytes
+    chip.romWords = 0x400;
+    chip.optionAddress = 0x8000;
+    chip.optionWords = 32;
+    chip.eepromAddress = 0x9000;  // the data area
+    chip.eepromSize = 64;
+    chip.extraAddress = 0x20000;  // the voice area
+    chip.extraSize = 0x200;
     auto find = [&](uint16_t, uint16_t) { return std::make_unique<drvtable::DriverBody>(chip); };
     std::unique_ptr<drvtable::DriverBody> body;
     burnstation::CBurnData image;

@@ -141,14 +141,14 @@ protected:
                 Reading& m = r["drvtable"];
                 m["name"] = b->name;
                 m["kind"] = N(b->kind);
-                m["id1"] = N(b->fields3to9[0] & 0xFFFF);
-                m["id1Byte"] = N(b->fields3to9[0] & 0xFF);
-                m["id2"] = N(b->fields3to9[1] & 0xFFFF);
-                m["romWords"] = N(b->fields3to9[3]);
-                m["field8"] = N(b->fields3to9[5]);
-                m["field10"] = N(b->field10);
-                m["field10Brace"] = N(b->field10Sub);
-                m["field11"] = N(b->field11);
+                m["id1"] = N(b->idWord1 & 0xFFFF);
+                m["id1Byte"] = N(b->idWord1 & 0xFF);
+                m["id2"] = N(b->idWord2 & 0xFFFF);
+                m["romWords"] = N(b->romWords);
+                m["field8"] = N(b->optionWords);
+                m["field10"] = N(b->eepromSize);
+                m["field10Brace"] = N(b->eepromBlank);
+                m["field11"] = N(b->extraAddress);
                 m["programmingIndex"] = N(b->bodyClass);
                 m["programming"] = N(b->programming[0]) + "," + N(b->programming[1]) + "," + N(b->programming[2]);
                 m["timeTableKey"] = N(b->timeTableKey & 0xFF);
@@ -157,8 +157,8 @@ protected:
                 if (!work.GetString("Trim_RC", b->name, "", 2000).empty())
                     m["trimFirstEntry.values"] = N(b->trimValues[0]) + "." + N(b->trimValues[1]) + "," +
                                                  N(b->trimValues[2]) + "." + N(b->trimValues[3]);
-                m["field24"] = N(b->field24);
-                m["field32"] = b->field32;
+                m["field24"] = N(b->romWidth);
+                m["field32"] = b->text;
             }
 
             if (encoded && first) {
@@ -192,7 +192,7 @@ protected:
                         }
                         m["trimTail"] = TrimTail(t);
                     }
-                    m["field24"] = N(b->oidWidth);
+                    m["field24"] = N(b->romWidth);
                     m["field32"] = b->text;
                 }
             }
@@ -218,7 +218,7 @@ protected:
                     m["field11"] = N(head.extraAddress);
                     m["programmingIndex"] = N(head.chipKind);
                     m["timeTableKey"] = N(head.timeTableKey);
-                    m["field24"] = N(head.oidWidth);
+                    m["field24"] = N(head.romWidth);
                     m["field32"] = head.bodyText;
                     auto get = [&](const char* section, const std::string& key) {
                         return work.GetString(section, key, "", 1000);

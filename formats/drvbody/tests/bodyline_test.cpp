@@ -24,7 +24,7 @@ TEST(BodyLine, FieldsByName) {
         {BodyField::RomWords, 0x400},  {BodyField::OptionAddress, 0x8000}, {BodyField::OptionWords, 8},
         {BodyField::EepromSize, 64},   {BodyField::ExtraAddress, 0xF0000000}, {BodyField::ProgramProtectMask, 2},
         {BodyField::DataProtectMask, 4}, {BodyField::ResetEntry, 1},     {BodyField::ProgrammingIndex, 21},
-        {BodyField::TimeTableKey, 5},  {BodyField::OidWidth, 9},           {BodyField::LdoFlags, 0x10},
+        {BodyField::TimeTableKey, 5},  {BodyField::RomWidth, 9},           {BodyField::PowerFlags, 0x10},
         {BodyField::DeviceCode, 7},    {BodyField::PropertyFlags, 0x48},
     };
     for (const Case& c : cases) EXPECT_EQ(b.Number(c.field), c.value) << int(c.field);

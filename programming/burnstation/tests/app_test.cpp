@@ -238,7 +238,7 @@ TEST(WindowCommand, TypeOneCopiesTheDataOrVoiceAreaAndAnswersItsSize) {
         std::vector<uint8_t> expected(0x300, 0xEE);
         if (c.copied) std::copy(c.copied->begin(), c.copied->end(), expected.begin());
         EXPECT_EQ(buffer, expected);
-        EXPECT_EQ(dlg.body()->fields12to16[0], 0x200u);
+        EXPECT_EQ(dlg.body()->extraSize, 0x200u);
     }
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
 }

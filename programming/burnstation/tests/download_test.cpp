@@ -10,10 +10,10 @@ namespace {
 drvtable::DriverBody Chip(uint32_t programWords, uint32_t optionWords, uint32_t dataBytes, uint32_t voiceBytes,
                           uint8_t bodyClass = 0) {
     drvtable::DriverBody b;
-    b.fields3to9[3] = programWords;
-    b.fields3to9[5] = optionWords;
-    b.field10 = dataBytes;
-    b.fields12to16[0] = voiceBytes;
+    b.romWords = programWords;
+    b.optionWords = optionWords;
+    b.eepromSize = dataBytes;
+    b.extraSize = voiceBytes;
     b.bodyClass = bodyClass;
     return b;
 }
@@ -151,8 +151,8 @@ TEST(DownloadImage, TheSecurityModeTransformIsUndoneByTheWriter) {
         for (uint32_t romType : {16u, 32u, 64u, 0u}) {
             SCOPED_TRACE(testing::Message() << width << " bits, ROM type " << romType);
             drvtable::DriverBody chip = Chip(0x400, 8, 0, 0);
-            chip.fields12to16[1] = romType;
-            chip.fields12to16[2] = width;
+            chip.programProtectOffset = romType;
+            chip.programProtectMask = width;
             std::vector<uint8_t> program(0x800, 0);
             for (size_t i = 0x200; i < 0x600; ++i) program[i] = uint8_t(i * 5 + 1);
             const std::vector<uint8_t> boot(0x100, 0x42);

@@ -111,13 +111,13 @@ TEST(ChipBody, OptionSizeSipAndRcTrimFollowTheBody) {
     } sizes[] = {{16, 0, 64}, {16, 16, 32}, {17, 0, 34}, {17, 16, 34}, {4, 0, 64}, {0, 0, 0}};
     for (const Case& c : sizes) {
         drvtable::DriverBody b;
-        b.fields3to9[5] = c.optionWords;
+        b.optionWords = c.optionWords;
         b.bodyClass = c.bodyClass;
         EXPECT_EQ(OptionBufferSize(b), c.size) << c.optionWords << "/" << int(c.bodyClass);
     }
     for (auto [word, sip] : {std::pair{0xC000u, true}, {0x4000u, false}, {0x8000u, false}, {0xFFFFu, true}}) {
         drvtable::DriverBody b;
-        b.fields3to9[1] = word;
+        b.idWord2 = word;
         EXPECT_EQ(IsSipChip(b), sip) << std::hex << word;
     }
     for (auto [version, state] : {std::pair{uint16_t(879), 1}, {uint16_t(880), 2}, {uint16_t(0), 1}}) {
@@ -174,7 +174,7 @@ TEST(ChipBody, TheIdentificationCodeLiesInTheOptionWordsOfTheBodysGroup) {
                                    std::tuple{uint8_t(16), 0x4241u, 0x0043u}}) {
         drvtable::DriverBody groupA;
         groupA.bodyClass = 19;
-        groupA.field24 = width;
+        groupA.romWidth = width;
         std::vector<uint8_t> o(256, 0);
         WriteIdentificationCode(o.data(), uint32_t(o.size()), groupA, "ABC");
         EXPECT_EQ(word(o, 59), w59) << int(width);
@@ -211,7 +211,7 @@ TEST(ChipBody, ScopeVerifyAndSecondCodesLieInTheWordsOfTheBodysGroup) {
     for (const Case& c : cases) {
         drvtable::DriverBody b;
         b.bodyClass = c.bodyClass;
-        b.field24 = c.width;
+        b.romWidth = c.width;
         std::vector<uint8_t> o(256, 0), expected(256, 0);
         WriteVerifyCode(o.data(), uint32_t(o.size()), b, c.scope, 0xC3A5, 0x9E37);
         for (auto [n, v] : c.words) {
@@ -383,9 +383,9 @@ TEST_F(MainDlgTest, AChosenChipFillsTheImageTabsAndHexView) {
         ASSERT_EQ(dlg->LoadIc(chip, false), 1) << chip << testing::PrintToString(box.texts());
         const drvtable::DriverBody* b = dlg->body();
         ASSERT_NE(b, nullptr) << chip;
-        EXPECT_EQ(block_.codeSize, int32_t(2 * b->romWords())) << chip;
+        EXPECT_EQ(block_.codeSize, int32_t(2 * b->romWords)) << chip;
         EXPECT_EQ(block_.optionSize, int32_t(OptionBufferSize(*b))) << chip;
-        EXPECT_EQ(block_.dataSize, int32_t(b->field10)) << chip;
+        EXPECT_EQ(block_.dataSize, int32_t(b->eepromSize)) << chip;
         ASSERT_NE(block_.icRecord, nullptr);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(block_.icRecord)), b->name);
         ASSERT_FALSE(dlg->tabs.empty()) << chip;
@@ -508,7 +508,7 @@ TEST_F(MainDlgTest, AProtectedSetUpIsRecordedForTheWriterOnLineInTheChosenFolder
 TEST_F(MainDlgTest, ConfirmedCodesGoIntoTheOptionWordsAndStartThePasswordPeriod) {
     CWriterMainDlg dlg(App(), &block_);
     auto body = std::make_unique<drvtable::DriverBody>();
-    body->fields3to9[5] = 64;  // words 20-29 are the codes' (general group)
+    body->optionWords = 64;  // words 20-29 are the codes' (general group)
     app_->driverTable().SetCurrentBody(std::move(body));
     const drvtable::DriverBody general = *dlg.body();
     dlg.image.SetArea(Area::Option, 128, 0);
@@ -552,7 +552,7 @@ TEST_F(MainDlgTest, ConfirmedCodesGoIntoTheOptionWordsAndStartThePasswordPeriod)
 TEST_F(MainDlgTest, LockRangesComeFromSetOptionBits) {
     CWriterMainDlg dlg(App(), &block_);
     auto body = std::make_unique<drvtable::DriverBody>();
-    body->fields3to9[5] = 16;
+    body->optionWords = 16;
     // Word 1 bit 3 and word 2 bit 0 (set), word 1 bit 4 (clear), word 40 (past the option area).
     body->partialLock = {{1, 3, 0, 1}, {1, 4, 2, 2}, {2, 32, 5, 6}, {40, 0, 7, 7}};
     app_->driverTable().SetCurrentBody(std::move(body));
@@ -566,10 +566,10 @@ TEST_F(MainDlgTest, LockRangesComeFromSetOptionBits) {
 TEST_F(MainDlgTest, EmulatedEepromNamesTheDataTabAndScope) {
     CWriterMainDlg dlg(App(), &block_);
     auto b = std::make_unique<drvtable::DriverBody>();
-    b->fields3to9[3] = 16;
-    b->fields3to9[5] = 4;
-    b->field10 = 64;
-    b->fields12to16[0] = 32;
+    b->romWords = 16;
+    b->optionWords = 4;
+    b->eepromSize = 64;
+    b->extraSize = 32;
     app_->driverTable().SetCurrentBody(std::move(b));
     dlg.image.SetArea(Area::Program, 32);
     dlg.image.SetArea(Area::Option, 64);

@@ -24,7 +24,7 @@ using namespace burnstation;
 drvtable::DriverBody Body(uint8_t bodyClass, uint32_t optionWords, std::vector<drvtable::IgnoreMask> ignore) {
     drvtable::DriverBody b;
     b.bodyClass = bodyClass;
-    b.fields3to9[5] = optionWords;
+    b.optionWords = optionWords;
     b.ignore = std::move(ignore);
     return b;
 }

@@ -23,21 +23,21 @@ drvtable::DriverBody Body(uint32_t programWords, uint32_t optionAddress, uint32_
                           uint32_t dataBytes, uint32_t voiceAddress, uint32_t voiceBytes) {
     drvtable::DriverBody b;
     b.name = "QXTEST";
-    b.fields3to9[0] = 0x1234;
-    b.fields3to9[1] = 0x0042;
-    b.fields3to9[3] = programWords;
-    b.fields3to9[4] = optionAddress;
-    b.fields3to9[5] = optionWords;
-    b.fields3to9[6] = dataAddress;
-    b.field10 = dataBytes;
-    b.field11 = voiceAddress;
-    b.fields12to16[0] = voiceBytes;
+    b.idWord1 = 0x1234;
+    b.idWord2 = 0x0042;
+    b.romWords = programWords;
+    b.optionAddress = optionAddress;
+    b.optionWords = optionWords;
+    b.eepromAddress = dataAddress;
+    b.eepromSize = dataBytes;
+    b.extraAddress = voiceAddress;
+    b.extraSize = voiceBytes;
     return b;
 }
 
 FindChipFn Finder(const drvtable::DriverBody& b) {
     return [b](uint16_t a, uint16_t id) {
-        return a == b.fields3to9[0] && id == b.fields3to9[1] ? std::make_unique<drvtable::DriverBody>(b) : nullptr;
+        return a == b.idWord1 && id == b.idWord2 ? std::make_unique<drvtable::DriverBody>(b) : nullptr;
     };
 }
 
@@ -45,11 +45,11 @@ FindChipFn Finder(const drvtable::DriverBody& b) {
 std::string Saved(const drvtable::DriverBody& b, bool otp, FileComments c = {}, CBurnData* into = nullptr) {
     CBurnData image;
     CBurnData& im = into ? *into : image;
-    im.SetArea(Area::Program, 2 * b.fields3to9[3]);
+    im.SetArea(Area::Program, 2 * b.romWords);
     for (uint32_t i = 0; i < im.areaSize(Area::Program); ++i) im.area(Area::Program)[i] = uint8_t(i * 7 + 1);
-    im.SetArea(Area::Option, b.fields3to9[5] ? 64 : 0, 0x5A);
-    im.SetArea(Area::Data, b.field10, 0x33);
-    im.SetArea(Area::Voice, b.fields12to16[0], 0xC3);
+    im.SetArea(Area::Option, b.optionWords ? 64 : 0, 0x5A);
+    im.SetArea(Area::Data, b.eepromSize, 0x33);
+    im.SetArea(Area::Voice, b.extraSize, 0xC3);
     im.fileWord = 0xBEEF;
     im.comment9 = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{'Q', 'A', 0, 0});
     std::string out;
@@ -82,7 +82,7 @@ TEST(RecordFile, EachLayoutReadsBackAndSavesByteForByte) {
         FileComments read;
         ASSERT_EQ(ReadRecordBytes(first, Finder(c.body), body, image, &read), kReadOk);
         ASSERT_TRUE(body);
-        EXPECT_EQ(image.areaSize(Area::Program), 2 * c.body.fields3to9[3]);
+        EXPECT_EQ(image.areaSize(Area::Program), 2 * c.body.romWords);
         EXPECT_EQ(image.area(Area::Program)[5], uint8_t(5 * 7 + 1));
         EXPECT_EQ(image.fileWord, 0xBEEF);
         EXPECT_EQ(read.identityBytes, (std::vector<uint8_t>{'I', 'D'}));
@@ -432,8 +432,8 @@ TEST_F(ProgFileDlgTest, RawFilesOpenWithTheirChipAndSaveBack) {
 
     // Taking the voice area out of the chip leaves it out of the chip and the state block.
     ASSERT_TRUE(dlg.LoadProgrammingFile(dir_ / "v.voc", {}, true, 8));
-    EXPECT_EQ(dlg.body()->fields12to16[0], 0u);
-    EXPECT_EQ(dlg.body()->field11, 0u);
+    EXPECT_EQ(dlg.body()->extraSize, 0u);
+    EXPECT_EQ(dlg.body()->extraAddress, 0u);
     EXPECT_EQ(block_.voiceBuffer, nullptr);
     EXPECT_EQ(dlg.excludedAreas[3], (std::pair<uint32_t, uint32_t>{0x300000, 0x1000}));
 

@@ -299,7 +299,7 @@ TEST_F(WriterRunTest, TheWriterModelDecidesWhichChipsItTakes) {
         block_.writerModel = c.model;
         block_.firmwareVersion = c.firmware;
         body.kind = c.kind;
-        body.field22 = c.code;
+        body.powerOnKey = c.code;
         body.bodyClass = c.bodyClass;
         box.Clear();
         EXPECT_EQ(dlg.CheckWriterSupportsIc(), c.message ? 0 : 1) << c.model << " " << c.firmware;
@@ -725,7 +725,7 @@ TEST_F(WriterRunTest, TheProWriterTakesTheLcdProgramInItsPieces) {
     plat::MakeDirectories(w.app.programFolder() + "/LCDData");
     ASSERT_TRUE(dlg.SaveFile(w.app.programFolder() + "/LCDData/InkpressProLCD_0030.MTP", false));
     ASSERT_TRUE(dlg.SaveFile(w.app.programFolder() + "/LCDData/InkpressProSClcd_0031.MTP", false));
-    const std::vector<uint8_t> code(dlg.image.area(Area::Program), dlg.image.area(Area::Program) + 2 * dlg.body()->romWords());
+    const std::vector<uint8_t> code(dlg.image.area(Area::Program), dlg.image.area(Area::Program) + 2 * dlg.body()->romWords);
     dlg.FindWriterFiles();
     dlg.lcdReferenceChip = "QX48C10";
     block_.writerModel = 3;
@@ -740,7 +740,7 @@ TEST_F(WriterRunTest, TheProWriterTakesTheLcdProgramInItsPieces) {
     EXPECT_EQ(WriterLcdVersion(3, header), 0x30u);
     EXPECT_EQ(LcdWriter::sent[2], code);
     EXPECT_EQ(LcdWriter::sent[3], std::vector<uint8_t>(dlg.image.area(Area::Option),
-                                                       dlg.image.area(Area::Option) + 2 * dlg.body()->fields3to9[5]));
+                                                       dlg.image.area(Area::Option) + 2 * dlg.body()->optionWords));
 
     // Security Mode takes the SC file and sends the security block with the version and value.
     LcdWriter::sent.clear();

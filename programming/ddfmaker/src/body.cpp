@@ -126,12 +126,12 @@ int DeviceImageApp::readBody(std::string_view bodyLine, const plat::IniFile& ini
     if (int code = b.readTimingTable(dropComment(line("Timetable", timeKey)), image); code != kSuccess) return code;
 
     // 8. Flags and the OID.
-    uint32_t oidWidth = number(BodyField::OidWidth) & 0xFF;
+    uint32_t oidWidth = number(BodyField::RomWidth) & 0xFF;
     b.setFieldValue("BodyPropertyFlag", number(BodyField::PropertyFlags28), image);
     setBit("FuncMap2", 0x02, timeTable == 20);
     setBit("FuncMap2", 0x80, powerOn == 19);
     setBit("BodyPropertyFlag", 0x08, oneOf(mcu, {2, 12, 14}));
-    uint32_t ldoFlags = number(BodyField::LdoFlags);
+    uint32_t ldoFlags = number(BodyField::PowerFlags);
     uint32_t extended = number(BodyField::PropertyFlags);
     uint32_t oid;
     if (rom == 21)

@@ -126,10 +126,10 @@ void CDriverTable::AddChipEntry(const std::string& line) {
     e.kind = BodyKindOf(body.Number(BodyField::Type));
     e.idWord1 = static_cast<uint16_t>(body.Number(BodyField::IdWord1));
     e.idWord2 = static_cast<uint16_t>(body.Number(BodyField::IdWord2));
-    e.field6 = body.Number(BodyField::RomWords);
-    e.field8 = body.Number(BodyField::OptionWords);
-    e.field10 = body.Number(BodyField::EepromSize);
-    e.field12 = body.Number(BodyField::ExtraSize);
+    e.romWords = body.Number(BodyField::RomWords);
+    e.optionWords = body.Number(BodyField::OptionWords);
+    e.eepromSize = body.Number(BodyField::EepromSize);
+    e.extraSize = body.Number(BodyField::ExtraSize);
     e.bodyClass = static_cast<uint8_t>(body.Number(BodyField::ProgrammingIndex));
     e.propertyFlags = body.Number(BodyField::PropertyFlags);
     if (e.propertyFlags & 4) return;
@@ -189,8 +189,8 @@ void CDriverTable::ReadChangeable(ChipEntry& entry, const std::string& value) {
     for (uint32_t i = 0; i < n && !rest.empty(); ++i) {
         std::string name = CutFirstToken(rest, ',');
         const ChipEntry* other = FindEntry(name);
-        if (other && other->field6 == entry.field6 && other->field8 == entry.field8 &&
-            other->field10 == entry.field10 && other->field12 == entry.field12)
+        if (other && other->romWords == entry.romWords && other->optionWords == entry.optionWords &&
+            other->eepromSize == entry.eepromSize && other->extraSize == entry.extraSize)
             entry.alternatives.push_back(name);
     }
 }
@@ -440,15 +440,25 @@ std::unique_ptr<DriverBody> CDriverTable::ParseBody(const std::string& text, con
     uint32_t type = n(BodyField::Type);
     if (type >= 512) return nullptr;
     b->kind = BodyKindOf(type);
-    for (int i = 0; i < 7; ++i) b->fields3to9[i] = n(static_cast<BodyField>(int(BodyField::IdWord1) + i));
-    b->field10 = n(BodyField::EepromSize);
-    b->field10Sub = static_cast<uint8_t>(line.EepromBlank().value_or(0xFF));
-    b->field11 = n(BodyField::ExtraAddress);
-    b->noDataArea = b->field11 == 0xF0000000u;
-    for (int i = 0; i < 5; ++i) b->fields12to16[i] = n(static_cast<BodyField>(int(BodyField::ExtraSize) + i));
+    b->idWord1 = n(BodyField::IdWord1);
+    b->idWord2 = n(BodyField::IdWord2);
+    b->romAddress = n(BodyField::RomAddress);
+    b->romWords = n(BodyField::RomWords);
+    b->optionAddress = n(BodyField::OptionAddress);
+    b->optionWords = n(BodyField::OptionWords);
+    b->eepromAddress = n(BodyField::EepromAddress);
+    b->eepromSize = n(BodyField::EepromSize);
+    b->eepromBlank = static_cast<uint8_t>(line.EepromBlank().value_or(0xFF));
+    b->extraAddress = n(BodyField::ExtraAddress);
+    b->noDataArea = b->extraAddress == 0xF0000000u;
+    b->extraSize = n(BodyField::ExtraSize);
+    b->programProtectOffset = n(BodyField::ProgramProtectOffset);
+    b->programProtectMask = n(BodyField::ProgramProtectMask);
+    b->dataProtectOffset = n(BodyField::DataProtectOffset);
+    b->dataProtectMask = n(BodyField::DataProtectMask);
     const std::string& chip = b->name;
     ParsePartialLock(work.GetString("PartialLock", chip, "", kLong), &b->partialLock);
-    b->field18Set = n(BodyField::ResetEntry) != 0;
+    b->resetEntrySet = n(BodyField::ResetEntry) != 0;
     std::string eeKey = line.Text(BodyField::EeDataKey);
     if (ParseIniNumber(eeKey) == 0) eeKey = "1";
     {
@@ -462,7 +472,7 @@ std::unique_ptr<DriverBody> CDriverTable::ParseBody(const std::string& text, con
         std::string prog = work.GetString("Programming", classKey, "", kLong);
         for (uint16_t& p : b->programming) p = static_cast<uint16_t>(CutNumber(prog));
     }
-    b->field22 = static_cast<uint8_t>(n(BodyField::PowerOnKey));
+    b->powerOnKey = static_cast<uint8_t>(n(BodyField::PowerOnKey));
     const std::string& timeKey = line.Text(BodyField::TimeTableKey);
     b->timeTableKey = ParseIniNumber(timeKey);
     {
@@ -470,19 +480,19 @@ std::unique_ptr<DriverBody> CDriverTable::ParseBody(const std::string& text, con
         b->timeTableBit0 = drvbody::TimeTableFlag(tt);
         b->timeTableVersion = drvbody::TimeTableVersion(tt);
     }
-    b->field24 = static_cast<uint8_t>(n(BodyField::OidWidth));
-    b->field25 = static_cast<uint8_t>(n(BodyField::Word25));
-    b->field26Set = n(BodyField::Word26) != 0;
-    b->field27Set = n(BodyField::Word27) != 0;
-    b->field29 = static_cast<uint8_t>(n(BodyField::LdoFlags));
-    b->ldoTrim = (b->field29 >> 4) & 1;
+    b->romWidth = static_cast<uint8_t>(n(BodyField::RomWidth));
+    b->word25 = static_cast<uint8_t>(n(BodyField::Word25));
+    b->word26Set = n(BodyField::Word26) != 0;
+    b->word27Set = n(BodyField::Word27) != 0;
+    b->powerFlags = static_cast<uint8_t>(n(BodyField::PowerFlags));
+    b->ldoTrim = (b->powerFlags >> 4) & 1;
     b->deviceCode = n(BodyField::DeviceCode);
     uint32_t flags = n(BodyField::PropertyFlags);
     b->flagBit3 = (flags >> 3) & 1;
     b->flagBit6 = (flags >> 6) & 1;
     b->flagBit7 = (flags >> 7) & 1;
     b->flagBits45 = static_cast<uint8_t>((flags >> 4) & 3);
-    b->field32 = Clip(line.Text(BodyField::Text), 9);
+    b->text = Clip(line.Text(BodyField::Text), 9);
 
     if (std::string ig = work.GetString("Ignore", chip, "", kLong); !ig.empty()) b->ignore = ParseIgnorePairs(ig);
     if (b->bodyClass <= 14)

@@ -66,8 +66,8 @@ TEST_F(DriverTableTest, AllChipsAreListedWithTheirFieldsAndSpeeds) {
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->kind, 1u);
     EXPECT_EQ(a->idWord1, 0x10);
-    EXPECT_EQ(a->field6, 0x400u);
-    EXPECT_EQ(a->field12, 16u);
+    EXPECT_EQ(a->romWords, 0x400u);
+    EXPECT_EQ(a->extraSize, 16u);
     EXPECT_EQ(a->bodyClass, 21);
     EXPECT_EQ(a->propertyFlags, 0x48u);
     EXPECT_EQ(a->alternatives, std::vector<std::string>{"QXB2"});  // an unknown alternative is dropped
@@ -94,8 +94,8 @@ TEST_F(DriverTableTest, TheBodyRecordReadsItsSections) {
     auto b = table.LoadBody("qxa1");
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->name, "QXA1");
-    EXPECT_EQ(b->field10, 3u);
-    EXPECT_EQ(b->field10Sub, 2);
+    EXPECT_EQ(b->eepromSize, 3u);
+    EXPECT_EQ(b->eepromBlank, 2);
     EXPECT_EQ(b->noDataArea, 1u);
     ASSERT_EQ(b->partialLock.size(), 2u);
     EXPECT_EQ(b->partialLock[0].end, 0x1Fu);
@@ -111,14 +111,14 @@ TEST_F(DriverTableTest, TheBodyRecordReadsItsSections) {
     EXPECT_EQ(b->deviceCode, 5u);
     EXPECT_EQ(b->flagBit3, 1u);
     EXPECT_EQ(b->flagBit6, 1u);
-    EXPECT_EQ(b->field32, "LONGTEXT_");
+    EXPECT_EQ(b->text, "LONGTEXT_");
     EXPECT_EQ(b->packages, (std::vector<uint32_t>{2, 1, 0}));
     EXPECT_EQ(b->hasIspData, 1u);
     EXPECT_EQ(b->ispFirst, 5);
     EXPECT_EQ(b->ispText, "isp text");
     auto c = table.LoadBody("QXB2");
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->field10Sub, 0xFF);
+    EXPECT_EQ(c->eepromBlank, 0xFF);
     EXPECT_EQ(c->ignore.size(), 6u);  // class 5: the five defaults follow
     EXPECT_EQ(table.LoadBody("QXNONE"), nullptr);
 
@@ -274,10 +274,10 @@ TEST_F(DriverTableTest, BundledDriverAgreesWithProgspec) {
         for (int f = 2; f <= 23; ++f) fields[f - 1] = chipdata::ParseIniNumber(chipdata::CutFirstToken(line, ','));
         auto body = table.LoadBody(name);
         ASSERT_NE(body, nullptr) << name;
-        EXPECT_EQ(body->romWords(), fields[5]) << name;
+        EXPECT_EQ(body->romWords, fields[5]) << name;
         EXPECT_EQ(body->kind, drvtable::BodyKindOf(fields[1])) << name;
         EXPECT_EQ(body->bodyClass, fields[20]) << name;
-        EXPECT_EQ(table.FindEntry(name)->field6, fields[5]) << name;
+        EXPECT_EQ(table.FindEntry(name)->romWords, fields[5]) << name;
     }
 }
 

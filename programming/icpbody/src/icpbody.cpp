@@ -127,11 +127,11 @@ std::unique_ptr<IcpBody> Build(const std::string& text, const plat::IniFile& wor
             b->timeTable = t;
         }
     }
-    b->oidWidth = static_cast<uint8_t>(n(BodyField::OidWidth));
+    b->romWidth = static_cast<uint8_t>(n(BodyField::RomWidth));
     b->word25 = static_cast<uint8_t>(n(BodyField::Word25));
     b->word26Set = n(BodyField::Word26) != 0;
     b->word27Set = n(BodyField::Word27) != 0;
-    b->ldoFlagsSet = n(BodyField::LdoFlags) != 0;
+    b->powerFlagsSet = n(BodyField::PowerFlags) != 0;
     b->propertyFlags = n(BodyField::PropertyFlags);
     b->text = line.Text(BodyField::Text).substr(0, 10);
     for (auto [address, mask] : chipdata::ParseIgnoreValue(work.GetString("Ignore", chip, "", kValue)))

@@ -64,8 +64,8 @@ TEST_F(IcpBodyTest, FieldsAndSectionsOfTheFirstMatchingLine) {
     EXPECT_EQ(b->timeTable->item22, 22);
     EXPECT_DOUBLE_EQ(b->timeTable->maxVoltage, 5.5);
     EXPECT_EQ(b->timeTable->item27, 0x0C);
-    EXPECT_EQ(b->oidWidth, 9);
-    EXPECT_EQ(b->ldoFlagsSet, 1u);
+    EXPECT_EQ(b->romWidth, 9);
+    EXPECT_EQ(b->powerFlagsSet, 1u);
     EXPECT_EQ(b->propertyFlags, 8u);
     EXPECT_EQ(b->text, "TEXT32_IS_");  // ten characters fill the field
     EXPECT_EQ(b->ignore.size(), 1u);

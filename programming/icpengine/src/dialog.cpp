@@ -41,7 +41,7 @@ bool IcpDialogModel::Open() {
     }
     const bool forcedLow = (engine_.args.options & 1) != 0;
     view_.voltageChoice = forcedLow || (b.timeTable && b.timeTable->maxVoltage <= 3.6) ? 1 : 0;
-    view_.voltageEnabled = !forcedLow && b.ldoFlagsSet != 0;
+    view_.voltageEnabled = !forcedLow && b.powerFlagsSet != 0;
     if (b.timeTableIndex == 22) view_.lowVoltageText = "1.5V";
     view_.startEnabled = true;
     view_.powerOnEnabled = view_.powerOffEnabled = false;
@@ -65,7 +65,7 @@ bool IcpDialogModel::Start(std::function<void()> finished) {
         view_.startEnabled = view_.quitEnabled = view_.powerOnEnabled = view_.powerOffEnabled = false;
         engine_.lowVoltage = view_.voltageChoice == 1;
         engine_.lockData = view_.dataLock;
-        hirc = engine_.job.body->ldoFlagsSet != 0;
+        hirc = engine_.job.body->powerFlagsSet != 0;
     }
     if (worker_.joinable()) worker_.join();
     if (hirc) engine_.HircCheck();

@@ -118,7 +118,7 @@ void Engine::ChooseVoltage() {
         lowVoltage = args.voltage != 5.0;
         return;
     }
-    if (b.ldoFlagsSet) {
+    if (b.powerFlagsSet) {
         lowVoltage = !((args.options & 1) == 0 && args.voltage == 5.0);
         HircCheck();
         return;
@@ -356,7 +356,7 @@ bool Engine::Identify(const std::vector<uint8_t>& option) {
     uint32_t mask;
     if (cls == 12) mask = 0xFFFF;
     else {
-        const unsigned n = (flags & 8) ? 11 : b.oidWidth;
+        const unsigned n = (flags & 8) ? 11 : b.romWidth;
         mask = n >= 16 ? 0xFFFF : (1u << n) - 1;
     }
     const uint32_t expected =

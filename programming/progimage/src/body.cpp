@@ -75,12 +75,12 @@ bool CBody8Handler::ParseBodyLine(std::string value) {
     h.chipKind = uint8_t(n(BodyField::ProgrammingIndex));
     h.powerOnKey = uint8_t(n(BodyField::PowerOnKey));
     h.timeTableKey = uint8_t(n(BodyField::TimeTableKey));
-    h.oidWidth = uint8_t(n(BodyField::OidWidth));
+    h.romWidth = uint8_t(n(BodyField::RomWidth));
     h.word25 = uint8_t(n(BodyField::Word25));
     h.lineFlags[0] = n(BodyField::Word26) != 0;
     h.lineFlags[1] = n(BodyField::Word27) != 0;
     h.lineFlags[2] = n(BodyField::PropertyFlags28) != 0;
-    h.features = uint8_t(n(BodyField::LdoFlags));
+    h.features = uint8_t(n(BodyField::PowerFlags));
     h.deviceCode = uint16_t(n(BodyField::DeviceCode));
     h.propertyFlags = uint8_t(n(BodyField::PropertyFlags));
     h.bodyText = line.Text(BodyField::Text);

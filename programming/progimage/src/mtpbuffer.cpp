@@ -59,7 +59,7 @@ uint32_t CMTPBuffer::FixUpAndOption() {
             if ((word >> 8) == 0x0F && next == 0x008E && (w + 1) % 8192 != 0) p[2 * w] = uint8_t((p[2 * w] & 0xF0) | 0xA);
         }
     }
-    image_.option = MakeOptionObject(image_.areas, r.head.chipKind, r.head.oidWidth);
+    image_.option = MakeOptionObject(image_.areas, r.head.chipKind, r.head.romWidth);
     return image_.option ? 0 : kNoOptionObject;
 }
 

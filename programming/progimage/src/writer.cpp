@@ -90,7 +90,7 @@ WriterData FillWriterData(const BodyObject& body, int kind, size_t firstBlock, b
     w.featureBit6 = w.featureBit6Again = h.propertyFlags >> 6 & 1;
     w.class11 = hasClass11;
     w.pageSize = uint16_t(ProgramPageSize(h.chipKind));
-    w.subFamily = h.oidWidth;
+    w.subFamily = h.romWidth;
     w.dataAtSpecialAddress = IsSpecialDataAddress(h.eepromAddress);
     w.chipKind = h.chipKind;
     w.timeTableSwitch = h.timeTableKey != 5;

@@ -114,7 +114,7 @@ void PrintHead(const BodyHead& h) {
     std::printf("fields 12-15: 0x%X 0x%X 0x%X 0x%X\nfields 16-18: %u %u %u\n", h.protection[0], h.protection[1],
                 h.protection[2], h.protection[3], h.partialLockFlag, h.resetEntry, h.matchPatternFlag);
     std::printf("eedata key: %u\nchip kind: %u\npower-on key: %u\ntime table key: %u\nfields 23-24: %u %u\n",
-                h.eeDataKey, h.chipKind, h.powerOnKey, h.timeTableKey, h.oidWidth, h.word25);
+                h.eeDataKey, h.chipKind, h.powerOnKey, h.timeTableKey, h.romWidth, h.word25);
     std::printf("fields 25-27: %u %u %u\nfeatures: 0x%X\nfield29: 0x%X\nfield30: 0x%X\ntext: %s\n",
                 h.lineFlags[0], h.lineFlags[1], h.lineFlags[2], h.features, h.deviceCode, h.propertyFlags,
                 h.bodyText.c_str());

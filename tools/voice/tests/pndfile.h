@@ -34,11 +34,11 @@ inline PndFile WritePnd(const std::string& toolDir, const std::string& chip, con
     EXPECT_NE(body, nullptr) << chip;
     if (!body) return f;
     burnstation::CBurnData image;
-    image.SetArea(burnstation::Area::Program, 2 * body->romWords());
+    image.SetArea(burnstation::Area::Program, 2 * body->romWords);
     for (uint32_t i = 0; i < image.areaSize(burnstation::Area::Program); ++i)
         image.area(burnstation::Area::Program)[i] = uint8_t(i * 7 + i / 251);
-    image.SetArea(burnstation::Area::Option, body->fields3to9[5] ? 64 : 0);
-    image.SetArea(burnstation::Area::Voice, body->fields12to16[0]);
+    image.SetArea(burnstation::Area::Option, body->optionWords ? 64 : 0);
+    image.SetArea(burnstation::Area::Voice, body->extraSize);
     for (uint32_t i = 0; i < image.areaSize(burnstation::Area::Voice); ++i)
         image.area(burnstation::Area::Voice)[i] = uint8_t(i * 13 + 5);
     std::string bytes;

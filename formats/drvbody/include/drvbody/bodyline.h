@@ -68,12 +68,12 @@ enum class BodyField : int {
     ProgrammingIndex,  // key of [Programming]; the body class of the programmer
     PowerOnKey,        // key of [Poweron]
     TimeTableKey,      // key of [TimeTable]
-    OidWidth,
+    RomWidth,          // the program word width in bits
     Word25,
     Word26,
     Word27,
     PropertyFlags28,
-    LdoFlags,          // bit 4: LDO trim data
+    PowerFlags,        // low 4 bits the supply voltage code, bit 4: LDO trim data
     DeviceCode,
     PropertyFlags,     // bit 2: not listed; bits 3-7 the programmer's flags
     Text,              // a short text

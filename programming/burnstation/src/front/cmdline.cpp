@@ -436,7 +436,7 @@ int CWriterMainDlg::CommandChecksumReport(std::string text) {
     }
     const drvtable::DriverBody* b = body();
     if (!b) return 0;
-    const uint32_t words = b->fields3to9[5] & 0xFF;
+    const uint32_t words = b->optionWords & 0xFF;
     std::vector<uint8_t> option(std::max<size_t>(64, 2 * words), 0);
     // The writer reads the locked chip's checksum words itself (older firmware only by a read).
     if (model == 5 || (block->firmwareVersion & 0xFFF) >= 0x10E) {

@@ -147,8 +147,8 @@ int CWriterMainDlg::RunWindowCommand(int type, const std::string& text) {
         // Only a voice area left out is given back to the chip's record.
         if (mask == 8)
             if (auto* b = const_cast<drvtable::DriverBody*>(body())) {
-                b->field11 = excludedAreas[3].first;
-                b->fields12to16[0] = excludedAreas[3].second;
+                b->extraAddress = excludedAreas[3].first;
+                b->extraSize = excludedAreas[3].second;
             }
         exclusionActive = false;
     }

@@ -35,8 +35,8 @@ std::string VoiceRestrictionText(uint32_t voiceBytes, uint32_t rest, const std::
 
 DownloadLayout ComputeAreaLayout(const drvtable::DriverBody& body, bool securityMode, bool voiceInside) {
     DownloadLayout l;
-    const uint32_t programWords = body.fields3to9[3], optionWords = body.fields3to9[5];
-    const uint32_t dataBytes = body.field10, voiceBytes = body.fields12to16[0];
+    const uint32_t programWords = body.romWords, optionWords = body.optionWords;
+    const uint32_t dataBytes = body.eepromSize, voiceBytes = body.extraSize;
     uint64_t a = 0;
     if (programWords && !securityMode) {
         l.program = 0;
@@ -81,9 +81,9 @@ uint32_t ByteSum(const uint8_t* p, size_t n) {
 
 // The ROM word width and the ROM type of a body: fields 14 and 13 of its line (the page size in
 // words), 16 when not given.
-uint32_t WordWidth(const drvtable::DriverBody& b) { return b.fields12to16[2] ? b.fields12to16[2] : 16; }
+uint32_t WordWidth(const drvtable::DriverBody& b) { return b.programProtectMask ? b.programProtectMask : 16; }
 uint32_t BlockWords(const drvtable::DriverBody& b) {
-    switch (b.fields12to16[1]) {
+    switch (b.programProtectOffset) {
     case 16: return 64;
     case 32: return 128;
     case 64: return 256;
@@ -121,7 +121,7 @@ void TransformBlocks(uint8_t* bytes, uint32_t words, const drvtable::DriverBody&
 
 std::vector<uint8_t> TransformProgram(const uint8_t* program, uint32_t programBytes, const drvtable::DriverBody& body,
                                       const std::vector<uint8_t>& bootBlock) {
-    const uint32_t bytes = 2u * body.romWords();
+    const uint32_t bytes = 2u * body.romWords;
     std::vector<uint8_t> out(bytes + 2, 0);
     const uint32_t boot = std::min<uint32_t>(uint32_t(bootBlock.size()), bytes);
     std::copy_n(bootBlock.begin(), boot, out.begin());
@@ -136,7 +136,7 @@ std::vector<uint8_t> TransformProgram(const uint8_t* program, uint32_t programBy
 }
 
 std::vector<uint8_t> UntransformProgram(const std::vector<uint8_t>& sent, const drvtable::DriverBody& body) {
-    const uint32_t bytes = 2u * body.romWords();
+    const uint32_t bytes = 2u * body.romWords;
     if (sent.size() != bytes + 2 || uint16_t(ByteSum(sent.data(), bytes) + Word(sent.data() + bytes)) != 0) return {};
     std::vector<uint8_t> out(sent.begin(), sent.begin() + bytes);
     const uint32_t words = bytes / 2;
@@ -163,7 +163,7 @@ std::vector<uint8_t> BuildDownloadImage(const CBurnData& image, const drvtable::
         if (at < 0 || !image.area(area) || skip >= room) return;
         std::memcpy(out.data() + at + skip, image.area(area), std::min(room - skip, image.areaSize(area)));
     };
-    const uint32_t programBytes = 2u * body.romWords();
+    const uint32_t programBytes = 2u * body.romWords;
     if (l.program >= 0 && s.bootBytes) {
         // The program without its boot block: the block's place first, cleared.
         std::fill_n(out.begin() + l.program, programBytes, 0);
@@ -171,10 +171,10 @@ std::vector<uint8_t> BuildDownloadImage(const CBurnData& image, const drvtable::
     } else {
         put(l.program, programBytes, Area::Program);
     }
-    put(l.data, body.field10, Area::Data);
+    put(l.data, body.eepromSize, Area::Data);
     put(l.voice, l.voiceInImage, Area::Voice);
     put(l.option, l.optionLength, Area::Option);
-    const uint32_t optionWords = body.fields3to9[5];
+    const uint32_t optionWords = body.optionWords;
     if (l.option >= 0) {
         uint8_t* option = out.data() + l.option;
         if ((writerModel == 0 || writerModel == 1) && optionWords >= 32 && option[63] == 0x1A) option[62] = option[63] = 0;
@@ -209,21 +209,21 @@ std::vector<uint8_t> BuildLockMap(const drvtable::DriverBody& body) {
 
 WriterPlace AreaOfWriterAddress(const drvtable::DriverBody& body, uint32_t address, int writerModel, bool voiceNamed,
                                 bool externalFlash) {
-    const uint32_t voiceBytes = body.fields12to16[0];
+    const uint32_t voiceBytes = body.extraSize;
     if (writerModel != 0 && voiceNamed && uint64_t(address) < uint64_t(voiceBytes) + Pad(voiceBytes))
         return {externalFlash ? "Data" : "Voice", address};
     if (address < 0x10000) return {"Unknown", 0};
     uint64_t a = address - 0x10000u;
-    const uint64_t program = 2ull * body.romWords();
+    const uint64_t program = 2ull * body.romWords;
     if (a < program + Pad(program)) return {"Code", uint32_t(a / 2)};
     a -= program + Pad(program);
-    if (a < uint64_t(body.field10) + Pad(body.field10)) return {"Data", uint32_t(a)};
-    a -= uint64_t(body.field10) + Pad(body.field10);
+    if (a < uint64_t(body.eepromSize) + Pad(body.eepromSize)) return {"Data", uint32_t(a)};
+    a -= uint64_t(body.eepromSize) + Pad(body.eepromSize);
     if (writerModel == 0) {
         if (a < uint64_t(voiceBytes) + Pad(voiceBytes)) return {"Voice", uint32_t(a)};
         a -= uint64_t(voiceBytes) + Pad(voiceBytes);
     }
-    const uint32_t optionWords = body.fields3to9[5];
+    const uint32_t optionWords = body.optionWords;
     if (a < (optionWords <= 16 ? 64u : 2u * optionWords)) return {"Option", uint32_t(a / 2)};
     return {"Unknown", 0};
 }

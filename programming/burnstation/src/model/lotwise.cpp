@@ -47,19 +47,19 @@ programming::IcInfoRecord IcInfoRecordOf(const drvtable::DriverBody& b) {
     programming::IcInfoRecord r;
     r.name = b.name;
     r.kind = b.kind;
-    r.codeSize = b.romWords();
-    r.optionSize = b.fields3to9[5];
-    r.dataSize = b.field10;
-    r.voiceSize = b.fields12to16[0];
+    r.codeSize = b.romWords;
+    r.optionSize = b.optionWords;
+    r.dataSize = b.eepromSize;
+    r.voiceSize = b.extraSize;
     r.alternateData = b.noDataArea != 0;
-    r.dataKind = b.fields3to9[6];
+    r.dataKind = b.eepromAddress;
     // The lock words as the in-circuit engine reads the same body line.
-    r.codeLockWord = uint16_t(b.fields12to16[1]);
-    r.codeLockMask = uint16_t(b.fields12to16[2]);
-    r.dataLockWord = uint16_t(b.fields12to16[3]);
-    r.dataLockMask = uint16_t(b.fields12to16[4]);
+    r.codeLockWord = uint16_t(b.programProtectOffset);
+    r.codeLockMask = uint16_t(b.programProtectMask);
+    r.dataLockWord = uint16_t(b.dataProtectOffset);
+    r.dataLockMask = uint16_t(b.dataProtectMask);
     r.lockFamily = b.bodyClass;
-    r.lockStep = b.field22;
+    r.lockStep = b.powerOnKey;
     for (const drvtable::PartialLockRange& p : b.partialLock) r.lockSections.push_back({p.first, p.second, p.start, p.end});
     return r;
 }

@@ -21,7 +21,7 @@ namespace {
 // The masks of the ignore list over the words the lists cover.
 bool IgnoreMasks(const drvtable::DriverBody* body, std::vector<uint16_t>* masks) {
     if (!body || body->ignore.empty()) return false;
-    const uint32_t words = body->fields3to9[5];
+    const uint32_t words = body->optionWords;
     masks->assign(words < 17 ? 32 : words, 0);
     for (const drvtable::IgnoreMask& m : body->ignore)
         if (m.address < masks->size()) (*masks)[m.address] = m.mask;
@@ -51,7 +51,7 @@ void Error(CWriterMainDlg& main, int id) { main.app.ShowMessageById(id, "Error",
 // The checks every option view makes first: a chip with option words, and a file that exists.
 bool CommonChecks(CWriterMainDlg& main) {
     const drvtable::DriverBody* b = main.body();
-    if (!b || !b->fields3to9[5]) {
+    if (!b || !b->optionWords) {
         Error(main, 159);
         return false;
     }
@@ -176,7 +176,7 @@ std::string FindFusesheetFolder(CWriterMainDlg& main) {
 
 bool OpenFusesheet(CWriterMainDlg& main, bool* askFolder) {
     *askFolder = false;
-    if (const drvtable::DriverBody* b = main.body(); b && !b->fields3to9[5]) {
+    if (const drvtable::DriverBody* b = main.body(); b && !b->optionWords) {
         plat::MessageBox(main.app.TranslateText("Option no exist!"), main.app.TranslateText("Warning"),
                          plat::MB_OK | plat::MB_ICONINFORMATION);
         return false;

@@ -17,8 +17,8 @@ struct Layout {
     uint32_t programStart, programWords, optionAddress, optionWords, dataAddress, dataBytes, voiceAddress,
         voiceBytes;
     static Layout Of(const drvtable::DriverBody& b) {
-        return {b.fields3to9[2], b.fields3to9[3], b.fields3to9[4], b.fields3to9[5], b.fields3to9[6],
-                b.field10,       b.field11,       b.fields12to16[0]};
+        return {b.romAddress,    b.romWords,   b.optionAddress, b.optionWords,
+                b.eepromAddress, b.eepromSize, b.extraAddress,  b.extraSize};
     }
 };
 
@@ -156,7 +156,7 @@ int ReadRecordBytes(const std::string& bytes, const FindChipFn& findChip, std::u
                 comments && !groupC ? (at.optionWords <= 16 ? 64u : 2u * at.optionWords) : 2u * at.optionWords;
             image.SetArea(Area::Program, 2u * at.programWords, 0);
             image.SetArea(Area::Option, at.optionWords ? optionSize : 0, 0);
-            image.SetArea(Area::Data, at.dataBytes, body->field10Sub);  // the blank byte (0xFF without one)
+            image.SetArea(Area::Data, at.dataBytes, body->eepromBlank);  // the blank byte (0xFF without one)
             image.SetArea(Area::Voice, at.voiceBytes, 0xFF);
             // Program records lie below the option area, or below the voice area (anywhere) for
             // a chip without options (or voice).
@@ -247,7 +247,7 @@ void ClearWriterBits(std::vector<uint8_t>& w, const drvtable::DriverBody& b) {
     if (c == 29 || drvtable::IsBodyGroupA(&b)) {
         ClearBits(w, 59, 0xFFFF);
         ClearBits(w, 60, 0x00FF);
-        if (b.field24 != 16) ClearBits(w, 60, 0x3000);
+        if (b.romWidth != 16) ClearBits(w, 60, 0x3000);
         ClearBits(w, 56, 0x0030);
         if (pairs) ClearBits(w, 16, 0xFFFF), ClearBits(w, 17, 0xFFFF);
     } else if (drvtable::IsBodyGroupB(&b)) {
@@ -255,7 +255,7 @@ void ClearWriterBits(std::vector<uint8_t>& w, const drvtable::DriverBody& b) {
         ClearBits(w, 8, 0x0030);
     } else if (c == 21) {
         if (pairs) ClearBits(w, 29, 0xFFFF), ClearBits(w, 30, 0xFFFF);
-    } else if (b.fields3to9[5] > 16) {
+    } else if (b.optionWords > 16) {
         for (size_t i = 20; i <= 29; ++i) ClearBits(w, i, 0x3F00);
         if (pairs) ClearBits(w, 16, 0xFFFF), ClearBits(w, 17, 0xFFFF);
     }
@@ -287,11 +287,11 @@ bool Head(std::string& out, const drvtable::DriverBody& body, const CBurnData& i
     const uint32_t size = image.headEntriesSize();
     if (!e) {
         progrec::CHeadRecord head;
-        return head.BuildHead(nullptr, 0, uint16_t(body.fields3to9[0]), uint16_t(body.fields3to9[1]),
+        return head.BuildHead(nullptr, 0, uint16_t(body.idWord1), uint16_t(body.idWord2),
                               at.programWords, uint16_t(at.optionWords), at.optionAddress) &&
                Add(out, head);
     }
-    uint16_t first = uint16_t(body.fields3to9[0]);
+    uint16_t first = uint16_t(body.idWord1);
     for (uint32_t i = 0; i + 8 <= size && i < 40; i += 8)
         if (e[i] == kEntryIdentityA) {
             first = U16(e + i + 6);

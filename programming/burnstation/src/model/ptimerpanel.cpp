@@ -39,7 +39,7 @@ int CPTimerPanelDlg::Run(const seq::Call& c) {
 }
 
 size_t PTimerOptionBytes(const drvtable::DriverBody* b) {
-    return b && b->kind == 7 && b->fields3to9[5] ? 2 * size_t(b->fields3to9[5]) : kPTimerOptionBytes;
+    return b && b->kind == 7 && b->optionWords ? 2 * size_t(b->optionWords) : kPTimerOptionBytes;
 }
 
 size_t CPTimerPanelDlg::optionBytes() const { return PTimerOptionBytes(main_.body()); }
@@ -383,7 +383,7 @@ std::vector<uint8_t> CPTimerPanelDlg::SetWriterBlock(int* message) const {
         block[2] |= 1 << 5;
         // The chip's code-lock bit in the map, as a smart-programming setting places it.
         if (const drvtable::DriverBody* b = main_.body()) {
-            const uint16_t word = uint16_t(b->fields12to16[1]), mask = uint16_t(b->fields12to16[2]);
+            const uint16_t word = uint16_t(b->programProtectOffset), mask = uint16_t(b->programProtectMask);
             if (mask && 2u * word + 1 < 64) {
                 block[32 + 2 * word] |= uint8_t(mask);
                 block[33 + 2 * word] |= uint8_t(mask >> 8);

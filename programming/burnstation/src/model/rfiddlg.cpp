@@ -268,7 +268,7 @@ bool CRfidDlg::SelectIc(const std::string& name) {
     main_.image.Clear();
     current = known;
     main_.LoadIc(known, false);
-    if (const drvtable::DriverBody* b = main_.body(); b && b->field10) main_.image.SetArea(Area::Data, b->field10, 0xFF);
+    if (const drvtable::DriverBody* b = main_.body(); b && b->eepromSize) main_.image.SetArea(Area::Data, b->eepromSize, 0xFF);
     if (main_.block) main_.image.ToStateBlock(*main_.block);
     ImageChanged();
     app_.currentFile = plat::JoinPath(app_.programFolder(), known + (plat::IEquals(known, "QX81R36") ? ".V58" : DefaultSaveExtension(6, false)));

@@ -46,7 +46,7 @@ void WriteIdentificationCode(uint8_t* option, uint32_t optionBytes, const drvtab
     if (drvtable::IsBodyGroupA(&b) || c == 29) {
         if (words < 128) return;
         set(59, 0, 8, ch(0), 0);
-        if (b.field24 == 16) {
+        if (b.romWidth == 16) {
             set(59, 8, 8, ch(1), 0);
         } else {
             set(59, 8, 6, ch(1) & 0x3F, 0);
@@ -122,7 +122,7 @@ void WriteCodes(uint8_t* option, uint32_t optionBytes, const drvtable::DriverBod
         if (optionBytes < 256) break;
         if (scope) set(56, 2, 2, uint32_t(*scope), 0);
         if (verify) {
-            if (b.field24 == 16) {
+            if (b.romWidth == 16) {
                 set(57, 0, 16, *verify, 0);
             } else {
                 set(57, 0, 14, *verify, 0);
@@ -285,7 +285,7 @@ bool CWriterMainDlg::Allow3V() {
     const int model = block->writerModel;
     const bool writer = model == 5 || (block->firmwareVersion & 0xFFF) >= 0x10F;
     // ReadDeviceVoltages also keeps the voltages the reports write back.
-    return (b->field29 & 0x0F) != 0 && ReadDeviceVoltages() == 1 && HasrcOptionPasses() && writer;
+    return (b->powerFlags & 0x0F) != 0 && ReadDeviceVoltages() == 1 && HasrcOptionPasses() && writer;
 }
 
 int CWriterMainDlg::SpeedStepValue() const {
@@ -326,7 +326,7 @@ bool CWriterMainDlg::WritePropertyFlags() {
         }
         WriteParam(plat::StrPrintf("BodyPropertyFlag=%d", BodyPropertyFlagValue(v, buzzer)), 1);
     }
-    WriteParam(plat::StrPrintf("PROMwidth=%d", int(b->field24)), 1);
+    WriteParam(plat::StrPrintf("PROMwidth=%d", int(b->romWidth)), 1);
     return true;
 }
 
@@ -525,7 +525,7 @@ bool CWriterMainDlg::TrimCheckApplies() {
     const drvtable::DriverBody* b = body();
     if (!b || !block) return false;
     const bool writer = block->writerModel == 5 || (block->firmwareVersion & 0xFFF) > 270;
-    return writer && (b->field29 & 0x0F) != 0 && ReadDeviceVoltages();
+    return writer && (b->powerFlags & 0x0F) != 0 && ReadDeviceVoltages();
 }
 
 bool CWriterMainDlg::OnSelectIcPackage() {

@@ -185,7 +185,7 @@ int CWriterMainDlg::SendWriterLcdData(int mode, int value) {
         GeneralBuffer out(*block, header);
         if (link.Run(seq::Download(seq::Data::Lcd, 0, 1))) return 0;
     }
-    const uint32_t codeBytes = std::min<uint32_t>(2 * lcdBody->romWords(), lcd.areaSize(Area::Program));
+    const uint32_t codeBytes = std::min<uint32_t>(2 * lcdBody->romWords, lcd.areaSize(Area::Program));
     std::vector<uint8_t> code(lcd.area(Area::Program), lcd.area(Area::Program) + codeBytes);
     {
         GeneralBuffer out(*block, code);
@@ -217,7 +217,7 @@ int CWriterMainDlg::SendWriterLcdData(int mode, int value) {
         GeneralBuffer out(*block, sec);
         if (link.Run(seq::Download(seq::Data::Lcd, 0, 4))) return 0;
     }
-    const uint32_t optionBytes = std::min<uint32_t>(2 * lcdBody->fields3to9[5], lcd.areaSize(Area::Option));
+    const uint32_t optionBytes = std::min<uint32_t>(2 * lcdBody->optionWords, lcd.areaSize(Area::Option));
     std::vector<uint8_t> options(option, option + optionBytes);
     GeneralBuffer out(*block, options);
     return link.Run(seq::Download(seq::Data::Lcd, 0, 3)) == 0 ? 1 : 0;

@@ -155,7 +155,7 @@ uint16_t CWriterMainDlg::IdMask() const {
     if (b->bodyClass == 21) return 0xFFFF;
     if (b->kind == 1 && b->bodyClass != 29 && b->bodyClass != 27) return 0x3FF;
     if (b->flagBit3) return 0x7FF;
-    const uint32_t width = std::min<uint32_t>(b->field24, 16);
+    const uint32_t width = std::min<uint32_t>(b->romWidth, 16);
     return uint16_t((1u << width) - 1);
 }
 
@@ -215,7 +215,7 @@ int CWriterMainDlg::IdentifyIc(bool silent, uint16_t* readId) {
         if (!silent) StatusText(LoadString(32), true);
         return silent ? 1 : 0;
     }
-    if (b->field27Set || idClass) return 1;
+    if (b->word27Set || idClass) return 1;
     StatusText(LoadString(33), true);
     return 0;
 }
@@ -510,7 +510,7 @@ int CWriterMainDlg::DownloadWorker() {
         }
         if (r == 0) {
             // Security Mode: the program travels transformed in the voice buffer's place.
-            if (securityMode && b->romWords()) {
+            if (securityMode && b->romWords) {
                 TransformProgramForWriter(*b);
             }
             if (writeProtectStep_ && !sipFlag) r = link.Run(seq::Download(seq::Data::CloneRom));
@@ -598,7 +598,7 @@ int CWriterMainDlg::DownloadProcessSettings() {
         go = SendSecurityBlock(0) != 0;
     int r = 0xFFFF;
     if (go && SendProcessBuffer(area, false)) {
-        if (securityMode && b->romWords()) {
+        if (securityMode && b->romWords) {
             TransformProgramForWriter(*b);
         }
         r = link.Run(seq::Download(seq::Data::DriverAndFile, model == 0 ? 1 : 0));
@@ -637,7 +637,7 @@ bool CWriterMainDlg::PreparePTimerDownload() {
     // An option image has no file whose head names the chip: the file information carries its two
     // identities, by which an upload finds it again.
     if (!image.headEntries()) {
-        const uint16_t a = uint16_t(b->fields3to9[0]), second = uint16_t(b->fields3to9[1]);
+        const uint16_t a = uint16_t(b->idWord1), second = uint16_t(b->idWord2);
         const uint8_t entries[16] = {kEntryIdentityA, 0, 0, 0, 0xFF, 0x3F, uint8_t(a), uint8_t(a >> 8),
                                      kEntryIdentityB, 0, 0, 0, 0xFF, 0x3F, uint8_t(second), uint8_t(second >> 8)};
         image.SetHeadEntries(entries, sizeof entries);
@@ -739,7 +739,7 @@ int CWriterMainDlg::UploadFileInfo() {
     uploadName_ = u.name;
     const drvtable::DriverBody* b = body();
     if (u.shortForm) {
-        image.dataRecordSeen = b && b->field10 ? 1 : 0;
+        image.dataRecordSeen = b && b->eepromSize ? 1 : 0;
     } else {
         image.fileWord = u.fileWord;
         image.dataRecordSeen = u.dataRecord;
@@ -762,7 +762,7 @@ bool CWriterMainDlg::UploadAreas() {
     const DownloadLayout l = ComputeAreaLayout(*b, securityMode, model == 0);
     uploadImage_.assign(voiceFile ? 2 : l.length, 0xFF);
     block->programData = {uploadImage_.data(), int32_t(uploadImage_.size())};
-    const uint32_t voiceBytes = b->fields12to16[0];
+    const uint32_t voiceBytes = b->extraSize;
     uploadVoice_.clear();
     if (model != 0 && voiceBytes) {
         uploadVoice_.assign(voiceBytes, 0xFF);
@@ -780,8 +780,8 @@ bool CWriterMainDlg::UploadAreas() {
             image.SetArea(area, n, area == Area::Voice ? 0xFF : 0);
             if (at >= 0 && n) std::memcpy(image.area(area), uploadImage_.data() + at, n);
         };
-        take(Area::Program, l.program, 2u * b->romWords());
-        take(Area::Data, l.data, b->field10);
+        take(Area::Program, l.program, 2u * b->romWords);
+        take(Area::Data, l.data, b->eepromSize);
         if (l.option >= 0) take(Area::Option, l.option, l.optionLength);
         if (voiceBytes) {
             image.SetArea(Area::Voice, voiceBytes, 0xFF);

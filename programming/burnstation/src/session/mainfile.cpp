@@ -110,7 +110,7 @@ bool CWriterMainDlg::LoadProgrammingFile(const std::string& path, const std::str
         if (securityMode && std::find(securityDeviceCodes.begin(), securityDeviceCodes.end(), found->deviceCode) ==
                                 securityDeviceCodes.end())
             return failById(222);
-        if (securityMode && found->field24 <= 13) return failById(32873);
+        if (securityMode && found->romWidth <= 13) return failById(32873);
         // The chip's driver, buffers and device image, as choosing the chip gives them; then the
         // file's areas over the blank ones.
         if (LoadIc(found->name, false) != 1) return false;
@@ -118,7 +118,7 @@ bool CWriterMainDlg::LoadProgrammingFile(const std::string& path, const std::str
         if (kind == kKindOtp || kind == kKindPnd) {
             const drvtable::DriverBody* b = body();
             // The data area's companion file, when the file held no data record.
-            if (b && b->field10 && !read.dataRecordSeen) {
+            if (b && b->eepromSize && !read.dataRecordSeen) {
                 const size_t dot = path.rfind('.');
                 const auto mem = plat::ReadFileBytes(path.substr(0, dot) + ".MEM");
                 if (mem && image.area(Area::Data))
@@ -138,9 +138,9 @@ bool CWriterMainDlg::LoadProgrammingFile(const std::string& path, const std::str
             return false;
         }
         const std::unique_ptr<drvtable::DriverBody> vb = app.driverTable().LoadBody(voice->name);
-        const auto bytes = vb && vb->fields12to16[0] ? plat::ReadFileBytes(path) : std::nullopt;
+        const auto bytes = vb && vb->extraSize ? plat::ReadFileBytes(path) : std::nullopt;
         CBurnData read;
-        const int r = bytes ? ReadRawFile(kind, *bytes, vb->fields12to16[0], read) : kRawShort;
+        const int r = bytes ? ReadRawFile(kind, *bytes, vb->extraSize, read) : kRawShort;
         if (r == kRawTooLong) app.ShowMessage("File length>flash rom size", 0, app.TranslateText("Error"), true);
         if (r != kRawOk) return failById(18);
         const size_t n = read.areaSize(Area::Voice);
@@ -246,7 +246,7 @@ bool CWriterMainDlg::OnIcSelectionChanged() {
     const int v58 = vq58;
     if (LoadIc(chip, false) != 1) return false;
     b = body();
-    const uint32_t dataBytes = b->field10;
+    const uint32_t dataBytes = b->eepromSize;
     image.CopyFrom(kept);
     fileComments = comments;
     rawFile = std::move(raw);
@@ -258,8 +258,8 @@ bool CWriterMainDlg::OnIcSelectionChanged() {
     } else {
         image.SetArea(Area::Data, 0);
     }
-    CHeadRecord::RewriteIdentity(image.headEntries(), image.headEntriesSize(), uint16_t(b->fields3to9[0]),
-                                 uint16_t(b->fields3to9[1]));
+    CHeadRecord::RewriteIdentity(image.headEntries(), image.headEntriesSize(), uint16_t(b->idWord1),
+                                 uint16_t(b->idWord2));
     icSetup = 1;
     PatchProgramForChip(b->name, image.area(Area::Program), image.areaSize(Area::Program) / 2);
     if (block) image.ToStateBlock(*block);
@@ -279,10 +279,10 @@ void CWriterMainDlg::ExcludeAreas(uint32_t flags) {
         uint32_t* start;
         uint32_t* size;
     } slots[] = {
-        {1, Area::Program, &b->fields3to9[2], &b->fields3to9[3]},
-        {2, Area::Option, &b->fields3to9[4], &b->fields3to9[5]},
-        {4, Area::Data, &b->fields3to9[6], &b->field10},
-        {8, Area::Voice, &b->field11, &b->fields12to16[0]},
+        {1, Area::Program, &b->romAddress, &b->romWords},
+        {2, Area::Option, &b->optionAddress, &b->optionWords},
+        {4, Area::Data, &b->eepromAddress, &b->eepromSize},
+        {8, Area::Voice, &b->extraAddress, &b->extraSize},
     };
     for (size_t i = 0; i < 4; ++i) {
         const Slot& s = slots[i];
@@ -351,7 +351,7 @@ int CWriterMainDlg::BuildDownloadImage() {
                                                                  block ? block->writerModel : 0, securityMode, &layout,
                                                                  settings);
     if (layout.voiceRest)
-        app.ShowMessage(VoiceRestrictionText((found ? *found : *current).fields12to16[0], layout.voiceRest,
+        app.ShowMessage(VoiceRestrictionText((found ? *found : *current).extraSize, layout.voiceRest,
                                              app.TranslateText(LoadString(162)), app.TranslateText(LoadString(163))),
                         0, "Warning", false);
     downloadImage_ = std::move(built);
@@ -369,7 +369,7 @@ void CWriterMainDlg::PrepareDriverFile(bool useDialog) {
     in.currentFile = app.currentFile;
     in.fileKind = GetFileKind(app.currentFile);
     in.displayFlags = displayFlags;
-    in.identityB = b ? uint16_t(b->fields3to9[1]) : 0;
+    in.identityB = b ? uint16_t(b->idWord2) : 0;
     in.checksum = Checksum(view, rules, kScopeAll);
     in.minutes = MinutesSince2007(std::time(nullptr));
     in.uploadLock = lockUpload;
@@ -484,15 +484,15 @@ bool CWriterMainDlg::OnExportHex() {
     const drvtable::DriverBody* b = body();
     std::string text;
     if (b && block) {
-        if (b->romWords() && block->codeBuffer)
-            progrec::CHexWriter::WriteArea(text, b->fields3to9[2], block->codeBuffer,
-                                           std::min<size_t>(2u * b->romWords(), size_t(block->codeSize)));
-        if (b->fields3to9[5] && block->optionBuffer)
-            progrec::CHexWriter::WriteArea(text, b->fields3to9[4], block->optionBuffer,
-                                           std::min<size_t>(2u * b->fields3to9[5], size_t(block->optionSize)));
-        if (b->field10 && block->dataBuffer)
-            progrec::CHexWriter::WriteArea(text, b->fields3to9[6], block->dataBuffer,
-                                           std::min<size_t>(b->field10, size_t(block->dataSize)));
+        if (b->romWords && block->codeBuffer)
+            progrec::CHexWriter::WriteArea(text, b->romAddress, block->codeBuffer,
+                                           std::min<size_t>(2u * b->romWords, size_t(block->codeSize)));
+        if (b->optionWords && block->optionBuffer)
+            progrec::CHexWriter::WriteArea(text, b->optionAddress, block->optionBuffer,
+                                           std::min<size_t>(2u * b->optionWords, size_t(block->optionSize)));
+        if (b->eepromSize && block->dataBuffer)
+            progrec::CHexWriter::WriteArea(text, b->eepromAddress, block->dataBuffer,
+                                           std::min<size_t>(b->eepromSize, size_t(block->dataSize)));
     }
     progrec::CHexWriter::WriteEnd(text);
     const bool ok = !current.empty() && plat::WriteFileAtomic(path, text);

@@ -31,7 +31,7 @@ void CWriterMainDlg::FillInternalFunctions(CInternalFunctionsDlg& d) const {
     // The writer's trim is a choice only for a chip with a trimmed oscillator.
     d.values[D::kTrimIc] = b && !b->trimText.empty() ? (writerTrim ? 1 : 0) : -1;
     d.z500 = engineeringMode;
-    d.optionCount = b ? b->fields3to9[5] : 0;
+    d.optionCount = b ? b->optionWords : 0;
     d.accessCode = plat::ini::GetString(app.configPath(), "Setting", "Service Access Code", "");
 }
 
@@ -183,7 +183,7 @@ void CWriterMainDlg::FillLockedChecksum(CLockedChecksumDlg& d) const {
     d.firmwareVersion = block ? uint32_t(block->firmwareVersion) : 0;
     d.deviceCode = b ? b->deviceCode : 0;
     // The program ROM's width the builder is told (PROMwidth) is the chip's storage cell.
-    d.cell16 = !b || b->field24 == 0 || b->field24 >= 16;
+    d.cell16 = !b || b->romWidth == 0 || b->romWidth >= 16;
 }
 
 }  // namespace burnstation

@@ -79,13 +79,13 @@ std::pair<const uint16_t*, int> BuilderOptions(const uint8_t* option, uint32_t b
 }  // namespace
 
 uint32_t OptionBufferSize(const drvtable::DriverBody& b) {
-    const uint32_t words = b.fields3to9[5];
+    const uint32_t words = b.optionWords;
     if (!words) return 0;
     return words <= 16 && !drvtable::IsBodyGroupC(&b) ? 64u : 2u * words;
 }
 
 bool IsSipChip(const drvtable::DriverBody& b) {
-    const uint32_t w = b.fields3to9[1];
+    const uint32_t w = b.idWord2;
     return ((w >> 1) & w & 0x7FFFC000u) != 0;
 }
 
@@ -343,12 +343,12 @@ void CWriterMainDlg::CommonErrorExit() { ResetView(); }
 int CWriterMainDlg::CheckRomFitsWriter() const {
     const drvtable::DriverBody* b = body();
     if (!b) return 0;
-    const uint32_t optionWords = b->fields3to9[5];
-    uint32_t end = 2u * b->romWords();
-    end = Align256(end) + b->field10;
+    const uint32_t optionWords = b->optionWords;
+    uint32_t end = 2u * b->romWords;
+    end = Align256(end) + b->eepromSize;
     end = Align256(end) + (optionWords <= 16 ? 64u : 2u * optionWords);
     if (uint64_t(end) + 2 > 0x1F0000u) return 0;
-    if (block && block->writerModel != 0 && b->fields12to16[0] > 0x200000u) return 0;
+    if (block && block->writerModel != 0 && b->extraSize > 0x200000u) return 0;
     return 1;
 }
 
@@ -356,7 +356,7 @@ int CWriterMainDlg::CheckWriterSupportsIc() {
     const drvtable::DriverBody* b = body();
     if (!b || !block) return 1;
     const int32_t firmware = block->firmwareVersion;
-    const uint8_t code = b->field22, c = b->bodyClass;
+    const uint8_t code = b->powerOnKey, c = b->bodyClass;
     bool ok = true;
     int message = 161;
     switch (block->writerModel) {
@@ -381,14 +381,14 @@ int CWriterMainDlg::CheckWriterSupportsIc() {
 
 void CWriterMainDlg::CreateIcBuffers(const drvtable::DriverBody& b) {
     image.Clear();
-    image.SetArea(Area::Program, 2u * b.romWords(), 0);
+    image.SetArea(Area::Program, 2u * b.romWords, 0);
     const uint32_t optionSize = OptionBufferSize(b);
     image.SetArea(Area::Option, optionSize, 0);
     secondOption_.assign(optionSize, 0);
-    codeEditMode = b.fields3to9[5] && b.fields3to9[6] == 0x40000000u ? 1 : 0;
+    codeEditMode = b.optionWords && b.eepromAddress == 0x40000000u ? 1 : 0;
     rcTrimState = RcTrimStateOf(b);
-    image.SetArea(Area::Data, b.field10, b.field10Sub);
-    image.SetArea(Area::Voice, b.fields12to16[0], 0xFF);
+    image.SetArea(Area::Data, b.eepromSize, b.eepromBlank);
+    image.SetArea(Area::Voice, b.extraSize, 0xFF);
     if (block) {
         image.ToStateBlock(*block);
         block->secondOptionBuffer = secondOption_.empty() ? nullptr : secondOption_.data();
@@ -469,7 +469,7 @@ int CWriterMainDlg::LoadIcNow(const std::string& chip, bool cont) {
         CommonErrorExit();
         return 0;
     }
-    image.dataRecordSeen = b.field10 != 0 ? 1 : 0;
+    image.dataRecordSeen = b.eepromSize != 0 ? 1 : 0;
     app.currentFile = vq58 ? b.name + ".V58" : b.name + DefaultSaveExtension(int(b.kind), b.noDataArea != 0);
     RefreshPanel();
     RefreshChecksums();
@@ -525,7 +525,7 @@ void CWriterMainDlg::ApplyVoltageCode(int store) {
         option[2 * word + 1] = uint8_t(w >> 8);
     }
     if (!store) return;
-    const uint16_t value = VoltageCodeValue(b->field29 & 0x0F);
+    const uint16_t value = VoltageCodeValue(b->powerFlags & 0x0F);
     auto modify = reinterpret_cast<ddfmaker::exports::ModifyInfoFn>(link.ddfEntries["ModifyInfo"]);
     if (value > 0x700 || !modify) return;
     modify(plat::StrPrintf("ProgramVDD=%04d", value).c_str(), 1);
@@ -547,7 +547,7 @@ void CWriterMainDlg::ConfigureImageBuilder() {
     int v = 0;
     if (FindParamValue("BodyPropertyFlag", &v)) {
         write(plat::StrPrintf("BodyPropertyFlag=%d", BodyPropertyFlagValue(v, buzzer)));
-        write(plat::StrPrintf("PROMwidth=%d", int(b->field24)));
+        write(plat::StrPrintf("PROMwidth=%d", int(b->romWidth)));
     }
     if (FindParamValue("BodyPropertyFlag2", &v)) write(plat::StrPrintf("BodyPropertyFlag2=%d", sipFlag ? v | 2 : v));
     if (FindParamValue("BodyPropertyFlag3", &v))
@@ -847,11 +847,11 @@ void CWriterMainDlg::UpdateOperationButtons(bool isBusy) {
     Enable(kCtlDriverGroup, idle);
     Enable(kCtlCheck, idle);
     Enable(kCtlReset, idle);
-    const bool code = ic && b->romWords() != 0;
-    const bool option = ic && b->fields3to9[5] != 0;
+    const bool code = ic && b->romWords != 0;
+    const bool option = ic && b->optionWords != 0;
     Enable(kCtlScopeCode, idle && processDownloaded && code);
     Enable(kCtlScopeCodeOption, idle && processDownloaded && code && option);
-    Enable(kCtlScopeAll, idle && processDownloaded && ic && (b->field10 != 0 || b->fields12to16[0] != 0));
+    Enable(kCtlScopeAll, idle && processDownloaded && ic && (b->eepromSize != 0 || b->extraSize != 0));
     Enable(kCtlBootloader, processDownloaded && idle && code);
 }
 
@@ -861,7 +861,7 @@ void CWriterMainDlg::UpdateCheckBoxes() {
     const uint32_t kind = b ? b->kind : 0;
     checked[kCtlAutoErase] = b && (kind == 2 || kind == 3 || b->noDataArea) &&
                              (processState != 2 || app.eraseBeforeProgram);
-    const bool voiceOnly = b && b->fields12to16[0] && !b->field10 && !b->noDataArea;
+    const bool voiceOnly = b && b->extraSize && !b->eepromSize && !b->noDataArea;
     texts[kCtlScopeAll] = app.TranslateText(voiceOnly        ? "Code+Option+Voice"
                                             : emulatedEeprom ? "Code+Option+Emulated EEPROM"
                                                              : "Code+Option+Data");
@@ -875,8 +875,8 @@ void CWriterMainDlg::UpdateChecksumScope() {
         texts[kCtlChecksum] = texts[kCtlVerifyCode] = "";
         return;
     }
-    const int scope = b->field10 || b->fields12to16[0] ? kCtlScopeAll
-                      : b->fields3to9[5]               ? kCtlScopeCodeOption
+    const int scope = b->eepromSize || b->extraSize ? kCtlScopeAll
+                      : b->optionWords               ? kCtlScopeCodeOption
                                                        : kCtlScopeCode;
     checked[scope] = true;
 }

@@ -552,7 +552,7 @@ bool WriterMainWindow::ChooseConnectMethod(CWriterMainDlg::ConnectMethod& m) {
         for (uint32_t index : ldo ? b->ldoPackages : b->packages) dlg.packages.push_back(table.GetPinConfigName(index, ldo));
         dlg.selectedPosition = ldo ? &b->selectedLdoPackage : &b->selectedPackage;
         dlg.trimText = b->trimText;
-        dlg.v1 = VoltageCodeText(b->field29 & 0x0F);
+        dlg.v1 = VoltageCodeText(b->powerFlags & 0x0F);
         model_.ReadDeviceVoltages();
         dlg.v2 = VoltageWordText(model_.programVdd ? model_.programVdd : 0x0500);
     }

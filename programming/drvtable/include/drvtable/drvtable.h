@@ -27,7 +27,7 @@ struct ChipEntry {
     std::string name;  // at most 15 characters
     uint16_t idWord1 = 0, idWord2 = 0;
     uint32_t kind = 0;
-    uint32_t field6 = 0, field8 = 0, field10 = 0, field12 = 0;
+    uint32_t romWords = 0, optionWords = 0, eepromSize = 0, extraSize = 0;
     uint8_t bodyClass = 0;
     uint32_t propertyFlags = 0;
     std::vector<std::string> alternatives;  // drivers the chip may be programmed with instead
@@ -57,19 +57,22 @@ struct IgnoreMask {
 struct DriverBody {
     std::string name;  // at most 15 characters
     uint32_t kind = 0;
-    uint32_t fields3to9[7] = {};  // fields 3 and 4 are the identification words
-    uint32_t field10 = 0;
-    uint8_t field10Sub = 0xFF;  // the number in "n{m}", 0xFF without braces
-    uint32_t field11 = 0;
-    uint32_t fields12to16[5] = {};
+    // The body line's fields by name (drvbody::BodyField).
+    uint32_t idWord1 = 0, idWord2 = 0;  // the identification words
+    uint32_t romAddress = 0, romWords = 0, optionAddress = 0, optionWords = 0, eepromAddress = 0;
+    uint32_t eepromSize = 0;
+    uint8_t eepromBlank = 0xFF;  // the number in "n{m}", 0xFF without braces
+    uint32_t extraAddress = 0;   // the voice or data area; 0xF0000000: no data area
+    uint32_t extraSize = 0;
+    uint32_t programProtectOffset = 0, programProtectMask = 0, dataProtectOffset = 0, dataProtectMask = 0;
     std::vector<PartialLockRange> partialLock;
     uint32_t timeTableKey = 0;  // field 23
     uint16_t programming[3] = {};
-    uint32_t field18Set = 0;
-    uint8_t field24 = 0;
+    uint32_t resetEntrySet = 0;
+    uint8_t romWidth = 0;  // the program word width in bits
     uint32_t flagBit6 = 0, flagBit3 = 0, flagBit7 = 0;
     uint8_t flagBits45 = 0;
-    std::string field32;  // at most 9 characters
+    std::string text;  // at most 9 characters
     uint32_t timeTableBit0 = 0;
     uint16_t timeTableVersion = 0;  // [TimeTable] item 23 "a.b" as a * 256 + b
     // From [Trim_RC]: the option word P and mask Q of the trim state, the brace text of the trim
@@ -77,23 +80,21 @@ struct DriverBody {
     uint16_t trimQ = 0, trimP = 0;
     std::string trimText;
     uint16_t trimValues[4] = {};
-    uint8_t field25 = 0;
+    uint8_t word25 = 0;
     uint32_t noDataArea = 0;
-    uint8_t field26Set = 0, field27Set = 0;
-    uint8_t field29 = 0;
-    uint8_t field22 = 0;
-    uint8_t bodyClass = 0;  // field 21
+    uint8_t word26Set = 0, word27Set = 0;
+    uint8_t powerFlags = 0;  // low 4 bits the supply voltage code, bit 4 LDO trim
+    uint8_t powerOnKey = 0;
+    uint8_t bodyClass = 0;  // the programming index
     std::vector<IgnoreMask> ignore;
     std::vector<uint32_t> packages, ldoPackages;  // 1-based package table indexes, 0 when too large
     uint32_t selectedPackage = 0, selectedLdoPackage = 0;
     uint32_t hasIspData = 0;
     uint8_t ispFirst = 0;
     std::string ispText;  // at most 49 characters
-    uint32_t ldoTrim = 0;  // bit 4 of field 29
+    uint32_t ldoTrim = 0;  // bit 4 of the power flags
     uint32_t deviceCode = 0;
     uint32_t eeData3 = 0, eeData4 = 0;
-
-    uint32_t romWords() const { return fields3to9[3]; }
 };
 
 // The lowest set bit of the value's low 8 bits (0 when none) and the run of set bits from there.

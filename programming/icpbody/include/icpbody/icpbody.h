@@ -60,7 +60,7 @@ struct IcpBody {
     uint16_t programming[3] = {};
     std::optional<IcpTimeTable> timeTable;
     uint32_t resetEntry = 0;
-    uint8_t oidWidth = 0;
+    uint8_t romWidth = 0;
     std::string text;  // at most 10 characters
     uint32_t timeTableFlag = 0;
     uint8_t word25 = 0;
@@ -68,7 +68,7 @@ struct IcpBody {
     uint8_t word26Set = 0, word27Set = 0, powerOnKey = 0;
     std::vector<IgnoreMask> ignore;  // empty when the chip has none
     uint8_t eeData = 0;
-    uint32_t ldoFlagsSet = 0;  // 1 when the LDO flags are not 0
+    uint32_t powerFlagsSet = 0;  // 1 when the power flags are not 0
     uint8_t lowVoltage = 0;  // set by the job, never by the reader
     uint32_t propertyFlags = 0;
     uint8_t timeTableIndex = 0;

@@ -27,10 +27,10 @@ struct BodyHead {
     uint32_t extraAddress = 0, extraSize = 0;
     std::array<uint32_t, 4> protection{};  // program protect offset and mask, data protect offset and mask
     uint32_t partialLockFlag = 0, resetEntry = 0;  // 1 when the field is not 0
-    uint8_t matchPatternFlag = 0, eeDataKey = 0, chipKind = 0, powerOnKey = 0, timeTableKey = 0, oidWidth = 0,
+    uint8_t matchPatternFlag = 0, eeDataKey = 0, chipKind = 0, powerOnKey = 0, timeTableKey = 0, romWidth = 0,
             word25 = 0;
     std::array<uint32_t, 3> lineFlags{};  // fields 26, 27 and 28: 1 when not 0
-    uint8_t features = 0;  // the LDO flags
+    uint8_t features = 0;  // the power flags
     uint16_t deviceCode = 0;
     uint8_t propertyFlags = 0;
     std::string bodyText;
