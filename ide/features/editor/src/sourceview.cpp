@@ -474,9 +474,13 @@ QMenu* SourceView::ContextMenu(const QPoint& at) {
             std::string expression = plat::Utf16ToUtf8(v.GetText(v.WordStartFrom(under), v.WordEndFrom(under)));
             navigationMode_ = 2;
             navigationTarget_ = expression;
-            add(kGotoDefinition,
-                plat::FormatMessageText("Goto definition of \"%1!s!\"", {expression}) + "              Ctrl + D",
-                !expression.empty(), [this] { Navigate(); });
+            // No word under the mouse: the plain grayed item, never an empty name in quotes.
+            if (expression.empty())
+                add(kGotoDefinition, "&Goto Definition\tCtrl+D", false, [] {});
+            else
+                add(kGotoDefinition,
+                    plat::FormatMessageText("Goto definition of \"%1!s!\"", {expression}) + "              Ctrl + D",
+                    true, [this] { Navigate(); });
         }
     }
     return m;

@@ -358,6 +358,9 @@ TEST_F(SourceViewsTest, TheContextMenuInsertsTheChipIncludeAndOpensIncludeFiles)
     EXPECT_EQ(frame_->Action(kGotoDefinitionKey)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));
     frame_->Action(kGotoDefinitionKey)->trigger();
     EXPECT_EQ(frame_->Sources().ActiveSourceView()->Path(), dir_ / "outside/defs.h") << "Ctrl+D opens it again";
+    m = cView->ContextMenu(textPoint(cView, 3));
+    EXPECT_EQ(item(m, kGotoDefinition)->text(), "&Goto Definition\tCtrl+D") << "no word under the mouse: no empty name";
+    EXPECT_FALSE(item(m, kGotoDefinition)->isEnabled());
 
     frame_->Sources().OpenSourceAt(c, 1);
     m = cView->ContextMenu(textPoint(cView, 0));
