@@ -223,6 +223,9 @@ TEST(Kcc1aDebugInfo, TheOneBankExampleIsReadBack) {
         ADD_FAILURE() << "no line holds " << text;
         return uint16_t{0};
     };
+    std::string startPath;
+    uint32_t startLine = 0;
+    EXPECT_FALSE(info.GetAddressLine(0, startPath, startLine)) << "the reset code is no line of the source: " << startLine;
     const uint16_t isr = at("tick = 1;"), counted = at("count++;"), paused = at("n--;");
     EXPECT_NE(isr, counted);
     EXPECT_NE(counted, paused);

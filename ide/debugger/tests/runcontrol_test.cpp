@@ -600,6 +600,25 @@ TEST_P(ThermoRunControl, GoOnTheChipSetsTheProjectsEventFlags) {
     }
 }
 
+// The reset code and the start-up routine are the compiler's, not a line of the source: after the
+// reset the source shows no current line, and Step Into goes on to main's first statement.
+TEST_P(ThermoRunControl, AResetMarksNoSourceLineAndStepIntoGoesToMainsFirstStatement) {
+    EXPECT_EQ(LineAt(0), "");
+    const std::string first = Line(LineOf("    PAC = 0;"));
+    ASSERT_TRUE(run_.EnterDebugMode());
+    EXPECT_EQ(run_.m_wStoppedPc, 0);
+    EXPECT_TRUE(host_.shownLines.empty()) << LastShown();
+    ASSERT_EQ(run_.OnDebugStepInto(), kStepDone);
+    EXPECT_EQ(LastShown(), first);
+    host_.shownLines.clear();
+    ASSERT_TRUE(run_.ResetTarget());
+    EXPECT_EQ(run_.m_wStoppedPc, 0);
+    EXPECT_TRUE(host_.shownLines.empty()) << LastShown();
+    ASSERT_EQ(run_.OnDebugStepInto(), kStepDone);
+    EXPECT_EQ(LastShown(), first);
+    EXPECT_TRUE(host_.messages.empty()) << ::testing::PrintToString(host_.messages);
+}
+
 // A project of the GCC-based tool chain with its option set runs to main after a build and after
 // Reset; any other project, or the option clear, shows the program's first line instead.
 TEST_P(ThermoRunControl, RunToMainAfterABuildAndAResetOnlyWhereTheProjectAsks) {

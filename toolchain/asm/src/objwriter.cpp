@@ -282,6 +282,8 @@ void Asm::LineEntry() {
                                                      stmtSection == secIndex && secIndex != 0 && !needNewData)))
         return;
     if (stmtLine == lastLineRecorded) return;
+    // The C compilers head their own start-up code with line 0: code of no source line.
+    if (cdebug && stmtLine == 0) return;
     AppendLinePair(stmtLine, stmtLoc);
     lastLineRecorded = stmtLine;
     LineEntryWritten();

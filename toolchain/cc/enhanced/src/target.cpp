@@ -299,7 +299,7 @@ void EndProgram() {
     if (e.delayY)
         for (int32_t i = 0; i <= 5; ++i) OutPrint("EXTERN __DELAYY%d:NEAR\n", i);
     if (g_t.mainWritten) {
-        if (DebugOutput()) OutPrint("#line %d \"%s\"\n", static_cast<int32_t>(MainPosition().line), MainPosition().file);
+        if (DebugOutput()) EmitStartupLine(MainPosition().file);
         OutPrint("ROMBANK 0 @CODE\n@CODE .SECTION AT 0 'CODE'\n");
         if (StartupWritten()) {
             OutPrint("MOV A,BANK @STARTUP\nMOV [04H],A\nCALL @STARTUP\nJMP begin\n");

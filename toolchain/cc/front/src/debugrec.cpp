@@ -64,6 +64,8 @@ int32_t ElementCode(const CcType* array, int32_t scope, bool* wroteLine) {
 
 } // namespace
 
+void EmitStartupLine(const char* file) { OutPrint("#line 0 \"%s\"\n", file); }
+
 void ResetDebugRecords() {
     g_scopes.clear();
     g_nextScope = 2;

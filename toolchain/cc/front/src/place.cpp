@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kcc/dag.h"
+#include "kcc/debugrec.h"
 #include "kcc/driver.h"
 #include "kcc/error.h"
 #include "kcc/fnptr.h"
@@ -220,7 +221,7 @@ void Finalize() {
     ForEachSymbol(Tables().globals, kLevelGlobal, FixedPass, nullptr);
     ForEachSymbol(Tables().globals, kLevelGlobal, BitPass, nullptr);
     ForEachSymbol(Tables().globals, kLevelGlobal, ReferencePass, nullptr);
-    if (g_definesMain && DebugOutput()) OutPrint("#line %d \"%s\"\n", g_mainPos.line, g_mainPos.file);
+    if (g_definesMain && DebugOutput()) EmitStartupLine(g_mainPos.file);
     if (T() != nullptr && T()->stringCopy != nullptr) {
         // One STARTUP routine in one section: the copy loops of the string literals, then RET.
         if (g_definesMain) OutPrint("STARTSEC .SECTION 'CODE'\nSTARTUP:\n");

@@ -95,8 +95,7 @@ void EndProgram() {
         OutPrint("EXTERN __DELAYY0:NEAR\nEXTERN __DELAYY1:NEAR\nEXTERN __DELAYY2:NEAR\nEXTERN __DELAYY3:NEAR\n"
                  "EXTERN __DELAYY4:NEAR\nEXTERN __DELAYY5:NEAR\n");
     if (p.mainSeen) {
-        if (Settings().debugInfo && p.mainPositionKnown)
-            OutPrint("#line %d \"%s\"\n", static_cast<int32_t>(p.mainPosition.line), p.mainPosition.file);
+        if (Settings().debugInfo && p.mainPositionKnown) EmitStartupLine(p.mainPosition.file);
         if (kMultiRom) {
             // The reset code lies in ROM bank 0 and selects the bank of what it calls and jumps to;
             // the dummy caller of main is written with main.

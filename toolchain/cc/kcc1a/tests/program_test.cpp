@@ -145,14 +145,14 @@ TEST_F(Kcc1aProgramTest, ProgramEnd) {
         {"medium delays", [] { Emission().mediumDelay = true; },
          "EXTERN __DELAYX0:NEAR\nEXTERN __DELAYX1:NEAR\nEXTERN __DELAYX2:NEAR\nEXTERN __DELAYX3:NEAR\n"
          "EXTERN __DELAYX4:NEAR\nEXTERN __DELAYX5:NEAR\nEXTERN __DELAYX6:NEAR\n"},
-        {"main's line with debug information", [] {
+        {"the reset code under no source line", [] {
              Settings().debugInfo = true;
              Program().mainSeen = true;
              Program().mainPositionKnown = true;
              Program().mainPosition.line = 7;
              Program().mainPosition.file = "m.c";
          },
-         "#line 7 \"m.c\"\n@CODE .SECTION AT 0 'CODE'\nJMP begin\n@DUMMY PROC\nCALL _main\n@DUMMY ENDP\n"},
+         "#line 0 \"m.c\"\n@CODE .SECTION AT 0 'CODE'\nJMP begin\n@DUMMY PROC\nCALL _main\n@DUMMY ENDP\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -31,6 +31,11 @@ int32_t EmitStructRecord(CcType* t);
 // (the symbol's own name and assembly name when null).
 void EmitDebugVariable(CcSymbol* p, const char* name = nullptr, const char* at = nullptr);
 
+// The line that heads the start-up code the compiler writes itself (the reset code and the
+// STARTUP routine): line 0 of main's file, which the assembler records as no source line, so a
+// stop there (a reset) marks no line of the program's source.
+void EmitStartupLine(const char* file);
+
 // The counters and tables of a run.
 void ResetDebugRecords();
 
