@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include "app.h"
+#include "controls/titlefit.h"
 #include "editor.h"
 #include "state.h"
 
@@ -34,8 +35,11 @@ void CWndLcd::SetPanelSize(int width, int height) {
 
 void CWndLcd::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), Qt::white);
-    if (!image_.isNull()) p.drawImage(0, 0, image_);
+    // Floating, the window may be wider than the panel (for its title): the panel in the middle,
+    // on its own background.
+    const int left = active_ ? 0 : std::max(0, (width() - panelSize_.width()) / 2);
+    p.fillRect(rect(), left > 0 && !image_.isNull() ? image_.pixelColor(0, 0) : QColor(Qt::white));
+    if (!image_.isNull()) p.drawImage(left, 0, image_);
     if (dragging_) {
         p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         p.setPen(QPen(Qt::white, 1, Qt::DotLine));
@@ -139,7 +143,7 @@ void CWndLcd::Float(const QString& caption, QPoint at) {
     closeRequested_ = false;
     setParent(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
     setWindowTitle(caption);
-    setFixedSize(panelSize_);
+    setFixedSize(std::max(panelSize_.width(), controls::TitleBarWidth(caption)), panelSize_.height());
     move(at);
     show();
     if (!closeWindow_) RegisterCloseRequest();
@@ -152,6 +156,7 @@ void CWndLcd::Dock(QWidget* parent) {
     }
     hide();
     setParent(parent, Qt::Widget);
+    setFixedSize(panelSize_);  // floating, it may have been widened for its title
     active_ = true;
     show();
 }

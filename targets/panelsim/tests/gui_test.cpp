@@ -18,6 +18,7 @@
 #include <iterator>
 
 #include "app.h"
+#include "controls/titlefit.h"
 #include "dialogwindows.h"
 #include "mainframe.h"
 #include "platform/fs.h"
@@ -111,6 +112,10 @@ TEST_F(FrameTest, ARunFloatsTheLcdWindowAndTheIdesMessagesEndIt) {
         ASSERT_TRUE(view->Running()) << testing::PrintToString(messages_.texts());
         EXPECT_FALSE(view->lcd()->active());
         EXPECT_TRUE(view->lcd()->isWindow());
+        // A panel narrower than its title floats in a window wide enough to show the title whole.
+        EXPECT_EQ(view->lcd()->windowTitle(), "Running Simulation...");
+        EXPECT_GE(view->lcd()->width(), controls::TitleBarWidth(view->lcd()->windowTitle()));
+        EXPECT_EQ(view->lcd()->height(), view->lcd()->sizeHint().height());
         EXPECT_TRUE(frame_->isHidden());
         EXPECT_EQ(Shared().g_bLcdDocked, 0);
         EXPECT_FALSE(frame_->action(32782)->isEnabled());
@@ -125,6 +130,7 @@ TEST_F(FrameTest, ARunFloatsTheLcdWindowAndTheIdesMessagesEndIt) {
         EXPECT_FALSE(frame_->document().Panel()->Running());
         ASSERT_TRUE(WaitFor([&] { return !view->Running(); }));
         EXPECT_TRUE(view->lcd()->active());
+        EXPECT_EQ(view->lcd()->size(), view->lcd()->sizeHint()) << "docked, the panel's own size";
         EXPECT_FALSE(frame_->isHidden());
         EXPECT_EQ(Shared().g_bLcdDocked, 1);
         EXPECT_EQ(plat::FindChannelWindow(kLcdWindowClass, kLcdWindowTitle), 0u);

@@ -19,6 +19,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "controls/titlefit.h"
 #include "folderdlg.h"
 #include "toolbarimages.h"
 #include "platform/fs.h"
@@ -84,6 +85,7 @@ bool RunSourceSetting(voice::SourceSetting& s, const voice::VoiceSourceList& lis
     form->addRow("Nick\nName", nick);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     form->addRow(buttons);
+    controls::FitTitle(&d);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &d, [&] {
         if (plat::IEquals(s.typeText, "WAVE") && mode->currentIndex() < 0) return;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -22,6 +24,7 @@
 #include <mutex>
 
 #include "benchwindow.h"
+#include "controls/titlefit.h"
 #include "folderdlg.h"
 #include "toolbarimages.h"
 #include "platform/fs.h"
@@ -227,6 +230,26 @@ TEST_F(BenchWindow, InsertedSourcesAreNumberedAndTheFreeSpaceFollows) {
     w->Project().flashSize = layout.lastUsed + 17;
     w->RefreshFreeSpace();
     EXPECT_EQ(w->freeText->text(), "0.000% free : 0 (0h) bytes");
+}
+
+// The Source Setting dialog is wide enough for a window manager to show its title whole.
+TEST_F(BenchWindow, TheSourceSettingDialogShowsItsTitleWhole) {
+    auto w = Start("");
+    w->SelectBody(w->bodyBox->itemText(0));
+    ASSERT_TRUE(w->NewProject(dir_ / "song"));
+    w->askSettings = true;
+    QString title;
+    int width = 0;
+    QTimer::singleShot(0, [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            title = d->windowTitle();
+            width = d->width();
+            d->reject();
+        }
+    });
+    EXPECT_EQ(w->AddSources({dir_.Write("in/a.bin", std::string(16, 'x'))}, false), 0) << "the dialog was cancelled";
+    EXPECT_EQ(title, "Source Setting");
+    EXPECT_GE(width, controls::TitleBarWidth(title));
 }
 
 TEST_F(BenchWindow, TheSentenceButtons) {
