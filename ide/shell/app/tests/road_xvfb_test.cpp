@@ -395,6 +395,17 @@ protected:
         const size_t at = s.find("PC=");
         return at == std::string::npos ? std::string() : s.substr(at + 3, 4);
     }
+    // The pixels of the main window drawn in the current line's colour (the editor's yellow).
+    int MarkedLinePixels() {
+        const QImage shot = Screen();
+        int marked = 0;
+        for (int y = main_.rect.top(); y <= main_.rect.bottom(); ++y)
+            for (int x = main_.rect.left(); x <= main_.rect.right(); ++x) {
+                const QColor c = shot.valid(x, y) ? shot.pixelColor(x, y) : QColor();
+                if (c.red() > 230 && c.green() > 230 && c.blue() < 60) ++marked;
+            }
+        return marked;
+    }
     // The line of the cursor the status bar shows (0 when none).
     int StatusLine() {
         const std::string s = StatusBar();
@@ -544,9 +555,12 @@ TEST_F(DebugRoad, BreakStepWatchRamReset) {
     EXPECT_EQ(RamByte("60H"), "07");
 
     Step("reset");
+    EXPECT_GT(MarkedLinePixels(), 2000) << "the stop's line carries the current line's colour";
     Key("F4");
     EXPECT_TRUE(WaitStatus("PC=0000H"));
     EXPECT_TRUE(PanesAgree("0000"));
+    // The reset code is the compiler's, no line of the source: no line is marked as the current one.
+    EXPECT_TRUE(WaitUntil([&] { return MarkedLinePixels() < 200; }, "no current line after the reset"));
 }
 
 } // namespace
