@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTabBar>
@@ -151,6 +152,20 @@ TEST_F(MainWindowTest, TheWriterFoundAndAChipChosenFillTheHexView) {
 
 // A console program's remote commands, sent to the shown window as another process sends them:
 // each one runs to its end while the window's status poll and the sequencer's texts go on.
+// A screen shorter than the left column (the test screen's 600 rows): the window fits it, the
+// column scrolls, and the progress bar at the bottom shows.
+TEST_F(MainWindowTest, TheWindowFitsAShortScreen) {
+    Open(bstest::kFullConfig);
+    window_->show();
+    const QRect screen = window_->screen()->availableGeometry();
+    ASSERT_LT(screen.height(), 818) << "a screen shorter than the window's column";
+    EXPECT_LE(window_->height(), screen.height());
+    auto* bar = window_->findChild<QProgressBar*>("ctl" + QString::number(kCtlProgress));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_LE(bar->mapTo(window_.get(), QPoint(0, bar->height())).y(), window_->height());
+}
+
 TEST_F(MainWindowTest, RemoteCommandsDownloadProgramAndVerifyInTheWindow) {
     bltest::ScopedEnv writer("QXVWRITER", "8007");
     plat::MessageRecorder box;

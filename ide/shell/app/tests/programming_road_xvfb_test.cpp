@@ -99,7 +99,12 @@ protected:
         *programmer = StartProgram({"burnhost", "window"}, "Corvane");
         ASSERT_TRUE(*programmer);
         WaitScreenChange(QImage(), programmer->rect.intersected(Screen().rect()), "the programmer window to be drawn");
-        const QRect log(programmer->rect.left() + 245, programmer->rect.top() + 590, 300, 30);
+        // The screen (800 rows) is shorter than the window's left column: the window still fits it.
+        EXPECT_TRUE(Screen().rect().contains(programmer->rect)) << "the window at " << programmer->rect.y() << ", "
+                                                                << programmer->rect.height() << " rows tall";
+        // The log's first line, over the progress bar at the window's bottom (a short screen makes
+        // the window shorter).
+        const QRect log(programmer->rect.left() + 260, programmer->rect.bottom() - 226, 300, 30);
         ASSERT_TRUE(WaitUntil([&] { return Dark(log); }, "the log's line about the writer"));
     }
     // In the settings: User Specified Data chosen from the keyboard, its Setting opened, and the

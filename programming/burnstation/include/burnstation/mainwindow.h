@@ -108,6 +108,7 @@ private:
     QTabBar* tabs_ = nullptr;
     controls::CHexEdit* hex_ = nullptr;
     QTimer* timer_ = nullptr;
+    bool fitted_ = false;  // the first show has fitted the window into the screen
     QTimer* pickup_ = nullptr;
     QTimer* countdown_ = nullptr;
     std::map<int, QWidget*> controls_;

@@ -28,6 +28,8 @@
 #include <QSystemTrayIcon>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QThread>
 #include <QTimer>
@@ -65,6 +67,21 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// A column of controls that scrolls when the window is shorter than it; as tall as the column
+// where there is room.
+class ColumnScroll : public QScrollArea {
+public:
+    ColumnScroll(QWidget* column, QWidget* parent) : QScrollArea(parent) {
+        setWidget(column);
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    QSize sizeHint() const override {
+        return widget()->sizeHint() + QSize(verticalScrollBar()->sizeHint().width(), 0);
+    }
+};
+
 void Shape(const MenuNode& node, std::string& out) {
     for (const MenuNode& child : node.items) {
         if (child.removed) continue;
@@ -94,8 +111,9 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
     outer->addLayout(body);
 
     // Left: the operations, the IC, the checksum and the counters.
-    auto* left = new QVBoxLayout;
-    body->addLayout(left);
+    auto* leftPane = new QWidget(this);
+    auto* left = new QVBoxLayout(leftPane);
+    left->setContentsMargins(0, 0, 0, 0);
     auto* process = Add(1054, new QGroupBox(this));
     auto* pg = new QGridLayout(process);
     const int buttons[] = {kCtlBlankCheck, kCtlProgram, kCtlVerify, kCtlLock, kCtlErase, kCtlRead};
@@ -159,6 +177,10 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
     dg->addWidget(Add(1219, new QLabel(driver)));
     left->addWidget(driver);
     left->addStretch();
+    // The column is taller than a laptop's screen: there it scrolls, and the window fits.
+    auto* leftScroll = new ColumnScroll(leftPane, this);
+    leftScroll->setMinimumWidth(leftScroll->sizeHint().width());
+    body->addWidget(leftScroll);
 
     // Right: the areas over the hex view, the messages and the progress.
     auto* right = new QVBoxLayout;
@@ -1249,6 +1271,15 @@ void WriterMainWindow::OnCommand(int id) {
 }
 
 bool WriterMainWindow::event(QEvent* e) {
+    if (e->type() == QEvent::Show && !fitted_) {
+        // Shown the first time: as tall as its column, but no taller than the screen leaves room
+        // for with the title bar (the first size Qt gives a window is two thirds of the screen).
+        fitted_ = true;
+        if (QScreen* s = screen()) {
+            const int room = s->availableGeometry().height() - 2 * fontMetrics().height();
+            resize(width(), std::max(minimumSizeHint().height(), std::min(sizeHint().height(), room)));
+        }
+    }
     if (e->type() == QEvent::WindowActivate && !ending_)
         QMetaObject::invokeMethod(this, [this] {
             model_.CheckFileChanged();
