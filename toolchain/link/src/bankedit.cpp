@@ -382,8 +382,26 @@ std::unordered_set<uint16_t> LeadersWithMembers(const LinkState& ls) {
     return leaders;
 }
 
-// Every code section the edits may change, with its data pieces: a section with members keeps its
-// members' offsets, and is left alone, as is one whose pieces leave gaps or overlap.
+// The data pieces of a code section the edits may change, one after the other from offset 0, each
+// of whole words; none for a section left alone: a dead one, a member, a leader with members (its
+// members keep their offsets), the translate section, or one whose pieces leave gaps or overlap.
+std::vector<DataPiece*> EditablePieces(const LinkState& ls, const Module& m, const Section& s, const std::unordered_set<uint16_t>& withMembers) {
+    if (!ls.isClass(s, ls.classCode) || IsDead(s) || s.isMember()) return {};
+    if (&s == ls.translateSection || plat::IEquals(LocalSectionName(s), "@ROMDATA_BASE")) return {};
+    if (s.number != 0 && withMembers.count(s.number)) return {};
+    std::vector<DataPiece*> pieces;
+    for (const auto& p : m.pieces)
+        if (p->section == &s) pieces.push_back(p.get());
+    std::stable_sort(pieces.begin(), pieces.end(), [](const DataPiece* a, const DataPiece* b) { return a->offset < b->offset; });
+    uint32_t next = 0;
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        if (pieces[k]->offset != next || (k + 1 != pieces.size() && pieces[k]->bytes.size() % ls.BytesPerWordOr1() != 0)) return {};
+        next += static_cast<uint32_t>(pieces[k]->bytes.size());
+    }
+    return pieces;
+}
+
+// Every code section the edits may change, with its data pieces.
 template <class Fn>
 void ForEachEditable(LinkState& ls, Fn fn) {
     std::unordered_set<uint16_t> withMembers = LeadersWithMembers(ls);
@@ -398,26 +416,32 @@ void ForEachEditable(LinkState& ls, Fn fn) {
         Module& m = *mp;
         for (const auto& sp : m.sections) {
             Section& s = *sp;
-            if (!ls.isClass(s, ls.classCode) || IsDead(s) || s.isMember()) continue;
-            if (&s == ls.translateSection || plat::IEquals(LocalSectionName(s), "@ROMDATA_BASE")) continue;
-            if (s.number != 0 && withMembers.count(s.number)) continue;
-            // The pieces must follow one another from offset 0, each of whole words.
-            std::vector<DataPiece*> pieces;
-            for (const auto& p : m.pieces)
-                if (p->section == &s) pieces.push_back(p.get());
-            std::stable_sort(pieces.begin(), pieces.end(), [](const DataPiece* a, const DataPiece* b) { return a->offset < b->offset; });
-            uint32_t next = 0;
-            bool whole = !pieces.empty();
-            for (size_t k = 0; k < pieces.size() && whole; ++k) {
-                whole = pieces[k]->offset == next && (k + 1 == pieces.size() || pieces[k]->bytes.size() % ls.BytesPerWordOr1() == 0);
-                next += static_cast<uint32_t>(pieces[k]->bytes.size());
-            }
-            if (!whole) continue;
+            std::vector<DataPiece*> pieces = EditablePieces(ls, m, s, withMembers);
+            if (pieces.empty()) continue;
             SectionEdit edit(ls, m, s, std::move(pieces), refs);
             fn(m, s, edit);
         }
     }
 }
+
+// The modules whose procedures a call map graph holds: the compiler's own objects, whatever their
+// translator name says.
+std::unordered_set<const Module*> GraphModules(const LinkState& ls) {
+    std::unordered_set<const Module*> out;
+    auto add = [&](const CmgRecord* g) {
+        if (!g) return;
+        for (const CmgMember& mb : g->members)
+            if (!mb.dummy && mb.code) out.insert(mb.code->module ? mb.code->module : ModuleOfSection(ls, mb.code));
+    };
+    add(ls.mainCmg.get());
+    for (const auto& g : ls.interruptCmgs) add(g.get());
+    for (const auto& g : ls.otherRootCmgs) add(g.get());
+    return out;
+}
+
+// Whether the module's words get two-word forms: compiled code (plain assembly may count its
+// words, in tables and computed jumps).
+bool LongWordsEdit(const Module& m, const std::unordered_set<const Module*>& graphed) { return !m.plainAssembly || graphed.count(&m) != 0; }
 
 } // namespace
 
@@ -428,10 +452,26 @@ void OptimiseBankSwitches(LinkState& ls) {
     });
 }
 
+bool LongWordsReach(const LinkState& ls, const Section& data) {
+    if (!(ls.flags2 & kFlag2ExtendedOperands) || ls.bytesPerWord == 0) return false;
+    const std::unordered_set<uint16_t> withMembers = LeadersWithMembers(ls);
+    const std::unordered_set<const Module*> graphed = GraphModules(ls);
+    for (const auto& m : ls.modules)
+        for (const auto& piece : m->pieces)
+            for (const auto& f : piece->fixups) {
+                if (!f->target || (f->target != &data && LeaderOf(ls, f->target) != &data)) continue;
+                if (!LongWordsEdit(*m, graphed) || (f->method != 1 && f->method != 4) || f->extraction == 7 || !piece->section ||
+                    EditablePieces(ls, *m, *piece->section, withMembers).empty())
+                    return false;
+            }
+    return true;
+}
+
 void PlanLongWords(LinkState& ls) {
     if (!(ls.flags2 & kFlag2ExtendedOperands) || ls.bytesPerWord == 0) return;
-    ForEachEditable(ls, [](Module& m, Section&, SectionEdit& edit) {
-        if (!m.plainAssembly && edit.PlanLongWords()) edit.Apply();
+    const std::unordered_set<const Module*> graphed = GraphModules(ls);
+    ForEachEditable(ls, [&](Module& m, Section&, SectionEdit& edit) {
+        if (LongWordsEdit(m, graphed) && edit.PlanLongWords()) edit.Apply();
     });
 }
 

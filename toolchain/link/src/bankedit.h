@@ -12,5 +12,9 @@ void OptimiseBankSwitches(LinkState& ls);
 // Extended core, once RAM is placed and before ROM is: one-word accesses to data outside RAM bank
 // 0 become two-word ones (and, with `OptimizeLInst=1`, two-word accesses to bank 0 one-word).
 void PlanLongWords(LinkState& ls);
+// Whether every reference to the data section is an operand that PlanLongWords gives its second
+// word: a direct address or bit in code it edits (no address or bank taken as a value, nothing
+// in plain assembly), so that the section may lie outside RAM bank 0.
+bool LongWordsReach(const LinkState& ls, const Section& data);
 
 } // namespace binder

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "allocate.h"
+#include "bankedit.h"
 #include "callgraph.h"
 #include "combine.h"
 #include "lookups.h"
@@ -157,6 +158,21 @@ private:
             if (status != 1) {
                 s.bank = kBankUnassigned;
                 PlaceSection(ls_, m, s, kBankAny, nullptr, false);
+            }
+        } else if (s.bank == 0 && LongWordsReach(ls_, s)) {
+            // A compiled procedure's locals that bank 0 has no room for go to another bank where
+            // every access to them gets its two-word form; failing there too, the overflow names
+            // bank 0 as before.
+            uint16_t status = 0;
+            PlaceSection(ls_, m, s, kBankOwn, &status, false);
+            if (status != 1) {
+                s.bank = kBankUnassigned;
+                status = 0;
+                PlaceSection(ls_, m, s, kBankNotZero, &status, false);
+                if (status != 1) {
+                    s.bank = 0;
+                    PlaceSection(ls_, m, s, kBankOwn, nullptr, false);
+                }
             }
         } else {
             PlaceSection(ls_, m, s, kBankOwn, nullptr, false);

@@ -307,4 +307,43 @@ TEST_F(Kcc2Link, ABankZeroOverflowNamesTheVariablesOfRambank0) {
     }
 }
 
+// A chain of calls whose locals bank 0 cannot hold together (four functions of 44 bytes each, all
+// active at once) links on QX66X50: the locals that find no room go to another bank, where every
+// access to them takes its two-word form, and the program computes what C says.
+TEST_F(Kcc2Link, LocalsThatBankZeroCannotHoldGoToAnotherBank) {
+    std::string src = "unsigned char res[4] @ 0xF0;\nunsigned char done @ 0xFF;\n";
+    const int depth = 4;
+    for (int f = depth - 1; f >= 0; --f) {
+        const std::string n = std::to_string(f);
+        src += "unsigned long f" + n + "(unsigned long x)\n{\n    unsigned long";
+        for (int k = 0; k < 11; ++k) src += std::string(k ? "," : "") + " a" + std::to_string(k);
+        src += ";\n";
+        for (int k = 0; k < 11; ++k) src += "    a" + std::to_string(k) + " = x * " + std::to_string(k + f + 3) + "UL;\n";
+        src += "    x = " + (f + 1 < depth ? "f" + std::to_string(f + 1) + "(x + 1)" : std::string("x")) + ";\n    return x";
+        for (int k = 0; k < 11; ++k) src += " ^ a" + std::to_string(k);
+        src += ";\n}\n";
+    }
+    src += "void main(void)\n{\n    unsigned long v;\n    v = f0(0x12345UL);\n    res[0] = v;\n    res[1] = v >> 8;\n"
+           "    res[2] = v >> 16;\n    res[3] = v >> 24;\n    done = 0xA5;\n    for (;;)\n        ;\n}\n";
+    std::function<uint32_t(int, uint32_t)> model = [&](int f, uint32_t x) {
+        uint32_t v = f + 1 < depth ? model(f + 1, x + 1) : x;
+        for (int k = 0; k < 11; ++k) v ^= x * static_cast<uint32_t>(k + f + 3);
+        return v;
+    };
+    const uint32_t want = model(0, 0x12345);
+    bltest::TestProgram prog("QX66X50");
+    prog.Add("t.c", src);
+    ASSERT_TRUE(prog.Build()) << prog.log() << src;
+    EXPECT_EQ(RunResults(prog, 0xF0, 4, 0xFF), (std::vector<uint8_t>{static_cast<uint8_t>(want), static_cast<uint8_t>(want >> 8),
+                                                                      static_cast<uint8_t>(want >> 16), static_cast<uint8_t>(want >> 24)}));
+    const std::string map = prog.dir().Read("prog.map");
+    bool outside = false;
+    for (int f = 0; f < depth; ++f) {
+        linktest::MapRow row = linktest::FindMapRow(map, "_f" + std::to_string(f));
+        ASSERT_TRUE(row.found) << map;
+        outside |= row.bank != 0;
+    }
+    EXPECT_TRUE(outside) << map;
+}
+
 } // namespace
