@@ -386,7 +386,7 @@ TEST(RemoteCommand, CopyDataCommandsOpenChooseAndEditTheImage) {
     }
     plat::DestroyChannelWindow(sender);
     EXPECT_EQ(dlg.serialProgramming, 1);
-    EXPECT_TRUE(dlg.checked[kCtlCheckId]);
+    EXPECT_TRUE(dlg.choices.checkId);
     EXPECT_EQ(dlg.image.area(Area::Program)[8], 0x34);
     EXPECT_EQ(dlg.image.area(Area::Program)[9], 0x12);
 }

@@ -1,5 +1,6 @@
 // The programmer's real main window, offscreen: its menu as Config.ini trims it, the writer found
 // by the status poll, a chip chosen through the menu filling the tabs and the hex view, the exit.
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -231,6 +232,49 @@ TEST_F(MainWindowTest, TheBarMovesThroughDownloadProgramAndVerify) {
         QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 0, 5000);
     }
     EXPECT_EQ(dlg_->processState, 1);
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+}
+
+// The panel's boxes and scope buttons are the model's choices by name: a click sets the choice, and
+// a choice the model makes shows on its control.
+TEST_F(MainWindowTest, ThePanelsBoxesAreTheModelsChoices) {
+    bltest::ScopedEnv writer("QXVWRITER", "8007");
+    plat::MessageRecorder box;
+    ASSERT_NO_FATAL_FAILURE(ShowWithChip(box));
+    const std::string file = dir_ / "p.mtp";
+    ASSERT_TRUE(dlg_->SaveFile(file, false));
+    ASSERT_TRUE(dlg_->LoadProgrammingFile(file));
+    window_->Action(kCmdDownload)->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(dlg_->busy == 0 && dlg_->processDownloaded, 20000);
+    window_->Sync();
+    PanelChoices& choices = dlg_->choices;
+    const struct {
+        const char* control;
+        bool PanelChoices::*choice;
+    } boxes[] = {{"ctl1276", &PanelChoices::autoUpload}, {"ctl1008", &PanelChoices::checkId},
+                 {"ctl1486", &PanelChoices::bootloader}};
+    for (const auto& b : boxes) {
+        auto* control = window_->findChild<QAbstractButton*>(b.control);
+        ASSERT_NE(control, nullptr) << b.control;
+        choices.*b.choice = false;
+        window_->Sync();
+        EXPECT_FALSE(control->isChecked()) << b.control;
+        choices.*b.choice = true;
+        window_->Sync();
+        EXPECT_TRUE(control->isChecked()) << b.control;
+        if (!control->isEnabled()) continue;
+        control->click();
+        EXPECT_FALSE(choices.*b.choice) << b.control;
+    }
+    const std::pair<const char*, int> scopes[] = {{"ctl1201", kScopeProgram}, {"ctl1202", kScopeProgramOption}};
+    for (const auto& [control, scope] : scopes) {
+        auto* radio = window_->findChild<QAbstractButton*>(control);
+        ASSERT_NE(radio, nullptr) << control;
+        ASSERT_TRUE(radio->isEnabled()) << control;
+        radio->click();
+        EXPECT_EQ(choices.scope, scope) << control;
+        EXPECT_TRUE(radio->isChecked()) << control;
+    }
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
 }
 

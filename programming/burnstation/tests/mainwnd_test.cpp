@@ -803,14 +803,11 @@ TEST_F(MainDlgTest, TheChecksumFollowsTheScopeAndTheBootloaderBox) {
         return plat::StrPrintf("%04XH", unsigned(Checksum(dlg.View(), ChecksumRules::Of(dlg.body()), scope)));
     };
     ASSERT_NE(shown(kScopeProgram), shown(kScopeProgramOption));
-    const struct {
-        int button, scope;
-    } cases[] = {{kCtlScopeCode, kScopeProgram}, {kCtlScopeCodeOption, kScopeProgramOption}, {kCtlScopeAll, kScopeAll}};
-    for (const auto& c : cases) {
-        dlg.OnChecksumScope(c.button);
-        EXPECT_EQ(dlg.texts[kCtlChecksum], shown(c.scope)) << c.button;
+    for (const int scope : {kScopeProgram, kScopeProgramOption, kScopeAll}) {
+        dlg.OnChecksumScope(scope);
+        EXPECT_EQ(dlg.texts[kCtlChecksum], shown(scope)) << scope;
     }
-    dlg.OnChecksumScope(kCtlScopeCode);
+    dlg.OnChecksumScope(kScopeProgram);
     const std::string plain = dlg.texts[kCtlChecksum];
     dlg.fileComments.bootLoader.assign(16, 0x11);
     dlg.busy = 1;

@@ -75,7 +75,7 @@ TEST_F(SmallCommandsTest, TheAutoEraseBoxIsTheApplicationsFlag) {
     for (const bool on : {true, false, true}) {
         EXPECT_EQ(OnAutoEraseClicked(*dlg_, on), on);
         EXPECT_EQ(app_->eraseBeforeProgram, on ? 1 : 0);
-        EXPECT_EQ(dlg_->checked[kCtlAutoErase], on);
+        EXPECT_EQ(dlg_->choices.autoErase, on);
     }
 }
 

@@ -129,7 +129,7 @@ TEST_F(WriterRunTest, AFailedStepEndsTheRunAndAnEmptyWriterSaysSo) {
     FailingWriter::Reset();
     dlg.link.funOperate = &FailingWriter::FunOperate;
     // An auto-erase that fails: no programming, one failure counted.
-    dlg.checked[kCtlAutoErase] = true;
+    dlg.choices.autoErase = true;
     FailingWriter::failOp = 0;
     const int32_t failed = app.failCount, ok = app.okCount;
     EXPECT_EQ(dlg.RunOperation(CWriterMainDlg::kOpProgram), 0);
@@ -137,7 +137,7 @@ TEST_F(WriterRunTest, AFailedStepEndsTheRunAndAnEmptyWriterSaysSo) {
     EXPECT_EQ(app.failCount, failed + 1);
     EXPECT_EQ(app.okCount, ok);
     // Without it Program runs and counts a success; the other operations count nothing.
-    dlg.checked[kCtlAutoErase] = false;
+    dlg.choices.autoErase = false;
     FailingWriter::failOp = -1;
     FailingWriter::ops.clear();
     EXPECT_EQ(dlg.RunOperation(CWriterMainDlg::kOpProgram), 1);

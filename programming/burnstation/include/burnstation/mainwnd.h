@@ -101,6 +101,15 @@ inline constexpr size_t kMaxHighlightRanges = 512;
 // maxChars (-1: no limit), and with hexOnly only a hexadecimal digit or Ctrl+V (22).
 bool HexValueAccepts(int length, int maxChars, bool hexOnly, char32_t ch);
 
+// The panel's check boxes and checksum scope by what they choose; the window maps its controls.
+struct PanelChoices {
+    bool autoUpload = false;  // "Auto Upload After Read"
+    bool autoErase = false;   // "Auto Erase Before Program"
+    bool checkId = false;     // "Check ID"
+    bool bootloader = false;  // "Bootloader": the boot-loader block in front of the program in the sums
+    int scope = 0;            // kScopeProgram, kScopeProgramOption or kScopeAll; 0 none chosen
+};
+
 // The dialog's answers.
 inline constexpr int kDialogOk = 1;
 inline constexpr int kDialogCancel = 2;
@@ -458,7 +467,7 @@ public:
     // a click on one of them, and the "Bootloader" box (the boot-loader block in front of the
     // program), each showing the checksum again.
     int ChosenScope() const;
-    void OnChecksumScope(int id);
+    void OnChecksumScope(int scope);
     void OnBootloader(bool on);
     void UpdateChecksumScope();
     void UpdateMenuState();
@@ -555,7 +564,8 @@ public:
 
     // ---- what the window shows ----
     std::map<int, std::string> texts;
-    std::map<int, bool> enabled, shown, checked;
+    std::map<int, bool> enabled, shown;
+    PanelChoices choices;
     std::map<int, std::string> tips;  // hover tips by control
     std::vector<std::string> tabs;
     int selectedTab = -1;

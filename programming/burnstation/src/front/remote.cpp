@@ -27,9 +27,9 @@ int CWriterMainDlg::OnCopyData(uint32_t command, const std::string& text, plat::
 
 int CWriterMainDlg::RunRemoteCommand(uint32_t command, const std::string& text) {
     const drvtable::DriverBody* b = body();
-    auto yesNo = [&](int control) {
+    auto yesNo = [&](bool& choice) {
         if (!plat::IEquals(text, "Y") && !plat::IEquals(text, "N")) return 0;
-        checked[control] = plat::IEquals(text, "Y");
+        choice = plat::IEquals(text, "Y");
         Changed();
         return 1;
     };
@@ -91,12 +91,12 @@ int CWriterMainDlg::RunRemoteCommand(uint32_t command, const std::string& text) 
         if (b && b->kind != 2 && b->kind != 3 && !b->noDataArea) {
             return int(Refuse("Only Flash MCU or MCU with MXIC Flash can set \"Erase before Program\"", 0));
         }
-        return yesNo(kCtlAutoErase);
+        return yesNo(choices.autoErase);
     case 533:
         if (b && b->kind != 1) {
             return int(Refuse("Only OTP MCU can set \"Check ID\"", 0));
         }
-        return yesNo(kCtlCheckId);
+        return yesNo(choices.checkId);
     case 534: {
         size_t q[4];
         size_t from = 0;

@@ -54,7 +54,7 @@ void ShowSpecialChipWarning(CProgrammerApp& app, const std::string& chipName) {
 
 bool OnAutoEraseClicked(CWriterMainDlg& main, bool checked) {
     main.app.eraseBeforeProgram = checked ? 1 : 0;
-    main.checked[kCtlAutoErase] = checked;
+    main.choices.autoErase = checked;
     return checked;
 }
 

@@ -224,8 +224,7 @@ bool CWriterMainDlg::CheckBeforeOperation() {
     if (app.mainDialog != this) return true;
     uint16_t readId = 0;
     if (!IdentifyIc(true, &readId)) return false;
-    const auto box = checked.find(kCtlCheckId);
-    if (box == checked.end() || !box->second || !checkIdSetting) return true;
+    if (!choices.checkId || !checkIdSetting) return true;
     const drvtable::DriverBody* b = body();
     if ((b->flagBits45 & 1) && readId == 0) return true;
     const uint16_t mask = IdMask();
@@ -330,8 +329,7 @@ int CWriterMainDlg::RunOperation(int operation) {
                 }
                 r = link.Run(seq::Op::TemperatureCalibration);
             }
-            const auto erase = checked.find(kCtlAutoErase);
-            if (!r && erase != checked.end() && erase->second) r = link.Run(seq::Op::Erase);
+            if (!r && choices.autoErase) r = link.Run(seq::Op::Erase);
             if (!r && icWasRead && !rcData_.empty()) r = link.Run(seq::Op::RcCalibration);
             std::string ldo;
             if (!r && (model == 5 || (block->firmwareVersion & 0xFFF) > 269) && b->ldoTrim &&
@@ -349,8 +347,7 @@ int CWriterMainDlg::RunOperation(int operation) {
         break;
     }
     case kOpRead: {
-        const auto upload = checked.find(kCtlAutoUpload);
-        const bool autoUpload = upload != checked.end() && upload->second;
+        const bool autoUpload = choices.autoUpload;
         r = link.Run(seq::Op::Read);
         ShowOperationTime(start);
         StartStatusTimer();

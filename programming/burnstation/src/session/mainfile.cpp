@@ -202,7 +202,7 @@ bool CWriterMainDlg::LoadProgrammingFile(const std::string& path, const std::str
     // The "Bootloader" box follows the file.
     const bool boot = fileComments.bootSettings || (fileComments.bootBlock && fileComments.bootSize);
     if (mode == 0 || mode == 1) {
-        checked[kCtlBootloader] = boot && bootLoaderSetting;
+        choices.bootloader = boot && bootLoaderSetting;
         Enable(kCtlBootloader, boot);
     }
     if (chipChosenLater) {
@@ -317,8 +317,7 @@ ImageView CWriterMainDlg::View() const {
     ImageView v;
     if (block) v = ImageView::Of(*block);
     const int mode = block ? block->runMode : 0;
-    const auto box = checked.find(kCtlBootloader);
-    if ((mode == 0 || mode == 1) && box != checked.end() && box->second && !fileComments.bootLoader.empty())
+    if ((mode == 0 || mode == 1) && choices.bootloader && !fileComments.bootLoader.empty())
         v.bootLoader = fileComments.bootLoader;
     return v;
 }

@@ -168,11 +168,8 @@ void CWriterMainDlg::AfterParameterChange() {
 }
 
 void CWriterMainDlg::FillLockedChecksum(CLockedChecksumDlg& d) const {
-    auto on = [this](int id) {
-        auto it = checked.find(id);
-        return it != checked.end() && it->second;
-    };
-    d.expectedFormat = on(kCtlScopeCode) ? 1 : on(kCtlScopeCodeOption) ? 2 : on(kCtlScopeAll) ? 3 : 0;
+    const int scope = choices.scope;
+    d.expectedFormat = scope == kScopeProgram ? 1 : scope == kScopeProgramOption ? 2 : scope == kScopeAll ? 3 : 0;
     const drvtable::DriverBody* b = body();
     d.layout = drvtable::IsBodyGroupA(b)                              ? LockedLayout::A
                : drvtable::IsBodyGroupB(b)                            ? LockedLayout::B

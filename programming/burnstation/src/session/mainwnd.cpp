@@ -401,7 +401,7 @@ int CWriterMainDlg::LoadIc(const std::string& chip, bool cont) {
     if (securityMode) SendWriterLcdData(1, 10);
     shown[kCtlBootloader] = true;
     Enable(kCtlBootloader, false);
-    checked[kCtlBootloader] = false;
+    choices.bootloader = false;
     continueDownload = cont ? 1 : 0;
     if (busy) return 1;
     return LoadIcNow(chip, cont);
@@ -779,20 +779,17 @@ void CWriterMainDlg::RefreshChecksums() {
 int CWriterMainDlg::ChosenScope() const {
     const int mode = block ? block->runMode : 0;
     if (mode != 0 && mode != 1) return kScopeAll;
-    for (int id : {int(kCtlScopeCode), int(kCtlScopeCodeOption), int(kCtlScopeAll)})
-        if (auto it = checked.find(id); it != checked.end() && it->second)
-            return id == kCtlScopeCode ? kScopeProgram : id == kCtlScopeCodeOption ? kScopeProgramOption : kScopeAll;
-    return kScopeAll;
+    return choices.scope ? choices.scope : kScopeAll;
 }
 
-void CWriterMainDlg::OnChecksumScope(int id) {
-    for (int c : {int(kCtlScopeCode), int(kCtlScopeCodeOption), int(kCtlScopeAll)}) checked[c] = c == id;
+void CWriterMainDlg::OnChecksumScope(int scope) {
+    choices.scope = scope;
     RefreshChecksums();
 }
 
 void CWriterMainDlg::OnBootloader(bool on) {
     if (busy) return;
-    checked[kCtlBootloader] = on;
+    choices.bootloader = on;
     RefreshChecksums();
 }
 
@@ -857,10 +854,10 @@ void CWriterMainDlg::UpdateOperationButtons(bool isBusy) {
 
 void CWriterMainDlg::UpdateCheckBoxes() {
     const drvtable::DriverBody* b = body();
-    checked[kCtlAutoUpload] = b && !uploadProtected;
+    choices.autoUpload = b && !uploadProtected;
     const uint32_t kind = b ? b->kind : 0;
-    checked[kCtlAutoErase] = b && (kind == 2 || kind == 3 || b->noDataArea) &&
-                             (processState != 2 || app.eraseBeforeProgram);
+    choices.autoErase = b && (kind == 2 || kind == 3 || b->noDataArea) &&
+                        (processState != 2 || app.eraseBeforeProgram);
     const bool voiceOnly = b && b->extraSize && !b->eepromSize && !b->noDataArea;
     texts[kCtlScopeAll] = app.TranslateText(voiceOnly        ? "Code+Option+Voice"
                                             : emulatedEeprom ? "Code+Option+Emulated EEPROM"
@@ -869,16 +866,15 @@ void CWriterMainDlg::UpdateCheckBoxes() {
 
 void CWriterMainDlg::UpdateChecksumScope() {
     const drvtable::DriverBody* b = body();
-    checked[kCtlScopeCode] = checked[kCtlScopeCodeOption] = checked[kCtlScopeAll] = false;
+    choices.scope = 0;
     if (!b) {
         // Neither sum stays from an image no longer there.
         texts[kCtlChecksum] = texts[kCtlVerifyCode] = "";
         return;
     }
-    const int scope = b->eepromSize || b->extraSize ? kCtlScopeAll
-                      : b->optionWords               ? kCtlScopeCodeOption
-                                                       : kCtlScopeCode;
-    checked[scope] = true;
+    choices.scope = b->eepromSize || b->extraSize ? kScopeAll
+                    : b->optionWords               ? kScopeProgramOption
+                                                   : kScopeProgram;
 }
 
 void CWriterMainDlg::UpdateMenuState() {

@@ -233,7 +233,9 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
     connect(qobject_cast<QPushButton*>(controls_[kCtlCheck]), &QPushButton::clicked, this,
             [this] { model_.StartCheck(); Sync(); });
     connect(scopes, &QButtonGroup::idClicked, this, [this](int id) {
-        model_.OnChecksumScope(id);
+        model_.OnChecksumScope(id == kCtlScopeCode         ? kScopeProgram
+                               : id == kCtlScopeCodeOption ? kScopeProgramOption
+                                                           : kScopeAll);
         Sync();
     });
     connect(qobject_cast<QCheckBox*>(controls_[kCtlBootloader]), &QCheckBox::clicked, this, [this](bool on) {
@@ -243,9 +245,10 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
     // The user's click is the model's value, which the next showing keeps.
     connect(qobject_cast<QCheckBox*>(controls_[kCtlAutoErase]), &QCheckBox::clicked, this,
             [this](bool on) { OnAutoEraseClicked(model_, on); });
-    for (int box : {int(kCtlAutoUpload), int(kCtlCheckId)})
-        connect(qobject_cast<QCheckBox*>(controls_[box]), &QCheckBox::clicked, this,
-                [this, box](bool on) { model_.checked[box] = on; });
+    connect(qobject_cast<QCheckBox*>(controls_[kCtlAutoUpload]), &QCheckBox::clicked, this,
+            [this](bool on) { model_.choices.autoUpload = on; });
+    connect(qobject_cast<QCheckBox*>(controls_[kCtlCheckId]), &QCheckBox::clicked, this,
+            [this](bool on) { model_.choices.checkId = on; });
     // Bytes typed into the image change its checksum and verify code.
     connect(hex_, &controls::CHexEdit::changed, this, [this](int, const QByteArray&) { model_.RefreshChecksums(); });
 
@@ -522,7 +525,13 @@ void WriterMainWindow::Sync() {
         if (QWidget* w = Control(id)) w->setEnabled(on);
     for (const auto& [id, on] : model_.shown)
         if (QWidget* w = Control(id)) w->setVisible(on);
-    for (const auto& [id, on] : model_.checked)
+    const PanelChoices& choices = model_.choices;
+    const std::pair<int, bool> boxes[] = {
+        {kCtlAutoUpload, choices.autoUpload},           {kCtlAutoErase, choices.autoErase},
+        {kCtlCheckId, choices.checkId},                 {kCtlBootloader, choices.bootloader},
+        {kCtlScopeCode, choices.scope == kScopeProgram}, {kCtlScopeCodeOption, choices.scope == kScopeProgramOption},
+        {kCtlScopeAll, choices.scope == kScopeAll}};
+    for (const auto& [id, on] : boxes)
         if (auto* b = qobject_cast<QAbstractButton*>(Control(id))) b->setChecked(on);
 
     bool sameTabs = tabs_->count() == int(model_.tabs.size());
