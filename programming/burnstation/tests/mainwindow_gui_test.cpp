@@ -240,10 +240,7 @@ TEST_F(MainWindowTest, TheBarMovesThroughDownloadProgramAndVerify) {
 TEST_F(MainWindowTest, ThePanelsBoxesAreTheModelsChoices) {
     bltest::ScopedEnv writer("QXVWRITER", "8007");
     plat::MessageRecorder box;
-    ASSERT_NO_FATAL_FAILURE(ShowWithChip(box));
-    const std::string file = dir_ / "p.mtp";
-    ASSERT_TRUE(dlg_->SaveFile(file, false));
-    ASSERT_TRUE(dlg_->LoadProgrammingFile(file));
+    ASSERT_NO_FATAL_FAILURE(ShowWithFile(box));
     window_->Action(kCmdDownload)->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(dlg_->busy == 0 && dlg_->processDownloaded, 20000);
     window_->Sync();
