@@ -225,9 +225,9 @@ TEST_F(BenchRoad, SnippetgenCodePastesIntoTheSource) {
     Key("ctrl+End");
     Key("ctrl+v");
     // The example's LF line ends, which the source view noted when it opened the file, are told at
-    // the first paste.
+    // the first paste; under load the box can take seconds to come.
     road::Window box;
-    for (int i = 0; i < 30 && !box; ++i) {
+    for (int i = 0; i < kWaitMs / 100 && !box; ++i) {
         for (const road::Window& w : Windows())
             if (w.id != main_.id && w.id != gen.id && w.rect.width() > 60) box = w;
         if (!box) std::this_thread::sleep_for(std::chrono::milliseconds(100));
