@@ -972,9 +972,9 @@ TEST_F(ByHandRoad, BuildingAnExampleLeavesItsProjectFile) {
     road::Window box = WaitWindow("Benchline", main_.id);
     ASSERT_TRUE(box);
     ASSERT_TRUE(Answer(box, "Return"));
-    // The key goes to the window that has the focus: under load the main window may not have it
-    // back yet from the box that went.
-    Focus(main_);
+    // The key goes to the window that has the focus: under load the main window may not take it
+    // back at once from the box that went.
+    ASSERT_TRUE(WaitFocus(main_));
     Key("F7");
     ASSERT_TRUE(WaitStatus("PC=0000H", 60000));
     Key("alt+f");

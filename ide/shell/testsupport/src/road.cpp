@@ -367,6 +367,17 @@ void RoadTest::Focus(const Window& w) {
     if (shown || said.find("BadWindow") == std::string::npos) ADD_FAILURE() << "xdotool windowfocus failed: " << said;
 }
 
+bool RoadTest::WaitFocus(const Window& w, int ms) {
+    const std::vector<std::string> focus{"windowfocus", "--sync", std::to_string(w.id)};
+    return WaitUntil(
+        [&] {
+            bool done = false;
+            Xdotool(focus, true, &done);
+            return done;
+        },
+        "the window to take the focus", ms);
+}
+
 std::string RoadTest::BoxText(const Window& box) {
     // mcubench says each box's text on its output (QXMSGBOX=show): the last one said.
     (void)box;

@@ -83,6 +83,9 @@ protected:
     void MouseDown(int x, int y);
     void MouseUp();
     void Focus(const Window& w);
+    // Gives w the focus once it takes it: a window that a box has just left can refuse it for a
+    // while under load.
+    bool WaitFocus(const Window& w, int ms = kWaitMs);
     // The text of the message box shown last, "" (with a failure) when none was said.
     std::string BoxText(const Window& box);
     // The status bar as mcubench said it last: its message, then " | " and each field shown.
