@@ -29,9 +29,45 @@ const CcNode* FirstIndirOfRight(const CcNode* p) {
 
 int32_t Cost(bool holds) { return holds ? 0 : kNoCover; }
 
+// A value the code reads without the memory pointers and the bank register, and without a call
+// (a run-time routine's call clears the bank): constants, locals, parameters and bank-0 variables,
+// registers, and integer operations on them that need no routine.
+bool DirectValue(const CcNode* n) {
+    if (n == nullptr) return true;
+    switch (OpGeneric(n->op)) {
+    case kCNST:
+    case kADDRL:
+    case kADDRF:
+    case kADDRZ:
+    case kVREG: return true;
+    case kINDIR: {
+        const int a = n->kids[0] ? OpGeneric(n->kids[0]->op) : 0;
+        return a == kADDRL || a == kADDRF || a == kADDRZ || a == kVREG;
+    }
+    case kCVI:
+    case kCVU:
+    case kLOAD:
+    case kNEG:
+    case kBCOM:
+    case kADD:
+    case kSUB:
+    case kBAND:
+    case kBOR:
+    case kBXOR:
+        return OpTypeCode(n->op) != kTcF && DirectValue(n->kids[0]) && DirectValue(n->kids[1]);
+    default: return false;
+    }
+}
+
+// The stored place is the one the right side reads first, and the other operand is read without
+// the memory pointer that holds the place's address (a global read through it, or a routine's
+// call, would move the pointer between the address and the store).
 int32_t SameAddressCost(CcNode* p) {
     const CcNode* indir = FirstIndirOfRight(p);
-    return Cost(indir && TreesEqual(indir->kids[0], p->kids[0]));
+    if (!indir || !TreesEqual(indir->kids[0], p->kids[0])) return kNoCover;
+    const CcNode* op = p->kids[1];
+    while (op != nullptr && OpGeneric(op->op) == kLOAD) op = op->kids[0];
+    return Cost(op == nullptr || op == indir || DirectValue(op->kids[1]));
 }
 
 // The stored operator's first operand is a read of the stored place itself (below a LOAD that only

@@ -1050,6 +1050,34 @@ TEST(CompilersRun, SwitchesOnLongsWithHighLabels) {
     }
 }
 
+// An element combined in place with a global (read through the memory pointer that holds the
+// element's address) or with a constant table's element (read by a call that clears the bank):
+// kcc2 once read the global through the pointer and stored the result into the global.
+TEST(CompilersRun, ElementsCombinedInPlaceWithGlobals) {
+    const std::string globals = "unsigned long w[3];\nU16 h[3];\nU8 c[3];\nS8 g;\nconst U8 kt[2] = {0x11, 0xF0};\nU8 i;\n";
+    struct Op {
+        const char* c;
+        uint32_t (*f)(uint32_t, uint32_t);
+    };
+    const Op ops[] = {{"-", [](uint32_t a, uint32_t b) { return a - b; }},
+                      {"+", [](uint32_t a, uint32_t b) { return a + b; }},
+                      {"^", [](uint32_t a, uint32_t b) { return a ^ b; }}};
+    std::vector<bltest::ResultCase> cases;
+    for (const Op& op : ops)
+        for (int gv : {63, -1}) {
+            const uint32_t wv = 0x80000000u, gw = static_cast<uint32_t>(gv), k = 0xF0;
+            const std::string set = "    w[1] = 0x80000000UL;\n    h[2] = 0x1234;\n    c[1] = 0x5A;\n    g = " + Num(gv) + ";\n    i = 1;\n";
+            const std::string tag = std::string(" ") + op.c + " g of " + Num(gv);
+            cases.push_back({set + "    w[i] = w[i] " + op.c + " (unsigned long)g;\n    r = (U16)(w[1] >> 16) ^ g;\n",
+                             static_cast<int64_t>(((op.f(wv, gw) >> 16) ^ gw) & 0xFFFF), "w[i]" + tag, "U16", 2});
+            cases.push_back({set + "    h[2] = h[2] " + op.c + " (U16)g;\n    r = h[2] ^ g;\n",
+                             static_cast<int64_t>((op.f(0x1234, gw) ^ gw) & 0xFFFF), "h[2]" + tag, "U16", 2});
+            cases.push_back({set + "    c[i] = c[i] " + op.c + " kt[i];\n    r = c[1] ^ g;\n",
+                             static_cast<int64_t>((op.f(0x5A, k) ^ gw) & 0xFF), "c[i] with kt[i]" + tag, "U16", 2});
+        }
+    RunEverywhere(globals, cases, true);
+}
+
 // A signed or unsigned byte shifted right in place, as a structure member, an array element at
 // a constant or variable index and a plain variable (kcc1a cleared the byte before it tested the
 // sign of a member or an element, and by 8 or more of any of them), by every count and by more
