@@ -23,6 +23,7 @@
 #include "progfolder.h"
 #include "testing/env.h"
 #include "testing/ftpserver.h"
+#include "testing/qtwait.h"
 #include "testing/tempdir.h"
 
 namespace {
@@ -72,7 +73,7 @@ TEST_F(LiveUpdateWindowTest, UpdateFetchesTheOfferedFilesAndOkFollows) {
 
     QTest::mouseClick(Find<QPushButton>(&w, 1412), Qt::LeftButton);
     EXPECT_FALSE(Find<QPushButton>(&w, 1)->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(Find<QPushButton>(&w, 1)->isEnabled(), 10000);
+    BL_ASSERT_WAIT(Find<QPushButton>(&w, 1)->isEnabled(), 10000);
     EXPECT_FALSE(Find<QPushButton>(&w, 1414)->isEnabled());
     EXPECT_EQ(Find<QLabel>(&w, 1350)->text(), "Update OK ! Please press OK to restart Corvane.");
     EXPECT_EQ(plat::ReadFileBytes(app_.programFolder() + "/DriverMCU_2026_2.drv"), std::optional<std::string>(driver));
@@ -94,7 +95,7 @@ TEST_F(LiveUpdateWindowTest, AFailedTransferLeavesSkip) {
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     QTest::mouseClick(Find<QPushButton>(&w, 1412), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(Find<QPushButton>(&w, 1414)->isEnabled(), 10000);
+    BL_ASSERT_WAIT(Find<QPushButton>(&w, 1414)->isEnabled(), 10000);
     EXPECT_FALSE(Find<QPushButton>(&w, 1412)->isEnabled());
     EXPECT_TRUE(Find<QPushButton>(&w, 1)->isEnabled());
     ASSERT_EQ(box.count(), 1u);
@@ -126,7 +127,7 @@ TEST_F(LiveUpdateWindowTest, TheProgrammerWindowTellsFetchesAndStartsAgain) {
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.StartUpdateCheck();
-    QTRY_VERIFY_WITH_TIMEOUT(!w.updateNotice().empty(), 10000);
+    BL_ASSERT_WAIT(!w.updateNotice().empty(), 10000);
     EXPECT_EQ(w.updateNotice(), "New file(s) has been found,click here for more information.");
 
     int restarts = 0;

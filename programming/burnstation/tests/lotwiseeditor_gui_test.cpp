@@ -29,6 +29,7 @@
 #include "guihelpers.h"
 #include "progfolder.h"
 #include "testing/env.h"
+#include "testing/qtwait.h"
 #include "testing/tempdir.h"
 
 namespace {
@@ -137,7 +138,7 @@ TEST_F(LotwiseEditorTest, SetWriterSendsTheBlockTheWriterChecksAndGivesBack) {
     QTest::mouseClick(setWriter, Qt::LeftButton);
     EXPECT_FALSE(setWriter->isEnabled()) << "nothing starts a second run";
     EXPECT_FALSE(window.chosenList()->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(!session.model->runActive, 10000);
+    BL_ASSERT_WAIT(!session.model->runActive, 10000);
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
     EXPECT_TRUE(autoRun->isEnabled()) << testing::PrintToString(dlg.messages);
     EXPECT_EQ(Find<QLabel>(&window, 1219)->text().left(15), "Operation Time:");
@@ -235,7 +236,7 @@ TEST_F(LotwiseEditorTest, UserDataIsSetPreviewedSavedWithTheFileAndSent) {
 
     // Set Writer: the writer keeps the section as it was sent.
     QTest::mouseClick(Find<QPushButton>(&window, 1096), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!model.runActive, 10000);
+    BL_ASSERT_WAIT(!model.runActive, 10000);
     const std::vector<uint8_t> sent(session.context.userDataSection,
                                     session.context.userDataSection + session.context.userDataSectionSize);
     ASSERT_EQ(sent.size(), 16u + 16u + 2u);
@@ -271,7 +272,7 @@ TEST_F(LotwiseEditorTest, ARangeIsConfirmedThenChosenInTheMap) {
     });
     QTest::mouseClick(range, Qt::LeftButton);
     // The confirmation opens once the click is over.
-    QTRY_COMPARE_WITH_TIMEOUT(model.program.codeMode, int32_t(kModeRange), 5000);
+    BL_ASSERT_WAIT_EQ(model.program.codeMode, int32_t(kModeRange), 5000);
     EXPECT_EQ(box.texts(), std::vector<std::string>{"IDS_INTPUT_ERROR"});
     EXPECT_EQ(model.program.codeMode, kModeRange);
     auto* select = Find<QPushButton>(&window, 1023);

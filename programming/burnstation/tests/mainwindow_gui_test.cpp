@@ -34,6 +34,7 @@
 #include "progfolder.h"
 #include "testing/env.h"
 #include "testing/qtapp.h"
+#include "testing/qtwait.h"
 
 namespace {
 
@@ -65,9 +66,11 @@ protected:
         Open(bstest::kFullConfig, true);
         ASSERT_TRUE(window_->Start()) << testing::PrintToString(box.texts());
         window_->show();
-        QTRY_VERIFY_WITH_TIMEOUT(dlg_->writerInitialised == 1, 20000);
+        BL_ASSERT_WAIT(dlg_->writerInitialised == 1, 20000);
+        // The window's menus follow the writer found on their next refresh.
+        BL_ASSERT_WAIT(window_->Action(kCmdSelectIc)->isEnabled(), 5000);
         ASSERT_EQ(dlg_->LoadIc("QX48C10", false), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(dlg_->busy == 0, 20000);
+        BL_ASSERT_WAIT(dlg_->busy == 0, 20000);
     }
     // The same with the chip's image saved as a programming file and opened.
     void ShowWithFile(const plat::MessageRecorder& box) {
@@ -75,6 +78,7 @@ protected:
         const std::string file = dir_ / "p.mtp";
         ASSERT_TRUE(dlg_->SaveFile(file, false));
         ASSERT_TRUE(dlg_->LoadProgrammingFile(file));
+        BL_ASSERT_WAIT(window_->Action(kCmdDownload)->isEnabled(), 5000);
     }
     void TearDown() override {
         window_.reset();
@@ -99,13 +103,13 @@ TEST_F(MainWindowTest, TheWriterFoundAndAChipChosenFillTheHexView) {
     ASSERT_NE(window_->Action(kCmdSelectIc), nullptr);
     EXPECT_FALSE(window_->Action(kCmdSelectIc)->isEnabled());
     // The status timer's first tick finds the writer.
-    QTRY_VERIFY_WITH_TIMEOUT(dlg_->writerInitialised == 1, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(window_->Action(kCmdSelectIc)->isEnabled(), 5000);
+    BL_ASSERT_WAIT(dlg_->writerInitialised == 1, 10000);
+    BL_ASSERT_WAIT(window_->Action(kCmdSelectIc)->isEnabled(), 5000);
     auto* label = window_->findChild<QLabel*>("ctl1217");
     ASSERT_NE(label, nullptr);
     EXPECT_TRUE(label->text().startsWith("F/W: ")) << label->text().toStdString();
     auto* list = window_->findChild<QListWidget*>("ctl1020");
-    QTRY_VERIFY_WITH_TIMEOUT(bltest::Texts(list).contains("Connected to writer"), 5000);
+    BL_ASSERT_WAIT(bltest::Texts(list).contains("Connected to writer"), 5000);
 
     // Select IC and Process: "IC Select" without recent ICs takes the first of all.
     std::string chosen;
@@ -122,7 +126,7 @@ TEST_F(MainWindowTest, TheWriterFoundAndAChipChosenFillTheHexView) {
     ASSERT_FALSE(chosen.empty());
     EXPECT_EQ(dlg_->app.recentIc, chosen) << "the recent list starts with it";
     // The writer on line is sent the chip's process settings at once.
-    QTRY_VERIFY_WITH_TIMEOUT(dlg_->busy == 0, 10000);
+    BL_ASSERT_WAIT(dlg_->busy == 0, 10000);
     EXPECT_EQ(dlg_->processState, 1);
     QApplication::processEvents();
     EXPECT_EQ(window_->tabBar()->tabText(0), "Code");
@@ -173,7 +177,7 @@ TEST_F(MainWindowTest, RemoteCommandsDownloadProgramAndVerifyInTheWindow) {
     Open(bstest::kFullConfig, true);
     ASSERT_TRUE(window_->Start()) << testing::PrintToString(box.texts());
     window_->show();
-    QTRY_VERIFY_WITH_TIMEOUT(dlg_->writerInitialised == 1, 10000);
+    BL_ASSERT_WAIT(dlg_->writerInitialised == 1, 10000);
     ASSERT_EQ(dlg_->LoadIc("QX48C10", false), 1);
     const std::string file = dir_ / "p.mtp";
     ASSERT_TRUE(dlg_->SaveFile(file, false));
@@ -193,7 +197,7 @@ TEST_F(MainWindowTest, RemoteCommandsDownloadProgramAndVerifyInTheWindow) {
             result = plat::SendCopyData(target, 0, s.command, s.text + '\0', &delivered, 60000);
             done = true;
         });
-        QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
+        BL_ASSERT_WAIT(done, 60000);
         sender.join();
         EXPECT_TRUE(delivered) << s.command;
         EXPECT_EQ(result, s.result) << s.command;
@@ -201,7 +205,7 @@ TEST_F(MainWindowTest, RemoteCommandsDownloadProgramAndVerifyInTheWindow) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << s.command;
         EXPECT_EQ(block_.runMode, 0);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(bltest::Texts(window_->findChild<QListWidget*>("ctl1020")).contains("Verifying ......"), 5000);
+    BL_ASSERT_WAIT(bltest::Texts(window_->findChild<QListWidget*>("ctl1020")).contains("Verifying ......"), 5000);
     EXPECT_EQ(dlg_->processState, 1);
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
 }
@@ -215,21 +219,31 @@ TEST_F(MainWindowTest, TheBarMovesThroughDownloadProgramAndVerify) {
     ASSERT_NO_FATAL_FAILURE(ShowWithFile(box));
     auto* bar = window_->findChild<QProgressBar*>("ctl1015");
     ASSERT_NE(bar, nullptr);
-    const std::pair<const char*, std::function<void()>> steps[] = {
-        {"Download", [&] { window_->Action(kCmdDownload)->trigger(); }},
-        {"Program", [&] { window_->findChild<QPushButton*>("ctl1002")->click(); }},
-        {"Verify", [&] { window_->findChild<QPushButton*>("ctl1003")->click(); }},
+    QAction* download = window_->Action(kCmdDownload);
+    auto* program = window_->findChild<QPushButton*>("ctl1002");
+    auto* verify = window_->findChild<QPushButton*>("ctl1003");
+    ASSERT_TRUE(download && program && verify);
+    // Each step starts once its command is offered: the window enables it as the step before ends.
+    const struct {
+        const char* name;
+        std::function<bool()> offered;
+        std::function<void()> start;
+    } steps[] = {
+        {"Download", [&] { return download->isEnabled(); }, [&] { download->trigger(); }},
+        {"Program", [&] { return program->isEnabled(); }, [&] { program->click(); }},
+        {"Verify", [&] { return verify->isEnabled(); }, [&] { verify->click(); }},
     };
     // Every value the bar takes counts, however briefly it shows (a loaded machine polls seldom).
     int most = 0;
     QObject::connect(bar, &QProgressBar::valueChanged, bar, [&most](int v) { most = std::max(most, v); });
-    for (const auto& [name, start] : steps) {
+    for (const auto& [name, offered, start] : steps) {
+        BL_ASSERT_WAIT(offered(), 5000) << name;
         most = 0;
         start();
-        QTRY_VERIFY_WITH_TIMEOUT(dlg_->busy == 0, 60000);
+        BL_ASSERT_WAIT(dlg_->busy == 0, 60000);
         EXPECT_GT(most, 0) << "the bar during " << name;
         EXPECT_EQ(bar->maximum(), 100) << name;
-        QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 0, 5000);
+        BL_ASSERT_WAIT_EQ(bar->value(), 0, 5000);
     }
     EXPECT_EQ(dlg_->processState, 1);
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
@@ -242,7 +256,11 @@ TEST_F(MainWindowTest, ThePanelsBoxesAreTheModelsChoices) {
     plat::MessageRecorder box;
     ASSERT_NO_FATAL_FAILURE(ShowWithFile(box));
     window_->Action(kCmdDownload)->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(dlg_->busy == 0 && dlg_->processDownloaded, 20000);
+    BL_ASSERT_WAIT(dlg_->busy == 0 && dlg_->processDownloaded, 20000);
+    // The panel offers its controls again as the window takes in the download's end.
+    auto* codeScope = window_->findChild<QAbstractButton*>("ctl1201");
+    ASSERT_NE(codeScope, nullptr);
+    BL_ASSERT_WAIT(codeScope->isEnabled(), 5000);
     window_->Sync();
     PanelChoices& choices = dlg_->choices;
     const struct {
@@ -352,7 +370,7 @@ TEST_F(MainWindowTest, AFileChangedOnDiskIsOfferedForReloadOnceTheWindowIsActive
     EXPECT_EQ(dlg_->lowVoltage, 1);
     // The download runs; the window asks nothing while it does.
     activate();
-    QTRY_VERIFY_WITH_TIMEOUT(!dlg_->reloadCheckRunning() && dlg_->busy == 0, 20000);
+    BL_ASSERT_WAIT(!dlg_->reloadCheckRunning() && dlg_->busy == 0, 20000);
     EXPECT_EQ(dlg_->processDownloaded, 1);
     activate();
     EXPECT_EQ(box.count(), 1u) << testing::PrintToString(box.texts());
@@ -364,7 +382,7 @@ TEST_F(MainWindowTest, ARecentFileOpensFromTheFileMenuAndOneGoneLeavesTheList) {
     ASSERT_TRUE(window_->Start()) << testing::PrintToString(box.texts());
     window_->show();
     ASSERT_EQ(dlg_->LoadIc("QX48C10", false), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(dlg_->busy == 0, 10000);
+    BL_ASSERT_WAIT(dlg_->busy == 0, 10000);
     const std::string file = dir_ / "r.mtp", gone = dir_ / "gone.mtp";
     block_.codeBuffer[0] = 0x3C;
     ASSERT_TRUE(dlg_->SaveFile(file, false));
@@ -400,7 +418,7 @@ TEST_F(MainWindowTest, TheRecentFilesAreNumberedInOrderAndEachOpensItsOwn) {
     window_->show();
     ASSERT_EQ(dlg_->app.recentFiles(), (std::vector<std::string>{a, b}));
     ASSERT_EQ(dlg_->LoadIc("QX48C10", false), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(dlg_->busy == 0, 10000);
+    BL_ASSERT_WAIT(dlg_->busy == 0, 10000);
     for (const std::string& f : {a, b, c}) {
         block_.codeBuffer[0] = uint8_t(f[f.size() - 5]);
         ASSERT_TRUE(dlg_->SaveFile(f, false));

@@ -23,6 +23,7 @@
 #include "guihelpers.h"
 #include "progfolder.h"
 #include "testing/env.h"
+#include "testing/qtwait.h"
 #include "testing/tempdir.h"
 
 namespace {
@@ -252,7 +253,7 @@ TEST(PTimerUpload, TheWriterGivesThePanelsDownloadBackToANewPanel) {
         upload->trigger();
     });
     window.Action(kCmdPTimer)->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(taken, 20000);
+    BL_ASSERT_WAIT(taken, 20000);
     OpnContent read;
     ASSERT_EQ(LoadOpnFile(saved, kPTimerOptionBytes, false, &read), 0);
     EXPECT_EQ(read.data[7], 0x05);

@@ -20,6 +20,7 @@
 #include "platform/msgbox.h"
 #include "progfolder.h"
 #include "testing/env.h"
+#include "testing/qtwait.h"
 #include "testing/tempdir.h"
 
 namespace {
@@ -83,7 +84,7 @@ TEST_F(WriterSmallDialogsTest, TheIdentificationCodeCountsDownBeforeOk) {
     EXPECT_FALSE(ok->isEnabled());
     EXPECT_EQ(ok->text(), "1s");
     EXPECT_FALSE(Find<QCheckBox>(&w, 1009)->isVisible()) << "no password functions asked for";
-    QTRY_VERIFY_WITH_TIMEOUT(ok->isEnabled(), 3000);
+    BL_ASSERT_WAIT(ok->isEnabled(), 3000);
     EXPECT_EQ(ok->text(), "OK");
     QTest::keyClicks(Find<QLineEdit>(&w, 1443), "A b~c");
     EXPECT_EQ(Find<QLineEdit>(&w, 1443)->text(), "Ab~") << "printable characters, three at most";
@@ -129,7 +130,9 @@ TEST_F(WriterSmallDialogsTest, TheHoverTipShowsTheLastTextOfAControlAndHidesOffI
     QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     tip.RelayEvent(a, &move);
     EXPECT_EQ(tip.shownText(), "second");
-    if (owner.isActiveWindow()) QTRY_VERIFY_WITH_TIMEOUT(tip.isVisible(), 2000);
+    if (owner.isActiveWindow()) {
+        BL_ASSERT_WAIT(tip.isVisible(), 2000);
+    }
     tip.RelayEvent(b, &move);
     EXPECT_FALSE(tip.isVisible()) << "off a registered control the tip goes";
     tip.RemoveTool(a);

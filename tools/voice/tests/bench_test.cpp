@@ -31,6 +31,7 @@
 #include "platform/le.h"
 #include "platform/msgbox.h"
 #include "testing/qtapp.h"
+#include "testing/qtwait.h"
 #include "testing/tempdir.h"
 #include "voice/commandline.h"
 #include "voice/playback.h"
@@ -300,7 +301,7 @@ TEST_F(BenchWindow, TheSentenceWindowFollowsTheMainWindowWhileDocked) {
     EXPECT_EQ(s->frameGeometry().top(), w->frameGeometry().top());
     const QPoint start = s->pos();
     w->move(w->pos() + QPoint(-30, 12));
-    QTRY_COMPARE(s->pos(), start + QPoint(-30, 12));
+    BL_ASSERT_WAIT_EQ(s->pos(), start + QPoint(-30, 12), 5000);
     // Moved away, it stays where the user put it.
     s->move(s->pos() + QPoint(-100, 0));
     QTest::qWait(20);

@@ -16,6 +16,7 @@
 #include "shelltest/shelltest.h"
 #include "shelltest/mainwindow.h"
 #include "testing/env.h"
+#include "testing/qtwait.h"
 #include "testing/toolrun.h"
 
 namespace {
@@ -74,9 +75,9 @@ TEST_F(BuildMenuTest, BuildShowsTheToolsLinesAndAnErrorLineOpensItsSource) {
     ASSERT_TRUE(output && watch);
     watch->show();
     watch->raise();
-    QTRY_VERIFY(output->visibleRegion().isEmpty());
+    BL_ASSERT_WAIT(output->visibleRegion().isEmpty(), 5000);
     frame_->Action(cmd::kBuild)->trigger();
-    QTRY_VERIFY(!output->visibleRegion().isEmpty());
+    BL_ASSERT_WAIT(!output->visibleRegion().isEmpty(), 5000);
     QStringList lines = frame_->BuildOutput()->Lines();
     std::string all = lines.join("\n").toStdString();
     EXPECT_TRUE(lines.contains("Varnel Cross Assembler Version 2.98")) << all;

@@ -33,6 +33,7 @@
 #include "shelltest/shelltest.h"
 #include "testing/env.h"
 #include "testing/qtapp.h"
+#include "testing/qtwait.h"
 #include "testing/toolrun.h"
 #include "editorfeature/sourcewindows.h"
 
@@ -120,7 +121,7 @@ TEST_F(SourceIntelligenceTest, AProjectsErrorsAreUnderlinedAndShownUnderTheMouse
     QApplication::sendEvent(v->viewport(), &move);
     CToolTip* tip = ValueTipOf(v);
     ASSERT_NE(tip, nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(tip->Shown(), 3000);
+    BL_ASSERT_WAIT(tip->Shown(), 3000);
     EXPECT_EQ(tip->Text().toStdString().rfind("ERR_C_", 0), 0u) << tip->Text().toStdString();
     // The context menu takes the tip away, and the mouse resting meanwhile does not bring it back
     // over the menu.

@@ -31,6 +31,7 @@
 #include "shelltest/shelltest.h"
 #include "shelltest/mainwindow.h"
 #include "testing/env.h"
+#include "testing/qtwait.h"
 #include "testing/toolrun.h"
 
 namespace {
@@ -88,7 +89,7 @@ protected:
         frame_->Pane(cmd::kPaneDocuments)->raise();
         QTreeWidget* tree = pane_->Tree();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(tree->window()));
-        QTRY_VERIFY(tree->isVisible());
+        BL_ASSERT_WAIT(tree->isVisible(), 5000);
         tree->scrollToItem(item);
         // The view takes a double click on the item it saw pressed.
         const QPoint at = tree->visualItemRect(item).center();

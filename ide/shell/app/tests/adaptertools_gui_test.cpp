@@ -13,6 +13,7 @@
 #include "debuggerfeature/debugsession.h"
 #include "debuggerfeature/icelink.h"
 #include "shelltest/debugwindow.h"
+#include "testing/qtwait.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ protected:
     static void WaitFor(CFWUpdateDlg& dlg) {
         bool done = false;
         dlg.onFinished = [&done] { done = true; };
-        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        BL_ASSERT_WAIT(done, 10000);
     }
     AdapterLink* link_ = nullptr;
 };
