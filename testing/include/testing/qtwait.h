@@ -4,7 +4,11 @@
 // runs out returns from the test quietly and the test passes. Use these (or EXPECT_/ASSERT_) instead.
 #pragma once
 
+#include <QDebug>
+#include <QString>
 #include <QtCore/qtestsupport_core.h>
+
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +21,18 @@ template <class Done>
     return ::testing::AssertionFailure() << "waited " << ms << " ms for: " << what;
 }
 
+// A value as Qt shows it where Qt can (QPoint(1,2), not its bytes), else as gtest prints it.
+template <class T>
+std::string Shown(const T& v) {
+    if constexpr (requires(QDebug d) { d << v; }) {
+        QString text;
+        QDebug(&text).nospace() << v;
+        return text.toStdString();
+    } else {
+        return ::testing::PrintToString(v);
+    }
+}
+
 // Runs events until `actual()` equals `expected`; the failure shows both values as they were at
 // the deadline.
 template <class Actual, class Expected>
@@ -24,15 +40,16 @@ template <class Actual, class Expected>
                                           const Expected& expected, int ms) {
     if (QTest::qWaitFor([&] { return actual() == expected; }, ms)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "waited " << ms << " ms for: " << actualText << " == " << expectedText
-                                         << "\n  " << actualText << " is " << ::testing::PrintToString(actual())
-                                         << "\n  " << expectedText << " is " << ::testing::PrintToString(expected);
+                                         << "\n  " << actualText << " is " << Shown(actual())
+                                         << "\n  " << expectedText << " is " << Shown(expected);
 }
 
 } // namespace bltest
 
 // Fatal, as a QTRY_ wait was: the test (or the helper it is in) stops at a miss. More text may be
 // streamed after it, as after ASSERT_TRUE.
-#define BL_ASSERT_WAIT(cond, ms) ASSERT_TRUE(::bltest::WaitedFor(#cond, [&] { return bool(cond); }, (ms)))
-#define BL_EXPECT_WAIT(cond, ms) EXPECT_TRUE(::bltest::WaitedFor(#cond, [&] { return bool(cond); }, (ms)))
+#define BL_ASSERT_WAIT(cond, ms)                                                                                       \
+    GTEST_ASSERT_(::bltest::WaitedFor(#cond, [&] { return bool(cond); }, (ms)), GTEST_FATAL_FAILURE_)
 #define BL_ASSERT_WAIT_EQ(actual, expected, ms)                                                                       \
-    ASSERT_TRUE(::bltest::WaitedForEqual(#actual, #expected, [&] { return (actual); }, (expected), (ms)))
+    GTEST_ASSERT_(::bltest::WaitedForEqual(#actual, #expected, [&] { return (actual); }, (expected), (ms)),            \
+                  GTEST_FATAL_FAILURE_)
