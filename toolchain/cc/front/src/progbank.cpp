@@ -149,8 +149,11 @@ std::string RestoreBankAfterCalls(std::string_view text, const std::string& reg)
                 u.find(" ENDP") != std::string::npos || u.find(".SECTION") != std::string::npos)
                 break;
             if (OverwritesA(l) && !IsSkip(*last)) {
-                // A selection for a jump or call of its own needs no write in front of it.
-                if (plat::IStartsWith(Trim(l), "MOV A,") && !OperandOf(Trim(Trim(l).substr(6)), "BANK").empty()) break;
+                // A selection of a program bank for a jump or call of its own needs no write in front
+                // of it (a data bank's, for [04H], does).
+                if (plat::IStartsWith(Trim(l), "MOV A,") && !OperandOf(Trim(Trim(l).substr(6)), "BANK").empty() &&
+                    j + 1 < lines.size() && Is(lines[j + 1], write))
+                    break;
                 // Nor may a relative jump just after it reach back over the write.
                 bool back = false;
                 for (size_t k = j + 1, n = 0; k < lines.size() && n < 8; ++k) n += IsInstruction(lines[k]), back |= IsRelativeJump(lines[k], '-');

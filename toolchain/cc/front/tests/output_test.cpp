@@ -208,6 +208,8 @@ TEST(ProgramBankText, TheOwnBankIsWrittenBackAfterACall) {
          "ROMBANK 0 @MAINCODE\n@MAINCODE .SECTION 'CODE'\n_main PROC\nCLR [04H]\nCLR [0BH]\nCALL DIVUI\nMOV A,T3\n"},
         {"_f PROC\nMOV A,BANK _g\nMOV [04H],A\nCALL _g\nMOV A,BANK L1\nMOV [04H],A\nJMP L1\n",
          "_f PROC\nMOV A,BANK _g\nMOV [0BH],A\nCALL _g\nMOV A,BANK L1\nMOV [0BH],A\nJMP L1\n"},
+        {"_f PROC\nMOV A,BANK _g\nMOV [04H],A\nCALL _g\nMOV A,BANK _p\nMOV [04H],A\nSNZ [05H].7\nJMP $+4\n",
+         "_f PROC\nMOV A,BANK _g\nMOV [0BH],A\nCALL _g\nMOV A,BANK _f\nMOV [0BH],A\nMOV A,BANK _p\nMOV [04H],A\nSNZ [05H].7\nJMP $+4\n"},
         {"_f PROC\nMOV A,BANK _g\nMOV [04H],A\nCALL _g\nCLR [04H]\nCALL DIVUI\nMOV A,T3\n",
          "_f PROC\nMOV A,BANK _g\nMOV [0BH],A\nCALL _g\nCLR [04H]\nCLR [0BH]\nCALL DIVUI\nMOV A,T3\n"},
         {"_f PROC\nCLR [04H]\nCALL DIVUI\nMOV A,T3\nsha1:\nRLC b0\nSDZ RH\nJMP $-2\n",
