@@ -1,7 +1,6 @@
 // Temporary chip format files: a copy with the boot area and the boot-loader FIFO taken out of
-// the memory lines, or a partial-lock description; QXCFG points at the temporary folder while
-// the build runs.
-#include <cstdlib>
+// the memory lines, or a partial-lock description; the tools of the build find it through the
+// QXCFG of their own environment, the IDE keeps its own.
 #include <ctime>
 
 #include "build/buildenv.h"
@@ -27,28 +26,14 @@ std::string TempCopyPath(const std::string& chip) {
     return folder + "/" + chip + ".fmt";
 }
 
-// Whether QXCFG was replaced by this process's build, and what it held before ("set" false: unset).
-struct SavedFolder {
-    bool replaced = false;
-    bool set = false;
-};
-SavedFolder g_saved;
-
-void SaveAndPointChipFolder(std::string* saved) {
-    if (!g_saved.replaced) {
-        const char* v = std::getenv("QXCFG");
-        g_saved.set = v != nullptr;
-        *saved = v ? v : "";
-        g_saved.replaced = true;
-    }
+// The QXCFG the tools get while the copy stands: the temporary folder alone.
+std::string TempChipFolderList() {
     std::string folder;
     chipinfo::GetTempDirectory(folder);
-    SetChipFolderVar(folder);
+    return folder + ";";
 }
 
 } // namespace
-
-void SetChipFolderVar(const std::string& folder) { ::setenv("QXCFG", (folder + ";").c_str(), 1); }
 
 int CQBuilder::PrepareReducedFormat(uint32_t bootSize, uint32_t fifoSize) {
     const std::string& chip = Project().m_sTargetChip;
@@ -68,7 +53,7 @@ int CQBuilder::PrepareReducedFormat(uint32_t bootSize, uint32_t fifoSize) {
     chipinfo::CFmtFile::WriteRamLines(fmt.m_arrBanks, out);
     for (std::string_view line : lines.after) (out += line) += '\n';
     if (!plat::WriteFileAtomic(TempCopyPath(chip), out)) return 0;
-    SaveAndPointChipFolder(&m_strSavedChipFolder);
+    m_strToolChipFolder = TempChipFolderList();
     return 1;
 }
 
@@ -111,20 +96,23 @@ bool CQBuilder::PreparePartialLockFormat() {
         if (!plat::IEquals(r.GetLibName(), Project().m_strPartialLockLib)) continue;
         std::string name = r.m_sMcuName.empty() ? chip : r.m_sMcuName;
         if (!WritePartialLockFormat(name, r.m_sRom, r.m_arrRam, m_strTempFmt)) return false;
-        SaveAndPointChipFolder(&m_strSavedChipFolder);
+        m_strToolChipFolder = TempChipFolderList();
         return true;
     }
     return false;
 }
 
-void CQBuilder::RestoreChipFolderVar() {
-    if (!g_saved.replaced) return;
-    if (g_saved.set)
-        ::setenv("QXCFG", m_strSavedChipFolder.c_str(), 1);
-    else
-        ::unsetenv("QXCFG");
-    g_saved = {};
+void CQBuilder::DropChipFormatCopy() {
+    if (m_strToolChipFolder.empty()) return;
+    m_strToolChipFolder.clear();
     if (!m_strTempFmt.empty() && !Host().KeepPartialLockFormat()) DeleteFileForce(m_strTempFmt);
+}
+
+ToolEnvironment CQBuilder::ToolEnv() const {
+    ToolEnvironment env;
+    if (!m_strToolLib.empty()) env.emplace_back("QXLIB", m_strToolLib);
+    if (!m_strToolChipFolder.empty()) env.emplace_back("QXCFG", m_strToolChipFolder);
+    return env;
 }
 
 } // namespace build

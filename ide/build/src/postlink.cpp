@@ -63,10 +63,10 @@ int MapCallsUnbondedInit(int kind, const std::string& mapFile) {
 void RunPostBuildSteps(CQBuilder& b, bool anyRan) {
     project::CQXIdeProject& p = b.Project();
     if (b.m_bVoiceCopied) DeleteFileForce(p.GetOutputFilePath("VOC"));
-    if (ChipHasBootArea(b.Chip()) || p.m_wFIFOSize != 0) b.RestoreChipFolderVar();
+    if (ChipHasBootArea(b.Chip()) || p.m_wFIFOSize != 0) b.DropChipFormatCopy();
     if (p.m_bPartialLock) {
         if (!anyRan) return;
-        b.RestoreChipFolderVar();
+        b.DropChipFormatCopy();
     }
     if (!anyRan) return;
     b.m_nUnbondedResult = CheckUnbondedPins(b);

@@ -49,7 +49,7 @@ std::unique_ptr<CBuilder> CreateBuilder(BuildHost& host, int32_t vendor, project
 }
 
 CQBuilder::~CQBuilder() {
-    RestoreChipFolderVar();  // a no-op unless this build replaced QXCFG
+    DropChipFormatCopy();
 }
 
 std::string CQBuilder::SearchToolPath(const std::string& name) {
@@ -209,13 +209,13 @@ int CQBuilder::RunBuild(bool rebuildAll) {
     lib += plat::DirOf(Project().GetFilePath()) + ";";
     if (Project().m_nBuildMode == 1) DeleteOutputBeforeBuild(Project().GetOutputFilePath("DBG"));
     m_hMainWnd = Host().MainWindow();
-    m_toolEnv = {{"QXLIB", lib}};
+    m_strToolLib = lib;
     // The tools read the sources the engine may be reading; its result does not stop the build.
     StopIntelliSense();
     int result = RunCommands(rebuildAll);
-    m_toolEnv.clear();
+    m_strToolLib.clear();
     if (result) return 1;
-    if (ChipHasBootArea(Chip()) || Project().m_wFIFOSize != 0) RestoreChipFolderVar();
+    if (ChipHasBootArea(Chip()) || Project().m_wFIFOSize != 0) DropChipFormatCopy();
     return 0;
 }
 

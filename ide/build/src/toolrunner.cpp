@@ -316,7 +316,7 @@ int RunToolCommands(CQBuilder& builder, bool rebuildAll) {
         if (!command.message.empty()) SendBuildOutputLine(host, command.message);
         int code = -1;
         const int errorsBefore = host.ErrorLinesShown();
-        Wait w = RunOnWorker(host, command, builder.m_toolEnv, &code);
+        Wait w = RunOnWorker(host, command, builder.ToolEnv(), &code);
         if (w == Wait::TimedOut) {
             host.AppendOutputText(FormatBuildErrorText(1004));
             return 0;

@@ -101,7 +101,8 @@ TEST_F(ChipFormats, ReducedCopyTakesTheFifoFromTheLastBanks) {
     {
         CQBuilder b(host, &p, &chip);
         ASSERT_EQ(b.PrepareReducedFormat(0x100, 0xA0 + 0x10), 1);
-        EXPECT_EQ(std::getenv("QXCFG"), tmp + ";");
+        EXPECT_EQ(b.ToolEnv(), (ToolEnvironment{{"QXCFG", tmp + ";"}})) << "the tools find the copy";
+        EXPECT_STREQ(std::getenv("QXCFG"), chips.c_str()) << "the IDE keeps its own chip folders";
         std::string copy = dir.Read(tmp + "/QX66X50.fmt");
         std::string source = dir.Read(chips + "/QX66X50.fmt");
         EXPECT_NE(copy.find("rom     0000H, 07effH, 0ffffH, 0000H\n"), std::string::npos) << copy;
@@ -110,8 +111,9 @@ TEST_F(ChipFormats, ReducedCopyTakesTheFifoFromTheLastBanks) {
         EXPECT_NE(copy.find("ram     00160H, 001efH, 00000H\n"), std::string::npos) << copy;
         // Everything from %register on is copied unchanged.
         EXPECT_EQ(copy.substr(copy.find("%register")), source.substr(source.find("%register")));
+        b.DropChipFormatCopy();
+        EXPECT_TRUE(b.ToolEnv().empty()) << "the tools find the chip's own file again";
     }
-    EXPECT_EQ(std::getenv("QXCFG"), chips) << "the builder's end restores QXCFG";
 }
 
 // The reduced copy over the forms of a format file's memory lines: every line that holds "ram" is a
@@ -173,7 +175,7 @@ TEST_F(ChipFormats, PartialLockCopy) {
         EXPECT_EQ(mem, "type    word\nrom     0100h,7000h,0\nram     060h,0ffh\nram     160h,1ffh\n\n\n" +
                            source.substr(source.find("%register")));
         EXPECT_TRUE(plat::FileExists(b.m_strTempFmt));
-        b.RestoreChipFolderVar();
+        b.DropChipFormatCopy();
         EXPECT_FALSE(plat::FileExists(b.m_strTempFmt)) << "the partial-lock copy goes after the build";
     }
     // A chip format without a %register line: the copy ends after the memory lines.

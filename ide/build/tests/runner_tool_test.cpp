@@ -151,20 +151,25 @@ TEST_F(Runner, ToolLinesArriveWholeAndInOrder) {
     EXPECT_EQ(got, expect) << Output();
 }
 
-TEST_F(Runner, EachToolFindsTheProjectFolderAlongQxlibWhileTheIdeKeepsItsOwn) {
+TEST_F(Runner, EachToolFindsTheProjectFolderAndTheChipCopyWhileTheIdeKeepsItsOwn) {
     bltest::ScopedEnv lib("QXLIB", "/user/lib");
+    bltest::ScopedEnv cfg("QXCFG", "/user/chips;");
     CQBuilder b(host, &p, &chip);
-    b.m_commands.assign({Fake("env:QXLIB"), Fake("env:QXLIB")});
+    b.m_strToolChipFolder = "/tmp/copy;";  // as a reduced chip format copy leaves it
+    b.m_commands.assign({Fake("env:QXLIB env:QXCFG"), Fake("env:QXLIB")});
     EXPECT_EQ(b.RunBuild(true), 1) << Output();
     const std::string expect = "QXLIB=/user/lib;" + plat::DirOf(p.GetFilePath()) + ";";
     EXPECT_EQ(std::count(host.output.begin(), host.output.end(), expect), 2) << Output();
-    ASSERT_NE(std::getenv("QXLIB"), nullptr);
+    EXPECT_TRUE(Has("QXCFG=/tmp/copy;")) << Output();
     EXPECT_STREQ(std::getenv("QXLIB"), "/user/lib");
-    // The next build starts from the user's value again.
-    b.m_commands.assign({Fake("env:QXLIB")});
+    EXPECT_STREQ(std::getenv("QXCFG"), "/user/chips;");
+    // The next build starts from the user's values again.
+    b.DropChipFormatCopy();
+    b.m_commands.assign({Fake("env:QXLIB env:QXCFG")});
     host.output.clear();
     EXPECT_EQ(b.RunBuild(true), 1);
     EXPECT_EQ(std::count(host.output.begin(), host.output.end(), expect), 1) << Output();
+    EXPECT_TRUE(Has("QXCFG=/user/chips;")) << Output();
 }
 
 TEST_F(Runner, FailingOrMissingToolStopsTheBuild) {

@@ -203,7 +203,11 @@ public:
     // --- temporary chip format files ---
     int PrepareReducedFormat(uint32_t bootSize, uint32_t fifoSize);
     bool PreparePartialLockFormat();
-    void RestoreChipFolderVar();
+    // The tools find the chip's own format file again; a partial-lock copy is deleted unless
+    // the user keeps it.
+    void DropChipFormatCopy();
+    // What each tool of the build finds in its environment beside the IDE's.
+    ToolEnvironment ToolEnv() const;
 
     // The EV option conversion before the preparation; 1 when a target option file was made.
     int ConvertEvOptions();
@@ -218,16 +222,16 @@ public:
     // The preparation steps and the runner name the two lists directly.
     std::list<QBUILDCMDLINE>& m_commands = m_cmdList.m_listCommands;
     std::list<std::string>& m_downloadLines = m_cmdList.m_listDownload;
-    // What each tool of the build finds in its environment beside the IDE's (QXLIB with the
-    // project's folder during a project build).
-    ToolEnvironment m_toolEnv;
+    // QXLIB with the project's folder during a project build; QXCFG naming the temporary
+    // folder while a chip format copy of this build stands there.
+    std::string m_strToolLib;
+    std::string m_strToolChipFolder;
     int m_bScriptAll = 0;
     int m_bVoiceCopied = 0;
     int m_nEvConvert = 0;
     std::string m_strTargetOpt;
     std::string m_strTargetTsk;
     std::string m_strTempFmt;
-    std::string m_strSavedChipFolder;
     std::string m_strConstBlock;
     int m_nUnbondedResult = -1;
     std::vector<std::string> m_objects;
@@ -358,8 +362,6 @@ void SetCommandRunner(CommandRunner runner);
 std::unique_ptr<CBuilder> CreateBuilder(BuildHost& host, int32_t vendor, project::CQXIdeProject* project = nullptr,
                                         chipinfo::CChipInfo* chip = nullptr);
 
-// QXCFG pointed at a folder ("QXCFG=<folder>;").
-void SetChipFolderVar(const std::string& folder);
 // The partial-lock format copy of a chip.
 bool WritePartialLockFormat(const std::string& chipName, const std::string& rom,
                             const std::vector<std::string>& ram, const std::string& path);
