@@ -18,6 +18,7 @@
 #include "build/buildenv.h"
 #include "text/longlines.h"
 #include "build/buildhost.h"
+#include "build/toolreport.h"
 #include "build/chipservices.h"
 #include "platform/cmdline.h"
 #include "platform/fs.h"
@@ -101,15 +102,16 @@ std::string BlankCarriageReturns(std::string text) {
     return text;
 }
 
-// One tool text for the main frame: to its window when it has one, else line by line to the
-// output pane (the receiver splits a message into its lines).
-void DeliverToolText(BuildHost& host, const std::string& text) {
+// One tool text for the main frame: to its window when it has one (which counts it as a tool
+// message), else line by line to the output pane, counted here.
+void DeliverToolText(BuildHost& host, const std::string& text, ToolReport& report) {
     uint32_t wnd = host.MainWindow();
     if (wnd) {
         bool delivered = false;
         plat::SendCopyData(wnd, 0, 0x00020010, text + std::string(1, '\0'), &delivered);
         if (delivered) return;
     }
+    report.CountText(text);
     size_t start = 0;
     while (start < text.size()) {
         size_t nl = text.find('\n', start);
@@ -122,15 +124,18 @@ void DeliverToolText(BuildHost& host, const std::string& text) {
 
 // The hand-over from the worker to the UI thread: the worker waits until its text was written,
 // as a synchronously sent message does. Each text and the worker's end raise the wake-up the UI
-// thread waits on beside its window messages.
+// thread waits on beside its window messages. While it lives, what the tool says is counted into
+// `report`, from its output here and from its messages to the main window there.
 class OutputChannel {
 public:
-    explicit OutputChannel(BuildHost& host) : host_(host) {
+    OutputChannel(BuildHost& host, ToolReport& report) : host_(host), report_(report) {
         std::lock_guard lock(g_activeMutex);
         outer_ = g_active;
         g_active = &wake_;
+        host_.CountToolRun(&report_);
     }
     ~OutputChannel() {
+        host_.CountToolRun(nullptr);
         std::lock_guard lock(g_activeMutex);
         g_active = outer_;
     }
@@ -151,7 +156,7 @@ public:
             std::string text = std::move(queue_.front());
             queue_.pop_front();
             lock.unlock();
-            DeliverToolText(host_, text);
+            DeliverToolText(host_, text, report_);
             lock.lock();
             ++handled_;
             done_.notify_all();
@@ -168,6 +173,7 @@ public:
 
 private:
     BuildHost& host_;
+    ToolReport& report_;
     Wakeup wake_;
     const Wakeup* outer_ = nullptr;  // a command that runs around this one (a nested build)
     std::mutex mutex_;
@@ -177,6 +183,15 @@ private:
     bool abandoned_ = false;
 };
 
+// The runner's line for a tool that failed without an error line of its own.
+std::string SilentFailureText(const std::string& toolPath, int code) {
+    const std::string tool = plat::FileNameOf(plat::ToSlashes(toolPath));
+    if (code > 128 && code < 128 + NSIG)
+        return plat::StrPrintf("Error: '%s' was ended by signal %d (%s)", tool.c_str(), code - 128, strsignal(code - 128));
+    if (code != 0) return plat::StrPrintf("Error: '%s' ended with exit code %d", tool.c_str(), code);
+    return plat::StrPrintf("Error: '%s' reported a failure", tool.c_str());
+}
+
 long long NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -185,10 +200,11 @@ long long NowMs() {
 enum class Wait { Ended, TimedOut, Cancelled };
 
 // Runs one command on a worker thread and serves its output and the window's messages until it
-// ends, its time is up or the build is cancelled; the tool's exit code in `code`. The UI thread
-// sleeps until one of those happens.
-Wait RunOnWorker(BuildHost& host, const QBUILDCMDLINE& command, const ToolEnvironment& env, int* code) {
-    OutputChannel channel(host);
+// ends, its time is up or the build is cancelled; the tool's exit code in `code`, what it said in
+// `report`. The UI thread sleeps until one of those happens.
+Wait RunOnWorker(BuildHost& host, const QBUILDCMDLINE& command, const ToolEnvironment& env, int* code,
+                 ToolReport* report) {
+    OutputChannel channel(host, *report);
     std::atomic<bool> finished{false};
     std::atomic<bool> stop{false};
     int result = -1;
@@ -315,8 +331,8 @@ int RunToolCommands(CQBuilder& builder, bool rebuildAll) {
         if (!rebuildAll && !IsFileNewerThan(command.inputFile, command.outputFile)) continue;
         if (!command.message.empty()) SendBuildOutputLine(host, command.message);
         int code = -1;
-        const int errorsBefore = host.ErrorLinesShown();
-        Wait w = RunOnWorker(host, command, builder.ToolEnv(), &code);
+        ToolReport report;
+        Wait w = RunOnWorker(host, command, builder.ToolEnv(), &code, &report);
         if (w == Wait::TimedOut) {
             host.AppendOutputText(FormatBuildErrorText(1004));
             return 0;
@@ -326,17 +342,15 @@ int RunToolCommands(CQBuilder& builder, bool rebuildAll) {
             host.AppendOutputText("Error: Build stopped");
             return 0;
         }
-        if (code != 0) {
+        // A failure is the exit code's or the end status's: a tool whose end message said it
+        // failed has failed whatever its exit code.
+        if (code != 0 || report.Failed()) {
             if (code == -1) {
                 host.AppendOutputText(FormatBuildErrorText(1002, command.toolPath));
-            } else if (host.ErrorLinesShown() <= errorsBefore) {
-                // A tool that failed without saying so (an output it could not write) still fails
-                // the build in words.
-                const std::string tool = plat::FileNameOf(plat::ToSlashes(command.toolPath));
-                host.AppendOutputText(code > 128 && code < 128 + NSIG
-                                          ? plat::StrPrintf("Error: '%s' was ended by signal %d (%s)", tool.c_str(),
-                                                            code - 128, strsignal(code - 128))
-                                          : plat::StrPrintf("Error: '%s' ended with exit code %d", tool.c_str(), code));
+            } else if (report.errors == 0) {
+                // A tool that failed without saying so (an output it could not write, a crash)
+                // still fails the build in words.
+                host.AppendOutputText(SilentFailureText(command.toolPath, code));
             }
             return 0;
         }

@@ -197,6 +197,47 @@ TEST_F(Runner, FailingOrMissingToolStopsTheBuild) {
     }
 }
 
+// Whether a failed tool told the user why comes from what the tool said itself: the real
+// assembler's own error and warning lines, a tool that fails silently, one that crashes.
+TEST_F(Runner, AFailedToolIsToldOnceWhetherOrNotItSaidWhy) {
+    bltest::ScopedEnv qxbin("QXBIN", bltest::BinDir().c_str());
+    struct Case {
+        const char* what;
+        std::string source;  // assembled by the real assembler, when given
+        std::string steps;   // else faketool's steps
+        int result;
+        std::string toolLine;    // a line the tool wrote ("" for none)
+        std::string runnerLine;  // the runner's own line ("" for none)
+    } cases[] = {
+        {"an assembly error", "        ORG 0\n        BOGUS 1\n        END\n", "", 0, "\t1 Errors, 0 Warnings", ""},
+        {"a warning only", "M MACRO X, Y\n        MOV A, X\n        ENDM\n        M 10H\n", "", 1, "\t0 Errors, 1 Warnings", ""},
+        {"a tool's own error line", "", "write:Error:\\x20disk\\x20full\\n exit:2", 0, "Error: disk full", ""},
+        {"a silent failure", "", "write:working\\n exit:3", 0, "working", "Error: 'faketool' ended with exit code 3"},
+        {"a crash", "", "crash", 0, "", "Error: 'faketool' was ended by signal 6 (Aborted)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.output.clear();
+        int result = 0;
+        if (!c.source.empty()) {
+            CQBuilder b(host, &p, &chip);
+            result = b.Build(BuildJob::kAssemble, false, dir.Write("one.asm", c.source));
+        } else {
+            result = Run({Fake(c.steps)});
+        }
+        EXPECT_EQ(result, c.result) << Output();
+        if (!c.toolLine.empty()) {
+            EXPECT_TRUE(Has(c.toolLine)) << Output();
+        }
+        int runnerLines = 0;
+        for (const std::string& l : host.output) runnerLines += l.rfind("Error: '", 0) == 0;
+        EXPECT_EQ(runnerLines, c.runnerLine.empty() ? 0 : 1) << Output();
+        if (!c.runnerLine.empty()) {
+            EXPECT_TRUE(Has(c.runnerLine)) << Output();
+        }
+    }
+}
+
 TEST_F(Runner, CancelAndTimeLimitEndTheRunningTool) {
     for (bool cancel : {true, false}) {
         SCOPED_TRACE(cancel ? "cancel" : "time limit");

@@ -20,6 +20,8 @@ class CChipInfo;
 
 namespace build {
 
+struct ToolReport;
+
 // What the IDE's command line asked of a run: a build (--build, --rebuildall), --silence,
 // --download, and --program with its voltage ("3V", "5V"; "" without one).
 struct CommandLineRequest {
@@ -67,8 +69,9 @@ public:
     virtual std::string BrandVersionText() { return {}; }
     // The command-line exit status (5: a download was asked for and no target was there).
     virtual void SetCommandLineExitStatus(int /*status*/) {}
-    // The error lines the output pane shows now, as the build's summary counts them.
-    virtual int ErrorLinesShown() { return 0; }
+    // While a tool runs, what it sends to MainWindow() over the tool channel is counted into
+    // `report` (null: the run has ended). Without a main window nothing comes that way.
+    virtual void CountToolRun(ToolReport* /*report*/) {}
 
     // While a tool runs the UI thread keeps serving its window messages through this.
     virtual void PumpMessages() {}

@@ -13,6 +13,7 @@
 #include "build/builder.h"
 #include "build/buildhost.h"
 #include "build/chipservices.h"
+#include "build/toolreport.h"
 #include "build/toolrunner.h"
 #include "build/vendor.h"
 #include "build/buildenv.h"
@@ -43,19 +44,8 @@ namespace shellapp {
 // ---------------------------------------------------------------- free helpers
 
 void CountBuildMessages(const std::vector<std::string>& lines, int* errors, int* warnings) {
-    static const char* const kErrorParts[] = {": fatal error: ", ": internal compiler error:", ": error:"};
-    static const char* const kWarningParts[] = {"sorry, unimplemented:", ": warning:", "anachronism:", ": note:",
-                                                "debug:"};
     int e = 0, w = 0;
-    for (const std::string& line : lines) {
-        // A line counts once for every marker it holds.
-        if (plat::IStartsWith(line, "Error")) ++e;
-        for (const char* m : kErrorParts)
-            if (line.find(m) != std::string::npos) ++e;
-        if (plat::IStartsWith(line, "Warning")) ++w;
-        for (const char* m : kWarningParts)
-            if (line.find(m) != std::string::npos) ++w;
-    }
+    for (const std::string& line : lines) build::CountBuildMessage(line, &e, &w);
     *errors = e;
     *warnings = w;
 }

@@ -61,14 +61,7 @@ public:
     }
     bool OwnBrand() override { return shellapp::OwnBrand(); }
     void SetCommandLineExitStatus(int status) override { request_.SetExitCode(status); }
-    int ErrorLinesShown() override {
-        std::vector<std::string> lines;
-        if (OutputPane* pane = frame_->Features().Build().Output())
-            for (const QString& l : pane->Lines()) lines.push_back(l.toStdString());
-        int errors = 0, warnings = 0;
-        CountBuildMessages(lines, &errors, &warnings);
-        return errors;
-    }
+    void CountToolRun(build::ToolReport* report) override { frame_->States().WaitState().report = report; }
     void PumpMessages() override { QApplication::processEvents(QEventLoop::AllEvents, 20); }
     // The event loop sleeps until the tool's text or end, a window message (the channel's own
     // notifiers), the user or the time limit wakes it.

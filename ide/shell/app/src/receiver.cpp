@@ -1,5 +1,6 @@
 #include "shellapp/receiver.h"
 
+#include "build/toolreport.h"
 #include "platform/le.h"
 #include "platform/strings.h"
 #include "platform/text.h"
@@ -46,9 +47,15 @@ uint32_t U32At(std::string_view bytes, size_t offset) {
     return plat::GetU32LE(reinterpret_cast<const unsigned char*>(bytes.data() + offset));
 }
 
+// A line the receiver shows, counted for the tool run the build waits on (when there is one).
+void ShowLine(ReceiverHost& host, build::ToolReport* report, const std::string& line) {
+    if (report) report->CountText(line);
+    host.AppendOutputText(line);
+}
+
 // The text step of a tool message: a progress line replaces the last line; other texts are cut
 // at every line feed into lines (no empty ones), an empty text gives one empty line.
-void ShowToolText(ReceiverHost& host, std::string text) {
+void ShowToolText(ReceiverHost& host, std::string text, build::ToolReport* report) {
     if (!text.empty() && text.back() == '\r') {
         text.pop_back();
         host.ReplaceLastOutputLine(text);
@@ -60,7 +67,7 @@ void ShowToolText(ReceiverHost& host, std::string text) {
         size_t e = text.find('\n', i);
         if (e == std::string::npos) e = text.size();
         if (e > i) {
-            host.AppendOutputText(text.substr(i, e - i));
+            ShowLine(host, report, text.substr(i, e - i));
             any = true;
         }
         i = e + 1;
@@ -70,18 +77,18 @@ void ShowToolText(ReceiverHost& host, std::string text) {
 
 } // namespace
 
-void ShowToolMessageText(ReceiverHost& host, uint32_t dwData, std::string_view payload) {
+void ShowToolMessageText(ReceiverHost& host, uint32_t dwData, std::string_view payload, build::ToolReport* report) {
     const uint16_t kind = static_cast<uint16_t>(dwData >> 16);
     if (kind != toolchan::kKindText && kind != toolchan::kKindTextW) return;
     if (payload.empty()) {
         if (kind == toolchan::kKindTextW)
-            host.AppendOutputText(FormatBuildErrorText(5));
+            ShowLine(host, report, FormatBuildErrorText(5));
         else
             host.AppendOutputText("");
     } else if (kind == toolchan::kKindText) {
-        ShowToolText(host, toolchan::TextOf(payload));
+        ShowToolText(host, toolchan::TextOf(payload), report);
     } else {
-        ShowToolText(host, plat::Utf16ToUtf8(toolchan::TextWOf(payload)));
+        ShowToolText(host, plat::Utf16ToUtf8(toolchan::TextWOf(payload)), report);
     }
 }
 
@@ -133,6 +140,10 @@ uint32_t DispatchCopyData(ReceiverHost& host, ToolWaitState& state, uint32_t dwD
     if (kind != toolchan::kKindText && payload.size() >= 2) status = toolchan::ValueOf(payload).value_or(0);
     if (!state.Waiting() && !host.IsSearching()) return 0;
 
+    // The tool run the build waits on gets its end status and the counts of the lines shown.
+    if (state.report && kind == toolchan::kKindEnd) state.report->TakeEndStatus(status);
+    auto setupFailed = [&] { ShowLine(host, state.report, FormatBuildErrorText(6)); };
+
     bool handled = false;
     if (code == toolchan::kCodeScriptRunner) {
         if (kind == toolchan::kKindStart) {
@@ -141,24 +152,24 @@ uint32_t DispatchCopyData(ReceiverHost& host, ToolWaitState& state, uint32_t dwD
         } else if (kind == toolchan::kKindEnd) {
             state.m_bBuildReady = host.TargetConnected() && status == 0 ? 1 : 0;
             state.m_bWaitBuildScript = 0;
-            if (status == 2) host.AppendOutputText(FormatBuildErrorText(6));
+            if (status == 2) setupFailed();
             handled = true;
         }
     }
     if (!handled && state.m_bWaitAssembler && code == toolchan::kCodeAssembler) {
         if (kind == toolchan::kKindEnd) {
             state.m_bWaitAssembler = 0;
-            if (status == 2) host.AppendOutputText(FormatBuildErrorText(6));
+            if (status == 2) setupFailed();
             handled = true;
         }
     } else if (!handled && code == toolchan::kCodeCCompiler && kind == toolchan::kKindEnd) {
         if (state.m_bWaitCompiler) {
             state.m_bWaitCompiler = 0;
-            if (status == 2) host.AppendOutputText(FormatBuildErrorText(6));
+            if (status == 2) setupFailed();
         }
         handled = true;
     }
-    if (!handled) ShowToolMessageText(host, dwData, payload);
+    if (!handled) ShowToolMessageText(host, dwData, payload, state.report);
     state.m_dwToolDeadline = host.TickCount() + msg::kToolSilenceMs;
     return 0;
 }

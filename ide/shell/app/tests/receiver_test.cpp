@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "build/toolreport.h"
 #include "shellapp/commands.h"
 #include "toolchan/toolchan.h"
 
@@ -100,6 +102,48 @@ TEST(ToolReceiver, EndMessagesClearTheWaitingFlags) {
     host.connected = true;
     DispatchCopyData(host, s, MakeDwData(0x8000, toolchan::kCodeScriptRunner), Value(0));
     EXPECT_EQ(s.m_bBuildReady, 1);
+}
+
+// The run the build waits on is told what its tool said: the error and warning lines shown, as
+// the build's summary counts them, and the worst end status.
+TEST(ToolReceiver, TheToolRunTheBuildWaitsOnIsCounted) {
+    struct Message {
+        uint16_t kind, code;
+        std::string payload;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Message> messages;
+        int errors, warnings;
+        std::optional<uint16_t> endStatus;
+    } cases[] = {
+        {"assembler lines and its end",
+         {{2, toolchan::kCodeAssembler, Z("Error(A0024) a.asm 3 : Syntax error\nWarning(A1000) a.asm 4 : x\n")},
+          {2, toolchan::kCodeAssembler, Z("\t1 Errors, 1 Warnings\n")},
+          {0x8000, toolchan::kCodeAssembler, Value(1)}},
+         1, 1, 1},
+        {"compiler lines in UTF-16, a clean end",
+         {{3, toolchan::kCodeCCompiler, W(u"a.c:3: warning: unused\na.c:4: error: bad")},
+          {0x8000, toolchan::kCodeCCompiler, Value(0)}},
+         1, 1, 0},
+        {"a progress line is not counted", {{2, toolchan::kCodeDownloader, Z("Error 50%\r")}}, 0, 0, std::nullopt},
+        {"an empty UTF-16 text is an error line", {{3, toolchan::kCodeLinker, ""}}, 1, 0, std::nullopt},
+        {"a tool that could not set itself up",
+         {{0x8000, toolchan::kCodeCCompiler, Value(2)}, {0x8000, toolchan::kCodeStamper, Value(0)}},
+         1, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeHost host;
+        ToolWaitState state;
+        state.m_bWaitBuildScript = state.m_bWaitCompiler = 1;
+        build::ToolReport report;
+        state.report = &report;
+        for (const Message& m : c.messages) DispatchCopyData(host, state, MakeDwData(m.kind, m.code), m.payload);
+        EXPECT_EQ(report.errors, c.errors) << ::testing::PrintToString(host.calls);
+        EXPECT_EQ(report.warnings, c.warnings);
+        EXPECT_EQ(report.endStatus, c.endStatus);
+    }
 }
 
 TEST(ToolReceiver, AssemblerEndWhileNotWaitingForItIsOnlyASignOfLife) {

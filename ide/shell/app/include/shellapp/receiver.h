@@ -9,6 +9,10 @@
 
 #include "core/services.h"
 
+namespace build {
+struct ToolReport;
+}
+
 namespace shellapp {
 
 using ProjectRequest = idecore::ProjectRequest;
@@ -36,14 +40,19 @@ struct ToolWaitState {
     int32_t m_bWaitCompiler = 0;
     int32_t m_bWaitBuildScript = 0;
     uint32_t m_dwToolDeadline = 0;
+    // The tool run the build's runner waits on: the lines shown and the end statuses of the tool
+    // messages are counted into it (null: none).
+    build::ToolReport* report = nullptr;
     bool Waiting() const { return m_bWaitAssembler || m_bWaitCompiler || m_bWaitBuildScript; }
 };
 
 // The numbered build error line: "Error(Q%04d) : " with index + 1001 and the index's text.
 std::string FormatBuildErrorText(int index, const char* text = nullptr);
 
-// A tool message's text (kinds 2 and 3) in the output pane; other kinds show nothing.
-void ShowToolMessageText(ReceiverHost& host, uint32_t dwData, std::string_view payload);
+// A tool message's text (kinds 2 and 3) in the output pane, its lines counted into `report` when
+// one is given; other kinds show nothing.
+void ShowToolMessageText(ReceiverHost& host, uint32_t dwData, std::string_view payload,
+                         build::ToolReport* report = nullptr);
 
 // Takes one WM_COPYDATA apart; the result goes back to the sender.
 uint32_t DispatchCopyData(ReceiverHost& host, ToolWaitState& state, uint32_t dwData, std::string_view payload);
