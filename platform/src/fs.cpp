@@ -169,6 +169,11 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, Durability
     return f.Commit();
 }
 
+bool WriteChangedFileAtomic(const std::string& path, std::string_view bytes, Durability durability) {
+    if (std::optional<std::string> old = ReadFileBytes(path); old && *old == bytes) return true;
+    return WriteFileAtomic(path, bytes, durability);
+}
+
 bool FileExists(const std::string& path) {
     struct stat st{};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);

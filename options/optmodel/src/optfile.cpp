@@ -221,7 +221,7 @@ std::string Model::BuildOptionFile() {
 
 bool Model::WriteOptionFile(const std::string& path) {
     std::string bytes = BuildOptionFile();
-    if (bytes.empty() || !plat::WriteFileAtomic(path, bytes)) {
+    if (bytes.empty() || !plat::WriteChangedFileAtomic(path, bytes)) {
         lastError = kErrWriteOpt;
         return false;
     }

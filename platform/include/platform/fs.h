@@ -46,6 +46,10 @@ bool IsReadOnlyFile(const std::string& path);
 // The file mode of an existing destination is kept; a new file gets 0644 less the umask.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes,
                      Durability durability = Durability::kSynced);
+// The same, but a file that already holds exactly these bytes is left as it is (its time, its
+// mode, no sync): true then as well.
+bool WriteChangedFileAtomic(const std::string& path, std::string_view bytes,
+                            Durability durability = Durability::kSynced);
 
 // Streams a file into place the same way: write to a temporary file beside it, then Commit().
 // Destroying an uncommitted AtomicFile removes the temporary file and leaves the destination alone.

@@ -3,6 +3,7 @@
 // 0 without a message box, its option save step keeps the option file as it was, and its task and
 // program files are the tools' own, byte for byte.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -13,6 +14,13 @@
 #include "shelltest/shelltest.h"
 
 namespace {
+
+// A file's inode and modification time: a file written again through a rename differs.
+std::string FileIdentity(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return "missing";
+    return std::to_string(st.st_ino) + "@" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
 
 class ExamplesTest : public shelltest::ShellTest {
 protected:
@@ -48,6 +56,14 @@ TEST_F(ExamplesTest, EachExampleBuildsInCommandLineModeAsTheToolsBuildIt) {
         EXPECT_EQ(r.exitCode, 0) << r.output << r.errorOutput;
         EXPECT_EQ(r.errorOutput.find("MessageBox:"), std::string::npos) << r.errorOutput;
         EXPECT_EQ(plat::ReadFileBytes(ide + "/demo.opt"), plat::ReadFileBytes((entry.path() / "demo.opt").string()));
+        // A second build of the unchanged project writes none of its project files again.
+        const char* const kProjectFiles[] = {"demo.pjtx", "demo.pjtx.bak", "demo.opt"};
+        std::vector<std::string> before;
+        for (const char* f : kProjectFiles) before.push_back(FileIdentity(ide + "/" + f));
+        r = Tool(ide, {"mcubench", "--rebuildall", "--silence", "--output" + ide + "/build.log", ide + "/demo.pjtx"});
+        EXPECT_EQ(r.exitCode, 0) << r.output << r.errorOutput;
+        for (size_t i = 0; i < std::size(kProjectFiles); ++i)
+            EXPECT_EQ(FileIdentity(ide + "/" + kProjectFiles[i]), before[i]) << kProjectFiles[i] << " was written again";
 
         // The same project typed at a shell; imagegen gets the parameters the build driver gives it.
         std::string hand = Copy(entry.path(), "hand/" + chip);
