@@ -1,8 +1,7 @@
 #include "platform/net.h"
 
-#include <curl/curl.h>
+#include "curlapi.h"
 
-#include <mutex>
 
 #include "platform/fs.h"
 
@@ -42,49 +41,44 @@ int OnTick(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return 0;
 }
 
-void InitOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 } // namespace
 
 FetchResult Fetch(const std::string& url, const FetchOptions& options) {
-    InitOnce();
     FetchResult r;
-    CURL* c = curl_easy_init();
+    if (!curl::Load(&r.error)) return r;
+    CURL* c = curl::easy_init();
     if (!c) {
         r.error = "Cannot start the transfer.";
         return r;
     }
     Sink sink{&r.body, options.maxBytes, &options.onProgress, &options.stop};
     char err[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https,ftp,ftps");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp,ftps");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, options.totalTimeoutMs);
-    curl_easy_setopt(c, CURLOPT_USERAGENT, options.userAgent.c_str());
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnData);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, err);
+    curl::easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl::easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https,ftp,ftps");
+    curl::easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp,ftps");
+    curl::easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl::easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+    curl::easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl::easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl::easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl::easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
+    curl::easy_setopt(c, CURLOPT_TIMEOUT_MS, options.totalTimeoutMs);
+    curl::easy_setopt(c, CURLOPT_USERAGENT, options.userAgent.c_str());
+    curl::easy_setopt(c, CURLOPT_WRITEFUNCTION, OnData);
+    curl::easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+    curl::easy_setopt(c, CURLOPT_ERRORBUFFER, err);
     if (options.stop) {
-        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnTick);
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &sink);
-        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        curl::easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnTick);
+        curl::easy_setopt(c, CURLOPT_XFERINFODATA, &sink);
+        curl::easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     }
     if (!options.user.empty()) {
-        curl_easy_setopt(c, CURLOPT_USERNAME, options.user.c_str());
-        curl_easy_setopt(c, CURLOPT_PASSWORD, options.password.c_str());
+        curl::easy_setopt(c, CURLOPT_USERNAME, options.user.c_str());
+        curl::easy_setopt(c, CURLOPT_PASSWORD, options.password.c_str());
     }
-    CURLcode rc = curl_easy_perform(c);
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.status);
-    curl_easy_cleanup(c);
+    CURLcode rc = curl::easy_perform(c);
+    curl::easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.status);
+    curl::easy_cleanup(c);
     if (sink.overflow) {
         r.error = "The answer is larger than allowed.";
         r.body.clear();
@@ -96,7 +90,7 @@ FetchResult Fetch(const std::string& url, const FetchOptions& options) {
         return r;
     }
     if (rc != CURLE_OK) {
-        r.error = err[0] ? err : curl_easy_strerror(rc);
+        r.error = err[0] ? err : curl::easy_strerror(rc);
         r.body.clear();
         return r;
     }

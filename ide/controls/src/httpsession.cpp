@@ -1,11 +1,10 @@
 #include "controls/httpsession.h"
 
-#include <curl/curl.h>
+#include "curlapi.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <mutex>
 #include <optional>
 #include <cstdint>
 
@@ -13,12 +12,9 @@
 
 namespace controls {
 
-namespace {
+namespace curl = plat::curl;
 
-void InitOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+namespace {
 
 struct Transfer {
     HttpSession* session;
@@ -264,13 +260,16 @@ bool HttpSession::Send(const std::string& verb) {
         lastError = kHttpErrorBadVerb;
         return false;
     }
-    InitOnce();
-    if (CURLU* u = curl_url()) {
+    if (!curl::Load()) {
+        lastError = CURLE_FAILED_INIT;
+        return false;
+    }
+    if (CURLU* u = curl::url()) {
         char* host = nullptr;
-        if (curl_url_set(u, CURLUPART_URL, url_.c_str(), 0) == CURLUE_OK && curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK)
+        if (curl::url_set(u, CURLUPART_URL, url_.c_str(), 0) == CURLUE_OK && curl::url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK)
             hostName = std::string(host).substr(0, 259);
-        curl_free(host);
-        curl_url_cleanup(u);
+        curl::free(host);
+        curl::url_cleanup(u);
     }
     bool allocationFailed = false;
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -281,7 +280,7 @@ bool HttpSession::Send(const std::string& verb) {
 }
 
 int HttpSession::Attempt(bool get, bool& allocationFailed) {
-    CURL* c = curl_easy_init();
+    CURL* c = curl::easy_init();
     if (!c) {
         lastError = CURLE_FAILED_INIT;
         return 0;
@@ -294,52 +293,52 @@ int HttpSession::Attempt(bool get, bool& allocationFailed) {
     while (start < extraHeaders.size()) {
         size_t end = extraHeaders.find_first_of("\r\n", start);
         if (end == std::string::npos) end = extraHeaders.size();
-        if (end > start) headers = curl_slist_append(headers, extraHeaders.substr(start, end - start).c_str());
+        if (end > start) headers = curl::slist_append(headers, extraHeaders.substr(start, end - start).c_str());
         start = end + 1;
     }
-    curl_easy_setopt(c, CURLOPT_URL, url_.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(c, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, caFile.c_str());
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl::easy_setopt(c, CURLOPT_URL, url_.c_str());
+    curl::easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl::easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl::easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl::easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+    curl::easy_setopt(c, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl::easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl::easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFile.empty()) curl::easy_setopt(c, CURLOPT_CAINFO, caFile.c_str());
+    curl::easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     if (resolveTimeoutMs || connectTimeoutMs)
-        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(resolveTimeoutMs + connectTimeoutMs));
+        curl::easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(resolveTimeoutMs + connectTimeoutMs));
     // Send and receive time-outs: the transfer stalls for that long.
     const uint32_t stall = std::max(sendTimeoutMs, receiveTimeoutMs);
     if (stall) {
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long((stall + 999) / 1000));
+        curl::easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl::easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long((stall + 999) / 1000));
     }
-    curl_easy_setopt(c, CURLOPT_USERAGENT, userAgent.c_str());
-    if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
-    if (!requestCookies.empty()) curl_easy_setopt(c, CURLOPT_COOKIE, requestCookies.c_str());
+    curl::easy_setopt(c, CURLOPT_USERAGENT, userAgent.c_str());
+    if (headers) curl::easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+    if (!requestCookies.empty()) curl::easy_setopt(c, CURLOPT_COOKIE, requestCookies.c_str());
     if (!proxy.empty()) {
-        curl_easy_setopt(c, CURLOPT_PROXY, proxy.c_str());
-        if (!proxyUserName.empty()) curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, proxyUserName.c_str());
+        curl::easy_setopt(c, CURLOPT_PROXY, proxy.c_str());
+        if (!proxyUserName.empty()) curl::easy_setopt(c, CURLOPT_PROXYUSERNAME, proxyUserName.c_str());
         if (!proxyUserName.empty() && !proxyPassword.empty())
-            curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, proxyPassword.c_str());
+            curl::easy_setopt(c, CURLOPT_PROXYPASSWORD, proxyPassword.c_str());
     }
     if (!get) {
-        curl_easy_setopt(c, CURLOPT_POST, 1L);
-        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, 0L);
-        curl_easy_setopt(c, CURLOPT_POSTFIELDS, "");
+        curl::easy_setopt(c, CURLOPT_POST, 1L);
+        curl::easy_setopt(c, CURLOPT_POSTFIELDSIZE, 0L);
+        curl::easy_setopt(c, CURLOPT_POSTFIELDS, "");
     }
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+    curl::easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl::easy_setopt(c, CURLOPT_HEADERDATA, &t);
+    curl::easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
+    curl::easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    curl::easy_setopt(c, CURLOPT_ERRORBUFFER, error);
     contentLength = 0;
-    const CURLcode rc = curl_easy_perform(c);
+    const CURLcode rc = curl::easy_perform(c);
     long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(c);
-    curl_slist_free_all(headers);
+    curl::easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    curl::easy_cleanup(c);
+    curl::slist_free_all(headers);
     if (t.stopped) {
         lastError = CURLE_ABORTED_BY_CALLBACK;
         errorText = "The transfer was stopped.";
@@ -348,7 +347,7 @@ int HttpSession::Attempt(bool get, bool& allocationFailed) {
     if (t.allocationFailed) allocationFailed = true;
     if (rc != CURLE_OK && !t.allocationFailed) {
         lastError = uint32_t(rc);
-        errorText = error[0] ? error : curl_easy_strerror(rc);
+        errorText = error[0] ? error : curl::easy_strerror(rc);
         return 0;
     }
     errorText.clear();
