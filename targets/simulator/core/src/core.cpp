@@ -123,6 +123,9 @@ Core::Core(ChipModel chip) : chip_(std::move(chip)) {
         return t;
     }();
     bodies_ = bodies;
+    // Each form's operation, found once: the words of the whole program space are decoded below.
+    formSemantics_.reserve(chip_.forms.size());
+    for (const InstructionForm& f : chip_.forms) formSemantics_.push_back(FindSemantics(f.mnemonic, f.shape, f.words));
     for (uint32_t a = 0; a < words; ++a) Decode(a);
     SetTraceDepth(4 * 2048);
     PowerOnReset();
@@ -147,10 +150,11 @@ void Core::Decode(uint32_t address) {
     address &= romMask_;
     Decoded d;
     uint16_t w[2] = {rom_[address], rom_[(address + 1) & romMask_]};
-    for (const InstructionForm& f : chip_.forms) {
+    for (size_t i = 0; i < chip_.forms.size(); ++i) {
+        const InstructionForm& f = chip_.forms[i];
         if ((w[0] & f.fixed[0]) != f.templ[0]) continue;
         if (f.words == 2 && (w[1] & f.fixed[1]) != f.templ[1]) continue;
-        const Semantics* s = FindSemantics(f.mnemonic, f.shape, f.words);
+        const Semantics* s = formSemantics_[i];
         if (!s) continue;
         d.op = s->op;
         d.words = f.words;

@@ -238,6 +238,7 @@ private:
     void Record(uint32_t pc);
 
     ChipModel chip_;
+    std::vector<const Semantics*> formSemantics_;  // by chip_.forms' order; null: none
     uint32_t romMask_ = 0;
     std::vector<uint16_t> rom_;
     std::vector<Decoded> code_;
