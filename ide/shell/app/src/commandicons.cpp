@@ -3,10 +3,14 @@
 // is left as text.
 #include "shellapp/commandicons.h"
 
+#include <QApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QPolygonF>
 #include <QStyle>
+#include <QWidget>
 
 #include <functional>
 
@@ -149,7 +153,48 @@ QIcon TileIcon(const QString& text, const QPalette& palette) {
     });
 }
 
+// An icon that makes its pictures on first use; never null.
+class DeferredIconEngine : public QIconEngine {
+public:
+    explicit DeferredIconEngine(std::function<QIcon()> make) : make_(std::move(make)) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        return Icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return Icon().availableSizes(mode, state);
+    }
+    QString iconName() override { return Icon().name(); }
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("DeferredIconEngine"); }
+    QIconEngine* clone() const override { return new DeferredIconEngine(*this); }
+
+private:
+    const QIcon& Icon() {
+        if (make_) {
+            icon_ = make_();
+            make_ = nullptr;
+        }
+        return icon_;
+    }
+    std::function<QIcon()> make_;
+    QIcon icon_;
+};
+
 } // namespace
+
+QIcon DeferredCommandIcon(uint32_t id, const QString& text, const QWidget* window) {
+    QPointer<const QWidget> w(window);
+    return QIcon(new DeferredIconEngine([id, text, w] { return CommandIcon(id, text, w ? w->style() : QApplication::style()); }));
+}
 
 QIcon CommandIcon(uint32_t id, const QString& text, const QStyle* style) {
     for (const CommandPicture& c : kPictures) {

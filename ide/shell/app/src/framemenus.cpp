@@ -150,7 +150,7 @@ void FrameMenus::CreateToolBars() {
             if (!item.command)
                 tb->addSeparator();
             else if (QAction* a = Action(item.command->id)) {
-                a->setIcon(CommandIcon(item.command->id, a->text(), window_.style()));
+                a->setIcon(DeferredCommandIcon(item.command->id, a->text(), &window_));
                 tb->addAction(a);
             }
         }
@@ -158,7 +158,7 @@ void FrameMenus::CreateToolBars() {
         toolBars_[b->id] = tb;
     }
     // The full screen bar's one button.
-    if (QAction* a = Action(cmd::kViewFullScreen)) a->setIcon(CommandIcon(cmd::kViewFullScreen, a->text(), window_.style()));
+    if (QAction* a = Action(cmd::kViewFullScreen)) a->setIcon(DeferredCommandIcon(cmd::kViewFullScreen, a->text(), &window_));
 }
 
 QToolBar* FrameMenus::ToolBar(int resourceId) const {
