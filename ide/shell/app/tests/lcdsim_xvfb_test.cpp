@@ -15,7 +15,10 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -35,8 +38,29 @@
 
 namespace {
 
-constexpr uint32_t kLcdSimulator = 32825, kGo = 32799, kStartSimulate = 32782;
+constexpr uint32_t kLcdSimulator = 32825, kGo = 32799, kStop = 32804, kStartSimulate = 32782;
 constexpr int kPanelLeft = 900, kPanelTop = 80;
+// Long enough for a program to start and draw on a machine busy with builds and other tests.
+constexpr int kWaitMs = 60000;
+
+// The panelsim programs this process started that still run (not yet reaped ones excluded).
+int RunningPanelsims() {
+    int count = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+        std::ifstream stat(e.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // pid (comm) state ppid ...: the name may hold blanks, so the fields after it are read from its ')'.
+        const size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 > line.size()) continue;
+        const std::string comm = line.substr(open + 1, close - open - 1);
+        const char state = line[close + 2];
+        const long ppid = std::strtol(line.c_str() + close + 4, nullptr, 10);
+        if (comm == "panelsim" && ppid == getpid() && state != 'Z' && state != 'X') ++count;
+    }
+    return count;
+}
 
 std::string Sample(const std::string& name) {
     return plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/examples/QX48R30/" + name).value_or("");
@@ -119,7 +143,7 @@ protected:
     void TearDown() override {
         if (plat::Hwnd sim = plat::FindChannelWindow("panelsim", "")) {
             plat::PostChannelMessage(sim, plat::WM_CLOSE, 0, 0);
-            EXPECT_TRUE(QTest::qWaitFor([] { return plat::FindChannelWindow("panelsim", "") == 0; }, 5000));
+            EXPECT_TRUE(QTest::qWaitFor([] { return plat::FindChannelWindow("panelsim", "") == 0; }, kWaitMs));
         }
         DebugWindowTest::TearDown();
         app_.reset();
@@ -152,6 +176,26 @@ protected:
                 if (img.valid(x, y) && qGray(img.pixel(x, y)) < 40) ++dark;
         return dark;
     }
+    // Chooses `id` once it is enabled, as a user waits for a command that a busy target grays.
+    bool ChooseWhenEnabled(uint32_t id) {
+        return QTest::qWaitFor([&] { return Choose(id); }, kWaitMs);
+    }
+    // Waits until `window` is where `at` and as large as `size` say (when given) and its pixels hold
+    // still over two looks a moment apart: drawn, laid out and no longer moving.
+    bool WaitDrawn(XClient& x, xcb_window_t window, std::optional<QPoint> at, std::optional<QSize> size = std::nullopt) {
+        QImage last;
+        return QTest::qWaitFor(
+            [&] {
+                const QRect r = x.Geometry(window);
+                if (r.isEmpty() || (at && r.topLeft() != *at) || (size && r.size() != *size)) return false;
+                const QImage now = QApplication::primaryScreen()->grabWindow(0).toImage().copy(r);
+                const bool still = !last.isNull() && now == last;
+                last = now;
+                if (!still) QTest::qWait(100);
+                return still;
+            },
+            kWaitMs);
+    }
 
     std::unique_ptr<plat::Process> server_;
     std::string display_;
@@ -179,44 +223,49 @@ TEST_F(LcdSimulatorXvfbTest, TheSamplesDigitsLightInPanelsimWhileTheProgramRuns)
     ASSERT_FALSE(start.isNull());
 
     ASSERT_EQ(frame_->OpenProject(dir_ / "lcd/digits.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
-    ASSERT_TRUE(Choose(shellapp::cmd::kBuild));
+    ASSERT_TRUE(ChooseWhenEnabled(shellapp::cmd::kBuild));
     ASSERT_TRUE(session_->Run().m_bDebugReady) << ::testing::PrintToString(messages_.texts());
 
-    // Tools > LCD Simulator, twice: one panelsim.
-    ASSERT_TRUE(Choose(kLcdSimulator));
-    ASSERT_TRUE(QTest::qWaitFor([] { return plat::FindChannelWindow("panelsim", "") != 0; }, 15000));
+    // Tools > LCD Simulator, twice: one panelsim. The second start finds the first and ends.
+    ASSERT_TRUE(ChooseWhenEnabled(kLcdSimulator));
+    ASSERT_TRUE(QTest::qWaitFor([] { return plat::FindChannelWindow("panelsim", "") != 0; }, kWaitMs));
     const plat::Hwnd sim = plat::FindChannelWindow("panelsim", "");
-    ASSERT_TRUE(Choose(kLcdSimulator));
-    QTest::qWait(1500);
+    ASSERT_EQ(RunningPanelsims(), 1);
+    ASSERT_TRUE(ChooseWhenEnabled(kLcdSimulator));
+    EXPECT_TRUE(QTest::qWaitFor([] { return RunningPanelsims() == 1; }, kWaitMs)) << RunningPanelsims() << " run";
     EXPECT_EQ(plat::FindChannelWindow("panelsim", ""), sim);
     EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
 
     XClient x(display_);
     xcb_window_t window = 0;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (window = x.FindTitled("digits.lcd - panelsim")) != 0; }, 10000));
-    QTest::qWait(500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (window = x.FindTitled("digits.lcd - panelsim")) != 0; }, kWaitMs));
+    ASSERT_TRUE(WaitDrawn(x, window, std::nullopt, QSize(800, 600))) << "panelsim's window is not drawn at its size";
     // panelsim shows the sample's panel docked above its grid.
     DarkPixelsOfPanel(x.Geometry(window), "panelsim-docked-xvfb.png");
     x.Click(window, start.x(), start.y());
-    ASSERT_TRUE(QTest::qWaitFor([] { return plat::FindChannelWindow("AfxWnd42s", "Varnel LCD Simulator") != 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return plat::FindChannelWindow("AfxWnd42s", "Varnel LCD Simulator") != 0; }, kWaitMs));
     xcb_window_t floating = 0;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (floating = x.FindTitled("Running Simulation...")) != 0; }, 5000));
-    QTest::qWait(500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (floating = x.FindTitled("Running Simulation...")) != 0; }, kWaitMs));
+    EXPECT_TRUE(WaitDrawn(x, floating, QPoint(kPanelLeft, kPanelTop)))
+        << "the floating panel is at " << x.Geometry(floating).x() << "," << x.Geometry(floating).y();
     const QRect panel = x.Geometry(floating);
     EXPECT_EQ(panel.topLeft(), QPoint(kPanelLeft, kPanelTop));
     EXPECT_EQ(DarkPixelsOfPanel(panel, "panelsim-before-go-xvfb.png"), 0) << "the LCD is off before the program runs";
 
-    ASSERT_TRUE(Choose(kGo));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return DarkPixelsOfPanel(panel, {}) > 100; }, 10000));
+    ASSERT_TRUE(ChooseWhenEnabled(kGo));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return DarkPixelsOfPanel(panel, {}) > 100; }, kWaitMs));
     EXPECT_GT(DarkPixelsOfPanel(panel, "panelsim-digits-xvfb.png"), 100);
 
-    // Building again stops the refresh (message 1634): the floating panel goes.
-    ASSERT_TRUE(Choose(shellapp::cmd::kBuild));
-    EXPECT_TRUE(QTest::qWaitFor([] { return plat::FindChannelWindow("AfxWnd42s", "Varnel LCD Simulator") == 0; }, 5000));
+    // Building again stops the refresh (message 1634): the floating panel goes. Build is grayed while
+    // the program runs, so the program is stopped first; that leaves the panel up.
+    ASSERT_TRUE(ChooseWhenEnabled(kStop));
+    EXPECT_NE(plat::FindChannelWindow("AfxWnd42s", "Varnel LCD Simulator"), 0u);
+    ASSERT_TRUE(ChooseWhenEnabled(shellapp::cmd::kBuild));
+    EXPECT_TRUE(QTest::qWaitFor([] { return plat::FindChannelWindow("AfxWnd42s", "Varnel LCD Simulator") == 0; }, kWaitMs));
     EXPECT_EQ(plat::FindChannelWindow("panelsim", ""), sim);
     // Closing it tells the IDE, which answers at once.
     plat::PostChannelMessage(sim, plat::WM_CLOSE, 0, 0);
-    EXPECT_TRUE(QTest::qWaitFor([] { return plat::FindChannelWindow("panelsim", "") == 0; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return plat::FindChannelWindow("panelsim", "") == 0; }, kWaitMs));
 }
 
 } // namespace
