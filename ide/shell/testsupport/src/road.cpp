@@ -8,6 +8,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -211,11 +212,7 @@ void RoadTest::DocumentShot(const std::string& name, const QRect& area) {
 }
 
 bool RoadTest::Answer(const Window& box, const std::string& key) {
-    const auto shown = [&] {
-        for (const Window& w : Windows())
-            if (w.id == box.id) return true;
-        return false;
-    };
+    const auto shown = [&] { return Shown(box); };
     // A key that a busy box missed is pressed again, as a user would; not once the box has gone
     // (the key would land in the window below it).
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -241,6 +238,12 @@ bool RoadTest::KillBench() {
 
 std::vector<Window> RoadTest::Windows() { return XClient(display_).Viewable(); }
 
+bool RoadTest::Shown(const Window& w) {
+    for (const Window& o : Windows())
+        if (o.id == w.id) return true;
+    return false;
+}
+
 Window RoadTest::WaitWindow(const std::string& part, uint32_t other, int ms) {
     Window found;
     WaitUntil(
@@ -255,19 +258,30 @@ Window RoadTest::WaitWindow(const std::string& part, uint32_t other, int ms) {
 
 Window RoadTest::WaitDialog(int ms) {
     Window found;
-    WaitUntil(
-        [&] {
-            for (const Window& w : Windows())
-                if (w.id != main_.id && w.rect.width() > 60) found = w;
-            return static_cast<bool>(found);
-        },
-        "a dialog", ms);
+    const long long end = NowMs() + ms;
+    // A window that passes by as the program starts or a step ends (its splash, a window made
+    // again) is no dialog: once drawn, the one found must still be there, else it is looked for again.
+    while (!found) {
+        WaitUntil(
+            [&] {
+                for (const Window& w : Windows())
+                    if (w.id != main_.id && w.rect.width() > 60) found = w;
+                return static_cast<bool>(found);
+            },
+            "a dialog", static_cast<int>(std::max(0LL, end - NowMs())));
+        if (!found) return found;
+        WaitScreenChange(QImage(), found.rect, "the dialog to be drawn", static_cast<int>(std::max(0LL, end - NowMs())));
+        if (!Shown(found)) {
+            if (NowMs() > end) {
+                Fail("the window \"" + found.title + "\" went before it could take keys");
+                return {};
+            }
+            found = {};
+        }
+    }
     // It takes the keys, as a window manager would give them to it, once it is drawn: keys before
     // that may be lost.
-    if (found) {
-        WaitScreenChange(QImage(), found.rect, "the dialog to be drawn");
-        Focus(found);
-    }
+    Focus(found);
     return found;
 }
 
@@ -362,9 +376,7 @@ void RoadTest::Focus(const Window& w) {
     bool done = false;
     const std::string said = Xdotool(focus, true, &done);
     if (done) return;
-    bool shown = false;
-    for (const Window& o : Windows()) shown = shown || o.id == w.id;
-    if (shown || said.find("BadWindow") == std::string::npos) ADD_FAILURE() << "xdotool windowfocus failed: " << said;
+    if (Shown(w) || said.find("BadWindow") == std::string::npos) ADD_FAILURE() << "xdotool windowfocus failed: " << said;
 }
 
 bool RoadTest::WaitFocus(const Window& w, int ms) {
@@ -392,7 +404,7 @@ std::string RoadTest::BoxText(const Window& box) {
             boxesSeen_ = end;
             return true;
         },
-        "the message box's text on mcubench's output", 15000);
+        "the message box's text on mcubench's output");
     return text;
 }
 

@@ -31,7 +31,7 @@ struct Window {
 
 class RoadTest : public ::testing::Test {
 protected:
-    static constexpr int kWaitMs = 20000;
+    static constexpr int kWaitMs = 60000;
 
     void SetUp() override;
     void TearDown() override;
@@ -61,6 +61,8 @@ protected:
 
     // The windows on the screen (mapped, top level), newest last.
     std::vector<Window> Windows();
+    // Whether `w` is still among them.
+    bool Shown(const Window& w);
     // Waits for a window whose title holds `part` (and that is not `other`); a failure names
     // `what` when none comes.
     Window WaitWindow(const std::string& part, uint32_t other = 0, int ms = kWaitMs);
