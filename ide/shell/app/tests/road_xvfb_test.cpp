@@ -309,11 +309,13 @@ TEST_F(BenchRoad, RestoreAfterAKillThenAStartAsksNothing) {
     Key("ctrl+Home");
     Type("; unsaved");
     Key("Return");
-    // The backup pass runs once a minute: the copy beside the source, the index in the project's
-    // backup folder.
+    // The backup pass runs once a minute: the copy beside the source, then the index in the
+    // project's backup folder. A kill between the two leaves nothing to offer, so both are waited for.
     const std::string folder = project + "/$$BackupFiles$$";
-    ASSERT_TRUE(WaitUntil([&] { return plat::FileExists(source + ".$$bak$$"); },
-                          "the minute's backup of the changed source", 80000));
+    const auto backedUp = [&] {
+        return plat::FileExists(source + ".$$bak$$") && plat::FileExists(folder + "/BackupFiles.info");
+    };
+    ASSERT_TRUE(WaitUntil(backedUp, "the minute's backup of the changed source and its index", 80000));
 
     Step("kill");
     ASSERT_TRUE(KillBench());

@@ -259,6 +259,7 @@ Window RoadTest::WaitWindow(const std::string& part, uint32_t other, int ms) {
 Window RoadTest::WaitDialog(int ms) {
     Window found;
     const long long end = NowMs() + ms;
+    const auto left = [&] { return static_cast<int>(std::max(0LL, end - NowMs())); };
     // A window that passes by as the program starts or a step ends (its splash, a window made
     // again) is no dialog: once drawn, the one found must still be there, else it is looked for again.
     while (!found) {
@@ -268,9 +269,9 @@ Window RoadTest::WaitDialog(int ms) {
                     if (w.id != main_.id && w.rect.width() > 60) found = w;
                 return static_cast<bool>(found);
             },
-            "a dialog", static_cast<int>(std::max(0LL, end - NowMs())));
+            "a dialog", left());
         if (!found) return found;
-        WaitScreenChange(QImage(), found.rect, "the dialog to be drawn", static_cast<int>(std::max(0LL, end - NowMs())));
+        WaitScreenChange(QImage(), found.rect, "the dialog to be drawn", left());
         if (!Shown(found)) {
             if (NowMs() > end) {
                 Fail("the window \"" + found.title + "\" went before it could take keys");
