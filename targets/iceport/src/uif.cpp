@@ -18,6 +18,9 @@ namespace {
 // This process's link to the USB ICE; the shared handle says whether any process holds it.
 struct UsbIceProcess {
     std::unique_ptr<plat::HidLink> link;
+    // The shared openers' count that this process added: a process that only used the handle
+    // another one opened (the self-test beside the IDE) gives back none at its end.
+    int32_t opened = 0;
     int32_t programSize = 0;
     int32_t nextHandle = 0x208;
 };
@@ -30,6 +33,14 @@ UsbIceProcess& Process() {
 }
 
 hw::IceportShared* Shared() { return Adapter().shared; }
+
+// This process's shares, never more than the shared block counts (one laid out afresh has none).
+int32_t& OwnShares() {
+    UsbIceProcess& p = Process();
+    const hw::IceportShared* s = Shared();
+    p.opened = std::clamp(p.opened, 0, s ? s->usbIceOpeners : 0);
+    return p.opened;
+}
 bool HandleHeld() {
     hw::IceportShared* s = Shared();
     return s && s->usbIceHandle != 0 && s->usbIceHandle != -1;
@@ -72,6 +83,7 @@ int32_t Connect() {
     }
     s->usbIceHandle = p.nextHandle;
     p.nextHandle = p.nextHandle >= 0x7FFFFFF0 ? 0x208 : p.nextHandle + 4;
+    ++OwnShares();
     ++s->usbIceOpeners;
     return 1;
 }
@@ -90,6 +102,12 @@ int32_t Close() {
 
 int32_t Disconnect() {
     hw::IceportShared* s = Shared();
+    int32_t& own = OwnShares();
+    if (own <= 0) {
+        Process().link.reset();
+        return 1;
+    }
+    --own;
     if (!s || s->usbIceOpeners <= 0) return 1;
     if (--s->usbIceOpeners > 0) return 1;
     return Close();

@@ -399,3 +399,33 @@ TEST_F(IceportTest, TheUsbIceThroughItsVirtualDevice) {
               "xconnect=1\nsetmode=object\nsetpc=1 kind=4 pc=124\n"
               "stack=1/234 stacks=1/111,222,333 core=1/5 cycles=1/12345 exec=1/2805\n");
 }
+
+// A second process (the self-test beside the IDE) works on the USB ICE that the first holds and
+// ends: the first still reaches it. One that connected itself gives back only its own share.
+TEST_F(IceportTest, AProcessEndingOnTheUsbIceAnotherHoldsLeavesItHeld) {
+    bltest::ScopedEnv chips("QXCFG", (bltest::BinDir() + "/chips").c_str());
+    bltest::ScopedEnv ice("QXVUICE", "QX48C10");
+    plat::Process first;
+    std::string firstOut;
+    StartPeer(first, {"xconnect=4", "setmode=Emulation", "ready", "hold=" + (dir_ / "go"), "setpc=123",
+                      "hold=" + (dir_ / "again"), "setpc=123"},
+              &firstOut);
+    EXPECT_EQ(firstOut, "xconnect=1\nsetmode=object\nready\n");
+    for (const std::vector<std::string>& second :
+         {std::vector<std::string>{"port", "setmode=Emulation", "setpc=123"},
+          std::vector<std::string>{"xconnect=4", "setmode=Emulation", "setpc=123"}}) {
+        const std::string out = RunPeer(second);
+        EXPECT_NE(out.find("setpc=1 kind=4 pc=124\n"), std::string::npos) << out;
+        dir_.Write(second[0] == "port" ? "go" : "again", "");
+        for (;;) {
+            const size_t before = firstOut.size();
+            plat::ReadResult r = first.ReadSome(plat::Process::kMaxRead, 20000);
+            ASSERT_EQ(r.status, plat::ReadStatus::Data) << firstOut;
+            if (r.stream == 1) firstOut += r.data;
+            if (firstOut.find("setpc=", before) != std::string::npos && firstOut.back() == '\n') break;
+        }
+        EXPECT_EQ(firstOut.substr(firstOut.rfind("setpc=")), "setpc=1 kind=4 pc=124\n") << second[0];
+    }
+    ASSERT_TRUE(first.Wait(20000));
+    EXPECT_EQ(first.exitCode(), 0);
+}

@@ -140,6 +140,13 @@ TEST_F(UsbIceTest, OpenersAreCountedAcrossConnects) {
     EXPECT_EQ(uif::Disconnect(), 1);
     EXPECT_EQ(uif::Connected(), 1) << "kept open for the other";
     EXPECT_EQ(uif::Disconnect(), 1);
+    EXPECT_EQ(uif::Connected(), 1) << "only the share this process took is given back";
+    EXPECT_EQ(shared_.usbIceOpeners, 1);
+    // This process connects again and the other leaves: the last one closes it.
+    ASSERT_EQ(uif::Connect(), 1);
+    EXPECT_EQ(shared_.usbIceOpeners, 2);
+    shared_.usbIceOpeners = 1;
+    EXPECT_EQ(uif::Disconnect(), 1);
     EXPECT_EQ(uif::Connected(), 0) << "the last one closes it";
     EXPECT_EQ(uif::Disconnect(), 1) << "nothing to drop";
     EXPECT_EQ(shared_.usbIceOpeners, 0);

@@ -106,8 +106,8 @@ TEST_F(DiagnoseRoad, TheClassicIcesSelfTestRunsFromToolsDiagnose) {
 }
 
 // The USB ICE's self-test (icecheck) from the same menu, the session connected to the virtual USB
-// ICE: its confirmation, Test All, closed by its button; the keys are mcubench's again and a build
-// right after it downloads into the emulator the self-test had taken.
+// ICE: its confirmation, Test All, closed by its button; the keys are mcubench's again, the session
+// is still connected, and a build right after it downloads into the emulator the self-test had taken.
 TEST_F(DiagnoseRoad, TheUsbIcesSelfTestRunsFromToolsDiagnose) {
     const std::string project = CopyExample("QX48R30", "demo");
     dir_.Write("home/.config/Benchline/Benchline.INI", "[connect]\nmode=EMULATION\nQX-ICE=Tracewell\n");
@@ -142,6 +142,7 @@ TEST_F(DiagnoseRoad, TheUsbIcesSelfTestRunsFromToolsDiagnose) {
 
     Step("close it");
     const QImage greyed = Screen();
+    const size_t closedAt = BenchOutput().size();
     click(74, 299);
     ASSERT_TRUE(WaitGone(test));
     const QRect tree(main_.rect.topLeft() + QPoint(40, 80), QSize(200, 60));
@@ -153,6 +154,10 @@ TEST_F(DiagnoseRoad, TheUsbIcesSelfTestRunsFromToolsDiagnose) {
     EXPECT_NE(built.find("Real Chip ID:2010"), std::string::npos) << "downloaded into the USB ICE\n" << built;
     EXPECT_TRUE(WaitStatus("Tracewell | Emulation"));
     EXPECT_TRUE(NoBoxShown());
+    // The self-test let go of the one ICE that the session holds too: the monitor's look at it
+    // once the self-test ended, and every poll since, found it still connected.
+    const std::string since = BenchOutput().substr(closedAt);
+    EXPECT_EQ(since.find("DISCONNECT"), std::string::npos) << since;
 }
 
 } // namespace
