@@ -365,6 +365,7 @@ void DebugSession::OnMonitorTimer() {
             }
         }
     }
+    if (run_.monitor.connected) probeChoice_ = -1;
     PublishState();
 }
 
@@ -376,7 +377,14 @@ int32_t DebugSession::ProbeClassicPorts() {
         link_->Connect(0);
         return -1;
     }
-    const int32_t kind = ChooseAmong(kinds);
+    // The user was asked once since the connection was lost: the probes after it take that answer
+    // (the first port when it no longer answers), not the chooser every period.
+    int32_t kind = kinds.front();
+    if (kinds.size() < 2 || probeChoice_ < 0)
+        kind = ChooseAmong(kinds);
+    else if (std::find(kinds.begin(), kinds.end(), probeChoice_) != kinds.end())
+        kind = probeChoice_;
+    if (kinds.size() > 1) probeChoice_ = kind;
     link_->Connect(kind);
     return kind;
 }

@@ -61,6 +61,7 @@ public:
     explicit FakeLink(std::string chip) : chip_(std::move(chip)) {}
     std::set<int32_t> attached;  // the kinds whose hardware answers
     bool adapterFound = false, adapterOpens = false, firmwareAnswers = false, keepsRunning = false;
+    bool statusFails = false;  // the ports answer, the emulator's status read does not
     uint16_t vid = 0x1D50, pid = 0x6018;
     double volts = -1;
     std::vector<double> setVolts;
@@ -117,7 +118,7 @@ private:
 };
 
 int32_t FakeTarget::ReadConnectStatus(hw::IceConnectStatus* out) {
-    if (!link_.attached.count(link_.current)) return 0;
+    if (!link_.attached.count(link_.current) || link_.statusFails) return 0;
     int32_t r = RelayMachine::ReadConnectStatus(out);
     if (link_.keepsRunning) out->controlPort |= 0x04;
     return r;
@@ -345,6 +346,39 @@ TEST_F(ConnectWindowTest, TheMonitorNoticesAnEmulatorPluggedInAndPulledOutAndLea
     ASSERT_TRUE(QTest::qWaitFor([&] { return connection() == "LPT1"; }, 3 * DebugSession::kMonitorPeriodMs));
 }
 
+// An emulator on LPT1 stops answering its status while LPT1 and LPT2 answer: the monitor's next
+// probe asks once which port, and later probes of that loss take the answer without asking again;
+// the connection back, and a new loss asks again.
+TEST_F(ConnectWindowTest, ALostConnectionWithSeveralPortsAnsweringAsksOnce) {
+    link_->attached = {0};
+    session_->StartupConnect(false);
+    ASSERT_TRUE(session_->Run().monitor.connected);
+    int asked = 0;
+    session_->onConnectDialog = [&](CConnectIceDlg& dlg) {
+        ++asked;
+        dlg.List()->setCurrentRow(1);
+        QTimer::singleShot(0, &dlg, [&dlg] { dlg.accept(); });
+    };
+    auto ticks = [&](int n) {
+        for (int i = 0; i < n; ++i) session_->OnMonitorTimer();
+    };
+    link_->attached = {0, 1};
+    link_->statusFails = true;
+    ticks(5);
+    EXPECT_FALSE(session_->Run().monitor.connected);
+    EXPECT_EQ(asked, 1) << "one loss, one question";
+    EXPECT_EQ(link_->current, 1) << "the port chosen is kept";
+
+    link_->statusFails = false;
+    ticks(2);
+    ASSERT_TRUE(session_->Run().monitor.connected);
+    EXPECT_EQ(frame_->Settings().m_nConnectKind, 1);
+    EXPECT_EQ(asked, 1);
+
+    link_->statusFails = true;
+    ticks(3);
+    EXPECT_EQ(asked, 2) << "a new loss asks again";
+}
 
 // A chip that needs a child-board image, on an emulator that appears while iceport lacks the child
 // board's configuration operations: a box says so. The USB ICE has no child board to load.

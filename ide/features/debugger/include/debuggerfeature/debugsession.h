@@ -305,6 +305,7 @@ private:
     bool bound_ = false;
     bool alive_ = true;
     bool connecting_ = false;  // the monitor does not poll meanwhile
+    int32_t probeChoice_ = -1;  // the port the user chose since the connection was lost
     bool recallChecked_ = false;
     bool pcOverflowOff_ = false;
     bool knownAdapter_ = false;    // the attached device is an adapter the manager knows
