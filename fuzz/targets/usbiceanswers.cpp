@@ -1,8 +1,13 @@
 // What the USB ICE sends back: its replies and data through iceport's USB ICE operations and the
-// USB ICE target object, and the commands and data as the virtual USB ICE takes them.
+// USB ICE target object, and the commands and data as the virtual USB ICE takes them, directly and
+// as another process's requests to the ICE this one keeps.
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <deque>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "adapter.h"
 #include "cuemulator.h"
@@ -55,6 +60,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 ice->Reply(out, std::min<size_t>(3, p.size() - 1));
             }
         }
+        // The same bytes as another process's requests to the ICE kept for it; its answers drained.
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return 0;
+        std::thread drain([fd = ends[0], bytes] {
+            size_t at = 0;
+            while (at < bytes.size()) {
+                const ssize_t w = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+                if (w <= 0) break;
+                at += size_t(w);
+            }
+            ::shutdown(fd, SHUT_WR);
+            char sink[4096];
+            while (::recv(fd, sink, sizeof sink, 0) > 0) {
+            }
+        });
+        virt::ServeUsbIceConnection(ends[1], ice->Open());
+        drain.join();
+        ::close(ends[0]);
         return 0;
     }
     gReplies = fuzz::Pieces(bytes);

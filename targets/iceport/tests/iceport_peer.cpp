@@ -108,6 +108,9 @@ int main(int argc, char** argv) {
                 int32_t w = m->WritePc(int32_t(std::stoul(arg, nullptr, 16)));
                 std::printf("setpc=%d kind=%d pc=%X\n", w, m->GetConnectionKind(), unsigned(m->ReadPc()));
             }
+        } else if (c == "pc") {
+            hw::CMachine* m = getMachine();
+            std::printf("pc=%X\n", m ? unsigned(m->ReadPc()) : 0u);
         } else if (c == "options") {
             // 128 option bytes 1, 2, ... written and read back: bytes 30-33 of what came back.
             hw::CMachine* m = getMachine();

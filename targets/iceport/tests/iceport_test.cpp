@@ -429,3 +429,25 @@ TEST_F(IceportTest, AProcessEndingOnTheUsbIceAnotherHoldsLeavesItHeld) {
     ASSERT_TRUE(first.Wait(20000));
     EXPECT_EQ(first.exitCode(), 0);
 }
+
+// With QXVUICE_SHARED the virtual USB ICE is one device, as a real one is: what one process sets,
+// another reads; it goes with the process that keeps it.
+TEST_F(IceportTest, TheSharedVirtualUsbIceIsOneDeviceForEveryProcess) {
+    bltest::ScopedEnv chips("QXCFG", (bltest::BinDir() + "/chips").c_str());
+    bltest::ScopedEnv ice("QXVUICE", "QX48C10");
+    EXPECT_EQ(RunPeer({"xconnect=4", "setmode=Emulation", "setpc=123"}), "xconnect=1\nsetmode=object\nsetpc=1 kind=4 pc=124\n");
+    EXPECT_EQ(RunPeer({"xconnect=4", "setmode=Emulation", "pc"}), "xconnect=1\nsetmode=object\npc=1\n")
+        << "without it each process has its own";
+    bltest::ScopedEnv shared("QXVUICE_SHARED", "1");
+    plat::Process first;
+    std::string firstOut;
+    StartPeer(first, {"xconnect=4", "setmode=Emulation", "setpc=123", "ready", "hold=" + (dir_ / "go")}, &firstOut);
+    EXPECT_EQ(RunPeer({"xconnect=4", "setmode=Emulation", "pc", "setpc=12"}),
+              "xconnect=1\nsetmode=object\npc=124\nsetpc=1 kind=4 pc=13\n");
+    EXPECT_EQ(RunPeer({"setmode=Emulation", "pc"}), "setmode=object\npc=13\n");
+    dir_.Write("go", "");
+    ASSERT_TRUE(first.Wait(20000));
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_EQ(RunPeer({"xconnect=4", "setmode=Emulation", "pc"}), "xconnect=1\nsetmode=object\npc=1\n")
+        << "a new device once its keeper is gone";
+}

@@ -1,5 +1,10 @@
 #include "virtual/usbice.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +14,8 @@
 #include "pccounter.h"
 #include "simcore/core.h"
 #include "platform/le.h"
+#include "platform/sync.h"
+#include "platform/tempfile.h"
 
 namespace virt {
 
@@ -459,6 +466,172 @@ void AttachUsbIce(const std::shared_ptr<UsbIce>& ice) {
     });
 }
 
+namespace {
+
+// --- one device for every process of the runtime folder (QXVUICE_SHARED) ---
+// The process that attaches it first keeps the device and serves the others over a socket there;
+// each handle is one connection. A request is an operation byte and a 32-bit length (with the
+// bytes of a command or a data write); the answer a result byte (with the bytes read).
+
+enum Op : uint8_t { kOpCommand = 1, kOpReply, kOpReadData, kOpWriteData, kOpAttributes };
+constexpr uint32_t kMostBytes = 1u << 20;
+
+bool SendAll(int fd, const void* data, size_t n) {
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+        const ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= size_t(w);
+    }
+    return true;
+}
+
+bool RecvAll(int fd, void* data, size_t n) {
+    char* p = static_cast<char*>(data);
+    while (n > 0) {
+        const ssize_t r = ::recv(fd, p, n, 0);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        p += r;
+        n -= size_t(r);
+    }
+    return true;
+}
+
+bool SocketAddress(sockaddr_un* a) {
+    const std::string dir = plat::RuntimeDirectory();
+    const std::string path = dir + "/virtual-usbice.sock";
+    std::memset(a, 0, sizeof *a);
+    a->sun_family = AF_UNIX;
+    if (dir.empty() || path.size() >= sizeof a->sun_path) return false;
+    std::memcpy(a->sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+// A connection to the process that keeps the device; -1 when none listens.
+int ConnectToKeeper() {
+    sockaddr_un a;
+    if (!SocketAddress(&a)) return -1;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A handle on the device another process keeps; its calls fail once that process is gone.
+class RemoteUsbIceHandle : public plat::HidLink {
+public:
+    explicit RemoteUsbIceHandle(int fd) : fd_(fd) {}
+    ~RemoteUsbIceHandle() override { ::close(fd_); }
+    bool Command(const uint8_t* d, size_t n) override { return Call(kOpCommand, d, n, nullptr, 0); }
+    bool Reply(uint8_t* d, size_t n) override { return Call(kOpReply, nullptr, n, d, n); }
+    bool ReadData(uint8_t* d, size_t n) override { return Call(kOpReadData, nullptr, n, d, n); }
+    bool WriteData(const uint8_t* d, size_t n) override { return Call(kOpWriteData, d, n, nullptr, 0); }
+    bool Attributes(uint16_t* v, uint16_t* p, uint16_t* r) override {
+        uint8_t b[6];
+        if (!Call(kOpAttributes, nullptr, 0, b, sizeof b)) return false;
+        if (v) *v = plat::GetU16LE(b);
+        if (p) *p = plat::GetU16LE(b + 2);
+        if (r) *r = plat::GetU16LE(b + 4);
+        return true;
+    }
+
+private:
+    bool Call(uint8_t op, const uint8_t* out, size_t n, uint8_t* in, size_t inSize) {
+        if (n > kMostBytes || (n && !out && !in)) return false;
+        uint8_t head[5] = {op};
+        plat::PutU32LE(head + 1, uint32_t(n));
+        uint8_t ok = 0;
+        return SendAll(fd_, head, sizeof head) && (!out || SendAll(fd_, out, n)) && RecvAll(fd_, &ok, 1) && ok &&
+               (!inSize || RecvAll(fd_, in, inSize));
+    }
+    int fd_;
+};
+
+} // namespace
+
+void ServeUsbIceConnection(int fd, std::unique_ptr<plat::HidLink> link) {
+    const uint8_t greeting = link ? 1 : 0;
+    std::vector<uint8_t> bytes;
+    uint8_t head[5];
+    const bool greeted = SendAll(fd, &greeting, 1);
+    while (link && greeted && RecvAll(fd, head, sizeof head)) {
+        const size_t n = plat::GetU32LE(head + 1);
+        const bool sends = head[0] == kOpCommand || head[0] == kOpWriteData;
+        if (n > kMostBytes) break;
+        bytes.assign(head[0] == kOpAttributes ? 6 : n, 0);
+        if (sends && !RecvAll(fd, bytes.data(), n)) break;
+        bool ok = false;
+        uint16_t ids[3] = {};
+        switch (head[0]) {
+        case kOpCommand: ok = link->Command(bytes.data(), n); break;
+        case kOpWriteData: ok = link->WriteData(bytes.data(), n); break;
+        case kOpReply: ok = link->Reply(bytes.data(), n); break;
+        case kOpReadData: ok = link->ReadData(bytes.data(), n); break;
+        case kOpAttributes:
+            ok = link->Attributes(&ids[0], &ids[1], &ids[2]);
+            for (int k = 0; k < 3; ++k) plat::PutU16LE(bytes.data() + 2 * k, ids[k]);
+            break;
+        default: break;
+        }
+        const uint8_t result = ok ? 1 : 0;
+        if (!SendAll(fd, &result, 1) || (ok && !sends && !SendAll(fd, bytes.data(), bytes.size()))) break;
+    }
+    ::close(fd);
+}
+
+namespace {
+
+// The device kept here, served to the other processes of the runtime folder; false when another
+// process already listens there.
+bool KeepForOthers(const std::shared_ptr<UsbIce>& ice) {
+    sockaddr_un a;
+    if (!SocketAddress(&a)) return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    // What is left there is a dead keeper's: nobody answered on it.
+    ::unlink(a.sun_path);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 8) != 0) {
+        ::close(fd);
+        return false;
+    }
+    std::thread([fd, ice] {
+        for (;;) {
+            const int peer = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (peer < 0) {
+                if (errno == EINTR || errno == ECONNABORTED) continue;
+                return;
+            }
+            std::thread(ServeUsbIceConnection, peer, ice->Open()).detach();
+        }
+    }).detach();
+    return true;
+}
+
+// A device another process keeps, reached through it.
+std::unique_ptr<plat::HidLink> OpenKept() {
+    const int fd = ConnectToKeeper();
+    if (fd < 0) return nullptr;
+    uint8_t greeting = 0;
+    if (!RecvAll(fd, &greeting, 1) || !greeting) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<RemoteUsbIceHandle>(fd);
+}
+
+bool SharedAcrossProcesses() {
+    const char* v = std::getenv("QXVUICE_SHARED");
+    return v && *v && std::strcmp(v, "0") != 0;
+}
+
+} // namespace
+
 bool AttachUsbIceFromEnvironment(const std::string& chipDir) {
     const char* name = std::getenv("QXVUICE");
     if (!name || !*name) return false;
@@ -467,6 +640,19 @@ bool AttachUsbIceFromEnvironment(const std::string& chipDir) {
     if (!chip) {
         std::fprintf(stderr, "virtual USB ICE: %s\n", error.c_str());
         return false;
+    }
+    // The lock is held until this process listens, so that two starting at once keep one device.
+    const bool shared = SharedAcrossProcesses();
+    plat::NamedMutex keeper;
+    std::unique_ptr<plat::NamedLock> turn;
+    if (shared) {
+        keeper.Open("virtual-usbice");
+        turn = std::make_unique<plat::NamedLock>(keeper, 10000);
+        if (const int fd = ConnectToKeeper(); fd >= 0) {
+            ::close(fd);
+            plat::AttachVirtualHid(hw::kMakerVendorId, hw::kUsbIceProductId, OpenKept);
+            return true;
+        }
     }
     static std::shared_ptr<UsbIce> ice;
     ice = std::make_shared<UsbIce>(std::move(*chip));
@@ -479,6 +665,7 @@ bool AttachUsbIceFromEnvironment(const std::string& chipDir) {
     }
     ice->FollowEnvironment(true);
     AttachUsbIce(ice);
+    if (shared && !KeepForOthers(ice)) std::fprintf(stderr, "virtual USB ICE: it cannot be shared from here\n");
     return true;
 }
 

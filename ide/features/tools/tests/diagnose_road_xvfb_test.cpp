@@ -111,7 +111,8 @@ TEST_F(DiagnoseRoad, TheClassicIcesSelfTestRunsFromToolsDiagnose) {
 TEST_F(DiagnoseRoad, TheUsbIcesSelfTestRunsFromToolsDiagnose) {
     const std::string project = CopyExample("QX48R30", "demo");
     dir_.Write("home/.config/Benchline/Benchline.INI", "[connect]\nmode=EMULATION\nQX-ICE=Tracewell\n");
-    benchEnv_ = {{"QXVUICE", "QX48R30"}};
+    // One ICE for mcubench and the self-test, as a real one is.
+    benchEnv_ = {{"QXVUICE", "QX48R30"}, {"QXVUICE_SHARED", "1"}};
     Step("start with the project");
     ASSERT_TRUE(StartBench({project + "/demo.pjtx"}));
     // The box once mcubench has said it: the splash screen before it is no dialog to answer.

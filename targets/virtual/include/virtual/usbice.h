@@ -102,11 +102,18 @@ private:
     ChipRunner runner_;
 };
 
+// One connection of another process to the ICE this process keeps (QXVUICE_SHARED): a greeting
+// byte (0 when the handle would not open), then for each request (an operation byte, a 32-bit
+// length, a command's or data write's bytes) a result byte and the bytes read; until it hangs up.
+// Closes the socket.
+void ServeUsbIceConnection(int fd, std::unique_ptr<plat::HidLink> link);
+
 // Attaches the ICE for the maker's vendor id and the USB ICE's product id (nullptr detaches).
 void AttachUsbIce(const std::shared_ptr<UsbIce>& ice);
 // QXVUICE=<chip> attaches a USB ICE that simulates that chip (its files found along QXCFG, then in
 // `chipDir`) with the chip's data EEPROM; QXVUICE_WORN wears its cells; QXVUICE_FAULT then injects a fault into each call while it is set. False when the
-// variable is not set or the chip cannot be read (said on standard error).
+// variable is not set or the chip cannot be read (said on standard error). With QXVUICE_SHARED the
+// first process of the runtime folder keeps the ICE and the others reach that one.
 bool AttachUsbIceFromEnvironment(const std::string& chipDir);
 
 } // namespace virt
