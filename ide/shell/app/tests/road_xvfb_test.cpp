@@ -495,7 +495,10 @@ TEST_F(DebugRoad, BreakStepWatchRamReset) {
     EXPECT_TRUE(PanesAgree("0000"));
 
     Step("breakpoint on a line");
-    // main's call of count_up().
+    // main's call of count_up(). The build's last click left the focus in the output pane: a user
+    // clicks into the source first, and under load the main window may take the focus late.
+    Click(InSource().x(), InSource().y());
+    ASSERT_TRUE(WaitFocus(main_));
     Key("ctrl+g");
     road::Window go = WaitDialog();
     ASSERT_TRUE(go);
