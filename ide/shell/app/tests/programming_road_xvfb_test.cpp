@@ -40,7 +40,7 @@ protected:
         ASSERT_TRUE(StartBench({project + "/demo.pjtx"}));
         // The box once it is said: windows that come and go by themselves during the start are no box.
         EXPECT_EQ(BoxText(road::Window()), said);
-        road::Window box = WaitWindow("Benchline", main_.id);
+        road::Window box = WaitBox("Benchline", main_.id);
         ASSERT_TRUE(box);
         WaitScreenChange(QImage(), box.rect, "the box to be drawn");
         ASSERT_TRUE(Answer(box, "Return"));

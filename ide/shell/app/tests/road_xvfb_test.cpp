@@ -52,7 +52,7 @@ protected:
     // and says so, the first box of the start (a question of a restore would come before it).
     void AnswerConnected() {
         EXPECT_EQ(BoxText(road::Window()), "Simulator is connected.");
-        road::Window box = WaitWindow("Benchline", main_.id);
+        road::Window box = WaitBox("Benchline", main_.id);
         ASSERT_TRUE(box);
         ASSERT_TRUE(Answer(box, "Return"));
     }
@@ -913,7 +913,7 @@ TEST_F(ByHandRoad, ACopiedProjectAndRestoreBringNoCrashBox) {
     ASSERT_TRUE(StartBench({project + "/demo.pjtx"}));
     // The first box is the connection's: no restore question came before it.
     EXPECT_EQ(BoxText(road::Window()), "Simulator is connected.");
-    road::Window box = WaitWindow("Benchline", main_.id);
+    road::Window box = WaitBox("Benchline", main_.id);
     ASSERT_TRUE(box);
     ASSERT_TRUE(Answer(box, "Return"));
     EXPECT_EQ(BoxesSaid("did not close properly"), 0u);
@@ -974,7 +974,7 @@ TEST_F(ByHandRoad, BuildingAnExampleLeavesItsProjectFile) {
 
     Step("build in the window and exit");
     ASSERT_TRUE(StartBench({pjtx}));
-    road::Window box = WaitWindow("Benchline", main_.id);
+    road::Window box = WaitBox("Benchline", main_.id);
     ASSERT_TRUE(box);
     ASSERT_TRUE(Answer(box, "Return"));
     // The key goes to the window that has the focus: under load the main window may not take it
@@ -999,7 +999,7 @@ TEST_F(ByHandRoad, EmulationChosenInASessionEnablesIcp) {
     Step("start in simulation");
     ASSERT_TRUE(StartBench({project + "/demo.pjtx"}));
     EXPECT_EQ(BoxText(road::Window()), "Simulator is connected.");
-    road::Window box = WaitWindow("Benchline", main_.id);
+    road::Window box = WaitBox("Benchline", main_.id);
     ASSERT_TRUE(box);
     ASSERT_TRUE(Answer(box, "Return"));
 
@@ -1049,7 +1049,7 @@ TEST_F(ByHandRoad, EmulationChosenInASessionEnablesIcp) {
     // The adapter is connected for the project's chip once the project is open: no refusal first.
     ASSERT_TRUE(StartBench());
     EXPECT_EQ(BoxText(road::Window()), "Connected to Tapbridge8.");
-    box = WaitWindow("Benchline", main_.id);
+    box = WaitBox("Benchline", main_.id);
     ASSERT_TRUE(box);
     ASSERT_TRUE(Answer(box, "Return"));
     ASSERT_TRUE(WaitTitle(project + "/demo.pjtx"));

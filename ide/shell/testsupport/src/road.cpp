@@ -256,22 +256,23 @@ Window RoadTest::WaitWindow(const std::string& part, uint32_t other, int ms) {
     return found;
 }
 
-Window RoadTest::WaitDialog(int ms) {
+Window RoadTest::WaitLasting(const std::function<bool(const Window&)>& fits, const std::string& what, int ms) {
     Window found;
     const long long end = NowMs() + ms;
     const auto left = [&] { return static_cast<int>(std::max(0LL, end - NowMs())); };
     // A window that passes by as the program starts or a step ends (its splash, a window made
-    // again) is no dialog: once drawn, the one found must still be there, else it is looked for again.
+    // again) is not the one waited for: once drawn, the one found must still be there, else it is
+    // looked for again.
     while (!found) {
         WaitUntil(
             [&] {
                 for (const Window& w : Windows())
-                    if (w.id != main_.id && w.rect.width() > 60) found = w;
+                    if (fits(w)) found = w;
                 return static_cast<bool>(found);
             },
-            "a dialog", left());
+            what, left());
         if (!found) return found;
-        WaitScreenChange(QImage(), found.rect, "the dialog to be drawn", left());
+        WaitScreenChange(QImage(), found.rect, what + " to be drawn", left());
         if (!Shown(found)) {
             if (NowMs() > end) {
                 Fail("the window \"" + found.title + "\" went before it could take keys");
@@ -280,10 +281,21 @@ Window RoadTest::WaitDialog(int ms) {
             found = {};
         }
     }
+    return found;
+}
+
+Window RoadTest::WaitDialog(int ms) {
+    const auto dialog = [&](const Window& w) { return w.id != main_.id && w.rect.width() > 60; };
+    Window found = WaitLasting(dialog, "a dialog", ms);
     // It takes the keys, as a window manager would give them to it, once it is drawn: keys before
     // that may be lost.
-    Focus(found);
+    if (found) Focus(found);
     return found;
+}
+
+Window RoadTest::WaitBox(const std::string& part, uint32_t other) {
+    const auto box = [&](const Window& w) { return w.id != other && w.title.find(part) != std::string::npos; };
+    return WaitLasting(box, "a box titled \"" + part + "\"", kWaitMs);
 }
 
 bool RoadTest::WaitGone(const Window& w, int ms) {

@@ -68,6 +68,9 @@ protected:
     Window WaitWindow(const std::string& part, uint32_t other = 0, int ms = kWaitMs);
     // Waits for a window other than the main one: a dialog or message box.
     Window WaitDialog(int ms = kWaitMs);
+    // Waits for a box whose title holds `part` (and that is not `other`) to be drawn and to stay:
+    // one that passes by as the program starts is not the box that waits for an answer.
+    Window WaitBox(const std::string& part, uint32_t other);
     bool WaitGone(const Window& w, int ms = kWaitMs);
     // Answers a box with a key (its button's letter, "Escape") and waits for it to go.
     bool Answer(const Window& box, const std::string& key);
@@ -136,6 +139,8 @@ protected:
     std::vector<std::pair<std::string, std::string>> benchEnv_;
 
 private:
+    // The first window that `fits` and is still there once drawn.
+    Window WaitLasting(const std::function<bool(const Window&)>& fits, const std::string& what, int ms);
     // What xdotool said; a failure is the test's unless quiet (then *ok tells it).
     std::string Xdotool(const std::vector<std::string>& args, bool quiet = false, bool* ok = nullptr);
     plat::SpawnOptions ProgramOptions(const std::string& workDir) const;
