@@ -412,8 +412,10 @@ std::string MapText(LinkState& ls) {
 }
 
 void WriteMapFile(LinkState& ls) {
-    const std::string& path = ls.mapName;
-    if (path.empty()) return;
+    if (ls.mapName.empty()) return;
+    // A link that stops while it reads its command line has not yet given the names their
+    // extensions: the map still goes where the finished line would have put it.
+    const std::string path = ApplyDefaultExtension(ls.mapName, "MAP", false);
     std::string text = MapText(ls);
     bool exists = plat::FileExists(path);
     // The map is written whole or not at all: it stands in its place from FlushMap on; a map that

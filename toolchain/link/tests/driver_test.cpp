@@ -12,6 +12,7 @@
 #include "fixtures.h"
 #include "lookups.h"
 #include "messages.h"
+#include "platform/fs.h"
 #include "platform/strings.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
@@ -195,6 +196,9 @@ TEST(LinkCommandLine, FileFields) {
         EXPECT_EQ(s, c.want) << c.text;
         EXPECT_EQ(ls.eepromName, ls.taskName.substr(0, ls.taskName.rfind('.')) + ".MEM");
     }
+    // The stop on the missing library came before the names got their extensions.
+    EXPECT_TRUE(plat::FileExists(dir / "m.MAP"));
+    EXPECT_FALSE(plat::FileExists(dir / "m"));
 }
 
 TEST(LinkCommandLine, ManyObjectsSetTheInputFlag) {
