@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "burnstation/app.h"
+#include "burnstation/mainpanelhost.h"
 #include "burnstation/mainwnd.h"
 #include "platform/fs.h"
 #include "records/cfgcodec.h"
@@ -113,6 +114,7 @@ struct ProgrammerWindow {
     burnstation::CWriterMainDlg dlg;
     bool started;
     decltype(dlg.link.funOperate) sequencer;
+    burnstation::MainPanelHost panels{dlg};  // what the window hands its panels
 };
 
 }  // namespace bstest

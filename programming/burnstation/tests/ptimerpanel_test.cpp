@@ -23,7 +23,7 @@ struct Panel {
           initialised(app.InitInstance()),
           main(app, &block),
           started(initialised && main.OnInitDialog()),
-          panel(app, main) {}
+          panel(app, host) {}
     std::vector<uint8_t> Option() const {
         const uint8_t* o = main.image.area(Area::Option);
         return o ? std::vector<uint8_t>(o, o + main.image.areaSize(Area::Option)) : std::vector<uint8_t>();
@@ -33,6 +33,7 @@ struct Panel {
     bool initialised;
     CWriterMainDlg main;
     bool started;
+    MainPanelHost host{main};
     CPTimerPanelDlg panel;
 };
 

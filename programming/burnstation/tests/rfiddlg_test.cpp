@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "burnstation/app.h"
+#include "burnstation/mainpanelhost.h"
 #include "burnstation/mainwnd.h"
 #include "burnstation/rfiddlg.h"
 #include "platform/fs.h"
@@ -48,7 +49,8 @@ protected:
     CProgrammerApp app_{dir_.path(), plat::Settings(dir_ / "registry.ini")};
     programming::ProgrammerStateBlock block_;
     CWriterMainDlg main_{app_, &block_};
-    CRfidDlg dlg_{app_, main_};
+    MainPanelHost host_{main_};
+    CRfidDlg dlg_{app_, host_};
 };
 
 TEST_F(RfidDlgTest, TheShownValueIsCheckedAgainstItsWidth) {

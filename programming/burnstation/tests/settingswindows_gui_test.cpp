@@ -269,7 +269,8 @@ TEST_F(SettingsWindowsTest, ConnectMethodExplainsWhatIsMissing) {
 TEST_F(SettingsWindowsTest, RfidWindowEditsTheShownOption) {
     programming::ProgrammerStateBlock block;
     CWriterMainDlg main(app_, &block);
-    CRfidDlg d(app_, main);
+    MainPanelHost host(main);
+    CRfidDlg d(app_, host);
     RfidChipDef chip;
     chip.name = "QX6740";
     RfidOptionDef agent;

@@ -11,6 +11,7 @@
 #include "burnstation/fwupdate.h"
 #include "burnstation/hexfile.h"
 #include "burnstation/lotwise.h"
+#include "burnstation/mainpanelhost.h"
 #include "burnstation/sipinfo.h"
 #include "burnstation/mainwnd.h"
 #include "burnstation/ptimer.h"
@@ -564,7 +565,9 @@ TEST_F(WriterRunTest, TheFirmwareUpdateWritesReadsBackAndStopsAtAMismatch) {
     dlg.ApplyPoll();
     ASSERT_EQ(dlg.writerInitialised, 1) << testing::PrintToString(dlg.messages);
 
-    CFirmwareUpdateDlg update(dlg);
+    MainPanelHost host(dlg);
+
+    CFirmwareUpdateDlg update(host);
     update.settleMs = update.reconnectMs = 0;
     std::vector<int> progress;
     update.onProgress = [&](int v) { progress.push_back(v); };
@@ -792,7 +795,8 @@ TEST_F(WriterRunTest, TheUpdateDialogShowsTheLcdVersionsAndChecksTheChosenFirmwa
     WriteFirmwareHex(fw + "InkpressPro_0136.hex");
     WriteFirmwareHex(fw + "InkpressPro_0105.hex");
     WriteFirmwareHex(fw + "InkpressPro_E501_18.hex");
-    CFirmwareUpdateDlg update(dlg);
+    MainPanelHost host(dlg);
+    CFirmwareUpdateDlg update(host);
     update.settleMs = update.reconnectMs = 0;
     ASSERT_TRUE(update.Open());
     EXPECT_EQ(update.rows[1].current, "???");
@@ -848,7 +852,8 @@ TEST_F(ProWriterRunTest, TheFirmwareUpdateSendsTheLcdProgramAfterTheFirmware) {
     ASSERT_TRUE(dlg.SaveFile(w.app.programFolder() + "/LCDData/InkpressProLCD_0030.MTP", false));
     dlg.FindWriterFiles();
     dlg.lcdReferenceChip = "QX48C10";
-    CFirmwareUpdateDlg update(dlg);
+    MainPanelHost host(dlg);
+    CFirmwareUpdateDlg update(host);
     update.settleMs = update.reconnectMs = 0;
     ASSERT_TRUE(update.Open()) << testing::PrintToString(box.texts());
     EXPECT_EQ(update.rows[1].name, "InkpressPro LCD Data");
@@ -961,7 +966,8 @@ TEST_F(ProWriterRunTest, TheLcdProgramGoesWithItsChipsDeviceImage) {
     plat::MakeDirectories(folder + "/WriterFW");
     WriteFirmwareHex(folder + "/WriterFW/InkpressPro_0136.hex");
     BlockFailingWriter::failing = {4, 0};
-    CFirmwareUpdateDlg update(dlg);
+    MainPanelHost host(dlg);
+    CFirmwareUpdateDlg update(host);
     update.settleMs = update.reconnectMs = 0;
     ASSERT_TRUE(update.Open()) << testing::PrintToString(box.texts());
     plat::MessageRecorder answers({plat::IDYES});
@@ -1045,7 +1051,7 @@ TEST_F(WriterRunTest, APTimerDownloadedFromItsPanelUploadsIntoAnOptionFileAndIts
     dlg.PollWriter();
     dlg.ApplyPoll();
     ASSERT_EQ(dlg.writerInitialised, 1) << testing::PrintToString(dlg.messages);
-    CPTimerPanelDlg panel(w.app, dlg);
+    CPTimerPanelDlg panel(w.app, w.panels);
     ASSERT_TRUE(panel.OnInitDialog(CPTimerPanelDlg::kActionNew, {})) << testing::PrintToString(box.texts());
     panel.OnOptionChanged(4, 5);   // PCR1M: TMR0_OV/2^5
     panel.OnOptionChanged(19, 10); // TMR1B: 10
@@ -1066,7 +1072,7 @@ TEST_F(WriterRunTest, APTimerDownloadedFromItsPanelUploadsIntoAnOptionFileAndIts
     OpnContent read;
     ASSERT_EQ(LoadOpnFile(dir_ / "up.opn", option.size(), false, &read), 0);
     EXPECT_EQ(read.data, option);
-    CPTimerPanelDlg again(w.app, dlg);
+    CPTimerPanelDlg again(w.app, w.panels);
     ASSERT_TRUE(again.OnInitDialog(CPTimerPanelDlg::kActionTakeOver, {}));
     EXPECT_EQ(again.grid.rows()[4].current, 5u);
     EXPECT_EQ(again.grid.rows()[19].current, 10u);
@@ -1101,7 +1107,7 @@ TEST_F(WriterRunTest, AHostsUploadToTheOpenPanelKeepsAPTimerThereAndHandsAnother
     ASSERT_TRUE(dlg.LoadProgrammingFile(source));
     ASSERT_EQ(dlg.DownloadWorker(), 1) << testing::PrintToString(dlg.messages);
     {
-        CPTimerPanelDlg panel(w.app, dlg);
+        CPTimerPanelDlg panel(w.app, w.panels);
         ASSERT_TRUE(panel.OnInitDialog(CPTimerPanelDlg::kActionNew, {}));
         EXPECT_EQ(hostUpload(panel, dir_ / "other.mtp"), 1) << testing::PrintToString(dlg.messages);
         EXPECT_TRUE(panel.closing);
@@ -1112,7 +1118,7 @@ TEST_F(WriterRunTest, AHostsUploadToTheOpenPanelKeepsAPTimerThereAndHandsAnother
 
     // The panel's own P-Timer in the writer, and an unsaved change in its grid, which the user
     // lets go.
-    CPTimerPanelDlg panel(w.app, dlg);
+    CPTimerPanelDlg panel(w.app, w.panels);
     ASSERT_TRUE(panel.OnInitDialog(CPTimerPanelDlg::kActionNew, {}));
     panel.OnOptionChanged(4, 5);  // PCR1M: TMR0_OV/2^5
     const std::vector<uint8_t> option(dlg.image.area(Area::Option),

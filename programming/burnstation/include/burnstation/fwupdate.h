@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "burnstation/panelhost.h"
 #include "programming/seqops.h"
 
 namespace burnstation {
 
-class CWriterMainDlg;
 
 class CFirmwareUpdateDlg {
 public:
-    explicit CFirmwareUpdateDlg(CWriterMainDlg& main);
-    CWriterMainDlg& main() const { return main_; }
+    explicit CFirmwareUpdateDlg(FirmwareHost& main);
+    FirmwareHost& host() const { return main_; }
 
     struct Row {
         std::string name, current, next;
@@ -54,7 +54,7 @@ private:
     void Progress(int value);
     void Wait(int ms);
 
-    CWriterMainDlg& main_;
+    FirmwareHost& main_;
 };
 
 // The firmware code a firmware file's name gives ("InkpressPro_0136_04.hex": 0136H).

@@ -13,6 +13,7 @@
 #include <memory>
 #include <thread>
 
+#include "burnstation/mainpanelhost.h"
 #include "burnstation/mainwnd.h"
 #include "burnstation/optionreport.h"
 
@@ -104,6 +105,7 @@ private:
     W* Add(int id, W* w);
 
     CWriterMainDlg& model_;
+    MainPanelHost panels_{model_};  // what the panels take from this window
     QMenuBar* menuBar_ = nullptr;
     QTabBar* tabs_ = nullptr;
     controls::CHexEdit* hex_ = nullptr;

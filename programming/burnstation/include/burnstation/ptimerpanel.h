@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "burnstation/panelhost.h"
 #include "burnstation/ptimer.h"
 #include "programming/seqops.h"
 
@@ -21,7 +22,6 @@ struct DriverBody;
 namespace burnstation {
 
 class CProgrammerApp;
-class CWriterMainDlg;
 
 // The option data of a P-Timer body: two bytes an option word, the table's 16 words when it
 // names none.
@@ -41,7 +41,8 @@ public:
     enum Action : int { kActionOpen = 1, kActionOpenDownload = 2, kActionSelectIc = 3, kActionRfid = 4,
                         kActionNew = 5, kActionTakeOver = 6, kActionUpload = 7, kActionReset = 16 };
 
-    CPTimerPanelDlg(CProgrammerApp& app, CWriterMainDlg& main);
+    CPTimerPanelDlg(CProgrammerApp& app, PTimerHost& main);
+    PTimerHost& host() const { return main_; }
 
     // The start-up with the main window's pending action and its file or IC name; false when the
     // panel is to close at once (the action failed: action 16 handed back, or it handed over).
@@ -128,7 +129,7 @@ private:
         if (imageChanged) imageChanged();
     }
     CProgrammerApp& app_;
-    CWriterMainDlg& main_;
+    PTimerHost& main_;
     std::vector<uint8_t> setWriterBlock_;
 };
 

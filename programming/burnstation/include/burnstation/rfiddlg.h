@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "burnstation/panelhost.h"
 #include "burnstation/rfid.h"
 #include "programming/seqops.h"
 
 namespace burnstation {
 
 class CProgrammerApp;
-class CWriterMainDlg;
 
 class CRfidDlg {
 public:
@@ -32,7 +32,8 @@ public:
     enum Mode : int { kModeOpen = 1, kModeOpenDownload = 2, kModeSelectIc = 3, kModeNew = 4, kModePTimer = 5,
                       kModeUpload = 6, kModeNothing = 16 };
 
-    CRfidDlg(CProgrammerApp& app, CWriterMainDlg& main);
+    CRfidDlg(CProgrammerApp& app, PanelHost& main);
+    PanelHost& host() const { return main_; }
 
     // The mode and file or IC name the main window passed; false when the window is to close at
     // once (the definitions did not load, or the mode's action failed: mode 16 handed back).
@@ -107,7 +108,7 @@ private:
     int Run(const burnseq::Call& call);
     int Run(burnseq::Op op) { return Run(burnseq::Whole(op)); }
     CProgrammerApp& app_;
-    CWriterMainDlg& main_;
+    PanelHost& main_;
 };
 
 }  // namespace burnstation

@@ -19,6 +19,7 @@ class QMenuBar;
 namespace burnstation {
 
 class CProgrammerApp;
+class PanelHost;
 
 class SubPanelWindow : public QDialog {
 public:
@@ -29,7 +30,7 @@ public:
     virtual void OnCommand(int id) = 0;
 
 protected:
-    SubPanelWindow(CProgrammerApp& app, QWidget* parent);
+    SubPanelWindow(CProgrammerApp& app, PanelHost& host, QWidget* parent);
     // Hands the status messages back as TakeMessages found them.
     ~SubPanelWindow() override;
     template <class W>
@@ -55,6 +56,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
     CProgrammerApp& app_;
+    PanelHost& host_;  // the main window the panel works over
     QMenuBar* menuBar_ = nullptr;
     std::map<int, QWidget*> controls_;
     std::map<int, QAction*> actions_;

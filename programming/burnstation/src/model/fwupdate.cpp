@@ -8,13 +8,15 @@
 #include "burnstation/app.h"
 #include "burnstation/firmware.h"
 #include "burnstation/hexfile.h"
-#include "burnstation/mainwnd.h"
+#include "burnstation/writerlink.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 
 namespace burnstation {
+
+namespace seq = burnseq;
 
 namespace {
 
@@ -43,11 +45,11 @@ std::string FirmwareVersionText(uint32_t code, uint32_t version) {
                    : plat::StrPrintf("%04XH", unsigned(code));
 }
 
-CFirmwareUpdateDlg::CFirmwareUpdateDlg(CWriterMainDlg& main) : main_(main) {}
+CFirmwareUpdateDlg::CFirmwareUpdateDlg(FirmwareHost& main) : main_(main) {}
 
 int CFirmwareUpdateDlg::Run(seq::Op op) {
-    if (!main_.link.funOperate) return 0xFFFF;
-    const std::function<int()> call = [&] { return seq::Run(main_.link.funOperate, seq::Whole(op)); };
+    if (!main_.link().funOperate) return 0xFFFF;
+    const std::function<int()> call = [&] { return seq::Run(main_.link().funOperate, seq::Whole(op)); };
     return runBeside ? runBeside(call) : call();
 }
 
@@ -74,9 +76,9 @@ void CFirmwareUpdateDlg::Progress(int value) {
 }
 
 bool CFirmwareUpdateDlg::Open() {
-    CProgrammerApp& app = main_.app;
+    CProgrammerApp& app = main_.app();
     rows.clear();
-    if (!main_.block || !main_.link.funOperate) {
+    if (!main_.block() || !main_.link().funOperate) {
         app.ShowMessageById(155, "Error", true);
         return false;
     }
@@ -86,10 +88,10 @@ bool CFirmwareUpdateDlg::Open() {
         return false;
     }
     uint8_t info[8] = {};
-    const programming::DataArea kept = main_.block->generalBuffer;
-    main_.block->generalBuffer = {info, 8};
+    const programming::DataArea kept = main_.block()->generalBuffer;
+    main_.block()->generalBuffer = {info, 8};
     const int r = Run(seq::Op::DeviceInfo);
-    main_.block->generalBuffer = kept;
+    main_.block()->generalBuffer = kept;
     if (r) {
         app.ShowMessageById(155, "Error", true);
         return false;
@@ -119,14 +121,14 @@ bool CFirmwareUpdateDlg::Open() {
 
     Row lcd;
     lcd.name = writerKind == 1 ? "InkpressPlus LCD Data"
-               : main_.securityMode ? "InkpressProSC LCD Data"
+               : main_.securityMode() ? "InkpressProSC LCD Data"
                : main_.LcdProgramFile().name.find("TrimLDO") != std::string::npos ? "InkpressProTrimLDO LCD Data"
                                                                                   : "InkpressPro LCD Data";
     // The Plus model takes the flash data file, the Pro model the LCD program of its variant.
     uint32_t lcdNew = 0;
     if (writerKind == 1) {
         lcdPath = plat::JoinPath(app.programFolder(), "LCDData/LCDDataFlash.bin");
-        lcdNew = main_.lcdFlashVersion;
+        lcdNew = main_.lcdFlashVersion();
     } else {
         const FirmwareFile f = main_.LcdProgramFile();
         lcdPath = f.name;
@@ -147,7 +149,7 @@ bool CFirmwareUpdateDlg::Open() {
 }
 
 bool CFirmwareUpdateDlg::Start() {
-    CProgrammerApp& app = main_.app;
+    CProgrammerApp& app = main_.app();
     auto error = [&](const std::string& text) {
         plat::MessageBox(app.TranslateText(text), app.TranslateText("Error"), plat::MB_OK | plat::MB_ICONERROR);
         return false;
@@ -174,16 +176,16 @@ bool CFirmwareUpdateDlg::Start() {
             return false;
     }
     // A writer of the newer hardware cannot run the older firmware.
-    if (main_.block->writerType == 'J' && chosenCode <= 0x10B)
+    if (main_.block()->writerType == 'J' && chosenCode <= 0x10B)
         return error("The hardware can't use the old version of FW");
     if (UpdateWriterFirmware(writerKind, firmwarePath)) return false;
     // The Pro model's LCD data goes after its firmware.
     if (writerKind == 3 && infoValid && writerFirmwareCode > 95) {
         ReadKind();
-        const int model = main_.block->writerModel;
-        main_.block->writerModel = 3;
+        const int model = main_.block()->writerModel;
+        main_.block()->writerModel = 3;
         const int sent = main_.SendWriterLcdData(0, 10);
-        main_.block->writerModel = model;
+        main_.block()->writerModel = model;
         if (!sent) {
             Status(app.ShowMessageById(185, "Error", true));
             ReadKind();
@@ -205,11 +207,11 @@ bool CFirmwareUpdateDlg::WaitForWriter(int kind) {
 }
 
 int CFirmwareUpdateDlg::UpdateWriterFirmware(int kind, const std::string& file) {
-    programming::ProgrammerStateBlock& b = *main_.block;
+    programming::ProgrammerStateBlock& b = *main_.block();
     const programming::DataArea kept = b.generalBuffer;
     std::vector<uint8_t> written(kFirmwareBytes, 0xFF), readBack;
     Progress(0);
-    Status(main_.app.TranslateText(LoadString(149)));
+    Status(main_.app().TranslateText(LoadString(149)));
     const int step = [&]() -> int {
         if (Run(seq::Op::EraseSignaturePage)) return 1;
         Progress(1);
@@ -239,10 +241,10 @@ int CFirmwareUpdateDlg::UpdateWriterFirmware(int kind, const std::string& file) 
     b.generalBuffer = kept;
     if (step) {
         const std::string text =
-            main_.app.ShowMessageById(151, "Error", true, plat::StrPrintf(" (SID-%02d)", step));
+            main_.app().ShowMessageById(151, "Error", true, plat::StrPrintf(" (SID-%02d)", step));
         Status(text);
     } else {
-        Status(main_.app.ShowMessageById(150, "Information", true));
+        Status(main_.app().ShowMessageById(150, "Information", true));
     }
     return step;
 }

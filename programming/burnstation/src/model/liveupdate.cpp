@@ -8,8 +8,8 @@
 
 #include "burnstation/app.h"
 #include "burnstation/hexfile.h"
-#include "burnstation/mainwnd.h"
 #include "burnstation/progfile.h"
+#include "burnstation/writerrules.h"
 #include "chipdata/drvtext.h"
 #include "drvtable/drvtable.h"
 #include "platform/ini.h"

@@ -7,7 +7,7 @@
 #include "burnstation/app.h"
 #include "burnstation/burndata.h"
 #include "burnstation/mainmenu.h"
-#include "burnstation/mainwnd.h"
+#include "burnstation/writerlink.h"
 #include "burnstation/uiservices.h"
 #include "ddfmaker/exports.h"
 #include "platform/msgbox.h"
@@ -16,6 +16,8 @@
 
 namespace burnstation {
 
+namespace seq = burnseq;
+
 namespace {
 
 // The status codes of message 0x4C8 the panel takes.
@@ -23,16 +25,16 @@ constexpr uint32_t kStatusWriter = 275, kStatusOptionChanged = 282;
 
 }  // namespace
 
-CPTimerPanelDlg::CPTimerPanelDlg(CProgrammerApp& app, CWriterMainDlg& main) : app_(app), main_(main) {
+CPTimerPanelDlg::CPTimerPanelDlg(CProgrammerApp& app, PTimerHost& main) : app_(app), main_(main) {
     FillPTimerGrid(grid);
 }
 
 int CPTimerPanelDlg::Run(const seq::Call& c) {
-    if (!main_.link.funOperate) return 0xFFFF;
+    if (!main_.link().funOperate) return 0xFFFF;
     auto call = [&] {
-        main_.StopStatusTimer();
-        const int r = seq::Run(main_.link.funOperate, c);
-        main_.StartStatusTimer();
+        main_.StopPolls();
+        const int r = seq::Run(main_.link().funOperate, c);
+        main_.StartPolls();
         return r;
     };
     return runOnWriter ? runOnWriter(call) : call();
@@ -51,7 +53,7 @@ void CPTimerPanelDlg::CloseWithNextAction(int action, const std::string& file) {
 }
 
 bool CPTimerPanelDlg::OnInitDialog(int action, const std::string& text) {
-    main_.processState = 0;
+    main_.SetProcessState(0);
     bool ok = true;
     switch (action) {
     case kActionOpen: ok = Open(text, false); break;
@@ -73,13 +75,13 @@ bool CPTimerPanelDlg::OnInitDialog(int action, const std::string& text) {
 }
 
 void CPTimerPanelDlg::UpdateMenus() {
-    const int s = main_.processState;
+    const int s = main_.processState();
     const bool oneOrTwo = s == 1 || s == 2;
     enabled[kCtlBlankCheck] = enabled[kCtlLock] = enabled[kCtlRead] = oneOrTwo;
     enabled[kCtlProgram] = enabled[kCtlVerify] = enabled[kCtlSetWriter] = s == 1;
     enabled[kCtlAuto] = s == 1 && autoAllowed;
     enabled[kCmdOpen] = enabled[kCmdSaveAs] = enabled[kCmdSave] = true;
-    const bool writer = main_.firmwareAccepted && !main_.busy;
+    const bool writer = main_.writerReady() && !main_.busy();
     enabled[kCmdSelectIc] = writer;
     // The main window's upload runs, as its own menu would let it.
     enabled[kCmdUpload] = writer && main_.UploadAllowed();
@@ -87,13 +89,13 @@ void CPTimerPanelDlg::UpdateMenus() {
 }
 
 void CPTimerPanelDlg::UpdateButtons(bool busy) {
-    const int mode = main_.block ? main_.block->runMode : 0;
+    const int mode = main_.block() ? main_.block()->runMode : 0;
     if (mode == 2 || mode == 3) return;
     enabled[kCtlGridFrame] = !busy;
-    main_.busy = busy ? 1 : 0;
+    main_.SetBusy(busy);
     // The menu keeps its own rules; a run grays what would start another.
     UpdateMenus();
-    const bool one = main_.processState == 1;
+    const bool one = main_.processState() == 1;
     enabled[kCtlBlankCheck] = enabled[kCtlLock] = enabled[kCtlRead] = enabled[kCtlReset] = !busy;
     enabled[kCtlVerify] = enabled[kCtlProgram] = enabled[kCtlSetWriter] = !busy && one;
     enabled[kCtlAuto] = !busy && autoAllowed;
@@ -103,7 +105,7 @@ void CPTimerPanelDlg::UpdateButtons(bool busy) {
 }
 
 void CPTimerPanelDlg::RefreshTitle(bool updateMenus, bool setTitle) {
-    const int mode = main_.block ? main_.block->runMode : 0;
+    const int mode = main_.block() ? main_.block()->runMode : 0;
     if (mode == 2 || mode == 3) return;
     if (updateMenus) UpdateMenus();
     if (setTitle)
@@ -113,9 +115,9 @@ void CPTimerPanelDlg::RefreshTitle(bool updateMenus, bool setTitle) {
 
 void CPTimerPanelDlg::GridToImage() {
     const size_t n = optionBytes();
-    main_.image.SetArea(Area::Option, uint32_t(n), 0);
-    grid.ExchangeBits(true, main_.image.area(Area::Option), n);
-    if (main_.block) main_.image.ToStateBlock(*main_.block);
+    main_.image().SetArea(Area::Option, uint32_t(n), 0);
+    grid.ExchangeBits(true, main_.image().area(Area::Option), n);
+    if (main_.block()) main_.image().ToStateBlock(*main_.block());
     ImageChanged();
 }
 
@@ -159,12 +161,12 @@ bool CPTimerPanelDlg::ChooseChip() {
 }
 
 bool CPTimerPanelDlg::NewPTimerFile() {
-    const int mode = main_.block ? main_.block->runMode : 0;
+    const int mode = main_.block() ? main_.block()->runMode : 0;
     if (mode == 2 || mode == 3 || !SavePrompt()) return false;
     main_.ResetIcState();
     app_.currentFile = plat::JoinPath(app_.programFolder(), "Untitle.OPN");
     ChooseChip();
-    main_.processState = 0;
+    main_.SetProcessState(0);
     autoAllowed = false;
     optionChanged = lastResult = false;
     NewOptionImage(0);
@@ -173,13 +175,13 @@ bool CPTimerPanelDlg::NewPTimerFile() {
 }
 
 bool CPTimerPanelDlg::WriterReady() {
-    if (main_.firmwareAccepted && main_.link.funOperate) return true;
+    if (main_.writerReady() && main_.link().funOperate) return true;
     app_.ShowMessageById(106, "Error", true);
     return false;
 }
 
 bool CPTimerPanelDlg::OpenChipByName(const std::string& name) {
-    if (main_.busy) return false;
+    if (main_.busy()) return false;
     const drvtable::ChipEntry* entry = app_.driverTable().FindEntry(name);
     if (!entry) {
         app_.ShowMessageById(117, "Error", true);
@@ -200,7 +202,7 @@ bool CPTimerPanelDlg::OpenChipByName(const std::string& name) {
         return false;
     }
     const int r = Run(seq::Download(seq::Data::DriverAndFile));
-    if (r == 0) main_.processState = 2;
+    if (r == 0) main_.SetProcessState(2);
     RefreshTitle(true, true);
     UpdateButtons(false);
     return r == 0;
@@ -208,7 +210,7 @@ bool CPTimerPanelDlg::OpenChipByName(const std::string& name) {
 
 bool CPTimerPanelDlg::LoadOptionFile(const std::string& path) {
     if (!app_.CheckFileExists(path, true)) return false;
-    const int mode = main_.block ? main_.block->runMode : 0;
+    const int mode = main_.block() ? main_.block()->runMode : 0;
     OpnContent read;
     // The chip's body gives the option size; the file is read against it.
     const bool chosen = ChooseChip();
@@ -225,14 +227,14 @@ bool CPTimerPanelDlg::LoadOptionFile(const std::string& path) {
     grid.ResetSelections();
     grid.ExchangeBits(false, read.data.data(), read.data.size());
     // The file's bytes become the image as they stand: bits no row shows are kept too.
-    main_.image.SetArea(Area::Option, uint32_t(std::max(read.data.size(), optionBytes())), 0);
-    std::copy(read.data.begin(), read.data.end(), main_.image.area(Area::Option));
-    if (main_.block) main_.image.ToStateBlock(*main_.block);
+    main_.image().SetArea(Area::Option, uint32_t(std::max(read.data.size(), optionBytes())), 0);
+    std::copy(read.data.begin(), read.data.end(), main_.image().area(Area::Option));
+    if (main_.block()) main_.image().ToStateBlock(*main_.block());
     ImageChanged();
     app_.currentFile = path;
     app_.AddRecentFile(path);
     optionChanged = lastResult = false;
-    main_.processState = 0;
+    main_.SetProcessState(0);
     RefreshTitle(true, true);
     return true;
 }
@@ -248,9 +250,9 @@ bool CPTimerPanelDlg::Open(const std::string& path, bool download) {
 }
 
 bool CPTimerPanelDlg::Save(const std::string& path) {
-    const uint8_t* o = main_.image.area(Area::Option);
+    const uint8_t* o = main_.image().area(Area::Option);
     std::vector<uint8_t> data(optionBytes(), 0);
-    if (o) std::copy_n(o, std::min<size_t>(data.size(), main_.image.areaSize(Area::Option)), data.begin());
+    if (o) std::copy_n(o, std::min<size_t>(data.size(), main_.image().areaSize(Area::Option)), data.begin());
     if (!SaveOpnFile(path, app_.swName(), data)) {
         app_.ReportResult(0, path, 0, false);
         return false;
@@ -275,29 +277,29 @@ bool CPTimerPanelDlg::Download() {
     const drvtable::DriverBody* b = main_.body();
     if ((!b || b->kind != 7) && !ChooseChip()) return false;
     // A fresh option image from the grid, with the bits of an opened file that no row shows.
-    std::vector<uint8_t> kept(main_.image.area(Area::Option),
-                              main_.image.area(Area::Option) + main_.image.areaSize(Area::Option));
+    std::vector<uint8_t> kept(main_.image().area(Area::Option),
+                              main_.image().area(Area::Option) + main_.image().areaSize(Area::Option));
     GridToImage();
-    if (kept.size() == main_.image.areaSize(Area::Option)) {
+    if (kept.size() == main_.image().areaSize(Area::Option)) {
         std::vector<uint8_t> mask(kept.size(), 0xFF), rows(kept.size(), 0);
         for (const OptionRow& r : grid.rows())
             for (uint32_t m = r.mask, at = r.position; m && at < mask.size(); m >>= 8, --at) {
                 mask[at] &= uint8_t(~m);
                 if (at == 0) break;
             }
-        uint8_t* o = main_.image.area(Area::Option);
+        uint8_t* o = main_.image().area(Area::Option);
         for (size_t i = 0; i < kept.size(); ++i) o[i] |= kept[i] & mask[i];
-        if (main_.block) main_.image.ToStateBlock(*main_.block);
+        if (main_.block()) main_.image().ToStateBlock(*main_.block());
         ImageChanged();
     }
-    if (!main_.firmwareAccepted || !main_.link.funOperate || !main_.PreparePTimerDownload()) {
+    if (!main_.writerReady() || !main_.link().funOperate || !main_.PreparePTimerDownload()) {
         app_.ShowMessageById(106, "Error", true);
         return false;
     }
     const int r = Run(seq::Download(seq::Data::DriverAndFile));
     lastResult = r == 0;
     if (r == 0) {
-        main_.processState = 1;
+        main_.SetProcessState(1);
         autoAllowed = true;
     }
     UpdateButtons(false);
@@ -314,11 +316,7 @@ bool CPTimerPanelDlg::Upload() {
 bool CPTimerPanelDlg::UploadInto(const std::string& path) {
     if (!SavePrompt()) return false;
     // This panel takes what is read: the main window opens no other.
-    auto open = std::exchange(main_.openSubPanel, nullptr);
-    main_.uploadSavePath = path;
-    const int r = main_.StartUpload();
-    main_.uploadSavePath.clear();
-    main_.openSubPanel = std::move(open);
+    const int r = main_.UploadInto(path);
     const drvtable::DriverBody* b = main_.body();
     if (r != 1 || !b || b->kind != 7) {
         // Another chip is the main window's, and so is a failed upload's reset.
@@ -334,9 +332,9 @@ bool CPTimerPanelDlg::UploadInto(const std::string& path) {
 }
 
 void CPTimerPanelDlg::TakeOverImage() {
-    const uint8_t* o = main_.image.area(Area::Option);
-    if (o) grid.ExchangeBits(false, const_cast<uint8_t*>(o), main_.image.areaSize(Area::Option));
-    main_.processState = 1;
+    const uint8_t* o = main_.image().area(Area::Option);
+    if (o) grid.ExchangeBits(false, const_cast<uint8_t*>(o), main_.image().areaSize(Area::Option));
+    main_.SetProcessState(1);
 }
 
 int CPTimerPanelDlg::RunOperation(int control) {
@@ -396,7 +394,7 @@ std::vector<uint8_t> CPTimerPanelDlg::SetWriterBlock(int* message) const {
         block[11] = 1;
         std::array<uint8_t, 11> record{};
         auto make = reinterpret_cast<ddfmaker::exports::MakeROMRangedFormatFn>(
-            const_cast<CWriterMainDlg&>(main_).link.ddfEntries["MakeROMRangedFormat"]);
+            main_.link().ddfEntries["MakeROMRangedFormat"]);
         // Without the builder's record the option data is the one range: from 0, its length.
         if (!make || make(2, 1, record.data(), uint16_t(record.size())) != int(record.size())) {
             record.fill(0);
@@ -426,11 +424,11 @@ int CPTimerPanelDlg::OnSetWriter() {
         app_.ShowMessageById(message, "Warning", true);
         return -1;
     }
-    if (!main_.block) return 0xFFFF;
-    const programming::DataArea old = main_.block->autoCommand;
-    main_.block->autoCommand = {setWriterBlock_.data(), int32_t(setWriterBlock_.size())};
+    if (!main_.block()) return 0xFFFF;
+    const programming::DataArea old = main_.block()->autoCommand;
+    main_.block()->autoCommand = {setWriterBlock_.data(), int32_t(setWriterBlock_.size())};
     const int r = Run(seq::Download(seq::Data::CommandsAndUserData));
-    main_.block->autoCommand = old;
+    main_.block()->autoCommand = old;
     if (r == 0) autoAllowed = true;
     UpdateButtons(false);
     return r;

@@ -5,7 +5,7 @@
 
 #include "burnstation/app.h"
 #include "burnstation/burndata.h"
-#include "burnstation/mainwnd.h"
+#include "burnstation/writerlink.h"
 #include "burnstation/uiservices.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
@@ -14,6 +14,8 @@
 #include "platform/text.h"
 
 namespace burnstation {
+
+namespace seq = burnseq;
 
 namespace {
 
@@ -47,11 +49,11 @@ bool ParseGrouped(const std::string& text, uint64_t* value) {
 
 }  // namespace
 
-CRfidDlg::CRfidDlg(CProgrammerApp& app, CWriterMainDlg& main) : app_(app), main_(main) {}
+CRfidDlg::CRfidDlg(CProgrammerApp& app, PanelHost& main) : app_(app), main_(main) {}
 
 int CRfidDlg::Run(const seq::Call& c) {
-    if (!main_.link.funOperate) return 0xFFFF;
-    auto call = [&] { return seq::Run(main_.link.funOperate, c); };
+    if (!main_.link().funOperate) return 0xFFFF;
+    auto call = [&] { return seq::Run(main_.link().funOperate, c); };
     return runOnWriter ? runOnWriter(call) : call();
 }
 
@@ -134,7 +136,7 @@ RfidOptionDef* CRfidDlg::Shown() {
 }
 
 bool CRfidDlg::CheckShownValue() {
-    if (main_.busy) return true;
+    if (main_.busy()) return true;
     RfidOptionDef* o = Shown();
     if (!o) return true;
     uint64_t v = o->value;
@@ -202,9 +204,9 @@ int CRfidDlg::RunOperation(int control) {
                        : control == kCtlProgram  ? seq::Op::Program
                        : control == kCtlVerify   ? seq::Op::Verify
                                                  : seq::Op::Read;
-    main_.StopStatusTimer();
+    main_.StopPolls();
     const int r = Run(op);
-    main_.StartStatusTimer();
+    main_.StartPolls();
     if (control == kCtlProgram && r == 0) {
         OnAuto();
         app_.UpdateCounters(1, true);
@@ -230,7 +232,7 @@ bool CRfidDlg::OnReset() {
 }
 
 bool CRfidDlg::WriterReady() {
-    if (main_.firmwareAccepted && main_.link.funOperate) return true;
+    if (main_.writerReady() && main_.link().funOperate) return true;
     app_.ShowMessageById(106, "Error", true);
     return false;
 }
@@ -241,7 +243,7 @@ void CRfidDlg::UpdateTitle() {
 
 bool CRfidDlg::NewSetting() {
     if (!CheckShownValue() || !AskToSave()) return false;
-    main_.image.Clear();
+    main_.image().Clear();
     ImageChanged();
     app_.currentFile = plat::JoinPath(app_.programFolder(), "Untitle.OPN");
     current = chips.empty() ? std::string() : chips.begin()->first;
@@ -265,19 +267,19 @@ bool CRfidDlg::SelectIc(const std::string& name) {
     }
     if (!WriterReady()) return false;
     if (!CheckShownValue() || !AskToSave()) return false;
-    main_.image.Clear();
+    main_.image().Clear();
     current = known;
     main_.LoadIc(known, false);
-    if (const drvtable::DriverBody* b = main_.body(); b && b->eepromSize) main_.image.SetArea(Area::Data, b->eepromSize, 0xFF);
-    if (main_.block) main_.image.ToStateBlock(*main_.block);
+    if (const drvtable::DriverBody* b = main_.body(); b && b->eepromSize) main_.image().SetArea(Area::Data, b->eepromSize, 0xFF);
+    if (main_.block()) main_.image().ToStateBlock(*main_.block());
     ImageChanged();
     app_.currentFile = plat::JoinPath(app_.programFolder(), known + (plat::IEquals(known, "QX81R36") ? ".V58" : DefaultSaveExtension(6, false)));
     option = -1;
     ShowOption(0);
     UpdateTitle();
-    main_.StopStatusTimer();
+    main_.StopPolls();
     Run(seq::Download(seq::Data::DriverAndFile));
-    main_.StartStatusTimer();
+    main_.StartPolls();
     return true;
 }
 
@@ -290,14 +292,14 @@ bool CRfidDlg::Download() {
     if (const drvtable::DriverBody* b = main_.body(); (!b || !plat::IEquals(b->name, current)) && app_.driverTable().FindEntry(current))
         main_.LoadIc(current, false);
     const std::vector<uint8_t> packed = PackRfidImage(*c);
-    main_.image.SetArea(Area::Data, uint32_t(packed.size()), 0xFF);
-    std::copy(packed.begin(), packed.end(), main_.image.area(Area::Data));
-    if (main_.block) main_.image.ToStateBlock(*main_.block);
+    main_.image().SetArea(Area::Data, uint32_t(packed.size()), 0xFF);
+    std::copy(packed.begin(), packed.end(), main_.image().area(Area::Data));
+    if (main_.block()) main_.image().ToStateBlock(*main_.block());
     if (main_.body()) main_.BuildDownloadImage();
     ImageChanged();
-    main_.StopStatusTimer();
+    main_.StopPolls();
     const int r = Run(seq::Download(seq::Data::DriverAndFile));
-    main_.StartStatusTimer();
+    main_.StartPolls();
     if (r == 0) transferred = true;
     return r == 0;
 }
@@ -310,8 +312,8 @@ bool CRfidDlg::Upload() {
         HandOver(kModeUpload, {});
         return true;
     }
-    const uint8_t* data = main_.image.area(Area::Data);
-    const std::vector<uint8_t> image(data, data + (data ? main_.image.areaSize(Area::Data) : 0));
+    const uint8_t* data = main_.image().area(Area::Data);
+    const std::vector<uint8_t> image(data, data + (data ? main_.image().areaSize(Area::Data) : 0));
     if (!UnpackRfidImage(image, &it->second)) return false;
     changed = transferred = true;
     option = -1;
@@ -343,7 +345,7 @@ bool CRfidDlg::SaveAs() {
 
 bool CRfidDlg::Load(const std::string& path) {
     if (!app_.CheckFileExists(path, true)) return false;
-    main_.image.Clear();
+    main_.image().Clear();
     ImageChanged();
     const std::optional<std::string> bytes = plat::ReadFileBytes(path);
     // Read into copies: a file that sets nothing leaves the window as it was.

@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 
 #include "burnstation/app.h"
-#include "burnstation/mainwnd.h"
 #include "platform/fs.h"
 
 namespace burnstation {
@@ -23,7 +22,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 FirmwareUpdateWindow::FirmwareUpdateWindow(CFirmwareUpdateDlg& model, QWidget* parent)
     : QDialog(parent), model_(model) {
-    CProgrammerApp& app = model.main().app;
+    CProgrammerApp& app = model.host().app();
     setObjectName("dlg280");
     setWindowTitle(Q(app.TranslateText("Update F/W")));
     auto* layout = new QVBoxLayout(this);

@@ -940,7 +940,7 @@ void WriterMainWindow::RunFirmwareCommand() {
 bool WriterMainWindow::RunFirmwareUpdate() {
     // No poll of the status timer meets the update on the writer.
     model_.StopStatusTimer();
-    CFirmwareUpdateDlg dlg(model_);
+    CFirmwareUpdateDlg dlg(panels_);
     bool updated = false;
     if (dlg.Open()) {
         FirmwareUpdateWindow window(dlg, this);
@@ -952,7 +952,7 @@ bool WriterMainWindow::RunFirmwareUpdate() {
 }
 
 void WriterMainWindow::RunRfid(int mode, const std::string& text) {
-    CRfidDlg dlg(model_.app, model_);
+    CRfidDlg dlg(model_.app, panels_);
     // The hex view never paints an area the RFID window freed.
     dlg.imageChanged = [this] {
         if (model_.block) model_.image.ToStateBlock(*model_.block);
@@ -989,7 +989,7 @@ void WriterMainWindow::RunRfid(int mode, const std::string& text) {
 
 void WriterMainWindow::RunPTimer(int action, const std::string& text) {
     using D = CPTimerPanelDlg;
-    CPTimerPanelDlg dlg(model_.app, model_);
+    CPTimerPanelDlg dlg(model_.app, panels_);
     // The hex view shows the option image the panel composes.
     dlg.imageChanged = [this] {
         if (model_.block) model_.image.ToStateBlock(*model_.block);

@@ -18,7 +18,6 @@
 #include "burnstation/app.h"
 #include "burnstation/hovertip.h"
 #include "burnstation/mainmenu.h"
-#include "burnstation/mainwnd.h"
 #include "burnstation/settingswindows.h"
 #include "burnstation/uiservices.h"
 #include "platform/paths.h"
@@ -182,7 +181,7 @@ void OptionGridWidget::EnableLists(bool disable) {
 // ---- the panel ----
 
 PTimerWindow::PTimerWindow(CPTimerPanelDlg& model, CProgrammerApp& app, QWidget* parent)
-    : SubPanelWindow(app, parent), model_(model) {
+    : SubPanelWindow(app, model.host(), parent), model_(model) {
     setObjectName(QStringLiteral("CPTimerPanelDlg"));
     using D = CPTimerPanelDlg;
     auto tr = [&](const char* text) { return Q(app.TranslateText(text)); };
@@ -191,8 +190,7 @@ PTimerWindow::PTimerWindow(CPTimerPanelDlg& model, CProgrammerApp& app, QWidget*
     BuildFileMenu(tr, app.hasRfid, true);
     // The main window's languages; choosing one changes the whole programmer's.
     language_ = menuBar_->addMenu(tr("&Language"));
-    if (CWriterMainDlg* main = app.mainDialog)
-        if (const MenuNode* lang = main->menu.FindPopup("&Language"))
+    if (const MenuNode* lang = host_.LanguageMenu())
             for (const MenuNode& item : lang->items)
                 if (!item.removed && !item.separator() && item.id >= kFirstLanguageCommand &&
                     item.id < kFirstLanguageCommand + kMaxLanguageCommands) {
@@ -431,8 +429,7 @@ void PTimerWindow::OnCommand(int id) {
         if (const std::string path = ChooseOpenPath(); !path.empty()) model_.Open(path, id == kCmdOpenAndDownload);
         break;
     case kCmdSelectIc:
-        if (app_.mainDialog && app_.mainDialog->chooseChip)
-            if (const std::string chip = app_.mainDialog->chooseChip(); !chip.empty()) model_.OpenChipByName(chip);
+        if (const std::string chip = host_.ChooseChip(); !chip.empty()) model_.OpenChipByName(chip);
         break;
     case kCmdDownload: model_.Download(); break;
     case kCmdUpload: model_.Upload(); break;
@@ -458,8 +455,8 @@ void PTimerWindow::OnCommand(int id) {
             break;
         }
         // A language: the main window takes it, and the panel shows its captions in it.
-        if (id >= kFirstLanguageCommand && id < kFirstLanguageCommand + kMaxLanguageCommands && app_.mainDialog) {
-            app_.mainDialog->OnLanguage(id);
+        if (id >= kFirstLanguageCommand && id < kFirstLanguageCommand + kMaxLanguageCommands) {
+            host_.OnLanguage(id);
             if (QAction* a = Action(id)) {
                 for (QAction* other : language_->actions()) other->setChecked(other == a);
             }

@@ -18,7 +18,6 @@
 
 #include "burnstation/app.h"
 #include "burnstation/mainmenu.h"
-#include "burnstation/mainwnd.h"
 #include "burnstation/settingswindows.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -33,7 +32,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 RfidWindow::RfidWindow(CRfidDlg& model, CProgrammerApp& app, QWidget* parent)
-    : SubPanelWindow(app, parent), model_(model) {
+    : SubPanelWindow(app, model.host(), parent), model_(model) {
     setObjectName(QStringLiteral("CRfidDlg"));
     auto tr = [&](const char* text) { return Q(app.TranslateText(text)); };
     auto add = [this](int id, auto* w) { return Add(id, w); };
@@ -164,10 +163,9 @@ RfidWindow::RfidWindow(CRfidDlg& model, CProgrammerApp& app, QWidget* parent)
     // A writer run goes beside this thread, which meanwhile shows the sequencer's messages; the
     // window takes no input until the run ends.
     model_.runOnWriter = [this](const std::function<int()>& call) {
-        CWriterMainDlg* main = app_.mainDialog;
-        if (main) main->busy = 1;
+        host_.SetBusy(true);
         const int result = RunBesideWindow(this, call);
-        if (main) main->busy = 0;
+        host_.SetBusy(false);
         return result;
     };
     // The sequencer's status messages reach this window while it runs.
@@ -256,10 +254,7 @@ void RfidWindow::CloseIfHandedOver() {
 
 void RfidWindow::OnCommand(int id) {
     TakeValue();
-    auto choose = [this]() -> std::string {
-        CWriterMainDlg* main = app_.mainDialog;
-        return main && main->chooseProgrammingFile ? main->chooseProgrammingFile() : std::string();
-    };
+    auto choose = [this] { return host_.ChooseProgrammingFile(); };
     switch (id) {
     case kCmdRfid: model_.NewSetting(); break;
     case kCmdPTimer:
@@ -273,8 +268,7 @@ void RfidWindow::OnCommand(int id) {
         if (const std::string path = choose(); !path.empty()) model_.Open(path, id == kCmdOpenAndDownload);
         break;
     case kCmdSelectIc:
-        if (app_.mainDialog && app_.mainDialog->chooseChip)
-            if (const std::string chip = app_.mainDialog->chooseChip(); !chip.empty()) model_.SelectIc(chip);
+        if (const std::string chip = host_.ChooseChip(); !chip.empty()) model_.SelectIc(chip);
         break;
     case kCmdDownload: model_.Download(); break;
     case kCmdUpload: model_.Upload(); break;

@@ -6,12 +6,14 @@
 
 #include "burnstation/app.h"
 #include "burnstation/mainmenu.h"
-#include "burnstation/mainwnd.h"
+#include "burnstation/panelhost.h"
+#include "burnstation/writerlink.h"
 #include "platform/paths.h"
 
 namespace burnstation {
 
-SubPanelWindow::SubPanelWindow(CProgrammerApp& app, QWidget* parent) : QDialog(parent), app_(app) {}
+SubPanelWindow::SubPanelWindow(CProgrammerApp& app, PanelHost& host, QWidget* parent)
+    : QDialog(parent), app_(app), host_(host) {}
 
 SubPanelWindow::~SubPanelWindow() { ReleaseMessages(); }
 
@@ -54,14 +56,14 @@ void SubPanelWindow::TakeMessages(const char* className, const char* title, plat
     channel_ = plat::CreateChannelWindow(className, title, std::move(handler));
     keptMessageWindow_ = app_.mainWindow;
     app_.mainWindow = channel_;
-    if (auto* main = app_.mainDialog; main && main->link.setMsgWnd) main->link.setMsgWnd(channel_);
+    if (CWriterLink& link = host_.link(); link.setMsgWnd) link.setMsgWnd(channel_);
 }
 
 void SubPanelWindow::ReleaseMessages() {
     if (!channel_) return;
     app_.mainWindow = keptMessageWindow_;
-    if (auto* main = app_.mainDialog; main && main->link.setMsgWnd)
-        main->link.setMsgWnd(app_.hostWindow ? app_.hostWindow : keptMessageWindow_);
+    if (CWriterLink& link = host_.link(); link.setMsgWnd)
+        link.setMsgWnd(app_.hostWindow ? app_.hostWindow : keptMessageWindow_);
     plat::DestroyChannelWindow(channel_);
     channel_ = 0;
 }
