@@ -112,9 +112,9 @@ TEST_F(LotwiseEditorTest, SetWriterSendsTheBlockTheWriterChecksAndGivesBack) {
     dlg.UpdateOperationButtons(false);
     EXPECT_TRUE(dlg.enabled[kCtlSmart]) << "the downloaded process opens the settings";
 
-    SmartSession session(dlg);
+    SmartSession session(w.panels);
     ASSERT_TRUE(session.model);
-    LotwiseWindow window(*session.model, nullptr, &dlg);
+    LotwiseWindow window(*session.model, nullptr, &w.panels);
     ASSERT_TRUE(window.Start());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -173,10 +173,10 @@ TEST_F(LotwiseEditorTest, UserDataIsSetPreviewedSavedWithTheFileAndSent) {
     ASSERT_EQ(dlg.DownloadWorker(), 1) << testing::PrintToString(dlg.messages);
     WriterMainWindow mainWindow(dlg);
 
-    SmartSession session(dlg, [&](int id) { mainWindow.OnCommand(id); });
+    SmartSession session(w.panels, [&](int id) { mainWindow.OnCommand(id); });
     ASSERT_TRUE(session.model);
     CLotwiseDlg& model = *session.model;
-    LotwiseWindow window(model, nullptr, &dlg);
+    LotwiseWindow window(model, nullptr, &w.panels);
     ASSERT_TRUE(window.Start());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "burnstation/lotwise.h"
+#include "burnstation/smartsession.h"
 
 class QCheckBox;
 class QLabel;
@@ -32,26 +33,14 @@ class QTimer;
 namespace burnstation {
 
 class CHoverTip;
-class CWriterMainDlg;
 
-// The programmer's smart-programming session for its main window's chip: the context with the
-// state block, the writer's kind and the program image, and the settings (template 1007 in
-// security mode, else 1004) bound to the sequencer. No model without a chip.
-struct SmartSession {
-    // `command` runs a menu command of the main window: an interactive save hands its operation
-    // file over with File Save, which stores it in the programming file.
-    explicit SmartSession(CWriterMainDlg& main, std::function<void(int)> command = {});
-    programming::ProgrammingContext context;
-    std::vector<uint16_t> image;
-    std::unique_ptr<CLotwiseDlg> model;
-};
 // Opens the settings over the main window; the window's answer (0 without a chip).
-int RunSmartProgramming(CWriterMainDlg& main, QWidget* parent, std::function<void(int)> command = {});
+int RunSmartProgramming(SmartHost& host, QWidget* parent, std::function<void(int)> command = {});
 
 class LotwiseWindow : public QDialog {
 public:
     // `main`: the programmer's main window the writer variants run with (null for the host's).
-    explicit LotwiseWindow(CLotwiseDlg& model, QWidget* parent = nullptr, CWriterMainDlg* main = nullptr);
+    explicit LotwiseWindow(CLotwiseDlg& model, QWidget* parent = nullptr, SmartHost* main = nullptr);
     ~LotwiseWindow() override;
     // The start, then the modal run: the model's answer (1 OK, 2 Cancel, 3 no IC record).
     int Run();
@@ -85,7 +74,7 @@ private:
     W* Keep(int id, W* w);
 
     CLotwiseDlg& model_;
-    CWriterMainDlg* main_;
+    SmartHost* main_;
     std::map<int, QWidget*> controls_;
     QLineEdit* ic_ = nullptr;
     QListWidget* available_ = nullptr;

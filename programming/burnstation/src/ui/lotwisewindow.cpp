@@ -21,7 +21,6 @@
 
 #include "burnstation/app.h"
 #include "burnstation/hovertip.h"
-#include "burnstation/mainwnd.h"
 #include "burnstation/rangesetting.h"
 #include "burnstation/rangesettingwindow.h"
 #include "burnstation/smalldialogs.h"
@@ -54,42 +53,10 @@ constexpr int kSelects[4] = {1023, 1024, 1025, 1026};
 
 }  // namespace
 
-SmartSession::SmartSession(CWriterMainDlg& main, std::function<void(int)> command) {
-    const drvtable::DriverBody* b = main.body();
-    if (!b) return;
-    namespace ddf = ddfmaker::exports;
-    context.block = main.block;
-    context.runMode = main.block ? main.block->runMode : 0;
-    context.firmwareVersion = main.block ? uint32_t(main.block->firmwareVersion) : 0;
-    context.writerType = main.block ? main.block->writerModel : 0;
-    // The program words as the image holds them, low byte first.
-    const uint8_t* program = main.image.area(Area::Program);
-    image.resize(program ? main.image.areaSize(Area::Program) / 2 : 0);
-    for (size_t i = 0; i < image.size(); ++i) image[i] = uint16_t(program[2 * i] | program[2 * i + 1] << 8);
-    context.programImage = image.data();
-    context.programImageSize = uint32_t(image.size() * 2);
-    RangeFunctions ranges{reinterpret_cast<ddf::MakeROMRangedFormatFn>(main.link.ddfEntries["MakeROMRangedFormat"]),
-                          reinterpret_cast<ddf::ParseROMRangedFormatFn>(main.link.ddfEntries["ParseROMRangedFormat"]),
-                          reinterpret_cast<ddf::GetROMIndexFn>(main.link.ddfEntries["GetROMIndex"])};
-    programming::IcInfoRecord ic = IcInfoRecordOf(*b);
-    model = std::make_unique<CLotwiseDlg>(main.app, context, main.securityMode ? kTemplateSecurity : kTemplateWriter,
-                                          b->name, ic, ranges);
-    context.icRecord = model->ic();
-    model->runOperation = [fn = main.link.funOperate](const burnseq::Call& c) { return burnseq::Run(fn, c); };
-    model->writerConnected = main.writerInitialised == 1;
-    model->programmingFilePath = main.app.currentFile;
-    model->programmerOperationFile = &main.operationFile;
-    if (command)
-        model->handOverFile = [&main, command = std::move(command)] {
-            main.fileComments.attachedPath = main.operationFile;
-            command(kCmdSave);
-        };
-}
-
-int RunSmartProgramming(CWriterMainDlg& main, QWidget* parent, std::function<void(int)> command) {
-    SmartSession session(main, std::move(command));
+int RunSmartProgramming(SmartHost& host, QWidget* parent, std::function<void(int)> command) {
+    SmartSession session(host, std::move(command));
     if (!session.model) return 0;
-    LotwiseWindow window(*session.model, parent, &main);
+    LotwiseWindow window(*session.model, parent, &host);
     return window.Run();
 }
 
@@ -105,14 +72,14 @@ QWidget* LotwiseWindow::control(int id) const {
     return it == controls_.end() ? nullptr : it->second;
 }
 
-LotwiseWindow::LotwiseWindow(CLotwiseDlg& model, QWidget* parent, CWriterMainDlg* main)
+LotwiseWindow::LotwiseWindow(CLotwiseDlg& model, QWidget* parent, SmartHost* main)
     : QDialog(parent), model_(model), main_(main) {
     setObjectName("CLotwiseDlg");
     // Which protected set-up each writer was given goes into InformationForSN.dat, in a folder the
     // user picks.
     if (main_ && !model_.protectedSetUpSent)
         model_.protectedSetUpSent = [this](const std::string& times, const std::string& name) {
-            main_->WriteSnInformation(times, name, main_->passwordMode, main_->idCode);
+            main_->WriteProtectedSetUp(times, name);
         };
     auto tr = [this](const char* text) { return Q(model_.app.TranslateText(text)); };
     setWindowTitle(tr("Smart Programming Setting"));
@@ -326,7 +293,7 @@ LotwiseWindow::LotwiseWindow(CLotwiseDlg& model, QWidget* parent, CWriterMainDlg
             Sync();
         });
         connect(qobject_cast<QPushButton*>(controls_[1198]), &QPushButton::clicked, this, [this] {
-            if (main_) main_->OnResetCounters();
+            if (main_) main_->ResetCounters();
         });
         connect(qobject_cast<QPushButton*>(controls_[1096]), &QPushButton::clicked, this, [this] { SetWriter(); });
         connect(qobject_cast<QPushButton*>(controls_[1013]), &QPushButton::clicked, this, [this] { Auto(); });
@@ -338,9 +305,10 @@ LotwiseWindow::LotwiseWindow(CLotwiseDlg& model, QWidget* parent, CWriterMainDlg
                 RunEnded();
             } else if (main_) {
                 // The run's texts and progress as the main window hears them.
-                progress_->setRange(0, std::max(1, main_->progressRange));
-                progress_->setValue(main_->progressPosition);
-                if (!main_->messages.empty()) status_->setText(Q(main_->messages.back()));
+                const auto [range, position] = main_->progress();
+                progress_->setRange(0, std::max(1, range));
+                progress_->setValue(position);
+                if (!main_->messages().empty()) status_->setText(Q(main_->messages().back()));
             }
         });
         // Between runs the buttons follow the writer coming and going.
@@ -349,8 +317,8 @@ LotwiseWindow::LotwiseWindow(CLotwiseDlg& model, QWidget* parent, CWriterMainDlg
             writerState->setInterval(500);
             connect(writerState, &QTimer::timeout, this, [this] {
                 if (model_.runActive) return;
-                model_.writerConnected = main_->writerInitialised == 1;
-                model_.writerBusy = main_->busy != 0;
+                model_.writerConnected = main_->writerInitialised();
+                model_.writerBusy = main_->busy();
                 controls_[1096]->setEnabled(model_.SetWriterEnabled());
                 controls_[1013]->setEnabled(model_.AutoEnabled());
             });
@@ -506,9 +474,9 @@ void LotwiseWindow::StartRun(std::function<int()> run, std::function<void(int, d
     if (worker_.joinable()) worker_.join();
     model_.runActive = true;
     if (main_) {
-        main_->busy = 1;
-        main_->StopStatusTimer();
-        main_->UpdateOperationButtons(true);
+        main_->SetBusy(true);
+        main_->StopPolls();
+        main_->ShowBusy(true);
     }
     done_ = false;
     finish_ = std::move(finish);
@@ -528,17 +496,17 @@ void LotwiseWindow::RunEnded() {
     if (finish_) finish_(result_, seconds);
     model_.runActive = false;
     if (main_) {
-        main_->busy = 0;
-        main_->UpdateOperationButtons(false);
-        main_->StartStatusTimer();
-        if (!main_->messages.empty()) model_.statusText = main_->messages.back();
+        main_->SetBusy(false);
+        main_->ShowBusy(false);
+        main_->StartPolls();
+        if (!main_->messages().empty()) model_.statusText = main_->messages().back();
     }
     progress_->setValue(0);
     Sync();
 }
 
 bool LotwiseWindow::SetWriter() {
-    if (model_.runActive || (main_ && main_->busy)) return false;
+    if (model_.runActive || (main_ && main_->busy())) return false;
     const bool ok = model_.PrepareSend();
     if (ok) {
         // The run starts with nothing selected in the lists.
@@ -553,7 +521,7 @@ bool LotwiseWindow::SetWriter() {
 }
 
 bool LotwiseWindow::Auto() {
-    if (model_.runActive || (main_ && main_->busy) || !model_.PrepareAuto()) return false;
+    if (model_.runActive || (main_ && main_->busy()) || !model_.PrepareAuto()) return false;
     StartRun([this] { return model_.RunAuto(); }, [this](int r, double s) { model_.FinishAuto(r, s); });
     return true;
 }

@@ -225,7 +225,7 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
             });
     // The smart-programming settings of the chip, sent to the writer from there.
     connect(qobject_cast<QPushButton*>(controls_[kCtlSmart]), &QPushButton::clicked, this, [this] {
-        RunSmartProgramming(model_, this, [this](int id) { OnCommand(id); });
+        RunSmartProgramming(panels_, this, [this](int id) { OnCommand(id); });
         Sync();
     });
     connect(qobject_cast<QPushButton*>(controls_[kCtlReset]), &QPushButton::clicked, this,

@@ -1,0 +1,25 @@
+// The programmer's smart-programming session for its main window's chip: the context with the
+// state block, the writer's kind and the program image, and the settings (template 1007 in
+// security mode, else 1004) bound to the sequencer. No model without a chip.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "burnstation/lotwise.h"
+#include "burnstation/panelhost.h"
+
+namespace burnstation {
+
+struct SmartSession {
+    // `command` runs a menu command of the main window: an interactive save hands its operation
+    // file over with File Save, which stores it in the programming file.
+    explicit SmartSession(SmartHost& host, std::function<void(int)> command = {});
+    programming::ProgrammingContext context;
+    std::vector<uint16_t> image;
+    std::unique_ptr<CLotwiseDlg> model;
+};
+
+}  // namespace burnstation
