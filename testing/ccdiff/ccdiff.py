@@ -14,8 +14,13 @@ cannot build or run it: a fault of the generator); and two that are no fault: no
 statement the compiler documents it has no rule for) and too big (the program does not fit the
 chip's memory). Exits 0 when no program gets a fault, 1 otherwise, printing each fault with its
 seed and the tool's words; with --keep DIR the sources of those programs are left there, named by
-configuration, seed and verdict, and --verdicts FILE gets every program's verdict.
+configuration, seed and verdict, and --verdicts FILE gets every program's verdict (with what was
+too big or the compiler's words for a refusal). --cache DIR keeps the host's result of each
+program text and the simulation's result of each linked image that ran right, so a later run of
+new compilers builds on the host and simulates only what changed; --tally FILE... counts the
+verdicts files' last verdict of each program per configuration.
 """
+import hashlib
 import argparse
 import concurrent.futures
 import os
@@ -25,6 +30,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+from collections import Counter
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -87,18 +93,70 @@ def run(argv, cwd, env=None, timeout=60):
         return -999, "timed out"
 
 
+HOST_CC = ["gcc", "-std=gnu99", "-O1", "-fwrapv", "-w", "-fsanitize=undefined,address",
+           "-fno-sanitize=shift-base", "-fno-sanitize-recover=all"]
+
+# The folder of --cache: results already known, by a digest of everything they depend on.
+CACHE = None
+
+
+def digest(*parts):
+    h = hashlib.sha256()
+    for part in parts:
+        data = part if isinstance(part, bytes) else str(part).encode()
+        h.update(b"%d:" % len(data) + data)
+    return h.hexdigest()
+
+
+def file_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def cached(kind, key):
+    if CACHE is None:
+        return None
+    try:
+        with open(os.path.join(CACHE, kind, key[:2], key)) as f:
+            return f.read()
+    except OSError:
+        return None
+
+
+def remember(kind, key, text):
+    if CACHE is None:
+        return
+    folder = os.path.join(CACHE, kind, key[:2])
+    os.makedirs(folder, exist_ok=True)
+    # written whole under another name first: a run stopped midway leaves no half result
+    tmp = os.path.join(folder, "%s.%d.%d" % (key, os.getpid(), threading.get_ident()))
+    with open(tmp, "w") as f:
+        f.write(text)
+    os.replace(tmp, os.path.join(folder, key))
+
+
+_GCC_VERSION = []
+
+
 def host_result(config, program, work):
+    source = host_prelude(config) + program
+    if not _GCC_VERSION:
+        _GCC_VERSION.append(run(["gcc", "--version"], work)[1])
+    key = digest(_GCC_VERSION[0], HOST_CC, source)
+    known = cached("host", key)
+    if known is not None:
+        return known, None
     src = os.path.join(work, "host.c")
     with open(src, "w") as f:
-        f.write(host_prelude(config) + program)
+        f.write(source)
     exe = os.path.join(work, "host")
-    rc, out = run(["gcc", "-std=gnu99", "-O1", "-fwrapv", "-w", "-fsanitize=undefined,address",
-                   "-fno-sanitize=shift-base", "-fno-sanitize-recover=all", "-o", exe, src], work)
+    rc, out = run(HOST_CC + ["-o", exe, src], work)
     if rc != 0:
         return None, "the host cannot build the program: " + out
     rc, out = run([exe], work, timeout=20)
     if rc != 0:
         return None, "the host run fails: " + out
+    remember("host", key, out.strip())
     return out.strip(), None
 
 
@@ -109,12 +167,11 @@ PASSING = ("ok", "no rule", "too big")
 SANITIZER = re.compile(r"Sanitizer|runtime error")
 
 
-def target_result(config, program, work, bindir, seed):
-    compiler, chip, debug, dialect, results, count, done, _ = CONFIGS[config]
-    with open(os.path.join(work, "t.c"), "w") as f:
-        f.write(target_prelude(config, seed) + program)
+def build_program(bindir, compiler, chip, debug, work, source="t.c"):
+    """Compiles SOURCE in WORK into t.obj and links t.tsk with MATH6.LIB: ("linked", the binder's
+    words) or the verdict of the step that stopped and the tool's words."""
     env = dict(os.environ, QXCFG=os.path.join(bindir, "chips"), LC_ALL="C", LANG="C")
-    argv = [os.path.join(bindir, compiler), "/NOLOGO"] + (["/Z"] if debug else []) + ["/CHIP=" + chip, "t.c", "t.obj", "t.lst"]
+    argv = [os.path.join(bindir, compiler), "/NOLOGO"] + (["/Z"] if debug else []) + ["/CHIP=" + chip, source, "t.obj", "t.lst"]
     rc, out = run(argv, work, env)
     if rc < 0 or rc >= 128 or SANITIZER.search(out):
         return "crashed", out
@@ -137,12 +194,42 @@ def target_result(config, program, work, bindir, seed):
         if re.search(r"Error\(L1038\)", out) and not re.search(r"Error\(L(?!1038)\d{4}\)", out):
             return "too big", out
         return "link", out
-    rc, out = run([os.path.join(bindir, "ccdiffsim"), chip, "t.tsk", str(results), str(count), str(done)], work)
+    return "linked", out
+
+
+def target_result(config, program, work, bindir, seed):
+    compiler, chip, debug, dialect, results, count, done, _ = CONFIGS[config]
+    with open(os.path.join(work, "t.c"), "w") as f:
+        f.write(target_prelude(config, seed) + program)
+    kind, out = build_program(bindir, compiler, chip, debug, work)
+    if kind != "linked":
+        return kind, out
+    argv = [os.path.join(bindir, "ccdiffsim"), chip, "t.tsk", str(results), str(count), str(done)]
+    key = simulation_key(bindir, chip, argv, file_bytes(os.path.join(work, "t.tsk")))
+    known = cached("sim", key)
+    if known is not None:
+        return "ran", known, key
+    rc, out = run(argv, work)
     if rc == 2:
         return "hang", out
     if rc != 0:
         return "crashed", out
-    return "ran", out.strip()
+    return "ran", out.strip(), key
+
+
+_SIMULATOR = {}
+_SIMULATOR_LOCK = threading.Lock()
+
+
+def simulation_key(bindir, chip, argv, image):
+    """What a simulation's result depends on: the simulator, the chip's files, the image, the
+    arguments."""
+    with _SIMULATOR_LOCK:
+        if chip not in _SIMULATOR:
+            chips = os.path.join(bindir, "chips")
+            files = sorted(f for f in os.listdir(chips) if f.startswith(chip + "."))
+            _SIMULATOR[chip] = digest(file_bytes(argv[0]), *[file_bytes(os.path.join(chips, f)) for f in files])
+    return digest(_SIMULATOR[chip], argv[1:], image)
 
 
 # The host's result of a program, by its text: configurations of one dialect share their programs.
@@ -171,9 +258,10 @@ def verdict(config, program, bindir, seed, keep=None):
         expected, why = cached_host_result(config, program, work)
         if expected is None:
             return "generator", why
-        kind, out = target_result(config, program, work, bindir, seed)
+        kind, out, *key = target_result(config, program, work, bindir, seed)
         if kind == "ran":
             if out == expected:
+                remember("sim", key[0], out)
                 return "ok", ""
             return "wrong", "expected %s\n     got %s" % (expected, out)
         return kind, out
@@ -182,6 +270,42 @@ def verdict(config, program, bindir, seed, keep=None):
             print("work folder:", work, file=sys.stderr)
         else:
             shutil.rmtree(work, ignore_errors=True)
+
+
+def detail(kind, out):
+    """What a too big program overflowed, or the first message of a refusal without its names and
+    line numbers: the verdicts file's last field, what a tally counts apart."""
+    errors = [x for x in out.splitlines() if re.search(r"Error\(|error", x)] or out.splitlines()[:1]
+    if kind == "too big":
+        first = errors[0] if errors else ""
+        if "ROM" in first:
+            return "ROM"
+        return "RAM bank 0" if re.search(r"bank0|bank 0", first) else "other RAM"
+    if kind not in ("refused", "no rule", "asm", "link") or not errors:
+        return ""
+    text = re.sub(r"'[^']*'", "'...'", errors[0].strip())
+    text = re.sub(r"^\S*\.(c|h|asm|obj)\b\s*\(?\d*\)?\s*:?\s*", "", text)
+    return re.sub(r"\b(t\.c|line)\s*\d+", "", text).strip()
+
+
+def tally(paths):
+    """Counts of the last verdict of each configuration's seeds in verdicts files."""
+    last = {}
+    for path in paths:
+        with open(path) as f:
+            for line in f:
+                fields = line.rstrip("\n").split(" ", 2)
+                if len(fields) == 3:
+                    last[(fields[0], int(fields[1]))] = fields[2]
+    counts = {}
+    for (config, _), v in last.items():
+        counts.setdefault(config, Counter())[v] += 1
+    for config in sorted(counts):
+        c = counts[config]
+        total = sum(c.values())
+        print("%s: %d programs" % (config, total))
+        for v, n in sorted(c.items(), key=lambda kv: (-kv[1], kv[0])):
+            print("    %6d %5.1f%%  %s" % (n, 100.0 * n / total, v))
 
 
 def seeds_of(text):
@@ -209,8 +333,15 @@ def main():
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--keep")
     ap.add_argument("--verdicts", help="a file that gets each program's verdict: configuration, seed, verdict")
+    ap.add_argument("--cache", help="a folder of known host and simulation results, kept across runs")
+    ap.add_argument("--tally", nargs="+", metavar="FILE", help="count the verdicts in these verdicts files")
     ap.add_argument("--list", action="store_true")
     a = ap.parse_args()
+    if a.tally:
+        tally(a.tally)
+        return 0
+    global CACHE
+    CACHE = os.path.abspath(a.cache) if a.cache else None
     if a.list:
         for name, c in CONFIGS.items():
             print("%-16s %s /CHIP=%s%s" % (name, c[0], c[1], " /Z" if c[2] else ""))
@@ -240,7 +371,8 @@ def main():
             kind, out = fut.result()
             figures[c][kind] = figures[c].get(kind, 0) + 1
             if verdicts:
-                verdicts.write("%s %d %s\n" % (c, s, kind))
+                why = detail(kind, out)
+                verdicts.write("%s %d %s%s\n" % (c, s, kind, (": " + why) if why else ""))
                 verdicts.flush()
             if kind not in PASSING:
                 bad += 1

@@ -9,13 +9,20 @@
 
 #include "platform/fs.h"
 #include "platform/paths.h"
+#include "platform/usage.h"
 #include "simcore/chip.h"
 #include "simcore/core.h"
 #include "simcore/taskfile.h"
 
+constexpr char kUsage[] =
+    "usage: ccdiffsim CHIP TASK RESULTS COUNT DONE [MARK] [MAXCYCLES]\n"
+    "Runs TASK on CHIP until data byte DONE holds MARK (A5H) and prints COUNT bytes from RESULTS.\n"
+    "Exit status: 0 when it finished, 2 when it did not, 1 when the chip or task cannot be loaded.\n";
+
 int main(int argc, char** argv) {
+    if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;
     if (argc < 6) {
-        std::fprintf(stderr, "usage: ccdiffsim CHIP TASK RESULTS COUNT DONE [MARK] [MAXCYCLES]\n");
+        std::fputs(kUsage, stderr);
         return 1;
     }
     const auto number = [](const char* s) { return static_cast<uint32_t>(std::strtoul(s, nullptr, 0)); };
