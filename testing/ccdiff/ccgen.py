@@ -860,5 +860,10 @@ def generate(seed, dialect="kcc2", size=1.0):
 
 
 if __name__ == "__main__":
-    import sys
-    print(generate(int(sys.argv[1]), sys.argv[2] if len(sys.argv) > 2 else "kcc2"))
+    import argparse
+    ap = argparse.ArgumentParser(description="Writes the random program of a seed (without the runner's prelude).")
+    ap.add_argument("seed", type=int)
+    ap.add_argument("dialect", nargs="?", default="kcc2", choices=sorted(DIALECTS))
+    ap.add_argument("--size", type=float, default=1.0, help="scales the counts of globals, functions and statements (the runner uses 0.4 to 1)")
+    a = ap.parse_args()
+    print(generate(a.seed, a.dialect, a.size))
