@@ -89,7 +89,7 @@ TEST_F(LotwiseTest, AnEmptyModelGivesTheBareBlock) {
     expected[96] = uint8_t(sum);
     expected[97] = uint8_t(sum >> 8);
     EXPECT_EQ(b, expected);
-    EXPECT_TRUE(CLotwiseDlg::CheckFileSum(b)) << "the block's 16-bit sum with its checksum is zero";
+    EXPECT_TRUE(OperationFileSumChecks(b)) << "the block's 16-bit sum with its checksum is zero";
     d.reset();
     EXPECT_EQ(context_.operationBlock, nullptr) << "the settings free the block they built";
     EXPECT_EQ(context_.icRecord, nullptr);
@@ -157,7 +157,7 @@ TEST_F(LotwiseTest, SettingsRoundTripThroughTheBlock) {
         const OperationAreas erase = d->erase, program = d->program, lock = d->lock;
         const std::vector<uint8_t> b = (d->BuildOperationBlob(), Block(context_));
         EXPECT_EQ(b[2], c.operations) << c.what;
-        EXPECT_TRUE(CLotwiseDlg::CheckFileSum(b)) << c.what;
+        EXPECT_TRUE(OperationFileSumChecks(b)) << c.what;
         auto back = Make();
         ASSERT_EQ(back->ReadOperationBlob(b.data(), b.size()), 1) << c.what;
         auto same = [&](const OperationAreas& a, const OperationAreas& r, const char* which) {
@@ -524,7 +524,7 @@ TEST(SmartProgrammingExports, TheModuleBuildsSavesAndReadsForABundledChip) {
     EXPECT_NE(out.find("ParseLotwiseData: 1 operations 0x0E\n"), std::string::npos) << out;
     const std::string file = *plat::ReadFileBytes(spc);
     EXPECT_EQ(file.substr(0, 12), "V1.02QX66X50");
-    EXPECT_TRUE(CLotwiseDlg::CheckFileSum(std::vector<uint8_t>(file.begin(), file.end())));
+    EXPECT_TRUE(OperationFileSumChecks(std::vector<uint8_t>(file.begin(), file.end())));
     // A chip the driver does not list: told, and the settings end with 3.
     out = RunSmartHost(dir.path(), "QX00NONE show -", &status);
     EXPECT_EQ(out, "MessageBox:Can't find the mcu information in drv file!\nShowLotwise: 3\n");
@@ -733,8 +733,8 @@ TEST_F(LotwiseTest, TheSecurityFields) {
         EXPECT_EQ(d->security.passwordOk, p.ok) << p.password;
         EXPECT_EQ(d->security.confirmOk, p.confirmed) << p.password << " " << p.confirm;
     }
-    EXPECT_EQ(CLotwiseDlg::SecurityWord(0), uint16_t(-0x5A3C));
-    EXPECT_EQ(uint16_t(-(CLotwiseDlg::SecurityWord(0x1234) + 0x5A3C)), 0x1234) << "the writer takes it back";
+    EXPECT_EQ(SecurityWord(0), uint16_t(-0x5A3C));
+    EXPECT_EQ(uint16_t(-(SecurityWord(0x1234) + 0x5A3C)), 0x1234) << "the writer takes it back";
 }
 
 TEST_F(LotwiseTest, SetWriterChecksItsSettingBeforeTheWriterIsTouched) {

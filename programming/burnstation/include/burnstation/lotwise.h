@@ -72,6 +72,25 @@ inline constexpr const char* kOperationNames[7] = {"Erase", "Blank Check", "Prog
                                                    "User Specified Data (USD)", "Lock", "ProgrammingCounter"};
 enum OperationIndex : int { kErase, kBlankCheck, kProgram, kVerify, kUserData, kLock, kCounter };
 
+// The seven names as the window shows them, in the current language.
+struct OperationNames {
+    std::array<std::string, 7> names;
+    // Reloads them through the translation (InitalizeData).
+    int Reload(CProgrammerApp& app);
+    const std::string& operator[](size_t index) const { return names[index]; }
+    // The name of an index ("" outside them), and the index of a name (English or translated; -1
+    // for none).
+    std::string Name(int index) const;
+    int IndexOf(const std::string& name) const;
+};
+
+// The file code and a password as the words the writer takes: each value replaced by its
+// negation minus the addend the writer's firmware shares.
+uint16_t SecurityWord(uint16_t value);
+// An operation file's check: the 16-bit sum of all bytes but the last two, plus the last two as a
+// number, is zero.
+bool OperationFileSumChecks(const std::vector<uint8_t>& bytes);
+
 // The settings of templates 1004 and 1007 (inside the programmer, with a writer) and 1017 (the
 // host's variant with OK and Cancel and the programming counter).
 inline constexpr int kTemplateWriter = 1004;
@@ -108,9 +127,7 @@ public:
     void BuildLists();
     const std::vector<std::string>& available() const { return available_; }
     const std::vector<std::string>& chosen() const { return chosen_; }
-    std::string OperationName(int index) const;
-    // Reloads the seven names through the translation (InitalizeData).
-    int ReloadOperationNames();
+    OperationNames names;
     // The host's partial-lock triple; a first element not 0 restricts Erase and Program of the
     // program ROM to [data[1], data[2]] and gives Lock the partial map of the lock sections inside.
     void SetPartialLock(const int32_t data[3]);
@@ -125,16 +142,6 @@ public:
     const uint8_t* BuildOperationBlob();
     // Clears the model and fills it from a block of `size` bytes; 1, or 0 when the block is refused.
     int ReadOperationBlob(const uint8_t* block, size_t size);
-    // One group's records: the area byte, the records and their count.
-    struct AreaRecords {
-        uint8_t areas = 0;
-        std::vector<uint8_t> records;
-        size_t count() const { return records.size() / kRangeRecordSize; }
-    };
-    AreaRecords BuildAreaRecords(const OperationAreas& record, bool eraseGroup);
-    // The whole-area flags tell code, voice and data "All".
-    int ReadAreaRecords(uint8_t areas, const uint8_t* records, size_t count, OperationAreas* record, bool wholeCode,
-                        bool wholeVoice, bool wholeData);
     // A host's operation bits (0 Erase, 1 Blank Check, 2 Program, 3 Verify) as a block with the
     // IC's whole areas and the counter 10; the bits the IC does not allow are dropped. Null
     // without an IC record.
@@ -205,9 +212,6 @@ public:
     std::string OnRestrictTimesChanged(const std::string& text);
     std::string OnFileCodeChanged(const std::string& text);
     void OnPasswordChanged(const std::string& password, const std::string& confirm);
-    // The file code and a password as the words the writer takes: each value replaced by its
-    // negation minus the addend the writer's firmware shares.
-    static uint16_t SecurityWord(uint16_t value);
 
     // ---- writer runs ----
     // The writer's state the editor reads (from the main window).
@@ -259,8 +263,6 @@ public:
     int ReadOperationBody(const uint8_t* data, size_t size);
     // The file's bytes as SaveOperationFile writes them; empty when the block is refused.
     std::vector<uint8_t> OperationFileBytes();
-    // The 16-bit sum of all bytes but the last two, plus the last two as a number, is zero.
-    static bool CheckFileSum(const std::vector<uint8_t>& bytes);
 
     // ---- state ----
     CProgrammerApp& app;
@@ -299,25 +301,19 @@ public:
     const programming::IcInfoRecord* ic() const { return ic_ ? &*ic_ : nullptr; }
 
 private:
-    bool HasCode() const { return ic_ && ic_->codeSize; }
-    bool HasOption() const { return ic_ && ic_->optionSize; }
-    bool HasData() const { return ic_ && ic_->dataSize; }
-    bool HasVoice() const { return ic_ && ic_->voiceSize; }
+    // Whether the IC has the area of a size field (&IcInfoRecord::codeSize ...).
+    bool Has(uint32_t programming::IcInfoRecord::*size) const { return ic_ && (*ic_).*size; }
     bool Offers(int index) const;
-    int IndexOf(const std::string& name) const;
     void ChooseIcAreas(OperationAreas& r) const;
     void ClearModel();
-    bool FillLockMap(uint8_t* map) const;
     void StoreWorking();
     bool IsSelected(int index) const;
     bool ProgramImageEmpty() const;
     int ReadLockMap(const uint8_t* map);
-    bool LockBitIndex(uint16_t word, int* index) const;
     void Warn(const std::string& text, const std::string& caption);
     std::optional<programming::IcInfoRecord> ic_;
     RangeFunctions ranges_;
     std::optional<std::array<int32_t, 3>> partial_;
-    std::array<std::string, 7> names_;
     std::vector<std::string> available_, chosen_;
     OperationAreas working_;
     std::vector<uint8_t> sendSection_;

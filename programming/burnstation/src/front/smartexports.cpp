@@ -146,7 +146,7 @@ BL_EXPORT int InitalizeData(const int* data) {
         CLotwiseDlg* d = S().dialog.get();
         if (!d || !data) return 0;
         d->SetPartialLock(data);
-        return d->ReloadOperationNames();
+        return d->names.Reload(d->app);
     } catch (...) {
         return 0;
     }

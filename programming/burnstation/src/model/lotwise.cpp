@@ -41,6 +41,151 @@ bool HighLockFamily(uint8_t family) {
     return family == 19 || family == 20 || (family >= 28 && family <= 32);
 }
 
+// One group's records: the area byte, the records and their count.
+struct AreaRecords {
+    uint8_t areas = 0;
+    std::vector<uint8_t> records;
+    size_t count() const { return records.size() / kRangeRecordSize; }
+};
+
+// A record's areas and, through the builder's range function, their range records.
+AreaRecords AreaRecordsOf(const OperationAreas& r, const RangeFunctions& ranges) {
+    AreaRecords out;
+    if (r.codeChosen) out.areas |= 0x80;
+    if (r.optionChosen) out.areas |= 0x40;
+    if (r.dataChosen) out.areas |= 0x20;
+    if (r.voiceChosen) out.areas |= 0x10;
+    if (!ranges.make) return out;
+    // A chosen area is always asked for: with no list the builder gives its whole range.
+    auto ranged = [&](uint8_t romType, int32_t mode, const std::vector<uint8_t>& list) {
+        std::vector<uint8_t> buffer(kRangeBufferSize, 0);
+        if (mode == kModeRange && !list.empty() && list[0] >= 1)
+            std::memcpy(buffer.data(), list.data(), std::min(list.size(), buffer.size()));
+        const int n = ranges.make(romType, 1, buffer.data(), uint16_t(buffer.size()));
+        if (n > 0) out.records.insert(out.records.end(), buffer.begin(), buffer.begin() + std::min<size_t>(size_t(n), buffer.size()));
+    };
+    if (r.codeChosen) ranged(1, r.codeMode, r.codeRanges);
+    if (r.dataChosen) ranged(3, r.dataMode, r.dataRanges);
+    if (r.voiceChosen) ranged(4, r.voiceMode, r.voiceRanges);
+    if (r.optionChosen) {
+        uint8_t option[kRangeRecordSize] = {};
+        const int n = ranges.make(2, 1, option, sizeof option);
+        if (n > 0) out.records.insert(out.records.end(), option, option + std::min<size_t>(size_t(n), sizeof option));
+    }
+    return out;
+}
+
+// The byte of the lock map a lock word's bits go to; false outside the map.
+bool LockBitIndex(const std::optional<programming::IcInfoRecord>& ic, uint16_t word, int* index) {
+    int i = 2 * int(word);
+    if (ic && HighLockFamily(ic->lockFamily)) i -= 64;
+    *index = i;
+    return i >= 0 && i < int(kLockMapSize);
+}
+
+// The lock record's bits in the lock map; false when a lock word of the IC is outside the map.
+bool FillLockMap(const OperationAreas& lock, const std::optional<programming::IcInfoRecord>& ic, uint8_t* map) {
+    bool valid = true;
+    // A lock bit the IC does not have (mask 0) sets nothing.
+    auto setBit = [&](uint16_t word, uint16_t mask) {
+        if (!mask) return;
+        int i = 0;
+        if (!LockBitIndex(ic, word, &i) || ((mask >> 8) && i + 1 >= int(kLockMapSize))) {
+            valid = false;
+            return;
+        }
+        map[i] |= uint8_t(mask);
+        if (mask >> 8) map[i + 1] |= uint8_t(mask >> 8);
+    };
+    if (lock.codeChosen) {
+        if (lock.codeMode == kModeRange && lock.codeRanges.size() == kLockMapSize)
+            std::memcpy(map, lock.codeRanges.data(), kLockMapSize);
+        else if (ic)
+            setBit(ic->codeLockWord, ic->codeLockMask);
+    }
+    if (lock.dataChosen && ic) setBit(ic->dataLockWord, ic->dataLockMask);
+    return valid;
+}
+
+// A group's records read back into a record through the builder's parse function; the whole-area
+// flags tell code, voice and data "All". 1, or 0 when a record does not fit the IC.
+int ReadAreaRecords(const RangeFunctions& ranges, const std::optional<programming::IcInfoRecord>& ic, uint8_t areas,
+                    const uint8_t* records, size_t count, OperationAreas* r, bool wholeCode, bool wholeVoice,
+                    bool wholeData) {
+    r->codeChosen = (areas & 0x80) ? 1 : 0;
+    r->optionChosen = (areas & 0x40) ? 1 : 0;
+    r->dataChosen = (areas & 0x20) ? 1 : 0;
+    r->voiceChosen = (areas & 0x10) ? 1 : 0;
+    bool code = false, data = false, voice = false;
+    size_t done = 0;
+    // A list of ranges inside an area of `size` units: "All" when it is the whole area and the
+    // block says so, else the ranges, each of which must lie inside the area.
+    auto take = [](const std::vector<uint8_t>& list, uint32_t size, bool whole, int32_t* mode,
+                   std::vector<uint8_t>* ranges) {
+        const size_t n = list[0];
+        if (whole && n == 1 && plat::GetU24LE(&list[1]) == 0 && size && plat::GetU24LE(&list[4]) == size - 1) {
+            *mode = kModeAll;
+            ranges->clear();
+            return true;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t start = plat::GetU24LE(&list[1 + 6 * i]), end = plat::GetU24LE(&list[4 + 6 * i]);
+            if (end < start || size == 0 || end > size - 1) return false;
+        }
+        *mode = kModeRange;
+        *ranges = list;
+        return true;
+    };
+    while (done < count) {
+        if (!ranges.parse) return 0;
+        const size_t left = count - done;
+        std::vector<uint8_t> scratch(records + kRangeRecordSize * done, records + kRangeRecordSize * count);
+        uint8_t romType = 0;
+        const int used = ranges.parse(uint8_t(std::min<size_t>(left, 255)), &romType, scratch.data(),
+                                       uint16_t(std::min<size_t>(scratch.size(), 0xFFFF)));
+        if (used <= 0 || used % kRangeRecordSize || size_t(used) / kRangeRecordSize > left) return 0;
+        const size_t n = size_t(used) / kRangeRecordSize;
+        scratch.resize(std::min(scratch.size(), 1 + 6 * n));
+        const std::vector<uint8_t>& list = scratch;
+        if (list.empty() || list[0] != n) return 0;
+        switch (romType) {
+        case 1:
+            if (!take(list, ic ? ic->codeSize : 0, wholeCode, &r->codeMode, &r->codeRanges)) return 0;
+            code = true;
+            break;
+        case 4:
+            if (!take(list, ic ? ic->voiceSize : 0, wholeVoice, &r->voiceMode, &r->voiceRanges)) return 0;
+            voice = true;
+            break;
+        case 2: break;
+        default:
+            // The data ranges are kept as they came (an erase group tells no data flag: a list of
+            // the whole area is "All").
+            if (!take(list, ic ? ic->dataSize : 0, true, &r->dataMode, &r->dataRanges)) return 0;
+            if (wholeData && r->dataMode == kModeRange && n == 1 && ic && ic->dataSize &&
+                plat::GetU24LE(&list[1]) == 0 && plat::GetU24LE(&list[4]) == ic->dataSize - 1) {
+                r->dataMode = kModeAll;
+                r->dataRanges.clear();
+            }
+            data = true;
+            break;
+        }
+        done += n;
+    }
+    if (r->codeChosen && !code) {
+        r->codeMode = kModeRange;
+        r->codeRanges.clear();
+    }
+    if (r->voiceChosen && !voice) {
+        r->voiceMode = kModeRange;
+        r->voiceRanges.clear();
+    }
+    if (r->dataChosen && !data) {
+        r->dataMode = kModeAll;
+        r->dataRanges.clear();
+    }
+    return 1;
+}
 }  // namespace
 
 programming::IcInfoRecord IcInfoRecordOf(const drvtable::DriverBody& b) {
@@ -73,7 +218,7 @@ CLotwiseDlg::CLotwiseDlg(CProgrammerApp& application, programming::ProgrammingCo
         emulatedData = ic_ && ic_->emulatedData() ? 1 : 0;
         if (ic_) context.icRecord = &*ic_;
     }
-    ReloadOperationNames();
+    names.Reload(app);
     ClearModel();
 }
 
@@ -83,18 +228,18 @@ CLotwiseDlg::~CLotwiseDlg() {
     if (ic_ && context.icRecord == &*ic_) context.icRecord = nullptr;
 }
 
-int CLotwiseDlg::ReloadOperationNames() {
-    for (size_t i = 0; i < names_.size(); ++i) names_[i] = app.TranslateText(kOperationNames[i]);
+int OperationNames::Reload(CProgrammerApp& app) {
+    for (size_t i = 0; i < names.size(); ++i) names[i] = app.TranslateText(kOperationNames[i]);
     return 1;
 }
 
-std::string CLotwiseDlg::OperationName(int index) const {
-    return index >= 0 && index < int(names_.size()) ? names_[size_t(index)] : std::string();
+std::string OperationNames::Name(int index) const {
+    return index >= 0 && index < int(names.size()) ? names[size_t(index)] : std::string();
 }
 
-int CLotwiseDlg::IndexOf(const std::string& name) const {
-    for (size_t i = 0; i < names_.size(); ++i)
-        if (name == names_[i] || name == kOperationNames[i]) return int(i);
+int OperationNames::IndexOf(const std::string& name) const {
+    for (size_t i = 0; i < names.size(); ++i)
+        if (name == names[i] || name == kOperationNames[i]) return int(i);
     return -1;
 }
 
@@ -115,10 +260,10 @@ bool CLotwiseDlg::Offers(int index) const {
 }
 
 void CLotwiseDlg::ChooseIcAreas(OperationAreas& r) const {
-    r.codeChosen = HasCode() ? 1 : 0;
-    r.optionChosen = HasOption() ? 1 : 0;
-    r.dataChosen = HasData() ? 1 : 0;
-    r.voiceChosen = HasVoice() ? 1 : 0;
+    r.codeChosen = Has(&programming::IcInfoRecord::codeSize) ? 1 : 0;
+    r.optionChosen = Has(&programming::IcInfoRecord::optionSize) ? 1 : 0;
+    r.dataChosen = Has(&programming::IcInfoRecord::dataSize) ? 1 : 0;
+    r.voiceChosen = Has(&programming::IcInfoRecord::voiceSize) ? 1 : 0;
     r.codeMode = r.optionMode = r.dataMode = r.voiceMode = kModeAll;
 }
 
@@ -136,7 +281,7 @@ void CLotwiseDlg::ApplyOperation(const std::string& name, bool remove) {
         ClearModel();
         return;
     }
-    switch (IndexOf(name)) {
+    switch (names.IndexOf(name)) {
     case kErase:
         if (!Offers(kErase)) return;
         if (remove) {
@@ -145,13 +290,13 @@ void CLotwiseDlg::ApplyOperation(const std::string& name, bool remove) {
         }
         erase.on = 1;
         if (ic_->kind == 1 && ic_->alternateData) {
-            erase.voiceChosen = HasVoice() ? 1 : 0;
+            erase.voiceChosen = Has(&programming::IcInfoRecord::voiceSize) ? 1 : 0;
             return;
         }
-        erase.codeChosen = HasCode() ? 1 : 0;
-        erase.optionChosen = HasOption() && !partialRange() ? 1 : 0;
-        erase.dataChosen = HasData() ? 1 : 0;
-        if (ic_->alternateData) erase.voiceChosen = HasVoice() ? 1 : 0;
+        erase.codeChosen = Has(&programming::IcInfoRecord::codeSize) ? 1 : 0;
+        erase.optionChosen = Has(&programming::IcInfoRecord::optionSize) && !partialRange() ? 1 : 0;
+        erase.dataChosen = Has(&programming::IcInfoRecord::dataSize) ? 1 : 0;
+        if (ic_->alternateData) erase.voiceChosen = Has(&programming::IcInfoRecord::voiceSize) ? 1 : 0;
         return;
     case kLock:
         if (!ic_ || ic_->kind == 5) return;
@@ -160,8 +305,8 @@ void CLotwiseDlg::ApplyOperation(const std::string& name, bool remove) {
             return;
         }
         lock.on = 1;
-        lock.codeChosen = HasCode() ? 1 : 0;
-        lock.dataChosen = HasData() && !ic_->emulatedData() ? 1 : 0;
+        lock.codeChosen = Has(&programming::IcInfoRecord::codeSize) ? 1 : 0;
+        lock.dataChosen = Has(&programming::IcInfoRecord::dataSize) && !ic_->emulatedData() ? 1 : 0;
         return;
     case kUserData:
         userData = remove ? 0 : 1;
@@ -174,7 +319,7 @@ void CLotwiseDlg::ApplyOperation(const std::string& name, bool remove) {
     case kBlankCheck:
     case kProgram:
     case kVerify: {
-        const int index = IndexOf(name);
+        const int index = names.IndexOf(name);
         int32_t& flag = index == kBlankCheck ? blankCheck : index == kProgram ? programOp : verify;
         if (!remove) {
             if (!blankCheck && !programOp && !verify) {
@@ -210,17 +355,17 @@ void CLotwiseDlg::BuildLists() {
                         userData != 0, lock.on != 0, programmingCounter != 0};
     for (int i = 0; i < 7; ++i) {
         if (!Offers(i)) continue;
-        available_.push_back(names_[size_t(i)]);
-        if (on[i]) chosen_.push_back(names_[size_t(i)]);
+        available_.push_back(names[size_t(i)]);
+        if (on[i]) chosen_.push_back(names[size_t(i)]);
     }
     checkId = ic_ && (ic_->kind == 1 || ((ic_->kind == 2 || ic_->kind == 3) && (ic_->idBits & 3))) ? 1 : 0;
 }
 
 bool CLotwiseDlg::AddOperation(const std::string& name) {
-    const int index = IndexOf(name);
-    if (index < 0 || !Offers(index) || std::find(chosen_.begin(), chosen_.end(), names_[size_t(index)]) != chosen_.end())
+    const int index = names.IndexOf(name);
+    if (index < 0 || !Offers(index) || std::find(chosen_.begin(), chosen_.end(), names[size_t(index)]) != chosen_.end())
         return false;
-    auto isChosen = [&](int i) { return std::find(chosen_.begin(), chosen_.end(), names_[size_t(i)]) != chosen_.end(); };
+    auto isChosen = [&](int i) { return std::find(chosen_.begin(), chosen_.end(), names[size_t(i)]) != chosen_.end(); };
     std::vector<int> adding{index};
     if (writerMode) {
         if (index == kProgram && !isChosen(kVerify)) adding.push_back(kVerify);
@@ -253,8 +398,8 @@ bool CLotwiseDlg::AddOperation(const std::string& name) {
 }
 
 bool CLotwiseDlg::RemoveOperation(const std::string& name) {
-    const int index = IndexOf(name);
-    if (index < 0 || std::find(chosen_.begin(), chosen_.end(), names_[size_t(index)]) == chosen_.end()) return false;
+    const int index = names.IndexOf(name);
+    if (index < 0 || std::find(chosen_.begin(), chosen_.end(), names[size_t(index)]) == chosen_.end()) return false;
     if (writerMode && programOp) {
         if (index == kLock && ic_->lockedByProgramming) {
             Warn("This IC can not execute Lock separately, and the burning action will be locked automatically.",
@@ -312,7 +457,7 @@ int CLotwiseDlg::OnInitDialog() {
 
 void CLotwiseDlg::OnOk(bool counterChecked, const std::string& counterText) {
     if (counterChecked) programmingCounter = uint32_t(std::strtoul(counterText.c_str(), nullptr, 10));
-    const bool counterChosen = std::find(chosen_.begin(), chosen_.end(), names_[kCounter]) != chosen_.end();
+    const bool counterChosen = std::find(chosen_.begin(), chosen_.end(), names[kCounter]) != chosen_.end();
     if (counterChosen && programmingCounter == 0)
         HookedMessageBox(app, app.TranslateText("ProgrammingCounterIsNoneWarning"), app.TranslateText("Warning"),
                          plat::MB_OK | plat::MB_ICONWARNING);
@@ -325,61 +470,8 @@ void CLotwiseDlg::Warn(const std::string& text, const std::string& caption) {
 
 // ---- the operation block ----
 
-CLotwiseDlg::AreaRecords CLotwiseDlg::BuildAreaRecords(const OperationAreas& r, bool /*eraseGroup*/) {
-    AreaRecords out;
-    if (r.codeChosen) out.areas |= 0x80;
-    if (r.optionChosen) out.areas |= 0x40;
-    if (r.dataChosen) out.areas |= 0x20;
-    if (r.voiceChosen) out.areas |= 0x10;
-    if (!ranges_.make) return out;
-    // A chosen area is always asked for: with no list the builder gives its whole range.
-    auto ranged = [&](uint8_t romType, int32_t mode, const std::vector<uint8_t>& list) {
-        std::vector<uint8_t> buffer(kRangeBufferSize, 0);
-        if (mode == kModeRange && !list.empty() && list[0] >= 1)
-            std::memcpy(buffer.data(), list.data(), std::min(list.size(), buffer.size()));
-        const int n = ranges_.make(romType, 1, buffer.data(), uint16_t(buffer.size()));
-        if (n > 0) out.records.insert(out.records.end(), buffer.begin(), buffer.begin() + std::min<size_t>(size_t(n), buffer.size()));
-    };
-    if (r.codeChosen) ranged(1, r.codeMode, r.codeRanges);
-    if (r.dataChosen) ranged(3, r.dataMode, r.dataRanges);
-    if (r.voiceChosen) ranged(4, r.voiceMode, r.voiceRanges);
-    if (r.optionChosen) {
-        uint8_t option[kRangeRecordSize] = {};
-        const int n = ranges_.make(2, 1, option, sizeof option);
-        if (n > 0) out.records.insert(out.records.end(), option, option + std::min<size_t>(size_t(n), sizeof option));
-    }
-    return out;
-}
 
-bool CLotwiseDlg::LockBitIndex(uint16_t word, int* index) const {
-    int i = 2 * int(word);
-    if (ic_ && HighLockFamily(ic_->lockFamily)) i -= 64;
-    *index = i;
-    return i >= 0 && i < int(kLockMapSize);
-}
 
-bool CLotwiseDlg::FillLockMap(uint8_t* map) const {
-    bool valid = true;
-    // A lock bit the IC does not have (mask 0) sets nothing.
-    auto setBit = [&](uint16_t word, uint16_t mask) {
-        if (!mask) return;
-        int i = 0;
-        if (!LockBitIndex(word, &i) || ((mask >> 8) && i + 1 >= int(kLockMapSize))) {
-            valid = false;
-            return;
-        }
-        map[i] |= uint8_t(mask);
-        if (mask >> 8) map[i + 1] |= uint8_t(mask >> 8);
-    };
-    if (lock.codeChosen) {
-        if (lock.codeMode == kModeRange && lock.codeRanges.size() == kLockMapSize)
-            std::memcpy(map, lock.codeRanges.data(), kLockMapSize);
-        else if (ic_)
-            setBit(ic_->codeLockWord, ic_->codeLockMask);
-    }
-    if (lock.dataChosen && ic_) setBit(ic_->dataLockWord, ic_->dataLockMask);
-    return valid;
-}
 
 const uint8_t* CLotwiseDlg::BuildOperationBlob() {
     uint8_t header[kBlockHeaderSize] = {};
@@ -388,10 +480,10 @@ const uint8_t* CLotwiseDlg::BuildOperationBlob() {
         counter = uint32_t(std::strtoul(security.restrictText.c_str(), nullptr, 10));
     uint8_t options = checkId ? 0x01 : 0x00;
     if (erase.on && ic_) {
-        bool whole = (!HasCode() || (erase.codeChosen && erase.codeMode == kModeAll)) &&
-                     (!HasOption() || (erase.optionChosen && erase.optionMode == kModeAll)) &&
-                     (!HasData() || (erase.dataChosen && erase.dataMode == kModeAll)) &&
-                     (!HasVoice() || (erase.voiceChosen && erase.voiceMode == kModeAll));
+        bool whole = (!Has(&programming::IcInfoRecord::codeSize) || (erase.codeChosen && erase.codeMode == kModeAll)) &&
+                     (!Has(&programming::IcInfoRecord::optionSize) || (erase.optionChosen && erase.optionMode == kModeAll)) &&
+                     (!Has(&programming::IcInfoRecord::dataSize) || (erase.dataChosen && erase.dataMode == kModeAll)) &&
+                     (!Has(&programming::IcInfoRecord::voiceSize) || (erase.voiceChosen && erase.voiceMode == kModeAll));
         whole = whole && (context.writerType != 0 || (ic_->kind != 2 && ic_->kind != 3) || !ic_->alternateData);
         if (whole) options |= 0x08;
     }
@@ -403,7 +495,7 @@ const uint8_t* CLotwiseDlg::BuildOperationBlob() {
     uint8_t wholeAreas = 0;
     AreaRecords eraseGroup, programGroup;
     if (erase.on) {
-        eraseGroup = BuildAreaRecords(erase, true);
+        eraseGroup = AreaRecordsOf(erase, ranges_);
         operations |= kOpBitErase;
         header[4] = eraseGroup.areas;
         plat::PutU16LE(header + 5, uint16_t(kBlockHeaderSize));
@@ -412,7 +504,7 @@ const uint8_t* CLotwiseDlg::BuildOperationBlob() {
         if (erase.voiceChosen && erase.voiceMode == kModeAll) wholeAreas |= 0x02;
     }
     if (blankCheck || programOp || verify) {
-        programGroup = BuildAreaRecords(program, false);
+        programGroup = AreaRecordsOf(program, ranges_);
         if (blankCheck) operations |= kOpBitBlankCheck;
         if (programOp) operations |= kOpBitProgram;
         if (verify) operations |= kOpBitVerify;
@@ -425,7 +517,7 @@ const uint8_t* CLotwiseDlg::BuildOperationBlob() {
     }
     if (lock.on) {
         // A lock map that misses the IC's lock bits would lock the wrong words or none: refused.
-        if (!FillLockMap(header + kLockMapOffset)) {
+        if (!FillLockMap(lock, ic_, header + kLockMapOffset)) {
             Warn("Lock address may be set incorrectly!", "Warning");
             context.SetOperationBlock(nullptr, 0);
             return nullptr;
@@ -449,82 +541,6 @@ const uint8_t* CLotwiseDlg::BuildOperationBlob() {
     return block;
 }
 
-int CLotwiseDlg::ReadAreaRecords(uint8_t areas, const uint8_t* records, size_t count, OperationAreas* r,
-                                 bool wholeCode, bool wholeVoice, bool wholeData) {
-    r->codeChosen = (areas & 0x80) ? 1 : 0;
-    r->optionChosen = (areas & 0x40) ? 1 : 0;
-    r->dataChosen = (areas & 0x20) ? 1 : 0;
-    r->voiceChosen = (areas & 0x10) ? 1 : 0;
-    bool code = false, data = false, voice = false;
-    size_t done = 0;
-    // A list of ranges inside an area of `size` units: "All" when it is the whole area and the
-    // block says so, else the ranges, each of which must lie inside the area.
-    auto take = [](const std::vector<uint8_t>& list, uint32_t size, bool whole, int32_t* mode,
-                   std::vector<uint8_t>* ranges) {
-        const size_t n = list[0];
-        if (whole && n == 1 && plat::GetU24LE(&list[1]) == 0 && size && plat::GetU24LE(&list[4]) == size - 1) {
-            *mode = kModeAll;
-            ranges->clear();
-            return true;
-        }
-        for (size_t i = 0; i < n; ++i) {
-            const uint32_t start = plat::GetU24LE(&list[1 + 6 * i]), end = plat::GetU24LE(&list[4 + 6 * i]);
-            if (end < start || size == 0 || end > size - 1) return false;
-        }
-        *mode = kModeRange;
-        *ranges = list;
-        return true;
-    };
-    while (done < count) {
-        if (!ranges_.parse) return 0;
-        const size_t left = count - done;
-        std::vector<uint8_t> scratch(records + kRangeRecordSize * done, records + kRangeRecordSize * count);
-        uint8_t romType = 0;
-        const int used = ranges_.parse(uint8_t(std::min<size_t>(left, 255)), &romType, scratch.data(),
-                                       uint16_t(std::min<size_t>(scratch.size(), 0xFFFF)));
-        if (used <= 0 || used % kRangeRecordSize || size_t(used) / kRangeRecordSize > left) return 0;
-        const size_t n = size_t(used) / kRangeRecordSize;
-        scratch.resize(std::min(scratch.size(), 1 + 6 * n));
-        const std::vector<uint8_t>& list = scratch;
-        if (list.empty() || list[0] != n) return 0;
-        switch (romType) {
-        case 1:
-            if (!take(list, ic_ ? ic_->codeSize : 0, wholeCode, &r->codeMode, &r->codeRanges)) return 0;
-            code = true;
-            break;
-        case 4:
-            if (!take(list, ic_ ? ic_->voiceSize : 0, wholeVoice, &r->voiceMode, &r->voiceRanges)) return 0;
-            voice = true;
-            break;
-        case 2: break;
-        default:
-            // The data ranges are kept as they came (an erase group tells no data flag: a list of
-            // the whole area is "All").
-            if (!take(list, ic_ ? ic_->dataSize : 0, true, &r->dataMode, &r->dataRanges)) return 0;
-            if (wholeData && r->dataMode == kModeRange && n == 1 && ic_ && ic_->dataSize &&
-                plat::GetU24LE(&list[1]) == 0 && plat::GetU24LE(&list[4]) == ic_->dataSize - 1) {
-                r->dataMode = kModeAll;
-                r->dataRanges.clear();
-            }
-            data = true;
-            break;
-        }
-        done += n;
-    }
-    if (r->codeChosen && !code) {
-        r->codeMode = kModeRange;
-        r->codeRanges.clear();
-    }
-    if (r->voiceChosen && !voice) {
-        r->voiceMode = kModeRange;
-        r->voiceRanges.clear();
-    }
-    if (r->dataChosen && !data) {
-        r->dataMode = kModeAll;
-        r->dataRanges.clear();
-    }
-    return 1;
-}
 
 int CLotwiseDlg::ReadLockMap(const uint8_t* map) {
     lock.on = 1;
@@ -532,7 +548,7 @@ int CLotwiseDlg::ReadLockMap(const uint8_t* map) {
         *set = false;
         if (!mask) return true;
         int i = 0;
-        if (!LockBitIndex(word, &i) || ((mask >> 8) && i + 1 >= int(kLockMapSize))) return false;
+        if (!LockBitIndex(ic_, word, &i) || ((mask >> 8) && i + 1 >= int(kLockMapSize))) return false;
         const uint16_t have = uint16_t(map[i] | ((mask >> 8) ? map[i + 1] << 8 : 0));
         *set = (have & mask) == mask;
         return true;
@@ -552,7 +568,7 @@ int CLotwiseDlg::ReadLockMap(const uint8_t* map) {
     std::vector<uint8_t> rest(map, map + kLockMapSize);
     if (ic_->dataLockMask) {
         int i = 0;
-        LockBitIndex(ic_->dataLockWord, &i);
+        LockBitIndex(ic_, ic_->dataLockWord, &i);
         rest[size_t(i)] &= uint8_t(~ic_->dataLockMask);
         if (ic_->dataLockMask >> 8) rest[size_t(i) + 1] &= uint8_t(~(ic_->dataLockMask >> 8));
     }
@@ -581,7 +597,7 @@ int CLotwiseDlg::ReadOperationBlob(const uint8_t* block, size_t size) {
     auto group = [&](size_t at, OperationAreas* r, bool wholeCode, bool wholeVoice, bool wholeData) {
         const size_t offset = plat::GetU16LE(block + at + 1), count = block[at + 3];
         if (count && (offset < kBlockHeaderSize || offset + kRangeRecordSize * count > recordsEnd)) return 0;
-        return ReadAreaRecords(block[at], block + offset, count, r, wholeCode, wholeVoice, wholeData);
+        return ReadAreaRecords(ranges_, ic_, block[at], block + offset, count, r, wholeCode, wholeVoice, wholeData);
     };
     if (operations & kOpBitErase) {
         erase.on = 1;
@@ -652,7 +668,7 @@ void CLotwiseDlg::BuildUserDataSection(bool forWriter) {
 
 // ---- the operation file ----
 
-bool CLotwiseDlg::CheckFileSum(const std::vector<uint8_t>& bytes) {
+bool OperationFileSumChecks(const std::vector<uint8_t>& bytes) {
     if (bytes.size() < 2) return false;
     const uint16_t sum = Sum16(bytes.data(), bytes.size() - 2);
     return uint16_t(sum + plat::GetU16LE(&bytes[bytes.size() - 2])) == 0;
@@ -725,7 +741,7 @@ int CLotwiseDlg::LoadOperationFile(const std::string& path, bool quiet) {
 }
 
 int CLotwiseDlg::LoadOperationBytes(const std::vector<uint8_t>& bytes, bool quiet) {
-    if (bytes.size() < kSpcVersionSize + kSpcNameSize + 2 || !CheckFileSum(bytes)) {
+    if (bytes.size() < kSpcVersionSize + kSpcNameSize + 2 || !OperationFileSumChecks(bytes)) {
         if (!quiet) app.ShowMessageById(24, "Error", true);
         return 0;
     }

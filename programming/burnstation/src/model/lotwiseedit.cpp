@@ -23,7 +23,7 @@ bool EmptyList(const std::vector<uint8_t>& list) { return list.empty() || list[0
 }  // namespace
 
 OperationAreas* CLotwiseDlg::SelectedRecord() {
-    switch (IndexOf(selected)) {
+    switch (names.IndexOf(selected)) {
     case kErase: return &erase;
     case kBlankCheck: case kProgram: case kVerify: return &program;
     case kLock: return &lock;
@@ -31,7 +31,7 @@ OperationAreas* CLotwiseDlg::SelectedRecord() {
     }
 }
 
-bool CLotwiseDlg::IsSelected(int index) const { return IndexOf(selected) == index; }
+bool CLotwiseDlg::IsSelected(int index) const { return names.IndexOf(selected) == index; }
 
 bool CLotwiseDlg::ProgramImageEmpty() const {
     for (uint32_t i = 0; context.programImage && i < context.programImageSize / 2; ++i)
@@ -52,14 +52,14 @@ void CLotwiseDlg::SelectOperation(const std::string& name) {
 
 void CLotwiseDlg::RefreshAreaControls() {
     ResetAreaControls();
-    const int idx = IndexOf(selected);
+    const int idx = names.IndexOf(selected);
     const bool chosen = std::find(chosen_.begin(), chosen_.end(), selected) != chosen_.end();
     if (!ic_ || idx < 0 || idx == kUserData || idx == kCounter || !chosen) return;
     const bool locked = ic_->lockedByProgramming, alt = ic_->alternateData;
     const bool checkOnly = idx == kBlankCheck || idx == kVerify;
     // Code.
     AreaControl& code = areaControls[kAreaCodeIdx];
-    code.enabled = HasCode() && !(alt && ic_->kind == 1 && idx == kErase) &&
+    code.enabled = Has(&programming::IcInfoRecord::codeSize) && !(alt && ic_->kind == 1 && idx == kErase) &&
                    !(idx == kLock && (locked || securityControls()));
     code.checked = working_.codeChosen != 0;
     code.mode = code.checked ? working_.codeMode : kModeNone;
@@ -69,14 +69,14 @@ void CLotwiseDlg::RefreshAreaControls() {
     code.selectEnabled = code.rangeEnabled && code.mode == kModeRange;
     // Option: whole only.
     AreaControl& option = areaControls[kAreaOptionIdx];
-    option.enabled = !partialRange() && HasOption() && idx != kLock && !(ic_->kind == 1 && alt && idx == kErase);
+    option.enabled = !partialRange() && Has(&programming::IcInfoRecord::optionSize) && idx != kLock && !(ic_->kind == 1 && alt && idx == kErase);
     option.checked = working_.optionChosen != 0;
     option.mode = option.checked ? kModeAll : kModeNone;
     option.allEnabled = option.enabled && option.checked;
     option.rangeShown = false;
     // Data.
     AreaControl& data = areaControls[kAreaDataIdx];
-    data.enabled = HasData() && !alt && !(idx == kLock && (ic_->emulatedData() || locked));
+    data.enabled = Has(&programming::IcInfoRecord::dataSize) && !alt && !(idx == kLock && (ic_->emulatedData() || locked));
     data.checked = working_.dataChosen != 0;
     data.mode = data.checked ? working_.dataMode : kModeNone;
     data.rangeShown = ic_->emulatedData() && ic_->emulationSize && idx == kErase;
@@ -85,7 +85,7 @@ void CLotwiseDlg::RefreshAreaControls() {
     data.selectEnabled = data.rangeEnabled && data.mode == kModeRange;
     // Voice.
     AreaControl& voice = areaControls[kAreaVoiceIdx];
-    voice.enabled = HasVoice() && idx != kLock && (idx != kErase || alt);
+    voice.enabled = Has(&programming::IcInfoRecord::voiceSize) && idx != kLock && (idx != kErase || alt);
     voice.checked = working_.voiceChosen != 0;
     voice.mode = voice.checked ? working_.voiceMode : kModeNone;
     voice.allEnabled = voice.enabled && voice.checked && !checkOnly;
@@ -283,7 +283,7 @@ void CLotwiseDlg::OnPasswordChanged(const std::string& password, const std::stri
     autoAllowed = false;
 }
 
-uint16_t CLotwiseDlg::SecurityWord(uint16_t value) { return uint16_t(uint16_t(-value) - kSecurityAddend); }
+uint16_t SecurityWord(uint16_t value) { return uint16_t(uint16_t(-value) - kSecurityAddend); }
 
 // ---- the run that sends the setting ----
 
@@ -381,7 +381,7 @@ bool CLotwiseDlg::PrepareSend() {
                                            "automatically set Lock IC!"),
                          app.TranslateText("Prompt"), plat::MB_OK | plat::MB_ICONINFORMATION);
         ApplyOperation(kOperationNames[kLock], false);
-        lock.codeChosen = HasCode() ? 1 : 0;
+        lock.codeChosen = Has(&programming::IcInfoRecord::codeSize) ? 1 : 0;
         lock.codeMode = kModeAll;
         lock.codeRanges.clear();
         BuildLists();
@@ -469,7 +469,7 @@ bool CLotwiseDlg::CanLeave() {
 }
 
 bool CLotwiseDlg::UserDataSettingEnabled() const {
-    return !runActive && userDataAllowed && selected == OperationName(kUserData);
+    return !runActive && userDataAllowed && selected == names.Name(kUserData);
 }
 
 UserDataIc CLotwiseDlg::UserDataIcInfo() const {

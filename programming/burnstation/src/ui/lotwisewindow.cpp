@@ -410,7 +410,7 @@ void LotwiseWindow::Sync() {
     for (int id : {1027, 1031, 1028, 1029}) controls_[id]->setEnabled(idle);
     controls_[1037]->setEnabled(model_.UserDataSettingEnabled());
     if (counterBox_) {
-        const bool counter = model_.selected == model_.OperationName(kCounter);
+        const bool counter = model_.selected == model_.names.Name(kCounter);
         counterBox_->setChecked(counter);
         counterBox_->setEnabled(counter);
         counter_->setEnabled(counter);
@@ -440,7 +440,7 @@ void LotwiseWindow::Sync() {
 }
 
 void LotwiseWindow::KeepCounter() {
-    if (counterBox_ && counterBox_->isChecked() && model_.selected == model_.OperationName(kCounter))
+    if (counterBox_ && counterBox_->isChecked() && model_.selected == model_.names.Name(kCounter))
         model_.programmingCounter = counter_->text().toUInt();
 }
 
