@@ -27,6 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> block;
     app.builder.ignoreMapBlock(&block);
     app.builder.rcBlock(&block);
-    block = app.builder.asicBlockBytes();
+    block = app.builder.asic.blockBytes();
     return 0;
 }

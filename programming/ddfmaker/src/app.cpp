@@ -84,7 +84,7 @@ int DeviceImageApp::getAreaData(const BuildOptions& options, AreaBlocks* blocks)
     AreaBlocks made;
     bool ok = builder.ignoreMapBlock(&made.ignoreMap) && builder.rcBlock(&made.rcData);
     if (ok) {
-        made.asic = builder.asicBlockBytes();
+        made.asic = builder.asic.blockBytes();
         updateSipWorkFile();
     }
     if (converted) restorePackagePins(options.package, kept);
@@ -107,14 +107,14 @@ int DeviceImageApp::convertPackageToDip(int package, std::vector<uint8_t>* kept)
     std::string prefix = plat::StrPrintf("%d_", package + 1);
     std::vector<uint8_t> id;
     uint32_t socket = 0;
-    if (builder.getAsicBytes(prefix, "SocketID", &id))
+    if (builder.asic.getBytes(prefix, "SocketID", &id))
         socket = id.size() == 1 ? id[0] : uint32_t(id[0] | id[1] << 8);
     std::string text = ini.GetString("ConvertToDIP", plat::StrPrintf("0x%08x", socket), {}, 2000);
     copy.Remove();
     if (plat::Trim(text).empty() || package < 0 || package >= builder.asic.packageCount) return 0;
-    builder.setAsicFlagBit(package, 0x04, true);
+    builder.asic.setFlagBit(package, 0x04, true);
     std::vector<uint8_t> pins;
-    builder.getAsicBytes(prefix, "NewPinDef", &pins);
+    builder.asic.getBytes(prefix, "NewPinDef", &pins);
     *kept = pins;
     std::array<uint8_t, 48> map = parseConvertToDipList(text);
     for (size_t i = 0; i + 1 < pins.size(); i += 2) {
@@ -126,23 +126,23 @@ int DeviceImageApp::convertPackageToDip(int package, std::vector<uint8_t>* kept)
         uint8_t m = map[pin];
         pins[i] = uint8_t((m < 28 ? m - configShift : m + configShift) | 0x40);
     }
-    builder.setAsicBytes(prefix, "NewPinDef", pins.data(), int(pins.size()));
+    builder.asic.setBytes(prefix, "NewPinDef", pins.data(), int(pins.size()));
     return kSuccess;
 }
 
 void DeviceImageApp::restorePackagePins(int package, const std::vector<uint8_t>& kept) {
-    builder.setAsicFlagBit(package, 0x04, false);
-    builder.setAsicBytes(plat::StrPrintf("%d_", package + 1), "NewPinDef", kept.data(), int(kept.size()));
+    builder.asic.setFlagBit(package, 0x04, false);
+    builder.asic.setBytes(plat::StrPrintf("%d_", package + 1), "NewPinDef", kept.data(), int(kept.size()));
 }
 
 void DeviceImageApp::updateSipWorkFile() const {
     std::string path = makeTempIniName("~SIP_COM");
     if (path.empty() || !plat::FileExists(path) || plat::ini::GetInt(path, "SIP_COMMON", "SLAVE", 0) == 0) return;
     std::string pack;
-    for (int i = 0; i < builder.asic.packageCount; ++i) pack += plat::StrPrintf("0x%0x,", builder.selectedPackOffset(i));
+    for (int i = 0; i < builder.asic.packageCount; ++i) pack += plat::StrPrintf("0x%0x,", builder.asic.selectedPackOffset(i));
     if (!pack.empty()) pack.pop_back();
     std::vector<uint8_t> offset;
-    builder.getAsicBytes("", "SelectedPackOffset", &offset);
+    builder.asic.getBytes("", "SelectedPackOffset", &offset);
     offset.resize(2);
     std::string asicOffset = plat::StrPrintf("0x%0x,0x%0x,0x%0x", 3, 2, offset[0] | offset[1] << 8);
     plat::ini::WriteString(path, "SIP_COMMON", "Pack", pack.c_str());

@@ -49,28 +49,28 @@ std::vector<std::string> splitTokens(std::string_view line) {
 
 }  // namespace
 
-void DeviceImageBuilder::createAsicBlock() {
-    asic = AsicBlock();
-    for (const EntrySpec& e : kHeader) asic.header.push_back(makeEntry(e.name, e.length));
+void AsicBlock::create() {
+    *this = AsicBlock();
+    for (const EntrySpec& e : kHeader) header.push_back(makeEntry(e.name, e.length));
 }
 
-void DeviceImageBuilder::createPackageEntries(int count) {
-    asic.packages.clear();
+void AsicBlock::createPackageEntries(int count) {
+    packages.clear();
     for (int p = 1; p <= count; ++p)
-        for (const EntrySpec& e : kPackage) asic.packages.push_back(makeEntry(plat::StrPrintf("%d_%s", p, e.name), e.length));
-    asic.packageCount = count;
-    asic.recordLength = kPackageRecordLength;
+        for (const EntrySpec& e : kPackage) packages.push_back(makeEntry(plat::StrPrintf("%d_%s", p, e.name), e.length));
+    packageCount = count;
+    recordLength = kPackageRecordLength;
 }
 
-AsicEntry* DeviceImageBuilder::findAsic(std::string_view prefix, std::string_view name) {
+AsicEntry* AsicBlock::find(std::string_view prefix, std::string_view name) {
     std::string full = std::string(prefix) + std::string(name);
-    for (AsicEntry& e : prefix.empty() ? asic.header : asic.packages)
+    for (AsicEntry& e : prefix.empty() ? header : packages)
         if (plat::IEquals(e.name, full)) return &e;
     return nullptr;
 }
 
-int DeviceImageBuilder::setAsicBytes(std::string_view prefix, std::string_view name, const uint8_t* bytes, int count) {
-    AsicEntry* e = findAsic(prefix, name);
+int AsicBlock::setBytes(std::string_view prefix, std::string_view name, const uint8_t* bytes, int count) {
+    AsicEntry* e = find(prefix, name);
     if (!e) return 0;
     std::fill(e->data.begin(), e->data.end(), 0);
     int n = std::clamp(count, 0, e->length);
@@ -78,52 +78,52 @@ int DeviceImageBuilder::setAsicBytes(std::string_view prefix, std::string_view n
     return 1;
 }
 
-int DeviceImageBuilder::setAsicValue(std::string_view prefix, std::string_view name, uint32_t value) {
+int AsicBlock::setValue(std::string_view prefix, std::string_view name, uint32_t value) {
     uint8_t b[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
-    return setAsicBytes(prefix, name, b, 4);
+    return setBytes(prefix, name, b, 4);
 }
 
-bool DeviceImageBuilder::getAsicBytes(std::string_view prefix, std::string_view name, std::vector<uint8_t>* bytes) const {
-    const AsicEntry* e = const_cast<DeviceImageBuilder*>(this)->findAsic(prefix, name);
+bool AsicBlock::getBytes(std::string_view prefix, std::string_view name, std::vector<uint8_t>* bytes) const {
+    const AsicEntry* e = const_cast<AsicBlock*>(this)->find(prefix, name);
     if (!e) return false;
     *bytes = e->data;
     return true;
 }
 
-int DeviceImageBuilder::selectedPackOffset(int index) const {
-    return index >= 0 && index < asic.packageCount ? kAsicHeaderLength + index * kPackageRecordLength
+int AsicBlock::selectedPackOffset(int index) const {
+    return index >= 0 && index < packageCount ? kAsicHeaderLength + index * kPackageRecordLength
                                                    : kAsicHeaderLength;
 }
 
-void DeviceImageBuilder::setSelectedPackOffset(int index) { setAsicValue("", "SelectedPackOffset", uint32_t(selectedPackOffset(index))); }
+void AsicBlock::setSelectedPackOffset(int index) { setValue("", "SelectedPackOffset", uint32_t(selectedPackOffset(index))); }
 
-void DeviceImageBuilder::setAsicFlagBit(int package, uint8_t mask, bool set) {
-    if (package < 0 || package >= asic.packageCount) return;
+void AsicBlock::setFlagBit(int package, uint8_t mask, bool set) {
+    if (package < 0 || package >= packageCount) return;
     std::string prefix = plat::StrPrintf("%d_", package + 1);
     std::vector<uint8_t> flag;
-    if (!getAsicBytes(prefix, "ASICFlag", &flag)) return;
+    if (!getBytes(prefix, "ASICFlag", &flag)) return;
     flag[0] = set ? uint8_t(flag[0] | mask) : uint8_t(flag[0] & ~mask);
-    setAsicBytes(prefix, "ASICFlag", flag.data(), 1);
+    setBytes(prefix, "ASICFlag", flag.data(), 1);
 }
 
-void DeviceImageBuilder::updateAsicChecksum() {
+void AsicBlock::updateChecksum() {
     uint32_t sum = 0;
-    if (asic.packageCount > 0) {
-        for (size_t i = 0; i < 4 && i < asic.header.size(); ++i)
-            for (uint8_t b : asic.header[i].data) sum += b;
-        for (const AsicEntry& e : asic.packages)
+    if (packageCount > 0) {
+        for (size_t i = 0; i < 4 && i < header.size(); ++i)
+            for (uint8_t b : header[i].data) sum += b;
+        for (const AsicEntry& e : packages)
             for (uint8_t b : e.data) sum += b;
         sum = 0u - sum;
     }
-    setAsicValue("", "CheckSum", sum & 0xFFFF);
+    setValue("", "CheckSum", sum & 0xFFFF);
 }
 
-std::vector<uint8_t> DeviceImageBuilder::asicBlockBytes() const {
+std::vector<uint8_t> AsicBlock::blockBytes() const {
     std::vector<uint8_t> out;
-    for (size_t i = 0; i < 4 && i < asic.header.size(); ++i)
-        out.insert(out.end(), asic.header[i].data.begin(), asic.header[i].data.end());
-    for (const AsicEntry& e : asic.packages) out.insert(out.end(), e.data.begin(), e.data.end());
-    if (asic.header.size() == 5) out.insert(out.end(), asic.header[4].data.begin(), asic.header[4].data.end());
+    for (size_t i = 0; i < 4 && i < header.size(); ++i)
+        out.insert(out.end(), header[i].data.begin(), header[i].data.end());
+    for (const AsicEntry& e : packages) out.insert(out.end(), e.data.begin(), e.data.end());
+    if (header.size() == 5) out.insert(out.end(), header[4].data.begin(), header[4].data.end());
     return out;
 }
 
@@ -187,28 +187,28 @@ int parsePackageLine(std::string_view line, bool* newFb00Pin, PackageLine* out) 
     return kSuccess;
 }
 
-int DeviceImageBuilder::writePackage(int package, const PackageLine& line, bool noCountFile) {
+int AsicBlock::writePackage(int package, const PackageLine& line, bool noCountFile) {
     std::string prefix = plat::StrPrintf("%d_", package + 1);
     std::string upper = plat::ToUpperAscii(line.name);
     bool counted = upper.rfind("ICP", 0) == 0 || upper.rfind("DICE", 0) == 0 || noCountFile;
-    setAsicValue(prefix, "ASICFlag", counted ? 4 : 0);
-    setAsicValue(prefix, "SocketID", line.socketId);
-    setAsicValue(prefix, "SocketLifeCount", line.lifeCount);
-    setAsicBytes(prefix, "PackageName", reinterpret_cast<const uint8_t*>(line.name.data()), int(line.name.size()));
+    setValue(prefix, "ASICFlag", counted ? 4 : 0);
+    setValue(prefix, "SocketID", line.socketId);
+    setValue(prefix, "SocketLifeCount", line.lifeCount);
+    setBytes(prefix, "PackageName", reinterpret_cast<const uint8_t*>(line.name.data()), int(line.name.size()));
     std::vector<uint8_t> pins;
     for (uint16_t w : line.words) {
         pins.push_back(uint8_t(w));
         pins.push_back(uint8_t(w >> 8));
     }
-    setAsicBytes(prefix, "NewPinDef", pins.data(), int(pins.size()));
-    setAsicValue(prefix, "IOCSel", 0x04811E80);
-    setAsicValue(prefix, "SPIOC", 0x0F83E082);
-    setAsicValue(prefix, "DPOC", 0xC090);
-    setAsicValue(prefix, "FreqDivider", 0x9100);
+    setBytes(prefix, "NewPinDef", pins.data(), int(pins.size()));
+    setValue(prefix, "IOCSel", 0x04811E80);
+    setValue(prefix, "SPIOC", 0x0F83E082);
+    setValue(prefix, "DPOC", 0xC090);
+    setValue(prefix, "FreqDivider", 0x9100);
     return kSuccess;
 }
 
-int DeviceImageBuilder::readPinConfigTables(std::string_view packageList, const plat::IniFile& ini, bool multiIc,
+int AsicBlock::readPinConfigTables(std::string_view packageList, const plat::IniFile& ini, bool multiIc,
                                             bool ldo, bool noCountFile) {
     std::string list = plat::Trim(packageList);
     if (list.empty()) return kBodyPinConfigIncorrect;
@@ -225,7 +225,7 @@ int DeviceImageBuilder::readPinConfigTables(std::string_view packageList, const 
     });
 }
 
-int DeviceImageBuilder::readSlavePinConfigTables(std::string_view chip, const std::string& hostFolder,
+int AsicBlock::readSlavePinConfigTables(std::string_view chip, const std::string& hostFolder,
                                                  bool noCountFile) {
     std::optional<std::string> sipFolder = plat::FindNoCase(hostFolder, "SIP");
     std::optional<std::string> driver = sipFolder ? plat::FindNoCase(*sipFolder, "SIP.drv") : std::nullopt;
@@ -242,7 +242,7 @@ int DeviceImageBuilder::readSlavePinConfigTables(std::string_view chip, const st
     });
 }
 
-int DeviceImageBuilder::readPackages(uint32_t count, bool noCountFile, const std::function<std::string(uint32_t)>& lineOf) {
+int AsicBlock::readPackages(uint32_t count, bool noCountFile, const std::function<std::string(uint32_t)>& lineOf) {
     // PackageNum is one byte and ASICSize two: a larger count is no package list.
     if (count > uint32_t(kMaxPackages)) return kBodyPinConfigIncorrect;
     createPackageEntries(int(count));
@@ -254,8 +254,8 @@ int DeviceImageBuilder::readPackages(uint32_t count, bool noCountFile, const std
         if (int code = parsePackageLine(line, &newFb00Pin, &parsed); code != kSuccess) return code;
         writePackage(int(p - 1), parsed, noCountFile);
     }
-    setAsicValue("", "PackageNum", count);
-    setAsicValue("", "ASICSize", 18 + kPackageRecordLength * count);
+    setValue("", "PackageNum", count);
+    setValue("", "ASICSize", 18 + kPackageRecordLength * count);
     return kSuccess;
 }
 

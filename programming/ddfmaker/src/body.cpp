@@ -184,11 +184,11 @@ int DeviceImageApp::readBody(std::string_view bodyLine, const plat::IniFile& ini
         if (!plat::Trim(line("Trim_LDO", chip)).empty() && (ldoFlags & 0x10)) ldoPins = line("LDOBodyPinConfig", chip);
         std::string sip = makeTempIniName("~SIP_COM");
         if (!plat::Trim(ldoPins).empty()) {
-            code = b.readPinConfigTables(ldoPins, ini, multiIc != 0, true, noCountFilePresent);
+            code = b.asic.readPinConfigTables(ldoPins, ini, multiIc != 0, true, noCountFilePresent);
         } else if (!sip.empty() && plat::FileExists(sip) && plat::ini::GetInt(sip, "SIP_COMMON", "SLAVE", 0) != 0) {
-            code = b.readSlavePinConfigTables(chip, hostFolder, noCountFilePresent);
+            code = b.asic.readSlavePinConfigTables(chip, hostFolder, noCountFilePresent);
         } else if (std::string pins = line("BodyPinConfig", chip); !plat::Trim(pins).empty()) {
-            code = b.readPinConfigTables(pins, ini, multiIc != 0, false, noCountFilePresent);
+            code = b.asic.readPinConfigTables(pins, ini, multiIc != 0, false, noCountFilePresent);
         }
         if (code != kSuccess) return code;
     }
@@ -321,7 +321,7 @@ int DeviceImageApp::buildImage(OptionWords words, uint16_t optionBytes, int func
     }
 
     // 8. The selected package.
-    if (image == 0) b.setSelectedPackOffset(package);
+    if (image == 0) b.asic.setSelectedPackOffset(package);
     return kSuccess;
 }
 

@@ -254,7 +254,7 @@ void DeviceImageBuilder::resetBuilder() {
     rc_[1].reset();
     createFieldTable(0);
     createRcTable(0);
-    createAsicBlock();
+    asic.create();
     trims.clear();
 }
 
@@ -343,7 +343,7 @@ uint16_t DeviceImageBuilder::imageChecksum(int image) const {
 }
 
 void DeviceImageBuilder::updateChecksums() {
-    updateAsicChecksum();
+    asic.updateChecksum();
     for (int image = 0; image < 2; ++image) {
         if (!hasImage(image)) continue;
         uint16_t sum = imageChecksum(image);

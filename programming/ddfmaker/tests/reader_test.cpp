@@ -129,48 +129,48 @@ plat::IniFile Description(const std::string& text) {
 
 TEST(AsicBlock, PackagesFromTheTablesAndTheBlock) {
     DeviceImageBuilder b;
-    EXPECT_EQ(b.asicBlockBytes().size(), 18u);
-    b.updateAsicChecksum();
-    EXPECT_EQ(Hex(b.asicBlockBytes(), 18).substr(48), "00 00") << "no packages, CheckSum 0";
+    EXPECT_EQ(b.asic.blockBytes().size(), 18u);
+    b.asic.updateChecksum();
+    EXPECT_EQ(Hex(b.asic.blockBytes(), 18).substr(48), "00 00") << "no packages, CheckSum 0";
 
     plat::IniFile ini = Description(
         "[PinConfigTable]\nconfig1=0,QFN16,0x12,1000,3,4\nconfig3=0,dice-20,0x13,0\n"
         "[LDOPinConfigTable]\nconfig1=0,LDO8,1,2,5\n"
         "[PinConfigTableForMultiICProgram]\ncount=1\nconfig1=0,ICP4,2,3\n");
-    EXPECT_EQ(b.readPinConfigTables("", ini, false, false, false), 20);
-    EXPECT_EQ(b.readPinConfigTables("2,1,2", ini, false, false, false), 21);
-    EXPECT_EQ(b.readPinConfigTables("256,1", ini, false, false, false), 20);
-    ASSERT_EQ(b.readPinConfigTables("2,1,3", ini, false, false, false), 1);
+    EXPECT_EQ(b.asic.readPinConfigTables("", ini, false, false, false), 20);
+    EXPECT_EQ(b.asic.readPinConfigTables("2,1,2", ini, false, false, false), 21);
+    EXPECT_EQ(b.asic.readPinConfigTables("256,1", ini, false, false, false), 20);
+    ASSERT_EQ(b.asic.readPinConfigTables("2,1,3", ini, false, false, false), 1);
     std::vector<uint8_t> v;
-    ASSERT_TRUE(b.getAsicBytes("1_", "SocketID", &v));
+    ASSERT_TRUE(b.asic.getBytes("1_", "SocketID", &v));
     EXPECT_EQ(Hex(v, 2), "12 00");
-    ASSERT_TRUE(b.getAsicBytes("1_", "SocketLifeCount", &v));
+    ASSERT_TRUE(b.asic.getBytes("1_", "SocketLifeCount", &v));
     EXPECT_EQ(Hex(v, 4), "E8 03 00 00");
-    ASSERT_TRUE(b.getAsicBytes("1_", "NewPinDef", &v));
+    ASSERT_TRUE(b.asic.getBytes("1_", "NewPinDef", &v));
     EXPECT_EQ(Hex(v, 6), "43 00 44 00 00 00");
-    ASSERT_TRUE(b.getAsicBytes("2_", "ASICFlag", &v));
+    ASSERT_TRUE(b.asic.getBytes("2_", "ASICFlag", &v));
     EXPECT_EQ(v[0], 4) << "a DICE package";
-    ASSERT_TRUE(b.getAsicBytes("1_", "ASICFlag", &v));
+    ASSERT_TRUE(b.asic.getBytes("1_", "ASICFlag", &v));
     EXPECT_EQ(v[0], 0);
-    EXPECT_EQ(b.selectedPackOffset(1), 0x110);
-    EXPECT_EQ(b.selectedPackOffset(5), 0x10);
-    b.setSelectedPackOffset(1);
-    b.updateAsicChecksum();
-    std::vector<uint8_t> block = b.asicBlockBytes();
+    EXPECT_EQ(b.asic.selectedPackOffset(1), 0x110);
+    EXPECT_EQ(b.asic.selectedPackOffset(5), 0x10);
+    b.asic.setSelectedPackOffset(1);
+    b.asic.updateChecksum();
+    std::vector<uint8_t> block = b.asic.blockBytes();
     ASSERT_EQ(block.size(), 530u);
     EXPECT_EQ(Hex(block, 5), "12 02 02 10 01");
     uint32_t sum = 0;
     for (size_t i = 0; i < 528; ++i) sum += block[i];
     EXPECT_EQ((sum + (block[528] | block[529] << 8)) & 0xFFFF, 0u);
 
-    ASSERT_EQ(b.readPinConfigTables("2,1,3", ini, true, false, false), 1);
+    ASSERT_EQ(b.asic.readPinConfigTables("2,1,3", ini, true, false, false), 1);
     EXPECT_EQ(b.asic.packageCount, 1) << "the multi-IC table's count";
-    ASSERT_TRUE(b.getAsicBytes("1_", "ASICFlag", &v));
+    ASSERT_TRUE(b.asic.getBytes("1_", "ASICFlag", &v));
     EXPECT_EQ(v[0], 4) << "an ICP package";
-    ASSERT_EQ(b.readPinConfigTables("1,1", ini, false, true, true), 1);
-    ASSERT_TRUE(b.getAsicBytes("1_", "PackageName", &v));
+    ASSERT_EQ(b.asic.readPinConfigTables("1,1", ini, false, true, true), 1);
+    ASSERT_TRUE(b.asic.getBytes("1_", "PackageName", &v));
     EXPECT_EQ(std::string(v.begin(), v.begin() + 4), "LDO8");
-    ASSERT_TRUE(b.getAsicBytes("1_", "ASICFlag", &v));
+    ASSERT_TRUE(b.asic.getBytes("1_", "ASICFlag", &v));
     EXPECT_EQ(v[0], 4) << "the no-count marker counts every package";
 }
 
@@ -508,10 +508,10 @@ TEST_F(BodyReader, ImageBuildKeepsWhatItDoesNotOwn) {
     b.addSecondImage();
     ASSERT_EQ(app_.readBody(Body("Body", "QXA"), ini_, 0, 0, 0, {}), 1);
     ASSERT_EQ(app_.readBody(Body("Body2", "QXA"), ini_, 0, 1, 0, {}), 1);
-    b.setSelectedPackOffset(1);
+    b.asic.setSelectedPackOffset(1);
     ASSERT_EQ(app_.buildImage(nullptr, 64, 1, 1, 0, 0, 1), 1);
     std::vector<uint8_t> v;
-    ASSERT_TRUE(b.getAsicBytes("", "SelectedPackOffset", &v));
+    ASSERT_TRUE(b.asic.getBytes("", "SelectedPackOffset", &v));
     EXPECT_EQ(Hex(v, 2), "10 01") << "image 1 selects no package";
     // Without an HIRC trim no RC data is made and NewHIRCFormat loses bit 4, unless it is 255.
     for (auto [before, after] : std::vector<std::pair<uint8_t, uint8_t>>{{0x1C, 0x0C}, {255, 255}}) {
@@ -571,15 +571,15 @@ TEST_F(DriverFolder, InitialAreaInfoAndGetAreaDataOfATwoBodyChip) {
 
     // Package 0's socket 0x10 converts pin 3 to 30 + 2; the block carries it, the model not.
     o.package = 0;
-    b.setAsicBytes("1_", "NewPinDef", reinterpret_cast<const uint8_t*>("\x43\x00"), 2);
+    b.asic.setBytes("1_", "NewPinDef", reinterpret_cast<const uint8_t*>("\x43\x00"), 2);
     ASSERT_EQ(app_.getAreaData(o, &blocks), 1);
     constexpr size_t kNewPinDef = 16 + 1 + 2 + 4 + 16 + 98;
     EXPECT_EQ(blocks.asic[16], 4) << "ASICFlag while converted";
     EXPECT_EQ(Hex(blocks.asic, kNewPinDef + 2).substr(3 * kNewPinDef), "60 00");
     std::vector<uint8_t> v;
-    ASSERT_TRUE(b.getAsicBytes("1_", "NewPinDef", &v));
+    ASSERT_TRUE(b.asic.getBytes("1_", "NewPinDef", &v));
     EXPECT_EQ(Hex(v, 2), "43 00");
-    ASSERT_TRUE(b.getAsicBytes("1_", "ASICFlag", &v));
+    ASSERT_TRUE(b.asic.getBytes("1_", "ASICFlag", &v));
     EXPECT_EQ(v[0], 0);
 
     // The SIP work file learns the package offsets while a slave IC is prepared.

@@ -105,13 +105,40 @@ struct AsicEntry {
     std::vector<uint8_t> data;
 };
 
-// The five header entries (ASICSize, PackageNum, SelectedPackOffset, Reserved, CheckSum) and the
-// eleven entries of every 256-byte package record.
-struct AsicBlock {
+struct PackageLine;
+
+// The ASIC and socket block: the five header entries (ASICSize, PackageNum, SelectedPackOffset,
+// Reserved, CheckSum), the eleven entries of every 256-byte package record, filled from the pin
+// configuration tables, and the block GetAreaData sends of it.
+class AsicBlock {
+public:
     std::vector<AsicEntry> header;
     std::vector<AsicEntry> packages;
     int packageCount = 0;
     int recordLength = 0;
+
+    void create();
+    void createPackageEntries(int count);
+    int setBytes(std::string_view prefix, std::string_view name, const uint8_t* bytes, int count);
+    int setValue(std::string_view prefix, std::string_view name, uint32_t value);
+    // A copy of the entry's bytes; false when there is no such entry.
+    bool getBytes(std::string_view prefix, std::string_view name, std::vector<uint8_t>* bytes) const;
+    int selectedPackOffset(int index) const;
+    void setSelectedPackOffset(int index);
+    void setFlagBit(int package, uint8_t mask, bool set);
+    void updateChecksum();
+    // The third block of GetAreaData: the first four header entries, the records, CheckSum.
+    std::vector<uint8_t> blockBytes() const;
+    // Pin configuration tables of the decoded description into package records: 1, 20 or 21.
+    int readPinConfigTables(std::string_view packageList, const plat::IniFile& ini, bool multiIc, bool ldo,
+                            bool noCountFile);
+    // The slave IC's tables from the SIP driver below the host program's folder: 1, 20 or 21.
+    int readSlavePinConfigTables(std::string_view chip, const std::string& hostFolder, bool noCountFile);
+
+private:
+    AsicEntry* find(std::string_view prefix, std::string_view name);
+    int writePackage(int package, const PackageLine& line, bool noCountFile);
+    int readPackages(uint32_t count, bool noCountFile, const std::function<std::string(uint32_t)>& lineOf);
 };
 
 inline constexpr int kAsicHeaderLength = 16;  // the first four header entries
@@ -219,23 +246,6 @@ public:
 
     // The ASIC and socket block.
     AsicBlock asic;
-    void createAsicBlock();
-    void createPackageEntries(int count);
-    int setAsicBytes(std::string_view prefix, std::string_view name, const uint8_t* bytes, int count);
-    int setAsicValue(std::string_view prefix, std::string_view name, uint32_t value);
-    // A copy of the entry's bytes; false when there is no such entry.
-    bool getAsicBytes(std::string_view prefix, std::string_view name, std::vector<uint8_t>* bytes) const;
-    int selectedPackOffset(int index) const;
-    void setSelectedPackOffset(int index);
-    void setAsicFlagBit(int package, uint8_t mask, bool set);
-    void updateAsicChecksum();
-    // The third block of GetAreaData: the first four header entries, the records, CheckSum.
-    std::vector<uint8_t> asicBlockBytes() const;
-    // Pin configuration tables of the decoded description into package records: 1, 20 or 21.
-    int readPinConfigTables(std::string_view packageList, const plat::IniFile& ini, bool multiIc, bool ldo,
-                            bool noCountFile);
-    // The slave IC's tables from the SIP driver below the host program's folder: 1, 20 or 21.
-    int readSlavePinConfigTables(std::string_view chip, const std::string& hostFolder, bool noCountFile);
 
 private:
     ImageField* findField(std::string_view name, int image);
@@ -243,9 +253,6 @@ private:
     int32_t* numberSlot(int selector, int image) const;
     std::string* textSlot(int selector, int image) const;
     void cleanMap(std::vector<uint8_t>& map, OptionWords words) const;
-    AsicEntry* findAsic(std::string_view prefix, std::string_view name);
-    int writePackage(int package, const PackageLine& line, bool noCountFile);
-    int readPackages(uint32_t count, bool noCountFile, const std::function<std::string(uint32_t)>& lineOf);
 
     std::unique_ptr<ImageFieldTable> fields_[2];
     std::unique_ptr<RcAreaTable> rc_[2];
