@@ -257,7 +257,8 @@ void AllocateByAlignment(LinkState& ls, bool ram, int code, Packing& packing) {
         if (status == 0xFFFF) packing.failed = true;
     };
     each([&](const Section& s) { return eligible(s) && (s.attributes & 0x1E) == 6; }, [&](Module* m, Section& s) {
-        place(m, s, Assigned(s) ? kBankOwn : kBankAny);
+        // Locals of bank 0 go to another bank only where the placement that linked before fails.
+        if (packing.trial || s.bank != 0 || !PlaceLocalsOfBankZero(ls, m, s)) place(m, s, Assigned(s) ? kBankOwn : kBankAny);
         // Placed local procedure data: the overlay of such sections is the call-graph placement's.
         s.attributes = static_cast<uint8_t>((s.attributes & ~0x1E) | 0x0E);
     });

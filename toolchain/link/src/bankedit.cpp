@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "allocate.h"
 #include "combine.h"
 #include "lookups.h"
 #include "platform/text.h"
@@ -452,6 +453,28 @@ void OptimiseBankSwitches(LinkState& ls) {
     });
 }
 
+namespace {
+
+bool Targets(const LinkState& ls, const Fixup& f, const Section& data) {
+    return f.target && (f.target == &data || LeaderOf(ls, f.target) == &data);
+}
+
+// Whether an immediate fix-up of the data section takes its bank with it: the bank itself, or an
+// offset beside the bank of the same section (a banked access, "MOV A,BANK x / MOV [04H],A /
+// MOV A,OFFSET x / MOV [03H],A", or a two-byte address of x). An offset alone is an address of
+// RAM bank 0 (a memory pointer 0 access, a pointer whose bank byte is cleared).
+bool CarriesItsBank(const LinkState& ls, const DataPiece& piece, const Fixup& f, const Section& data) {
+    if (f.extraction == 7) return true;
+    const uint32_t near = 2u * ls.BytesPerWordOr1();
+    for (const auto& b : piece.fixups)
+        if (b->extraction == 7 && b->method == f.method && Targets(ls, *b, data) &&
+            static_cast<uint32_t>(b->position > f.position ? b->position - f.position : f.position - b->position) <= near)
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool LongWordsReach(const LinkState& ls, const Section& data) {
     if (!(ls.flags2 & kFlag2ExtendedOperands) || ls.bytesPerWord == 0) return false;
     const std::unordered_set<uint16_t> withMembers = LeadersWithMembers(ls);
@@ -459,12 +482,26 @@ bool LongWordsReach(const LinkState& ls, const Section& data) {
     for (const auto& m : ls.modules)
         for (const auto& piece : m->pieces)
             for (const auto& f : piece->fixups) {
-                if (!f->target || (f->target != &data && LeaderOf(ls, f->target) != &data)) continue;
-                if (!LongWordsEdit(*m, graphed) || (f->method != 1 && f->method != 4) || f->extraction == 7 || !piece->section ||
-                    EditablePieces(ls, *m, *piece->section, withMembers).empty())
+                if (!Targets(ls, *f, data)) continue;
+                if (!LongWordsEdit(*m, graphed) || !piece->section || EditablePieces(ls, *m, *piece->section, withMembers).empty())
                     return false;
+                const bool direct = (f->method == 1 || f->method == 4) && f->extraction != 7;
+                if (!direct && !CarriesItsBank(ls, *piece, *f, data)) return false;
             }
     return true;
+}
+
+bool PlaceLocalsOfBankZero(LinkState& ls, Module* m, Section& s) {
+    uint16_t status = 0;
+    PlaceSection(ls, m, s, kBankOwn, &status, false);
+    if (status == 1) return true;
+    if (!LongWordsReach(ls, s)) return false;
+    s.bank = kBankUnassigned;
+    status = 0;
+    PlaceSection(ls, m, s, kBankNotZero, &status, false);
+    if (status == 1) return true;
+    s.bank = 0;
+    return false;
 }
 
 void PlanLongWords(LinkState& ls) {

@@ -12,9 +12,13 @@ void OptimiseBankSwitches(LinkState& ls);
 // Extended core, once RAM is placed and before ROM is: one-word accesses to data outside RAM bank
 // 0 become two-word ones (and, with `OptimizeLInst=1`, two-word accesses to bank 0 one-word).
 void PlanLongWords(LinkState& ls);
-// Whether every reference to the data section is an operand that PlanLongWords gives its second
-// word: a direct address or bit in code it edits (no address or bank taken as a value, nothing
-// in plain assembly), so that the section may lie outside RAM bank 0.
+// Whether every reference to the data section keeps working outside RAM bank 0: in code the
+// edits may change, a direct address or bit (PlanLongWords gives it its second word), the
+// section's bank as a value, or its offset beside its bank (a banked access, a two-byte address);
+// no offset alone (an address of bank 0) and nothing in plain assembly.
 bool LongWordsReach(const LinkState& ls, const Section& data);
+// Places a compiled procedure's locals bound to RAM bank 0 there or, when bank 0 has no room and
+// LongWordsReach allows it, in another bank; false, with nothing placed, when neither has room.
+bool PlaceLocalsOfBankZero(LinkState& ls, Module* m, Section& s);
 
 } // namespace binder

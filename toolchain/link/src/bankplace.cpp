@@ -159,21 +159,9 @@ private:
                 s.bank = kBankUnassigned;
                 PlaceSection(ls_, m, s, kBankAny, nullptr, false);
             }
-        } else if (s.bank == 0 && LongWordsReach(ls_, s)) {
-            // A compiled procedure's locals that bank 0 has no room for go to another bank where
-            // every access to them gets its two-word form; failing there too, the overflow names
-            // bank 0 as before.
-            uint16_t status = 0;
-            PlaceSection(ls_, m, s, kBankOwn, &status, false);
-            if (status != 1) {
-                s.bank = kBankUnassigned;
-                status = 0;
-                PlaceSection(ls_, m, s, kBankNotZero, &status, false);
-                if (status != 1) {
-                    s.bank = 0;
-                    PlaceSection(ls_, m, s, kBankOwn, nullptr, false);
-                }
-            }
+        } else if (s.bank == 0 && PlaceLocalsOfBankZero(ls_, m, s)) {
+            // Locals that bank 0 has no room for went to another bank where every access to them
+            // keeps its bank; failing there too, the overflow below names bank 0 as before.
         } else {
             PlaceSection(ls_, m, s, kBankOwn, nullptr, false);
         }
