@@ -172,7 +172,7 @@ TEST(WindowCommand, TypeOneLoadsTheFileAndTellsTheHostTheOutcome) {
     };
     for (const auto& c : cases) {
         host.got_.clear();
-        EXPECT_EQ(dlg.RunWindowCommand(1, c.text), c.result) << c.text;
+        EXPECT_EQ(dlg.windowCommands.Run(1, c.text), c.result) << c.text;
         EXPECT_EQ(block.runMode, 3);
         EXPECT_EQ(buffer, std::vector<uint8_t>(64, 0xEE));
         ASSERT_FALSE(host.got_.empty()) << c.text;
@@ -232,7 +232,7 @@ TEST(WindowCommand, TypeOneCopiesTheDataOrVoiceAreaAndAnswersItsSize) {
         const std::string text = std::to_string(reinterpret_cast<uintptr_t>(buffer.data())) + " " +
                                  std::to_string(c.capacity) + " " + std::to_string(c.kind) + " " +
                                  std::to_string(c.mask) + " " + file;
-        EXPECT_EQ(dlg.RunWindowCommand(1, text), c.result);
+        EXPECT_EQ(dlg.windowCommands.Run(1, text), c.result);
         ASSERT_FALSE(host.got_.empty());
         EXPECT_EQ(host.got_.back(), (Receiver::Got{c.result ? 512u : 513u, 0x4C8, "1"}));
         std::vector<uint8_t> expected(0x300, 0xEE);
@@ -272,7 +272,7 @@ TEST(WindowCommand, TheWriterTypesDownloadRunAndTheImageGoesToTheHost) {
     };
     for (const auto& r : runs) {
         host.got_.clear();
-        EXPECT_EQ(dlg.RunWindowCommand(r.type, r.text), 1) << r.type << " " << [&] {
+        EXPECT_EQ(dlg.windowCommands.Run(r.type, r.text), 1) << r.type << " " << [&] {
             std::string all;
             for (const auto& g : host.got_) all += std::to_string(g.wParam) + ":" + g.text + "\n";
             return all;
@@ -290,7 +290,7 @@ TEST(WindowCommand, TheWriterTypesDownloadRunAndTheImageGoesToTheHost) {
     caller.programData = {room.data(), int32_t(room.size())};
     caller.fileInformation = {info.data(), int32_t(info.size())};
     const std::string address = std::to_string(reinterpret_cast<uintptr_t>(&caller));
-    EXPECT_EQ(dlg.RunWindowCommand(5, address + " " + file), 1);
+    EXPECT_EQ(dlg.windowCommands.Run(5, address + " " + file), 1);
     EXPECT_EQ(caller.icRecord, block.icRecord);
     ASSERT_NE(caller.icRecord, nullptr);
     for (uint32_t i = 0; i < 0x800; ++i) ASSERT_EQ(room[i], uint8_t(i * 7)) << i;
@@ -306,10 +306,10 @@ TEST(WindowCommand, TheWriterTypesDownloadRunAndTheImageGoesToTheHost) {
     programming::ProgrammerStateBlock small;
     std::vector<uint8_t> tiny(16, 0xEE);
     small.programData = {tiny.data(), int32_t(tiny.size())};
-    EXPECT_EQ(dlg.RunWindowCommand(5, std::to_string(reinterpret_cast<uintptr_t>(&small)) + " " + file), 1);
+    EXPECT_EQ(dlg.windowCommands.Run(5, std::to_string(reinterpret_cast<uintptr_t>(&small)) + " " + file), 1);
     EXPECT_EQ(tiny, std::vector<uint8_t>(16, 0xEE));
     EXPECT_NE(dlg.image.area(Area::Program), nullptr);
-    EXPECT_EQ(dlg.RunWindowCommand(5, "0 " + file), 0);
+    EXPECT_EQ(dlg.windowCommands.Run(5, "0 " + file), 0);
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
     // The module's own window object, which never starts as a window, finds the file's chip too.
     CProgrammerApp moduleApp(w.app.programFolder(), plat::Settings(dir / "module.ini"));
@@ -318,7 +318,7 @@ TEST(WindowCommand, TheWriterTypesDownloadRunAndTheImageGoesToTheHost) {
     moduleApp.hostWindow = host.window();
     CWriterMainDlg shared(moduleApp, &block);
     host.got_.clear();
-    EXPECT_EQ(shared.RunWindowCommand(1, "0 0 2 0 " + file), 1) << testing::PrintToString(box.texts());
+    EXPECT_EQ(shared.windowCommands.Run(1, "0 0 2 0 " + file), 1) << testing::PrintToString(box.texts());
     ASSERT_NE(shared.body(), nullptr);
     EXPECT_EQ(shared.body()->name, "QX48C10");
     ASSERT_FALSE(host.got_.empty());
@@ -378,14 +378,14 @@ TEST(RemoteCommand, CopyDataCommandsOpenChooseAndEditTheImage) {
     for (const auto& c : cases) {
         box.Clear();
         heard.clear();
-        EXPECT_EQ(dlg.OnCopyData(c.command, c.text, sender), c.result) << c.command << " " << c.text;
+        EXPECT_EQ(dlg.remote.OnCopyData(c.command, c.text, sender), c.result) << c.command << " " << c.text;
         EXPECT_EQ(box.count(), 0u) << c.command << " " << c.text;
         EXPECT_EQ(heard, *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})
             << c.command << " " << c.text;
         EXPECT_EQ(block.runMode, 0) << "run mode 1 only while the command runs";
     }
     plat::DestroyChannelWindow(sender);
-    EXPECT_EQ(dlg.serialProgramming, 1);
+    EXPECT_EQ(dlg.remote.serialProgramming, 1);
     EXPECT_TRUE(dlg.choices.checkId);
     EXPECT_EQ(dlg.image.area(Area::Program)[8], 0x34);
     EXPECT_EQ(dlg.image.area(Area::Program)[9], 0x12);

@@ -166,18 +166,18 @@ TEST_F(PTimerInTheProgrammer, AnOptionFileOpensInThePanelAndAnotherChipsIsRefuse
         ASSERT_TRUE(recentEntry());
         recentEntry()->trigger();
         EXPECT_EQ(Ctl<QComboBox>(*panel, 3019)->currentText(), "10");
-        EXPECT_EQ(dlg_.OnCopyData(512, good), 1);
+        EXPECT_EQ(dlg_.remote.OnCopyData(512, good), 1);
         EXPECT_EQ(Ctl<QComboBox>(*panel, 3004)->currentText(), "TMR0_OV/2^5");
         const std::string copy = dir_ / "copy.opn";
-        EXPECT_EQ(dlg_.OnCopyData(516, copy), 1);
+        EXPECT_EQ(dlg_.remote.OnCopyData(516, copy), 1);
         OpnContent read;
         ASSERT_EQ(LoadOpnFile(copy, kPTimerOptionBytes, false, &read), 0);
         EXPECT_EQ(read.data, data);
-        EXPECT_EQ(dlg_.OnCopyData(517, {}), 1);
+        EXPECT_EQ(dlg_.remote.OnCopyData(517, {}), 1);
     });
     window_.RunPTimer(CPTimerPanelDlg::kActionOpen, good);
     EXPECT_TRUE(seen);
-    EXPECT_FALSE(dlg_.subPanelCommands) << "the main window takes its commands again";
+    EXPECT_FALSE(dlg_.remote.subPanelCommands) << "the main window takes its commands again";
 }
 
 // The writer read back from the panel: the P-Timer it holds opens in a new panel with its options.

@@ -1093,9 +1093,9 @@ TEST_F(WriterRunTest, AHostsUploadToTheOpenPanelKeepsAPTimerThereAndHandsAnother
     int opened = 0;
     dlg.openSubPanel = [&](int kind) { opened = kind; };
     auto hostUpload = [&](CPTimerPanelDlg& panel, const std::string& path) {
-        dlg.subPanelCommands = [&](uint32_t command, const std::string& text) { return panel.OnCopyData(command, text); };
-        const int r = dlg.OnCopyData(514, path);
-        dlg.subPanelCommands = nullptr;
+        dlg.remote.subPanelCommands = [&](uint32_t command, const std::string& text) { return panel.OnCopyData(command, text); };
+        const int r = dlg.remote.OnCopyData(514, path);
+        dlg.remote.subPanelCommands = nullptr;
         return r;
     };
 

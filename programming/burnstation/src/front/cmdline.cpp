@@ -47,70 +47,70 @@ void WaitForConsoleKey() {
 
 }  // namespace
 
-void CWriterMainDlg::Print(const std::string& line) { app.PrintLine(line); }
+void CCommandLineMode::Print(const std::string& line) { w_.app.PrintLine(line); }
 
-bool CWriterMainDlg::RejectExtraParameter(const std::string& text) {
+bool CCommandLineMode::RejectExtraParameter(const std::string& text) {
     const std::string t = plat::Trim(text);
     if (t.empty()) return true;
     Print(plat::StrPrintf("Invalid parameter : \"%s\" !", t.c_str()));
     return false;
 }
 
-bool CWriterMainDlg::InitCommandWriter() {
-    block->showStatus = 0;
-    link.Run(seq::Op::Disconnect);
-    block->writerModel = link.Run(seq::Op::Connect);
-    link.Run(seq::Op::AdjustWriter);
-    const int status = link.Run(seq::Op::WriterStatus);
-    block->showStatus = 1;
-    if (block->writerState != 0) {
-        app.ShowMessageById(1, "Error", true);
+bool CCommandLineMode::InitCommandWriter() {
+    w_.block->showStatus = 0;
+    w_.link.Run(seq::Op::Disconnect);
+    w_.block->writerModel = w_.link.Run(seq::Op::Connect);
+    w_.link.Run(seq::Op::AdjustWriter);
+    const int status = w_.link.Run(seq::Op::WriterStatus);
+    w_.block->showStatus = 1;
+    if (w_.block->writerState != 0) {
+        w_.app.ShowMessageById(1, "Error", true);
         return false;
     }
     if (status == 253) {
-        app.ShowMessage("Writer is under initialization, please try later !", 0, "Error", true);
+        w_.app.ShowMessage("Writer is under initialization, please try later !", 0, "Error", true);
         return false;
     }
-    if (link.Run(seq::Op::VersionEx)) {
+    if (w_.link.Run(seq::Op::VersionEx)) {
         Print("Get Writer Data Failed !");
         return false;
     }
-    if (block->writerPurpose == 0x200) {
+    if (w_.block->writerPurpose == 0x200) {
         Print("Not Supported Writer F/W !");
         return false;
     }
     std::array<uint8_t, 8> info{};
-    block->writerInformation = {info.data(), int32_t(info.size())};
-    link.Run(seq::Op::DeviceInfo);
-    block->writerInformation = {};
+    w_.block->writerInformation = {info.data(), int32_t(info.size())};
+    w_.link.Run(seq::Op::DeviceInfo);
+    w_.block->writerInformation = {};
     writerHardwareCode = plat::GetU16LE(info.data() + 2);
     trimLdoWriter = info[3] == 3 ? 1 : 0;
     return true;
 }
 
-bool CWriterMainDlg::SelectCommandWriter(std::string* text) {
+bool CCommandLineMode::SelectCommandWriter(std::string* text) {
     int number = 0;
     std::string message;
-    if (!ParseWriterNumber(text, link.Run(seq::Op::WriterCount), &number, &message)) {
+    if (!ParseWriterNumber(text, w_.link.Run(seq::Op::WriterCount), &number, &message)) {
         Print(message);
         return false;
     }
-    if (link.Run(seq::SelectWriter(number))) {
+    if (w_.link.Run(seq::SelectWriter(number))) {
         Print("Select writer failed !");
         return false;
     }
     return true;
 }
 
-int CWriterMainDlg::RunCommandLine(int code, const std::string& text, const std::string& extra, bool extended) {
-    if (code == 0) return app.LoadChipMap(0, extra);
+int CCommandLineMode::Run(int code, const std::string& text, const std::string& extra, bool extended) {
+    if (code == 0) return w_.app.LoadChipMap(0, extra);
     if (extended) extendedCaller = 1;
     std::string t = text;
     if (code == 15) return CommandPackageList(t);
-    block->runMode = 2;
-    if (!BindProgrammingLibraries(1)) return 0;
+    w_.block->runMode = 2;
+    if (!w_.BindProgrammingLibraries(1)) return 0;
     // A shell runs each command in a process of its own: the chip map is read when none is.
-    if (app.driverTable().entries().empty() && !app.LoadChipMap(0)) return 0;
+    if (w_.app.driverTable().entries().empty() && !w_.app.LoadChipMap(0)) return 0;
     const bool writerChecksum = code == 13 && HasSwitch(t, 'i');
     if (code == 13 && !writerChecksum) return CommandFileChecksum(t);
     if (!InitCommandWriter()) return 0;
@@ -120,9 +120,9 @@ int CWriterMainDlg::RunCommandLine(int code, const std::string& text, const std:
     // that reads 1 as done must not take it for a done command.
     if (!SelectCommandWriter(&t)) return 0;
     if (code != 2 && code != 3 && code != 11) {
-        block->showStatus = 0;
-        const int r = UploadHeader();
-        block->showStatus = 1;
+        w_.block->showStatus = 0;
+        const int r = w_.UploadHeader();
+        w_.block->showStatus = 1;
         if (r) {
             Print("Get MCU type in writer failed !");
             return 0;
@@ -132,39 +132,39 @@ int CWriterMainDlg::RunCommandLine(int code, const std::string& text, const std:
     case 2: return CommandDownload(t);
     case 3: return CommandUpload(t);
     case 4: case 5: case 6: case 7: case 8: return CommandAreaOperation(code - 4, t);
-    case 9: return RejectExtraParameter(t) && link.Run(seq::Op::Read) == 0 ? 1 : 0;
+    case 9: return RejectExtraParameter(t) && w_.link.Run(seq::Op::Read) == 0 ? 1 : 0;
     case 10: return CommandOperationSet(t);
-    case 11: return RejectExtraParameter(t) && link.Run(seq::Op::Auto) == 0 ? 1 : 0;
+    case 11: return RejectExtraParameter(t) && w_.link.Run(seq::Op::Auto) == 0 ? 1 : 0;
     case 12: return CommandRomWrite(t);
     case 13: return CommandChecksumReport(t);
     default: return 0;
     }
 }
 
-int CWriterMainDlg::CommandWriterTest(std::string text) {
+int CCommandLineMode::CommandWriterTest(std::string text) {
     int number = 0;
     std::string message;
-    if (!ParseWriterNumber(&text, link.Run(seq::Op::WriterCount), &number, &message)) {
+    if (!ParseWriterNumber(&text, w_.link.Run(seq::Op::WriterCount), &number, &message)) {
         Print(message);
         return 0;
     }
     if (!RejectExtraParameter(text)) return 0;
     Print(plat::StrPrintf("Test writer#%d ...... (three LED lights on writer would be flash)", number));
-    if (link.Run(seq::TestMachine(number, true))) return 0;
+    if (w_.link.Run(seq::TestMachine(number, true))) return 0;
     Print("Press any key to continue...");
     if (waitForKey) waitForKey();
     else WaitForConsoleKey();
-    return link.Run(seq::TestMachine(number, false)) == 0 ? 1 : 0;
+    return w_.link.Run(seq::TestMachine(number, false)) == 0 ? 1 : 0;
 }
 
-std::vector<std::string> CWriterMainDlg::PackageNames(const drvtable::DriverBody& b) const {
+std::vector<std::string> CCommandLineMode::PackageNames(const drvtable::DriverBody& b) const {
     std::vector<std::string> names;
     const bool ldo = b.ldoTrim != 0;
-    for (uint32_t index : ldo ? b.ldoPackages : b.packages) names.push_back(app.driverTable().GetPinConfigName(index, ldo));
+    for (uint32_t index : ldo ? b.ldoPackages : b.packages) names.push_back(w_.app.driverTable().GetPinConfigName(index, ldo));
     return names;
 }
 
-int CWriterMainDlg::CommandDownload(std::string text) {
+int CCommandLineMode::CommandDownload(std::string text) {
     const SwitchValue files = TakeSwitchValue(text, "/F");
     const SwitchValue mcu = TakeSwitchValue(files.rest, "/M");
     const SwitchValue check = TakeSwitchValue(mcu.rest, "/C");
@@ -173,28 +173,28 @@ int CWriterMainDlg::CommandDownload(std::string text) {
     const SwitchValue package = TakeSwitchValue(buzz.rest, "/K");
     const SwitchValue protection = TakeSwitchValue(package.rest, "/P");
     const SwitchValue trim = TakeSwitchValue(protection.rest, "/T");
-    request3V = false;
+    w_.request3V = false;
     const std::string& k = package.value;
     if (FindNoCase(k, " 3V") != std::string::npos) {
-        packageName = k.substr(0, k.find(' '));
-        if (FindNoCase(packageName, "ICP") == std::string::npos) {
+        w_.packageName = k.substr(0, k.find(' '));
+        if (FindNoCase(w_.packageName, "ICP") == std::string::npos) {
             Print("The package doesn't support 3V!");
             return 0;
         }
-        request3V = true;
+        w_.request3V = true;
     } else if (FindNoCase(k, " 5V") != std::string::npos) {
-        packageName = k.substr(0, k.find(' '));
+        w_.packageName = k.substr(0, k.find(' '));
     } else {
-        packageName = k;
+        w_.packageName = k;
     }
     commandMcu = plat::ToUpperAscii(mcu.value);
     const std::string b = buzz.value;
-    buzzer = !b.empty() && IsDecimalText(b) && b.size() == 1 && b[0] <= '3' ? MapBuzzerSwitch(b[0] - '0') : 3;
-    lockUpload = lock.value == "1" ? 0xFF : 0x00;
+    w_.buzzer = !b.empty() && IsDecimalText(b) && b.size() == 1 && b[0] <= '3' ? MapBuzzerSwitch(b[0] - '0') : 3;
+    w_.lockUpload = lock.value == "1" ? 0xFF : 0x00;
     checkIdValue = check.value.empty() ? 1 : int(chipdata::ParseIniNumber(check.value));
     const bool trimGiven = trim.found;
     const bool protectionGiven = protection.found;
-    if (packageName.empty() && block->writerModel == 3) {
+    if (w_.packageName.empty() && w_.block->writerModel == 3) {
         Print("No specify IC Package!");
         return 0;
     }
@@ -211,14 +211,14 @@ int CWriterMainDlg::CommandDownload(std::string text) {
     }
     const int kind = GetFileKind(first);
     if (kind == kKindOtp || kind == kKindMtp || kind == kKindPnd) {
-        if (!LoadProgrammingFile(first, {}, true)) return 0;
-        if (block->writerModel == 3 || block->writerModel == 5) {
-            auto* body = const_cast<drvtable::DriverBody*>(this->body());
+        if (!w_.LoadProgrammingFile(first, {}, true)) return 0;
+        if (w_.block->writerModel == 3 || w_.block->writerModel == 5) {
+            auto* body = const_cast<drvtable::DriverBody*>(w_.body());
             int found = -1;
             if (body) {
                 const std::vector<std::string> list = PackageNames(*body);
                 for (size_t i = 0; i < list.size(); ++i)
-                    if (plat::IEquals(list[i], packageName)) found = int(i);
+                    if (plat::IEquals(list[i], w_.packageName)) found = int(i);
             }
             if (found < 0) {
                 Print("invalid package !");
@@ -228,9 +228,9 @@ int CWriterMainDlg::CommandDownload(std::string text) {
             else body->selectedPackage = uint32_t(found);
         }
         checkIdClosed = checkIdValue != 1 ? 1 : 0;
-        checkIdSetting = !checkIdClosed;
-        if (protectionGiven) icProtection = int32_t(chipdata::ParseIniNumber(protection.value));
-        if (protectionGiven && !ApplyIcProtection()) {
+        w_.checkIdSetting = !checkIdClosed;
+        if (protectionGiven) w_.icProtection = int32_t(chipdata::ParseIniNumber(protection.value));
+        if (protectionGiven && !w_.ApplyIcProtection()) {
             Print("write protection error !");
             return 0;
         }
@@ -240,36 +240,36 @@ int CWriterMainDlg::CommandDownload(std::string text) {
             Print("invalid mcu name !(only support VQ58)");
             return 0;
         }
-        if (!LoadProgrammingFile(first, commandMcu, true)) return 0;
+        if (!w_.LoadProgrammingFile(first, commandMcu, true)) return 0;
     } else {
         Print("Invalid File Type !");
         return 0;
     }
-    downloadSettingsDialog = 0;
-    return StartDownload() ? 1 : 0;
+    w_.downloadSettingsDialog = 0;
+    return w_.StartDownload() ? 1 : 0;
 }
 
-int CWriterMainDlg::CommandUpload(std::string text) {
+int CCommandLineMode::CommandUpload(std::string text) {
     const std::string name = TakeSwitchValue(text, "/f").value;
     if (GetFileKind(name) == kKindUnknown) {
         Print("file 's Suffix is invalid!");
         return 0;
     }
-    uploadSavePath = name;
-    const int r = StartUpload();
-    uploadSavePath.clear();
+    w_.uploadSavePath = name;
+    const int r = w_.StartUpload();
+    w_.uploadSavePath.clear();
     if (r) return 1;
-    Print(UploadRefusedText());
+    Print(w_.UploadRefusedText());
     return 0;
 }
 
-uint32_t CWriterMainDlg::ProgramUnit() const {
+uint32_t CCommandLineMode::ProgramUnit() const {
     // The driver bodies give no block size or count of partial operations: any address goes.
     return 0;
 }
 
-int CWriterMainDlg::CommandAreaOperation(int operation, std::string text) {
-    const drvtable::DriverBody* b = body();
+int CCommandLineMode::CommandAreaOperation(int operation, std::string text) {
+    const drvtable::DriverBody* b = w_.body();
     const std::optional<programming::IcInfoRecord> ic = b ? std::optional(IcInfoRecordOf(*b)) : std::nullopt;
     OperationRange range;
     std::string message;
@@ -280,15 +280,15 @@ int CWriterMainDlg::CommandAreaOperation(int operation, std::string text) {
     if (operation == kCmdErase && ic->alternateData) SelectWholeAreas(*ic, kCmdErase, &range);
     if (!RejectExtraParameter(text)) return 0;
     if (operation == kCmdProgram) {
-        if (!trimData_.empty() && (range.wholeChip || range.areas[1].whole) && link.Run(seq::Op::RcCalibration))
+        if (!w_.trimData_.empty() && (range.wholeChip || range.areas[1].whole) && w_.link.Run(seq::Op::RcCalibration))
             return 0;
-        const int32_t firmware = block->firmwareVersion;
+        const int32_t firmware = w_.block->firmwareVersion;
         std::string ldo;
-        if ((block->writerModel == 5 || (firmware & 0xFFF) > 0x10D) && app.driverTable().ReadTrimLdo(&ldo) &&
-            link.Run(seq::Op::LdoCalibration))
+        if ((w_.block->writerModel == 5 || (firmware & 0xFFF) > 0x10D) && w_.app.driverTable().ReadTrimLdo(&ldo) &&
+            w_.link.Run(seq::Op::LdoCalibration))
             return 0;
     }
-    if (range.wholeChip) return link.Run(seq::Op(operation)) == 0 ? 1 : 0;
+    if (range.wholeChip) return w_.link.Run(seq::Op(operation)) == 0 ? 1 : 0;
     if (operation == kCmdLock) {
         std::array<uint8_t, 64> map{};
         if (!BuildPartialLockMap(*ic, range, &map, &message)) {
@@ -300,21 +300,21 @@ int CWriterMainDlg::CommandAreaOperation(int operation, std::string text) {
             if (map[i]) last = i;
         for (size_t offset = 0; offset < map.size(); offset += 32) {
             if (offset && last < offset) break;
-            block->programData = {map.data() + offset, 32};
-            const int r = link.Run(seq::WriteIc(128, int(offset), true));
-            block->programData = {};
+            w_.block->programData = {map.data() + offset, 32};
+            const int r = w_.link.Run(seq::WriteIc(128, int(offset), true));
+            w_.block->programData = {};
             if (r) return 0;
         }
         return 1;
     }
-    auto romIndex = reinterpret_cast<ddfmaker::exports::GetROMIndexFn>(link.ddfEntries["GetROMIndex"]);
+    auto romIndex = reinterpret_cast<ddfmaker::exports::GetROMIndexFn>(w_.link.ddfEntries["GetROMIndex"]);
     for (int i = 0; i < 4; ++i) {
         const AreaRange& a = range.areas[size_t(i)];
         if (!a.selected) continue;
         const int index = romIndex ? int(romIndex(uint8_t(i + 1))) : 0;
         const uint32_t length = a.end - a.start + 1;
         const bool pages = operation == kCmdErase;
-        if (link.Run(seq::Part(seq::Op(operation), index, int(pages ? a.start / 256 : a.start),
+        if (w_.link.Run(seq::Part(seq::Op(operation), index, int(pages ? a.start / 256 : a.start),
                                int(pages ? length / 256 : length))))
             return 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
@@ -322,8 +322,8 @@ int CWriterMainDlg::CommandAreaOperation(int operation, std::string text) {
     return 1;
 }
 
-int CWriterMainDlg::CommandOperationSet(std::string text) {
-    const drvtable::DriverBody* b = body();
+int CCommandLineMode::CommandOperationSet(std::string text) {
+    const drvtable::DriverBody* b = w_.body();
     const std::optional<programming::IcInfoRecord> ic = b ? std::optional(IcInfoRecordOf(*b)) : std::nullopt;
     std::array<OperationRange, 5> ranges{};
     const bool empty = plat::Trim(text).empty();
@@ -343,7 +343,7 @@ int CWriterMainDlg::CommandOperationSet(std::string text) {
         return 0;
     }
     // The writer's own runs: the operations with their ranges through the smart-programming model.
-    RunSettings run(*this, *ic);
+    RunSettings run(w_, *ic);
     CLotwiseDlg& settings = run.settings;
     if (HasSwitch(text, 'u')) {
         std::string reason;
@@ -401,14 +401,14 @@ int CWriterMainDlg::CommandOperationSet(std::string text) {
     }
     std::vector<uint8_t> bytes = run.Build();
     if (bytes.empty()) return 0;
-    block->autoCommand = {bytes.data(), int32_t(bytes.size())};
-    const int r = link.Run(seq::Download(seq::Data::CommandsAndUserData));
-    block->autoCommand = {};
+    w_.block->autoCommand = {bytes.data(), int32_t(bytes.size())};
+    const int r = w_.link.Run(seq::Download(seq::Data::CommandsAndUserData));
+    w_.block->autoCommand = {};
     return r == 0 ? 1 : 0;
 }
 
-int CWriterMainDlg::CommandRomWrite(std::string text) {
-    const drvtable::DriverBody* b = body();
+int CCommandLineMode::CommandRomWrite(std::string text) {
+    const drvtable::DriverBody* b = w_.body();
     const std::optional<programming::IcInfoRecord> ic = b ? std::optional(IcInfoRecordOf(*b)) : std::nullopt;
     RomWrite write;
     std::string message;
@@ -417,16 +417,16 @@ int CWriterMainDlg::CommandRomWrite(std::string text) {
         return 0;
     }
     if (!RejectExtraParameter(write.rest)) return 0;
-    auto romIndex = reinterpret_cast<ddfmaker::exports::GetROMIndexFn>(link.ddfEntries["GetROMIndex"]);
+    auto romIndex = reinterpret_cast<ddfmaker::exports::GetROMIndexFn>(w_.link.ddfEntries["GetROMIndex"]);
     const int index = romIndex ? int(romIndex(uint8_t(write.area + 1))) : 0;
-    block->programData = {write.bytes.data(), int32_t(write.bytes.size())};
-    const int r = link.Run(seq::WriteIc(index, int(write.address), false));
-    block->programData = {};
+    w_.block->programData = {write.bytes.data(), int32_t(write.bytes.size())};
+    const int r = w_.link.Run(seq::WriteIc(index, int(write.address), false));
+    w_.block->programData = {};
     return r == 0 ? 1 : 0;
 }
 
-int CWriterMainDlg::CommandChecksumReport(std::string text) {
-    const int model = block->writerModel;
+int CCommandLineMode::CommandChecksumReport(std::string text) {
+    const int model = w_.block->writerModel;
     if (model == 0 || model == 1) return 0;
     const SwitchValue id = TakeSwitchValue(text, "/I");
     const std::string file = TakeSwitchValue(id.rest, "/F").value;
@@ -434,23 +434,23 @@ int CWriterMainDlg::CommandChecksumReport(std::string text) {
         Print("This command need parameter /F");
         return 0;
     }
-    const drvtable::DriverBody* b = body();
+    const drvtable::DriverBody* b = w_.body();
     if (!b) return 0;
     const uint32_t words = b->optionWords & 0xFF;
     std::vector<uint8_t> option(std::max<size_t>(64, 2 * words), 0);
     // The writer reads the locked chip's checksum words itself (older firmware only by a read).
-    if (model == 5 || (block->firmwareVersion & 0xFFF) >= 0x10E) {
-        const programming::DataArea kept = block->generalBuffer;
-        block->generalBuffer = {option.data(), int32_t(option.size())};
-        const int r = link.Run(seq::Upload(seq::Data::Checksum));
-        block->generalBuffer = kept;
+    if (model == 5 || (w_.block->firmwareVersion & 0xFFF) >= 0x10E) {
+        const programming::DataArea kept = w_.block->generalBuffer;
+        w_.block->generalBuffer = {option.data(), int32_t(option.size())};
+        const int r = w_.link.Run(seq::Upload(seq::Data::Checksum));
+        w_.block->generalBuffer = kept;
         if (r) return 1;
     } else {
-        if (link.Run(seq::Download(seq::Data::DriverAndFile)) || link.Run(seq::Op::Read) ||
-            link.Run(seq::Upload(seq::Data::ProgramAndFlash)))
+        if (w_.link.Run(seq::Download(seq::Data::DriverAndFile)) || w_.link.Run(seq::Op::Read) ||
+            w_.link.Run(seq::Upload(seq::Data::ProgramAndFlash)))
             return 0;
-        if (!block->optionBuffer || block->optionSize <= 0) return 1;
-        std::copy_n(block->optionBuffer, std::min<size_t>(option.size(), size_t(block->optionSize)), option.begin());
+        if (!w_.block->optionBuffer || w_.block->optionSize <= 0) return 1;
+        std::copy_n(w_.block->optionBuffer, std::min<size_t>(option.size(), size_t(w_.block->optionSize)), option.begin());
     }
     const std::string line = ChecksumReportLine(b->bodyClass, option);
     if (FILE* f = std::fopen(file.c_str(), "ab")) {
@@ -460,7 +460,7 @@ int CWriterMainDlg::CommandChecksumReport(std::string text) {
     return 1;
 }
 
-int CWriterMainDlg::CommandFileChecksum(std::string text) {
+int CCommandLineMode::CommandFileChecksum(std::string text) {
     const SwitchValue r = TakeSwitchValue(text, "/r");
     const uint32_t scope = r.found ? chipdata::ParseIniNumber(r.value) : 0;
     const std::string file = TakeSwitchValue(r.rest, "/f").value;
@@ -473,26 +473,26 @@ int CWriterMainDlg::CommandFileChecksum(std::string text) {
         Print("Invalid or Not Supported File Type !");
         return 0;
     }
-    if (!LoadProgrammingFile(file, {}, true)) return 0;
+    if (!w_.LoadProgrammingFile(file, {}, true)) return 0;
     const int radio = scope == 1 ? kScopeProgram : scope == 2 ? kScopeProgramOption : kScopeAll;
     const char* label = scope == 1   ? "ROM Checksum (Program) = "
                         : scope == 2 ? "ROM Checksum (Program+Option) = "
                                      : "ROM Checksum (Program+Option+Data[or Voice]) = ";
-    const uint16_t sum = Checksum(View(), ChecksumRules::Of(body()), radio);
+    const uint16_t sum = Checksum(w_.View(), ChecksumRules::Of(w_.body()), radio);
     Print(plat::StrPrintf("%s%XH", label, unsigned(sum)));
     return sum;
 }
 
-int CWriterMainDlg::CommandPackageList(std::string text) {
+int CCommandLineMode::CommandPackageList(std::string text) {
     const SwitchValue mcu = TakeSwitchValue(text, "/M");
     if (mcu.value.empty()) {
         Print("No specify MCU Name !");
         return 0;
     }
     if (!RejectExtraParameter(mcu.rest)) return 0;
-    if (app.driverTable().entries().empty() && !app.LoadChipMap(0)) return 0;
-    if (!app.driverTable().FindEntry(mcu.value)) return 0;
-    std::unique_ptr<drvtable::DriverBody> b = app.driverTable().LoadBody(mcu.value);
+    if (w_.app.driverTable().entries().empty() && !w_.app.LoadChipMap(0)) return 0;
+    if (!w_.app.driverTable().FindEntry(mcu.value)) return 0;
+    std::unique_ptr<drvtable::DriverBody> b = w_.app.driverTable().LoadBody(mcu.value);
     std::vector<std::string> names;
     if (b)
         for (const std::string& n : PackageNames(*b))

@@ -98,24 +98,24 @@ BL_EXPORT int ModuleEntry() {
 BL_EXPORT int DosCmdLineInterface(int command, const char* text) {
     if (!BlModuleReady()) return 0;
     CWriterMainDlg* shared = Shared();
-    return shared ? shared->RunCommandLine(command, text ? text : "", {}, false) : 0;
+    return shared ? shared->console.Run(command, text ? text : "", {}, false) : 0;
 }
 
 BL_EXPORT int DosCmdLineInterfaceEx(int command, const char* text, const char* extra) {
     if (!BlModuleReady()) return 0;
     CWriterMainDlg* shared = Shared();
-    return shared ? shared->RunCommandLine(command, text ? text : "", extra ? extra : "", true) : 0;
+    return shared ? shared->console.Run(command, text ? text : "", extra ? extra : "", true) : 0;
 }
 
 BL_EXPORT int DosCmdConnectWriter() {
     if (!BlModuleReady()) return 0;
     CWriterMainDlg* shared = Shared();
     if (!shared || !shared->BindProgrammingLibraries(1)) return 0;
-    return shared->InitCommandWriter() ? 1 : 0;
+    return shared->console.InitCommandWriter() ? 1 : 0;
 }
 
 BL_EXPORT int WinAppInterface(int type, const char* text) {
     if (!BlModuleReady()) return 0;
     CWriterMainDlg* shared = Shared();
-    return shared ? shared->RunWindowCommand(type, text ? text : "") : 0;
+    return shared ? shared->windowCommands.Run(type, text ? text : "") : 0;
 }

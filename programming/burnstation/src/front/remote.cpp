@@ -13,61 +13,61 @@
 
 namespace burnstation {
 
-int CWriterMainDlg::OnCopyData(uint32_t command, const std::string& text, plat::Hwnd sender) {
+int CRemoteCommands::OnCopyData(uint32_t command, const std::string& text, plat::Hwnd sender) {
     if (command < 512 || command > 534) return 1;
-    const int32_t kept = block ? block->runMode : 0;
-    if (block) block->runMode = 1;
-    const plat::Hwnd keptSender = std::exchange(app.remoteSender, sender);
+    const int32_t kept = w_.block ? w_.block->runMode : 0;
+    if (w_.block) w_.block->runMode = 1;
+    const plat::Hwnd keptSender = std::exchange(w_.app.remoteSender, sender);
     const bool toPanel = subPanelCommands && command != 525 && command != 526 && command != 534;
     const int result = toPanel ? int(subPanelCommands(command, text)) : RunRemoteCommand(command, text);
-    app.remoteSender = keptSender;
-    if (block) block->runMode = kept == 1 ? 0 : kept;
+    w_.app.remoteSender = keptSender;
+    if (w_.block) w_.block->runMode = kept == 1 ? 0 : kept;
     return result;
 }
 
-int CWriterMainDlg::RunRemoteCommand(uint32_t command, const std::string& text) {
-    const drvtable::DriverBody* b = body();
+int CRemoteCommands::RunRemoteCommand(uint32_t command, const std::string& text) {
+    const drvtable::DriverBody* b = w_.body();
     auto yesNo = [&](bool& choice) {
         if (!plat::IEquals(text, "Y") && !plat::IEquals(text, "N")) return 0;
         choice = plat::IEquals(text, "Y");
-        Changed();
+        w_.Changed();
         return 1;
     };
     switch (command) {
-    case 512: return LoadProgrammingFile(text, {}) ? 1 : 0;
-    case 513: return StartDownload();
+    case 512: return w_.LoadProgrammingFile(text, {}) ? 1 : 0;
+    case 513: return w_.StartDownload();
     case 514: {
-        uploadSavePath = text;
-        const int r = StartUpload();
-        uploadSavePath.clear();
+        w_.uploadSavePath = text;
+        const int r = w_.StartUpload();
+        w_.uploadSavePath.clear();
         return r;
     }
-    case 515: return OnSave() ? 1 : 0;
-    case 516: return SaveFile(text, true) ? 1 : 0;
+    case 515: return w_.OnSave() ? 1 : 0;
+    case 516: return w_.SaveFile(text, true) ? 1 : 0;
     case 517:
-        if (OnExit() && endDialog) endDialog(kDialogCancel);
+        if (w_.OnExit() && w_.endDialog) w_.endDialog(kDialogCancel);
         return 1;
     case 518: {
         // The first chip of the list whose name begins with the text, from the second entry on.
-        const size_t n = icList.size();
+        const size_t n = w_.icList.size();
         for (size_t k = 0; k < n; ++k) {
             const size_t i = (k + 1) % n;
-            if (plat::ToLowerAscii(icList[i]).rfind(plat::ToLowerAscii(text), 0) == 0) {
-                icSelected = int(i);
-                return OnIcSelectionChanged() ? 1 : 0;
+            if (plat::ToLowerAscii(w_.icList[i]).rfind(plat::ToLowerAscii(text), 0) == 0) {
+                w_.icSelected = int(i);
+                return w_.OnIcSelectionChanged() ? 1 : 0;
             }
         }
         return 0;
     }
-    case 519: return StartOperation(kOpBlankCheck);
-    case 520: return StartOperation(kOpProgram);
-    case 521: return StartOperation(kOpVerify);
-    case 522: return StartOperation(kOpErase);
-    case 523: return StartOperation(kOpLock);
-    case 524: return StartOperation(kOpRead);
+    case 519: return w_.StartOperation(CWriterMainDlg::kOpBlankCheck);
+    case 520: return w_.StartOperation(CWriterMainDlg::kOpProgram);
+    case 521: return w_.StartOperation(CWriterMainDlg::kOpVerify);
+    case 522: return w_.StartOperation(CWriterMainDlg::kOpErase);
+    case 523: return w_.StartOperation(CWriterMainDlg::kOpLock);
+    case 524: return w_.StartOperation(CWriterMainDlg::kOpRead);
     case 525:
     case 526: {
-        auto modify = reinterpret_cast<ddfmaker::exports::ModifyInfoFn>(link.ddfEntries["ModifyInfo"]);
+        auto modify = reinterpret_cast<ddfmaker::exports::ModifyInfoFn>(w_.link.ddfEntries["ModifyInfo"]);
         if (text.empty() || !modify) return 0;
         return modify(text.c_str(), command == 525 ? 1 : 0);
     }
@@ -82,8 +82,8 @@ int CWriterMainDlg::RunRemoteCommand(uint32_t command, const std::string& text) 
         else if (!plat::IEquals(text, "P")) return 0;
         if (serial != serialProgramming) {
             serialProgramming = serial;
-            processState = 0;  // the writer needs the chip again
-            RefreshPanel();
+            w_.processState = 0;  // the writer needs the chip again
+            w_.RefreshPanel();
         }
         return 1;
     }
@@ -91,12 +91,12 @@ int CWriterMainDlg::RunRemoteCommand(uint32_t command, const std::string& text) 
         if (b && b->kind != 2 && b->kind != 3 && !b->noDataArea) {
             return int(Refuse("Only Flash MCU or MCU with MXIC Flash can set \"Erase before Program\"", 0));
         }
-        return yesNo(choices.autoErase);
+        return yesNo(w_.choices.autoErase);
     case 533:
         if (b && b->kind != 1) {
             return int(Refuse("Only OTP MCU can set \"Check ID\"", 0));
         }
-        return yesNo(choices.checkId);
+        return yesNo(w_.choices.checkId);
     case 534: {
         size_t q[4];
         size_t from = 0;
@@ -111,22 +111,22 @@ int CWriterMainDlg::RunRemoteCommand(uint32_t command, const std::string& text) 
     }
 }
 
-CWriterMainDlg::RomArea CWriterMainDlg::RomAreaByName(const std::string& name) {
-    const drvtable::DriverBody* b = body();
+CRemoteCommands::RomArea CRemoteCommands::RomAreaByName(const std::string& name) {
+    const drvtable::DriverBody* b = w_.body();
     RomArea a;
     const std::string n = plat::Trim(name);
-    if (plat::IEquals(n, "Program")) a = {image.area(Area::Program), image.areaSize(Area::Program) / 2, 2, 0, 0};
-    else if (plat::IEquals(n, "Option")) a = {image.area(Area::Option), image.areaSize(Area::Option) / 2, 2, 0, 0};
-    else if (plat::IEquals(n, "Data")) a = {image.area(Area::Data), image.areaSize(Area::Data), 1, 0xFF, 0};
+    if (plat::IEquals(n, "Program")) a = {w_.image.area(Area::Program), w_.image.areaSize(Area::Program) / 2, 2, 0, 0};
+    else if (plat::IEquals(n, "Option")) a = {w_.image.area(Area::Option), w_.image.areaSize(Area::Option) / 2, 2, 0, 0};
+    else if (plat::IEquals(n, "Data")) a = {w_.image.area(Area::Data), w_.image.areaSize(Area::Data), 1, 0xFF, 0};
     else if (plat::IEquals(n, "Voice"))
-        a = {image.area(Area::Voice), image.areaSize(Area::Voice), 1, uint16_t(b && b->noDataArea ? 0xFF : 0x00), 0};
+        a = {w_.image.area(Area::Voice), w_.image.areaSize(Area::Voice), 1, uint16_t(b && b->noDataArea ? 0xFF : 0x00), 0};
     if (!a.bytes) a.cells = 0;
     return a;
 }
 
 
-uint32_t CWriterMainDlg::Refuse(const std::string& text, uint32_t result) {
-    app.ShowMessage(text, 0, "Error", true);
+uint32_t CRemoteCommands::Refuse(const std::string& text, uint32_t result) {
+    w_.app.ShowMessage(text, 0, "Error", true);
     return result;
 }
 
@@ -138,7 +138,7 @@ uint32_t CellAt(const uint8_t* bytes, int width, uint32_t i) {
 
 }  // namespace
 
-bool CWriterMainDlg::ReadCellCommand(const std::string& text, RomArea* area, uint32_t* address) {
+bool CRemoteCommands::ReadCellCommand(const std::string& text, RomArea* area, uint32_t* address) {
     std::string t = text;
     *area = RomAreaByName(chipdata::CutFirstToken(t, "="));
     *address = chipdata::ParseIniNumber(chipdata::CutFirstToken(t, ":"));
@@ -149,19 +149,19 @@ bool CWriterMainDlg::ReadCellCommand(const std::string& text, RomArea* area, uin
     return true;
 }
 
-int CWriterMainDlg::SetRomCell(const std::string& text) {
+int CRemoteCommands::SetRomCell(const std::string& text) {
     RomArea a;
     uint32_t address = 0;
     if (!ReadCellCommand(text, &a, &address)) return 0;
     a.bytes[a.width * address] = uint8_t(a.value);
     if (a.width == 2) a.bytes[2 * address + 1] = uint8_t(a.value >> 8);
-    processState = 0;
-    RefreshPanel();
-    RefreshChecksums();
+    w_.processState = 0;
+    w_.RefreshPanel();
+    w_.RefreshChecksums();
     return 1;
 }
 
-int CWriterMainDlg::FillRomArea(const std::string& text) {
+int CRemoteCommands::FillRomArea(const std::string& text) {
     std::string t = text;
     const RomArea a = RomAreaByName(chipdata::CutFirstToken(t, "="));
     const uint32_t value = chipdata::ParseIniNumber(t);
@@ -171,19 +171,19 @@ int CWriterMainDlg::FillRomArea(const std::string& text) {
         a.bytes[a.width * i] = uint8_t(value);
         if (a.width == 2) a.bytes[2 * i + 1] = uint8_t(value >> 8);
     }
-    processState = 0;
-    RefreshPanel();
-    RefreshChecksums();
+    w_.processState = 0;
+    w_.RefreshPanel();
+    w_.RefreshChecksums();
     return 1;
 }
 
-uint32_t CWriterMainDlg::GetRomCell(const std::string& text) {
+uint32_t CRemoteCommands::GetRomCell(const std::string& text) {
     RomArea a;
     uint32_t address = 0;
     return ReadCellCommand(text, &a, &address) ? CellAt(a.bytes, a.width, address) : 0;
 }
 
-uint32_t CWriterMainDlg::FindFirstErased(const std::string& text) {
+uint32_t CRemoteCommands::FindFirstErased(const std::string& text) {
     const std::string t = plat::Trim(text);
     const RomArea a = RomAreaByName(t.substr(0, t.find(' ')));
     if (!a.width) return Refuse("Invalid ROM Type !", 0xF0000000u);
@@ -193,7 +193,7 @@ uint32_t CWriterMainDlg::FindFirstErased(const std::string& text) {
     return 0x7FFFFFFFu;
 }
 
-int CWriterMainDlg::CompareFiles(const std::string& pathA, const std::string& pathB) {
+int CRemoteCommands::CompareFiles(const std::string& pathA, const std::string& pathB) {
     FILE* a = std::fopen(pathA.c_str(), "rb");
     FILE* b = std::fopen(pathB.c_str(), "rb");
     if (!a || !b) {
@@ -202,7 +202,7 @@ int CWriterMainDlg::CompareFiles(const std::string& pathA, const std::string& pa
         return 0;
     }
     // The listing goes to the console window when one is open; the outcome is also shown.
-    auto line = [this](const std::string& text) { app.ShowMessage(text, 0, "Error", false, {}, true, true); };
+    auto line = [this](const std::string& text) { w_.app.ShowMessage(text, 0, "Error", false, {}, true, true); };
     int count = 0;
     for (uint32_t at = 0;; ++at) {
         const int x = std::fgetc(a), y = std::fgetc(b);
@@ -219,7 +219,7 @@ int CWriterMainDlg::CompareFiles(const std::string& pathA, const std::string& pa
     }
     std::fclose(a);
     std::fclose(b);
-    app.ShowMessage(count ? plat::StrPrintf("Different Count: %d", count) : std::string("These two files are the same !"),
+    w_.app.ShowMessage(count ? plat::StrPrintf("Different Count: %d", count) : std::string("These two files are the same !"),
                     0, "Error", false);
     return count == 0 ? 1 : 0;
 }

@@ -15,32 +15,32 @@
 namespace burnstation {
 
 
-int CWriterMainDlg::LoadAndCopyArea(const std::string& text, uint32_t* mask) {
+int CWindowCommands::LoadAndCopyArea(const std::string& text, uint32_t* mask) {
     const WindowCommandText w = ReadWindowCommandText(1, text);
     const uint64_t destination = w.address, capacity = w.numbers[0], kind = w.numbers[1];
     *mask = w.numbers[2];
     const std::string& file = w.file;
     const int fileKind = GetFileKind(file);
     if (fileKind != kKindOtp && fileKind != kKindMtp && fileKind != kKindPnd) {
-        app.ShowMessageById(18, "Error", true);
+        w_.app.ShowMessageById(18, "Error", true);
         return 0;
     }
-    if (!LoadProgrammingFile(file, {}, true, *mask)) return 0;
+    if (!w_.LoadProgrammingFile(file, {}, true, *mask)) return 0;
     if (!destination) return capacity == 0 ? 1 : 0;
     if (!capacity || (kind != 2 && kind != 3)) return 0;
     const Area area = kind == 3 ? Area::Voice : Area::Data;
-    const uint32_t size = image.areaSize(area);
-    if (!size || capacity < size || !image.area(area)) return 0;
+    const uint32_t size = w_.image.areaSize(area);
+    if (!size || capacity < size || !w_.image.area(area)) return 0;
     // The host shares this process: the address it gives is its own buffer of `capacity` bytes.
-    std::memcpy(reinterpret_cast<void*>(uintptr_t(destination)), image.area(area), size);
+    std::memcpy(reinterpret_cast<void*>(uintptr_t(destination)), w_.image.area(area), size);
     return int(size);
 }
 
-int CWriterMainDlg::RunFlagOperations(uint32_t flags, uint32_t skip) {
-    const drvtable::DriverBody* b = body();
+int CWindowCommands::RunFlagOperations(uint32_t flags, uint32_t skip) {
+    const drvtable::DriverBody* b = w_.body();
     if (!b) return 0;
     const programming::IcInfoRecord ic = IcInfoRecordOf(*b);
-    RunSettings run(*this, ic);
+    RunSettings run(w_, ic);
     CLotwiseDlg& settings = run.settings;
     settings.ApplyOperation("", false);
     // Erase only on the flash kinds; lock never. The areas are the chip's that the skip flags keep.
@@ -57,50 +57,50 @@ int CWriterMainDlg::RunFlagOperations(uint32_t flags, uint32_t skip) {
     }
     std::vector<uint8_t> bytes = run.Build();
     if (bytes.empty()) return 0;
-    block->autoCommand = {bytes.data(), int32_t(bytes.size())};
-    const int sent = link.Run(seq::Download(seq::Data::CommandsAndUserData));
-    block->autoCommand = {};
+    w_.block->autoCommand = {bytes.data(), int32_t(bytes.size())};
+    const int sent = w_.link.Run(seq::Download(seq::Data::CommandsAndUserData));
+    w_.block->autoCommand = {};
     if (sent) return 0;
-    return link.Run(seq::Op::Auto) == 0 ? 1 : 0;
+    return w_.link.Run(seq::Op::Auto) == 0 ? 1 : 0;
 }
 
-int CWriterMainDlg::LoadDownloadRun(const std::string& text) {
+int CWindowCommands::LoadDownloadRun(const std::string& text) {
     const WindowCommandText w = ReadWindowCommandText(4, text);
     const uint32_t* number = w.numbers;
     const std::string& file = w.file;
     uint32_t mask = 0;
     if (!LoadAndCopyArea("0 0 0 " + std::to_string(number[1]) + " " + file, &mask)) return 0;
-    downloadSettingsDialog = number[2] == 1 ? 1 : 0;
-    const int downloaded = StartDownload();
-    downloadSettingsDialog = 1;
+    w_.downloadSettingsDialog = number[2] == 1 ? 1 : 0;
+    const int downloaded = w_.StartDownload();
+    w_.downloadSettingsDialog = 1;
     if (!downloaded) return 0;
     return RunFlagOperations(number[0], number[1]);
 }
 
-int CWriterMainDlg::CopyImageToCaller(const std::string& text) {
+int CWindowCommands::CopyImageToCaller(const std::string& text) {
     const WindowCommandText w = ReadWindowCommandText(5, text);
     const uint64_t address = w.address;
     const std::string& file = w.file;
     if (!address) return 0;
-    if (!LoadProgrammingFile(file, {}, true)) return 0;
-    if (!PrepareDeviceImage(1)) return 0;
-    PrepareDriverFile(true);
+    if (!w_.LoadProgrammingFile(file, {}, true)) return 0;
+    if (!w_.PrepareDeviceImage(1)) return 0;
+    w_.PrepareDriverFile(true);
     // The host shares this process: the address it gives is its own block of the state block's
     // layout, with room for the image in its program data and three more buffers it sized.
     auto* caller = reinterpret_cast<programming::ProgrammerStateBlock*>(uintptr_t(address));
-    caller->icRecord = block->icRecord;
+    caller->icRecord = w_.block->icRecord;
     const Area order[4] = {Area::Program, Area::Option, Area::Data, Area::Voice};
     uint64_t total = 0;
-    for (Area a : order) total += image.areaSize(a);
+    for (Area a : order) total += w_.image.areaSize(a);
     if (caller->programData.data && uint64_t(std::max(caller->programData.size, 0)) >= total) {
         uint8_t* to = caller->programData.data;
         for (Area a : order) {
-            if (image.area(a)) std::memcpy(to, image.area(a), image.areaSize(a));
-            to += image.areaSize(a);
+            if (w_.image.area(a)) std::memcpy(to, w_.image.area(a), w_.image.areaSize(a));
+            to += w_.image.areaSize(a);
         }
         // The image is the caller's now: the window's buffers go, and their sizes with them.
-        for (Area a : order) image.SetArea(a, 0);
-        image.ToStateBlock(*block);
+        for (Area a : order) w_.image.SetArea(a, 0);
+        w_.image.ToStateBlock(*w_.block);
     }
     auto give = [](programming::DataArea& to, const programming::DataArea& from) {
         if (to.data && from.data && to.size >= from.size) {
@@ -108,29 +108,29 @@ int CWriterMainDlg::CopyImageToCaller(const std::string& text) {
             to.size = from.size;
         }
     };
-    give(caller->fileInformation, block->fileInformation);
-    give(caller->rcCalibration, block->rcCalibration);
-    give(caller->temperatureCalibration, block->temperatureCalibration);
+    give(caller->fileInformation, w_.block->fileInformation);
+    give(caller->rcCalibration, w_.block->rcCalibration);
+    give(caller->temperatureCalibration, w_.block->temperatureCalibration);
     return 1;
 }
 
-int CWriterMainDlg::RunWindowCommand(int type, const std::string& text) {
-    const plat::Hwnd host = app.hostWindow;
+int CWindowCommands::Run(int type, const std::string& text) {
+    const plat::Hwnd host = w_.app.hostWindow;
     const bool hostValid = host && plat::IsChannelWindow(host);
-    if (block) block->runMode = 3;
+    if (w_.block) w_.block->runMode = 3;
     const bool writer = type != 1 && type != 5;
     // The module's window object never runs the window's start-up: the chip map that opening a
     // file looks its chip up in is read when none is.
-    const bool chips = !app.driverTable().entries().empty() || app.LoadChipMap(0);
-    if (!chips || !BindProgrammingLibraries(writer ? 1 : 0) || (writer && !InitCommandWriter())) {
-        if (hostValid) app.SendText(host, 513, "0");
+    const bool chips = !w_.app.driverTable().entries().empty() || w_.app.LoadChipMap(0);
+    if (!chips || !w_.BindProgrammingLibraries(writer ? 1 : 0) || (writer && !w_.console.InitCommandWriter())) {
+        if (hostValid) w_.app.SendText(host, 513, "0");
         return 0;
     }
     uint32_t mask = 0;
     int result = 0;
     switch (type) {
     case 1: result = LoadAndCopyArea(text, &mask); break;
-    case 2: result = StartDownload(); break;
+    case 2: result = w_.StartDownload(); break;
     case 3: {
         const WindowCommandText w = ReadWindowCommandText(3, text);
         result = RunFlagOperations(w.numbers[0], w.numbers[1]);
@@ -143,16 +143,16 @@ int CWriterMainDlg::RunWindowCommand(int type, const std::string& text) {
     case 5: result = CopyImageToCaller(text); break;
     default: break;
     }
-    if (exclusionActive) {
+    if (w_.exclusionActive) {
         // Only a voice area left out is given back to the chip's record.
         if (mask == 8)
-            if (auto* b = const_cast<drvtable::DriverBody*>(body())) {
-                b->extraAddress = excludedAreas[3].first;
-                b->extraSize = excludedAreas[3].second;
+            if (auto* b = const_cast<drvtable::DriverBody*>(w_.body())) {
+                b->extraAddress = w_.excludedAreas[3].first;
+                b->extraSize = w_.excludedAreas[3].second;
             }
-        exclusionActive = false;
+        w_.exclusionActive = false;
     }
-    if (hostValid) app.SendText(host, result ? 512 : 513, std::to_string(type));
+    if (hostValid) w_.app.SendText(host, result ? 512 : 513, std::to_string(type));
     return result;
 }
 

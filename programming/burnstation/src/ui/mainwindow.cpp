@@ -383,7 +383,7 @@ int WriterMainWindow::RunRemote(uint32_t command, const std::string& text, plat:
     };
     const bool redirect = model_.link.setMsgWnd && !model_.app.hostWindow && relay_;
     if (redirect) model_.link.setMsgWnd(relay_);
-    const int result = model_.OnCopyData(command, text, sender);
+    const int result = model_.remote.OnCopyData(command, text, sender);
     if (redirect) model_.link.setMsgWnd(channel_);
     model_.post = std::move(queued);
     Sync();
@@ -1001,11 +1001,11 @@ void WriterMainWindow::RunPTimer(int action, const std::string& text) {
         // The panel works over this one, which takes no input meanwhile.
         window = std::make_unique<PTimerWindow>(dlg, model_.app, this);
         PTimerWindow* shown = window.get();
-        model_.subPanelCommands = [shown](uint32_t command, const std::string& text) {
+        model_.remote.subPanelCommands = [shown](uint32_t command, const std::string& text) {
             return shown->HostCommand(command, text);
         };
         window->exec();
-        model_.subPanelCommands = nullptr;
+        model_.remote.subPanelCommands = nullptr;
     }
     window.reset();
     if (dlg.exitProgrammer) {
