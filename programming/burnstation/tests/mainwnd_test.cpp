@@ -16,6 +16,7 @@
 #include "burnstation/firmware.h"
 #include "burnstation/internalfuncs.h"
 #include "burnstation/mainwnd.h"
+#include "burnstation/uiservices.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"

@@ -218,7 +218,7 @@ TEST_F(SettingsWindowsTest, ConnectMethodListsAndChooses) {
     d.convertibleToDip = [](const std::string& n) { return n == "8SOP-A"; };
     d.modifyInfo = [&](const std::string& t) { sent.push_back(t); };
     ASSERT_EQ(d.OnInitDialog(), 0);
-    CWriterMainDlg::ConnectMethod settings;
+    ConnectMethod settings;
     ConnectMethodWindow w(d, settings, app_);
     Show(w);
     auto* list = Ctl<QListWidget>(w, CConnectMethodDlg::kCtlList);
@@ -252,7 +252,7 @@ TEST_F(SettingsWindowsTest, ConnectMethodExplainsWhatIsMissing) {
         CConnectMethodDlg d(app_, choice, 1, false);
         d.writerType = writer;  // the Pro writer without packages, or a writer without the function
         d.OnInitDialog();
-        CWriterMainDlg::ConnectMethod settings;
+        ConnectMethod settings;
         ConnectMethodWindow w(d, settings, app_);
         Show(w);
         auto* kind = Ctl<QComboBox>(w, CConnectMethodDlg::kCtlKind);

@@ -323,7 +323,7 @@ TEST_F(WriterRunTest, TheConnectionMethodDialogAndThe3VRequestDecideWhetherTheDo
     dlg.buzzer = 3;
     int shown = 0;
     bool answer = false;
-    dlg.connectMethodDialog = [&](CWriterMainDlg::ConnectMethod& m) {
+    dlg.connectMethodDialog = [&](ConnectMethod& m) {
         ++shown;
         EXPECT_FALSE(m.threeVolt);
         m.buzzer = 0;
@@ -992,7 +992,7 @@ TEST_F(ProWriterRunTest, SelectIcPackageDownloadsWhatWasChosenAndCancelSendsNoth
     ASSERT_EQ(dlg.promptBeforeDownload, 1);
     int asked = 0;
     bool answer = false;
-    dlg.connectMethodDialog = [&](CWriterMainDlg::ConnectMethod& m) {
+    dlg.connectMethodDialog = [&](ConnectMethod& m) {
         ++asked;
         if (!answer) return false;
         m.packageName = "SOP16";

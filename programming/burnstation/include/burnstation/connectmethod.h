@@ -35,6 +35,15 @@ std::string TrimSettingText(const std::string& voltage);
 // Whether a package or connector name has a picture.
 bool HasPackagePicture(const std::string& name);
 
+// What the connection-method dialog edits of the window's settings; its 3 V form for a 3 V
+// download.
+struct ConnectMethod {
+    int32_t buzzer = 3, vddDetection = 1, lowVoltage = 0, icSetup = 0, prompt = 1;
+    std::string packageName;
+    bool threeVolt = false;
+    bool voltageVariants = false;  // the connectors are offered in their two voltages
+};
+
 class CConnectMethodDlg {
 public:
     static constexpr int kCtlKind = 1318, kCtlList = 1512, kCtlPrompt = 1008, kCtlDip = 1459, kCtlPicture = 1456,

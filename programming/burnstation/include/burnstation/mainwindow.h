@@ -56,7 +56,7 @@ public:
     // "IC Select": the chip map's names and the recent ICs; "" when cancelled.
     std::string ChooseChip();
     // The connection-method dialog of a download and of Select IC Package: false for Cancel.
-    bool ChooseConnectMethod(CWriterMainDlg::ConnectMethod& m);
+    bool ChooseConnectMethod(ConnectMethod& m);
     // The window's settings dialogs: the service page (Shift+Ctrl+Alt+T), the IC parameters and
     // voltages (Ctrl+Alt+M), and the locked IC's checksum (Tool menu).
     void RunInternalFunctions();

@@ -97,11 +97,6 @@ struct HexViewSetup {
 // The control's highlight table holds this many ranges; the rest are not marked.
 inline constexpr size_t kMaxHighlightRanges = 512;
 
-// The hex-digit edit of the programmer's dialogs: whether a typed character goes into a text of
-// `length` characters. Backspace always does; any other only while the text is shorter than
-// maxChars (-1: no limit), and with hexOnly only a hexadecimal digit or Ctrl+V (22).
-bool HexValueAccepts(int length, int maxChars, bool hexOnly, char32_t ch);
-
 // The panel's check boxes and checksum scope by what they choose; the window maps its controls.
 struct PanelChoices {
     bool autoUpload = false;  // "Auto Upload After Read"
@@ -277,13 +272,7 @@ public:
     std::function<void(int kind)> openSubPanel;
 
     // ---- the download's settings ----
-    // What the connection-method dialog edits; its 3 V form for a 3 V download.
-    struct ConnectMethod {
-        int32_t buzzer = 3, vddDetection = 1, lowVoltage = 0, icSetup = 0, prompt = 1;
-        std::string packageName;
-        bool threeVolt = false;
-        bool voltageVariants = false;  // the connectors are offered in their two voltages
-    };
+    using ConnectMethod = burnstation::ConnectMethod;
     // The dialog, run on the window's thread (the window sets it): false for Cancel. Without it
     // the dialog does not open.
     std::function<bool(ConnectMethod&)> connectMethodDialog;

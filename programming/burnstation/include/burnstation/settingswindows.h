@@ -14,7 +14,6 @@
 #include "burnstation/icparams.h"
 #include "burnstation/internalfuncs.h"
 #include "burnstation/lockedsum.h"
-#include "burnstation/mainwnd.h"
 
 class QAbstractButton;
 class QButtonGroup;
@@ -99,7 +98,7 @@ private:
 // VDD detection, the prompt).
 class ConnectMethodWindow : public QDialog {
 public:
-    ConnectMethodWindow(CConnectMethodDlg& model, CWriterMainDlg::ConnectMethod& settings, CProgrammerApp& app,
+    ConnectMethodWindow(CConnectMethodDlg& model, ConnectMethod& settings, CProgrammerApp& app,
                         QWidget* parent = nullptr);
     void accept() override;
     void OpenGuide();
@@ -108,7 +107,7 @@ private:
     void ShowKind();
     void ShowEntry();
     CConnectMethodDlg& model_;
-    CWriterMainDlg::ConnectMethod& settings_;
+    ConnectMethod& settings_;
     CProgrammerApp& app_;
     QComboBox *kind_ = nullptr, *trim_ = nullptr, *buzzer_ = nullptr;
     QListWidget* list_ = nullptr;

@@ -15,6 +15,11 @@ class CProgrammerApp;
 // The suite's CRC-16 (platform/crc16.h), from the caller's start value.
 using plat::Crc16;
 
+// The hex-digit edit of the programmer's dialogs: whether a typed character goes into a text of
+// `length` characters. Backspace always does; any other only while the text is shorter than
+// maxChars (-1: no limit), and with hexOnly only a hexadecimal digit or Ctrl+V (22).
+bool HexValueAccepts(int length, int maxChars, bool hexOnly, char32_t ch);
+
 // Colour scheme entries 0-26 (0x00BBGGRR); an index above 26 gives 0x008000. Entries 0-5 and 26
 // are the desktop's colours, given here as the classic desktop's values.
 uint32_t GetSchemeColor(int index);

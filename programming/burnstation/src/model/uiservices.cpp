@@ -120,4 +120,11 @@ std::string GetDocumentsFolder() {
     return plat::DirectoryExists(docs) ? docs : std::string();
 }
 
+bool HexValueAccepts(int length, int maxChars, bool hexOnly, char32_t ch) {
+    if (ch == 8) return true;
+    if (maxChars >= 0 && length >= maxChars) return false;
+    if (!hexOnly) return true;
+    return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F') || ch == 22;
+}
+
 } // namespace burnstation

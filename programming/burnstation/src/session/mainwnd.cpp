@@ -122,13 +122,6 @@ std::string PackageFromFileName(const std::string& name) {
     return plat::Trim(std::string_view(upper).substr(at + 7, dot - at - 7));
 }
 
-bool HexValueAccepts(int length, int maxChars, bool hexOnly, char32_t ch) {
-    if (ch == 8) return true;
-    if (maxChars >= 0 && length >= maxChars) return false;
-    if (!hexOnly) return true;
-    return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F') || ch == 22;
-}
-
 CWriterMainDlg::CWriterMainDlg(CProgrammerApp& application, programming::ProgrammerStateBlock* stateBlock)
     : app(application), block(stateBlock) {
     if (block) block->showStatus = 1;

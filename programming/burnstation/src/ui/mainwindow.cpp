@@ -323,7 +323,7 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
             QMetaObject::invokeMethod(this, [this] { RunPTimer(CPTimerPanelDlg::kActionTakeOver, {}); },
                                       Qt::QueuedConnection);
     };
-    model_.connectMethodDialog = [this](CWriterMainDlg::ConnectMethod& m) { return ChooseConnectMethod(m); };
+    model_.connectMethodDialog = [this](ConnectMethod& m) { return ChooseConnectMethod(m); };
     model_.firmwareUpdateDialog = [this] { return RunFirmwareUpdate(); };
     // The program as it was started, by its argument vector.
     // (the host's own, not the arguments the module's application object was made with).
@@ -572,7 +572,7 @@ void WriterMainWindow::Sync() {
     syncing_ = false;
 }
 
-bool WriterMainWindow::ChooseConnectMethod(CWriterMainDlg::ConnectMethod& m) {
+bool WriterMainWindow::ChooseConnectMethod(ConnectMethod& m) {
     drvtable::DriverBody* b = const_cast<drvtable::DriverBody*>(model_.body());
     CConnectMethodDlg dlg(model_.app, model_.connectChoice, model_.rcTrimState, m.voltageVariants);
     dlg.writerType = model_.block ? model_.block->writerModel : 0;

@@ -385,7 +385,7 @@ void LockedChecksumWindow::ShowResult() {
 
 // ---- Select IC Connection Method ----
 
-ConnectMethodWindow::ConnectMethodWindow(CConnectMethodDlg& model, CWriterMainDlg::ConnectMethod& settings,
+ConnectMethodWindow::ConnectMethodWindow(CConnectMethodDlg& model, ConnectMethod& settings,
                                          CProgrammerApp& app, QWidget* parent)
     : QDialog(parent), model_(model), settings_(settings), app_(app) {
     setObjectName(QStringLiteral("CConnectMethodDlg"));
