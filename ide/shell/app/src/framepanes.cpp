@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QMainWindow>
+#include <QTimer>
 
 #include <string>
 
@@ -41,12 +42,23 @@ bool FramePanes::Create() {
             window_.addDockWidget(static_cast<Qt::DockWidgetArea>(p->side), dock);
         panesByCommand_[p->command] = dock;
         panesById_[p->controlId] = dock;
-        QObject::connect(dock, &QDockWidget::visibilityChanged, &window_, [this] { shown_(); });
+        QObject::connect(dock, &QDockWidget::visibilityChanged, &window_, [this] { ReportShown(); });
     }
     // The active tabs of their groups.
     for (uint32_t c : {cmd::kPaneWorkspace, cmd::kPaneOutput, cmd::kPaneRam, cmd::kPaneProgram})
         if (QDockWidget* d = Pane(c)) d->raise();
     return true;
+}
+
+void FramePanes::ReportShown() {
+    // Once for all the panes that a layout pass shows or hides (the window's first show moves
+    // every pane), from the event loop.
+    if (shownPending_ || disconnected_) return;
+    shownPending_ = true;
+    QTimer::singleShot(0, &window_, [this] {
+        shownPending_ = false;
+        if (!disconnected_) shown_();
+    });
 }
 
 void FramePanes::Retitle() {
@@ -55,6 +67,7 @@ void FramePanes::Retitle() {
 }
 
 void FramePanes::Disconnect() {
+    disconnected_ = true;
     for (auto& [command, dock] : panesByCommand_) QObject::disconnect(dock, nullptr, &window_, nullptr);
 }
 

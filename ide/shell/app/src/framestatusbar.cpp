@@ -1,5 +1,6 @@
 #include "shellapp/framestatusbar.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMainWindow>
@@ -14,6 +15,24 @@
 
 namespace shellapp {
 
+// Notes the message field's first paint: until the window has drawn it, a message waits for that
+// paint instead of drawing the whole window at once while it is still being laid out.
+class FirstPaintWatch : public QObject {
+public:
+    explicit FirstPaintWatch(QWidget* field) : QObject(field) { field->installEventFilter(this); }
+    bool Painted() const { return painted_; }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            painted_ = true;
+            watched->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    bool painted_ = false;
+};
+
 FrameStatusBar::FrameStatusBar(QMainWindow& window, const idecore::CommandRegistry& registry)
     : window_(window), registry_(registry) {}
 
@@ -23,6 +42,7 @@ bool FrameStatusBar::Create() {
     messagePane_ = new QLabel(sb);
     messagePane_->setObjectName("MessagePane");
     sb->addWidget(messagePane_, 1);
+    paintWatch_ = new FirstPaintWatch(messagePane_);
     for (const idecore::Indicator* i : registry_.Indicators()) {
         auto* l = new QLabel(sb);
         l->setObjectName(QString("Indicator%1").arg(i->id));
@@ -89,7 +109,8 @@ void FrameStatusBar::SayStatusBar() const {
 void FrameStatusBar::SetStatusText(const QString& text) {
     const bool changed = messagePane_->text() != text;
     messagePane_->setText(text);
-    messagePane_->repaint();
+    // Drawn at once, for a message given before a long step that holds the event loop.
+    if (paintWatch_->Painted()) messagePane_->repaint();
     if (changed) SayStatusBar();
 }
 

@@ -30,6 +30,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <span>
 #include <thread>
 
@@ -55,6 +56,7 @@
 #include "testing/env.h"
 #include "testing/faults.h"
 #include "testing/qtapp.h"
+#include "testing/qtwait.h"
 #include "testing/toolrun.h"
 #include "testing/toolsink.h"
 #include "editorfeature/sourcewindows.h"
@@ -203,6 +205,42 @@ TEST_F(MainFrameTest, StatusIndicators) {
     EXPECT_EQ(frame_->Status().StatusText().toStdString(), "Linking...");
 }
 
+// Calls `on` for each event of `type` that `watched` gets.
+class EventHook : public QObject {
+public:
+    EventHook(QObject* watched, QEvent::Type type, std::function<void()> on)
+        : QObject(watched), type_(type), on_(std::move(on)) {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == type_) on_();
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    std::function<void()> on_;
+};
+
+// A status message given before the window's first paint is shown by that paint; once the window
+// is drawn, a message is drawn at once, ahead of a step that holds the event loop.
+TEST_F(MainFrameTest, StatusMessagesWaitForTheFirstPaintThenDrawAtOnce) {
+    CMainFrame next(ide_);
+    ASSERT_TRUE(next.Create());
+    auto* field = next.findChild<QLabel*>("MessagePane");
+    ASSERT_NE(field, nullptr);
+    int paints = 0;
+    EventHook countPaints(field, QEvent::Paint, [&] { ++paints; });
+    next.showMaximized();
+    next.Status().SetStatusText("Parsing...");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
+    BL_ASSERT_WAIT(paints > 0, 10000);
+    EXPECT_EQ(field->text().toStdString(), "Parsing...");
+    const int drawn = paints;
+    next.Status().SetStatusText("Linking...");
+    EXPECT_EQ(paints, drawn + 1);
+}
+
 // The layout stored from the maximized window comes back with its pane sizes, though the next
 // window starts smaller than the desktop makes it.
 TEST_F(MainFrameTest, AStoredLayoutKeepsItsPaneSizes) {
@@ -232,6 +270,11 @@ TEST_F(MainFrameTest, PaneCommandsToggleAndCheck) {
     EXPECT_EQ(a->isChecked(), ram->isVisible());
     frame_->OnCommand(cmd::kPaneRam);
     EXPECT_EQ(ram->isVisible(), before);
+    // Closed by its own button, then shown again: its View command follows.
+    ram->close();
+    BL_ASSERT_WAIT(!a->isChecked(), 10000);
+    ram->show();
+    BL_ASSERT_WAIT(a->isChecked(), 10000);
 
     frame_->States().Settings().m_nConnectKind = 4;
     frame_->States().UpdateCommandUi();

@@ -16,7 +16,8 @@ namespace shellapp {
 
 class FramePanes {
 public:
-    // shown is called each time a pane is shown or hidden.
+    // shown is called from the event loop after panes were shown or hidden, once for all that one
+    // pass of the event loop changed.
     FramePanes(QMainWindow& window, const idecore::CommandRegistry& registry, std::function<void()> shown);
 
     // Every pane docked where it was registered, the first of each group on top.
@@ -35,11 +36,15 @@ public:
     void CheckCommands(const std::function<QAction*(uint32_t)>& action) const;
 
 private:
+    void ReportShown();
+
     QMainWindow& window_;
     const idecore::CommandRegistry& registry_;
     std::function<void()> shown_;
     std::map<uint32_t, QDockWidget*> panesByCommand_;
     std::map<int, QDockWidget*> panesById_;
+    bool shownPending_ = false;
+    bool disconnected_ = false;
 };
 
 } // namespace shellapp

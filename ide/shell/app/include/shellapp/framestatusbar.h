@@ -17,6 +17,8 @@ class QMainWindow;
 
 namespace shellapp {
 
+class FirstPaintWatch;
+
 class FrameStatusBar : public idecore::StatusBarService {
 public:
     FrameStatusBar(QMainWindow& window, const idecore::CommandRegistry& registry);
@@ -43,6 +45,7 @@ private:
     QMainWindow& window_;
     const idecore::CommandRegistry& registry_;
     QLabel* messagePane_ = nullptr;
+    FirstPaintWatch* paintWatch_ = nullptr;  // the message field's: whether the window drew it once
     std::vector<std::pair<const idecore::Indicator*, QLabel*>> indicators_;  // in the bar's order
 };
 
