@@ -75,6 +75,9 @@ struct Pane {
     const char* name = "";  // object name, kept in the stored layouts
     int weight = 0;         // order of creation
     std::function<QWidget*(QWidget* parent)> content{};  // none: an empty view
+    // Its content may wait until the pane first comes on screen or is asked for (a pane hidden
+    // behind another at start that nothing reaches into before).
+    bool madeWhenShown = false;
 };
 
 // A field of the status bar after the message pane, placed by weight. Its text follows the

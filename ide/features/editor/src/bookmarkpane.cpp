@@ -133,7 +133,8 @@ void RegisterBookmarks(idecore::CommandRegistry& r, SourceViewHost* f) {
                    auto* made = new BookmarkPane(*f, parent);
                    *pane = made;
                    return made;
-               }});
+               },
+               .madeWhenShown = true});
     auto anyBookmark = [f](const FrameState&) {
         return std::optional(idecore::Enabled(f && f->BookmarkList().GetBookmarkCount({}) > 0));
     };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
@@ -941,9 +942,23 @@ CClassWnd::CClassWnd(SourceViewHost* sources, QWidget* parent) : QWidget(parent)
     clear_->setObjectName("ClassViewClear");
     combo_ = new QComboBox(this);
     combo_->setObjectName("ClassViewType");
-    QFont font("Arial");
-    font.setPointSize(9);
-    for (QWidget* w : std::initializer_list<QWidget*>{edit_, search_, clear_, combo_}) w->setFont(font);
+    // The bar's own font, found by the font system at some cost, once the pane comes on screen:
+    // most starts show another tab of its group.
+    auto applyFont = [this] {
+        QFont font("Arial");
+        font.setPointSize(9);
+        for (QWidget* w : std::initializer_list<QWidget*>{edit_, search_, clear_, combo_}) w->setFont(font);
+    };
+    if (auto* dock = qobject_cast<QDockWidget*>(parent)) {
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(dock, &QDockWidget::visibilityChanged, this, [applyFont, once](bool visible) {
+            if (!visible) return;
+            QObject::disconnect(*once);
+            applyFont();
+        });
+    } else {
+        applyFont();
+    }
     view_ = new CClassView(sources, this);
     ReloadCaptions();
     combo_->setCurrentIndex(0);

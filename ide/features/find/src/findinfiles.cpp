@@ -79,9 +79,11 @@ void FindInFiles::AddFindHistory(const std::string& text) {
 
 void FindInFiles::OnFindInFiles() {
     idecore::FrameStateService& frame = *services_->frame;
+    // The pane (and with it the results' view) made, if it was not yet.
+    QDockWidget* pane = frame.Pane(cmd::kPaneFindInFiles);
     if (GREPPER_IsSearching()) {
         GREPPER_CancelSearching();
-        frame.Pane(cmd::kPaneFindInFiles)->show();
+        pane->show();
         output_->AppendLine("Canceled");
         frame.UpdateCommandUi();
         return;
@@ -96,8 +98,8 @@ void FindInFiles::OnFindInFiles() {
     std::string name = p && !p->m_bDefault ? p->m_sProjectName : std::string();
     if (GREPPER_Search(frame.ChannelWindow(), session_.Stores().iniPath.c_str(), folder.c_str(), name.c_str())) {
         output_->Clear();
-        frame.Pane(cmd::kPaneFindInFiles)->show();
-        frame.Pane(cmd::kPaneFindInFiles)->raise();
+        pane->show();
+        pane->raise();
         LoadFindHistory();
     }
     frame.UpdateCommandUi();
@@ -126,7 +128,8 @@ void RegisterFindFeature(idecore::CommandRegistry& r, FindInFiles* f) {
                            pane->MarkLine(line);
                    };
                    return pane;
-               }});
+               },
+               .madeWhenShown = true});
     r.Add({.id = kPaneFindInFiles, .menu = "&View", .weight = 140, .text = "&Find In Files", .checkable = true});
     // The find box of the Standard toolbar: the find history, newest first.
     r.AddToolControl({.toolBar = 128, .weight = 100, .make = [f](QWidget* parent) {

@@ -36,6 +36,7 @@
 #include "shellapp/featureset.h"
 #include "shellapp/mainframe.h"
 #include "shellapp/framemenus.h"
+#include "shellapp/framepanes.h"
 #include "shellapp/framescreen.h"
 #include "projectfeature/codeconfig.h"
 #include "shellapp/oem.h"
@@ -257,7 +258,10 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     static SplashEventFilter splashFilter;
     qApp->installEventFilter(&splashFilter);
     frame_ = std::make_unique<CMainFrame>(session_);
-    if (!frame_->Create()) return StartFailed(line);
+    // The panes hidden at first are made once the window is up, unless no window comes or the
+    // build starts before the event loop.
+    const bool deferPanes = !line.IsCommandLineMode();
+    if (!frame_->Create(deferPanes)) return StartFailed(line);
     // The chip display list: the cache of the chip folder, rebuilt when the folder changed.
     {
         shell::CMCUShowList& chips = shell::McuShowList();
@@ -286,6 +290,7 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
         frame_->Layout().RestoreStored();
         frame_->showMaximized();
         CSplashWnd::HideSplashScreen();
+        if (deferPanes) frame_->Panes().MakeWaitingLater();
     }
     if (!frame_->RegisterChannel(MainWindowClassName(Brand()) + (line.IsCommandLineMode() ? " build" : "")))
         std::fprintf(stderr, "%s: the main window could not be registered; other programs cannot reach it\n",

@@ -27,17 +27,23 @@ QString PaneTitle(const idecore::Pane& p) {
 FramePanes::FramePanes(QMainWindow& window, const idecore::CommandRegistry& registry, std::function<void()> shown)
     : window_(window), registry_(registry), shown_(std::move(shown)) {}
 
-bool FramePanes::Create() {
+bool FramePanes::Create(bool deferHidden) {
     for (const idecore::Pane* p : registry_.Panes()) {
         auto* dock = new QDockWidget(PaneTitle(*p), &window_);
         dock->setObjectName(p->name);
         dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                           QDockWidget::DockWidgetFloatable);
-        QWidget* content = p->content ? p->content(dock) : new QWidget(dock);
-        content->setObjectName(QString(p->name) + "View");
-        dock->setWidget(content);
-        if (p->tabOf && Pane(p->tabOf))
-            window_.tabifyDockWidget(Pane(p->tabOf), dock);
+        if (deferHidden && p->madeWhenShown) {
+            dock->setWidget(new QWidget(dock));
+            waiting_[dock] = p;
+            QObject::connect(dock, &QDockWidget::visibilityChanged, &window_, [this, dock](bool visible) {
+                if (visible) MakeContent(dock);
+            });
+        } else {
+            dock->setWidget(MadeContent(*p, dock));
+        }
+        if (QDockWidget* group = p->tabOf ? Dock(p->tabOf) : nullptr)
+            window_.tabifyDockWidget(group, dock);
         else
             window_.addDockWidget(static_cast<Qt::DockWidgetArea>(p->side), dock);
         panesByCommand_[p->command] = dock;
@@ -46,8 +52,44 @@ bool FramePanes::Create() {
     }
     // The active tabs of their groups.
     for (uint32_t c : {cmd::kPaneWorkspace, cmd::kPaneOutput, cmd::kPaneRam, cmd::kPaneProgram})
-        if (QDockWidget* d = Pane(c)) d->raise();
+        if (QDockWidget* d = Dock(c)) d->raise();
     return true;
+}
+
+QWidget* FramePanes::MadeContent(const idecore::Pane& p, QDockWidget* dock) {
+    QWidget* content = p.content ? p.content(dock) : new QWidget(dock);
+    content->setObjectName(QString(p.name) + "View");
+    return content;
+}
+
+void FramePanes::MakeContent(QDockWidget* dock) const {
+    auto it = waiting_.find(dock);
+    if (it == waiting_.end()) return;
+    const idecore::Pane* p = it->second;
+    waiting_.erase(it);
+    QWidget* stand = dock->widget();
+    QWidget* content = MadeContent(*p, dock);
+    dock->setWidget(content);
+    // Shown now, before the pane's next paint, not by the layout's queued show.
+    if (dock->isVisible()) content->show();
+    delete stand;
+}
+
+void FramePanes::MakeWaitingLater() {
+    if (waiting_.empty() || disconnected_) return;
+    // One pane a pass of the event loop, so that input and the window's messages are answered
+    // between them.
+    auto* timer = new QTimer(&window_);
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, &window_, [this, timer] {
+        if (disconnected_ || waiting_.empty()) {
+            timer->stop();
+            timer->deleteLater();
+            return;
+        }
+        MakeContent(waiting_.begin()->first);
+    });
+    timer->start();
 }
 
 void FramePanes::ReportShown() {
@@ -63,7 +105,7 @@ void FramePanes::ReportShown() {
 
 void FramePanes::Retitle() {
     for (const idecore::Pane* p : registry_.Panes())
-        if (QDockWidget* d = PaneByControlId(p->controlId)) d->setWindowTitle(PaneTitle(*p));
+        if (auto it = panesById_.find(p->controlId); it != panesById_.end()) it->second->setWindowTitle(PaneTitle(*p));
 }
 
 void FramePanes::Disconnect() {
@@ -71,14 +113,23 @@ void FramePanes::Disconnect() {
     for (auto& [command, dock] : panesByCommand_) QObject::disconnect(dock, nullptr, &window_, nullptr);
 }
 
-QDockWidget* FramePanes::Pane(uint32_t command) const {
+QDockWidget* FramePanes::Dock(uint32_t command) const {
     auto it = panesByCommand_.find(command);
     return it == panesByCommand_.end() ? nullptr : it->second;
 }
 
+QDockWidget* FramePanes::Pane(uint32_t command) const {
+    auto it = panesByCommand_.find(command);
+    if (it == panesByCommand_.end()) return nullptr;
+    MakeContent(it->second);
+    return it->second;
+}
+
 QDockWidget* FramePanes::PaneByControlId(int controlId) const {
     auto it = panesById_.find(controlId);
-    return it == panesById_.end() ? nullptr : it->second;
+    if (it == panesById_.end()) return nullptr;
+    MakeContent(it->second);
+    return it->second;
 }
 
 bool FramePanes::Toggle(uint32_t command) {

@@ -52,7 +52,7 @@ CMainFrame::~CMainFrame() {
     channel_->Close();
 }
 
-bool CMainFrame::Create() {
+bool CMainFrame::Create(bool deferHiddenPanes) {
     CSplashWnd::ShowSplashScreen(this);
     CSplashWnd::ShowText("initializing...");
 
@@ -70,7 +70,7 @@ bool CMainFrame::Create() {
     menus_->CreateToolBars();
     if (!status_->Create()) return false;
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks | QMainWindow::AllowNestedDocks);
-    if (!panes_->Create()) return false;
+    if (!panes_->Create(deferHiddenPanes)) return false;
     for (const auto& setup : registry_.Setups()) setup();
     menus_->ApplyStoredMenuFont();
     menus_->FitBarsToMenuFont();

@@ -241,6 +241,34 @@ TEST_F(MainFrameTest, StatusMessagesWaitForTheFirstPaintThenDrawAtOnce) {
     EXPECT_EQ(paints, drawn + 1);
 }
 
+// With the hidden panes put off, a pane that waits gets its content when it is asked for, when
+// it comes on screen (before it is drawn) or from the event loop once the window is up; a tab
+// that shows another pane leaves it waiting.
+TEST_F(MainFrameTest, PutOffPanesAreMadeWhenAskedForShownOrAfterTheWindow) {
+    auto view = [](QDockWidget* dock) { return dock->widget()->objectName().toStdString(); };
+    CMainFrame next(ide_);
+    ASSERT_TRUE(next.Create(true));
+    auto* find = next.findChild<QDockWidget*>("FindInFiles");
+    auto* marks = next.findChild<QDockWidget*>("Bookmarks");
+    ASSERT_TRUE(find && marks);
+    EXPECT_EQ(view(find), "");
+    EXPECT_EQ(view(next.Panes().Pane(cmd::kPaneFindInFiles)), "FindInFilesView");
+    EXPECT_EQ(view(next.findChild<QDockWidget*>("Output")), "OutputView");
+    ASSERT_TRUE(shelltest::ShowForTest(next, 1280, 800));
+    EXPECT_EQ(view(marks), "");
+    marks->raise();
+    EXPECT_EQ(view(marks), "BookmarksView");
+    EXPECT_TRUE(marks->widget()->isVisible());
+
+    CMainFrame later(ide_);
+    ASSERT_TRUE(later.Create(true));
+    ASSERT_TRUE(shelltest::ShowForTest(later, 1280, 800));
+    later.Panes().MakeWaitingLater();
+    auto* laterMarks = later.findChild<QDockWidget*>("Bookmarks");
+    BL_ASSERT_WAIT_EQ(view(laterMarks), "BookmarksView", 10000);
+    BL_ASSERT_WAIT_EQ(view(later.findChild<QDockWidget*>("FindInFiles")), "FindInFilesView", 10000);
+}
+
 // The layout stored from the maximized window comes back with its pane sizes, though the next
 // window starts smaller than the desktop makes it.
 TEST_F(MainFrameTest, AStoredLayoutKeepsItsPaneSizes) {

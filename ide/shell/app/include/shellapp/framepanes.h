@@ -11,6 +11,7 @@
 class QAction;
 class QDockWidget;
 class QMainWindow;
+class QWidget;
 
 namespace shellapp {
 
@@ -20,13 +21,19 @@ public:
     // pass of the event loop changed.
     FramePanes(QMainWindow& window, const idecore::CommandRegistry& registry, std::function<void()> shown);
 
-    // Every pane docked where it was registered, the first of each group on top.
-    bool Create();
+    // Every pane docked where it was registered, the first of each group on top. With deferHidden
+    // the panes registered as made when shown get their content when they first come on screen,
+    // when they are asked for (Pane, PaneByControlId) or from MakeWaitingLater, whichever is first.
+    bool Create(bool deferHidden = false);
+    // The panes still waiting for their content get it from the event loop, one a pass: called
+    // once the window is shown.
+    void MakeWaitingLater();
     // The panes' titles in the UI language.
     void Retitle();
     // Their reports stop (the window goes while they hide).
     void Disconnect();
 
+    // A pane with its content made.
     QDockWidget* Pane(uint32_t command) const;
     QDockWidget* PaneByControlId(int controlId) const;
     // The pane of a View command shown or hidden; false when the command is no pane's.
@@ -37,12 +44,18 @@ public:
 
 private:
     void ReportShown();
+    QDockWidget* Dock(uint32_t command) const;  // as it is, its content made or not
+    static QWidget* MadeContent(const idecore::Pane& pane, QDockWidget* dock);
+    // The content of a waiting pane made and put in place of its stand-in; const, as asking for a
+    // pane makes it.
+    void MakeContent(QDockWidget* dock) const;
 
     QMainWindow& window_;
     const idecore::CommandRegistry& registry_;
     std::function<void()> shown_;
     std::map<uint32_t, QDockWidget*> panesByCommand_;
     std::map<int, QDockWidget*> panesById_;
+    mutable std::map<QDockWidget*, const idecore::Pane*> waiting_;  // panes whose content waits
     bool shownPending_ = false;
     bool disconnected_ = false;
 };

@@ -33,7 +33,8 @@ public:
     ~CMainFrame() override;
 
     // The creation steps: splash, title, look, bars, status bar, panes; false when one failed.
-    bool Create();
+    // deferHiddenPanes: the panes that wait for their first show are made then (FramePanes).
+    bool Create(bool deferHiddenPanes = false);
     // Registers the window's channel under the class name (the class that a second instance and
     // the companion programs look for).
     bool RegisterChannel(const std::string& className);
