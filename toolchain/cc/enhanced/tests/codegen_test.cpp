@@ -129,6 +129,19 @@ TEST(ConditionalValueCellTest, LaterStatementsShareTheCells) {
     EXPECT_NE(cells[2].find("DB ?"), std::string::npos) << cells[2];
 }
 
+// The temporaries of a `constant` word read inside an expression live within their statement:
+// those of later statements take the cells of earlier ones, while two in one statement keep cells
+// of their own.
+TEST(TemporaryCellTest, LaterStatementsShareTheCells) {
+    const kccbe::Compiled c = kccbe::Compile(
+        "constant unsigned int cw[4] = {1, 2, 3, 4};\nunsigned char i, j;\nunsigned int w, v;\nvoid main(void)\n{\n"
+        "    w = cw[i] + 1;\n    v = cw[j] + 2;\n    w = w + (cw[i] ^ cw[j]);\n    v = v + cw[j];\n}\n");
+    ASSERT_EQ(c.errors, 0) << c.messages;
+    size_t cells = 0;
+    for (size_t at = c.output.find("LOCAL CR"); at != std::string::npos; at = c.output.find("LOCAL CR", at + 1)) ++cells;
+    EXPECT_EQ(cells, 2u) << c.output;
+}
+
 TEST_F(CodegenTest, RegisterMapAndFile) {
     EXPECT_EQ(RegisterSetFor(MakeOp(kCNST, kTcI, 1)), Codegen().byteSet);
     EXPECT_EQ(RegisterSetFor(MakeOp(kCNST, kTcU, 2)), Codegen().wordSet);

@@ -160,4 +160,34 @@ TEST(CompiledPrograms, DataPointerArithmetic) {
     RunInParts(globals, locals, cases, 30);
 }
 
+// The compiler's cells of successive statements share: a `constant` word read inside an
+// expression and an element read through a table pointer stepped after the read each go through
+// a temporary. Two such reads in one statement, reads in a loop, and a call in the statement to a
+// function of temporaries of its own keep their values.
+TEST(CompiledPrograms, TemporariesOfSuccessiveStatements) {
+    const std::vector<uint64_t> cw = {0x1234, 0x8765, 0xFFFF, 0x0001};
+    const std::vector<uint64_t> tb = {3, 141, 59, 26, 5, 35};
+    const std::string globals = std::string(kBanked) + "constant unsigned int cw[4] = " + List(cw) + ";\nconst unsigned char tb[6] = " +
+                                List(tb) + ";\nunsigned char gi, gj;\n"
+                                "unsigned int pick(unsigned char k)\n{\n    unsigned int t;\n    t = cw[k] + 3;\n"
+                                "    return t ^ cw[(unsigned char)(k + 1) & 3];\n}\n";
+    auto pick = [&](unsigned k) { return ((cw[k] + 3) ^ cw[(k + 1) & 3]) & 0xFFFF; };
+    std::vector<Case> cases;
+    for (unsigned a : {0u, 1u, 3u})
+        for (unsigned b : {0u, 2u}) {
+            const std::string set = "    gi = " + std::to_string(a) + ";\n    gj = " + std::to_string(b) + ";\n";
+            Add(cases, set + "    w = cw[gi] + 1;\n    n = cw[gj] + 2;\n    r = w + (cw[gi] ^ cw[gj]) + n;\n",
+                ((cw[a] + 1) + (cw[a] ^ cw[b]) + (cw[b] + 2)) & 0xFFFF, kU2);
+            Add(cases, set + "    cp = tb + gi;\n    x = *cp++ + 1;\n    i = *cp++ + 2;\n    r = x * 4 + i + *cp++;\n",
+                ((tb[a] + 1) * 4 + tb[a + 1] + 2 + tb[a + 2]) & 0xFF, kU1);
+            uint64_t sum = 0;
+            for (unsigned k = 0; k < 3; ++k) sum = (sum + (cw[(a + k) & 3] ^ cw[b])) & 0xFFFF;
+            Add(cases, set + "    w = 0;\n    for (i = 0; i < 3; i++)\n        w = w + (cw[(unsigned char)(gi + i) & 3] ^ cw[gj]);\n    r = w;\n",
+                sum, kU2);
+            Add(cases, set + "    w = cw[gj] + 5;\n    n = pick(gi) + cw[gj];\n    r = n ^ w;\n", ((pick(a) + cw[b]) ^ (cw[b] + 5)) & 0xFFFF,
+                kU2);
+        }
+    RunInParts(globals, kLocals, cases, 8);
+}
+
 } // namespace

@@ -3,6 +3,9 @@
 #include "kcc/codewalk.h"
 
 #include <new>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "kcc/debugrec.h"
@@ -12,6 +15,7 @@
 #include "kcc/forest.h"
 #include "kcc/lex.h"
 #include "kcc/main.h"
+#include "kcc/output.h"
 #include "kcc/types.h"
 
 namespace kcc {
@@ -138,6 +142,62 @@ void GenerateCode(CcSymbol** caller, CcSymbol** callee) {
         }
     }
     SetCurrentPosition(saved);
+    if (ErrorCount() <= 0) ShareForestCells();
+}
+
+void ShareForestCells() {
+    std::vector<CcSymbol*> cells;
+    std::unordered_set<const CcSymbol*> candidates;
+    for (CcSymbol* p : PendingLocals()) {
+        const bool own = (p->Has(kSymTemporary) && p->sclass != kClassRegister) || p->Has(kSymConditionalValue);
+        if (!own || p->asmname == nullptr || p->address >= 0 || p->romindex != 0 || p->type == nullptr || IsArray(p->type)) continue;
+        if (candidates.insert(p).second) cells.push_back(p);
+    }
+    if (cells.empty()) return;
+    // A cell named through another entry (an address derived from it, a switch's value) is left alone:
+    // the forests' references do not show all of its uses.
+    for (CcCode* cp = CodeHead(); cp != nullptr; cp = cp->next)
+        if (cp->kind == kCodeAddress || cp->kind == kCodeSwitch) {
+            candidates.erase(cp->base);
+            candidates.erase(cp->sym);
+        }
+    // The forests whose code refers to each cell.
+    std::unordered_map<const CcSymbol*, std::set<int32_t>> forests;
+    int32_t index = 0;
+    for (CcCode* cp = CodeHead(); cp != nullptr; cp = cp->next) {
+        if ((cp->kind != kCodeLabel && cp->kind != kCodeGen && cp->kind != kCodeJump) || cp->forest == nullptr) continue;
+        ++index;
+        std::unordered_set<const CcNode*> seen;  // per forest: a node two forests share counts in both
+        std::vector<const CcNode*> stack{cp->forest};
+        while (!stack.empty()) {
+            const CcNode* n = stack.back();
+            stack.pop_back();
+            if (n == nullptr || !seen.insert(n).second) continue;
+            for (const CcSymbol* s : n->syms)
+                if (candidates.count(s)) forests[s].insert(index);
+            stack.insert(stack.end(), {n->kids[0], n->kids[1], n->operands[0], n->operands[1], n->operands[2], n->link, n->next});
+        }
+    }
+    struct Shared {
+        const char* name;
+        int32_t size;
+        std::set<int32_t> forests;
+    };
+    std::vector<Shared> shared;
+    for (CcSymbol* p : cells) {
+        auto at = forests.find(p);
+        if (!candidates.count(p) || at == forests.end() || at->second.size() != 1) continue;
+        const int32_t forest = *at->second.begin();
+        bool taken = false;
+        for (Shared& c : shared)
+            if (c.size == p->type->size && !c.forests.count(forest)) {
+                c.forests.insert(forest);
+                p->asmname = c.name;
+                taken = true;
+                break;
+            }
+        if (!taken) shared.push_back({p->asmname, p->type->size, {forest}});
+    }
 }
 
 void EmitCode() { PrintWalk(false); }

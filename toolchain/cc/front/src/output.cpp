@@ -270,6 +270,12 @@ int32_t PendingLocalCount() {
     return n;
 }
 
+std::vector<CcSymbol*> PendingLocals() {
+    std::vector<CcSymbol*> out;
+    for (LocalNode* l = g_locals; l != nullptr && l->symbol != nullptr; l = l->next) out.push_back(l->symbol);
+    return out;
+}
+
 void EmitPendingLocals() {
     if (Target() == nullptr) return;
     const CcTargetInterface::PendingLocals& h = Target()->pendingLocals;

@@ -60,6 +60,18 @@ TEST_F(Kcc1aProgramTest, CompilesTheEmptyMain) {
     }
 }
 
+// The values of ?: live within their statement: those of later statements take the cell of an
+// earlier one, two in one statement keep cells of their own.
+TEST_F(Kcc1aProgramTest, ConditionalValuesOfLaterStatementsShareTheirCells) {
+    dir_.Write("m.c", "unsigned char a, b, c, r0, r1, r2;\nvoid main(void)\n{\n    r0 = a ? b : c;\n    r1 = b ? c : a;\n"
+                      "    r2 = (a ? b : c) + (b ? a : c);\n    if (c ? a : b) r0 = 1;\n}\n");
+    ASSERT_EQ(Run({"/CHIP=QX48C10", "m.c", "m.obj", "m.lst"}), 0) << output_;
+    const std::string listing = ReadFile(dir_.path() + "/m.lst");
+    size_t cells = 0;
+    for (size_t at = listing.find("LOCAL CR"); at != std::string::npos; at = listing.find("LOCAL CR", at + 1)) ++cells;
+    EXPECT_EQ(cells, 2u) << listing;
+}
+
 // A function of its own is public and returns; a chip without a format file stops the run.
 TEST_F(Kcc1aProgramTest, FunctionsAndMissingChip) {
     dir_.Write("f.c", "void f(void) {}\n");

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "kcc/token.h"
 
@@ -121,6 +122,7 @@ void EmitPendingLocals();
 void EmitPendingVectorLocals();
 void ClearPendingLocals();
 int32_t PendingLocalCount();
+std::vector<CcSymbol*> PendingLocals();
 
 // Empties both lists (the start of a compilation).
 void ResetOutputLists();
