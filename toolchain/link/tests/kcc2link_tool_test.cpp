@@ -307,30 +307,32 @@ TEST_F(Kcc2Link, ABankZeroOverflowNamesTheVariablesOfRambank0) {
     }
 }
 
-// A chain of calls whose locals bank 0 cannot hold together (four functions of 44 bytes each, all
-// active at once) links on QX66X50: the locals that find no room go to another bank, where every
-// access to them takes its two-word form, and the program computes what C says.
-TEST_F(Kcc2Link, LocalsThatBankZeroCannotHoldGoToAnotherBank) {
-    std::string src = "unsigned char res[4] @ 0xF0;\nunsigned char done @ 0xFF;\n";
-    const int depth = 4;
-    for (int f = depth - 1; f >= 0; --f) {
-        const std::string n = std::to_string(f);
-        src += "unsigned long f" + n + "(unsigned long x)\n{\n    unsigned long";
-        for (int k = 0; k < 11; ++k) src += std::string(k ? "," : "") + " a" + std::to_string(k);
+constexpr int kChainDepth = 4;
+
+// A chain of kChainDepth functions f0 .. f3, each calling the next with x + 1 and returning its
+// result XORed with `tail` and its `longs` locals a0 .. (x times k + f + 3); `decls` and `body(f)`
+// go before the call, `mainHead` into main before f0(0x12345UL), whose result main stores.
+std::string ChainProgram(int longs, const std::string& globals, const std::string& decls, const std::function<std::string(int)>& body,
+                         const std::string& tail, const std::string& mainHead) {
+    std::string src = "unsigned char res[4] @ 0xF0;\nunsigned char done @ 0xFF;\n" + globals;
+    for (int f = kChainDepth - 1; f >= 0; --f) {
+        src += "unsigned long f" + std::to_string(f) + "(unsigned long x)\n{\n" + decls + "    unsigned long";
+        for (int k = 0; k < longs; ++k) src += std::string(k ? "," : "") + " a" + std::to_string(k);
         src += ";\n";
-        for (int k = 0; k < 11; ++k) src += "    a" + std::to_string(k) + " = x * " + std::to_string(k + f + 3) + "UL;\n";
-        src += "    x = " + (f + 1 < depth ? "f" + std::to_string(f + 1) + "(x + 1)" : std::string("x")) + ";\n    return x";
-        for (int k = 0; k < 11; ++k) src += " ^ a" + std::to_string(k);
+        for (int k = 0; k < longs; ++k) src += "    a" + std::to_string(k) + " = x * " + std::to_string(k + f + 3) + "UL;\n";
+        src += body(f) + "    x = " + (f + 1 < kChainDepth ? "f" + std::to_string(f + 1) + "(x + 1)" : std::string("x")) + ";\n    return x" + tail;
+        for (int k = 0; k < longs; ++k) src += " ^ a" + std::to_string(k);
         src += ";\n}\n";
     }
-    src += "void main(void)\n{\n    unsigned long v;\n    v = f0(0x12345UL);\n    res[0] = v;\n    res[1] = v >> 8;\n"
-           "    res[2] = v >> 16;\n    res[3] = v >> 24;\n    done = 0xA5;\n    for (;;)\n        ;\n}\n";
-    std::function<uint32_t(int, uint32_t)> model = [&](int f, uint32_t x) {
-        uint32_t v = f + 1 < depth ? model(f + 1, x + 1) : x;
-        for (int k = 0; k < 11; ++k) v ^= x * static_cast<uint32_t>(k + f + 3);
-        return v;
-    };
-    const uint32_t want = model(0, 0x12345);
+    return src + "void main(void)\n{\n    unsigned long v;\n" + mainHead +
+           "    v = f0(0x12345UL);\n    res[0] = v;\n    res[1] = v >> 8;\n    res[2] = v >> 16;\n    res[3] = v >> 24;\n    done = 0xA5;\n"
+           "    for (;;)\n        ;\n}\n";
+}
+
+// Builds the program for QX66X50 and runs it: its four result bytes are `want`'s, and of the
+// functions `name` 0 .. count - 1 some have their locals outside RAM bank 0, `keptInBankZero`
+// (unless negative) inside.
+void CheckRunWithLocalsOutsideBankZero(const std::string& src, uint32_t want, const std::string& name, int count, int keptInBankZero = -1) {
     bltest::TestProgram prog("QX66X50");
     prog.Add("t.c", src);
     ASSERT_TRUE(prog.Build()) << prog.log() << src;
@@ -338,77 +340,63 @@ TEST_F(Kcc2Link, LocalsThatBankZeroCannotHoldGoToAnotherBank) {
                                                                       static_cast<uint8_t>(want >> 16), static_cast<uint8_t>(want >> 24)}));
     const std::string map = prog.dir().Read("prog.map");
     bool outside = false;
-    for (int f = 0; f < depth; ++f) {
-        linktest::MapRow row = linktest::FindMapRow(map, "_f" + std::to_string(f));
+    for (int f = 0; f < count; ++f) {
+        linktest::MapRow row = linktest::FindMapRow(map, name + std::to_string(f));
         ASSERT_TRUE(row.found) << map;
         outside |= row.bank != 0;
+        if (f == keptInBankZero) {
+            EXPECT_EQ(row.bank, 0u) << map;
+        }
     }
     EXPECT_TRUE(outside) << map;
 }
 
-// Locals reached through the bank register and a memory pointer (a table pointer of a block stepped
-// on, which the compiler writes through [03H]) go to another bank as well when bank 0 has no room: the bank
-// they are reached in is theirs. A local whose address is taken stays in bank 0, its
-// pointer's bank byte being 0; each program computes what C says.
+// A chain of calls whose locals bank 0 cannot hold together (four functions of 44 bytes each, all
+// active at once) links on QX66X50: the locals that find no room go to another bank, where every
+// access to them takes its two-word form, and the program computes what C says.
+TEST_F(Kcc2Link, LocalsThatBankZeroCannotHoldGoToAnotherBank) {
+    const std::string src = ChainProgram(11, "", "", [](int) { return std::string(); }, "", "");
+    std::function<uint32_t(int, uint32_t)> model = [&](int f, uint32_t x) {
+        uint32_t v = f + 1 < kChainDepth ? model(f + 1, x + 1) : x;
+        for (int k = 0; k < 11; ++k) v ^= x * static_cast<uint32_t>(k + f + 3);
+        return v;
+    };
+    CheckRunWithLocalsOutsideBankZero(src, model(0, 0x12345), "_f", kChainDepth);
+}
+
+// Locals reached through the bank register and a memory pointer (a table pointer of a block
+// stepped on, which the compiler writes through [03H]) go to another bank as well when bank 0 has
+// no room: the bank they are reached in is theirs. A local whose address is taken stays in bank 0,
+// its pointer's bank byte being 0; each program computes what C says.
 TEST_F(Kcc2Link, LocalsReachedThroughTheBankRegisterGoToAnotherBank) {
-    struct Case {
-        const char* what;
-        bool addressTaken;
-    } cases[] = {{"banked accesses", false}, {"a pointer to a local of the last function", true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const int depth = 4;
-        std::string src = "unsigned char res[4] @ 0xF0;\nunsigned char done @ 0xFF;\nunsigned long ck;\n"
-                          "const unsigned long tab[6] = {3, 141, 59, 26, 5, 35};\n";
-        for (int f = depth - 1; f >= 0; --f) {
-            const std::string n = std::to_string(f);
-            src += "unsigned long f" + n + "(unsigned long x)\n{\n    unsigned char i, *p;\n    unsigned long";
-            for (int k = 0; k < 9; ++k) src += std::string(k ? "," : "") + " a" + std::to_string(k);
-            src += ";\n";
-            for (int k = 0; k < 9; ++k) src += "    a" + std::to_string(k) + " = x * " + std::to_string(k + f + 3) + "UL;\n";
-            src += "    {\n        const unsigned long *tp;\n        tp = tab;\n        tp++;\n        ck = ck + *tp;\n    }\n    i = 3;\n";
-            if (c.addressTaken && f == depth - 1) src += "    p = &i;\n    *p = *p + 4;\n    x = x + i;\n";
-            src += "    x = " + (f + 1 < depth ? "f" + std::to_string(f + 1) + "(x + 1)" : std::string("x")) + ";\n    return x ^ ck";
-            for (int k = 0; k < 9; ++k) src += " ^ a" + std::to_string(k);
-            src += ";\n}\n";
-        }
-        src += "void main(void)\n{\n    unsigned long v;\n    ck = 0x1234;\n    v = f0(0x12345UL);\n    res[0] = v;\n    res[1] = v >> 8;\n"
-               "    res[2] = v >> 16;\n    res[3] = v >> 24;\n    done = 0xA5;\n    for (;;)\n        ;\n}\n";
-        const uint32_t tab[6] = {3, 141, 59, 26, 5, 35};
+    const int last = kChainDepth - 1;
+    for (bool addressTaken : {false, true}) {
+        SCOPED_TRACE(addressTaken ? "a pointer to a local of the last function" : "banked accesses");
+        const std::string src = ChainProgram(
+            9, "unsigned long ck;\nconst unsigned long tab[6] = {3, 141, 59, 26, 5, 35};\n", "    unsigned char i, *p;\n",
+            [&](int f) {
+                return std::string("    {\n        const unsigned long *tp;\n        tp = tab;\n        tp++;\n        ck = ck + *tp;\n    }\n"
+                                   "    i = 3;\n") +
+                       (addressTaken && f == last ? "    p = &i;\n    *p = *p + 4;\n    x = x + i;\n" : "");
+            },
+            " ^ ck", "    ck = 0x1234;\n");
         uint32_t ck = 0x1234;
         std::function<uint32_t(int, uint32_t)> model = [&](int f, uint32_t x) {
             const uint32_t a = x;
-            const uint8_t i = 3;
-            ck += tab[1];
-            if (c.addressTaken && f == depth - 1) x += i + 4;
-            x = f + 1 < depth ? model(f + 1, x + 1) : x;
+            ck += 141;  // tab[1]
+            if (addressTaken && f == last) x += 3 + 4;
+            x = f + 1 < kChainDepth ? model(f + 1, x + 1) : x;
             uint32_t v = x ^ ck;
             for (int k = 0; k < 9; ++k) v ^= a * static_cast<uint32_t>(k + f + 3);
             return v;
         };
-        const uint32_t want = model(0, 0x12345);
-        bltest::TestProgram prog("QX66X50");
-        prog.Add("t.c", src);
-        ASSERT_TRUE(prog.Build()) << prog.log() << src;
-        EXPECT_EQ(RunResults(prog, 0xF0, 4, 0xFF), (std::vector<uint8_t>{static_cast<uint8_t>(want), static_cast<uint8_t>(want >> 8),
-                                                                          static_cast<uint8_t>(want >> 16), static_cast<uint8_t>(want >> 24)}));
-        const std::string map = prog.dir().Read("prog.map");
-        bool outside = false;
-        for (int f = 0; f < depth; ++f) {
-            linktest::MapRow row = linktest::FindMapRow(map, "_f" + std::to_string(f));
-            ASSERT_TRUE(row.found) << map;
-            outside |= row.bank != 0;
-            if (c.addressTaken && f == depth - 1) {
-                EXPECT_EQ(row.bank, 0u) << map;
-            }
-        }
-        EXPECT_TRUE(outside) << map;
+        CheckRunWithLocalsOutsideBankZero(src, model(0, 0x12345), "_f", kChainDepth, addressTaken ? last : -1);
     }
 }
 
-// In a program that takes function values, the functions called through a pointer that call nothing
-// (and those never called) keep locals of their own, in no call graph: those that bank 0 has no room for go to
-// another bank too, and each call computes what C says.
+// In a program that takes function values, the functions called through a pointer that call
+// nothing (and those never called) keep locals of their own, in no call graph: those that bank 0
+// has no room for go to another bank too, and each call computes what C says.
 TEST_F(Kcc2Link, LocalsOfFunctionsCalledThroughPointersGoToAnotherBank) {
     const int count = 6;
     std::string src = "unsigned char res[4] @ 0xF0;\nunsigned char done @ 0xFF;\nunsigned long acc;\nvoid (*fp)(void);\n";
@@ -430,19 +418,7 @@ TEST_F(Kcc2Link, LocalsOfFunctionsCalledThroughPointersGoToAnotherBank) {
         for (int k = 0; k < 7; ++k) v ^= acc + static_cast<uint32_t>(k * 977 + f * 13 + 3);
         acc = v;
     }
-    bltest::TestProgram prog("QX66X50");
-    prog.Add("t.c", src);
-    ASSERT_TRUE(prog.Build()) << prog.log() << src;
-    EXPECT_EQ(RunResults(prog, 0xF0, 4, 0xFF), (std::vector<uint8_t>{static_cast<uint8_t>(acc), static_cast<uint8_t>(acc >> 8),
-                                                                      static_cast<uint8_t>(acc >> 16), static_cast<uint8_t>(acc >> 24)}));
-    const std::string map = prog.dir().Read("prog.map");
-    bool outside = false;
-    for (int f = 0; f < count; ++f) {
-        linktest::MapRow row = linktest::FindMapRow(map, "_h" + std::to_string(f));
-        ASSERT_TRUE(row.found) << map;
-        outside |= row.bank != 0;
-    }
-    EXPECT_TRUE(outside) << map;
+    CheckRunWithLocalsOutsideBankZero(src, acc, "_h", count);
 }
 
 } // namespace
