@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <iterator>
 
 #include "shellapp/commands.h"
 #include "icpfeature/icp.h"
@@ -86,23 +87,68 @@ void DrawSheet(QPainter& p, const QRectF& r, const QPalette& palette) {
     p.drawPolyline(QPolygonF{{r.right() - fold, r.top()}, {r.right() - fold, r.top() + fold}, {r.right(), r.top() + fold}});
 }
 
-// An icon in the sizes toolbars and menus ask for, each painted anew on a transparent square.
-QIcon PaintedIcon(const std::function<void(QPainter&, int size)>& paint) {
-    QIcon icon;
-    for (int size : {16, 24, 32}) {
-        QPixmap pm(size, size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        paint(p, size);
-        p.end();
-        icon.addPixmap(pm);
-    }
-    return icon;
+using Painter = std::function<void(QPainter&, int size)>;
+
+// The sizes toolbars and menus ask for.
+constexpr int kPaintedSizes[] = {16, 24, 32};
+
+QPixmap Painted(const Painter& paint, int size) {
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    paint(p, size);
+    p.end();
+    return pm;
 }
 
+// An icon in the sizes toolbars and menus ask for, each painted anew on a transparent square. A
+// size is painted when it is first asked for as itself (a toolbar wants one size); any other use
+// paints them all, as an icon of the three pictures would be.
+class PaintedIconEngine : public QIconEngine {
+public:
+    explicit PaintedIconEngine(Painter paint) : paint_(std::move(paint)) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        All().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Sized(size).pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        return scale == 1.0 ? Sized(size).pixmap(size, mode, state) : All().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return All().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override { return All().availableSizes(mode, state); }
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("PaintedIconEngine"); }
+    QIconEngine* clone() const override { return new PaintedIconEngine(*this); }
+
+private:
+    // The icon of the one picture of that size, when the size is one of the painted ones.
+    const QIcon& Sized(const QSize& size) {
+        for (size_t i = 0; i < std::size(kPaintedSizes); ++i) {
+            if (size != QSize(kPaintedSizes[i], kPaintedSizes[i])) continue;
+            if (one_[i].isNull()) one_[i].addPixmap(Painted(paint_, kPaintedSizes[i]));
+            return one_[i];
+        }
+        return All();
+    }
+    const QIcon& All() {
+        if (all_.isNull())
+            for (int size : kPaintedSizes) all_.addPixmap(Painted(paint_, size));
+        return all_;
+    }
+    Painter paint_;
+    QIcon one_[std::size(kPaintedSizes)];
+    QIcon all_;
+};
+
+QIcon PaintedIcon(Painter paint) { return QIcon(new PaintedIconEngine(std::move(paint))); }
+
 QIcon DrawnIcon(Drawn what, const QIcon& save, const QPalette& palette) {
-    return PaintedIcon([&](QPainter& p, int size) {
+    return PaintedIcon([what, save, palette](QPainter& p, int size) {
         const double u = size / 16.0;
         const QColor ink = palette.color(QPalette::Shadow);
         switch (what) {
@@ -140,7 +186,7 @@ QIcon DrawnIcon(Drawn what, const QIcon& save, const QPalette& palette) {
 }
 
 QIcon TileIcon(const QString& text, const QPalette& palette) {
-    return PaintedIcon([&](QPainter& p, int size) {
+    return PaintedIcon([text, palette](QPainter& p, int size) {
         p.setPen(QPen(palette.color(QPalette::Dark), 1));
         p.setBrush(palette.color(QPalette::Button));
         p.drawRoundedRect(QRectF(0.5, 0.5, size - 1, size - 1), size / 6.0, size / 6.0);

@@ -49,6 +49,7 @@
 #include "platform/window.h"
 #include "shelltest/shelltest.h"
 #include "shownframe.h"
+#include "shellapp/commandicons.h"
 #include "shellapp/commands.h"
 #include "platform/text.h"
 #include "editorfeature/sourceview.h"
@@ -554,6 +555,30 @@ TEST_F(MainFrameTest, StoredMenuFontAndRecentProjects) {
     CMainFrame third(ide_);
     ASSERT_TRUE(third.Create());
     EXPECT_NE(third.menuBar()->font().pixelSize(), 17);
+}
+
+// A drawn or tiled button picture asked for in one of its own sizes (a toolbar's, a menu's) is
+// painted alone, and is the picture the whole icon holds for that size, in every mode.
+TEST(CommandIcons, APictureAskedForInItsOwnSizeIsTheWholeIconsPicture) {
+    for (uint32_t id : {cmd::kEditCut, cmd::kEditCopy, cmd::kEditPaste, cmd::kSaveAll, cmd::kCompile}) {
+        for (int size : {16, 24, 32}) {
+            for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active}) {
+                SCOPED_TRACE(testing::Message() << id << " at " << size << " mode " << mode);
+                const QIcon alone = CommandIcon(id, "&Compile", QApplication::style());
+                const QIcon whole = CommandIcon(id, "&Compile", QApplication::style());
+                ASSERT_EQ(whole.availableSizes(), (QList<QSize>{{16, 16}, {24, 24}, {32, 32}}));
+                const QImage a = alone.pixmap(QSize(size, size), mode).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                ASSERT_EQ(a.size(), QSize(size, size));
+                // Drawn through the icon as a whole, which holds every size.
+                QImage w(size, size, QImage::Format_ARGB32_Premultiplied);
+                w.fill(Qt::transparent);
+                QPainter p(&w);
+                whole.paint(&p, QRect(0, 0, size, size), Qt::AlignCenter, mode);
+                p.end();
+                EXPECT_TRUE(a == w);
+            }
+        }
+    }
 }
 
 TEST(VisualManager, ActiveDocumentTabIsLimeGreen) {
