@@ -43,10 +43,19 @@ protected:
         Step("open the project");
         ASSERT_TRUE(OpenProjectFromMenu(project + "/" + name + ".pjtx"));
         Step("open the source from the tree");
-        QImage shown = Screen();
-        ASSERT_TRUE(OpenTreeRow(InTree(), 3));
-        const QRect right(InTree().x() + 150, main_.rect.top(), main_.rect.width() / 2, main_.rect.height() / 2);
-        ASSERT_FALSE(WaitScreenChange(shown, right, "the source's window").isNull());
+        // The active source view shows its cursor in the status bar (the panes and tool bars
+        // change with the tree's selection alone). Under load the tree can still be filled again
+        // as the double click comes, which then opens nothing: the user opens it once more.
+        const auto opened = [&] { return StatusBar().find("| Ln 1, Col 1 |") != std::string::npos; };
+        for (int attempt = 1;; ++attempt) {
+            ASSERT_TRUE(OpenTreeRow(InTree(), 3));
+            if (WaitUntil(opened, "the source's window (the status bar shows \"" + StatusBar() + "\")",
+                          attempt < 3 ? 15000 : kWaitMs, attempt < 3))
+                break;
+            ASSERT_LT(attempt, 3);
+            Shot("not-opened-" + std::to_string(attempt));
+        }
+        ASSERT_TRUE(WaitFocus(main_));
     }
     // The start with the project of the session before: the simulator is connected for its chip
     // and says so, the first box of the start (a question of a restore would come before it).
@@ -97,20 +106,7 @@ TEST_F(BenchRoad, OpenEditSave) {
     ASSERT_EQ(before.find('\r'), std::string::npos) << "the example is a file with LF line ends";
 
     // The user works on the simulator, without an emulator to connect at start.
-    dir_.Write("home/.config/Benchline/Benchline.INI", "[connect]\nmode=SIMULATION\n");
-
-    Step("start");
-    ASSERT_TRUE(StartBench());
-
-    Step("open the project");
-    ASSERT_TRUE(OpenProjectFromMenu(project + "/demo.pjtx"));
-
-    Step("open the source from the tree");
-    // Project, MCU, Source Files, demo.asm.
-    QImage shown = Screen();
-    ASSERT_TRUE(OpenTreeRow(InTree(), 3));
-    const QRect right(InTree().x() + 150, main_.rect.top(), main_.rect.width() / 2, main_.rect.height() / 2);
-    ASSERT_FALSE(WaitScreenChange(shown, right, "the source's window").isNull());
+    ASSERT_NO_FATAL_FAILURE(OpenProjectAndSource(project));
 
     Step("type and save");
     Type("; checked");
@@ -220,7 +216,9 @@ TEST_F(BenchRoad, SnippetgenCodePastesIntoTheSource) {
                               QApplication::clipboard()->text().toStdString() + "\")"));
 
     Step("paste into the source");
-    Focus(main_);
+    // The generator lies over the source: the user brings the main window up first.
+    Raise(main_);
+    ASSERT_TRUE(WaitFocus(main_));
     Click(InSource().x(), InSource().y());
     Key("ctrl+End");
     Key("ctrl+v");
@@ -244,6 +242,7 @@ TEST_F(BenchRoad, SnippetgenCodePastesIntoTheSource) {
     Step("close snippetgen");
     // Escape inside a page stays there; from the code box it closes the dialog.
     const QPoint code = at(248.0 / 494, 250.0 / 354);
+    Raise(gen);
     Click(code.x(), code.y());
     Key("Escape");
     EXPECT_TRUE(WaitGone(gen));

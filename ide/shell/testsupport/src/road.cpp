@@ -325,7 +325,7 @@ bool RoadTest::WaitTitle(const std::string& part, int ms) {
         "the main window's title to hold \"" + part + "\" (it is \"" + main_.title + "\")", ms);
 }
 
-bool RoadTest::WaitUntil(const std::function<bool()>& done, const std::string& what, int ms) {
+bool RoadTest::WaitUntil(const std::function<bool()>& done, const std::string& what, int ms, bool quiet) {
     const long long end = NowMs() + ms;
     for (int round = 0;; ++round) {
         Pump();
@@ -339,7 +339,7 @@ bool RoadTest::WaitUntil(const std::function<bool()>& done, const std::string& w
         QApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(round < 20 ? 25 : 100));
     }
-    Fail("waited " + std::to_string(ms / 1000) + " s for " + what);
+    if (!quiet) Fail("waited " + std::to_string(ms / 1000) + " s for " + what);
     return false;
 }
 
@@ -391,6 +391,8 @@ void RoadTest::Focus(const Window& w) {
     if (done) return;
     if (Shown(w) || said.find("BadWindow") == std::string::npos) ADD_FAILURE() << "xdotool windowfocus failed: " << said;
 }
+
+void RoadTest::Raise(const Window& w) { Xdotool({"windowraise", std::to_string(w.id)}); }
 
 bool RoadTest::WaitFocus(const Window& w, int ms) {
     const std::vector<std::string> focus{"windowfocus", "--sync", std::to_string(w.id)};
@@ -559,15 +561,23 @@ bool RoadTest::OpenTreeRowOnce(QPoint inTree, int downs, bool retry) {
     auto bands = ChangedRows(clicked, first, area);
     if (bands.empty()) return false;
     const int top = bands.front().first;
+    // The tree's rows are of one height, the first row's selection band: the chosen row lies
+    // `downs` of them lower. A busy machine draws the keys one by one, and a screen that stands
+    // still between two of them is not yet the chosen row (a double click there would fold a
+    // folder), so the selection is waited for where it must end.
+    const int height = bands.front().second - top + 1;
+    const int want = top + downs * height;
     std::vector<std::string> keys{"key", "--delay", "40"};
     keys.insert(keys.end(), static_cast<size_t>(downs), "Down");
     Xdotool(keys);
-    QImage chosen = WaitScreenChange(first, area, "the selection to move down the tree");
-    bands = ChangedRows(first, chosen, area);
-    if (bands.empty() || bands.back().first <= top) {
-        if (!retry) Fail("the selection did not move down the tree");
-        return false;
-    }
+    const bool chosen = WaitUntil(
+        [&] {
+            bands = ChangedRows(first, Screen(), area);
+            return !bands.empty() && std::abs(bands.back().first - want) <= 1;
+        },
+        "the selection to move down the tree to its row " + std::to_string(downs) + " below the first", kWaitMs,
+        retry);
+    if (!chosen) return false;
     // The middle of the new row, at the tree's point of the first click.
     const int y = (bands.back().first + bands.back().second) / 2;
     Click(inTree.x(), y, 2);

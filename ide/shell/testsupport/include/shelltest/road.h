@@ -74,8 +74,9 @@ protected:
     bool WaitGone(const Window& w, int ms = kWaitMs);
     // Answers a box with a key (its button's letter, "Escape") and waits for it to go.
     bool Answer(const Window& box, const std::string& key);
-    // Waits until `done` holds; a failure names `what` when it does not within `ms`.
-    bool WaitUntil(const std::function<bool()>& done, const std::string& what, int ms = kWaitMs);
+    // Waits until `done` holds; a failure names `what` when it does not within `ms` (none when
+    // `quiet`: the caller tries another way).
+    bool WaitUntil(const std::function<bool()>& done, const std::string& what, int ms = kWaitMs, bool quiet = false);
     // Waits until the main window's title holds `part`.
     bool WaitTitle(const std::string& part, int ms = kWaitMs);
 
@@ -88,6 +89,9 @@ protected:
     void MouseDown(int x, int y);
     void MouseUp();
     void Focus(const Window& w);
+    // Brings w above the other windows, as a user's click on it does under a window manager (the
+    // tests' X server has none, and a click there lands on whatever lies on top).
+    void Raise(const Window& w);
     // Gives w the focus once it takes it: a window that a box has just left can refuse it for a
     // while under load.
     bool WaitFocus(const Window& w, int ms = kWaitMs);
