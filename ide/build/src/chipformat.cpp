@@ -52,7 +52,7 @@ int CQBuilder::PrepareReducedFormat(uint32_t bootSize, uint32_t fifoSize) {
     chipinfo::CFmtFile::CutBankRanges(fmt.m_arrBanks, fifoSize, Chip().m_byUsbFifoBank.data(), Chip().m_wUsbFifoCount);
     chipinfo::CFmtFile::WriteRamLines(fmt.m_arrBanks, out);
     for (std::string_view line : lines.after) (out += line) += '\n';
-    if (!plat::WriteFileAtomic(TempCopyPath(chip), out)) return 0;
+    if (!plat::WriteFileAtomic(TempCopyPath(chip), out, kToolInput)) return 0;
     m_strToolChipFolder = TempChipFolderList();
     return 1;
 }

@@ -96,7 +96,7 @@ int CQBuilder::WriteAsmResponse(const std::string& file, const std::string& sour
     }
     line += ";\r\n";
     errno = 0;
-    if (!plat::WriteFileAtomic(file, line)) {
+    if (!plat::WriteFileAtomic(file, line, kToolInput)) {
         Host().AppendOutputText(WriteError(file));
         return 0;
     }
@@ -115,7 +115,7 @@ int CQBuilder::WriteCompilerResponse(const std::string& file, const std::string&
     if (p.m_bListFile) line += " " + Quoted(p.GetOutputPathFor("LST", source));
     line += "\r\n";
     errno = 0;
-    if (!plat::WriteFileAtomic(file, line)) {
+    if (!plat::WriteFileAtomic(file, line, kToolInput)) {
         Host().AppendOutputText(WriteError(file));
         return 0;
     }
@@ -150,7 +150,7 @@ std::string CQBuilder::StripObjectDebugRecords(const std::string& objectFile) {
     std::string folder;
     chipinfo::GetTempDirectory(folder);
     std::string copy = folder + "/" + plat::FileNameOf(objectFile);
-    if (!plat::WriteFileAtomic(copy, out)) return {};
+    if (!plat::WriteFileAtomic(copy, out, kToolInput)) return {};
     m_tempFiles.push_back(copy);
     return copy;
 }
@@ -226,7 +226,7 @@ int CQBuilder::WriteLinkerResponse(const std::string& file) {
     }
     text += ";";
     errno = 0;
-    if (!plat::WriteFileAtomic(file, text)) {
+    if (!plat::WriteFileAtomic(file, text, kToolInput)) {
         project::IdeMessageBox(WriteError(file), 0);
         return 0;
     }
@@ -236,7 +236,7 @@ int CQBuilder::WriteLinkerResponse(const std::string& file) {
 int CQBuilder::WriteBotArgs(const std::string& file, const std::string& optionFile, const std::string& startup,
                             const std::string& bot) {
     errno = 0;
-    if (!plat::WriteFileAtomic(file, Quoted(optionFile) + " " + Quoted(startup) + " " + Quoted(bot))) {
+    if (!plat::WriteFileAtomic(file, Quoted(optionFile) + " " + Quoted(startup) + " " + Quoted(bot), kToolInput)) {
         project::IdeMessageBox(WriteError(file), 0);
         return 0;
     }

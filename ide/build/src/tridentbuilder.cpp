@@ -79,7 +79,7 @@ std::string CTridentBuilder::TridentCommandText(bool rebuildAll, int type) {
 }
 
 int CTridentBuilder::WriteTempText(const char* ext, const char* prefix, const std::string& text, std::string* path) {
-    if (!MakeBuilderTempFile(ext, path, this, prefix) || !plat::WriteFileAtomic(*path, TextMode(text))) {
+    if (!MakeBuilderTempFile(ext, path, this, prefix) || !plat::WriteFileAtomic(*path, TextMode(text), kToolInput)) {
         Host().AppendOutputText("Unable to create the command file.");
         return 0;
     }

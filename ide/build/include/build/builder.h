@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "build/buildhost.h"
+#include "platform/fs.h"
 
 namespace project {
 class CQXIdeProject;
@@ -122,6 +123,9 @@ private:
 std::string MakeStampRecord(std::string_view payload);
 
 int MakeBuilderTempFile(const char* ext, std::string* name, CBuilder* builder, std::string_view prefix);
+// The builder's temporary files (response and command files, reduced copies for the tools) last
+// one build and are made again by the next: written without waiting for the disk.
+inline constexpr plat::Durability kToolInput = plat::Durability::kBuildProduct;
 bool IsFileNewerThan(const std::string& input, const std::string& output);
 // The partial-lock range of the chip's library, from the table in the tools folder.
 int GetPartialLockMemInfo(const std::string& toolsFolder, const std::string& chip, const std::string& library,

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -63,6 +64,17 @@ TEST(RecentLists, ReadWriteAndMenu) {
     ASSERT_TRUE(list.WriteList(ini));
     EXPECT_EQ(plat::ini::KeyNames(ini, "Recent Project List"), (std::vector<std::string>{"Project1", "Project7"}));
     EXPECT_EQ(plat::ini::GetString(ini, "Keep", "k"), "1");
+    // The list read back and written again leaves the file as it is; a changed list is written.
+    struct stat before{}, after{};
+    ASSERT_EQ(::stat(ini.c_str(), &before), 0);
+    CQRecentFileList again("Recent Project List", "Project%d", 10, 100, "Recent Project");
+    again.ReadList(ini);
+    ASSERT_TRUE(again.WriteList(ini));
+    ASSERT_EQ(::stat(ini.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    again.Add("/y.pjtx");
+    ASSERT_TRUE(again.WriteList(ini));
+    EXPECT_EQ(plat::ini::KeyNames(ini, "Recent Project List"), (std::vector<std::string>{"Project1", "Project2", "Project8"}));
 
     bool enabled = false;
     std::vector<std::string> items = list.MenuTexts(dir.path(), &enabled);

@@ -115,6 +115,12 @@ void CQRecentFileList::ReadList(const std::string& iniFile) {
 }
 
 bool CQRecentFileList::WriteList(const std::string& iniFile) const {
+    // A list that stands in the file as it would be written stays as it is: most runs close with
+    // the list they opened with, and each write of the settings file waits for the disk.
+    std::vector<std::string> lines;
+    for (int i = 0; i < size(); ++i)
+        if (const std::string& name = m_arrNames[static_cast<size_t>(i)]; !name.empty()) lines.push_back(KeyOf(i) + "=" + name);
+    if (plat::ini::GetSection(iniFile, section_) == lines) return true;
     bool ok = plat::ini::WriteString(iniFile, section_.c_str(), nullptr, nullptr, plat::IniEncoding::Utf16Le);
     for (int i = 0; i < size(); ++i) {
         const std::string& name = m_arrNames[static_cast<size_t>(i)];

@@ -270,7 +270,8 @@ bool CMCUShowList::Save(const std::string& path) const {
         }
         ar.I32(e->m_bMajor);
     }
-    return plat::WriteFileAtomic(path, ar.data());
+    // Rewritten only when the chip folder changed: most starts find the same list.
+    return plat::WriteChangedFileAtomic(path, ar.data());
 }
 
 const CMCUShowInfo* CMCUShowList::FindMcuListEntry(const std::string& displayName) const {
