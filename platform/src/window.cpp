@@ -584,7 +584,8 @@ Hwnd CreateChannelWindow(std::string_view className, std::string_view title, Win
         w->sockPath = sock;
         w->regPath = RegPath(dir, h);
         std::string reg = "pid=" + std::to_string(getpid()) + "\nclass=" + w->cls + "\ntitle=" + w->title + "\n";
-        if (!WriteFileAtomic(w->regPath, reg)) {
+        // A registration means nothing after a restart of the machine: no wait for the disk.
+        if (!WriteFileAtomic(w->regPath, reg, Durability::kBuildProduct)) {
             ::close(fd);
             ::unlink(sock.c_str());
             return 0;

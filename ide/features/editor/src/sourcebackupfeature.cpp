@@ -79,9 +79,11 @@ void SourceBackupProjectOpened(SourceViewHost* f) {
         Restore(f);
         notes.DropCrashed(p->m_sProjectDirectory);
     }
-    notes.Note(p->m_sProjectDirectory);
+    // A command-line run makes no copies, so its end leaves nothing to offer: it notes no run.
+    const bool commandLine = f->Services().session->CommandLine().IsCommandLineMode();
+    if (!commandLine) notes.Note(p->m_sProjectDirectory);
     b.Start();
-    if (backup.timer && !f->Services().session->CommandLine().IsCommandLineMode()) backup.timer->start();
+    if (backup.timer && !commandLine) backup.timer->start();
 }
 
 void SourceBackupProjectClosed(SourceViewHost* f) {
