@@ -40,7 +40,7 @@ void FrameStateKeeper::UpdateCommandUi() {
     state_.lockKeys = KeyboardLockKeys();
     FrameState s = State();
     registry_.Refresh(s);
-    if (!window_.menus) return;
+    if (!window_.menus || windowNeverShown_) return;
     window_.menus->ApplyRules(s);
     // Pane commands: checked while the pane is visible; enabled unless a rule of theirs says.
     window_.panes->CheckCommands([this](uint32_t id) { return window_.menus->Action(id); });

@@ -44,6 +44,7 @@ CMainFrame::CMainFrame(IdeSession& session, QWidget* parent) : QMainWindow(paren
     states_->Attach({.status = status_.get(), .panes = panes_.get(), .menus = menus_.get(), .screen = screen_.get(),
                      .channel = channel_.get()});
     states_->Settings().ownBrand = OwnBrand();
+    states_->SetWindowNeverShown(session_.CommandLine().IsCommandLineMode() && session_.CommandLine().m_bSilent);
 }
 
 CMainFrame::~CMainFrame() {

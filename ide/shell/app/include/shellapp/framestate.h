@@ -52,6 +52,9 @@ public:
     };
     explicit FrameStateKeeper(const idecore::CommandRegistry& registry) : registry_(registry) {}
     void Attach(const Window& window) { window_ = window; }
+    // A silent command-line run shows no window: its menus, bars and indicators are left as they
+    // were made, and only the features' own states are refreshed.
+    void SetWindowNeverShown(bool never) { windowNeverShown_ = never; }
 
     FrameState& Settings() { return state_; }
     MonitorState& Monitor() { return state_.monitor; }
@@ -77,6 +80,7 @@ private:
     FrameState state_;
     ToolWaitState wait_;
     bool monitorBusy_ = false;
+    bool windowNeverShown_ = false;
 };
 
 } // namespace shellapp
