@@ -126,7 +126,7 @@ Core::Core(ChipModel chip) : chip_(std::move(chip)) {
     // Each form's operation, found once: the words of the whole program space are decoded below.
     formSemantics_.reserve(chip_.forms.size());
     for (const InstructionForm& f : chip_.forms) formSemantics_.push_back(FindSemantics(f.mnemonic, f.shape, f.words));
-    for (uint32_t a = 0; a < words; ++a) Decode(a);
+    DecodeAll();
     SetTraceDepth(4 * 2048);
     PowerOnReset();
 }
@@ -146,10 +146,9 @@ uint8_t Core::PlainKind(uint32_t a) const {
 
 // --- program memory ---
 
-void Core::Decode(uint32_t address) {
-    address &= romMask_;
+Decoded Core::DecodeWords(uint16_t first, uint16_t second) const {
     Decoded d;
-    uint16_t w[2] = {rom_[address], rom_[(address + 1) & romMask_]};
+    const uint16_t w[2] = {first, second};
     for (size_t i = 0; i < chip_.forms.size(); ++i) {
         const InstructionForm& f = chip_.forms[i];
         if ((w[0] & f.fixed[0]) != f.templ[0]) continue;
@@ -178,10 +177,32 @@ void Core::Decode(uint32_t address) {
         break;
     }
     d.entry = static_cast<uint8_t>(static_cast<uint8_t>(d.op) + (d.words == 2 ? kEntries : 0));
+    return d;
+}
+
+void Core::Place(uint32_t address, Decoded d) {
     // Bit 0: a code break (kept); bit 1: no instruction, which stops a run as a break does.
     d.brk = static_cast<uint8_t>((code_[address].brk & 1) | (d.op == Op::Undefined ? 2 : 0));
     code_[address] = d;
     Bind(address);
+}
+
+void Core::Decode(uint32_t address) {
+    address &= romMask_;
+    Place(address, DecodeWords(rom_[address], rom_[(address + 1) & romMask_]));
+}
+
+void Core::DecodeAll() {
+    // A run of equal words (the blank rest of a program, the whole space of a new core) is
+    // decoded once: a word's form depends on it and the word after it alone.
+    uint32_t pair = 0;
+    Decoded d;
+    for (uint32_t a = 0; a <= romMask_; ++a) {
+        const uint32_t next = rom_[a] | static_cast<uint32_t>(rom_[(a + 1) & romMask_]) << 16;
+        if (a == 0 || next != pair) d = DecodeWords(rom_[a], rom_[(a + 1) & romMask_]);
+        pair = next;
+        Place(a, d);
+    }
 }
 
 // The run loop's body for a word, from its decoded form, its break mark and what its data operand
@@ -205,7 +226,7 @@ void Core::Bind(uint32_t address) {
 bool Core::LoadProgram(const std::vector<uint16_t>& words) {
     if (words.size() > chip_.romWords) return false;
     std::copy(words.begin(), words.end(), rom_.begin());
-    for (uint32_t a = 0; a <= romMask_; ++a) Decode(a);
+    DecodeAll();
     return true;
 }
 

@@ -284,6 +284,39 @@ TEST(Core, AWordThatIsNoInstructionStopsTheRun) {
     EXPECT_EQ(core->Step(), StopReason::BadInstruction);
 }
 
+// A program loaded whole decodes every word as writing the words one by one does: runs of equal
+// words (the blank rest), two-word instructions, words that are no instruction, a code break's
+// mark, on each chip.
+TEST(Core, AProgramLoadedWholeDecodesAsItsWordsWrittenOneByOne) {
+    for (const char* chip : {"QX48C10", "QX48R30", "QX66X50"}) {
+        SCOPED_TRACE(chip);
+        auto loaded = MakeCore(chip, {});
+        auto written = MakeCore(chip, {});
+        ASSERT_TRUE(loaded && written);
+        std::vector<uint16_t> p;
+        uint32_t x = 2026;
+        while (p.size() < 0x300) {
+            x = x * 1103515245u + 12345u;
+            const uint16_t w = static_cast<uint16_t>(x >> 12);
+            for (uint32_t run = (x & 3) == 0 ? 1 + (x >> 4) % 6 : 1; run > 0; --run) p.push_back(w);
+        }
+        const simcore::BreakSpec codeBreak{true, 0, 0x123, 0xFFFF, 0, 0};
+        loaded->SetBreak(0, codeBreak);
+        written->SetBreak(0, codeBreak);
+        ASSERT_TRUE(loaded->LoadProgram(p));
+        uint32_t words = 0;
+        while (written->WriteCode(words, loaded->ReadCode(words))) ++words;
+        ASSERT_GE(words, 0x400u);
+        for (uint32_t a = 0; a < words; ++a) {
+            const simcore::Decoded& l = loaded->DecodedAt(a);
+            const simcore::Decoded& w = written->DecodedAt(a);
+            ASSERT_TRUE(l.op == w.op && l.words == w.words && l.cycles == w.cycles && l.bit == w.bit && l.arg == w.arg &&
+                        l.brk == w.brk && l.entry == w.entry)
+                << "address " << a << ", word " << loaded->ReadCode(a);
+        }
+    }
+}
+
 TEST(Core, BreaksStopBeforeTheCodeAddressAndAfterTheDataAccess) {
     std::vector<uint16_t> p = {Inc(0x40), Inc(0x41), Inc(0x42), Jmp(0)};
     auto core = MakeCore("QX48C10", p);

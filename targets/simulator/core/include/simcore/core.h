@@ -174,7 +174,13 @@ private:
     // What a data operand reaches, as far as the run loop's bodies are specialized for it.
     enum Bound : uint8_t { kBoundAny, kBoundRam, kBoundStatus, kBoundPlain, kBoundIar, kBoundCount };
 
+    // The instruction form of a word and the word after it, without the break mark.
+    Decoded DecodeWords(uint16_t first, uint16_t second) const;
     void Decode(uint32_t address);
+    // Every address of the program space.
+    void DecodeAll();
+    // The decoded form placed at the address with the address's own break mark, and bound.
+    void Place(uint32_t address, Decoded d);
     void Bind(uint32_t address);
     void RebuildCodeBreaks();
     void RebuildWatch();
