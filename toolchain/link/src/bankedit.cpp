@@ -491,6 +491,8 @@ bool LongWordsReach(const LinkState& ls, const Section& data) {
     return true;
 }
 
+bool CompiledModule(const LinkState& ls, const Module& m) { return LongWordsEdit(m, GraphModules(ls)); }
+
 bool PlaceLocalsOfBankZero(LinkState& ls, Module* m, Section& s) {
     uint16_t status = 0;
     PlaceSection(ls, m, s, kBankOwn, &status, false);

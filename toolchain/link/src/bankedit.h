@@ -17,6 +17,9 @@ void PlanLongWords(LinkState& ls);
 // section's bank as a value, or its offset beside its bank (a banked access, a two-byte address);
 // no offset alone (an address of bank 0) and nothing in plain assembly.
 bool LongWordsReach(const LinkState& ls, const Section& data);
+// Whether the module is compiled code (whatever its translator name says): its procedures are in
+// a call map graph, or it is no plain assembly.
+bool CompiledModule(const LinkState& ls, const Module& m);
 // Places a compiled procedure's locals bound to RAM bank 0 there or, when bank 0 has no room and
 // LongWordsReach allows it, in another bank; false, with nothing placed, when neither has room.
 bool PlaceLocalsOfBankZero(LinkState& ls, Module* m, Section& s);

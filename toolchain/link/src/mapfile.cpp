@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "bankedit.h"
 #include "bankplace.h"
 #include "callview.h"
 #include "combine.h"
@@ -442,10 +443,48 @@ bool HandlerData(const LinkState& ls, const Module& m, const std::string& name) 
     return false;
 }
 
+// The names of a hint, with the bytes they hold: the first eight, then "...".
+struct HintNames {
+    uint32_t bytes = 0;
+    std::string names;
+    size_t listed = 0;
+
+    void Add(const std::string& name, uint32_t length) {
+        bytes += length;
+        if (++listed <= 8) names += (names.empty() ? "" : ", ") + name;
+        else if (listed == 9) names += ", ...";
+    }
+    // The hint's two lines, when it names anything.
+    void Print(LinkState& ls, uint32_t text, uint32_t advice) const {
+        if (bytes == 0) return;
+        PrintText(ls, FormatText(PlainText(ls, text), std::vector<plat::MsgArg>{plat::MsgArg(bytes), plat::MsgArg(names)}));
+        PrintText(ls, PlainText(ls, advice));
+    }
+};
+
+// On a core whose direct operands reach every bank, the compiled procedures' locals that stay in
+// bank 0 because the code takes an address of bank 0 from them (LongWordsReach).
+void PrintBoundLocals(LinkState& ls) {
+    if (!(ls.flags2 & kFlag2ExtendedOperands)) return;
+    HintNames bound;
+    for (const auto& m : ls.modules) {
+        if (!CompiledModule(ls, *m)) continue;
+        for (const auto& s : m->sections) {
+            const int kind = s->attributes & 0x1E;  // a procedure's locals, placed or not
+            if (!ls.isClass(*s, ls.classData) || s->bank != 0 || s->length == 0 || IsDead(*s) || s->isMember() ||
+                (kind != 6 && kind != 12 && kind != 14 && kind != 18) || LongWordsReach(ls, *s))
+                continue;
+            const std::string name = LocalSectionName(*s);
+            bound.Add(name.size() > 1 && name[0] == '_' ? name.substr(1) : name, s->length);
+        }
+    }
+    bound.Print(ls, 50, 51);
+}
+
 } // namespace
 
 void PrintBankZeroHint(LinkState& ls) {
-    if (ls.lastMessageText.find(" : RAM bank0 overflow") == std::string::npos) return;
+    if (ls.lastMessageText.find(" : RAM bank0 ") == std::string::npos) return;  // in every language
     bool room = false;
     for (const BankGroup& g : ls.ramGroups) {
         if (g.bank == 0 || (g.flags & 0x80)) continue;
@@ -455,25 +494,20 @@ void PrintBankZeroHint(LinkState& ls) {
     }
     if (!room) return;
     // The compilers name a variable's section "@" and the variable; #pragma rambank0 gives it bank 0.
-    uint32_t bytes = 0;
-    std::string names;
-    size_t listed = 0;
+    HintNames pragma;
     for (const auto& m : ls.modules)
         for (const BankDef& d : m->bankDefs) {
-                    if (d.rom || d.bank != 0) continue;
+            if (d.rom || d.bank != 0) continue;
             for (uint16_t index : d.sections) {
                 const Section* s = SectionByLocalIndex(*m, index);
                 if (!s || !ls.isClass(*s, ls.classData) || s->alignment() == 0 || s->length == 0 || IsDead(*s)) continue;
                 const std::string name = LocalSectionName(*s);
                 if (name.size() < 2 || name[0] != '@' || HandlerData(ls, *m, name)) continue;
-                bytes += s->length;
-                if (++listed <= 8) names += (names.empty() ? "" : ", ") + name.substr(1);
+                pragma.Add(name.substr(1), s->length);
             }
         }
-    if (bytes == 0) return;
-    if (listed > 8) names += ", ...";
-    PrintText(ls, FormatText(PlainText(ls, 48), std::vector<plat::MsgArg>{plat::MsgArg(bytes), plat::MsgArg(names)}));
-    PrintText(ls, PlainText(ls, 49));
+    pragma.Print(ls, 48, 49);
+    PrintBoundLocals(ls);
 }
 
 void PrintUnallocatedSections(LinkState& ls) {

@@ -70,6 +70,12 @@ constexpr plat::StringRow kRows[] = {
     {49, "               declared after #pragma norambank they may lie in a RAM bank that has room\n",
      "               宣告在 #pragma norambank 之後, 它們可以放在尚有空間的 RAM bank\n",
      "               声明在 #pragma norambank 之后, 它们可以放在尚有空间的 RAM bank\n"},
+    {50, "               %d bytes of RAM bank 0 hold the locals of functions that take the address of a local: %s\n",
+     "               RAM bank 0 中有 %d 位元組是取用區域變數位址之函式的區域變數: %s\n",
+     "               RAM bank 0 中有 %d 字节是取用局部变量地址之函数的局部变量: %s\n"},
+    {51, "               declared static, the locals whose address is taken may lie in a RAM bank that has room\n",
+     "               宣告為 static 後, 被取用位址的區域變數可以放在尚有空間的 RAM bank\n",
+     "               声明为 static 后, 被取用地址的局部变量可以放在尚有空间的 RAM bank\n"},
 
     // Group 1: fatal errors 1001-1074, text id = number - 1.
     {1000, "Error(L%d) : No object files specified\n", "Error(L%d) : 未指定目的檔\n", "Error(L%d) : 未指定目标文件\n"},
@@ -444,7 +450,7 @@ void LoadMessages(LinkState& ls) {
     MessageStore& store = ls.messages;
     store = MessageStore{};
     auto load = [&](uint32_t id) { return CutText(std::string(kStrings.Find(id, lang).text), kMessageTextMax); };
-    for (uint32_t id = 1; id <= 49; ++id) {
+    for (uint32_t id = 1; id <= 51; ++id) {
         if (id == 21 || id == 27 || id == 43 || !kStrings.Contains(id)) continue;
         store.plain.emplace_back(id, load(id));
     }

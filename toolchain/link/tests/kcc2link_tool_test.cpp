@@ -13,6 +13,7 @@
 
 #include "fixtures.h"
 #include "platform/fs.h"
+#include "platform/process.h"
 #include "platform/strings.h"
 #include "testing/program.h"
 #include "testing/simrun.h"
@@ -282,7 +283,9 @@ TEST_F(Kcc2Link, AnInterruptsLocalsShareWithNothing) {
 }
 
 // When RAM bank 0 overflows while the other banks have room, the message names the variables that
-// #pragma rambank0 put there and the bytes they take; declared after the pragma's end they link.
+// #pragma rambank0 put there and the bytes they take, and the functions whose locals stay there
+// because the code takes the address of one (main's array indexed by a variable); declared after
+// the pragma's end the variables leave room and the program links.
 TEST_F(Kcc2Link, ABankZeroOverflowNamesTheVariablesOfRambank0) {
     for (bool pragma : {true, false}) {
         std::string src = std::string(pragma ? "#pragma rambank0\n" : "") + "unsigned char big[110];\nunsigned char one;\n" +
@@ -301,9 +304,21 @@ TEST_F(Kcc2Link, ABankZeroOverflowNamesTheVariablesOfRambank0) {
         EXPECT_NE(prog.log().find("Error(L1038) : RAM bank0 overflow"), std::string::npos) << prog.log();
         EXPECT_NE(prog.log().find("\n               111 bytes of RAM bank 0 hold the variables of #pragma rambank0: one, big\n"
                                   "               declared after #pragma norambank they may lie in a RAM bank that has room\n"
+                                  "               63 bytes of RAM bank 0 hold the locals of functions that take the address of a local: main\n"
+                                  "               declared static, the locals whose address is taken may lie in a RAM bank that has room\n"
                                   "Unallocated DATA Section List:"),
                   std::string::npos)
             << prog.log();
+        // The hint follows the overflow in every language of the messages.
+        plat::RunOptions zh = bltest::ToolOptions(prog.dir().path());
+        zh.spawn.env = {{"QXCFG", bltest::ChipsDir()}, {"LC_ALL", "zh_TW.UTF-8"}, {"LANG", "zh_TW.UTF-8"}};
+        const plat::RunResult r = plat::Run({bltest::BinDir() + "/binder", "/MCU=QX66X50", "t.obj,", "zh.tsk,", "zh.map,", "zh.dbg,",
+                                             bltest::RuntimeLibrary()},
+                                            zh);
+        EXPECT_NE(r.output.find("\n               RAM bank 0 中有 111 位元組是 #pragma rambank0 的變數: one, big\n"), std::string::npos)
+            << r.output;
+        EXPECT_NE(r.output.find("\n               RAM bank 0 中有 63 位元組是取用區域變數位址之函式的區域變數: main\n"), std::string::npos)
+            << r.output;
     }
 }
 
