@@ -392,8 +392,10 @@ void CClassView::EmptySearch() {
 void CClassView::ApplyTypeFilter(int index, bool rebuild) {
     typeFilter_ = index;
     switches_ = KindSwitchPreset(index);
+    // The filter the pane starts with changes no setting (the view keeps them when it goes).
+    if (!rebuild) return;
     SaveSettings();
-    if (rebuild) Rebuild();
+    Rebuild();
 }
 
 void CClassView::LoadSettings() {

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <tuple>
 
+#include "build/buildenv.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/text.h"
@@ -292,6 +293,8 @@ TEST_F(ClassViewTest, ASaveUpdatesTheTreeWithinASecondAndCascadesThroughTheInclu
 }
 
 TEST_F(ClassViewTest, TheTypeFilterAndTheSearch) {
+    // Made with the window, the pane wrote no settings: a first start has nothing to keep yet.
+    EXPECT_FALSE(plat::FileExists(build::GetLocalSettingIniPath()));
     OpenThermo();
     QComboBox* combo = pane_->TypeCombo();
     ASSERT_EQ(combo->count(), 6);
