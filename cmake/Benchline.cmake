@@ -11,10 +11,12 @@ function(bl_module name)
     target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
 endfunction()
 
-# The tests' per-user runtime folder (window channel, lock files): one of the build tree, so that
-# a run neither sees nor leaves entries in the real user's folder.
+# The tests' per-user runtime folders (window channel, lock files) live in one of the build tree,
+# so that a run neither sees nor leaves entries in the real user's folder; each test program makes
+# its own there (testing/ownruntime.cpp), so that tests run at the same time never meet.
 set(BL_TEST_RUNTIME_DIR ${CMAKE_BINARY_DIR}/test-runtime)
 file(MAKE_DIRECTORY ${BL_TEST_RUNTIME_DIR})
+file(CHMOD ${BL_TEST_RUNTIME_DIR} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 
 # Gives target t's sources the folders of the tree and the build (testing/buildpaths.h) without
 # a path in their compile commands.
@@ -37,6 +39,7 @@ function(bl_test name)
     add_executable(${name} ${T_SOURCES})
     set_property(GLOBAL APPEND PROPERTY BL_TEST_TARGETS ${name})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/testing/ownruntime.cpp)
     if(BL_SANITIZE)
         target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/testing/sanitizeroptions.cpp)
     endif()
@@ -44,5 +47,5 @@ function(bl_test name)
     bl_test_paths(${name})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${T_PREFIX}"
         PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "QXMSGBOX=log"
-        ENVIRONMENT_MODIFICATION "XDG_RUNTIME_DIR=set:${BL_TEST_RUNTIME_DIR}")
+        ENVIRONMENT_MODIFICATION "BL_TEST_RUNTIME_PARENT=set:${BL_TEST_RUNTIME_DIR}")
 endfunction()
