@@ -241,6 +241,23 @@ TEST_F(ManagerWindowTest, ClosingAsksAboutAChangedLayoutAndCancelKeepsItOpen) {
     EXPECT_TRUE(closed_);
 }
 
+// The tool folder as a folder of this test's own: a copy of the module (which writes its placement
+// in the folder it really lies in) among links to the other files but the placement. Tests that run
+// at the same time load the tool folder's module too; this test's placement is its own.
+std::string OwnToolFolder(const bltest::TempDir& dir) {
+    namespace fs = std::filesystem;
+    const fs::path own = dir / "bin";
+    fs::create_directories(own);
+    for (const auto& entry : fs::directory_iterator(BL_BIN_DIR)) {
+        const fs::path name = entry.path().filename();
+        if (name == "periphhub.so")
+            fs::copy_file(entry.path(), own / name);
+        else if (name != "periphhub.ini")
+            fs::create_symlink(entry.path(), own / name);
+    }
+    return own.string();
+}
+
 // The module in a Qt host, as the IDE opens it: CreateDAV shows the frame; closing the frame
 // closes the manager, and its window channel goes with it.
 TEST(ManagerModule, CreateDavShowsTheFrameAndClosingItClosesTheManager) {
@@ -252,9 +269,10 @@ TEST(ManagerModule, CreateDavShowsTheFrameAndClosingItClosesTheManager) {
     chmod((dir / "run").c_str(), 0700);
     setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
     setenv("QXMSGBOX", "log", 1);
+    const std::string tools = OwnToolFolder(dir);
     std::filesystem::path was = std::filesystem::current_path();
-    std::filesystem::current_path(BL_BIN_DIR);
-    void* hub = dlopen((std::string(BL_BIN_DIR) + "/periphhub.so").c_str(), RTLD_NOW);
+    std::filesystem::current_path(tools);
+    void* hub = dlopen((tools + "/periphhub.so").c_str(), RTLD_NOW);
     ASSERT_NE(hub, nullptr) << dlerror();
     auto create = reinterpret_cast<int (*)()>(dlsym(hub, "CreateDAV"));
     ASSERT_EQ(create(), 1);
@@ -269,15 +287,14 @@ TEST(ManagerModule, CreateDavShowsTheFrameAndClosingItClosesTheManager) {
     QApplication::processEvents();
     QApplication::processEvents();
     EXPECT_EQ(plat::FindChannelWindow("VPMCLASS", ""), 0u);
-    EXPECT_TRUE(plat::FileExists(std::string(BL_BIN_DIR) + "/periphhub.ini")) << "the placement is written";
-    std::remove((std::string(BL_BIN_DIR) + "/periphhub.ini").c_str());
-    std::filesystem::current_path(BL_BIN_DIR);
+    EXPECT_TRUE(plat::FileExists(tools + "/periphhub.ini")) << "the placement is written";
+    std::remove((tools + "/periphhub.ini").c_str());
+    std::filesystem::current_path(tools);
     EXPECT_EQ(create(), 1) << "and it opens again";
     std::filesystem::current_path(was);
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == "VPMCLASS" && w->isVisible()) w->close();
     QApplication::processEvents();
-    std::remove((std::string(BL_BIN_DIR) + "/periphhub.ini").c_str());
 }
 
 } // namespace
