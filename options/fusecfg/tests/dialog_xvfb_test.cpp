@@ -11,13 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <set>
 #include <unistd.h>
 
 #include "fusecfg/configdialog.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
+#include "testing/screen.h"
 #include "testing/xvfb.h"
 
 namespace {
@@ -75,16 +75,12 @@ TEST_F(DialogXvfb, EveryPageIsPhotographed) {
     plat::MakeDirectories(folder);
     for (const char* entry : {"PA0-7", "WDT", "SysFreq", "SysVolt"}) {
         d.SelectEntry(entry);
-        QTest::qWait(100);
-        QPixmap shot = d.screen()->grabWindow(0);
+        QPixmap shot;
+        ASSERT_TRUE(bltest::DrawnScreen(d.screen(), &shot, 3)) << entry;
         std::string file = std::string("fusecfg-") + entry + "-xvfb.png";
         ASSERT_TRUE(shot.save(QString::fromStdString(folder + "/" + file))) << file;
         // The dialog is on the screen: many colours, not one flat background.
-        QImage img = d.grab().toImage();
-        std::set<QRgb> colours;
-        for (int y = 0; y < img.height(); y += 4)
-            for (int x = 0; x < img.width(); x += 4) colours.insert(img.pixel(x, y));
-        EXPECT_GT(colours.size(), 3u) << entry;
+        EXPECT_GT(bltest::Colours(d.grab().toImage(), 4), 3u) << entry;
     }
     EXPECT_EQ(messages.texts(), std::vector<std::string>{});
 }

@@ -26,6 +26,7 @@
 #include "testing/env.h"
 #include "testing/tempdir.h"
 #include "testing/xvfb.h"
+#include "testing/qtwait.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ TEST_F(ChooserXvfb, ClosesWhileTheLockIsHeldAndShowsTheAdapterOnceItIsFree) {
         setenv("QXVTAP_FAULT", "disconnect", 1);
         EXPECT_TRUE(StatusReads(box, "No connection", 3000));
         box->activateWindow();
-        QTest::qWait(100);
+        EXPECT_TRUE(bltest::WaitedFor("the box active", [&] { return box->isActiveWindow(); }, 5000));
         Xdotool({"key", "Escape"});
     });
 }

@@ -44,6 +44,7 @@
 #include "testing/records.h"
 #include "testing/tempdir.h"
 #include "testing/xvfb.h"
+#include "testing/qtwait.h"
 
 using namespace targetflash;
 
@@ -71,10 +72,8 @@ protected:
         app_.reset();
         if (server_) server_->Kill();
     }
-    void Xdotool(const std::vector<std::string>& args) {
-        bltest::Xdotool(display_, args);
-        QTest::qWait(150);
-    }
+    // The input goes through the X server: its caller waits for what it does.
+    void Xdotool(const std::vector<std::string>& args) { bltest::Xdotool(display_, args); }
     void Click(QWidget* w) {
         const QPoint at = w->mapToGlobal(w->rect().center());
         // A move with --sync waits for the pointer to move: where it already stands there is none.
@@ -114,15 +113,15 @@ TEST_F(DialogXvfb, ControlsFollowTheTransportAndWaitForTheUpdate) {
     d.activateWindow();
     d.mode->setFocus();
     Xdotool({"key", "Down"});
-    EXPECT_EQ(d.mode->currentText(), "SPI");
+    BL_ASSERT_WAIT_EQ(d.mode->currentText(), QString("SPI"), 5000);
     EXPECT_FALSE(d.port->isVisible() || d.baud->isVisible() || d.iicAddress->isVisible());
     Xdotool({"key", "Down"});
-    EXPECT_EQ(d.mode->currentText(), "IIC");
+    BL_ASSERT_WAIT_EQ(d.mode->currentText(), QString("IIC"), 5000);
     EXPECT_TRUE(d.iicAddress->isVisible() && d.iicLabel->isVisible());
     EXPECT_FALSE(d.port->isVisible());
     EXPECT_EQ(d.iicAddress->text().size(), 4);
     Xdotool({"key", "Up", "Up"});
-    EXPECT_EQ(d.mode->currentText(), "UART");
+    BL_ASSERT_WAIT_EQ(d.mode->currentText(), QString("UART"), 5000);
     ASSERT_TRUE(d.port->isVisible());
     ASSERT_GT(d.port->count(), 0) << "the virtual target's line is a port";
 
@@ -147,7 +146,7 @@ TEST_F(DialogXvfb, ControlsFollowTheTransportAndWaitForTheUpdate) {
     d.address->setFocus();
     Xdotool({"key", "Home"});
     Xdotool({"type", "--delay", "30", "0400"});
-    EXPECT_EQ(d.address->text(), "0400");
+    BL_ASSERT_WAIT_EQ(d.address->text(), QString("0400"), 5000);
 
     bool ended = false;
     std::string said;
@@ -156,7 +155,7 @@ TEST_F(DialogXvfb, ControlsFollowTheTransportAndWaitForTheUpdate) {
         said = failed ? "failed: " + text : text;
     };
     Click(d.update);
-    ASSERT_TRUE(d.Updating());
+    BL_ASSERT_WAIT(d.Updating(), 5000);
     for (QWidget* w : std::initializer_list<QWidget*>{d.open, d.update, d.port, d.power})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString() << " is locked during the update";
     d.close();
@@ -175,8 +174,8 @@ TEST_F(DialogXvfb, ControlsFollowTheTransportAndWaitForTheUpdate) {
     // An empty start address starts nothing.
     d.address->clear();
     Click(d.update);
+    BL_ASSERT_WAIT_EQ(messages.texts().back(), std::string("Enter the address first."), 5000);
     EXPECT_FALSE(d.Updating());
-    EXPECT_EQ(messages.texts().back(), "Enter the address first.");
 }
 
 TEST_F(DialogXvfb, WithoutALanguageFileEveryTextIsItsKey) {
@@ -238,7 +237,7 @@ TEST_F(DialogXvfb, AboutOpensAndPluggedPortsJoinTheList) {
             if (++tries < 100) QTimer::singleShot(50, look);
             return;
         }
-        QTest::qWait(200);
+        if (!QTest::qWaitForWindowExposed(box)) ADD_FAILURE() << "the about box is not drawn";
         title = box->windowTitle().toStdString();
         if (QLabel* v = box->findChild<QLabel*>("Version")) version = v->text().toStdString();
         Shoot(box, "targetflash-about-xvfb.png");

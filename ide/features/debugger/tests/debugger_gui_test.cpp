@@ -44,6 +44,7 @@
 #include "testing/env.h"
 #include "testing/toolrun.h"
 #include "editorfeature/sourcewindows.h"
+#include "testing/qtwait.h"
 
 namespace {
 
@@ -116,8 +117,7 @@ TEST_F(DebuggerWindowTest, BuildBreakGoStepRunToCursorStopAndReset) {
     ASSERT_TRUE(Choose(kGo));
     ASSERT_TRUE(WaitForMark(49)) << "marked " << MarkedLine();
     EXPECT_EQ(PcText(), ExpectedPcText());
-    QTest::qWait(50);
-    EXPECT_EQ(session_->lastRefreshMask, debugger::kPaneAll) << "every pane after the halt";
+    BL_ASSERT_WAIT_EQ(session_->lastRefreshMask, debugger::kPaneAll, 5000) << "every pane after the halt";
 
     // Step Into the call: a line of sum_table.
     ASSERT_TRUE(Choose(kStepInto));
@@ -230,7 +230,7 @@ TEST_F(DebuggerWindowTest, CycleCountAndSteppingSpeedDialogs) {
 
     // A step counts its cycles; the refresh after it shows them, with the time at 4 clocks a cycle.
     ASSERT_TRUE(Choose(kStepInto));
-    QTest::qWait(50);
+    BL_ASSERT_WAIT(count->CountText().toULong() > 0, 5000) << count->CountText().toStdString();
     bool ok = false;
     const unsigned long cycles = count->CountText().toULong(&ok);
     ASSERT_TRUE(ok) << count->CountText().toStdString();
@@ -249,8 +249,7 @@ TEST_F(DebuggerWindowTest, CycleCountAndSteppingSpeedDialogs) {
     EXPECT_EQ(count->TimeText(), "@.@@@");
     // Reset of the target starts the count again.
     ASSERT_TRUE(Choose(kStepInto));
-    QTest::qWait(50);
-    EXPECT_NE(count->CountText(), "0000");
+    BL_ASSERT_WAIT(count->CountText() != "0000", 5000);
     ASSERT_TRUE(Choose(kReset));
     EXPECT_EQ(count->CountText(), "0000");
     // Cancel closes it through the View command.

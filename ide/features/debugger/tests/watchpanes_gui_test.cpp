@@ -39,6 +39,7 @@
 #include "testing/env.h"
 #include "testing/toolrun.h"
 #include "editorfeature/sourcewindows.h"
+#include "testing/qtwait.h"
 
 namespace {
 
@@ -94,6 +95,11 @@ protected:
     static std::vector<std::string> Names(WatchPane* pane) {
         std::vector<std::string> names;
         for (auto& row : pane->List()->Model().Root().children) names.push_back(row->cells[0].text);
+        return names;
+    }
+    static std::vector<std::string> SortedNames(WatchPane* pane) {
+        std::vector<std::string> names = Names(pane);
+        std::sort(names.begin(), names.end());
         return names;
     }
     // Types a text into a cell's in-place edit and ends it with Enter, as the user does.
@@ -152,12 +158,10 @@ TEST_F(WatchPanesTest, RowsFollowTheProgramAndValuesAreWrittenToTheTarget) {
         SCOPED_TRACE("tick " + std::to_string(tick));
         ASSERT_TRUE(Choose(kGo));
         ASSERT_TRUE(QTest::qWaitFor([&] { return MarkedLine() == breakLine; }, 15000)) << MarkedLine();
-        QTest::qWait(50);
-        local = ShownPane(cmd::kPaneLocal);
         // The locals of step() by their C names; Auto adds the file's variables.
-        auto localNames = Names(local);
-        std::sort(localNames.begin(), localNames.end());
-        EXPECT_EQ(localNames, (std::vector<std::string>{"raw", "smooth", "tenths"}));
+        BL_ASSERT_WAIT_EQ(SortedNames(ShownPane(cmd::kPaneLocal)),
+                          (std::vector<std::string>{"raw", "smooth", "tenths"}), 5000);
+        local = ShownPane(cmd::kPaneLocal);
         autos = ShownPane(cmd::kPaneAuto);
         const auto autoNames = Names(autos);
         for (const char* name : {"raw", "tenths", "smooth", "live", "position", "ticks"})
@@ -172,9 +176,8 @@ TEST_F(WatchPanesTest, RowsFollowTheProgramAndValuesAreWrittenToTheTarget) {
 
         // One line on: the member counted the tick and is drawn as changed.
         ASSERT_TRUE(Choose(kStepOver));
-        QTest::qWait(50);
+        BL_ASSERT_WAIT_EQ(Value(ShownPane(cmd::kPaneWatchFirst), "live.count"), std::to_string(tick), 5000);
         watch = ShownPane(cmd::kPaneWatchFirst);
-        EXPECT_EQ(Value(watch, "live.count"), std::to_string(tick));
         EXPECT_EQ(Row(watch, "live.count")->cells[1].textColor, debugger::kChangedColour);
         EXPECT_EQ(Row(watch, "smooth")->cells[1].textColor, -1);
     }
@@ -183,20 +186,19 @@ TEST_F(WatchPanesTest, RowsFollowTheProgramAndValuesAreWrittenToTheTarget) {
     // both share keeps its row, at the callee's address.
     ASSERT_TRUE(Choose(kGo));
     ASSERT_TRUE(QTest::qWaitFor([&] { return MarkedLine() == breakLine; }, 15000)) << MarkedLine();
-    QTest::qWait(50);
+    BL_ASSERT_WAIT(Row(ShownPane(cmd::kPaneLocal), "tenths") != nullptr, 5000);
     local = ShownPane(cmd::kPaneLocal);
     TreeNode* tenthsRow = Row(local, "tenths");
-    ASSERT_NE(tenthsRow, nullptr);
     const std::string callerAddress = tenthsRow->cells[2].text;
     ASSERT_TRUE(Choose(kStepInto));
-    QTest::qWait(50);
+    BL_ASSERT_WAIT_EQ(Names(ShownPane(cmd::kPaneLocal)), (std::vector<std::string>{"tenths", "s"}), 5000);
     local = ShownPane(cmd::kPaneLocal);
-    EXPECT_EQ(Names(local), (std::vector<std::string>{"tenths", "s"}));
     EXPECT_EQ(Row(local, "tenths"), tenthsRow) << "the row is kept";
     EXPECT_NE(tenthsRow->cells[2].text, callerAddress);
     EXPECT_EQ(Row(local, "s")->cells[1].text.substr(0, 2), "0x") << "a pointer";
     ASSERT_TRUE(Choose(kStepOut));
-    QTest::qWait(50);
+    BL_ASSERT_WAIT_EQ(SortedNames(ShownPane(cmd::kPaneLocal)), (std::vector<std::string>{"raw", "smooth", "tenths"}),
+                      5000);
 
     // A structure opens into its members, which read what the member rows read.
     watch = ShownPane(cmd::kPaneWatchFirst);
@@ -217,9 +219,8 @@ TEST_F(WatchPanesTest, RowsFollowTheProgramAndValuesAreWrittenToTheTarget) {
     ASSERT_TRUE(list->Rows().IsCellEditable(position, 1));
     EXPECT_FALSE(list->Rows().IsCellEditable(live, 1)) << "an aggregate's Value";
     Type(list, position, 1, "10");
-    QTest::qWait(50);
+    BL_ASSERT_WAIT_EQ(Value(ShownPane(cmd::kPaneWatchFirst), "position"), Char(10), 5000);
     watch = ShownPane(cmd::kPaneWatchFirst);
-    EXPECT_EQ(Value(watch, "position"), Char(10));
     EXPECT_EQ(Value(watch, "position,x"), "0x0a");
     EXPECT_EQ(Value(watch, "adc_trace[position]"), Char(kTrace[10]));
     uint8_t byte = 0;
@@ -249,8 +250,7 @@ TEST_F(WatchPanesTest, RowsFollowTheProgramAndValuesAreWrittenToTheTarget) {
     };
     for (const Typed& f : forms) {
         Type(list, Row(watch, f.row), 1, f.text);
-        QTest::qWait(20);
-        EXPECT_EQ(Value(watch, f.readRow), f.shown) << f.row << " typed " << f.text;
+        BL_ASSERT_WAIT_EQ(Value(watch, f.readRow), std::string(f.shown), 5000) << f.row << " typed " << f.text;
     }
 
     // A bit variable takes 0 or 1, and only its bit of the byte changes.
@@ -263,11 +263,9 @@ TEST_F(WatchPanesTest, RowsFollowTheProgramAndValuesAreWrittenToTheTarget) {
     uint8_t before = 0, after = 0;
     session_->Target()->UploadRam(byteAddress, 1, reinterpret_cast<char*>(&before));
     Type(list, Row(watch, "filter_ready"), 1, "2");
-    QTest::qWait(20);
-    EXPECT_EQ(Value(watch, "filter_ready"), "1") << "2 is no bit value";
+    BL_ASSERT_WAIT_EQ(Value(watch, "filter_ready"), std::string("1"), 5000) << "2 is no bit value";
     Type(list, Row(watch, "filter_ready"), 1, "0");
-    QTest::qWait(20);
-    EXPECT_EQ(Value(watch, "filter_ready"), "0");
+    BL_ASSERT_WAIT_EQ(Value(watch, "filter_ready"), std::string("0"), 5000);
     session_->Target()->UploadRam(byteAddress, 1, reinterpret_cast<char*>(&after));
     EXPECT_EQ(after, before & ~(1 << bitNumber));
 
@@ -369,10 +367,9 @@ TEST_F(WatchPanesTest, RowsFollowTheProgramAndValuesAreWrittenToTheTarget) {
     });
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(30, 30), list->viewport()->mapToGlobal(QPoint(30, 30)));
     QApplication::sendEvent(list->viewport(), &menuEvent);
-    QTest::qWait(50);
     EXPECT_EQ(p->m_bDisplayHexValue, 2);
+    BL_ASSERT_WAIT_EQ(Value(ShownPane(cmd::kPaneWatchFirst), "position"), std::string("0b01000001"), 5000);
     watch = ShownPane(cmd::kPaneWatchFirst);
-    EXPECT_EQ(Value(watch, "position"), "0b01000001");
     EXPECT_EQ(Value(watch, "position,x"), "0x41") << "a suffix keeps its format";
     local = ShownPane(cmd::kPaneLocal);
     EXPECT_EQ(Value(local, "raw").substr(0, 2), "0b");

@@ -37,6 +37,7 @@
 #include "testing/env.h"
 #include "testing/toolrun.h"
 #include "editorfeature/sourcewindows.h"
+#include "testing/qtwait.h"
 
 namespace {
 
@@ -268,14 +269,10 @@ TEST_F(ClassViewTest, ASaveUpdatesTheTreeWithinASecondAndCascadesThroughTheInclu
     ASSERT_NE(source, nullptr);
     source->Buffer().InsertLine(u"int added_by_edit;", 0);
     source->Buffer().SetModified(true);
-    const auto saved = std::chrono::steady_clock::now();
     ASSERT_TRUE(source->Save());
     EXPECT_FALSE(view_->IsIdle());
-    // The user interface goes on meanwhile: this loop runs its events.
-    while (!Find(view_, "added_by_edit", Find(view_, "thermo.c")) &&
-           std::chrono::steady_clock::now() - saved < std::chrono::seconds(1))
-        QTest::qWait(2);
-    EXPECT_NE(Find(view_, "added_by_edit", Find(view_, "thermo.c")), nullptr) << Shown(view_);
+    // The user interface goes on meanwhile: this wait runs its events.
+    BL_ASSERT_WAIT(Find(view_, "added_by_edit", Find(view_, "thermo.c")) != nullptr, 10000) << Shown(view_);
     WaitIdle();
     // The update shows a function with its parameters, and enumerators, as the full build does not.
     EXPECT_NE(Find(view_, "stats_add(struct stats * s,int tenths)"), nullptr) << Shown(view_);

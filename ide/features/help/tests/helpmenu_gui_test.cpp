@@ -33,6 +33,7 @@
 #include "shelltest/mainwindow.h"
 #include "testing/env.h"
 #include "testing/httpsserver.h"
+#include "testing/qtwait.h"
 
 namespace {
 
@@ -273,11 +274,9 @@ TEST_F(UpdateCheckTest, ABalloonClickRunsTheCheckThatAsks) {
     QPointer<QSystemTrayIcon> watched(icon);
     emit icon->messageClicked();
     emit icon->activated(QSystemTrayIcon::Trigger);
-    for (int i = 0; i < 100 && messages.count() == 0; ++i) QTest::qWait(20);
-    ASSERT_EQ(messages.count(), 1u);
+    BL_ASSERT_WAIT_EQ(messages.count(), 1u, 5000);
     EXPECT_EQ(messages.texts()[0].substr(0, 22), "New version(V7.3.0)has");
-    QTest::qWait(20);
-    EXPECT_TRUE(watched.isNull()) << "the icon is removed";
+    BL_ASSERT_WAIT(watched.isNull(), 5000) << "the icon is removed";
     EXPECT_NE(ShowTrayBalloon(frame_->Services(), "Benchline", "New version"), nullptr) << "a later balloon has its icon again";
 }
 

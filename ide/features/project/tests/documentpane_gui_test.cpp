@@ -81,7 +81,7 @@ protected:
     }
     // The viewer's calls come from a thread of their own.
     std::vector<std::string> WaitOpened(size_t count) {
-        for (int i = 0; i < 200 && Opened().size() < count; ++i) QTest::qWait(10);
+        (void)QTest::qWaitFor([&] { return Opened().size() >= count; }, 10000);  // the caller checks what came
         return Opened();
     }
     void DoubleClick(QTreeWidgetItem* item) {
@@ -143,8 +143,7 @@ TEST_F(DocumentPaneTest, InstalledManualsAndTheProjectBookOpenInTheViewer) {
     plat::MessageRecorder messages;
     openResult_ = plat::OpenResult::NotFound;
     DoubleClick(Find(pane_->Tree(), "Errata"));
-    for (int i = 0; i < 200 && messages.count() == 0; ++i) QTest::qWait(10);
-    ASSERT_EQ(messages.count(), 1u);
+    BL_ASSERT_WAIT_EQ(messages.count(), 1u, 5000);
     EXPECT_EQ(messages.texts()[0], "'/nowhere/errata.pdf' open error.\n" + std::string(std::strerror(ENOENT)));
 }
 

@@ -20,6 +20,7 @@
 #include "shellapp/splash.h"
 #include "testing/env.h"
 #include "testing/xvfb.h"
+#include "testing/qtwait.h"
 
 namespace {
 
@@ -70,13 +71,14 @@ TEST_F(KeypadXvfbTest, TheDigitOfTheKeyHeldShowsOnTheScreen) {
     const QPoint key(kKeysX + 30 * 3 + 15, kKeysY + 30 * 2 + 15);
     QTest::mousePress(viewport, Qt::LeftButton, {}, key);
     EXPECT_TRUE(QTest::qWaitFor([] { return ShownSegments() == Glyph(11); }, 10000)) << std::hex << ShownSegments();
-    QTest::qWait(200);
-    KeepScreenshot("keypad-key-b-xvfb.png");
-    // The screen itself shows the lit segments (yellow) in the manager's view.
-    const QImage screen = QApplication::primaryScreen()->grabWindow(0).toImage();
+    // The screen itself shows the lit segments (yellow) in the manager's view, once it is drawn.
     const QPoint digit = viewport->mapToGlobal(QPoint(kDigitX, kDigitY));
-    EXPECT_EQ(screen.pixelColor(digit + QPoint(10, 39)), QColor(255, 255, 0)) << "segment e lit";
-    EXPECT_NE(screen.pixelColor(digit + QPoint(20, 8)), QColor(255, 255, 0)) << "segment a dark";
+    const auto onScreen = [](QPoint at) {
+        return QApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
+    };
+    BL_ASSERT_WAIT_EQ(onScreen(digit + QPoint(10, 39)), QColor(255, 255, 0), 10000) << "segment e lit";
+    KeepScreenshot("keypad-key-b-xvfb.png");
+    EXPECT_NE(onScreen(digit + QPoint(20, 8)), QColor(255, 255, 0)) << "segment a dark";
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, key);
     EXPECT_EQ(StopAndReadKey(), 11);
     EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());

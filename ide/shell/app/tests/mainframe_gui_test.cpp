@@ -76,10 +76,7 @@ protected:
 
     // Pumps the event loop (and with it the window channel) until the child ends.
     int RunWhilePumping(plat::Process& child, int limitMs = 20000) {
-        QElapsedTimer t;
-        t.start();
-        while (!child.Wait(0) && t.elapsed() < limitMs) QTest::qWait(10);
-        if (!child.ended()) child.Kill();
+        if (!bltest::WaitedFor("the child's end", [&] { return child.Wait(0); }, limitMs)) child.Kill();
         return child.exitCode();
     }
 
@@ -202,7 +199,7 @@ TEST_F(MainFrameTest, StatusIndicators) {
     // A tool's status message survives a resize of the frame.
     frame_->Status().SetStatusText("Linking...");
     frame_->resize(900, 600);
-    QTest::qWait(20);
+    BL_ASSERT_WAIT_EQ(frame_->statusBar()->width(), 900, 5000);
     EXPECT_EQ(frame_->Status().StatusText().toStdString(), "Linking...");
 }
 
@@ -278,7 +275,7 @@ TEST_F(MainFrameTest, AStoredLayoutKeepsItsPaneSizes) {
     frame_->show();
     QDockWidget* work = frame_->Panes().Pane(cmd::kPaneWorkspace);
     frame_->resizeDocks({work}, {full.width() / 3}, Qt::Horizontal);
-    QTest::qWait(20);
+    BL_ASSERT_WAIT(std::abs(work->width() - full.width() / 3) <= 8, 5000) << work->width();
     const int wide = work->width();
     const QByteArray layout = frame_->saveState();
     CMainFrame next(ide_);
@@ -398,7 +395,8 @@ TEST_F(MainFrameTest, AToolOnTheEmulatorPausesTheIceMonitor) {
             else
                 plat::SendChannelMessage(hwnd, plat::WM_USER + 4, 10, lParam, nullptr, 1000);
         });
-        for (int i = 0; i < 100 && session->Run().monitor.paused != (lParam == 0); ++i) QTest::qWait(10);
+        EXPECT_TRUE(bltest::WaitedFor(
+            "the monitor's pause", [&] { return session->Run().monitor.paused == (lParam == 0); }, 5000));
         tool.join();
     };
     sendFromTool(0, false);
@@ -419,15 +417,16 @@ TEST_F(MainFrameTest, EditCommandsReachTheFocusedWindow) {
     };
     frame_->activateWindow();
     frame_->Screen().MdiArea()->setFocus();
-    QTest::qWait(20);
+    QWidget* documents = frame_->Screen().MdiArea();
+    BL_ASSERT_WAIT(QApplication::focusWidget() == documents || documents->isAncestorOf(QApplication::focusWidget()),
+                   5000);
     EXPECT_EQ(offered(), ".........") << "no document, no field to edit";
     auto* edit = new QLineEdit("R&D notes", frame_->Panes().Pane(cmd::kPaneRam));
     frame_->Panes().Pane(cmd::kPaneRam)->setWidget(edit);
     frame_->Panes().Pane(cmd::kPaneRam)->show();
     frame_->activateWindow();
     edit->setFocus();
-    QTest::qWait(20);
-    ASSERT_EQ(QApplication::focusWidget(), edit);
+    BL_ASSERT_WAIT_EQ(QApplication::focusWidget(), edit, 5000);
     edit->deselect();
     EXPECT_EQ(offered(), "....PA...");
     frame_->OnCommand(cmd::kEditSelectAll);
@@ -453,16 +452,14 @@ TEST_F(MainFrameTest, RestoreDefaultLayoutClosesToStartWithTheDefaultLayout) {
     ASSERT_NE(frame_->Menus().Action(cmd::kRestoreDefaultLayout), nullptr);
     frame_->Menus().Action(cmd::kRestoreDefaultLayout)->trigger();
     EXPECT_FALSE(ide_.Stores().profile.GetBinary("Workspace", "State")) << "forgotten at once";
-    QTest::qWait(20);
-    EXPECT_EQ(messages_.count(), 1u) << "the project's save question";
+    BL_ASSERT_WAIT_EQ(messages_.count(), 1u, 5000) << "the project's save question";
     EXPECT_TRUE(frame_->isVisible());
     EXPECT_FALSE(ide_.restartPending);
     EXPECT_FALSE(frame_->Layout().RestartAsked());
 
     frame_->Features().Projects().CurrentProject()->m_bModified = 0;
     frame_->Menus().Action(cmd::kRestoreDefaultLayout)->trigger();
-    QTest::qWait(20);
-    EXPECT_FALSE(frame_->isVisible());
+    BL_ASSERT_WAIT(!frame_->isVisible(), 5000);
     EXPECT_TRUE(ide_.restartPending);
     EXPECT_FALSE(ide_.Stores().profile.GetBinary("Workspace", "State")) << "the closing layout is not stored";
     ide_.restartPending = false;
@@ -478,8 +475,7 @@ TEST_F(MainFrameTest, RestoreDefaultLayoutClosesToStartWithTheDefaultLayout) {
 TEST_F(MainFrameTest, WorkerMessagesAreShownOnTheUiThread) {
     std::thread([this] { PostIdeMessageBox(frame_.get(), "download finished"); }).join();
     EXPECT_EQ(messages_.count(), 0u);
-    QTest::qWait(20);
-    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"download finished"});
+    BL_ASSERT_WAIT_EQ(messages_.texts(), std::vector<std::string>{"download finished"}, 5000);
 }
 
 TEST_F(MainFrameTest, LanguageChangeRetitlesThePanesInPlace) {
@@ -515,7 +511,8 @@ TEST_F(MainFrameTest, CodeConfigurationToolStartsForTheProject) {
     messages_.QueueAnswer(plat::IDYES);
     frame_->Features().CodeConfig().OnLaunchPinforge();
     std::string args;
-    for (int i = 0; i < 300 && (args = dir_.Read("pinforge/BIN/args")).empty(); ++i) QTest::qWait(10);
+    EXPECT_TRUE(bltest::WaitedFor(
+        "the started program's arguments", [&] { return !(args = dir_.Read("pinforge/BIN/args")).empty(); }, 10000));
     EXPECT_EQ(args, "-chip=QX66X50\n-prjpath=" + dir_.path() + "/projects/QX66X50\n-prjname=demo\n") << args;
 
     dir_.Write("projects/QX66X50/demo.CCF", "[Config]\nGUID={other}\n");

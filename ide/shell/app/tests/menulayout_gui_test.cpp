@@ -32,6 +32,7 @@
 #include "testing/qtapp.h"
 #include "testing/toolrun.h"
 #include "editorfeature/sourcewindows.h"
+#include "testing/qtwait.h"
 
 namespace {
 
@@ -295,13 +296,21 @@ TEST_F(MenuLayoutTest, StatusBarFieldsInTheirOrderWithTheirWidestTexts) {
     ASSERT_TRUE(frame.Create());
     frame.resize(1400, 600);
     frame.show();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
     std::vector<QLabel*> fields;
     // Every field shown, also those with nothing to say yet, which are left out otherwise.
     for (QLabel* l : frame.statusBar()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) fields.push_back(l);
     for (QLabel* l : fields) l->show();
-    QTest::qWait(20);
-    std::stable_sort(fields.begin(), fields.end(), [](QLabel* a, QLabel* b) { return a->x() < b->x(); });
+    const auto byPlace = [](QLabel* a, QLabel* b) { return a->x() < b->x(); };
+    // Laid out: side by side, none over another.
+    BL_ASSERT_WAIT(([&] {
+                       std::stable_sort(fields.begin(), fields.end(), byPlace);
+                       for (size_t i = 0; i < fields.size(); ++i)
+                           if (!fields[i]->isVisible() || (i && fields[i]->x() <= fields[i - 1]->geometry().right()))
+                               return false;
+                       return true;
+                   }()),
+                   5000);
     std::string names;
     for (QLabel* l : fields) names += l->objectName().toStdString() + " ";
     EXPECT_EQ(names, "MessagePane Indicator37903 Indicator59162 Indicator59160 Indicator59155 Indicator59156 "

@@ -21,7 +21,6 @@
 
 #include <cstdlib>
 #include <memory>
-#include <set>
 #include <string>
 
 #include <unistd.h>
@@ -41,6 +40,7 @@
 #include "editorfeature/sourceview.h"
 #include "shellapp/splash.h"
 #include "testing/env.h"
+#include "testing/screen.h"
 #include "testing/toolrun.h"
 #include "testing/xvfb.h"
 #include "editorfeature/sourcewindows.h"
@@ -89,15 +89,10 @@ TEST_F(XvfbTest, MainWindowShowsAndIsPhotographed) {
     plat::MessageRecorder messages;
     shellapp::CMainFrame frame(ide_);
     ASSERT_NO_FATAL_FAILURE(ShowFrame(frame));
-    QTest::qWait(200);
-    QPixmap shot = frame.screen()->grabWindow(0);
-    ASSERT_TRUE(SaveShot(shot, "mcubench-mainframe-xvfb.png"));
     // The screen shows the window: many colours, not one flat background.
-    QImage img = shot.toImage();
-    std::set<QRgb> colours;
-    for (int y = 0; y < img.height(); y += 8)
-        for (int x = 0; x < img.width(); x += 8) colours.insert(img.pixel(x, y));
-    EXPECT_GT(colours.size(), 8u);
+    QPixmap shot;
+    ASSERT_TRUE(bltest::DrawnScreen(frame.screen(), &shot));
+    ASSERT_TRUE(SaveShot(shot, "mcubench-mainframe-xvfb.png"));
 }
 
 // On the real X platform, whose standard keys differ from the offscreen one's: the Edit menu's
@@ -134,8 +129,9 @@ TEST_F(XvfbTest, TheFrameLooksAndAnswersAsADesktopProgram) {
     EXPECT_FALSE(frame.Menus().Action(cmd::kViewFullScreen)->isChecked());
     for (uint32_t id : {cmd::kEditUndo, cmd::kEditRedo, cmd::kEditCut, cmd::kEditCopy, cmd::kEditFind})
         EXPECT_FALSE(frame.Menus().Action(id)->isEnabled()) << id;
-    QTest::qWait(200);
-    ASSERT_TRUE(SaveShot(frame.screen()->grabWindow(0), "mcubench-toolbars-xvfb.png"));
+    QPixmap shot;
+    ASSERT_TRUE(bltest::DrawnScreen(frame.screen(), &shot));
+    ASSERT_TRUE(SaveShot(shot, "mcubench-toolbars-xvfb.png"));
 }
 
 TEST_F(XvfbTest, ExampleSourceInTheTextViewIsPhotographed) {
@@ -154,15 +150,11 @@ TEST_F(XvfbTest, ExampleSourceInTheTextViewIsPhotographed) {
     view->Source().SetExclusiveLineMark(2, editor::LineMarkBookmark, true);
     view->window()->activateWindow();
     view->setFocus();
-    QTest::qWait(200);
-    QPixmap shot = frame.screen()->grabWindow(0);
+    QPixmap shot;
+    ASSERT_TRUE(bltest::DrawnScreen(frame.screen(), &shot));
     ASSERT_TRUE(SaveShot(shot, "mcubench-source-xvfb.png"));
     // The view shows the text: its pixels are not one flat background.
-    QImage img = view->viewport()->grab().toImage();
-    std::set<QRgb> colours;
-    for (int y = 0; y < img.height(); y += 2)
-        for (int x = 0; x < img.width(); x += 2) colours.insert(img.pixel(x, y));
-    EXPECT_GT(colours.size(), 3u);
+    EXPECT_GT(bltest::Colours(view->viewport()->grab().toImage(), 2), 3u);
     EXPECT_EQ(view->CurrentLine(), 3);
     EXPECT_FALSE(view->IsModified());
 }
@@ -179,17 +171,13 @@ TEST_F(XvfbTest, ProjectTreeColouredSourceAndOutputArePhotographed) {
     frame.Services().output->AppendOutputText("Error(C2063) " + (dir_ / "thermo/thermo.c") + " 20 : illegal expression");
     frame.Services().output->AppendOutputText("Warning(W4042) " + (dir_ / "thermo/thermo.c") + " 22: overflow in constant expression");
     frame.Services().output->AppendOutputText("'demo' - Total 1 error(s), 1 warning(s)");
-    QTest::qWait(200);
-    QPixmap shot = frame.screen()->grabWindow(0);
+    QPixmap shot;
+    ASSERT_TRUE(bltest::DrawnScreen(frame.screen(), &shot));
     ASSERT_TRUE(SaveShot(shot, "mcubench-project-xvfb.png"));
     // The tree shows the project, and the source is drawn in more than its text colour.
     ASSERT_NE(frame.Features().Projects().ProjectPane(), nullptr);
     EXPECT_GT(frame.Features().Projects().ProjectPane()->topLevelItemCount(), 0);
-    QImage img = view->viewport()->grab().toImage();
-    std::set<QRgb> colours;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) colours.insert(img.pixel(x, y));
-    EXPECT_GT(colours.size(), 6u);
+    EXPECT_GT(bltest::Colours(view->viewport()->grab().toImage(), 1), 6u);
 }
 
 TEST_F(XvfbTest, OptionDialogFromTheMenuIsPhotographed) {
@@ -215,8 +203,8 @@ TEST_F(XvfbTest, OptionDialogFromTheMenuIsPhotographed) {
         auto* list = d->findChild<QListWidget*>("entries");
         ASSERT_NE(list, nullptr);
         list->setCurrentRow(list->count() - 1);
-        QTest::qWait(200);
-        QPixmap shot = d->screen()->grabWindow(0);
+        QPixmap shot;
+        EXPECT_TRUE(bltest::DrawnScreen(d->screen(), &shot));
         EXPECT_TRUE(SaveShot(shot, "mcubench-options-xvfb.png"));
         shown = d->isVisible();
         d->reject();
