@@ -288,6 +288,12 @@ TEST(UserData, TheCommandLineForm) {
     EXPECT_EQ(f[1].packing, kPackBcdByte);
     EXPECT_EQ(f[1].expression, "N+1");
     EXPECT_EQ(f[2].values, (std::vector<uint32_t>{1, 2, 3}));
+    // A preload file's name may hold dashes and blanks: it is the rest of its field.
+    dir.Write("lot-3 a/s-2.txt", "7\n");
+    std::array<UserDataField, 3> dashed;
+    ASSERT_TRUE(ParseUserDataCommand("data=0-0-1-0-0- " + (dir / "lot-3 a/s-2.txt") + " ", 1, 3, &dashed, &why)) << why;
+    EXPECT_EQ(dashed[0].preloadName, dir / "lot-3 a/s-2.txt");
+    EXPECT_EQ(dashed[0].values, (std::vector<uint32_t>{7}));
     UserDataSettings s;
     FillUserDataSettings(f, &s);
     EXPECT_EQ(s.descriptors[0][0], kUdMinusStep);
@@ -298,7 +304,7 @@ TEST(UserData, TheCommandLineForm) {
     EXPECT_EQ(f[0].romIndex, 3);
     EXPECT_FALSE(f[1].present);
     const char* refused[] = {"eeprom=1-0-1-0-1-0-1", "data=1-0-9-0-1-0-1", "data=1-0-1-0-1-N*2-1", "data=1-0-1-0-3-0",
-                             "data=1-0-1", "data=1-0-1-0-0-missing.bin", "data=1-0-1-0-1-0-1,1-0-1-0-1-0-1,1-0-1-0-1-0-1,1-0-1-0-1-0-1"};
+                             "data=1-0-1", "data=1-0-1-0-0-missing.bin", "data=1-0-1-0-0- ", "data=1-0-1-0-1-0-1,1-0-1-0-1-0-1,1-0-1-0-1-0-1,1-0-1-0-1-0-1"};
     for (const char* t : refused) EXPECT_FALSE(ParseUserDataCommand(t, 1, 3, &f, &why)) << t;
 }
 

@@ -292,9 +292,12 @@ bool ParseUserDataCommand(const std::string& text, uint8_t programRomIndex, uint
         f.lengthBytes = uint8_t(length);
         f.checkEmpty = empty != 0;
         if (source == 0) {
-            if (p.size() != 6) return fail(which + "one preload file");
+            // The file's name is the rest of the field: a folder's or file's name may hold dashes.
+            size_t at = 0;
+            for (int dash = 0; dash < 5; ++dash) at = list[i].find('-', at) + 1;
             f.source = UserDataField::kPreloadFile;
-            f.preloadName = p[5];
+            f.preloadName = plat::Trim(list[i].substr(at));
+            if (f.preloadName.empty()) return fail(which + "one preload file");
             if (ReadPreloadFile(f.preloadName, &f.values) != PreloadResult::kOk) return fail(which + "the preload file cannot be read");
         } else if (source == 1) {
             if (p.size() != 7 && p.size() != 8) return fail(which + "an expression and a seed");
