@@ -16,7 +16,9 @@ endfunction()
 # its own there (testing/ownruntime.cpp), so that tests run at the same time never meet.
 set(BL_TEST_RUNTIME_DIR ${CMAKE_BINARY_DIR}/test-runtime)
 file(MAKE_DIRECTORY ${BL_TEST_RUNTIME_DIR})
-file(CHMOD ${BL_TEST_RUNTIME_DIR} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+# Searchable by all, as the tests' temporary folders in it are (testing/ownruntime.cpp).
+file(CHMOD ${BL_TEST_RUNTIME_DIR} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_EXECUTE
+    WORLD_EXECUTE)
 
 # Gives target t's sources the folders of the tree and the build (testing/buildpaths.h) without
 # a path in their compile commands.

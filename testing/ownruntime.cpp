@@ -1,6 +1,6 @@
 // Linked into every test program. When the run names a parent folder in BL_TEST_RUNTIME_PARENT
-// (ctest does), the program makes a runtime folder of its own in it, and a temporary folder inside
-// that, before anything reads XDG_RUNTIME_DIR or TMPDIR: tests that run at the same time then never
+// (ctest does), the program makes a runtime folder of its own there, and a temporary folder beside
+// it, before anything reads XDG_RUNTIME_DIR or TMPDIR: tests that run at the same time then never
 // find each other's channel windows, locks or shared devices, nor the fixed-name files the tools
 // keep in the private temporary folder. The programs a test starts inherit both; they go at exit.
 #include <sys/stat.h>
@@ -19,33 +19,38 @@ namespace {
 char gFolder[4096];
 pid_t gOwner;
 
-void RemoveFolder() {
-    // A forked child that exits leaves the folder to its parent.
+void RemoveFolders() {
+    // A forked child that exits leaves the folders to its parent.
     if (::getpid() != gOwner) return;
     std::error_code ec;
     std::filesystem::remove_all(gFolder, ec);
+    std::filesystem::remove_all(std::string(gFolder) + ".tmp", ec);
 }
 
 // Before the program's own static objects, which may read either variable.
 [[gnu::constructor(101)]] void OwnRuntimeFolder() {
     const char* parent = std::getenv("BL_TEST_RUNTIME_PARENT");
     if (!parent || !*parent) return;
-    if (std::snprintf(gFolder, sizeof gFolder, "%s/XXXXXX", parent) >= int(sizeof gFolder) || !::mkdtemp(gFolder)) {
+    if (std::snprintf(gFolder, sizeof gFolder, "%s/XXXXXX", parent) >= int(sizeof gFolder) ||
+        !::mkdtemp(gFolder)) {
         std::fprintf(stderr, "cannot make a runtime folder in %s: %s\n", parent, std::strerror(errno));
         std::exit(1);
     }
+    // Searchable by all, as the system's temporary folder is: a test that opens a folder of its own
+    // to another user's process (a peer refused by its credentials) needs the way to it open.
     char temp[sizeof gFolder + 8];
-    std::snprintf(temp, sizeof temp, "%s/tmp", gFolder);
-    if (::mkdir(temp, 0700) != 0) {
+    std::snprintf(temp, sizeof temp, "%s.tmp", gFolder);
+    if (::mkdir(temp, 0700) != 0 || ::chmod(temp, 0711) != 0) {
         std::fprintf(stderr, "cannot make a temporary folder %s: %s\n", temp, std::strerror(errno));
+        ::rmdir(gFolder);
         std::exit(1);
     }
     ::setenv("XDG_RUNTIME_DIR", gFolder, 1);
     ::setenv("TMPDIR", temp, 1);
-    // A test program that another one starts shares its starter's folder.
+    // A test program that another one starts shares its starter's folders.
     ::unsetenv("BL_TEST_RUNTIME_PARENT");
     gOwner = ::getpid();
-    std::atexit(RemoveFolder);
+    std::atexit(RemoveFolders);
 }
 
 } // namespace
