@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "csense/engine.h"
+#include "platform/text.h"
 
 namespace fs = std::filesystem;
 
@@ -603,7 +604,9 @@ TEST(CsenseModule, TheHostAtAShellPrintsDiagnosticsAndDumps) {
     EXPECT_NE(text.find("int x = $2$2$3$;\n"), std::string::npos) << text;
     EXPECT_NE(text.find("u.c:7:10-17: error: ERR_CPP_OPENFILE\n"), std::string::npos) << text;
     EXPECT_NE(text.find("#define TWO 2   (1   9   "), std::string::npos) << text;
-    EXPECT_NE(text.find("================Skip Line================\r\n[" + (d / "u.c").string() + "]\r\n4 5 \r\n"),
+    // The tables know a file by its name in lower case.
+    EXPECT_NE(text.find("================Skip Line================\r\n[" + plat::ToLowerAscii((d / "u.c").string()) +
+                        "]\r\n4 5 \r\n"),
               std::string::npos)
         << text;
     // A clean unit ends with status 0: the parse and the unloading of the engine went well.
