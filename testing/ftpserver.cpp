@@ -113,6 +113,11 @@ SilentServer::~SilentServer() {
     if (fd_ >= 0) close(fd_);
 }
 
+bool SilentServer::ClientWaiting() const {
+    pollfd waiting{fd_, POLLIN, 0};
+    return poll(&waiting, 1, 0) == 1;
+}
+
 bool SilentServer::ClientHasHungUp(int ms) const {
     pollfd waiting{fd_, POLLIN, 0};
     if (poll(&waiting, 1, ms) != 1) return false;

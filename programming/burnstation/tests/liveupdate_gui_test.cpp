@@ -173,7 +173,8 @@ TEST(LiveUpdateCheck, QuittingDuringASlowCheckEndsAtOnce) {
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     w->StartUpdateCheck();
-    QTest::qWait(300);
+    // The check is under way: connected, it waits for the server's greeting.
+    BL_ASSERT_WAIT(silent.ClientWaiting(), 10000);
     const auto start = std::chrono::steady_clock::now();
     w->close();
     EXPECT_FALSE(w->isVisible());

@@ -37,6 +37,8 @@ public:
     SilentServer& operator=(const SilentServer&) = delete;
     // "ftp://127.0.0.1:<port>/".
     std::string Url() const;
+    // True when a client's connection waits to be taken; it stays waiting.
+    bool ClientWaiting() const;
     // True when a client connected and has since closed its end (waits up to `ms` for that).
     bool ClientHasHungUp(int ms) const;
 
