@@ -1,8 +1,11 @@
 #include "benchwindow.h"
+#include <algorithm>
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -18,6 +21,7 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "controls/titlefit.h"
 #include "folderdlg.h"
@@ -542,10 +546,30 @@ void CVoicebenchDlg::RefreshState() {
     setWindowTitle(open ? Q("voicebench  -  [" + voice::FileNamePart(p.path) + "]") : QString("voicebench"));
 }
 
+// Until a window manager has framed and placed a shown window, its frame is unknown and its
+// own placement moves still come in: placed earlier, the docked window would follow them.
+static void WaitUntilExposed(QWidget* w) {
+    QElapsedTimer clock;
+    clock.start();
+    while (w->isVisible() && w->windowHandle() && !w->windowHandle()->isExposed() && clock.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 void CVoicebenchDlg::PlaceWindows() {
-    const QRect screen = this->screen()->availableGeometry();
-    move(screen.x() + screen.width() / 2, screen.y() + (screen.height() - frameGeometry().height()) / 2);
-    m_sentences->move(frameGeometry().left() - m_sentences->frameGeometry().width(), frameGeometry().top());
+    WaitUntilExposed(this);
+    WaitUntilExposed(m_sentences);
+    const QRect area = this->screen()->availableGeometry();
+    const QSize main = frameGeometry().size(), side = m_sentences->frameGeometry().size();
+    // The main window's left edge at half the width, the sentence window docked to its left;
+    // where that would push the sentence window off the area, the pair moves right as far as
+    // the main window still fits, and what is left over is clamped.
+    int left = area.x() + area.width() / 2;
+    if (left - side.width() < area.x())
+        left = std::max(area.x(), std::min(area.x() + side.width(), area.right() + 1 - main.width()));
+    const int top = std::max(area.y(), area.y() + (area.height() - main.height()) / 2);
+    move(left, top);
+    m_sentences->move(std::max(area.x(), left - side.width()),
+                      std::max(area.y(), std::min(top, area.bottom() + 1 - side.height())));
     m_dock = m_last = frameGeometry().topLeft();
     m_placed = true;
 }

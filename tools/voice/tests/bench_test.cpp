@@ -7,9 +7,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -290,10 +292,12 @@ TEST_F(BenchWindow, TheSentenceWindowFollowsTheMainWindowWhileDocked) {
     w->show();
     w->RefreshState();
     QWidget* s = w->Sentences();
-    // Small enough for the test screen side by side.
-    s->setMinimumSize(0, 0);
+    // Small enough for the test screen side by side, and kept so when their layouts run again.
+    for (QWidget* x : {s, static_cast<QWidget*>(w.get())}) {
+        x->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+        x->setMinimumSize(0, 0);
+    }
     s->resize(150, 200);
-    w->setMinimumSize(0, 0);
     w->resize(200, 200);
     w->PlaceWindows();
     ASSERT_TRUE(s->isVisible());
@@ -309,6 +313,22 @@ TEST_F(BenchWindow, TheSentenceWindowFollowsTheMainWindowWhileDocked) {
     w->move(w->pos() + QPoint(20, 20));
     QTest::qWait(20);
     EXPECT_EQ(s->pos(), apart);
+}
+
+TEST_F(BenchWindow, TheSentenceWindowOpensWhollyOnTheScreen) {
+    auto w = Start("/cQX48R30=1 4000 \"" + (dir_ / "m/m.vtp") + "\" 0");
+    ASSERT_TRUE(w->Started());
+    w->show();
+    w->RefreshState();
+    w->PlaceWindows();
+    QWidget* s = w->Sentences();
+    ASSERT_TRUE(s->isVisible());
+    // At their own sizes the pair is wider than half the test screen.
+    const QRect area = w->screen()->availableGeometry();
+    ASSERT_GT(s->frameGeometry().width(), area.width() / 2);
+    EXPECT_TRUE(area.contains(s->frameGeometry())) << s->frameGeometry().x() << "," << s->frameGeometry().y();
+    EXPECT_TRUE(area.contains(w->frameGeometry())) << w->frameGeometry().x() << "," << w->frameGeometry().y();
+    EXPECT_EQ(s->frameGeometry().top(), w->frameGeometry().top());
 }
 
 std::vector<std::string> ChildTexts(const QTreeWidgetItem* item) {
