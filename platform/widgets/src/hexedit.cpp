@@ -282,7 +282,7 @@ void CHexEdit::paintEvent(QPaintEvent*) {
         p.drawText(l.captionX, 0, viewport()->width(), H, Qt::TextSingleLine,
                    QString::fromStdString(model_.caption));
         int bandY = l.textTop - H;
-        p.drawText(x0, bandY, 4 * W, H, Qt::TextSingleLine, QStringLiteral("ADDR"));
+        DrawAddressHeading(p, x0, bandY);
         p.setPen(kAddressText);
         int pitch = model_.CellPitch() * W;
         for (int i = 0; i < model_.requestedCellsPerRow; ++i) {
@@ -308,6 +308,27 @@ void CHexEdit::paintEvent(QPaintEvent*) {
         p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         p.fillRect(caret, Qt::white);
     }
+}
+
+// "ADDR" heads the address column and stays over it, as each cell's label stays over its cell: a
+// column of few digits, narrower than the word, gets the word condensed to the column's width, so
+// that it never runs into the first cell's label.
+void CHexEdit::DrawAddressHeading(QPainter& p, int x0, int y) {
+    const HexLayout& l = model_.Current();
+    const QString text = QStringLiteral("ADDR");
+    const int W = model_.charW, H = model_.charH;
+    const int room = model_.showAddress ? l.addressWidth - 2 : 4 * W;
+    if (room <= 0) return;
+    const int width = p.fontMetrics().horizontalAdvance(text);
+    if (width <= room) {
+        p.drawText(x0 + l.addressX, y, room, H, Qt::TextSingleLine, text);
+        return;
+    }
+    p.save();
+    p.translate(x0 + l.addressX, y);
+    p.scale(double(room) / width, 1.0);
+    p.drawText(0, 0, width, H, Qt::TextSingleLine, text);
+    p.restore();
 }
 
 void CHexEdit::DrawBand(QPainter& p, int x0, int pitch, int charsPerCell, bool hex) {

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <set>
 
 #include "controls/hexedit.h"
@@ -35,6 +36,38 @@ struct HexWidget : ::testing::Test {
                 l.textTop + (cell / l.cellsPerRow) * hex.Model().charH + 4};
     }
 };
+
+// Columns of the band above the text area that hold ink, between x and x + width.
+int InkColumns(const QImage& image, int x, int width, int top, int height) {
+    int ink = 0;
+    for (int c = std::max(0, x); c < std::min(image.width(), x + width); ++c) {
+        bool any = false;
+        for (int r = std::max(0, top); r < std::min(image.height(), top + height); ++r)
+            any = any || image.pixelColor(c, r) != QColor(Qt::white);
+        ink += any;
+    }
+    return ink;
+}
+
+TEST_F(HexWidget, TheAddressHeadingStaysOverTheAddressColumn) {
+    HexEditModel& m = hex.Model();
+    m.headerMargin = 6;
+    m.showAddress = true;
+    m.showChars = true;
+    for (int digits : {2, 4}) {
+        SCOPED_TRACE(digits);
+        m.addressDigits = digits;
+        Show(std::vector<uint8_t>(64), 1);
+        hex.Relayout();
+        const QImage shot = hex.viewport()->grab().toImage();
+        const HexLayout& l = m.Current();
+        const int W = m.charW, H = m.charH, band = l.textTop - H;
+        const int end = l.textLeft + l.addressX + l.addressWidth - 2;  // the address column's
+        EXPECT_GT(InkColumns(shot, l.textLeft, end - l.textLeft, band, H), W);
+        // Up to the first cell's label: clear, like the room between two labels.
+        EXPECT_EQ(InkColumns(shot, end, l.textLeft + l.hexX + W / 2 - end, band, H), 0);
+    }
+}
 
 TEST_F(HexWidget, TypingOverTwoByteCellsNotifiesEachByte) {
     Show({0x34, 0x12, 0, 0}, 2);

@@ -74,6 +74,7 @@ private:
     bool fullEditor_;
     bool syncing_ = false;
     void UpdateScrollBars();
+    void DrawAddressHeading(QPainter& p, int x0, int y);
     void DrawBand(QPainter& p, int x0, int pitch, int charsPerCell, bool hex);
 };
 
