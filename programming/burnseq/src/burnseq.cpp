@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -22,6 +23,9 @@ namespace {
 struct Sequencer {
     ProgrammerStateBlock* block = nullptr;
     plat::Hwnd window = 0;
+    std::mutex listenerMutex;  // the listener may change while an operation's thread reports
+    StatusListenerFn listener = nullptr;
+    void* listenerContext = nullptr;
     bool debugMonitor = false;
     int lastFailure = 0;  // of the operation running or last run, told or not
     CommandLog log{CommandLog::DefaultPath()};
@@ -54,6 +58,14 @@ bool Showing() { return S().block && S().block->showStatus; }
 
 void SendBytes(uint32_t code, std::string_view bytes) {
     if (S().window) plat::SendCopyData(S().window, code, kStatusMessage, bytes, nullptr, kSendTimeoutMs);
+    StatusListenerFn listener;
+    void* context;
+    {
+        std::lock_guard lock(S().listenerMutex);
+        listener = S().listener;
+        context = S().listenerContext;
+    }
+    if (listener) listener(context, code, bytes.data(), uint32_t(bytes.size()));
 }
 
 void SendInt(uint32_t code, int32_t v) {
@@ -662,6 +674,13 @@ ProgrammerStateBlock* Block() { return S().block; }
 
 int SetMsgWnd(plat::Hwnd window) {
     S().window = window;
+    return 0;
+}
+
+int SetStatusListener(StatusListenerFn listener, void* context) {
+    std::lock_guard lock(S().listenerMutex);
+    S().listener = listener;
+    S().listenerContext = context;
     return 0;
 }
 

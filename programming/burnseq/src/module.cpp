@@ -20,6 +20,10 @@ BL_EXPORT int InitModule(void* block) {
 
 BL_EXPORT int SetMsgWnd(uint32_t window) { return burnseq::SetMsgWnd(window); }
 
+BL_EXPORT int SetStatusListener(burnseq::StatusListenerFn listener, void* context) {
+    return burnseq::SetStatusListener(listener, context);
+}
+
 BL_EXPORT int FunOperate(int op, int a, int b, int c, int d, int e) { return burnseq::FunOperate(op, a, b, c, d, e); }
 
 // The writer result that failed the last operation's step, its text shown or not; 0 for none.

@@ -51,6 +51,7 @@ protected:
         burnseq::SetMsgWnd(window_);
     }
     void TearDown() override {
+        burnseq::SetStatusListener(nullptr, nullptr);
         burnseq::FunOperate(13, 0, 0, 0, 0, 0);
         burnseq::SetMsgWnd(0);
         burnseq::InitModule(nullptr);
@@ -73,12 +74,13 @@ protected:
         return burnseq::FunOperate(op, a, b, c, d, e);
     }
     // The texts (256) sent, in order.
-    std::vector<std::string> Texts() const {
+    static std::vector<std::string> Texts(const std::vector<Message>& messages) {
         std::vector<std::string> t;
-        for (const auto& m : messages_)
+        for (const auto& m : messages)
             if (m.code == burnseq::kText) t.push_back(m.data);
         return t;
     }
+    std::vector<std::string> Texts() const { return Texts(messages_); }
     void SetProgram(size_t n) {
         program_.resize(n);
         std::iota(program_.begin(), program_.end(), uint8_t(1));
@@ -165,6 +167,43 @@ TEST_F(BurnSeq, OperationsRunOnTheWriterAndReportTheirTexts) {
     messages_.clear();
     EXPECT_EQ(Op(0, 0xFF), 0);
     EXPECT_EQ(Texts().back(), "Complete");
+}
+
+// A caller in the same process hears by a call what the window hears, in the same order, with
+// or without a window beside it, and under the same rules (status texts off: nothing).
+TEST_F(BurnSeq, AListenerHearsWhatTheWindowHears) {
+    Connect();
+    SetProgram(100);
+    std::vector<Message> heard;
+    const auto listener = [](void* context, uint32_t code, const char* bytes, uint32_t size) {
+        static_cast<std::vector<Message>*>(context)->push_back({code, std::string(bytes, size)});
+    };
+    burnseq::SetStatusListener(listener, &heard);
+    uint8_t ic[32] = "QX1203";
+    block_.icRecord = ic;
+    EXPECT_EQ(Op(7, 1), 0);
+    EXPECT_EQ(Op(2, 0xFF), 0);
+    EXPECT_EQ(heard, messages_);
+    EXPECT_GT(heard.size(), 3u);
+
+    burnseq::SetMsgWnd(0);
+    struct Case {
+        int showStatus;
+        size_t heard;
+    };
+    for (const Case c : {Case{1, 2}, Case{0, 0}}) {
+        heard.clear();
+        messages_.clear();
+        block_.showStatus = c.showStatus;
+        EXPECT_EQ(Op(3, 0xFF), 0);
+        EXPECT_TRUE(messages_.empty());
+        EXPECT_EQ(Texts(heard).size(), c.heard) << c.showStatus;
+    }
+    block_.showStatus = 1;
+    burnseq::SetStatusListener(nullptr, nullptr);
+    heard.clear();
+    EXPECT_EQ(Op(3, 0xFF), 0);
+    EXPECT_TRUE(heard.empty());
 }
 
 TEST_F(BurnSeq, BusyWritersAndUnknownOperations) {

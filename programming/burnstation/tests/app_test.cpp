@@ -279,6 +279,17 @@ TEST(WindowCommand, TheWriterTypesDownloadRunAndTheImageGoesToTheHost) {
         }();
         ASSERT_FALSE(host.got_.empty());
         EXPECT_EQ(host.got_.back(), (Receiver::Got{512, 0x4C8, std::to_string(r.type)})) << r.type;
+        // The sequencer's own texts and progress reach the host by its window, as the
+        // programmer's do.
+        if (r.type == 4) {
+            auto heard = [&](uint32_t code, const std::string& text) {
+                return std::any_of(host.got_.begin(), host.got_.end(), [&](const Receiver::Got& g) {
+                    return g.wParam == code && g.dwData == 0x4C8 && (text.empty() || g.text == text);
+                });
+            };
+            EXPECT_TRUE(heard(256, "Downloading Driver and File ......"));
+            EXPECT_TRUE(heard(273, ""));
+        }
     }
     EXPECT_EQ(block.runMode, 3);
     EXPECT_EQ(dlg.processState, 1);

@@ -28,6 +28,10 @@ constexpr uint8_t kFirmwareSignature[2] = {0x55, 0xAA};
 
 int InitModule(programming::ProgrammerStateBlock* block);
 int SetMsgWnd(plat::Hwnd window);
+// A caller inside this process hears the same codes and bytes by a call in place of a message (the
+// bytes valid only during the call), on the thread that runs the operation; the window of SetMsgWnd,
+// when one is given too, still gets the message. Null stops it.
+int SetStatusListener(StatusListenerFn listener, void* context);
 // One operation by its number (seqops.h names them and their operands).
 int FunOperate(int op, int a, int b, int c, int d, int e);
 // The state block given to InitModule (null before).

@@ -120,9 +120,6 @@ private:
     plat::ChannelQtBridge* bridge_ = nullptr;
     // While a remote command runs on this thread, the sequencer's texts go to a window of a thread
     // of its own that hands them here (the sequencer's own window layer cannot call this one).
-    std::thread relayThread_;
-    std::atomic<uint32_t> relay_{0};
-    std::atomic<bool> relayStop_{false};
     int RunRemote(uint32_t command, const std::string& text, plat::Hwnd sender);
     bool syncing_ = false;
     bool ending_ = false;

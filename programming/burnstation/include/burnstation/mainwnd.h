@@ -576,6 +576,7 @@ public:
     CWriterLink link;
 
 private:
+    std::shared_ptr<void> sequencerTexts_;  // who hears the sequencer while this state binds it
     // The front ends are parts of the window and work on all of its state.
     friend class CCommandLineMode;
     friend class CRemoteCommands;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/window.h"
@@ -64,6 +65,7 @@ protected:
 private:
     uint32_t channel_ = 0;
     uint32_t keptMessageWindow_ = 0;
+    std::shared_ptr<void> sequencerTexts_;  // the sequencer's texts come here while it is held
 };
 
 }  // namespace burnstation

@@ -138,6 +138,7 @@ CWriterMainDlg::~CWriterMainDlg() {
     // in their own time-outs).
     if (pollThread_.joinable()) pollThread_.join();
     if (workThread_.joinable()) workThread_.join();
+    sequencerTexts_.reset();
     // The sequencer stays loaded for the process: the writer is let go, so that the next window
     // connects and identifies it afresh rather than finding a connection it never set up.
     if (link.funOperate && block) link.Run(seq::Op::Disconnect);
@@ -268,7 +269,14 @@ int CWriterMainDlg::BindProgrammingLibraries(int withWriter) {
     }
     if (!withWriter) return 1;
     link.initModule(block);
-    link.setMsgWnd(app.hostWindow ? app.hostWindow : app.mainWindow);
+    // A host program hears the sequencer as it would this window, by message 0x4C8 to its window;
+    // this window hears it by a call handed to its own thread; without either nobody does.
+    if (app.hostWindow) sequencerTexts_ = link.SendStatusTo(app.hostWindow);
+    else if (app.mainWindow)
+        sequencerTexts_ = link.Listen([this](uint32_t code, const std::string& bytes) {
+            Post([this, code, bytes] { OnStatusMessage(code, bytes); });
+        });
+    else sequencerTexts_ = link.SendStatusTo(0);
     return 1;
 }
 

@@ -1,6 +1,72 @@
 #include "burnstation/writerlink.h"
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 namespace burnstation {
+
+namespace {
+
+// The sequencer is one per process, so its hearers are too: every link that binds it routes
+// through this one list.
+struct Hearer {
+    CWriterLink::StatusListener listener;
+    plat::Hwnd peer = 0;
+};
+
+struct Hearers {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<Hearer>> stack;  // the last one hears
+    int (*setMsgWnd)(uint32_t) = nullptr;
+    int (*setStatusListener)(burnseq::StatusListenerFn, void*) = nullptr;
+};
+
+Hearers& H() {
+    static Hearers h;
+    return h;
+}
+
+void Dispatch(void*, uint32_t code, const char* bytes, uint32_t size) {
+    CWriterLink::StatusListener listener;
+    {
+        std::lock_guard lock(H().mutex);
+        if (!H().stack.empty()) listener = H().stack.back()->listener;
+    }
+    if (listener) listener(code, std::string(bytes, size));
+}
+
+// Tells the sequencer who hears now; called with the mutex held.
+void Route() {
+    Hearers& h = H();
+    const Hearer* top = h.stack.empty() ? nullptr : h.stack.back().get();
+    const plat::Hwnd peer = top ? top->peer : 0;
+    if (h.setMsgWnd) h.setMsgWnd(peer);
+    if (h.setStatusListener) h.setStatusListener(top && !peer ? &Dispatch : nullptr, nullptr);
+}
+
+std::shared_ptr<void> Push(Hearer hearer) {
+    auto entry = std::make_shared<Hearer>(std::move(hearer));
+    {
+        std::lock_guard lock(H().mutex);
+        H().stack.push_back(entry);
+        Route();
+    }
+    // The handle's end takes the hearer out wherever it stands (hearers may end in any order).
+    return std::shared_ptr<void>(entry.get(), [entry](void*) mutable {
+        std::lock_guard lock(H().mutex);
+        auto& stack = H().stack;
+        stack.erase(std::remove(stack.begin(), stack.end(), entry), stack.end());
+        Route();
+        entry.reset();
+    });
+}
+
+}  // namespace
+
+std::shared_ptr<void> CWriterLink::Listen(StatusListener listener) { return Push({std::move(listener), 0}); }
+
+std::shared_ptr<void> CWriterLink::SendStatusTo(plat::Hwnd peer) { return Push({nullptr, peer}); }
 
 int CWriterLink::Bind(const std::string& folder, bool withWriter) {
     const plat::LoadOptions here{folder, false};
@@ -46,13 +112,19 @@ int CWriterLink::Bind(const std::string& folder, bool withWriter) {
     initModule = burnseq.Symbol<int (*)(void*)>("InitModule");
     lastFailure = burnseq.Symbol<int (*)()>("GetLastFailure");
     errorText = burnseq.Symbol<int (*)(int, char*, int)>("GetErrorText");
-    if (!setMsgWnd || !funOperate || !initModule) {
+    setStatusListener = burnseq.Symbol<int (*)(burnseq::StatusListenerFn, void*)>("SetStatusListener");
+    if (!setMsgWnd || !funOperate || !initModule || !setStatusListener) {
         setMsgWnd = nullptr;
         funOperate = nullptr;
         initModule = nullptr;
+        setStatusListener = nullptr;
         burnseq.Unload();
         return 23;
     }
+    std::lock_guard lock(H().mutex);
+    H().setMsgWnd = setMsgWnd;
+    H().setStatusListener = setStatusListener;
+    Route();
     return 0;
 }
 

@@ -276,7 +276,8 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
         if (!model_.OnCountdownTick()) countdown_->stop();
     });
 
-    // The window's status messages (0x4C8) come by the window channel, on this thread.
+    // The programmer's own status messages (0x4C8) come by the window channel, on this thread; the
+    // sequencer's come by a call the model hands to this thread.
     bridge_ = new plat::ChannelQtBridge(this);
     const std::string className = model_.app.swName().empty() ? "burnstation" : model_.app.swName();
     channel_ = plat::CreateChannelWindow(className, className, [this](plat::Hwnd, const plat::WindowMessage& m) -> uint32_t {
@@ -360,31 +361,14 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
 }
 
 int WriterMainWindow::RunRemote(uint32_t command, const std::string& text, plat::Hwnd sender) {
-    if (!relayThread_.joinable()) {
-        relayThread_ = std::thread([this] {
-            relay_ = plat::CreateChannelWindow("BurnstationRelay", "", [this](plat::Hwnd, const plat::WindowMessage& m) {
-                if (m.message == plat::WM_COPYDATA && m.dwData() == kMsgStatus)
-                    QMetaObject::invokeMethod(this, [this, code = m.wParam, text = std::string(m.data)] {
-                        model_.OnStatusMessage(code, text);
-                    }, Qt::QueuedConnection);
-                return 1u;
-            });
-            while (!relayStop_) plat::PumpMessages(20);
-            plat::DestroyChannelWindow(relay_);
-        });
-        while (!relay_ && !relayStop_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
     // The command runs here, on the window's thread: what it hands the window is done at once
-    // (waiting for the queue would wait for itself).
+    // (waiting for the queue would wait for itself), the sequencer's texts among it.
     auto queued = std::move(model_.post);
     model_.post = [this](std::function<void()> fn) {
         fn();
         Sync();
     };
-    const bool redirect = model_.link.setMsgWnd && !model_.app.hostWindow && relay_;
-    if (redirect) model_.link.setMsgWnd(relay_);
     const int result = model_.remote.OnCopyData(command, text, sender);
-    if (redirect) model_.link.setMsgWnd(channel_);
     model_.post = std::move(queued);
     Sync();
     return result;
@@ -393,8 +377,6 @@ int WriterMainWindow::RunRemote(uint32_t command, const std::string& text, plat:
 WriterMainWindow::~WriterMainWindow() {
     updateCheckStop_ = true;
     if (updateCheck_.joinable()) updateCheck_.join();
-    relayStop_ = true;
-    if (relayThread_.joinable()) relayThread_.join();
     timer_->stop();
     pickup_->stop();
     // A run on the writer ends before the window goes, the window taking what it hands over.

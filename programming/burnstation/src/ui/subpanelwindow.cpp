@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QMenuBar>
+#include <QMetaObject>
+#include <QThread>
 
 #include "burnstation/app.h"
 #include "burnstation/mainmenu.h"
@@ -53,17 +55,23 @@ void SubPanelWindow::BuildFileMenu(const std::function<QString(const char*)>& tr
 }
 
 void SubPanelWindow::TakeMessages(const char* className, const char* title, plat::WindowHandler handler) {
-    channel_ = plat::CreateChannelWindow(className, title, std::move(handler));
+    channel_ = plat::CreateChannelWindow(className, title, handler);
     keptMessageWindow_ = app_.mainWindow;
     app_.mainWindow = channel_;
-    if (CWriterLink& link = host_.link(); link.setMsgWnd) link.setMsgWnd(channel_);
+    // The sequencer's texts come by a call, on this window's thread as the channel's would.
+    sequencerTexts_ = host_.link().Listen([this, handler](uint32_t code, const std::string& bytes) {
+        auto deliver = [this, handler, code, bytes] {
+            handler(channel_, plat::WindowMessage{plat::WM_COPYDATA, code, kMsgStatus, bytes});
+        };
+        if (QThread::currentThread() == thread()) deliver();
+        else QMetaObject::invokeMethod(this, deliver, Qt::QueuedConnection);
+    });
 }
 
 void SubPanelWindow::ReleaseMessages() {
     if (!channel_) return;
     app_.mainWindow = keptMessageWindow_;
-    if (CWriterLink& link = host_.link(); link.setMsgWnd)
-        link.setMsgWnd(app_.hostWindow ? app_.hostWindow : keptMessageWindow_);
+    sequencerTexts_.reset();
     plat::DestroyChannelWindow(channel_);
     channel_ = 0;
 }

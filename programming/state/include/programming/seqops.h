@@ -108,4 +108,8 @@ inline int Run(FunOperateFn fn, const Call& c) {
     return fn ? fn(int(c.op), c.area, c.offset, c.size, c.flag, c.part) : 0xFFFF;
 }
 
+// The module's SetStatusListener export takes one: what a status window would get as message
+// 0x4C8 (its code, and its bytes valid only during the call), for a caller in the same process.
+using StatusListenerFn = void (*)(void* context, uint32_t code, const char* bytes, uint32_t size);
+
 }  // namespace burnseq
