@@ -1,124 +1,31 @@
-// The programmer's main window without widgets: its state record, the start-up, the binding of
-// the programming libraries, the loading of a chosen IC into the image and the state block, the
-// area tabs and what the hex view shows of each, the panel's texts and enable rules, the main
-// menu, the status timer's writer poll and the exit. The same object, never shown, is the state
-// of the command-line and window-command modes. The Qt window (mainwindow.h) shows what it holds
-// and hands it the user's commands.
+// The programmer's main window without widgets, built on its session (writersession.h): the
+// start-up, the area tabs and what the hex view shows of each, the panel's enable rules, the main
+// menu, the writer work, the status timer's writer poll, the console, window and remote commands
+// and the exit. The same object, never shown, is the state of the command-line and window-command
+// modes. The Qt window (mainwindow.h) shows what it holds and hands it the user's commands.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <chrono>
-#include <cstdint>
-#include <filesystem>
 #include <functional>
-#include <map>
-#include <memory>
 #include <mutex>
-#include <optional>
-#include <span>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include "burnstation/sninfo.h"
-#include "burnstation/app.h"
-#include "burnstation/burndata.h"
-#include "burnstation/connectmethod.h"
 #include "burnstation/fronts.h"
-#include "burnstation/icparams.h"
-#include "burnstation/mainmenu.h"
-#include "burnstation/progfile.h"
-#include "burnstation/sipinfo.h"
-#include "burnstation/writerrules.h"
-#include "burnstation/writerlink.h"
-#include "platform/module.h"
-#include "programming/seqops.h"
-#include "programming/stateblock.h"
+#include "burnstation/writersession.h"
 
 namespace burnstation {
-
-namespace seq = burnseq;
-
-// Controls of dialog 1000.
-enum Control : int {
-    kCtlBlankCheck = 1001,
-    kCtlProgram = 1002,
-    kCtlVerify = 1003,
-    kCtlLock = 1006,
-    kCtlCheckId = 1008,
-    kCtlVerifyCodeHidden = 1012,
-    kCtlProgress = 1015,
-    kCtlHexView = 1017,
-    kCtlTabs = 1018,
-    kCtlErase = 1019,
-    kCtlMessages = 1020,
-    kCtlRead = 1021,
-    kCtlSmart = 1022,
-    kCtlIcCombo = 1033,
-    kCtlChecksum = 1034,
-    kCtlVerifyCode = 1036,
-    kCtlDriverGroup = 1053,
-    kCtlCheck = 1196,
-    kCtlReset = 1198,
-    kCtlScopeCode = 1201,
-    kCtlScopeCodeOption = 1202,
-    kCtlScopeAll = 1203,
-    kCtlFirmwareLabel = 1217,
-    kCtlOperationTime = 1219,
-    kCtlIcText = 1264,
-    kCtlAutoErase = 1269,
-    kCtlAutoUpload = 1276,
-    kCtlLockLegend = 1289,
-    kCtlSecurityMode = 1465,
-    kCtlDriverVersion = 1483,
-    kCtlBootloader = 1486,
-};
-
-// Area kinds of the tabs.
-enum AreaKind : int { kAreaEnd = 0, kAreaCode = 1, kAreaOption = 2, kAreaData = 3, kAreaVoice = 4 };
-
-// What the hex view shows for the selected tab.
-struct HexViewSetup {
-    const uint8_t* data = nullptr;  // null: empty
-    int length = 0;
-    int unitSize = 1;
-    int addressDigits = 8;
-    int unitsPerRow = 4;
-    int addressBase = 0;
-    bool showAddress = true;  // the two display switches
-    bool showChars = false;
-    bool wordView = false;
-    bool whiteOnBlack = false;  // colours white and black
-    bool readOnly = false;
-    std::vector<std::pair<uint32_t, uint32_t>> highlights;  // first and last byte address
-};
-
-// The control's highlight table holds this many ranges; the rest are not marked.
-inline constexpr size_t kMaxHighlightRanges = 512;
-
-// The panel's check boxes and checksum scope by what they choose; the window maps its controls.
-struct PanelChoices {
-    bool autoUpload = false;  // "Auto Upload After Read"
-    bool autoErase = false;   // "Auto Erase Before Program"
-    bool checkId = false;     // "Check ID"
-    bool bootloader = false;  // "Bootloader": the boot-loader block in front of the program in the sums
-    int scope = 0;            // kScopeProgram, kScopeProgramOption or kScopeAll; 0 none chosen
-};
-
-// The dialog's answers.
-inline constexpr int kDialogOk = 1;
-inline constexpr int kDialogCancel = 2;
 
 class CInternalFunctionsDlg;
 class CLockedChecksumDlg;
 
-class CWriterMainDlg {
+class CWriterMainDlg : public CWriterSession {
 public:
     // Registers itself as the application's main window and sets the block's showStatus.
     CWriterMainDlg(CProgrammerApp& app, programming::ProgrammerStateBlock* block);
     // Frees what the block points to and clears all of it, run mode included.
-    ~CWriterMainDlg();
+    ~CWriterMainDlg() override;
     CWriterMainDlg(const CWriterMainDlg&) = delete;
     CWriterMainDlg& operator=(const CWriterMainDlg&) = delete;
 
@@ -126,112 +33,13 @@ public:
     // The start-up of the shown window; false when a step failed (its message shown), the
     // dialog then ends with Cancel and nothing after the step ran (no timer).
     bool OnInitDialog();
-    // Binds sealpack and ddfmaker, and with withWriter the writer layers and burnseq; false after
-    // the failing step's message and the exit routine.
-    int BindProgrammingLibraries(int withWriter);
-
-    // ---- the chip ----
-    // 1 loaded (or cancelled), 2 handed to the RFID or P-Timer dialog, 0 failed (view reset).
-    int LoadIc(const std::string& chip, bool continueDownload);
-    // The same while a writer run is busy (the upload's chip).
-    int LoadIcNow(const std::string& chip, bool continueDownload);
-    void ResetIcState();
-    void ResetView();
-    // Without a current IC 0; else whether code, data and option areas fit the writer's store.
-    int CheckRomFitsWriter() const;
-    // Whether the connected writer model takes the chip (its body code, field 22, for the base and
-    // Plus models; its class for the module model); 0 after the message.
-    int CheckWriterSupportsIc();
-    const drvtable::DriverBody* body() const;
-    // Tells the device image builder the chip and process: the builder's own result, 0 without
-    // one.
-    int SelectIcProcess(const std::string& chip, int areaFlags, const std::string& chipLabel);
-    // Has the builder make the device image, RC data, area data and trim data for the chip's
-    // options and keeps copies for the writer; non-zero when both the area and the trim data came.
-    int PrepareDeviceImage(int keepRcData);
-    // The device image, RC data and area data the builder made for the chip it was told.
-    struct DeviceBlocks {
-        std::vector<uint8_t> device, rc, area;
-    };
-    // The builder's blocks for a chip body, its package index and option words (a chip without
-    // option words gives the builder a zero 64-byte block); false when the builder made none.
-    bool BuildDeviceBlocks(const drvtable::DriverBody& b, int package, const uint8_t* option, uint32_t optionBytes,
-                           DeviceBlocks* out);
-    // The blocks of a chip other than the current one (a system-in-package slave, the writer's LCD
-    // chip) made and put into the state block's device image, RC data and area data; unless
-    // noDownload the device image, RC data, lock map and file information then go to the writer
-    // (operation 7, kinds 4, 16, 2 and 8; one with nothing to send is passed over), ending at the
-    // first that fails. 1 made (and sent), 0 not. The caller puts the state block's buffers back.
-    int PrepareSlaveImage(const drvtable::DriverBody& b, const uint8_t* option, uint32_t optionBytes, int noDownload);
-    DeviceBlocks slaveBlocks;
-    // A builder parameter's value by name (case ignored); false when the builder has none.
-    bool FindParamValue(const std::string& name, int* value);
-    // Marks (store 1) or clears the option bit of a low-voltage download for the chip's class; with
-    // store 1 the chip's voltage also goes into the builder's ProgramVDD and VerifyVDD.
-    void ApplyVoltageCode(int store);
-    // Reads ProgramVDD and VerifyVDD back from the builder; 1 when both are 5 V.
-    int ReadDeviceVoltages();
-    // Tells the builder the window's settings for the chip: buzzer, ROM width, SIP and lock
-    // protection in its property flags, and the data addresses in security mode.
-    void ConfigureImageBuilder();
-    const std::vector<uint8_t>& trimData() const { return trimData_; }
-
-    // ---- programming files ----
-    // Opens a programming file: finds its chip, loads the chip and fills the image; the file
-    // becomes the current one. False, after the message, with no file shown.
-    bool LoadProgrammingFile(const std::string& path, const std::string& icName = {}, bool checkExists = true,
-                             uint32_t excludeAreas = 0, bool keepCurrentPath = false);
-    // The chip of the combo box (the IC text outside the window modes) becomes the current one, the
-    // image kept (a raw file's bytes fill a data area); false after string 117 or 129.
-    bool OnIcSelectionChanged();
-    // Takes the areas of the bits (0 program, 1 option, 2 data, 3 voice) out of the chip and the
-    // state block, their places kept in excludedAreas.
-    void ExcludeAreas(uint32_t flags);
-    // The boot-loader file of a code ("<tool folder>/Misc/<name><code>.bcl"; code 0 is 150H); empty
-    // after "Not find ..." when it is missing or without a boot-loader name.
-    void LocateBootLoaderFile(uint16_t code);
-    // Export to HEX file: the program, option and data areas of the current file as Intel-HEX
-    // beside it (".HEX"), reported as exported or not.
-    bool OnExportHex();
     // What the writer keeps of the last download's file information (data kinds 4 and 16, into
     // writerFileInfo and writerFileInfo16; the state block's buffers are put back): 0 or the
     // sequencer's result.
     int ReadWriterFileInfo();
-    // The partial-lock map of the chip into the state block.
-    void PrepareLockMap();
-    // What the sums read: the state block's areas, the boot loader kept apart in front when the
-    // "Bootloader" box is checked.
-    ImageView View() const;
-    // Writes the image as a file of the path's kind (false for an empty path: the window asks for
-    // the name first). A failed save leaves the file as it was.
-    bool SaveFile(const std::string& path, bool report);
-    // Save As to a name chosen in the dialog: the file keeps the current file's kind, and a name
-    // without that kind's extension gets it (so that the file opens again).
-    bool SaveFileAs(const std::string& chosen, bool report);
-    // Save: refused for a file with partial-lock information; else SaveFile(current file).
-    bool OnSave();
-    // The download image of the current file (read again from disk; the chosen chip's image when
-    // no file is open) into the state block's program data; the voice warning when voice bytes
-    // do not fit. 0, or the file reader's result (the previous image stays then).
-    int BuildDownloadImage();
-    const std::vector<uint8_t>& downloadImage() const { return downloadImage_; }
-    // The file-information block of the current file and chip into the state block (150 bytes).
-    void PrepareDriverFile(bool useDialog);
-    // Whether Upload is offered: not in security mode (unless in engineering mode), nor while the
-    // lock-upload byte is set.
-    bool UploadAllowed() const { return (!securityMode || engineeringMode) && lockUpload == 0; }
     // The writer's blocks for a P-Timer's option image: its device image, the download image and
     // the file information, which names the chip for an upload. False when the builder fails.
     bool PreparePTimerDownload();
-    // What the opened file's comments gave (the next save writes it back).
-    FileComments fileComments;
-    // The option words' bits the chip ignores, as mask * 10000H + word, made as a file opens.
-    std::vector<uint32_t> optionMaskList;
-    // Where a class-19 comment's bytes are kept.
-    std::string AttachedFilePath() const;
-    // The translation of a format text when it converts the same values in the same order (a
-    // language file never changes what a format reads), else the text itself.
-    std::string SameConversions(const std::string& format) const;
 
     // Each time the window becomes active: when the current file was changed on disk since this
     // window opened or saved it, the user is asked once whether to reload it; Yes reloads it,
@@ -239,12 +47,6 @@ public:
     // while another check or a writer run goes on (the question comes at a later activation).
     void CheckFileChanged();
     bool reloadCheckRunning() const { return reloadCheck_; }
-    // The modification time of the file as this window last saw it (none when it does not exist).
-    void RememberFileTime(const std::string& path);
-
-    // ---- writer work ----
-    // The chip operations of the panel's buttons.
-    enum Operation : int { kOpErase, kOpBlankCheck, kOpProgram, kOpVerify, kOpLock, kOpRead };
     // Runs the operation (download, upload) on a thread of its own in the window (1; nothing while
     // another runs) and at once in the console modes (its result: 1 done, 0 failed).
     int StartOperation(int operation);
@@ -265,17 +67,6 @@ public:
     CCommandLineMode console{*this};
     CRemoteCommands remote{*this};
     CWindowCommands windowCommands{*this};
-    // Whether a download opens its settings dialog (the window-command host may say not).
-    int32_t downloadSettingsDialog = 1;
-    // Opens the panel of an uploaded chip of kind 7 over the window with the uploaded data (unset:
-    // no window, nothing opens).
-    std::function<void(int kind)> openSubPanel;
-
-    // ---- the download's settings ----
-    using ConnectMethod = burnstation::ConnectMethod;
-    // The dialog, run on the window's thread (the window sets it): false for Cancel. Without it
-    // the dialog does not open.
-    std::function<bool(ConnectMethod&)> connectMethodDialog;
     // Select IC Package: a chip whose set-up is still to be done is downloaded (the download asks
     // the connection itself); otherwise the connection-method dialog opens, offering the trim
     // voltages when a trim check applies, and after OK the window takes back the package, the
@@ -285,13 +76,6 @@ public:
     // A trim check applies: a module writer or firmware above 10EH, a chip with a voltage code and
     // 5 V programming and verify voltages.
     bool TrimCheckApplies();
-    // Runs the firmware update dialog (called on the window's thread); true when the writer was updated.
-    std::function<bool()> firmwareUpdateDialog;
-    int32_t promptBeforeDownload = 1, suppressPrompt = 0;
-    bool packageSelectionClosed = false;  // the engineering setting "Close Select Package Function"
-    bool request3V = false;               // the command line asks for 3 V programming
-    int32_t idCodeEnabled = 0, idCodeLength = 0;
-    std::string idCode;  // the user's identification code (at most 3 characters)
     // The code the download writes into the option words: the user's when it is on, else the
     // writer firmware's default; nothing for classes 15-18, 21 and 27.
     void WriteDownloadIdentificationCode();
@@ -307,11 +91,6 @@ public:
     // enable, 2 disable; either of the last two starts the 20-second countdown afresh), the code up
     // to its first blank, then the codes into the option image and the download.
     bool ConfirmIdentificationCode(bool enabled, int mode, const std::string& text);
-    int32_t passwordMode = 0;
-    // Records a protected set-up for the writer on line in the InformationForSN.dat of a folder
-    // the user picks (browseForFolder; nothing when it gives none): the caller's two texts, the
-    // current file, the selected package, the password mode and the code.
-    std::function<std::optional<std::string>(const std::string& title)> browseForFolder;
     SnWrite WriteSnInformation(const std::string& text1, const std::string& text2, int mode, const std::string& code);
     // The smart-programming settings of a download (Blank Check, Program, Verify and, but for the
     // voice chip, Lock over the whole chip) as the auto-command data of the state block; the
@@ -321,16 +100,13 @@ public:
     // device image with the auto-command data through operation 7): 1 sent, 0 after the view was
     // reset. The Pro model takes the area data in its own block (SendProcessBuffer; other models
     // send nothing there and give 1).
-    int DownloadProcessSettings();
+    int DownloadProcessSettings() override;
     int SendProcessBuffer(const programming::DataArea& buffer, bool slave);
     // A system-in-package chip's slave after the master: its area data (Pro model), then its
     // device image, RC data, download image and auto-command data in the state block's places
     // (operation 7, kinds 26, 27, 25 and 29, the first with `deviceFlag`, the rest with `flag`),
     // the master's buffers back afterwards. True when every step went through.
     bool SendSlaveImage(int deviceFlag, int flag);
-    int32_t icProtection = 0, ldoRCode = 0;
-    // Bit 2 of its second byte asks for the security block (no file gives one yet).
-    uint8_t encodedPackageFlags = 0;
     // The chip may be programmed at 3 V: a voltage code, 5 V programming and verify voltages, the
     // HASRC option's trim bit (or no HASRC option) and a writer that knows it.
     bool Allow3V();
@@ -340,13 +116,7 @@ public:
     // The boot loader's size and flag for the builder: 0 after string 129.
     int WriteBootLoaderSettings();
     void ReportDownloadVoltages();
-    static constexpr size_t kLdoRecordSize = 47;
     const std::vector<uint8_t>& ldoRecord() const { return ldoRecord_; }
-    // The newest writer firmware and LCD data files of the program folder (WriterFW, FW, LCDData)
-    // by prefix, and the LCD flash data's version, found at start-up.
-    std::map<std::string, FirmwareFile> firmwareFiles;
-    uint16_t lcdFlashVersion = 0;
-    void FindWriterFiles();
     // The version of the LCD data the writer holds (read with data kind 33); none when it holds
     // none or its block does not check.
     std::optional<uint32_t> ReadWriterLcdVersion();
@@ -362,12 +132,7 @@ public:
     // savedWriterInfo); a block that fails ends the transfer. Afterwards the builder is told the
     // current chip again (string 129 and the view reset when it cannot be) and the chip's process
     // is to be sent again.
-    int SendWriterLcdData(int mode, int value);
-    struct SavedWriterInfo {
-        std::vector<uint8_t> device, rc;
-    } savedWriterInfo;
-    std::string lcdReferenceChip = "VQ128";
-    std::optional<uint32_t> lastWriterLcdVersion;
+    int SendWriterLcdData(int mode, int value) override;
     // Check (1196): the chip in the writer identified beside the window, in every run mode.
     int StartCheck();
     // Reset (1198): the counters cleared once the user says Yes to string 41.
@@ -380,28 +145,15 @@ public:
     // The status timer's polls stop, a running one waited for, and start again.
     void StopStatusTimer();
     void StartStatusTimer();
-    // Hands work to the window's thread (at once without a window).
-    std::function<void(std::function<void()>)> post;
-    // Where an upload is saved: asked of the user by the window (empty: not saved), or the path set
-    // beforehand (console modes and tests).
-    std::function<std::string(const std::string& proposed)> askSavePath;
-    std::string uploadSavePath;
-    int32_t icWasRead = 0;
-    bool checkIdSetting = true;  // the engineering setting "Check ID" is open
 
     // ---- panel ----
     void RebuildAreaTabs();
     // Shows tab `index` of the area list in the hex view.
     void OnAreaTabChanged(int index);
     std::vector<std::pair<uint32_t, uint32_t>> GetLockRanges() const;
-    void RefreshPanel();
-    void RefreshChecksums();
+    void RefreshPanel() override;
     void UpdateOperationButtons(bool busy);
     void UpdateCheckBoxes();
-    // The checksum scope of the radio buttons while the window is in use (else the whole image),
-    // a click on one of them, and the "Bootloader" box (the boot-loader block in front of the
-    // program), each showing the checksum again.
-    int ChosenScope() const;
     void OnChecksumScope(int scope);
     void OnBootloader(bool on);
     void UpdateChecksumScope();
@@ -423,8 +175,6 @@ public:
     // Setting > Security Mode On/Off: the mode and its label; true (after the warning) when the
     // writer runs the firmware of the other mode and the firmware update is to start.
     bool OnSecurityMode(bool on);
-    // The names the IC selection offers: every chip of the chip map.
-    std::vector<std::string> ChipNames() const;
 
     // Hidden keys: Shift+Ctrl+F1 says where its function went; Shift+Ctrl+C polls the writer once
     // when auto-connect is off (true when a poll started).
@@ -440,7 +190,6 @@ public:
     // ApplyPoll.
     void PollWriter();
     void ApplyPoll();
-    std::function<void()> pollDone;
     bool pollRunning() const { return pollRunning_; }
     // The firmware check of a connect answer of model 1, 3 or 5 (the writer's information read
     // once): 0 go on, 2 the writer cannot be reached, 3 its firmware is not valid here.
@@ -454,28 +203,15 @@ public:
     // Before a download: true when the writer's firmware need not be replaced; else the messages of
     // the firmware files and false.
     bool EnsureWriterFirmware(bool skipCompare);
-    uint32_t writerCode = 0, writerVersion = 0;
-    bool scWriter = false;
     // Timer 2, the identification code's countdown: each tick counts down while above 0; false
     // (the timer is to be killed, the countdown no longer running) on a tick that finds it at 0.
     bool OnCountdownTick();
-    int32_t countdown = 0;
-    bool countdownRunning = false;
 
     // ---- the service page and the settings dialogs ----
     // "Internal Functions" filled from the window's settings, and its answer applied: each setting
     // that changed is announced in the message list and takes its effect.
     void FillInternalFunctions(CInternalFunctionsDlg& dlg) const;
     void ApplyInternalFunctions(const CInternalFunctionsDlg& dlg);
-    // The software mode, IC detection, power-on reset and IC protection settings follow the chip
-    // in the profile: they are written whenever the user changes one, and loading the chip the
-    // profile names last ("LastIC", case ignored) takes them back, so a reload keeps what the user
-    // chose last, also after a restart. Another chip keeps the settings as they are and becomes
-    // the one named.
-    void RememberChipSettings(const std::string& chip);
-    void WriteChipSettings();
-    int32_t rangeByLockDef = 0, icDetect = 0, powerDownBetweenOps = 0, serialMode = 0, optionEditable = 0;
-    int32_t writeIdentify = 1;
     // The builder's entries the timing and voltage dialogs use.
     ParamEntries paramEntries();
     // After OK of the timing or voltage dialog the process must be sent again.
@@ -483,111 +219,13 @@ public:
     // The checksum reader's settings from the window: the scope, the layout by the chip's family,
     // the writer and the chip's cell.
     void FillLockedChecksum(CLockedChecksumDlg& dlg) const;
-    // The window's choosers the RFID window uses too: a chip of the chip map and a programming file
-    // ("" for Cancel).
-    std::function<std::string()> chooseChip, chooseProgrammingFile;
-    // The connection method remembered for the process.
-    ConnectChoice connectChoice;
 
-    // ---- messages from the window channel ----
-    // A status message 0x4C8 (code, text): lines for the message list, progress for the bar.
-    void OnStatusMessage(uint32_t code, const std::string& text);
-    // A 256 text as the list shows it: the main part translated, a writer's failing address
-    // ("@@@" address "@@@" area) as " (area:Address->offsetH)", an error and selection code after
-    // "$$$" as "(ERR_code,SEL_code)".
-    std::string DecodeStatusText(const std::string& text) const;
-
-    // ---- what the window shows ----
-    std::map<int, std::string> texts;
-    std::map<int, bool> enabled, shown;
-    PanelChoices choices;
-    std::map<int, std::string> tips;  // hover tips by control
-    std::vector<std::string> tabs;
-    int selectedTab = -1;
-    HexViewSetup hex;
-    MenuNode menu;
-    std::vector<std::string> icList;
-    int icSelected = -1;
-    std::string title;
-    std::vector<std::string> messages;  // the message list 1020
-    int progressRange = 100, progressPosition = 0;
-    // Called after the state changed, so the window can show it (may come from the poll thread:
-    // the window hands it to its own thread).
-    std::function<void()> changed;
-    // Ends the shown dialog with the answer.
-    std::function<void(int)> endDialog;
-
-    // ---- state record ----
-    CProgrammerApp& app;
-    programming::ProgrammerStateBlock* block;
-    // The slave of the current system-in-package chip.
-    CSipInfo sip{app};
-    CBurnData image;
-    std::array<int32_t, 6> areaList{};
-    int32_t emulatedEeprom = 0;
-    uint8_t lockUpload = 255;
-    int32_t busy = 0;
-    int32_t selection = -1;
-    int32_t buzzer = 3, previousBuzzer = 3;
-    int32_t vddDetection = 1, previousVddDetection = 1;
-    uint8_t displayFlags = 0x1F;
-    std::string displayProductName;  // what the writer's simple display names
-    int32_t rcDataFlag = 1;
-    int32_t connectionStatus = 1;
-    int32_t firmwareAccepted = 0, writerInitialising = 0, writerInitialised = 0;
-    std::array<uint8_t, 20> writerSerial{};
-    int32_t writerTrim = 0;
-    uint8_t sipFlag = 0;
-    int32_t codeEditMode = 0, rcTrimState = 0, secondTrim = 0, newIc = 0, lowVoltage = 0, vq58 = 0;
-    int32_t processDownloaded = 0, uploadProtected = 0;
-    int32_t softwareDebug = 0, icLockDetection = 0, icSetup = 0;
-    int32_t lockProtection = 0;  // the loaded file may not be read back
-    int32_t sipError = -1;
-    int32_t continueDownload = 0;
-    int32_t autoConnect = 1;
-    int32_t processState = 0;
-    int32_t speedIndex = -1;
-    bool securityMode = false, engineeringMode = false, fullRangeOption = false;
-    bool panelEnabled = true;
-    bool started = false;
-    std::string tempImagePath;
-    std::string rememberedIc;  // the IC whose package was last chosen
-    int32_t packageChosen = 0, packagePosition = 0, voltagePackage = 0;
-    std::string rememberedPath;  // the file the window last opened or saved
-    // The last operation file the smart-programming settings saved for the programming file; the
-    // next File Save stores it in the file (its class-19 comment).
-    std::string operationFile;
-    std::string chipLabel, packageName;
-    std::vector<uint8_t> rawFile;  // a VOC, DAT or V58 file's bytes, for the chip chosen later
-    // The areas ExcludeAreas took out: start and size of program, option, data and voice.
-    std::array<std::pair<uint32_t, uint32_t>, 4> excludedAreas{};
-    bool exclusionActive = false;
-    // The device codes the writer takes in security mode (none: security mode refuses every chip).
-    std::vector<uint32_t> securityDeviceCodes;
-    bool bootLoaderSetting = true;  // how the "Bootloader" box is checked for a file with one
-    std::string bootLoaderFile;     // the boot-loader file LocateBootLoaderFile found
-    int32_t writeIcProtection = 0;  // 1: the ignored option bits go to the writer as they are
-    uint32_t serial4 = 0;           // the serial-data values of the file information
-    std::array<uint8_t, 6> serial6{};
-    std::vector<uint8_t> writerFileInfo, writerFileInfo16;  // ReadWriterFileInfo's data kinds 4 and 16
-    uint16_t programVdd = 0, verifyVdd = 0;
-
-    // ---- bound libraries ----
-    CWriterLink link;
 
 private:
-    std::shared_ptr<void> sequencerTexts_;  // who hears the sequencer while this state binds it
     // The front ends are parts of the window and work on all of its state.
     friend class CCommandLineMode;
     friend class CRemoteCommands;
     friend class CWindowCommands;
-    void CreateIcBuffers(const drvtable::DriverBody& b);
-    void CommonErrorExit();
-    void ExitRoutine();
-    void Changed();
-    void Show(int id, bool on) { shown[id] = on; }
-    void Enable(int id, bool on) { enabled[id] = on; }
-    void StatusLine(const std::string& text);
 
     struct PollOutcome {
         bool reset = false, changed = false, initialised = false, scWriter = false;
@@ -599,13 +237,10 @@ private:
     std::mutex pollMutex_;
     PollOutcome pending_;
     bool pollPending_ = false;
-    std::vector<uint8_t> downloadImage_, fileInfo_, lockMap_;
-    void Post(std::function<void()> fn);
-    void PostAndWait(std::function<void()> fn);
     void StatusText(const std::string& text, bool translate);
     void SetBusy(bool on);
     void ShowOperationTime(std::chrono::steady_clock::time_point start);
-    int StartWork(std::function<int()> worker);
+    int StartWork(std::function<int()> worker) override;
     uint16_t IdMask() const;
     bool WriteParam(const std::string& text, int kind);
     int SpeedStepValue() const;
@@ -622,8 +257,6 @@ private:
     void TakeConnectMethod(const ConnectMethod& m);
     // Security Mode: the program travels transformed in the voice buffer's place.
     void TransformProgramForWriter(const drvtable::DriverBody& b);
-    bool writeProtectStep_ = false;
-    std::vector<uint8_t> ldoRecord_, securityBlock_, serialBlock_, downloadAutoCommand_;
     uint16_t ExpectedId(const drvtable::ChipEntry& e) const;
     int UploadHeader();
     // Why an upload whose first read failed (that read runs with the status texts off) did not
@@ -637,17 +270,8 @@ private:
     bool FinishPTimerUpload(const std::string& name);
     std::thread workThread_;
     std::atomic<bool> pollsStopped_{false};
-    std::chrono::steady_clock::time_point readStart_{};
-    bool uploadAfterRead_ = false;
-    std::vector<uint8_t> transformed_, header_, info_, idBlock_, uploadImage_, uploadVoice_, autoCommand_, userData_;
-    uint32_t uploadBootBytes_ = 0;
-    std::string uploadName_;
-    std::vector<uint8_t> secondOption_, deviceImage_, rcData_, areaData_, trimData_;
-    std::array<uint8_t, 32> icRecord_{};
     std::atomic<bool> pollRunning_{false};
     std::thread pollThread_;
-    std::string watchedPath_;
-    std::optional<std::filesystem::file_time_type> watchedTime_;
     std::atomic<bool> reloadCheck_{false};
 };
 

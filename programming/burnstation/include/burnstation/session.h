@@ -1,6 +1,7 @@
 // A programming session without a window, for a shell host: the programmer's folder and state
 // block in command-line mode (its messages go to standard output), a programming file opened
-// into them with the chip it names, what its sums read, and the file saved again.
+// into them with the chip it names, what its sums read, and the file saved again. It holds the
+// programmer's session (writersession.h) and no window.
 #pragma once
 
 #include <memory>

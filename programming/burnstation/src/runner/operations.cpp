@@ -43,12 +43,12 @@ constexpr int kNotHeld = 0x7777;
 
 }  // namespace
 
-void CWriterMainDlg::Post(std::function<void()> fn) {
+void CWriterSession::Post(std::function<void()> fn) {
     if (post) post(std::move(fn));
     else fn();
 }
 
-void CWriterMainDlg::PostAndWait(std::function<void()> fn) {
+void CWriterSession::PostAndWait(std::function<void()> fn) {
     if (!post) {
         fn();
         return;
@@ -117,7 +117,7 @@ void CWriterMainDlg::WaitForWork() {
 
 // ---- status texts ----
 
-std::string CWriterMainDlg::DecodeStatusText(const std::string& text) const {
+std::string CWriterSession::DecodeStatusText(const std::string& text) const {
     const size_t dollars = text.find("$$$");
     if (dollars != std::string::npos) {
         std::string main = text.substr(0, dollars);

@@ -63,14 +63,14 @@ std::vector<std::string> Conversions(const std::string& format) {
 
 }  // namespace
 
-std::string CWriterMainDlg::SameConversions(const std::string& format) const {
+std::string CWriterSession::SameConversions(const std::string& format) const {
     const std::string translated = app.TranslateText(format);
     return Conversions(translated) == Conversions(format) ? translated : format;
 }
 
-std::string CWriterMainDlg::AttachedFilePath() const { return plat::PrivateTempPath("attached.bin"); }
+std::string CWriterSession::AttachedFilePath() const { return plat::PrivateTempPath("attached.bin"); }
 
-bool CWriterMainDlg::LoadProgrammingFile(const std::string& path, const std::string& icName, bool checkExists,
+bool CWriterSession::LoadProgrammingFile(const std::string& path, const std::string& icName, bool checkExists,
                                          uint32_t excludeAreas, bool keepCurrentPath) {
     if (checkExists && !app.CheckFileExists(path, true)) return false;
     const std::string keptPath = app.currentFile;
@@ -225,7 +225,7 @@ bool CWriterMainDlg::LoadProgrammingFile(const std::string& path, const std::str
     return true;
 }
 
-bool CWriterMainDlg::OnIcSelectionChanged() {
+bool CWriterSession::OnIcSelectionChanged() {
     const int mode = block ? block->runMode : 0;
     std::string chip = (mode == 0 || mode == 1) ? (icSelected >= 0 && size_t(icSelected) < icList.size()
                                                        ? icList[size_t(icSelected)]
@@ -268,7 +268,7 @@ bool CWriterMainDlg::OnIcSelectionChanged() {
     return true;
 }
 
-void CWriterMainDlg::ExcludeAreas(uint32_t flags) {
+void CWriterSession::ExcludeAreas(uint32_t flags) {
     if (!flags) return;
     exclusionActive = true;
     drvtable::DriverBody* b = const_cast<drvtable::DriverBody*>(body());
@@ -294,7 +294,7 @@ void CWriterMainDlg::ExcludeAreas(uint32_t flags) {
     if (block) image.ToStateBlock(*block);
 }
 
-void CWriterMainDlg::LocateBootLoaderFile(uint16_t code) {
+void CWriterSession::LocateBootLoaderFile(uint16_t code) {
     if (!code) code = 0x150;
     const drvtable::DriverBody* b = body();
     const std::string name = b ? b->ispText : std::string();
@@ -313,7 +313,7 @@ void CWriterMainDlg::LocateBootLoaderFile(uint16_t code) {
     bootLoaderFile = path;
 }
 
-ImageView CWriterMainDlg::View() const {
+ImageView CWriterSession::View() const {
     ImageView v;
     if (block) v = ImageView::Of(*block);
     const int mode = block ? block->runMode : 0;
@@ -322,7 +322,7 @@ ImageView CWriterMainDlg::View() const {
     return v;
 }
 
-int CWriterMainDlg::BuildDownloadImage() {
+int CWriterSession::BuildDownloadImage() {
     const drvtable::DriverBody* current = body();
     if (!current) return kReadNoChip;
     CBurnData fresh;
@@ -358,7 +358,7 @@ int CWriterMainDlg::BuildDownloadImage() {
     return 0;
 }
 
-void CWriterMainDlg::PrepareDriverFile(bool useDialog) {
+void CWriterSession::PrepareDriverFile(bool useDialog) {
     (void)useDialog;  // the shown checksum and a fresh one are the same value here
     if (!block) return;
     const drvtable::DriverBody* b = body();
@@ -392,7 +392,7 @@ void CWriterMainDlg::PrepareDriverFile(bool useDialog) {
     block->fileInformation = {fileInfo_.data(), int32_t(fileInfo_.size())};
 }
 
-bool CWriterMainDlg::SaveFile(const std::string& path, bool report) {
+bool CWriterSession::SaveFile(const std::string& path, bool report) {
     if (path.empty()) return false;
     const int kind = GetFileKind(path);
     if (plat::FileExists(path) && ::access(path.c_str(), W_OK) != 0) {
@@ -427,7 +427,7 @@ bool CWriterMainDlg::SaveFile(const std::string& path, bool report) {
     return ok;
 }
 
-void CWriterMainDlg::RememberFileTime(const std::string& path) {
+void CWriterSession::RememberFileTime(const std::string& path) {
     std::error_code ec;
     const auto time = std::filesystem::last_write_time(path, ec);
     watchedPath_ = path;
@@ -474,7 +474,7 @@ void CWriterMainDlg::CheckFileChanged() {
         reloadCheck_ = false;
 }
 
-bool CWriterMainDlg::OnExportHex() {
+bool CWriterSession::OnExportHex() {
     const std::string& current = app.currentFile;
     const size_t slash = current.find_last_of('/'), dot = current.rfind('.');
     const std::string path =
@@ -499,7 +499,7 @@ bool CWriterMainDlg::OnExportHex() {
     return ok;
 }
 
-void CWriterMainDlg::PrepareLockMap() {
+void CWriterSession::PrepareLockMap() {
     const drvtable::DriverBody* b = body();
     lockMap_ = b ? BuildLockMap(*b) : std::vector<uint8_t>{};
     if (block) block->partialLockMap = {lockMap_.empty() ? nullptr : lockMap_.data(), int32_t(lockMap_.size())};
@@ -540,7 +540,7 @@ int CWriterMainDlg::ReadWriterFileInfo() {
     return r;
 }
 
-bool CWriterMainDlg::SaveFileAs(const std::string& chosen, bool report) {
+bool CWriterSession::SaveFileAs(const std::string& chosen, bool report) {
     const int kind = GetFileKind(app.currentFile);
     const std::string ext = kind == kKindV58 ? std::string(".V58") : KindExtension(kind);
     if (chosen.empty() || ext.empty()) return false;
@@ -556,7 +556,7 @@ bool CWriterMainDlg::SaveFileAs(const std::string& chosen, bool report) {
     return true;
 }
 
-bool CWriterMainDlg::OnSave() {
+bool CWriterSession::OnSave() {
     if (fileComments.partialLock) {
         app.ShowMessage("This file which include partial lock information can't support to save!", 0, "Warning", true);
         return false;

@@ -40,23 +40,23 @@ namespace {
 // The settings that follow the chip, by their profile keys.
 struct ChipSetting {
     const char* key;
-    int32_t CWriterMainDlg::*field;
+    int32_t CWriterSession::*field;
 };
 constexpr ChipSetting kChipSettings[] = {
-    {"SWMode", &CWriterMainDlg::softwareDebug},
-    {"DetectIC", &CWriterMainDlg::icDetect},
-    {"PowerOnReset", &CWriterMainDlg::powerDownBetweenOps},
-    {"ICProtection", &CWriterMainDlg::icProtection},
+    {"SWMode", &CWriterSession::softwareDebug},
+    {"DetectIC", &CWriterSession::icDetect},
+    {"PowerOnReset", &CWriterSession::powerDownBetweenOps},
+    {"ICProtection", &CWriterSession::icProtection},
 };
 
 }  // namespace
 
-void CWriterMainDlg::WriteChipSettings() {
+void CWriterSession::WriteChipSettings() {
     for (const ChipSetting& s : kChipSettings)
         app.profile().WriteString("Parameter", s.key, std::to_string(this->*s.field).c_str());
 }
 
-void CWriterMainDlg::RememberChipSettings(const std::string& chip) {
+void CWriterSession::RememberChipSettings(const std::string& chip) {
     if (!body()) return;
     const std::string last = app.profile().GetString("Parameter", "LastIC");
     if (!last.empty() && plat::IEquals(last, chip)) {

@@ -122,9 +122,25 @@ std::string PackageFromFileName(const std::string& name) {
     return plat::Trim(std::string_view(upper).substr(at + 7, dot - at - 7));
 }
 
-CWriterMainDlg::CWriterMainDlg(CProgrammerApp& application, programming::ProgrammerStateBlock* stateBlock)
+CWriterSession::CWriterSession(CProgrammerApp& application, programming::ProgrammerStateBlock* stateBlock)
     : app(application), block(stateBlock) {
     if (block) block->showStatus = 1;
+}
+
+CWriterSession::~CWriterSession() {
+    sequencerTexts_.reset();
+    // The sequencer stays loaded for the process: the writer is let go, so that the next window
+    // connects and identifies it afresh rather than finding a connection it never set up.
+    if (link.funOperate && block) link.Run(seq::Op::Disconnect);
+    if (!tempImagePath.empty()) CProgrammerApp::DeleteFileIfPresent(tempImagePath);
+    image.Clear();
+    secondOption_.clear();
+    if (block) block->Clear();
+    app.driverTable().SetCurrentBody(nullptr);
+}
+
+CWriterMainDlg::CWriterMainDlg(CProgrammerApp& application, programming::ProgrammerStateBlock* stateBlock)
+    : CWriterSession(application, stateBlock) {
     app.mainDialog = this;
     for (const auto& [id, text] : kCaptions) texts[id] = text;
     shown[kCtlSecurityMode] = false;
@@ -138,32 +154,23 @@ CWriterMainDlg::~CWriterMainDlg() {
     // in their own time-outs).
     if (pollThread_.joinable()) pollThread_.join();
     if (workThread_.joinable()) workThread_.join();
-    sequencerTexts_.reset();
-    // The sequencer stays loaded for the process: the writer is let go, so that the next window
-    // connects and identifies it afresh rather than finding a connection it never set up.
-    if (link.funOperate && block) link.Run(seq::Op::Disconnect);
     pollDone = nullptr;
-    if (!tempImagePath.empty()) CProgrammerApp::DeleteFileIfPresent(tempImagePath);
-    image.Clear();
-    secondOption_.clear();
-    if (block) block->Clear();
-    app.driverTable().SetCurrentBody(nullptr);
     // The shared object of the console modes is the main window again once a modal one is gone.
     if (app.mainDialog == this) app.mainDialog = app.sharedDialog != this ? app.sharedDialog : nullptr;
 }
 
-void CWriterMainDlg::Changed() {
+void CWriterSession::Changed() {
     if (changed) changed();
 }
 
-void CWriterMainDlg::StatusLine(const std::string& text) {
+void CWriterSession::StatusLine(const std::string& text) {
     messages.push_back(text);
     Changed();
 }
 
 // ---- start-up ----
 
-void CWriterMainDlg::FindWriterFiles() {
+void CWriterSession::FindWriterFiles() {
     auto names = [](const std::string& folder) {
         std::vector<std::string> out;
         if (DIR* d = ::opendir(folder.c_str())) {
@@ -186,18 +193,11 @@ void CWriterMainDlg::FindWriterFiles() {
     lcdFlashVersion = flash ? LcdFlashVersion(*flash) : 0;
 }
 
-bool CWriterMainDlg::OnInitDialog() {
+bool CWriterSession::Start() {
     if (!app.LoadChipMap(1)) return false;
     FindWriterFiles();
     if (!BindProgrammingLibraries(1)) return false;
     if (!app.LoadLanguages()) return false;
-    for (const auto& [id, text] : kCaptions) texts[id] = app.TranslateText(text);
-    const drvtable::DriverBody* b = body();
-    texts[kCtlAutoErase] = app.TranslateText(b && b->kind == 1 && b->noDataArea ? "Erase Data Before Program"
-                                                                                 : "Auto Erase Before Program");
-    texts[kCtlScopeAll] = app.TranslateText(emulatedEeprom ? "Code+Option+Emulated EEPROM" : "Code+Option+Data");
-    RebuildAreaTabs();
-
     std::vector<std::string> speeds;
     for (const drvtable::ProgSpeedEntry& s : app.driverTable().speeds()) speeds.push_back(s.name);
     MenuSettings settings;
@@ -211,6 +211,17 @@ bool CWriterMainDlg::OnInitDialog() {
     if (settings.buzzer >= 0) buzzer = previousBuzzer = settings.buzzer;
     vddDetection = previousVddDetection = settings.vddDetection ? 1 : 0;
     securityMode = settings.securityMode;
+    return true;
+}
+
+bool CWriterMainDlg::OnInitDialog() {
+    if (!Start()) return false;
+    for (const auto& [id, text] : kCaptions) texts[id] = app.TranslateText(text);
+    const drvtable::DriverBody* b = body();
+    texts[kCtlAutoErase] = app.TranslateText(b && b->kind == 1 && b->noDataArea ? "Erase Data Before Program"
+                                                                                 : "Auto Erase Before Program");
+    texts[kCtlScopeAll] = app.TranslateText(emulatedEeprom ? "Code+Option+Emulated EEPROM" : "Code+Option+Data");
+    RebuildAreaTabs();
     // The Language menu: one item per language file, the current one checked.
     const std::vector<std::string> names = app.LanguageMenuTexts();
     if (names.empty()) return false;
@@ -261,7 +272,7 @@ bool CWriterMainDlg::OnInitDialog() {
     return true;
 }
 
-int CWriterMainDlg::BindProgrammingLibraries(int withWriter) {
+int CWriterSession::BindProgrammingLibraries(int withWriter) {
     if (const int failed = link.Bind(app.programFolder(), withWriter != 0)) {
         app.ShowMessageById(failed, "Error", true);
         ExitRoutine();
@@ -280,7 +291,7 @@ int CWriterMainDlg::BindProgrammingLibraries(int withWriter) {
     return 1;
 }
 
-void CWriterMainDlg::ExitRoutine() {
+void CWriterSession::ExitRoutine() {
     // The settings go back into an existing Config.ini only: a new file without its File menu
     // key would keep the next start from opening the window.
     const std::string& config = app.configPath();
@@ -304,17 +315,17 @@ bool CWriterMainDlg::OnExit() {
 
 // ---- the chip ----
 
-const drvtable::DriverBody* CWriterMainDlg::body() const {
+const drvtable::DriverBody* CWriterSession::body() const {
     return app.driverTable().currentBody();
 }
 
-std::vector<std::string> CWriterMainDlg::ChipNames() const {
+std::vector<std::string> CWriterSession::ChipNames() const {
     std::vector<std::string> names;
     for (const auto& [name, entry] : app.driverTable().entries()) names.push_back(entry.name.empty() ? name : entry.name);
     return names;
 }
 
-void CWriterMainDlg::ResetIcState() {
+void CWriterSession::ResetIcState() {
     if (block) block->ResetChip();
     image.Clear();
     downloadImage_.clear();
@@ -331,7 +342,7 @@ void CWriterMainDlg::ResetIcState() {
     hex = HexViewSetup{};
 }
 
-void CWriterMainDlg::ResetView() {
+void CWriterSession::ResetView() {
     ResetIcState();
     processState = 0;
     processDownloaded = 0;
@@ -339,9 +350,9 @@ void CWriterMainDlg::ResetView() {
     RefreshPanel();
 }
 
-void CWriterMainDlg::CommonErrorExit() { ResetView(); }
+void CWriterSession::CommonErrorExit() { ResetView(); }
 
-int CWriterMainDlg::CheckRomFitsWriter() const {
+int CWriterSession::CheckRomFitsWriter() const {
     const drvtable::DriverBody* b = body();
     if (!b) return 0;
     const uint32_t optionWords = b->optionWords;
@@ -353,7 +364,7 @@ int CWriterMainDlg::CheckRomFitsWriter() const {
     return 1;
 }
 
-int CWriterMainDlg::CheckWriterSupportsIc() {
+int CWriterSession::CheckWriterSupportsIc() {
     const drvtable::DriverBody* b = body();
     if (!b || !block) return 1;
     const int32_t firmware = block->firmwareVersion;
@@ -380,7 +391,7 @@ int CWriterMainDlg::CheckWriterSupportsIc() {
     return 0;
 }
 
-void CWriterMainDlg::CreateIcBuffers(const drvtable::DriverBody& b) {
+void CWriterSession::CreateIcBuffers(const drvtable::DriverBody& b) {
     image.Clear();
     image.SetArea(Area::Program, 2u * b.romWords, 0);
     const uint32_t optionSize = OptionBufferSize(b);
@@ -396,7 +407,7 @@ void CWriterMainDlg::CreateIcBuffers(const drvtable::DriverBody& b) {
     }
 }
 
-int CWriterMainDlg::LoadIc(const std::string& chip, bool cont) {
+int CWriterSession::LoadIc(const std::string& chip, bool cont) {
     // In Security Mode the writer's LCD data is sent again for each chip chosen; its result does
     // not stop the load.
     if (securityMode) SendWriterLcdData(1, 10);
@@ -408,7 +419,7 @@ int CWriterMainDlg::LoadIc(const std::string& chip, bool cont) {
     return LoadIcNow(chip, cont);
 }
 
-int CWriterMainDlg::LoadIcNow(const std::string& chip, bool cont) {
+int CWriterSession::LoadIcNow(const std::string& chip, bool cont) {
     continueDownload = cont ? 1 : 0;
     vq58 = plat::IEquals(chip, "VQ58") ? 1 : 0;
     app.setupDone = 0;
@@ -481,7 +492,7 @@ int CWriterMainDlg::LoadIcNow(const std::string& chip, bool cont) {
     return 1;
 }
 
-int CWriterMainDlg::SelectIcProcess(const std::string& chip, int areaFlags, const std::string& chipLabel) {
+int CWriterSession::SelectIcProcess(const std::string& chip, int areaFlags, const std::string& chipLabel) {
     // A system-in-package chip goes on as a plain one: the slave's selection is not here.
     sipError = -1;
     auto init = reinterpret_cast<ddfmaker::exports::InitialAreaInfoFn>(link.ddfEntries["InitialAreaInfo"]);
@@ -489,7 +500,7 @@ int CWriterMainDlg::SelectIcProcess(const std::string& chip, int areaFlags, cons
     return init(chip.c_str(), areaFlags, softwareDebug, 0, chipLabel.c_str());
 }
 
-bool CWriterMainDlg::FindParamValue(const std::string& name, int* value) {
+bool CWriterSession::FindParamValue(const std::string& name, int* value) {
     auto info = reinterpret_cast<ddfmaker::exports::GetParamInfoFn>(link.ddfEntries["GetParamInfo"]);
     if (!info) return false;
     int index = -1;
@@ -508,7 +519,7 @@ bool CWriterMainDlg::FindParamValue(const std::string& name, int* value) {
     return false;
 }
 
-void CWriterMainDlg::ApplyVoltageCode(int store) {
+void CWriterSession::ApplyVoltageCode(int store) {
     const drvtable::DriverBody* b = body();
     if (!b) return;
     uint8_t* option = image.area(Area::Option);
@@ -533,14 +544,14 @@ void CWriterMainDlg::ApplyVoltageCode(int store) {
     modify(plat::StrPrintf("VerifyVDD=%04d", value).c_str(), 1);
 }
 
-int CWriterMainDlg::ReadDeviceVoltages() {
+int CWriterSession::ReadDeviceVoltages() {
     int v = 0;
     if (FindParamValue("ProgramVDD", &v)) programVdd = uint16_t(v);
     if (FindParamValue("VerifyVDD", &v)) verifyVdd = uint16_t(v);
     return (programVdd >> 8) == 5 && (programVdd >> 8) == (verifyVdd >> 8) ? 1 : 0;
 }
 
-void CWriterMainDlg::ConfigureImageBuilder() {
+void CWriterSession::ConfigureImageBuilder() {
     auto modify = reinterpret_cast<ddfmaker::exports::ModifyInfoFn>(link.ddfEntries["ModifyInfo"]);
     const drvtable::DriverBody* b = body();
     if (!modify || !b) return;
@@ -570,7 +581,7 @@ void CWriterMainDlg::ConfigureImageBuilder() {
     }
 }
 
-bool CWriterMainDlg::BuildDeviceBlocks(const drvtable::DriverBody& b, int package, const uint8_t* option,
+bool CWriterSession::BuildDeviceBlocks(const drvtable::DriverBody& b, int package, const uint8_t* option,
                                        uint32_t optionBytes, DeviceBlocks* out) {
     using namespace ddfmaker::exports;
     auto getArea = reinterpret_cast<GetAreaDataFn>(link.ddfEntries["GetAreaData"]);
@@ -593,7 +604,7 @@ bool CWriterMainDlg::BuildDeviceBlocks(const drvtable::DriverBody& b, int packag
     return true;
 }
 
-int CWriterMainDlg::PrepareDeviceImage(int keepRcData) {
+int CWriterSession::PrepareDeviceImage(int keepRcData) {
     using namespace ddfmaker::exports;
     auto getTrim = reinterpret_cast<GetTrimDataFn>(link.ddfEntries["GetTrimData"]);
     auto releaseTrim = reinterpret_cast<ReleaseTrimDataFn>(link.ddfEntries["ReleaseTrimData"]);
@@ -632,7 +643,7 @@ int CWriterMainDlg::PrepareDeviceImage(int keepRcData) {
     return trimOk;
 }
 
-int CWriterMainDlg::PrepareSlaveImage(const drvtable::DriverBody& b, const uint8_t* option, uint32_t optionBytes,
+int CWriterSession::PrepareSlaveImage(const drvtable::DriverBody& b, const uint8_t* option, uint32_t optionBytes,
                                       int noDownload) {
     if (!block || !BuildDeviceBlocks(b, int(b.selectedPackage), option, optionBytes, &slaveBlocks)) return 0;
     const int model = block->writerModel;
@@ -764,7 +775,7 @@ std::string CWriterMainDlg::DriverVersionText() const {
     return plat::StrPrintf("DRV: %08d-%04d_%s ", int(t.major()), int(t.minor()), t.tag().c_str());
 }
 
-void CWriterMainDlg::RefreshChecksums() {
+void CWriterSession::RefreshChecksums() {
     if (!block) return;
     const drvtable::DriverBody* b = body();
     const ImageView view = View();
@@ -777,7 +788,7 @@ void CWriterMainDlg::RefreshChecksums() {
     Changed();
 }
 
-int CWriterMainDlg::ChosenScope() const {
+int CWriterSession::ChosenScope() const {
     const int mode = block ? block->runMode : 0;
     if (mode != 0 && mode != 1) return kScopeAll;
     return choices.scope ? choices.scope : kScopeAll;
@@ -1267,7 +1278,7 @@ bool CWriterMainDlg::OnCountdownTick() {
     return false;
 }
 
-void CWriterMainDlg::OnStatusMessage(uint32_t code, const std::string& text) {
+void CWriterSession::OnStatusMessage(uint32_t code, const std::string& text) {
     switch (code) {
     case 256:
         // A writer's text may carry the failing address, which shows as its area and offset.

@@ -1,14 +1,14 @@
 #include "burnstation/session.h"
 
 #include "burnstation/app.h"
-#include "burnstation/mainwnd.h"
+#include "burnstation/writersession.h"
 #include "programming/stateblock.h"
 
 namespace burnstation {
 
 namespace {
 
-std::string TextOf(const CWriterMainDlg* state, int control) {
+std::string TextOf(const CWriterSession* state, int control) {
     if (!state) return {};
     const auto it = state->texts.find(control);
     return it == state->texts.end() ? std::string() : it->second;
@@ -23,7 +23,7 @@ struct CProgrammingSession::Parts {
     }
     CProgrammerApp app;
     programming::ProgrammerStateBlock block;
-    std::unique_ptr<CWriterMainDlg> state;
+    std::unique_ptr<CWriterSession> state;
 };
 
 CProgrammingSession::CProgrammingSession(const std::string& folder) : parts_(std::make_unique<Parts>(folder)) {}
@@ -32,19 +32,19 @@ CProgrammingSession::~CProgrammingSession() = default;
 
 bool CProgrammingSession::Start() {
     if (!parts_->app.InitInstance()) return false;
-    parts_->state = std::make_unique<CWriterMainDlg>(parts_->app, &parts_->block);
+    parts_->state = std::make_unique<CWriterSession>(parts_->app, &parts_->block);
     return true;
 }
 
 const std::string& CProgrammingSession::programFolder() const { return parts_->app.programFolder(); }
 
 bool CProgrammingSession::Open(const std::string& path) {
-    CWriterMainDlg* s = parts_->state.get();
-    return s && s->OnInitDialog() && s->LoadProgrammingFile(path);
+    CWriterSession* s = parts_->state.get();
+    return s && s->Start() && s->LoadProgrammingFile(path);
 }
 
 std::string CProgrammingSession::chipName() const {
-    const CWriterMainDlg* s = parts_->state.get();
+    const CWriterSession* s = parts_->state.get();
     return s && s->body() ? s->body()->name : std::string();
 }
 
