@@ -108,7 +108,7 @@ TEST_F(LotwiseEditorTest, SetWriterSendsTheBlockTheWriterChecksAndGivesBack) {
     const std::string source = dir_ / "a.mtp";
     ASSERT_TRUE(dlg.SaveFile(source, false));
     ASSERT_TRUE(dlg.LoadProgrammingFile(source));
-    ASSERT_EQ(dlg.DownloadWorker(), 1) << testing::PrintToString(dlg.messages);
+    ASSERT_EQ(dlg.runner.DownloadWorker(), 1) << testing::PrintToString(dlg.messages);
     dlg.UpdateOperationButtons(false);
     EXPECT_TRUE(dlg.enabled[kCtlSmart]) << "the downloaded process opens the settings";
 
@@ -170,7 +170,7 @@ TEST_F(LotwiseEditorTest, UserDataIsSetPreviewedSavedWithTheFileAndSent) {
     const std::string source = dir_ / "serial numbers.mtp";
     ASSERT_TRUE(dlg.SaveFile(source, false));
     ASSERT_TRUE(dlg.LoadProgrammingFile(source));
-    ASSERT_EQ(dlg.DownloadWorker(), 1) << testing::PrintToString(dlg.messages);
+    ASSERT_EQ(dlg.runner.DownloadWorker(), 1) << testing::PrintToString(dlg.messages);
     WriterMainWindow mainWindow(dlg);
 
     SmartSession session(w.panels, [&](int id) { mainWindow.OnCommand(id); });

@@ -496,14 +496,14 @@ TEST_F(MainDlgTest, AProtectedSetUpIsRecordedForTheWriterOnLineInTheChosenFolder
     dlg.writerSerial[1] = 2;
     dlg.writerSerial[2] = 10;
     dlg.writerSerial[3] = 3;
-    EXPECT_EQ(dlg.WriteSnInformation("Lot 4", "Smart", 1, "AB7"), SnWrite::kFailed);  // no folder picked
+    EXPECT_EQ(dlg.runner.WriteSnInformation("Lot 4", "Smart", 1, "AB7"), SnWrite::kFailed);  // no folder picked
     EXPECT_EQ(title, "Select InformationForSN.dat path way.");
     EXPECT_TRUE(dir_.Read(kSnInformationFile).empty());
     dlg.browseForFolder = [&](const std::string&) -> std::optional<std::string> { return folder; };
-    ASSERT_EQ(dlg.WriteSnInformation("Lot 4", "Smart", 1, "AB7"), SnWrite::kWritten);
+    ASSERT_EQ(dlg.runner.WriteSnInformation("Lot 4", "Smart", 1, "AB7"), SnWrite::kWritten);
     EXPECT_EQ(plat::ini::GetString(dir_ / kSnInformationFile, "SN_INFO", "12103", ""), "Lot 4, Smart, a.OTP, SOP8, 1, ***");
     dlg.writerSerial = {};
-    EXPECT_EQ(dlg.WriteSnInformation("Lot 5", "Smart", 1, "AB7"), SnWrite::kNoSerial);
+    EXPECT_EQ(dlg.runner.WriteSnInformation("Lot 5", "Smart", 1, "AB7"), SnWrite::kNoSerial);
 }
 
 TEST_F(MainDlgTest, ConfirmedCodesGoIntoTheOptionWordsAndStartThePasswordPeriod) {
@@ -516,7 +516,7 @@ TEST_F(MainDlgTest, ConfirmedCodesGoIntoTheOptionWordsAndStartThePasswordPeriod)
     // The verify and second codes are those the checksum display shows.
     dlg.texts[kCtlChecksum] = "C3A5H";
     dlg.texts[kCtlVerifyCode] = "9E37H";
-    ASSERT_TRUE(dlg.ApplyProtectionCodes(false, true, true));
+    ASSERT_TRUE(dlg.runner.ApplyProtectionCodes(false, true, true));
     std::vector<uint8_t> want(128, 0);
     ProtectionCodes codes;
     codes.scope = 3;
@@ -529,7 +529,7 @@ TEST_F(MainDlgTest, ConfirmedCodesGoIntoTheOptionWordsAndStartThePasswordPeriod)
     // The confirmed code ends at its first blank; a password mode starts 20 seconds afresh, which
     // timer 2 counts down to its end.
     dlg.countdown = 3;
-    ASSERT_TRUE(dlg.ConfirmIdentificationCode(true, 1, "AB C"));
+    ASSERT_TRUE(dlg.runner.ConfirmIdentificationCode(true, 1, "AB C"));
     EXPECT_EQ(dlg.idCode, "AB");
     EXPECT_EQ(dlg.idCodeLength, 2);
     EXPECT_EQ(dlg.passwordMode, 1);
@@ -540,12 +540,12 @@ TEST_F(MainDlgTest, ConfirmedCodesGoIntoTheOptionWordsAndStartThePasswordPeriod)
     EXPECT_EQ(ticks, 20);
     EXPECT_FALSE(dlg.countdownRunning);
     // Without a password mode the period is left alone.
-    ASSERT_TRUE(dlg.ConfirmIdentificationCode(true, 0, "XYZ"));
+    ASSERT_TRUE(dlg.runner.ConfirmIdentificationCode(true, 0, "XYZ"));
     EXPECT_FALSE(dlg.countdownRunning);
     EXPECT_EQ(dlg.passwordMode, 0);
     // A code too long is refused and cleared.
     plat::MessageRecorder box;
-    EXPECT_FALSE(dlg.ConfirmIdentificationCode(true, 0, "ABCD"));
+    EXPECT_FALSE(dlg.runner.ConfirmIdentificationCode(true, 0, "ABCD"));
     EXPECT_EQ(box.texts(), std::vector<std::string>{"Error Identification Code!"});
     EXPECT_TRUE(dlg.idCode.empty());
 }

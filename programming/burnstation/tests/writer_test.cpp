@@ -76,16 +76,16 @@ TEST_P(WriterRoundTripTest, DownloadProgramVerifyAndUploadGiveTheFileBack) {
     ASSERT_TRUE(dlg.SaveFile(source, false));
     ASSERT_TRUE(dlg.LoadProgrammingFile(source));
 
-    ASSERT_EQ(dlg.DownloadWorker(), 1) << testing::PrintToString(dlg.messages) << testing::PrintToString(box.texts());
+    ASSERT_EQ(dlg.runner.DownloadWorker(), 1) << testing::PrintToString(dlg.messages) << testing::PrintToString(box.texts());
     EXPECT_EQ(dlg.processState, 1);
-    EXPECT_EQ(dlg.RunOperation(CWriterMainDlg::kOpProgram), 1) << testing::PrintToString(dlg.messages);
-    EXPECT_EQ(dlg.RunOperation(CWriterMainDlg::kOpVerify), 1) << testing::PrintToString(dlg.messages);
+    EXPECT_EQ(dlg.runner.RunOperation(CWriterMainDlg::kOpProgram), 1) << testing::PrintToString(dlg.messages);
+    EXPECT_EQ(dlg.runner.RunOperation(CWriterMainDlg::kOpVerify), 1) << testing::PrintToString(dlg.messages);
     EXPECT_EQ(dlg.texts[kCtlVerifyCodeHidden], "QX48C10");
 
     // The upload rebuilds the chip and its image; saved, it is the file downloaded.
     block_.runMode = 1;
     dlg.uploadSavePath = dir_ / "up.mtp";
-    ASSERT_EQ(dlg.UploadWorker(), 1) << testing::PrintToString(dlg.messages);
+    ASSERT_EQ(dlg.runner.UploadWorker(), 1) << testing::PrintToString(dlg.messages);
     EXPECT_EQ(dlg.body()->name, "QX48C10");
     EXPECT_EQ(plat::ReadFileBytes(dir_ / "up.mtp"), plat::ReadFileBytes(source));
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
@@ -94,11 +94,11 @@ TEST_P(WriterRoundTripTest, DownloadProgramVerifyAndUploadGiveTheFileBack) {
     // the next poll finds it and Program runs again.
     {
         bltest::ScopedEnv fault("QXVWRITER_FAULT", "disconnect");
-        EXPECT_EQ(dlg.RunOperation(CWriterMainDlg::kOpProgram), 0);
+        EXPECT_EQ(dlg.runner.RunOperation(CWriterMainDlg::kOpProgram), 0);
     }
     dlg.PollWriter();
     dlg.ApplyPoll();
-    EXPECT_EQ(dlg.RunOperation(CWriterMainDlg::kOpProgram), 1) << testing::PrintToString(dlg.messages);
+    EXPECT_EQ(dlg.runner.RunOperation(CWriterMainDlg::kOpProgram), 1) << testing::PrintToString(dlg.messages);
 }
 
 // A sequencer that fails what the test names and does the rest.
@@ -133,7 +133,7 @@ TEST_F(WriterRunTest, AFailedStepEndsTheRunAndAnEmptyWriterSaysSo) {
     dlg.choices.autoErase = true;
     FailingWriter::failOp = 0;
     const int32_t failed = app.failCount, ok = app.okCount;
-    EXPECT_EQ(dlg.RunOperation(CWriterMainDlg::kOpProgram), 0);
+    EXPECT_EQ(dlg.runner.RunOperation(CWriterMainDlg::kOpProgram), 0);
     EXPECT_EQ(FailingWriter::ops, (std::vector<int>{10, 0}));
     EXPECT_EQ(app.failCount, failed + 1);
     EXPECT_EQ(app.okCount, ok);
@@ -141,16 +141,16 @@ TEST_F(WriterRunTest, AFailedStepEndsTheRunAndAnEmptyWriterSaysSo) {
     dlg.choices.autoErase = false;
     FailingWriter::failOp = -1;
     FailingWriter::ops.clear();
-    EXPECT_EQ(dlg.RunOperation(CWriterMainDlg::kOpProgram), 1);
-    EXPECT_EQ(dlg.RunOperation(CWriterMainDlg::kOpVerify), 1);
-    EXPECT_EQ(dlg.RunOperation(CWriterMainDlg::kOpBlankCheck), 1);
+    EXPECT_EQ(dlg.runner.RunOperation(CWriterMainDlg::kOpProgram), 1);
+    EXPECT_EQ(dlg.runner.RunOperation(CWriterMainDlg::kOpVerify), 1);
+    EXPECT_EQ(dlg.runner.RunOperation(CWriterMainDlg::kOpBlankCheck), 1);
     EXPECT_EQ(FailingWriter::ops, (std::vector<int>{10, 2, 10, 3, 10, 1}));
     EXPECT_EQ(app.okCount, ok + 1);
     // A chip the writer does not see stops every operation before the writer is touched.
     block_.deviceType = 0;
     FailingWriter::block = nullptr;
     FailingWriter::ops.clear();
-    EXPECT_EQ(dlg.RunOperation(CWriterMainDlg::kOpErase), 0);
+    EXPECT_EQ(dlg.runner.RunOperation(CWriterMainDlg::kOpErase), 0);
     EXPECT_EQ(FailingWriter::ops, (std::vector<int>{10}));
     EXPECT_EQ(dlg.messages.back(), "No IC in writer");
     // A writer holding no data: the upload says so and leaves no chip, nor its sums.
@@ -158,7 +158,7 @@ TEST_F(WriterRunTest, AFailedStepEndsTheRunAndAnEmptyWriterSaysSo) {
     ASSERT_NE(dlg.texts[kCtlVerifyCode], "");
     FailingWriter::failOp = 0x108;
     FailingWriter::failResult = 0x7777;
-    EXPECT_EQ(dlg.UploadWorker(), 0);
+    EXPECT_EQ(dlg.runner.UploadWorker(), 0);
     EXPECT_EQ(dlg.messages.back(), LoadString(19));
     EXPECT_EQ(dlg.body(), nullptr);
     EXPECT_EQ(dlg.texts[kCtlChecksum], "");
@@ -205,7 +205,7 @@ TEST_F(WriterRunTest, TheDownloadTellsTheBuilderTheRunsSettingsAndSendsTheWriter
         dlg.buzzer = c.buzzer;
         dlg.vddDetection = c.vdd;
         NotingWriter::ops.clear();
-        ASSERT_EQ(dlg.DownloadWorker(), 1) << testing::PrintToString(dlg.messages);
+        ASSERT_EQ(dlg.runner.DownloadWorker(), 1) << testing::PrintToString(dlg.messages);
         int flag = 0, flag3 = 0, funcMap = 0;
         ASSERT_TRUE(dlg.FindParamValue("BodyPropertyFlag", &flag));
         ASSERT_TRUE(dlg.FindParamValue("BodyPropertyFlag3", &flag3));
@@ -239,7 +239,7 @@ TEST_F(WriterRunTest, AChipChosenWithAWriterOnLineSendsItsProcessSettings) {
     // No writer on line: the chip is chosen and nothing is sent.
     NotingWriter::ops.clear();
     ASSERT_EQ(dlg.LoadIc("QX48C10", true), 1);
-    dlg.WaitForWork();
+    dlg.runner.WaitForWork();
     EXPECT_EQ(NotingWriter::ops, (std::vector<std::pair<int, int>>{}));
     EXPECT_EQ(dlg.processState, 0);
     dlg.writerInitialised = 1;
@@ -251,7 +251,7 @@ TEST_F(WriterRunTest, AChipChosenWithAWriterOnLineSendsItsProcessSettings) {
         block_.firmwareVersion = 0x0105;
         NotingWriter::ops.clear();
         ASSERT_EQ(dlg.LoadIc("QX48C10", true), 1);
-        dlg.WaitForWork();
+        dlg.runner.WaitForWork();
         EXPECT_EQ(NotingWriter::ops, want) << model;
         EXPECT_EQ(dlg.processState, 1) << model;
         EXPECT_EQ(dlg.busy, 0);
@@ -265,7 +265,7 @@ TEST_F(WriterRunTest, AChipChosenWithAWriterOnLineSendsItsProcessSettings) {
     FailingWriter::block = &block_;
     FailingWriter::failOp = 7;
     ASSERT_EQ(dlg.LoadIc("QX48C10", true), 1);
-    dlg.WaitForWork();
+    dlg.runner.WaitForWork();
     EXPECT_EQ(dlg.body(), nullptr);
     EXPECT_EQ(dlg.processState, 0);
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
@@ -332,27 +332,27 @@ TEST_F(WriterRunTest, TheConnectionMethodDialogAndThe3VRequestDecideWhetherTheDo
     };
     // Cancel: nothing is sent and the settings stay.
     NotingWriter::ops.clear();
-    EXPECT_EQ(dlg.DownloadWorker(), 0);
+    EXPECT_EQ(dlg.runner.DownloadWorker(), 0);
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(NotingWriter::ops.empty());
     EXPECT_EQ(dlg.buzzer, 3);
     EXPECT_EQ(dlg.vddDetection, 1);
     // OK: the settings are kept in Config.ini and go with the download.
     answer = true;
-    EXPECT_EQ(dlg.DownloadWorker(), 1);
+    EXPECT_EQ(dlg.runner.DownloadWorker(), 1);
     EXPECT_EQ(dlg.buzzer, 0);
     const std::string config = *plat::ReadFileBytes(w.app.configPath());
     EXPECT_NE(config.find("Buzzer_Sound=0"), std::string::npos) << config;
     EXPECT_NE(config.find("VDD Detection=Off"), std::string::npos) << config;
     // The prompt switched off: no dialog.
     dlg.promptBeforeDownload = 0;
-    EXPECT_EQ(dlg.DownloadWorker(), 1);
+    EXPECT_EQ(dlg.runner.DownloadWorker(), 1);
     EXPECT_EQ(shown, 2);
     // A 3 V request that the chip and writer cannot take says so and sends nothing.
     dlg.request3V = true;
     NotingWriter::ops.clear();
     testing::internal::CaptureStdout();
-    EXPECT_EQ(dlg.DownloadWorker(), 0);
+    EXPECT_EQ(dlg.runner.DownloadWorker(), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "The package doesn't support 3V!\n");
     EXPECT_TRUE(NotingWriter::ops.empty());
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
@@ -405,7 +405,7 @@ TEST_F(WriterRunTest, ASystemInPackageChipSendsItsSlaveAfterTheMaster) {
         // No slave was chosen: nothing goes.
         plat::MessageRecorder refused;
         TransferWriter::sent.clear();
-        EXPECT_EQ(dlg.DownloadWorker(), 0);
+        EXPECT_EQ(dlg.runner.DownloadWorker(), 0);
         EXPECT_EQ(refused.texts(), std::vector<std::string>{"Package not defined for Slave IC!"});
         EXPECT_TRUE(TransferWriter::sent.empty());
     }
@@ -421,7 +421,7 @@ TEST_F(WriterRunTest, ASystemInPackageChipSendsItsSlaveAfterTheMaster) {
     plat::ini::WriteString(sip.CommonPath(), "SIP_COMMON", "ASIC_PACK_OFFSET", "0x3,0x2,0x10");
     dlg.packageName = "8sop";
     TransferWriter::sent.clear();
-    ASSERT_EQ(dlg.DownloadWorker(), 1) << testing::PrintToString(dlg.messages);
+    ASSERT_EQ(dlg.runner.DownloadWorker(), 1) << testing::PrintToString(dlg.messages);
     EXPECT_EQ(dlg.processState, 1);
     // The package's value in the slave's image, its sum made again.
     EXPECT_EQ(sip.deviceImage[3], 0x10);
@@ -443,7 +443,7 @@ TEST_F(WriterRunTest, ASystemInPackageChipSendsItsSlaveAfterTheMaster) {
         TransferWriter::failKind = kind;
         TransferWriter::sent.clear();
         dlg.processState = 0;
-        EXPECT_EQ(dlg.DownloadWorker(), 0);
+        EXPECT_EQ(dlg.runner.DownloadWorker(), 0);
         EXPECT_EQ(dlg.processState, 0);
         ASSERT_FALSE(TransferWriter::sent.empty());
         EXPECT_EQ(TransferWriter::sent.back()[0], kind) << "nothing after the failed block";
@@ -541,7 +541,7 @@ TEST_F(WriterRunTest, TheProModelsSerialBlockNamesThePackageTheUploadTakes) {
         SerialWriter::stored = serialBlock(c.name, c.length, c.goodSum);
         const_cast<drvtable::DriverBody*>(b)->selectedPackage = 0;
         dlg.messages.clear();
-        EXPECT_EQ(dlg.UploadSerialBlock(), c.result) << c.name << " " << c.length;
+        EXPECT_EQ(dlg.runner.UploadSerialBlock(), c.result) << c.name << " " << c.length;
         if (c.message) EXPECT_EQ(dlg.messages, std::vector<std::string>{c.message}) << c.name;
         else EXPECT_EQ(b->selectedPackage, b->packages.size() - 1);
     }
@@ -673,29 +673,29 @@ TEST_F(WriterRunTest, ThePlusWriterTakesTheLcdFlashDataAndReportsItsVersion) {
     dlg.PollWriter();
     dlg.ApplyPoll();
     ASSERT_EQ(block_.writerModel, 1);
-    EXPECT_EQ(dlg.ReadWriterLcdVersion(), std::nullopt);
+    EXPECT_EQ(dlg.runner.ReadWriterLcdVersion(), std::nullopt);
     // The LCD chip is not in the driver: nothing is sent.
     EXPECT_EQ(dlg.SendWriterLcdData(1, 10), 0);
     EXPECT_EQ(box.texts(), std::vector<std::string>{"ERR_0030: Find or Load Driver Failed !"});
     dlg.lcdReferenceChip = "QX48C10";
     // No file: nothing to send, and no failure.
     EXPECT_EQ(dlg.SendWriterLcdData(1, 10), 1);
-    EXPECT_EQ(dlg.ReadWriterLcdVersion(), std::nullopt);
+    EXPECT_EQ(dlg.runner.ReadWriterLcdVersion(), std::nullopt);
     dir_.Write("prog/LCDData/LCDDataFlash.bin", FlashData(0x0123));
     EXPECT_EQ(dlg.SendWriterLcdData(1, 10), 1);
-    EXPECT_EQ(dlg.ReadWriterLcdVersion(), 0x0123u);
+    EXPECT_EQ(dlg.runner.ReadWriterLcdVersion(), 0x0123u);
     std::string damaged = FlashData(0x0124);
     damaged[20] ^= 0x40;
     dir_.Write("prog/LCDData/LCDDataFlash.bin", damaged);
     EXPECT_EQ(dlg.SendWriterLcdData(1, 10), 1);
-    EXPECT_EQ(dlg.ReadWriterLcdVersion(), std::nullopt);
+    EXPECT_EQ(dlg.runner.ReadWriterLcdVersion(), std::nullopt);
     // Choosing a chip sends the LCD data first in Security Mode only.
     dir_.Write("prog/LCDData/LCDDataFlash.bin", FlashData(0x0125));
     ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
-    EXPECT_EQ(dlg.ReadWriterLcdVersion(), std::nullopt);
+    EXPECT_EQ(dlg.runner.ReadWriterLcdVersion(), std::nullopt);
     dlg.securityMode = true;
     ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
-    EXPECT_EQ(dlg.ReadWriterLcdVersion(), 0x0125u);
+    EXPECT_EQ(dlg.runner.ReadWriterLcdVersion(), 0x0125u);
     EXPECT_EQ(dlg.body()->name, "QX48C10");
 }
 
@@ -937,7 +937,7 @@ TEST_F(ProWriterRunTest, TheLcdProgramGoesWithItsChipsDeviceImage) {
     using Blocks = std::vector<std::array<int, 2>>;
     EXPECT_EQ(Blocks(blocks.end() - 3, blocks.end()), (Blocks{{33, 1}, {33, 2}, {33, 3}}));
     EXPECT_EQ(dlg.savedWriterInfo.device, chipDevice) << "what the writer held";
-    EXPECT_EQ(dlg.ReadWriterLcdVersion(), 0x30u);
+    EXPECT_EQ(dlg.runner.ReadWriterLcdVersion(), 0x30u);
     {
         std::vector<uint8_t> held(lcdDevice.size());
         const programming::DataArea kept = block_.deviceDescription;
@@ -1019,8 +1019,8 @@ TEST_F(ProWriterRunTest, SelectIcPackageDownloadsWhatWasChosenAndCancelSendsNoth
         dlg.processDownloaded = 0;
         dlg.packageName = "DIP16";
         // The set-up download starts even when its dialog is then cancelled.
-        EXPECT_EQ(dlg.OnSelectIcPackage(), c.downloaded || (c.icSetup && !c.setupDone));
-        dlg.WaitForWork();
+        EXPECT_EQ(dlg.runner.OnSelectIcPackage(), c.downloaded || (c.icSetup && !c.setupDone));
+        dlg.runner.WaitForWork();
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(dlg.processDownloaded, c.downloaded ? 1 : 0) << testing::PrintToString(dlg.messages);
         EXPECT_EQ(w.app.setupDone, c.downloaded ? 1 : c.setupDone);
@@ -1064,7 +1064,7 @@ TEST_F(WriterRunTest, APTimerDownloadedFromItsPanelUploadsIntoAnOptionFileAndIts
     dlg.openSubPanel = [&](int kind) { opened = kind; };
     block_.runMode = 1;
     dlg.uploadSavePath = dir_ / "up";
-    ASSERT_EQ(dlg.UploadWorker(), 1) << testing::PrintToString(dlg.messages) << testing::PrintToString(box.texts());
+    ASSERT_EQ(dlg.runner.UploadWorker(), 1) << testing::PrintToString(dlg.messages) << testing::PrintToString(box.texts());
     ASSERT_NE(dlg.body(), nullptr);
     EXPECT_EQ(dlg.body()->name, "VQ114");
     EXPECT_EQ(opened, 7);
@@ -1105,7 +1105,7 @@ TEST_F(WriterRunTest, AHostsUploadToTheOpenPanelKeepsAPTimerThereAndHandsAnother
     const std::string source = dir_ / "a.mtp";
     ASSERT_TRUE(dlg.SaveFile(source, false));
     ASSERT_TRUE(dlg.LoadProgrammingFile(source));
-    ASSERT_EQ(dlg.DownloadWorker(), 1) << testing::PrintToString(dlg.messages);
+    ASSERT_EQ(dlg.runner.DownloadWorker(), 1) << testing::PrintToString(dlg.messages);
     {
         CPTimerPanelDlg panel(w.app, w.panels);
         ASSERT_TRUE(panel.OnInitDialog(CPTimerPanelDlg::kActionNew, {}));

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "burnstation/lotwise.h"
-#include "burnstation/mainwnd.h"
+#include "burnstation/writersession.h"
 
 namespace burnstation {
 
 struct RunSettings {
-    RunSettings(CWriterMainDlg& window, const programming::IcInfoRecord& ic);
+    RunSettings(CWriterSession& session, const programming::IcInfoRecord& ic);
     // The operation block of the model as it stands; empty when it cannot be made.
     std::vector<uint8_t> Build();
 

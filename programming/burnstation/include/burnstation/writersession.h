@@ -111,6 +111,8 @@ inline constexpr int kDialogOk = 1;
 inline constexpr int kDialogCancel = 2;
 
 class CWriterSession {
+    friend class COperationRunner;  // the writer work reads and fills the session's blocks
+
 public:
     // Sets the block's showStatus.
     CWriterSession(CProgrammerApp& app, programming::ProgrammerStateBlock* block);
@@ -122,6 +124,10 @@ public:
     // The chip map, the writer's firmware files, the bound libraries, the languages and the
     // settings of Config.ini (its menu into `menu`); false after the failing step's message.
     bool Start();
+    // What the writer keeps of the last download's file information (data kinds 4 and 16, into
+    // writerFileInfo and writerFileInfo16; the state block's buffers are put back): 0 or the
+    // sequencer's result.
+    int ReadWriterFileInfo();
     // Binds sealpack and ddfmaker, and with withWriter the writer layers and burnseq; false after
     // the failing step's message and the exit routine.
     int BindProgrammingLibraries(int withWriter);
@@ -410,8 +416,6 @@ protected:
     void PostAndWait(std::function<void()> fn);
     bool writeProtectStep_ = false;
     std::vector<uint8_t> ldoRecord_, securityBlock_, serialBlock_, downloadAutoCommand_;
-    std::chrono::steady_clock::time_point readStart_{};
-    bool uploadAfterRead_ = false;
     std::vector<uint8_t> transformed_, header_, info_, idBlock_, uploadImage_, uploadVoice_, autoCommand_, userData_;
     uint32_t uploadBootBytes_ = 0;
     std::string uploadName_;

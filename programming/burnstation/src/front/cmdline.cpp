@@ -121,7 +121,7 @@ int CCommandLineMode::Run(int code, const std::string& text, const std::string& 
     if (!SelectCommandWriter(&t)) return 0;
     if (code != 2 && code != 3 && code != 11) {
         w_.block->showStatus = 0;
-        const int r = w_.UploadHeader();
+        const int r = w_.runner.UploadHeader();
         w_.block->showStatus = 1;
         if (r) {
             Print("Get MCU type in writer failed !");
@@ -230,7 +230,7 @@ int CCommandLineMode::CommandDownload(std::string text) {
         checkIdClosed = checkIdValue != 1 ? 1 : 0;
         w_.checkIdSetting = !checkIdClosed;
         if (protectionGiven) w_.icProtection = int32_t(chipdata::ParseIniNumber(protection.value));
-        if (protectionGiven && !w_.ApplyIcProtection()) {
+        if (protectionGiven && !w_.runner.ApplyIcProtection()) {
             Print("write protection error !");
             return 0;
         }
@@ -246,7 +246,7 @@ int CCommandLineMode::CommandDownload(std::string text) {
         return 0;
     }
     w_.downloadSettingsDialog = 0;
-    return w_.StartDownload() ? 1 : 0;
+    return w_.runner.StartDownload() ? 1 : 0;
 }
 
 int CCommandLineMode::CommandUpload(std::string text) {
@@ -256,10 +256,10 @@ int CCommandLineMode::CommandUpload(std::string text) {
         return 0;
     }
     w_.uploadSavePath = name;
-    const int r = w_.StartUpload();
+    const int r = w_.runner.StartUpload();
     w_.uploadSavePath.clear();
     if (r) return 1;
-    Print(w_.UploadRefusedText());
+    Print(w_.runner.UploadRefusedText());
     return 0;
 }
 

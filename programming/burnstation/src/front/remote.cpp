@@ -35,10 +35,10 @@ int CRemoteCommands::RunRemoteCommand(uint32_t command, const std::string& text)
     };
     switch (command) {
     case 512: return w_.LoadProgrammingFile(text, {}) ? 1 : 0;
-    case 513: return w_.StartDownload();
+    case 513: return w_.runner.StartDownload();
     case 514: {
         w_.uploadSavePath = text;
-        const int r = w_.StartUpload();
+        const int r = w_.runner.StartUpload();
         w_.uploadSavePath.clear();
         return r;
     }
@@ -59,12 +59,12 @@ int CRemoteCommands::RunRemoteCommand(uint32_t command, const std::string& text)
         }
         return 0;
     }
-    case 519: return w_.StartOperation(CWriterMainDlg::kOpBlankCheck);
-    case 520: return w_.StartOperation(CWriterMainDlg::kOpProgram);
-    case 521: return w_.StartOperation(CWriterMainDlg::kOpVerify);
-    case 522: return w_.StartOperation(CWriterMainDlg::kOpErase);
-    case 523: return w_.StartOperation(CWriterMainDlg::kOpLock);
-    case 524: return w_.StartOperation(CWriterMainDlg::kOpRead);
+    case 519: return w_.runner.StartOperation(CWriterMainDlg::kOpBlankCheck);
+    case 520: return w_.runner.StartOperation(CWriterMainDlg::kOpProgram);
+    case 521: return w_.runner.StartOperation(CWriterMainDlg::kOpVerify);
+    case 522: return w_.runner.StartOperation(CWriterMainDlg::kOpErase);
+    case 523: return w_.runner.StartOperation(CWriterMainDlg::kOpLock);
+    case 524: return w_.runner.StartOperation(CWriterMainDlg::kOpRead);
     case 525:
     case 526: {
         auto modify = reinterpret_cast<ddfmaker::exports::ModifyInfoFn>(w_.link.ddfEntries["ModifyInfo"]);

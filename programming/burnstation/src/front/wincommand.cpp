@@ -71,7 +71,7 @@ int CWindowCommands::LoadDownloadRun(const std::string& text) {
     uint32_t mask = 0;
     if (!LoadAndCopyArea("0 0 0 " + std::to_string(number[1]) + " " + file, &mask)) return 0;
     w_.downloadSettingsDialog = number[2] == 1 ? 1 : 0;
-    const int downloaded = w_.StartDownload();
+    const int downloaded = w_.runner.StartDownload();
     w_.downloadSettingsDialog = 1;
     if (!downloaded) return 0;
     return RunFlagOperations(number[0], number[1]);
@@ -130,7 +130,7 @@ int CWindowCommands::Run(int type, const std::string& text) {
     int result = 0;
     switch (type) {
     case 1: result = LoadAndCopyArea(text, &mask); break;
-    case 2: result = w_.StartDownload(); break;
+    case 2: result = w_.runner.StartDownload(); break;
     case 3: {
         const WindowCommandText w = ReadWindowCommandText(3, text);
         result = RunFlagOperations(w.numbers[0], w.numbers[1]);

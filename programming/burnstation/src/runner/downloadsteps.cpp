@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "burnstation/lotwise.h"
-#include "burnstation/mainwnd.h"
+#include "burnstation/runner.h"
 #include "burnstation/runsettings.h"
 #include "chipdata/drvtext.h"
 #include "ddfmaker/exports.h"
@@ -168,67 +168,67 @@ std::string FirmwareIdentificationCode(int32_t firmware) {
     return {char(low >> 8), char((low >> 4) & 0xF), char(low & 0xF)};
 }
 
-void CWriterMainDlg::WriteDownloadIdentificationCode() {
-    const drvtable::DriverBody* b = body();
+void COperationRunner::WriteDownloadIdentificationCode() {
+    const drvtable::DriverBody* b = s_.body();
     if (!b || (b->bodyClass >= 15 && b->bodyClass <= 18) || b->bodyClass == 21 || b->bodyClass == 27) return;
-    const std::string code = idCodeEnabled ? idCode.substr(0, 3) : FirmwareIdentificationCode(block->firmwareVersion);
-    WriteIdentificationCode(image.area(Area::Option), image.areaSize(Area::Option), *b, code);
+    const std::string code = s_.idCodeEnabled ? s_.idCode.substr(0, 3) : FirmwareIdentificationCode(s_.block->firmwareVersion);
+    WriteIdentificationCode(s_.image.area(Area::Option), s_.image.areaSize(Area::Option), *b, code);
 }
 
-bool CWriterMainDlg::ApplyProtectionCodes(bool applyId, bool applyVerify, bool applySecond, bool buildAfterwards,
+bool COperationRunner::ApplyProtectionCodes(bool applyId, bool applyVerify, bool applySecond, bool buildAfterwards,
                                           bool skipDownload) {
-    if (block && block->runMode != 0 && block->runMode != 1) return true;
+    if (s_.block && s_.block->runMode != 0 && s_.block->runMode != 1) return true;
     ProtectionCodes codes;
-    codes.idEnabled = idCodeEnabled != 0;
-    codes.idCode = idCode;
+    codes.idEnabled = s_.idCodeEnabled != 0;
+    codes.idCode = s_.idCode;
     codes.scope = 3;
     codes.applyId = applyId;
     // The codes as the checksum display shows them ("1A2BH").
     codes.applyVerify = applyVerify;
     codes.applySecond = applySecond;
-    if (applyVerify) codes.verify = uint16_t(chipdata::ParseIniNumber(texts[kCtlChecksum]));
-    if (applySecond) codes.second = uint16_t(chipdata::ParseIniNumber(texts[kCtlVerifyCode]));
-    const drvtable::DriverBody* b = body();
-    const uint32_t bytes = image.areaSize(Area::Option);
+    if (applyVerify) codes.verify = uint16_t(chipdata::ParseIniNumber(s_.texts[kCtlChecksum]));
+    if (applySecond) codes.second = uint16_t(chipdata::ParseIniNumber(s_.texts[kCtlVerifyCode]));
+    const drvtable::DriverBody* b = s_.body();
+    const uint32_t bytes = s_.image.areaSize(Area::Option);
     // The general places lie in words 20-29: a shorter option image has its own options there.
     const bool fits = b && (GroupOf(*b) != CodeGroup::kGeneral || bytes / 2 > 63);
     if (codes.idEnabled && codes.idCode.size() > 3) {
-        idCode.clear();
-        idCodeLength = 0;
-        app.ShowMessage("Error Identification Code!", {}, "Warning", false);
+        s_.idCode.clear();
+        s_.idCodeLength = 0;
+        s_.app.ShowMessage("Error Identification Code!", {}, "Warning", false);
         return false;
     }
-    if (fits && WriteProtectionCodes(image.area(Area::Option), bytes, *b, codes)) RefreshChecksums();
+    if (fits && WriteProtectionCodes(s_.image.area(Area::Option), bytes, *b, codes)) s_.RefreshChecksums();
     if (!buildAfterwards || !b) return true;
-    if (BuildDownloadImage() != 0) return false;
+    if (s_.BuildDownloadImage() != 0) return false;
     // The writer takes the image with the codes at once; without one on line nothing is sent.
-    if (skipDownload || !writerInitialised || connectionStatus != 0) return true;
+    if (skipDownload || !s_.writerInitialised || s_.connectionStatus != 0) return true;
     return StartDownload() != 0;
 }
 
-bool CWriterMainDlg::ConfirmIdentificationCode(bool enabled, int mode, const std::string& text) {
-    idCodeEnabled = enabled ? 1 : 0;
-    passwordMode = mode == 1 || mode == 2 ? mode : 0;
-    if (passwordMode) {
-        countdown = 20;
-        countdownRunning = true;
+bool COperationRunner::ConfirmIdentificationCode(bool enabled, int mode, const std::string& text) {
+    s_.idCodeEnabled = enabled ? 1 : 0;
+    s_.passwordMode = mode == 1 || mode == 2 ? mode : 0;
+    if (s_.passwordMode) {
+        s_.countdown = 20;
+        s_.countdownRunning = true;
     }
-    idCode = text.substr(0, text.find_first_of(" \t\r\n"));
-    idCodeLength = int32_t(idCode.size());
-    RefreshChecksums();
+    s_.idCode = text.substr(0, text.find_first_of(" \t\r\n"));
+    s_.idCodeLength = int32_t(s_.idCode.size());
+    s_.RefreshChecksums();
     return ApplyProtectionCodes(true, false, false, true, false);
 }
 
-SnWrite CWriterMainDlg::WriteSnInformation(const std::string& text1, const std::string& text2, int mode,
+SnWrite COperationRunner::WriteSnInformation(const std::string& text1, const std::string& text2, int mode,
                                            const std::string& code) {
-    const std::optional<std::string> folder = browseForFolder ? browseForFolder(kSnInformationTitle) : std::nullopt;
+    const std::optional<std::string> folder = s_.browseForFolder ? s_.browseForFolder(kSnInformationTitle) : std::nullopt;
     if (!folder || folder->empty()) return SnWrite::kFailed;
-    const std::array<uint8_t, 4> serial{writerSerial[0], writerSerial[1], writerSerial[2], writerSerial[3]};
+    const std::array<uint8_t, 4> serial{s_.writerSerial[0], s_.writerSerial[1], s_.writerSerial[2], s_.writerSerial[3]};
     return WriteSnInformationFile(*folder, serial,
-                                  SnInformationValue(text1, text2, app.currentFile, packageName, mode, code));
+                                  SnInformationValue(text1, text2, s_.app.currentFile, s_.packageName, mode, code));
 }
 
-RunSettings::RunSettings(CWriterMainDlg& w, const programming::IcInfoRecord& ic)
+RunSettings::RunSettings(CWriterSession& w, const programming::IcInfoRecord& ic)
     : settings(w.app, context, kTemplateWriter, ic.name, ic,
                RangeFunctions{w.link.Entry<ddfmaker::exports::MakeROMRangedFormatFn>("MakeROMRangedFormat"),
                               w.link.Entry<ddfmaker::exports::ParseROMRangedFormatFn>("ParseROMRangedFormat"),
@@ -244,12 +244,12 @@ std::vector<uint8_t> RunSettings::Build() {
     return blob ? std::vector<uint8_t>(blob, blob + context.operationBlockSize) : std::vector<uint8_t>{};
 }
 
-void CWriterMainDlg::PrepareAutoCommand(bool processSettings) {
-    downloadAutoCommand_.clear();
-    block->autoCommand = {};
-    const drvtable::DriverBody* b = body();
+void COperationRunner::PrepareAutoCommand(bool processSettings) {
+    s_.downloadAutoCommand_.clear();
+    s_.block->autoCommand = {};
+    const drvtable::DriverBody* b = s_.body();
     if (!b) return;
-    RunSettings run(*this, IcInfoRecordOf(*b));
+    RunSettings run(s_, IcInfoRecordOf(*b));
     CLotwiseDlg& settings = run.settings;
     settings.ApplyOperation("", false);
     if (b->kind != 4 && b->kind != 5) settings.ApplyOperation(kOperationNames[kBlankCheck], false);
@@ -258,171 +258,171 @@ void CWriterMainDlg::PrepareAutoCommand(bool processSettings) {
     const bool noLock = plat::IEquals(b->name, "VOICE") ||
                         (processSettings && (b->kind == 4 || b->kind == 5 || plat::IEquals(b->name, "VQ58")));
     if (!noLock) settings.ApplyOperation(kOperationNames[kLock], false);
-    downloadAutoCommand_ = run.Build();
-    if (!downloadAutoCommand_.empty())
-        block->autoCommand = {downloadAutoCommand_.data(), int32_t(downloadAutoCommand_.size())};
+    s_.downloadAutoCommand_ = run.Build();
+    if (!s_.downloadAutoCommand_.empty())
+        s_.block->autoCommand = {s_.downloadAutoCommand_.data(), int32_t(s_.downloadAutoCommand_.size())};
 }
 
-bool CWriterMainDlg::WriteParam(const std::string& text, int kind) {
-    auto modify = reinterpret_cast<ddfmaker::exports::ModifyInfoFn>(link.ddfEntries["ModifyInfo"]);
+bool COperationRunner::WriteParam(const std::string& text, int kind) {
+    auto modify = reinterpret_cast<ddfmaker::exports::ModifyInfoFn>(s_.link.ddfEntries["ModifyInfo"]);
     return modify && modify(text.c_str(), kind) != 0;
 }
 
-bool CWriterMainDlg::HasrcOptionPasses() {
-    const drvtable::DriverBody* b = body();
+bool COperationRunner::HasrcOptionPasses() {
+    const drvtable::DriverBody* b = s_.body();
     int hasrc = 0;
-    if (!b || !FindParamValue("HASRC", &hasrc)) return false;
+    if (!b || !s_.FindParamValue("HASRC", &hasrc)) return false;
     if (hasrc == 0) return true;
-    const uint8_t* o = image.area(Area::Option);
-    const uint32_t n = image.areaSize(Area::Option);
+    const uint8_t* o = s_.image.area(Area::Option);
+    const uint32_t n = s_.image.areaSize(Area::Option);
     if (!o || n < 32 || 2u * b->trimP + 1 >= n) return false;
     return (U16(o + 2 * b->trimP) & b->trimQ) != 0;
 }
 
-bool CWriterMainDlg::Allow3V() {
-    const drvtable::DriverBody* b = body();
-    if (!b || !block) return false;
-    const int model = block->writerModel;
-    const bool writer = model == 5 || (block->firmwareVersion & 0xFFF) >= 0x10F;
+bool COperationRunner::Allow3V() {
+    const drvtable::DriverBody* b = s_.body();
+    if (!b || !s_.block) return false;
+    const int model = s_.block->writerModel;
+    const bool writer = model == 5 || (s_.block->firmwareVersion & 0xFFF) >= 0x10F;
     // ReadDeviceVoltages also keeps the voltages the reports write back.
-    return (b->powerFlags & 0x0F) != 0 && ReadDeviceVoltages() == 1 && HasrcOptionPasses() && writer;
+    return (b->powerFlags & 0x0F) != 0 && s_.ReadDeviceVoltages() == 1 && HasrcOptionPasses() && writer;
 }
 
-int CWriterMainDlg::SpeedStepValue() const {
-    const auto& speeds = app.driverTable().speeds();
-    if (speedIndex < 0 || size_t(speedIndex) >= speeds.size() || speeds[size_t(speedIndex)].step != 1) return 0;
-    return speeds[size_t(speedIndex)].speed;
+int COperationRunner::SpeedStepValue() const {
+    const auto& speeds = s_.app.driverTable().speeds();
+    if (s_.speedIndex < 0 || size_t(s_.speedIndex) >= speeds.size() || speeds[size_t(s_.speedIndex)].step != 1) return 0;
+    return speeds[size_t(s_.speedIndex)].speed;
 }
 
-void CWriterMainDlg::ShiftClockWidth(int by) {
+void COperationRunner::ShiftClockWidth(int by) {
     int v = 0;
-    if (by && FindParamValue("ClockWidth", &v)) WriteParam(plat::StrPrintf("ClockWidth=%d", v + by), 1);
+    if (by && s_.FindParamValue("ClockWidth", &v)) WriteParam(plat::StrPrintf("ClockWidth=%d", v + by), 1);
 }
 
-bool CWriterMainDlg::WritePropertyFlags() {
-    const drvtable::DriverBody* b = body();
-    const int model = block->writerModel;
+bool COperationRunner::WritePropertyFlags() {
+    const drvtable::DriverBody* b = s_.body();
+    const int model = s_.block->writerModel;
     int v = 0;
-    if (FindParamValue("BodyPropertyFlag2", &v)) {
-        v = sipFlag ? v | 2 : v;
+    if (s_.FindParamValue("BodyPropertyFlag2", &v)) {
+        v = s_.sipFlag ? v | 2 : v;
         v &= ~0x60;
-        if (idCodeEnabled && idCodeLength) v |= idCodeLength << 5;
+        if (s_.idCodeEnabled && s_.idCodeLength) v |= s_.idCodeLength << 5;
         WriteParam(plat::StrPrintf("BodyPropertyFlag2=%d", v), 1);
     }
-    if (FindParamValue("BodyPropertyFlag3", &v))
-        WriteParam(plat::StrPrintf("BodyPropertyFlag3=%d", vddDetection ? v & ~0x80 : v | 0x80), 1);
-    writeProtectStep_ = false;
-    if (FindParamValue("BodyPropertyFlag", &v)) {
+    if (s_.FindParamValue("BodyPropertyFlag3", &v))
+        WriteParam(plat::StrPrintf("BodyPropertyFlag3=%d", s_.vddDetection ? v & ~0x80 : v | 0x80), 1);
+    s_.writeProtectStep_ = false;
+    if (s_.FindParamValue("BodyPropertyFlag", &v)) {
         v &= ~0x30;
         // The write protection of the image runs on writers that know it, in the window only and
         // for images without a voice area; a system-in-package chip never takes it.
-        const bool newWriter = model == 5 || (block->firmwareVersion & 0xFFF) >= 0x10D;
-        if (block->runMode != 2 && newWriter && image.areaSize(Area::Voice) == 0) {
-            if (sipFlag) v &= ~0x40;
+        const bool newWriter = model == 5 || (s_.block->firmwareVersion & 0xFFF) >= 0x10D;
+        if (s_.block->runMode != 2 && newWriter && s_.image.areaSize(Area::Voice) == 0) {
+            if (s_.sipFlag) v &= ~0x40;
             else {
                 v |= 0x40;
-                writeProtectStep_ = true;
+                s_.writeProtectStep_ = true;
             }
         }
-        WriteParam(plat::StrPrintf("BodyPropertyFlag=%d", BodyPropertyFlagValue(v, buzzer)), 1);
+        WriteParam(plat::StrPrintf("BodyPropertyFlag=%d", BodyPropertyFlagValue(v, s_.buzzer)), 1);
     }
     WriteParam(plat::StrPrintf("PROMwidth=%d", int(b->romWidth)), 1);
     return true;
 }
 
-int CWriterMainDlg::WriteBootLoaderSettings() {
-    const int mode = fileComments.BootLoaderMode();
+int COperationRunner::WriteBootLoaderSettings() {
+    const int mode = s_.fileComments.BootLoaderMode();
     if (mode == 0) return 1;
-    const int model = block ? block->writerModel : 9;
+    const int model = s_.block ? s_.block->writerModel : 9;
     int flag = 0;
-    FindParamValue("BodyPropertyFlag", &flag);
-    const uint32_t size = mode == 1 && (model == 3 || model == 5) ? 0 : fileComments.BootLoaderBytes();
+    s_.FindParamValue("BodyPropertyFlag", &flag);
+    const uint32_t size = mode == 1 && (model == 3 || model == 5) ? 0 : s_.fileComments.BootLoaderBytes();
     if (!WriteParam(plat::StrPrintf("BodyPropertyFlag=%d", flag | 4), 1) ||
         !WriteParam(plat::StrPrintf("ISPBLSize=%u", unsigned(size)), 1)) {
-        app.ShowMessageById(129, "Error", true);
+        s_.app.ShowMessageById(129, "Error", true);
         return 0;
     }
     return 1;
 }
 
-void CWriterMainDlg::WriteClockDivider() {
-    const int model = block->writerModel;
-    const int32_t f = block->firmwareVersion;
+void COperationRunner::WriteClockDivider() {
+    const int model = s_.block->writerModel;
+    const int32_t f = s_.block->firmwareVersion;
     int v = 0;
-    if ((model == 3 || (model == 5 && f >= 1 && f <= 0xDFFF)) && FindParamValue("RCOUNTDIVIDER", &v))
+    if ((model == 3 || (model == 5 && f >= 1 && f <= 0xDFFF)) && s_.FindParamValue("RCOUNTDIVIDER", &v))
         WriteParam("RCOUNTDIVIDER=1", 1);
 }
 
-void CWriterMainDlg::WriteSecurityModeSettings() {
-    const drvtable::DriverBody* b = body();
+void COperationRunner::WriteSecurityModeSettings() {
+    const drvtable::DriverBody* b = s_.body();
     int size = 0, flash0 = 0;
-    FindParamValue("DataSize1", &size);
-    FindParamValue("DataAddrInFlash0", &flash0);
-    if (auto setIni = reinterpret_cast<ddfmaker::exports::ModifyINIValueFn>(link.ddfEntries["ModifyINIValue"]))
+    s_.FindParamValue("DataSize1", &size);
+    s_.FindParamValue("DataAddrInFlash0", &flash0);
+    if (auto setIni = reinterpret_cast<ddfmaker::exports::ModifyINIValueFn>(s_.link.ddfEntries["ModifyINIValue"]))
         setIni(16, size - flash0, 0);
     WriteParam("DataAddrInFlash1=0X10000", 1);
     for (int k = 2; k <= 4; ++k) {
         const std::string key = "DataAddrInFlash" + std::to_string(k);
         int flash = 0;
-        FindParamValue(key, &flash);
+        s_.FindParamValue(key, &flash);
         WriteParam(plat::StrPrintf("%s=%d", key.c_str(), flash - flash0), 1);
     }
     WriteParam("DeviceName=" + b->name, 1);
 }
 
-void CWriterMainDlg::BuildLdoRecord() {
-    ldoRecord_.clear();
-    block->ldoCalibration = nullptr;
-    const int model = block->writerModel;
+void COperationRunner::BuildLdoRecord() {
+    s_.ldoRecord_.clear();
+    s_.block->ldoCalibration = nullptr;
+    const int model = s_.block->writerModel;
     std::string text;
-    if (!(model == 5 || (block->firmwareVersion & 0xFFF) >= 0x10D) || !app.driverTable().ReadTrimLdo(&text)) return;
+    if (!(model == 5 || (s_.block->firmwareVersion & 0xFFF) >= 0x10D) || !s_.app.driverTable().ReadTrimLdo(&text)) return;
     // Length, twice the R-code, the entry's first ten numbers as words, the first 22 option bytes
     // and the complement of the sum before it.
-    ldoRecord_.assign(kLdoRecordSize, 0);
-    ldoRecord_[0] = uint8_t(kLdoRecordSize);
-    const uint32_t r = uint32_t(2 * ldoRCode);
-    ldoRecord_[1] = uint8_t(r);
-    ldoRecord_[2] = uint8_t(r >> 8);
+    s_.ldoRecord_.assign(s_.kLdoRecordSize, 0);
+    s_.ldoRecord_[0] = uint8_t(s_.kLdoRecordSize);
+    const uint32_t r = uint32_t(2 * s_.ldoRCode);
+    s_.ldoRecord_[1] = uint8_t(r);
+    s_.ldoRecord_[2] = uint8_t(r >> 8);
     size_t at = 3;
     for (size_t from = 0; from <= text.size() && at < 23;) {
         const size_t comma = std::min(text.find(',', from), text.size());
         const unsigned long v = std::strtoul(plat::Trim(std::string_view(text).substr(from, comma - from)).c_str(), nullptr, 0);
-        ldoRecord_[at++] = uint8_t(v);
-        ldoRecord_[at++] = uint8_t(v >> 8);
+        s_.ldoRecord_[at++] = uint8_t(v);
+        s_.ldoRecord_[at++] = uint8_t(v >> 8);
         from = comma + 1;
     }
-    if (const uint8_t* o = image.area(Area::Option))
-        std::copy_n(o, std::min<size_t>(22, image.areaSize(Area::Option)), ldoRecord_.begin() + 23);
+    if (const uint8_t* o = s_.image.area(Area::Option))
+        std::copy_n(o, std::min<size_t>(22, s_.image.areaSize(Area::Option)), s_.ldoRecord_.begin() + 23);
     uint32_t sum = 0;
-    for (size_t i = 0; i + 2 < kLdoRecordSize; ++i) sum += ldoRecord_[i];
-    ldoRecord_[kLdoRecordSize - 2] = uint8_t(-sum);
-    ldoRecord_[kLdoRecordSize - 1] = uint8_t(-sum >> 8);
-    block->ldoCalibration = ldoRecord_.data();
+    for (size_t i = 0; i + 2 < s_.kLdoRecordSize; ++i) sum += s_.ldoRecord_[i];
+    s_.ldoRecord_[s_.kLdoRecordSize - 2] = uint8_t(-sum);
+    s_.ldoRecord_[s_.kLdoRecordSize - 1] = uint8_t(-sum >> 8);
+    s_.block->ldoCalibration = s_.ldoRecord_.data();
 }
 
-void CWriterMainDlg::WriteFunctionMap() {
+void COperationRunner::WriteFunctionMap() {
     int v = 0;
-    if (!icLockDetection && FindParamValue("FuncMap", &v)) WriteParam(plat::StrPrintf("FuncMap=%d", v | 0x10), 1);
+    if (!s_.icLockDetection && s_.FindParamValue("FuncMap", &v)) WriteParam(plat::StrPrintf("FuncMap=%d", v | 0x10), 1);
 }
 
-int CWriterMainDlg::SendSecurityBlock(int send) {
+int COperationRunner::SendSecurityBlock(int send) {
     // The window keeps no security settings: a block asked for is not sent, and the cleared one
     // is all 0xFF.
     if (send) return 1;
-    securityBlock_.assign(34, 0xFF);
-    const programming::DataArea kept = block->generalBuffer;
-    block->generalBuffer = {securityBlock_.data(), 34};
-    const int r = link.Run(seq::Download(seq::Data::Encrypt));
-    block->generalBuffer = kept;
+    s_.securityBlock_.assign(34, 0xFF);
+    const programming::DataArea kept = s_.block->generalBuffer;
+    s_.block->generalBuffer = {s_.securityBlock_.data(), 34};
+    const int r = s_.link.Run(seq::Download(seq::Data::Encrypt));
+    s_.block->generalBuffer = kept;
     if (r == 0) return 1;
-    Post([this] { app.ShowMessageById(195, "Error", true); });
+    s_.Post([this] { s_.app.ShowMessageById(195, "Error", true); });
     return 0;
 }
 
-void CWriterMainDlg::ReportDownloadVoltages() {
+void COperationRunner::ReportDownloadVoltages() {
     using namespace ddfmaker::exports;
-    const drvtable::DriverBody* b = body();
-    auto info = reinterpret_cast<GetParamInfoFn>(link.ddfEntries["GetParamInfo"]);
+    const drvtable::DriverBody* b = s_.body();
+    auto info = reinterpret_cast<GetParamInfoFn>(s_.link.ddfEntries["GetParamInfo"]);
     if (!b || !info) return;
     // The programming voltage: the last "ProgramVDD" the builder lists.
     int index = -1;
@@ -440,10 +440,10 @@ void CWriterMainDlg::ReportDownloadVoltages() {
         if (b->timeTableKey == 22) volts = 1, tenths = 5;
     }
     if (found)
-        StatusText(plat::StrPrintf(SameConversions("Writer will use %d.%dV voltage to Programming").c_str(), volts, tenths),
+        StatusText(plat::StrPrintf(s_.SameConversions("Writer will use %d.%dV voltage to Programming").c_str(), volts, tenths),
                    false);
-    auto rcData = reinterpret_cast<GetDdfRCDataFn>(link.ddfEntries["GetDdfRCData"]);
-    auto trimType = reinterpret_cast<GetTrimTypeFn>(link.ddfEntries["GetTrimType"]);
+    auto rcData = reinterpret_cast<GetDdfRCDataFn>(s_.link.ddfEntries["GetDdfRCData"]);
+    auto trimType = reinterpret_cast<GetTrimTypeFn>(s_.link.ddfEntries["GetTrimType"]);
     if (!rcData || !trimType) return;
     uint16_t voltage = 0;
     uint8_t mask = 0;
@@ -454,9 +454,9 @@ void CWriterMainDlg::ReportDownloadVoltages() {
         const char* entry;
         const char* name;
     } trims[] = {{1, "GetIRCMessage", "(HIRC)"}, {4, "GetMIRCMessage", "(MIRC)"}, {2, "GetLIRCMessage", "(LIRC)"}};
-    const std::string format = SameConversions("Writer will use %sV voltage to trim %s %s");
+    const std::string format = s_.SameConversions("Writer will use %sV voltage to trim %s %s");
     for (const auto& t : trims) {
-        auto message = reinterpret_cast<GetIRCMessageFn>(link.ddfEntries[t.entry]);
+        auto message = reinterpret_cast<GetIRCMessageFn>(s_.link.ddfEntries[t.entry]);
         uint8_t m = 0;
         float frequency = 0;
         int mhz = 0;
@@ -467,79 +467,79 @@ void CWriterMainDlg::ReportDownloadVoltages() {
     }
 }
 
-bool CWriterMainDlg::ApplyIcProtection() {
+bool COperationRunner::ApplyIcProtection() {
     int v = 0;
-    if (FindParamValue("FunMap1", &v) &&
-        WriteParam(plat::StrPrintf("FunMap1=%d", icProtection ? v | 4 : v & ~4), 1))
+    if (s_.FindParamValue("FunMap1", &v) &&
+        WriteParam(plat::StrPrintf("FunMap1=%d", s_.icProtection ? v | 4 : v & ~4), 1))
         return true;
     StatusText("Modify IC Protection Failed!", false);
     return false;
 }
 
-CWriterMainDlg::ConnectMethod CWriterMainDlg::CurrentConnectMethod(bool voltageVariants) const {
+CWriterSession::ConnectMethod COperationRunner::CurrentConnectMethod(bool voltageVariants) const {
     ConnectMethod m;
-    m.buzzer = buzzer;
-    m.vddDetection = vddDetection;
-    m.lowVoltage = lowVoltage;
-    m.icSetup = icSetup;
-    m.prompt = promptBeforeDownload;
-    m.packageName = packageName;
+    m.buzzer = s_.buzzer;
+    m.vddDetection = s_.vddDetection;
+    m.lowVoltage = s_.lowVoltage;
+    m.icSetup = s_.icSetup;
+    m.prompt = s_.promptBeforeDownload;
+    m.packageName = s_.packageName;
     m.voltageVariants = voltageVariants;
     return m;
 }
 
-void CWriterMainDlg::TakeConnectMethod(const ConnectMethod& m) {
-    buzzer = std::clamp(m.buzzer, 0, 3);
-    vddDetection = m.vddDetection ? 1 : 0;
-    packageName = m.packageName;
-    lowVoltage = m.lowVoltage;
-    icSetup = m.icSetup;
-    promptBeforeDownload = m.prompt;
+void COperationRunner::TakeConnectMethod(const CWriterSession::ConnectMethod& m) {
+    s_.buzzer = std::clamp(m.buzzer, 0, 3);
+    s_.vddDetection = m.vddDetection ? 1 : 0;
+    s_.packageName = m.packageName;
+    s_.lowVoltage = m.lowVoltage;
+    s_.icSetup = m.icSetup;
+    s_.promptBeforeDownload = m.prompt;
 }
 
-bool CWriterMainDlg::RunConnectMethodDialog(bool allow3V) {
-    const int32_t keptBuzzer = buzzer, keptVdd = vddDetection;
+bool COperationRunner::RunConnectMethodDialog(bool allow3V) {
+    const int32_t keptBuzzer = s_.buzzer, keptVdd = s_.vddDetection;
     auto once = [&](bool threeVolt) {
         ConnectMethod m = CurrentConnectMethod(allow3V);
         m.threeVolt = threeVolt;
         bool ok = false;
-        PostAndWait([&] { ok = connectMethodDialog(m); });
+        s_.PostAndWait([&] { ok = s_.connectMethodDialog(m); });
         if (!ok) return false;
         TakeConnectMethod(m);
-        const std::string config = app.configPath();
-        plat::ini::WriteString(config, "Setting", "Buzzer_Sound", std::to_string(buzzer).c_str());
-        plat::ini::WriteString(config, "Setting", "VDD Detection", vddDetection ? "On" : "Off");
+        const std::string config = s_.app.configPath();
+        plat::ini::WriteString(config, "Setting", "Buzzer_Sound", std::to_string(s_.buzzer).c_str());
+        plat::ini::WriteString(config, "Setting", "VDD Detection", s_.vddDetection ? "On" : "Off");
         return true;
     };
-    if (!once(false) || (request3V && allow3V && !once(true))) {
-        buzzer = keptBuzzer;
-        vddDetection = keptVdd;
+    if (!once(false) || (s_.request3V && allow3V && !once(true))) {
+        s_.buzzer = keptBuzzer;
+        s_.vddDetection = keptVdd;
         return false;
     }
-    if (request3V && allow3V) lowVoltage = 1;
-    app.setupDone = 1;
+    if (s_.request3V && allow3V) s_.lowVoltage = 1;
+    s_.app.setupDone = 1;
     return true;
 }
 
-bool CWriterMainDlg::TrimCheckApplies() {
-    const drvtable::DriverBody* b = body();
-    if (!b || !block) return false;
-    const bool writer = block->writerModel == 5 || (block->firmwareVersion & 0xFFF) > 270;
-    return writer && (b->powerFlags & 0x0F) != 0 && ReadDeviceVoltages();
+bool COperationRunner::TrimCheckApplies() {
+    const drvtable::DriverBody* b = s_.body();
+    if (!b || !s_.block) return false;
+    const bool writer = s_.block->writerModel == 5 || (s_.block->firmwareVersion & 0xFFF) > 270;
+    return writer && (b->powerFlags & 0x0F) != 0 && s_.ReadDeviceVoltages();
 }
 
-bool CWriterMainDlg::OnSelectIcPackage() {
-    if (icSetup && !app.setupDone) return StartDownload() != 0;
-    if (!connectMethodDialog) return false;
+bool COperationRunner::OnSelectIcPackage() {
+    if (s_.icSetup && !s_.app.setupDone) return StartDownload() != 0;
+    if (!s_.connectMethodDialog) return false;
     ConnectMethod m = CurrentConnectMethod(TrimCheckApplies());
-    if (!connectMethodDialog(m)) return false;
+    if (!s_.connectMethodDialog(m)) return false;
     TakeConnectMethod(m);
-    packageChosen = 1;
-    app.setupDone = 1;
+    s_.packageChosen = 1;
+    s_.app.setupDone = 1;
     // The connection was just chosen: the download does not ask it again.
-    suppressPrompt = 1;
+    s_.suppressPrompt = 1;
     if (StartDownload()) return true;
-    suppressPrompt = 0;
+    s_.suppressPrompt = 0;
     return false;
 }
 

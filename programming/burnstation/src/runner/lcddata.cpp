@@ -4,7 +4,7 @@
 #include "burnstation/app.h"
 #include "burnstation/burndata.h"
 #include "burnstation/firmware.h"
-#include "burnstation/mainwnd.h"
+#include "burnstation/runner.h"
 #include "burnstation/progfile.h"
 #include "platform/fs.h"
 #include "platform/le.h"
@@ -63,52 +63,52 @@ std::optional<uint32_t> WriterLcdVersion(int model, std::span<const uint8_t> blo
     return plat::GetU24LE(&block[2]);
 }
 
-std::optional<uint32_t> CWriterMainDlg::ReadWriterLcdVersion() {
-    if (!block || !link.funOperate) return std::nullopt;
-    const int model = block->writerModel;
+std::optional<uint32_t> COperationRunner::ReadWriterLcdVersion() {
+    if (!s_.block || !s_.link.funOperate) return std::nullopt;
+    const int model = s_.block->writerModel;
     // A writer without LCD data answers with an upload error: no text of it in the status line.
-    const int32_t shown = block->showStatus;
-    block->showStatus = 0;
+    const int32_t shown = s_.block->showStatus;
+    s_.block->showStatus = 0;
     struct Restore {
         programming::ProgrammerStateBlock& b;
         int32_t shown;
         ~Restore() { b.showStatus = shown; }
-    } restore{*block, shown};
+    } restore{*s_.block, shown};
     std::vector<uint8_t> header(32, 0);
     int r;
     {
-        GeneralBuffer in(*block, header);
-        r = link.Run(seq::Upload(seq::Data::Lcd, block->stepTexts, 1));
+        GeneralBuffer in(*s_.block, header);
+        r = s_.link.Run(seq::Upload(seq::Data::Lcd, s_.block->stepTexts, 1));
     }
     const uint32_t length = r ? 0 : WriterLcdLength(model, header);
     if (!length) return std::nullopt;
     std::vector<uint8_t> all(length, 0);
     {
-        GeneralBuffer in(*block, all);
-        r = model == 1 ? link.Run(seq::Upload(seq::Data::Lcd))
-                       : link.Run(seq::Upload(seq::Data::Lcd, block->stepTexts, 1));
+        GeneralBuffer in(*s_.block, all);
+        r = model == 1 ? s_.link.Run(seq::Upload(seq::Data::Lcd))
+                       : s_.link.Run(seq::Upload(seq::Data::Lcd, s_.block->stepTexts, 1));
     }
     if (r) return std::nullopt;
     return WriterLcdVersion(model, all);
 }
 
-FirmwareFile CWriterMainDlg::LcdProgramFile() const {
-    const drvtable::DriverBody* b = body();
+FirmwareFile COperationRunner::LcdProgramFile() const {
+    const drvtable::DriverBody* b = s_.body();
     const char* prefix = "InkpressProLCD_";
-    if (securityMode) prefix = "InkpressProSClcd_";
+    if (s_.securityMode) prefix = "InkpressProSClcd_";
     else if (b && FirmwareCodeByName(b->deviceCode, "InkpressProTrimLDO_")) prefix = "InkpressProTrimLDOLCD_";
-    auto it = firmwareFiles.find(prefix);
-    if (it == firmwareFiles.end() || it->second.name.empty()) return {};
-    return {plat::JoinPath(plat::JoinPath(app.programFolder(), "LCDData"), it->second.name), it->second.version};
+    auto it = s_.firmwareFiles.find(prefix);
+    if (it == s_.firmwareFiles.end() || it->second.name.empty()) return {};
+    return {plat::JoinPath(plat::JoinPath(s_.app.programFolder(), "LCDData"), it->second.name), it->second.version};
 }
 
-int CWriterMainDlg::SendWriterLcdData(int mode, int value) {
-    if (!block || !link.funOperate) return 0;
-    const int model = block->writerModel;
+int COperationRunner::SendWriterLcdData(int mode, int value) {
+    if (!s_.block || !s_.link.funOperate) return 0;
+    const int model = s_.block->writerModel;
     if (model != 1 && model != 3) return 1;
-    if (!SelectIcProcess(lcdReferenceChip, 0, {})) {
-        app.ShowMessageById(129, "Error", true);
-        ResetView();
+    if (!s_.SelectIcProcess(s_.lcdReferenceChip, 0, {})) {
+        s_.app.ShowMessageById(129, "Error", true);
+        s_.ResetView();
         return 0;
     }
     // The builder was told the LCD chip: afterwards it is told the window's chip again, and the
@@ -116,7 +116,7 @@ int CWriterMainDlg::SendWriterLcdData(int mode, int value) {
     // holds the chip's process.
     bool processReplaced = false;
     struct AfterTransfer {
-        CWriterMainDlg& w;
+        CWriterSession& w;
         programming::ProgrammerStateBlock& b;
         bool& processReplaced;
         programming::DataArea device, rc, general, lock, info;
@@ -133,17 +133,17 @@ int CWriterMainDlg::SendWriterLcdData(int mode, int value) {
             }
             w.ConfigureImageBuilder();
         }
-    } after{*this,          *block, processReplaced, block->deviceDescription, block->rcCalibration,
-            block->generalBuffer, block->partialLockMap, block->fileInformation};
+    } after{s_, *s_.block, processReplaced, s_.block->deviceDescription, s_.block->rcCalibration,
+            s_.block->generalBuffer, s_.block->partialLockMap, s_.block->fileInformation};
     // What the writer holds now is read first; the transfer goes on whatever it gives.
-    lastWriterLcdVersion = ReadWriterLcdVersion();
+    s_.lastWriterLcdVersion = ReadWriterLcdVersion();
 
     if (model == 1) {
-        const auto flash = plat::ReadFileBytes(plat::JoinPath(plat::JoinPath(app.programFolder(), "LCDData"), "LCDDataFlash.bin"));
+        const auto flash = plat::ReadFileBytes(plat::JoinPath(plat::JoinPath(s_.app.programFolder(), "LCDData"), "LCDDataFlash.bin"));
         if (!flash) return 1;
         std::vector<uint8_t> bytes(flash->begin(), flash->end());
-        GeneralBuffer out(*block, bytes);
-        return link.Run(seq::Download(seq::Data::Lcd)) == 0 ? 1 : 0;
+        GeneralBuffer out(*s_.block, bytes);
+        return s_.link.Run(seq::Download(seq::Data::Lcd)) == 0 ? 1 : 0;
     }
 
     // The Pro model takes the LCD chip's blocks, then the LCD program: its header, its code, in
@@ -152,7 +152,7 @@ int CWriterMainDlg::SendWriterLcdData(int mode, int value) {
     const std::string& file = chosen.name;
     std::unique_ptr<drvtable::DriverBody> lcdBody;
     CBurnData lcd;
-    const drvtable::CDriverTable& table = app.driverTable();
+    const drvtable::CDriverTable& table = s_.app.driverTable();
     const FindChipFn findChip = [&table](uint16_t a, uint16_t b) -> std::unique_ptr<drvtable::DriverBody> {
         const drvtable::ChipEntry* e = table.FindEntryById(a, b);
         return e ? table.LoadBody(e->name) : nullptr;
@@ -162,17 +162,17 @@ int CWriterMainDlg::SendWriterLcdData(int mode, int value) {
     // as a record, its lock map and file information to go back with the LCD chip's blocks.
     std::vector<uint8_t> writerLockMap(150, 0), writerInfo(150, 0);
     if (mode == 0) {
-        savedWriterInfo = {};
-        if (ReadWriterFileInfo() == 0) savedWriterInfo = {writerFileInfo, writerFileInfo16};
-        block->partialLockMap = {writerLockMap.data(), int32_t(writerLockMap.size())};
-        block->fileInformation = {writerInfo.data(), int32_t(writerInfo.size())};
-        link.Run(seq::Upload(seq::Data::LockMap));
-        link.Run(seq::Upload(seq::Data::FileInformation));
+        s_.savedWriterInfo = {};
+        if (s_.ReadWriterFileInfo() == 0) s_.savedWriterInfo = {s_.writerFileInfo, s_.writerFileInfo16};
+        s_.block->partialLockMap = {writerLockMap.data(), int32_t(writerLockMap.size())};
+        s_.block->fileInformation = {writerInfo.data(), int32_t(writerInfo.size())};
+        s_.link.Run(seq::Upload(seq::Data::LockMap));
+        s_.link.Run(seq::Upload(seq::Data::FileInformation));
     }
     processReplaced = true;
     // The LCD program runs on the LCD chip the writer is told of: a block it did not take ends
     // the transfer.
-    if (!PrepareSlaveImage(*lcdBody, lcd.area(Area::Option), lcd.areaSize(Area::Option), 0)) return 0;
+    if (!s_.PrepareSlaveImage(*lcdBody, lcd.area(Area::Option), lcd.areaSize(Area::Option), 0)) return 0;
     const uint32_t version = chosen.version;
 
     std::vector<uint8_t> header(34, 0);
@@ -182,18 +182,18 @@ int CWriterMainDlg::SendWriterLcdData(int mode, int value) {
     header[4] = uint8_t(version >> 16);
     CompleteSum(header);
     {
-        GeneralBuffer out(*block, header);
-        if (link.Run(seq::Download(seq::Data::Lcd, 0, 1))) return 0;
+        GeneralBuffer out(*s_.block, header);
+        if (s_.link.Run(seq::Download(seq::Data::Lcd, 0, 1))) return 0;
     }
     const uint32_t codeBytes = std::min<uint32_t>(2 * lcdBody->romWords, lcd.areaSize(Area::Program));
     std::vector<uint8_t> code(lcd.area(Area::Program), lcd.area(Area::Program) + codeBytes);
     {
-        GeneralBuffer out(*block, code);
-        if (link.Run(seq::Download(seq::Data::Lcd, 0, 2))) return 0;
+        GeneralBuffer out(*s_.block, code);
+        if (s_.link.Run(seq::Download(seq::Data::Lcd, 0, 2))) return 0;
     }
     uint8_t* option = lcd.area(Area::Option);
-    if (!engineeringMode && option && lcd.areaSize(Area::Option) > 16) option[16] |= 0x03;
-    if (securityMode) {
+    if (!s_.engineeringMode && option && lcd.areaSize(Area::Option) > 16) option[16] |= 0x03;
+    if (s_.securityMode) {
         std::vector<uint8_t> sec(64, 0xFF);
         sec[2] = uint8_t(version);
         sec[3] = uint8_t(version >> 8);
@@ -214,13 +214,13 @@ int CWriterMainDlg::SendWriterLcdData(int mode, int value) {
         std::fill(sec.begin() + 16, sec.begin() + 20, 0);
         // No security setting or code is kept by this window: both go as zeros.
         std::fill(sec.begin() + 24, sec.begin() + 34, 0);
-        GeneralBuffer out(*block, sec);
-        if (link.Run(seq::Download(seq::Data::Lcd, 0, 4))) return 0;
+        GeneralBuffer out(*s_.block, sec);
+        if (s_.link.Run(seq::Download(seq::Data::Lcd, 0, 4))) return 0;
     }
     const uint32_t optionBytes = std::min<uint32_t>(2 * lcdBody->optionWords, lcd.areaSize(Area::Option));
     std::vector<uint8_t> options(option, option + optionBytes);
-    GeneralBuffer out(*block, options);
-    return link.Run(seq::Download(seq::Data::Lcd, 0, 3)) == 0 ? 1 : 0;
+    GeneralBuffer out(*s_.block, options);
+    return s_.link.Run(seq::Download(seq::Data::Lcd, 0, 3)) == 0 ? 1 : 0;
 }
 
 }  // namespace burnstation

@@ -1,6 +1,6 @@
-// The main window's writer work: the chip operations (erase, blank check, program, verify, lock,
-// read), the download of the current image and the upload of what the writer holds. Each runs on
-// a thread of its own in the window (the busy flag lets one run at a time) and at once in the
+// The runner's writer work: the chip operations (erase, blank check, program, verify, lock, read),
+// the download of the current image and the upload of what the writer holds. Each runs on a thread
+// of its own while the window is in use (the busy flag lets one run at a time) and at once in the
 // console modes; the status timer's poll never runs beside it.
 #include <algorithm>
 #include <chrono>
@@ -12,7 +12,7 @@
 
 #include "burnstation/download.h"
 #include "burnstation/fileinfo.h"
-#include "burnstation/mainwnd.h"
+#include "burnstation/runner.h"
 #include "burnstation/ptimer.h"
 #include "burnstation/ptimerpanel.h"
 #include "burnstation/records.h"
@@ -61,57 +61,45 @@ void CWriterSession::PostAndWait(std::function<void()> fn) {
     done.get_future().wait();
 }
 
-void CWriterMainDlg::StatusText(const std::string& text, bool translate) {
-    const std::string line = translate ? app.TranslateText(text) : text;
-    Post([this, line] {
-        messages.push_back(line);
-        Changed();
+void COperationRunner::StatusText(const std::string& text, bool translate) {
+    const std::string line = translate ? s_.app.TranslateText(text) : text;
+    s_.Post([this, line] {
+        s_.messages.push_back(line);
+        s_.Changed();
     });
 }
 
-void CWriterMainDlg::StopStatusTimer() {
-    pollsStopped_ = true;
-    // A poll that runs is waited for, however long the writer takes to answer it: the operation
-    // never talks to the writer beside it.
-    // The poll's sequencer sends its texts to this thread's window and waits for them to be taken:
-    // a remote command that runs on the window's thread takes them while it waits.
-    while (pollRunning_) {
-        plat::PumpMessages(0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
 
-void CWriterMainDlg::StartStatusTimer() { pollsStopped_ = false; }
 
-void CWriterMainDlg::SetBusy(bool on) {
-    Post([this, on] {
-        UpdateOperationButtons(on);
-        Changed();
+void COperationRunner::SetBusy(bool on) {
+    s_.Post([this, on] {
+        host_.UpdateOperationButtons(on);
+        s_.Changed();
     });
 }
 
-void CWriterMainDlg::ShowOperationTime(std::chrono::steady_clock::time_point start) {
-    const int mode = block ? block->runMode : 0;
+void COperationRunner::ShowOperationTime(std::chrono::steady_clock::time_point start) {
+    const int mode = s_.block ? s_.block->runMode : 0;
     if (mode == 2 || mode == 3) return;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const std::string text = app.TranslateText("Operation Time:") + plat::StrPrintf("%4.1lfs", seconds);
-    Post([this, text] {
-        texts[kCtlOperationTime] = text;
-        Changed();
+    const std::string text = s_.app.TranslateText("Operation Time:") + plat::StrPrintf("%4.1lfs", seconds);
+    s_.Post([this, text] {
+        s_.texts[kCtlOperationTime] = text;
+        s_.Changed();
     });
 }
 
-int CWriterMainDlg::StartWork(std::function<int()> worker) {
-    const int mode = block ? block->runMode : 0;
+int COperationRunner::StartWork(std::function<int()> worker) {
+    const int mode = s_.block ? s_.block->runMode : 0;
     if (mode != 0) return worker();
-    if (busy) return 1;
-    busy = 1;
+    if (s_.busy) return 1;
+    s_.busy = 1;
     if (workThread_.joinable()) workThread_.join();
     workThread_ = std::thread([worker = std::move(worker)] { worker(); });
     return 1;
 }
 
-void CWriterMainDlg::WaitForWork() {
+void COperationRunner::WaitForWork() {
     if (workThread_.joinable()) workThread_.join();
 }
 
@@ -149,8 +137,8 @@ std::string CWriterSession::DecodeStatusText(const std::string& text) const {
 
 // ---- identification ----
 
-uint16_t CWriterMainDlg::IdMask() const {
-    const drvtable::DriverBody* b = body();
+uint16_t COperationRunner::IdMask() const {
+    const drvtable::DriverBody* b = s_.body();
     if (!b) return 0;
     if (b->bodyClass == 21) return 0xFFFF;
     if (b->kind == 1 && b->bodyClass != 29 && b->bodyClass != 27) return 0x3FF;
@@ -159,28 +147,28 @@ uint16_t CWriterMainDlg::IdMask() const {
     return uint16_t((1u << width) - 1);
 }
 
-uint16_t CWriterMainDlg::ExpectedId(const drvtable::ChipEntry& e) const {
-    const drvtable::DriverBody* b = body();
+uint16_t COperationRunner::ExpectedId(const drvtable::ChipEntry& e) const {
+    const drvtable::DriverBody* b = s_.body();
     if (b && b->bodyClass == 21) return uint16_t((e.idWord2 & 0xFF) << 8 | (e.idWord1 & 0xFF));
     return e.idWord2;
 }
 
-int CWriterMainDlg::IdentifyIc(bool silent, uint16_t* readId) {
-    const drvtable::DriverBody* b = body();
-    if (!b || !block) return 0;
+int COperationRunner::IdentifyIc(bool silent, uint16_t* readId) {
+    const drvtable::DriverBody* b = s_.body();
+    if (!b || !s_.block) return 0;
     auto field = [this](const std::string& t) {
-        Post([this, t] {
-            texts[kCtlVerifyCodeHidden] = t;
-            Changed();
+        s_.Post([this, t] {
+            s_.texts[kCtlVerifyCodeHidden] = t;
+            s_.Changed();
         });
     };
     if (plat::IEquals(b->name, "VQ58")) {
         field("N/A");
         return 1;
     }
-    const int r = link.Run(seq::Op::CheckDevice);
+    const int r = s_.link.Run(seq::Op::CheckDevice);
     const uint16_t mask = IdMask();
-    const uint16_t raw = block->deviceType;
+    const uint16_t raw = s_.block->deviceType;
     const uint16_t id = uint16_t(raw & mask);
     if (readId) *readId = id;
     if (r) {
@@ -195,8 +183,8 @@ int CWriterMainDlg::IdentifyIc(bool silent, uint16_t* readId) {
     const uint16_t value = otp && !idClass ? uint16_t(raw & 0x400) : id;
     if (value) {
         std::string found;
-        const drvtable::ChipEntry* current = app.driverTable().FindEntry(b->name);
-        for (const auto& [name, entry] : app.driverTable().entries()) {
+        const drvtable::ChipEntry* current = s_.app.driverTable().FindEntry(b->name);
+        for (const auto& [name, entry] : s_.app.driverTable().entries()) {
             if ((ExpectedId(entry) & mask) != (id & mask)) continue;
             if (found.empty()) found = entry.name;
             if (current && ExpectedId(entry) == ExpectedId(*current)) {
@@ -220,19 +208,19 @@ int CWriterMainDlg::IdentifyIc(bool silent, uint16_t* readId) {
     return 0;
 }
 
-bool CWriterMainDlg::CheckBeforeOperation() {
-    if (app.mainDialog != this) return true;
+bool COperationRunner::CheckBeforeOperation() {
+    if (!host_.IsMainDialog()) return true;
     uint16_t readId = 0;
     if (!IdentifyIc(true, &readId)) return false;
-    if (!choices.checkId || !checkIdSetting) return true;
-    const drvtable::DriverBody* b = body();
+    if (!s_.choices.checkId || !s_.checkIdSetting) return true;
+    const drvtable::DriverBody* b = s_.body();
     if ((b->flagBits45 & 1) && readId == 0) return true;
     const uint16_t mask = IdMask();
     const bool idClass = b->bodyClass == 21 || b->bodyClass == 29 || b->bodyClass == 27;
     const drvtable::ChipEntry* listed =
-        icSelected >= 0 && size_t(icSelected) < icList.size() ? app.driverTable().FindEntry(icList[size_t(icSelected)])
+        s_.icSelected >= 0 && size_t(s_.icSelected) < s_.icList.size() ? s_.app.driverTable().FindEntry(s_.icList[size_t(s_.icSelected)])
                                                                : nullptr;
-    const drvtable::ChipEntry* shown = app.driverTable().FindEntry(texts[kCtlVerifyCodeHidden]);
+    const drvtable::ChipEntry* shown = s_.app.driverTable().FindEntry(s_.texts[kCtlVerifyCodeHidden]);
     const uint16_t want = listed ? uint16_t(ExpectedId(*listed) & mask) : 0xFFFF;
     const uint16_t got = shown ? uint16_t(ExpectedId(*shown) & mask) : idClass ? 0 : 0x3FF;
     if (want == got) return true;
@@ -241,32 +229,25 @@ bool CWriterMainDlg::CheckBeforeOperation() {
         return false;
     }
     if (got == 0x3FF && readId == 0) return true;
-    StatusText(app.TranslateText(LoadString(40)) + plat::StrPrintf("%Xh)", unsigned(readId)), false);
+    StatusText(s_.app.TranslateText(LoadString(40)) + plat::StrPrintf("%Xh)", unsigned(readId)), false);
     return false;
 }
 
-int CWriterMainDlg::StartCheck() {
-    if (busy) return 1;
-    busy = 1;
+int COperationRunner::StartCheck() {
+    if (s_.busy) return 1;
+    s_.busy = 1;
     if (workThread_.joinable()) workThread_.join();
     workThread_ = std::thread([this] {
         SetBusy(true);
-        StopStatusTimer();
+        host_.StopStatusTimer();
         IdentifyIc(false, nullptr);
-        StartStatusTimer();
+        host_.StartStatusTimer();
         SetBusy(false);
-        busy = 0;
+        s_.busy = 0;
     });
     return 1;
 }
 
-bool CWriterMainDlg::OnResetCounters() {
-    if (plat::MessageBox(app.TranslateText(LoadString(41)), app.TranslateText("Warning"),
-                         plat::MB_YESNO | plat::MB_ICONWARNING) != plat::IDYES)
-        return false;
-    app.UpdateCounters(2, false);
-    return true;
-}
 
 FirmwareFile NewestFirmwareFile(const std::vector<std::string>& names, const std::string& prefix) {
     FirmwareFile best;
@@ -295,161 +276,161 @@ uint16_t LcdFlashVersion(const std::string& bytes) {
 
 // ---- chip operations ----
 
-int CWriterMainDlg::StartOperation(int operation) {
+int COperationRunner::StartOperation(int operation) {
     return StartWork([this, operation] { return RunOperation(operation); });
 }
 
-int CWriterMainDlg::RunOperation(int operation) {
-    const drvtable::DriverBody* b = body();
-    if (!b || !block || !CheckBeforeOperation()) {
-        busy = 0;
+int COperationRunner::RunOperation(int operation) {
+    const drvtable::DriverBody* b = s_.body();
+    if (!b || !s_.block || !CheckBeforeOperation()) {
+        s_.busy = 0;
         return 0;
     }
     SetBusy(true);
-    StopStatusTimer();
+    host_.StopStatusTimer();
     const auto start = std::chrono::steady_clock::now();
-    const int model = block->writerModel;
+    const int model = s_.block->writerModel;
     int r = 0;
     switch (operation) {
-    case kOpErase: r = link.Run(seq::Op::Erase); break;
-    case kOpBlankCheck: r = link.Run(seq::Op::BlankCheck); break;
-    case kOpVerify: r = link.Run(seq::Op::Verify); break;
-    case kOpLock: r = link.Run(seq::Op::Lock); break;
-    case kOpProgram: {
+    case CWriterSession::kOpErase: r = s_.link.Run(seq::Op::Erase); break;
+    case CWriterSession::kOpBlankCheck: r = s_.link.Run(seq::Op::BlankCheck); break;
+    case CWriterSession::kOpVerify: r = s_.link.Run(seq::Op::Verify); break;
+    case CWriterSession::kOpLock: r = s_.link.Run(seq::Op::Lock); break;
+    case CWriterSession::kOpProgram: {
         if (model == 1) StatusText(LoadString(202), true);
-        if (app.mainDialog == this) {
-            if (!trimData_.empty()) {
+        if (host_.IsMainDialog()) {
+            if (!s_.trimData_.empty()) {
                 if (model == 5) {
-                    Post([this] { app.ShowMessageById(32872, "Error", true); });
+                    s_.Post([this] { s_.app.ShowMessageById(32872, "Error", true); });
                     ShowOperationTime(start);
-                    StartStatusTimer();
+                    host_.StartStatusTimer();
                     SetBusy(false);
-                    busy = 0;
+                    s_.busy = 0;
                     return 0;
                 }
-                r = link.Run(seq::Op::TemperatureCalibration);
+                r = s_.link.Run(seq::Op::TemperatureCalibration);
             }
-            if (!r && choices.autoErase) r = link.Run(seq::Op::Erase);
-            if (!r && icWasRead && !rcData_.empty()) r = link.Run(seq::Op::RcCalibration);
+            if (!r && s_.choices.autoErase) r = s_.link.Run(seq::Op::Erase);
+            if (!r && s_.icWasRead && !s_.rcData_.empty()) r = s_.link.Run(seq::Op::RcCalibration);
             std::string ldo;
-            if (!r && (model == 5 || (block->firmwareVersion & 0xFFF) > 269) && b->ldoTrim &&
-                app.driverTable().ReadTrimLdo(&ldo))
-                r = link.Run(seq::Op::LdoCalibration);
+            if (!r && (model == 5 || (s_.block->firmwareVersion & 0xFFF) > 269) && b->ldoTrim &&
+                s_.app.driverTable().ReadTrimLdo(&ldo))
+                r = s_.link.Run(seq::Op::LdoCalibration);
         }
-        if (!r) r = link.Run(seq::Op::Program);
+        if (!r) r = s_.link.Run(seq::Op::Program);
         if (!r && b->flagBit6) {
-            r = link.Run(seq::Op::Lock);
+            r = s_.link.Run(seq::Op::Lock);
             StatusText("This IC can not execute Lock separately, and the burning action will be locked automatically.",
                        true);
         }
         const bool ok = r == 0;
-        Post([this, ok] { app.UpdateCounters(1, ok); });
+        s_.Post([this, ok] { s_.app.UpdateCounters(1, ok); });
         break;
     }
-    case kOpRead: {
-        const bool autoUpload = choices.autoUpload;
-        r = link.Run(seq::Op::Read);
+    case CWriterSession::kOpRead: {
+        const bool autoUpload = s_.choices.autoUpload;
+        r = s_.link.Run(seq::Op::Read);
         ShowOperationTime(start);
-        StartStatusTimer();
+        host_.StartStatusTimer();
         SetBusy(false);
         if (r == 50) {
-            busy = 0;
+            s_.busy = 0;
             return 0;
         }
-        processState = 3;
-        const bool supports = block->writerState != 1 && model != 0 &&
-                              !(model == 1 && block->firmwareVersion <= 13) &&
-                              !(model == 3 && block->firmwareVersion <= 261);
-        writeIcProtection = supports ? 0 : 2;
-        icWasRead = 1;
-        if (r == 0 && autoUpload && block->runMode == 0) {
+        s_.processState = 3;
+        const bool supports = s_.block->writerState != 1 && model != 0 &&
+                              !(model == 1 && s_.block->firmwareVersion <= 13) &&
+                              !(model == 3 && s_.block->firmwareVersion <= 261);
+        s_.writeIcProtection = supports ? 0 : 2;
+        s_.icWasRead = 1;
+        if (r == 0 && autoUpload && s_.block->runMode == 0) {
             readStart_ = start;
             uploadAfterRead_ = true;
             return UploadWorker();
         }
-        busy = 0;
-        Post([this] { RefreshPanel(); });
+        s_.busy = 0;
+        s_.Post([this] { s_.RefreshPanel(); });
         return r == 0;
     }
     default: r = 0xFFFF; break;
     }
     ShowOperationTime(start);
-    StartStatusTimer();
+    host_.StartStatusTimer();
     SetBusy(false);
-    busy = 0;
+    s_.busy = 0;
     return r == 0;
 }
 
 // ---- download ----
 
-int CWriterMainDlg::DownloadWorker() {
-    const drvtable::DriverBody* b = body();
+int COperationRunner::DownloadWorker() {
+    const drvtable::DriverBody* b = s_.body();
     auto stop = [this](int id, const char* caption) {
-        if (id) Post([this, id, caption] { app.ShowMessageById(id, caption, true); });
-        busy = 0;
+        if (id) s_.Post([this, id, caption] { s_.app.ShowMessageById(id, caption, true); });
+        s_.busy = 0;
         return 0;
     };
-    if (!b || !block) return stop(0, "");
-    const int model = block->writerModel;
-    const int32_t firmware = block->firmwareVersion;
+    if (!b || !s_.block) return stop(0, "");
+    const int model = s_.block->writerModel;
+    const int32_t firmware = s_.block->firmwareVersion;
     const int32_t low12 = firmware & 0xFFF;
-    const std::string upper = plat::ToUpperAscii(app.currentFile);
+    const std::string upper = plat::ToUpperAscii(s_.app.currentFile);
     // The RC-trim preset of a chip whose time table is older than 880: its trim option bit set.
     if (b->timeTableVersion < 880 && b->trimQ) {
-        PostAndWait([&] {
-            rcTrimState = 1;
-            if (!TrimItemsForOptionState(b->trimText, true).empty()) secondTrim = 0;
-            uint8_t* o = image.area(Area::Option);
-            if (o && 2u * b->trimP + 1 < image.areaSize(Area::Option)) {
+        s_.PostAndWait([&] {
+            s_.rcTrimState = 1;
+            if (!TrimItemsForOptionState(b->trimText, true).empty()) s_.secondTrim = 0;
+            uint8_t* o = s_.image.area(Area::Option);
+            if (o && 2u * b->trimP + 1 < s_.image.areaSize(Area::Option)) {
                 o[2 * b->trimP] |= uint8_t(b->trimQ);
                 o[2 * b->trimP + 1] |= uint8_t(b->trimQ >> 8);
             }
-            if (block->runMode == 0) RefreshChecksums();
+            if (s_.block->runMode == 0) s_.RefreshChecksums();
         });
     }
     const bool voiceFile = upper.find(".VOC") != std::string::npos || upper.find(".DAT") != std::string::npos;
     if (voiceFile)
-        if (auto modify = reinterpret_cast<ddfmaker::exports::ModifyINIValueFn>(link.ddfEntries["ModifyINIValue"])) {
-            modify(17, int(image.areaSize(Area::Voice)), 0);
-            modify(19, int(image.areaSize(Area::Voice)) + 2, 0);
+        if (auto modify = reinterpret_cast<ddfmaker::exports::ModifyINIValueFn>(s_.link.ddfEntries["ModifyINIValue"])) {
+            modify(17, int(s_.image.areaSize(Area::Voice)), 0);
+            modify(19, int(s_.image.areaSize(Area::Voice)) + 2, 0);
         }
     // Ignored option bits of a file the suite did not write (or of a chip's read) may drift the
     // chip's trims when write IC protection hands them over as they are.
-    if (writeIcProtection == 1 && (!fileComments.class11 || processState == 3)) {
-        const auto* words = reinterpret_cast<const uint16_t*>(image.area(Area::Option));
-        if (!app.driverTable().CheckIgnoredBits(words, words ? image.areaSize(Area::Option) / 2 : 0))
-            PostAndWait([this] { app.ShowMessageById(221, "Warning", true); });
+    if (s_.writeIcProtection == 1 && (!s_.fileComments.class11 || s_.processState == 3)) {
+        const auto* words = reinterpret_cast<const uint16_t*>(s_.image.area(Area::Option));
+        if (!s_.app.driverTable().CheckIgnoredBits(words, words ? s_.image.areaSize(Area::Option) / 2 : 0))
+            s_.PostAndWait([this] { s_.app.ShowMessageById(221, "Warning", true); });
     }
     const bool allow3V = Allow3V();
-    if (request3V && !allow3V) {
+    if (s_.request3V && !allow3V) {
         std::fputs("The package doesn't support 3V!\n", stdout);
         std::fflush(stdout);
         return stop(0, "");
     }
-    if ((model == 3 || model == 5) && !packageSelectionClosed && promptBeforeDownload && !suppressPrompt && downloadSettingsDialog &&
-        connectMethodDialog) {
+    if ((model == 3 || model == 5) && !s_.packageSelectionClosed && s_.promptBeforeDownload && !s_.suppressPrompt && s_.downloadSettingsDialog &&
+        s_.connectMethodDialog) {
         if (!RunConnectMethodDialog(allow3V)) {
-            suppressPrompt = 0;
+            s_.suppressPrompt = 0;
             return stop(0, "");
         }
-    } else if (block->runMode == 3) {
+    } else if (s_.block->runMode == 3) {
         const_cast<drvtable::DriverBody*>(b)->selectedPackage = 0;
     }
-    suppressPrompt = 0;
+    s_.suppressPrompt = 0;
     // A system-in-package chip goes only with its slave's package in the slave's image.
-    if (sipFlag) {
+    if (s_.sipFlag) {
         bool defined = false;
-        PostAndWait([&] { defined = sip.LoadSlavePackage(packageName); });
+        s_.PostAndWait([&] { defined = s_.sip.LoadSlavePackage(s_.packageName); });
         if (!defined) return stop(0, "");
     }
     if (model == 1) StatusText(LoadString(202), true);
-    if (!CheckWriterSupportsIc()) return stop(0, "");
-    if (!CheckRomFitsWriter()) return stop(160, "Warning");
-    PostAndWait([this] { WriteDownloadIdentificationCode(); });
+    if (!s_.CheckWriterSupportsIc()) return stop(0, "");
+    if (!s_.CheckRomFitsWriter()) return stop(160, "Warning");
+    s_.PostAndWait([this] { WriteDownloadIdentificationCode(); });
     ApplyIcProtection();
     // A chip whose builder flags ask for a newer writer (bit 1 of BodyPropertyFlag).
     int property = 0;
-    if (FindParamValue("BodyPropertyFlag", &property) && (property & 2)) {
+    if (s_.FindParamValue("BodyPropertyFlag", &property) && (property & 2)) {
         if (model == 0 || model == 1) return stop(101, "Error");
         if ((model == 3 && low12 <= 0x107) || (model == 5 && (firmware < 1 || firmware > 0xEFFF)))
             return stop(161, "Error");
@@ -457,269 +438,269 @@ int CWriterMainDlg::DownloadWorker() {
     // The builder told the run's settings; the device image made again with them.
     const int speed = SpeedStepValue();
     int prepared = 0, hasrc = 255;
-    PostAndWait([&] {
+    s_.PostAndWait([&] {
         WritePropertyFlags();
-        FindParamValue("HASRC", &hasrc);
+        s_.FindParamValue("HASRC", &hasrc);
         if (!WriteBootLoaderSettings()) return;
         ShiftClockWidth(speed);
-        if (securityMode) WriteSecurityModeSettings();
+        if (s_.securityMode) WriteSecurityModeSettings();
         WriteClockDivider();
-        ApplyVoltageCode(lowVoltage);
-        prepared = PrepareDeviceImage(0) ? 1 : -1;
+        s_.ApplyVoltageCode(s_.lowVoltage);
+        prepared = s_.PrepareDeviceImage(0) ? 1 : -1;
     });
     if (prepared == 0) return stop(0, "");
     if (prepared < 0) return stop(106, "Error");
-    if (model == 5 && !trimData_.empty()) return stop(32872, "Error");
+    if (model == 5 && !s_.trimData_.empty()) return stop(32872, "Error");
     BuildLdoRecord();
-    if (model == 0 && deviceImage_.size() > 85 && (deviceImage_[85] & 0x40)) return stop(101, "Error");
-    PostAndWait([&] {
+    if (model == 0 && s_.deviceImage_.size() > 85 && (s_.deviceImage_[85] & 0x40)) return stop(101, "Error");
+    s_.PostAndWait([&] {
         WriteFunctionMap();
         ShiftClockWidth(-speed);
         if (hasrc != 255) WriteParam(plat::StrPrintf("HASRC=%d", hasrc), 0);
         int funcMap = 0;
-        if (!checkIdSetting && (b->flagBits45 & 3) && FindParamValue("FuncMap", &funcMap))
+        if (!s_.checkIdSetting && (b->flagBits45 & 3) && s_.FindParamValue("FuncMap", &funcMap))
             WriteParam(plat::StrPrintf("FuncMap=%d", funcMap | 4), 1);
     });
     int built = 0;
-    PostAndWait([&] { built = BuildDownloadImage(); });
+    s_.PostAndWait([&] { built = s_.BuildDownloadImage(); });
     if (built != 0) return stop(18, "Error");
     SetBusy(true);
-    StopStatusTimer();
-    PrepareDriverFile(true);
-    PrepareLockMap();
+    host_.StopStatusTimer();
+    s_.PrepareDriverFile(true);
+    s_.PrepareLockMap();
     PrepareAutoCommand();
     const auto start = std::chrono::steady_clock::now();
     // The serial-data block the writer keeps beside the image is taken out for the transfer.
-    const programming::DataArea serial = block->generalBuffer;
-    block->generalBuffer = {};
+    const programming::DataArea serial = s_.block->generalBuffer;
+    s_.block->generalBuffer = {};
     bool go = true;
     const bool securityWriter =
-        (model == 3 && low12 >= 0x108 && uint32_t(firmware) == firmwareFiles["InkpressPro_"].version) || model == 5;
-    if (securityWriter && (encodedPackageFlags & 4)) go = SendSecurityBlock(1) != 0;
+        (model == 3 && low12 >= 0x108 && uint32_t(firmware) == s_.firmwareFiles["InkpressPro_"].version) || model == 5;
+    if (securityWriter && (s_.encodedPackageFlags & 4)) go = SendSecurityBlock(1) != 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     int r = 0xFFFF;
     if (go) {
         r = 0;
         if (model == 3) {
-            block->generalBuffer = serial;
-            r = link.Run(seq::Download(seq::Data::AreaData, block->stepTexts));
-            block->generalBuffer = {};
+            s_.block->generalBuffer = serial;
+            r = s_.link.Run(seq::Download(seq::Data::AreaData, s_.block->stepTexts));
+            s_.block->generalBuffer = {};
         }
         if (r == 0) {
             // Security Mode: the program travels transformed in the voice buffer's place.
-            if (securityMode && b->romWords) {
+            if (s_.securityMode && b->romWords) {
                 TransformProgramForWriter(*b);
             }
-            if (writeProtectStep_ && !sipFlag) r = link.Run(seq::Download(seq::Data::CloneRom));
+            if (s_.writeProtectStep_ && !s_.sipFlag) r = s_.link.Run(seq::Download(seq::Data::CloneRom));
             // The writer-model flag tells the sequencer whether the voice travels inside the image.
-            if (r == 0) r = link.Run(seq::Download(seq::Data::DriverAndFile, model == 0 ? 1 : 0));
-            if (securityMode) image.ToStateBlock(*block);
+            if (r == 0) r = s_.link.Run(seq::Download(seq::Data::DriverAndFile, model == 0 ? 1 : 0));
+            if (s_.securityMode) s_.image.ToStateBlock(*s_.block);
         }
     }
-    block->generalBuffer = serial;
+    s_.block->generalBuffer = serial;
     // The slave follows whatever the master's transfer gave; a slave that did not reach the writer
     // leaves the download undone, or the writer would program the package with a stale slave.
-    if (sipFlag && !SendSlaveImage(allow3V ? 1 : 0, writeProtectStep_ ? 1 : 0) && r == 0) r = 0xFFFF;
+    if (s_.sipFlag && !SendSlaveImage(allow3V ? 1 : 0, s_.writeProtectStep_ ? 1 : 0) && r == 0) r = 0xFFFF;
     // The writer now holds the chip's driver and process: what the smart-programming settings and
     // the checksum scopes wait for (no separate process download runs at the IC's load yet).
-    if (r == 0) processState = processDownloaded = app.setupDone = 1;
+    if (r == 0) s_.processState = s_.processDownloaded = s_.app.setupDone = 1;
     ReportDownloadVoltages();
     ShowOperationTime(start);
-    if (lowVoltage) {
-        WriteParam(plat::StrPrintf("ProgramVDD=%04d", programVdd), 1);
-        WriteParam(plat::StrPrintf("VerifyVDD=%04d", verifyVdd), 1);
+    if (s_.lowVoltage) {
+        WriteParam(plat::StrPrintf("ProgramVDD=%04d", s_.programVdd), 1);
+        WriteParam(plat::StrPrintf("VerifyVDD=%04d", s_.verifyVdd), 1);
     }
     SetBusy(false);
-    Post([this] { RefreshPanel(); });
-    busy = 0;
-    StartStatusTimer();
+    s_.Post([this] { s_.RefreshPanel(); });
+    s_.busy = 0;
+    host_.StartStatusTimer();
     return r == 0;
 }
 
-void CWriterMainDlg::TransformProgramForWriter(const drvtable::DriverBody& b) {
-    transformed_ = TransformProgram(image.area(Area::Program), image.areaSize(Area::Program), b,
-                                    fileComments.BootLoaderMode() == 2 ? fileComments.bootLoader : std::vector<uint8_t>{});
-    block->voiceBuffer = transformed_.data();
-    block->voiceSize = int32_t(transformed_.size());
+void COperationRunner::TransformProgramForWriter(const drvtable::DriverBody& b) {
+    s_.transformed_ = TransformProgram(s_.image.area(Area::Program), s_.image.areaSize(Area::Program), b,
+                                    s_.fileComments.BootLoaderMode() == 2 ? s_.fileComments.bootLoader : std::vector<uint8_t>{});
+    s_.block->voiceBuffer = s_.transformed_.data();
+    s_.block->voiceSize = int32_t(s_.transformed_.size());
 }
 
-int CWriterMainDlg::SendProcessBuffer(const programming::DataArea& buffer, bool slave) {
-    if (block->writerModel != 3) return 1;
-    block->generalBuffer = buffer;
-    const int r = link.Run(seq::Download(slave ? seq::Data::SlaveAreaData : seq::Data::AreaData, block->stepTexts));
-    block->generalBuffer = {};
+int COperationRunner::SendProcessBuffer(const programming::DataArea& buffer, bool slave) {
+    if (s_.block->writerModel != 3) return 1;
+    s_.block->generalBuffer = buffer;
+    const int r = s_.link.Run(seq::Download(slave ? seq::Data::SlaveAreaData : seq::Data::AreaData, s_.block->stepTexts));
+    s_.block->generalBuffer = {};
     return r == 0 ? 1 : 0;
 }
 
-bool CWriterMainDlg::SendSlaveImage(int deviceFlag, int flag) {
-    CSipInfo& slave = sip;
+bool COperationRunner::SendSlaveImage(int deviceFlag, int flag) {
+    CSipInfo& slave = s_.sip;
     if (!SendProcessBuffer({slave.areaData.data(), int32_t(slave.areaData.size())}, true)) return false;
     auto area = [](std::vector<uint8_t>& v) { return programming::DataArea{v.data(), int32_t(v.size())}; };
-    const programming::DataArea device = block->deviceDescription, rc = block->rcCalibration,
-                                program = block->programData, autoCommand = block->autoCommand;
-    block->deviceDescription = area(slave.deviceImage);
-    block->rcCalibration = area(slave.rcData);
-    block->programData = area(slave.downloadImage);
-    int r = link.Run(seq::Download(seq::Data::SlaveDeviceDescription, deviceFlag));
-    if (r == 0) r = link.Run(seq::Download(seq::Data::SlaveRcCalibration, flag));
-    if (r == 0) r = link.Run(seq::Download(seq::Data::SlaveFile, flag));
+    const programming::DataArea device = s_.block->deviceDescription, rc = s_.block->rcCalibration,
+                                program = s_.block->programData, autoCommand = s_.block->autoCommand;
+    s_.block->deviceDescription = area(slave.deviceImage);
+    s_.block->rcCalibration = area(slave.rcData);
+    s_.block->programData = area(slave.downloadImage);
+    int r = s_.link.Run(seq::Download(seq::Data::SlaveDeviceDescription, deviceFlag));
+    if (r == 0) r = s_.link.Run(seq::Download(seq::Data::SlaveRcCalibration, flag));
+    if (r == 0) r = s_.link.Run(seq::Download(seq::Data::SlaveFile, flag));
     if (r == 0) {
-        block->autoCommand = area(slave.autoCommand);
-        r = link.Run(seq::Download(seq::Data::SlaveAutoCommand, flag));
+        s_.block->autoCommand = area(slave.autoCommand);
+        r = s_.link.Run(seq::Download(seq::Data::SlaveAutoCommand, flag));
     }
-    block->deviceDescription = device;
-    block->rcCalibration = rc;
-    block->programData = program;
-    block->autoCommand = autoCommand;
+    s_.block->deviceDescription = device;
+    s_.block->rcCalibration = rc;
+    s_.block->programData = program;
+    s_.block->autoCommand = autoCommand;
     return r == 0;
 }
 
-int CWriterMainDlg::DownloadProcessSettings() {
-    const drvtable::DriverBody* b = body();
-    if (!b || !block) {
-        busy = 0;
+int COperationRunner::DownloadProcessSettings() {
+    const drvtable::DriverBody* b = s_.body();
+    if (!b || !s_.block) {
+        s_.busy = 0;
         return 0;
     }
     SetBusy(true);
-    const int model = block->writerModel;
-    const int32_t firmware = block->firmwareVersion;
+    const int model = s_.block->writerModel;
+    const int32_t firmware = s_.block->firmwareVersion;
     const auto start = std::chrono::steady_clock::now();
     PrepareAutoCommand(true);
-    StopStatusTimer();
+    host_.StopStatusTimer();
     // The area data the device image's preparation left in the general buffer goes its own way.
-    const programming::DataArea area = block->generalBuffer;
-    block->generalBuffer = {};
+    const programming::DataArea area = s_.block->generalBuffer;
+    s_.block->generalBuffer = {};
     bool go = true;
-    if ((model == 3 && (firmware & 0xFFF) > 0x107 && uint32_t(firmware) == firmwareFiles["InkpressPro_"].version) ||
+    if ((model == 3 && (firmware & 0xFFF) > 0x107 && uint32_t(firmware) == s_.firmwareFiles["InkpressPro_"].version) ||
         model == 5)
         go = SendSecurityBlock(0) != 0;
     int r = 0xFFFF;
     if (go && SendProcessBuffer(area, false)) {
-        if (securityMode && b->romWords) {
+        if (s_.securityMode && b->romWords) {
             TransformProgramForWriter(*b);
         }
-        r = link.Run(seq::Download(seq::Data::DriverAndFile, model == 0 ? 1 : 0));
-        if (securityMode) image.ToStateBlock(*block);
+        r = s_.link.Run(seq::Download(seq::Data::DriverAndFile, model == 0 ? 1 : 0));
+        if (s_.securityMode) s_.image.ToStateBlock(*s_.block);
     }
-    block->generalBuffer = area;
+    s_.block->generalBuffer = area;
     // The slave's settings go too; the download that follows sends them again and tells a failure.
-    if (sipFlag) SendSlaveImage(model == 0 ? 1 : 0, model == 0 ? 1 : 0);
+    if (s_.sipFlag) SendSlaveImage(model == 0 ? 1 : 0, model == 0 ? 1 : 0);
     SetBusy(false);
     if (r != 0) {
-        PostAndWait([this] { ResetView(); });
-        busy = 0;
-        StartStatusTimer();
+        s_.PostAndWait([this] { s_.ResetView(); });
+        s_.busy = 0;
+        host_.StartStatusTimer();
         return 0;
     }
     ReportDownloadVoltages();
     ShowOperationTime(start);
-    if (lowVoltage) {
-        WriteParam(plat::StrPrintf("ProgramVDD=%04d", programVdd), 1);
-        WriteParam(plat::StrPrintf("VerifyVDD=%04d", verifyVdd), 1);
+    if (s_.lowVoltage) {
+        WriteParam(plat::StrPrintf("ProgramVDD=%04d", s_.programVdd), 1);
+        WriteParam(plat::StrPrintf("VerifyVDD=%04d", s_.verifyVdd), 1);
     }
-    processDownloaded = 1;
-    newIc = 1;
-    if (continueDownload) {
-        processState = 1;
-        Post([this] { RefreshPanel(); });
+    s_.processDownloaded = 1;
+    s_.newIc = 1;
+    if (s_.continueDownload) {
+        s_.processState = 1;
+        s_.Post([this] { s_.RefreshPanel(); });
     }
-    busy = 0;
-    StartStatusTimer();
+    s_.busy = 0;
+    host_.StartStatusTimer();
     return 1;
 }
 
-bool CWriterMainDlg::PreparePTimerDownload() {
-    const drvtable::DriverBody* b = body();
-    if (!b || !block || !PrepareDeviceImage(0) || BuildDownloadImage() != 0) return false;
+bool COperationRunner::PreparePTimerDownload() {
+    const drvtable::DriverBody* b = s_.body();
+    if (!b || !s_.block || !s_.PrepareDeviceImage(0) || s_.BuildDownloadImage() != 0) return false;
     // An option image has no file whose head names the chip: the file information carries its two
     // identities, by which an upload finds it again.
-    if (!image.headEntries()) {
+    if (!s_.image.headEntries()) {
         const uint16_t a = uint16_t(b->idWord1), second = uint16_t(b->idWord2);
         const uint8_t entries[16] = {kEntryIdentityA, 0, 0, 0, 0xFF, 0x3F, uint8_t(a), uint8_t(a >> 8),
                                      kEntryIdentityB, 0, 0, 0, 0xFF, 0x3F, uint8_t(second), uint8_t(second >> 8)};
-        image.SetHeadEntries(entries, sizeof entries);
+        s_.image.SetHeadEntries(entries, sizeof entries);
     }
-    PrepareDriverFile(true);
+    s_.PrepareDriverFile(true);
     return true;
 }
 
-int CWriterMainDlg::StartDownload() {
-    if (!EnsureWriterFirmware(false)) return 0;
+int COperationRunner::StartDownload() {
+    if (!host_.EnsureWriterFirmware(false)) return 0;
     return StartWork([this] { return DownloadWorker(); });
 }
 
 // ---- upload ----
 
-int CWriterMainDlg::StartUpload() {
+int COperationRunner::StartUpload() {
     return StartWork([this] { return UploadWorker(); });
 }
 
-std::string CWriterMainDlg::UploadRefusedText() const {
+std::string COperationRunner::UploadRefusedText() const {
     // A writer that failed the first read with a cause other than its refusal to upload (42) is
     // named, not taken for a closed upload.
-    const int cause = link.lastFailure ? link.lastFailure() : 0;
+    const int cause = s_.link.lastFailure ? s_.link.lastFailure() : 0;
     char why[256] = {};
-    if (cause != 0 && cause != 42 && link.errorText && link.errorText(cause, why, int(sizeof why)) > 0)
+    if (cause != 0 && cause != 42 && s_.link.errorText && s_.link.errorText(cause, why, int(sizeof why)) > 0)
         return std::string("Upload failed: ") + why + " !";
     return "Upload failed, maybe the upload function is closed!";
 }
 
-int CWriterMainDlg::UploadHeader() {
-    header_.assign(106, 0);
-    block->deviceDescription = {header_.data(), int32_t(header_.size())};
-    block->showStatus = 0;
-    int r = link.Run(seq::Upload(seq::Data::DeviceDescription));
-    block->showStatus = 1;
+int COperationRunner::UploadHeader() {
+    s_.header_.assign(106, 0);
+    s_.block->deviceDescription = {s_.header_.data(), int32_t(s_.header_.size())};
+    s_.block->showStatus = 0;
+    int r = s_.link.Run(seq::Upload(seq::Data::DeviceDescription));
+    s_.block->showStatus = 1;
     if (r) {
         // Data the writer does not hold has its own text; the console prints the cause itself.
-        if (r != kNotHeld && block->runMode != 2) StatusText(UploadRefusedText(), false);
+        if (r != kNotHeld && s_.block->runMode != 2) StatusText(UploadRefusedText(), false);
         return r;
     }
     // The length the writer gives is read at only when it holds the fields taken from the header.
-    const uint16_t length = U16(header_.data());
+    const uint16_t length = U16(s_.header_.data());
     const bool whole = length >= 106 && length <= 4096;
     if (whole) {
-        header_.assign(length, 0);
-        block->deviceDescription = {header_.data(), int32_t(length)};
-        if ((r = link.Run(seq::Upload(seq::Data::DeviceDescription)))) return r;
+        s_.header_.assign(length, 0);
+        s_.block->deviceDescription = {s_.header_.data(), int32_t(length)};
+        if ((r = s_.link.Run(seq::Upload(seq::Data::DeviceDescription)))) return r;
     }
     const std::string driverType =
-        whole ? std::string(reinterpret_cast<const char*>(header_.data() + 2), 12).c_str() : std::string();
-    info_.assign(kFileInfoSize, 0);
-    block->fileInformation = {info_.data(), int32_t(info_.size())};
-    if ((r = link.Run(seq::Upload(seq::Data::FileInformation)))) return r;
+        whole ? std::string(reinterpret_cast<const char*>(s_.header_.data() + 2), 12).c_str() : std::string();
+    s_.info_.assign(kFileInfoSize, 0);
+    s_.block->fileInformation = {s_.info_.data(), int32_t(s_.info_.size())};
+    if ((r = s_.link.Run(seq::Upload(seq::Data::FileInformation)))) return r;
     // The chip: the header's identity byte with the file information's second identity word, or,
     // for a header that names none, the first identity the file information's head entries keep.
-    const uint16_t second = U16(info_.data() + 16);
+    const uint16_t second = U16(s_.info_.data() + 16);
     const drvtable::ChipEntry* e = nullptr;
-    for (const auto& [name, entry] : app.driverTable().entries())
-        if (whole && (entry.idWord1 & 0xFF) == header_[15] && entry.idWord2 == second) e = &entry;
+    for (const auto& [name, entry] : s_.app.driverTable().entries())
+        if (whole && (entry.idWord1 & 0xFF) == s_.header_[15] && entry.idWord2 == second) e = &entry;
     if (!e) {
-        const uint32_t kept = std::min<uint32_t>(info_[30], 40);
+        const uint32_t kept = std::min<uint32_t>(s_.info_[30], 40);
         for (uint32_t i = 0; i + 8 <= kept && !e; i += 8)
-            if (info_[32 + i] == kEntryIdentityA) e = app.driverTable().FindEntryById(U16(info_.data() + 32 + i + 6), second);
+            if (s_.info_[32 + i] == kEntryIdentityA) e = s_.app.driverTable().FindEntryById(U16(s_.info_.data() + 32 + i + 6), second);
     }
-    const std::vector<uint8_t> header = header_, info = info_;
+    const std::vector<uint8_t> header = s_.header_, info = s_.info_;
     int loaded = 0;
-    if (e) PostAndWait([&] { loaded = LoadIcNow(e->name, false); });
+    if (e) s_.PostAndWait([&] { loaded = s_.LoadIcNow(e->name, false); });
     if (!loaded) {
-        StatusText(app.TranslateText(LoadString(118)) + driverType + ")", false);
+        StatusText(s_.app.TranslateText(LoadString(118)) + driverType + ")", false);
         return 0xFFFF;
     }
-    header_ = header;
-    info_ = info;
+    s_.header_ = header;
+    s_.info_ = info;
     if (whole) {
-        const uint8_t bootSize = header_[length - 10];
-        uploadBootBytes_ = bootSize == 4 ? 1024 : bootSize == 8 ? 2048 : 0;
+        const uint8_t bootSize = s_.header_[length - 10];
+        s_.uploadBootBytes_ = bootSize == 4 ? 1024 : bootSize == 8 ? 2048 : 0;
     }
-    vq58 = plat::IEquals(e->name, "VQ58") ? 1 : 0;
-    if (block->writerModel != 0 || block->firmwareVersion > 2566) {
-        idBlock_.assign(52, 0);
-        block->rcCalibration = {idBlock_.data(), 52};
-        r = link.Run(seq::Upload(seq::Data::RcCalibration));
-        block->rcCalibration = {};
+    s_.vq58 = plat::IEquals(e->name, "VQ58") ? 1 : 0;
+    if (s_.block->writerModel != 0 || s_.block->firmwareVersion > 2566) {
+        s_.idBlock_.assign(52, 0);
+        s_.block->rcCalibration = {s_.idBlock_.data(), 52};
+        r = s_.link.Run(seq::Upload(seq::Data::RcCalibration));
+        s_.block->rcCalibration = {};
         if (r) return r;
-        if (U16(idBlock_.data()) && !SumIsGood(idBlock_.data(), 52)) {
+        if (U16(s_.idBlock_.data()) && !SumIsGood(s_.idBlock_.data(), 52)) {
             StatusText(LoadString(111), true);
             return 0xFFFF;
         }
@@ -727,22 +708,22 @@ int CWriterMainDlg::UploadHeader() {
     return 0;
 }
 
-int CWriterMainDlg::UploadFileInfo() {
-    const UploadedFileInfo u = ReadUploadedFileInfo(info_.data(), info_.size());
+int COperationRunner::UploadFileInfo() {
+    const UploadedFileInfo u = ReadUploadedFileInfo(s_.info_.data(), s_.info_.size());
     if (!u.good) {
         StatusText(LoadString(111), true);
         return 0xFFFF;
     }
-    uploadName_ = u.name;
-    const drvtable::DriverBody* b = body();
+    s_.uploadName_ = u.name;
+    const drvtable::DriverBody* b = s_.body();
     if (u.shortForm) {
-        image.dataRecordSeen = b && b->eepromSize ? 1 : 0;
+        s_.image.dataRecordSeen = b && b->eepromSize ? 1 : 0;
     } else {
-        image.fileWord = u.fileWord;
-        image.dataRecordSeen = u.dataRecord;
-        image.SetHeadEntries(u.headEntries.empty() ? nullptr : u.headEntries.data(), uint32_t(u.headEntries.size()));
-        icSetup = u.icSetup;
-        speedIndex = u.speedIndex;
+        s_.image.fileWord = u.fileWord;
+        s_.image.dataRecordSeen = u.dataRecord;
+        s_.image.SetHeadEntries(u.headEntries.empty() ? nullptr : u.headEntries.data(), uint32_t(u.headEntries.size()));
+        s_.icSetup = u.icSetup;
+        s_.speedIndex = u.speedIndex;
     }
     if (!UploadAreas()) {
         StatusText(LoadString(111), true);
@@ -751,71 +732,71 @@ int CWriterMainDlg::UploadFileInfo() {
     return 0;
 }
 
-bool CWriterMainDlg::UploadAreas() {
-    const drvtable::DriverBody* b = body();
+bool COperationRunner::UploadAreas() {
+    const drvtable::DriverBody* b = s_.body();
     if (!b) return false;
-    const int model = block->writerModel;
+    const int model = s_.block->writerModel;
     const bool voiceFile = plat::IEquals(b->name, "Voice");
-    const DownloadLayout l = ComputeAreaLayout(*b, securityMode, model == 0);
-    uploadImage_.assign(voiceFile ? 2 : l.length, 0xFF);
-    block->programData = {uploadImage_.data(), int32_t(uploadImage_.size())};
+    const DownloadLayout l = ComputeAreaLayout(*b, s_.securityMode, model == 0);
+    s_.uploadImage_.assign(voiceFile ? 2 : l.length, 0xFF);
+    s_.block->programData = {s_.uploadImage_.data(), int32_t(s_.uploadImage_.size())};
     const uint32_t voiceBytes = b->extraSize;
-    uploadVoice_.clear();
+    s_.uploadVoice_.clear();
     if (model != 0 && voiceBytes) {
-        uploadVoice_.assign(voiceBytes, 0xFF);
-        block->voiceBuffer = uploadVoice_.data();
-        block->voiceSize = int32_t(voiceBytes);
+        s_.uploadVoice_.assign(voiceBytes, 0xFF);
+        s_.block->voiceBuffer = s_.uploadVoice_.data();
+        s_.block->voiceSize = int32_t(voiceBytes);
     }
-    if (link.Run(seq::Upload(seq::Data::ProgramAndFlash, model == 0 ? 1 : 0))) return false;
+    if (s_.link.Run(seq::Upload(seq::Data::ProgramAndFlash, model == 0 ? 1 : 0))) return false;
     uint32_t sum = 0;
-    for (size_t i = 0; i + 2 < uploadImage_.size(); ++i) sum += uploadImage_[i];
-    for (uint8_t v : uploadVoice_) sum += v;
-    if (!voiceFile && uint16_t(sum + U16(uploadImage_.data() + uploadImage_.size() - 2)) != 0) return false;
+    for (size_t i = 0; i + 2 < s_.uploadImage_.size(); ++i) sum += s_.uploadImage_[i];
+    for (uint8_t v : s_.uploadVoice_) sum += v;
+    if (!voiceFile && uint16_t(sum + U16(s_.uploadImage_.data() + s_.uploadImage_.size() - 2)) != 0) return false;
     // The parts go back into the image's areas, on the window's thread: its hex view shows them.
-    PostAndWait([&] {
+    s_.PostAndWait([&] {
         auto take = [&](Area area, int64_t at, uint32_t n) {
-            image.SetArea(area, n, area == Area::Voice ? 0xFF : 0);
-            if (at >= 0 && n) std::memcpy(image.area(area), uploadImage_.data() + at, n);
+            s_.image.SetArea(area, n, area == Area::Voice ? 0xFF : 0);
+            if (at >= 0 && n) std::memcpy(s_.image.area(area), s_.uploadImage_.data() + at, n);
         };
         take(Area::Program, l.program, 2u * b->romWords);
         take(Area::Data, l.data, b->eepromSize);
         if (l.option >= 0) take(Area::Option, l.option, l.optionLength);
         if (voiceBytes) {
-            image.SetArea(Area::Voice, voiceBytes, 0xFF);
+            s_.image.SetArea(Area::Voice, voiceBytes, 0xFF);
             if (model == 0 && l.voice >= 0)
-                std::memcpy(image.area(Area::Voice), uploadImage_.data() + l.voice, l.voiceInImage);
-            else if (!uploadVoice_.empty())
-                std::memcpy(image.area(Area::Voice), uploadVoice_.data(), voiceBytes);
+                std::memcpy(s_.image.area(Area::Voice), s_.uploadImage_.data() + l.voice, l.voiceInImage);
+            else if (!s_.uploadVoice_.empty())
+                std::memcpy(s_.image.area(Area::Voice), s_.uploadVoice_.data(), voiceBytes);
         }
-        image.ToStateBlock(*block);
+        s_.image.ToStateBlock(*s_.block);
         // The hex view shows the new areas, never the ones just freed.
-        RebuildAreaTabs();
+        host_.RebuildAreaTabs();
     });
     return true;
 }
 
-int CWriterMainDlg::UploadSerialBlock() {
-    if (block->writerModel != 3) return 0;
-    const drvtable::DriverBody* b = body();
-    const programming::DataArea kept = block->generalBuffer;
+int COperationRunner::UploadSerialBlock() {
+    if (s_.block->writerModel != 3) return 0;
+    const drvtable::DriverBody* b = s_.body();
+    const programming::DataArea kept = s_.block->generalBuffer;
     auto read = [&](size_t n) {
-        serialBlock_.assign(n, 0);
-        block->generalBuffer = {serialBlock_.data(), int32_t(n)};
-        const int r = link.Run(seq::Upload(seq::Data::AreaData));
-        block->generalBuffer = kept;
+        s_.serialBlock_.assign(n, 0);
+        s_.block->generalBuffer = {s_.serialBlock_.data(), int32_t(n)};
+        const int r = s_.link.Run(seq::Upload(seq::Data::AreaData));
+        s_.block->generalBuffer = kept;
         return r;
     };
     int r = read(16);
     if (r) return r;
     // The length and the package's place the writer gives are checked before they are read at.
-    const uint16_t length = U16(serialBlock_.data());
-    const uint16_t at = U16(serialBlock_.data() + 3);
+    const uint16_t length = U16(s_.serialBlock_.data());
+    const uint16_t at = U16(s_.serialBlock_.data() + 3);
     if (length < 16 + 2 || uint32_t(at) + 256 > length) {
         StatusText(LoadString(111), true);
         return 0xFFFF;
     }
     if ((r = read(length))) return r;
-    const std::optional<std::string> package = UploadedSerialPackage(serialBlock_.data(), serialBlock_.size());
+    const std::optional<std::string> package = UploadedSerialPackage(s_.serialBlock_.data(), s_.serialBlock_.size());
     if (!package) {
         StatusText(LoadString(111), true);
         return 0xFFFF;
@@ -824,7 +805,7 @@ int CWriterMainDlg::UploadSerialBlock() {
     const bool ldo = b && b->ldoTrim;
     const std::vector<uint32_t>* list = b ? (ldo ? &b->ldoPackages : &b->packages) : nullptr;
     for (size_t i = 0; list && i < list->size(); ++i)
-        if (!name.empty() && plat::IEquals(app.driverTable().GetPinConfigName((*list)[i], ldo), plat::Trim(name))) {
+        if (!name.empty() && plat::IEquals(s_.app.driverTable().GetPinConfigName((*list)[i], ldo), plat::Trim(name))) {
             auto* current = const_cast<drvtable::DriverBody*>(b);
             (ldo ? current->selectedLdoPackage : current->selectedPackage) = uint32_t(i);
             return 0;
@@ -833,11 +814,11 @@ int CWriterMainDlg::UploadSerialBlock() {
     return 0xFFFF;
 }
 
-int CWriterMainDlg::UploadLengthBlock(int kind, size_t probe, size_t lengthAt, size_t smallest, size_t largest,
+int COperationRunner::UploadLengthBlock(int kind, size_t probe, size_t lengthAt, size_t smallest, size_t largest,
                                       programming::DataArea& slot, std::vector<uint8_t>& bytes) {
     bytes.assign(probe, 0);
     slot = {bytes.data(), int32_t(probe)};
-    int r = link.Run(seq::Upload(seq::Data(kind)));
+    int r = s_.link.Run(seq::Upload(seq::Data(kind)));
     if (r) {
         slot = {};
         return r;
@@ -853,7 +834,7 @@ int CWriterMainDlg::UploadLengthBlock(int kind, size_t probe, size_t lengthAt, s
     }
     bytes.assign(size_t(length), 0);
     slot = {bytes.data(), int32_t(length)};
-    r = link.Run(seq::Upload(seq::Data(kind)));
+    r = s_.link.Run(seq::Upload(seq::Data(kind)));
     if (!r && !SumIsGood(bytes.data(), size_t(length))) {
         StatusText(LoadString(111), true);
         r = 0xFFFF;
@@ -861,55 +842,55 @@ int CWriterMainDlg::UploadLengthBlock(int kind, size_t probe, size_t lengthAt, s
     return r;
 }
 
-int CWriterMainDlg::UploadWorker() {
-    const int model = block ? block->writerModel : 0;
-    StopStatusTimer();
+int COperationRunner::UploadWorker() {
+    const int model = s_.block ? s_.block->writerModel : 0;
+    host_.StopStatusTimer();
     SetBusy(true);
     if (model == 1) StatusText(LoadString(202), true);
     const auto start = uploadAfterRead_ ? readStart_ : std::chrono::steady_clock::now();
     uploadAfterRead_ = false;
-    PostAndWait([this] { ResetIcState(); });
-    processState = 0;
-    vq58 = 0;
-    int r = block ? UploadHeader() : 0xFFFF;
+    s_.PostAndWait([this] { s_.ResetIcState(); });
+    s_.processState = 0;
+    s_.vq58 = 0;
+    int r = s_.block ? UploadHeader() : 0xFFFF;
     if (!r) r = UploadFileInfo();
     if (!r) r = UploadSerialBlock();
-    if (!r) r = UploadLengthBlock(5, 2, 0, 97, 4096, block->autoCommand, autoCommand_);
-    if (!r) r = UploadLengthBlock(6, 16, 8, 0, 16384, block->userData, userData_);
-    if (!r) r = link.Run(seq::Upload(seq::Data::Complete));
+    if (!r) r = UploadLengthBlock(5, 2, 0, 97, 4096, s_.block->autoCommand, s_.autoCommand_);
+    if (!r) r = UploadLengthBlock(6, 16, 8, 0, 16384, s_.block->userData, s_.userData_);
+    if (!r) r = s_.link.Run(seq::Upload(seq::Data::Complete));
     ShowOperationTime(start);
-    StartStatusTimer();
+    host_.StartStatusTimer();
     SetBusy(false);
     if (r == 0) {
-        const std::string name = uploadName_;
-        busy = 0;
+        const std::string name = s_.uploadName_;
+        s_.busy = 0;
         // The console has no window to hand the save to: its result is the upload's.
-        if (block->runMode == 2) return FinishUpload(name) ? 1 : 0;
-        Post([this, name] { FinishUpload(name); });
+        if (s_.block->runMode == 2) return FinishUpload(name) ? 1 : 0;
+        s_.Post([this, name] { FinishUpload(name); });
         return 1;
     }
     if (r == kNotHeld) {
-        if (block->runMode == 2) Post([this] { app.ShowMessageById(19, "Error", true); });
+        if (s_.block->runMode == 2) s_.Post([this] { s_.app.ShowMessageById(19, "Error", true); });
         else StatusText(LoadString(19), true);
     }
-    Post([this] {
-        app.currentFile.clear();
-        if (app.mainDialog == this) ResetView();
+    s_.Post([this] {
+        s_.app.currentFile.clear();
+        if (host_.IsMainDialog()) s_.ResetView();
     });
-    busy = 0;
+    s_.busy = 0;
     return 0;
 }
 
-bool CWriterMainDlg::FinishUpload(const std::string& name) {
-    const int mode = block ? block->runMode : 0;
-    if (const drvtable::DriverBody* b = body(); b && b->kind == 7 && mode != 2) return FinishPTimerUpload(name);
-    processState = 3;
+bool COperationRunner::FinishUpload(const std::string& name) {
+    const int mode = s_.block ? s_.block->runMode : 0;
+    if (const drvtable::DriverBody* b = s_.body(); b && b->kind == 7 && mode != 2) return FinishPTimerUpload(name);
+    s_.processState = 3;
     if (mode == 2) {
         // The name given keeps its folder and stem and takes the uploaded file's extension.
-        app.currentFile = name;
-        if (uploadSavePath.empty()) return SaveFile(app.currentFile, false);
+        s_.app.currentFile = name;
+        if (s_.uploadSavePath.empty()) return s_.SaveFile(s_.app.currentFile, false);
         const size_t dot = name.rfind('.');
-        std::string path = uploadSavePath;
+        std::string path = s_.uploadSavePath;
         const size_t slash = path.find_last_of('/');
         const size_t own = path.rfind('.');
         const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
@@ -918,55 +899,55 @@ bool CWriterMainDlg::FinishUpload(const std::string& name) {
             if (hasOwn) path.erase(own);
             path += extension;
         }
-        app.currentFile = path;
-        return SaveFile(app.currentFile, false);
+        s_.app.currentFile = path;
+        return s_.SaveFile(s_.app.currentFile, false);
     }
-    const bool yes = mode == 1 || plat::MessageBox(app.TranslateText(LoadString(39)), app.TranslateText("Confirm"),
+    const bool yes = mode == 1 || plat::MessageBox(s_.app.TranslateText(LoadString(39)), s_.app.TranslateText("Confirm"),
                                                    plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES;
     std::string saved;
     if (yes) {
         // A remote command names the file itself (the current one when it gives none).
-        const std::string path = mode == 1 ? (uploadSavePath.empty() ? app.currentFile : uploadSavePath)
-                                 : askSavePath ? askSavePath(name)
-                                               : uploadSavePath;
-        if (!path.empty() && SaveFile(path, false)) saved = path;
+        const std::string path = mode == 1 ? (s_.uploadSavePath.empty() ? s_.app.currentFile : s_.uploadSavePath)
+                                 : s_.askSavePath ? s_.askSavePath(name)
+                                               : s_.uploadSavePath;
+        if (!path.empty() && s_.SaveFile(path, false)) saved = path;
     }
-    app.currentFile = saved.empty() ? name + "*" : saved;
-    RefreshPanel();
-    RefreshChecksums();
+    s_.app.currentFile = saved.empty() ? name + "*" : saved;
+    s_.RefreshPanel();
+    s_.RefreshChecksums();
     return !saved.empty();
 }
 
 // A P-Timer read back is its option image: saved, it is an option file, and its panel takes it.
-bool CWriterMainDlg::FinishPTimerUpload(const std::string& name) {
-    const int mode = block ? block->runMode : 0;
+bool COperationRunner::FinishPTimerUpload(const std::string& name) {
+    const int mode = s_.block ? s_.block->runMode : 0;
     // The writer's option part is padded beyond the chip's option words: the file keeps those.
-    std::vector<uint8_t> data(PTimerOptionBytes(body()), 0);
-    if (const uint8_t* o = image.area(Area::Option))
-        std::copy_n(o, std::min<size_t>(data.size(), image.areaSize(Area::Option)), data.begin());
+    std::vector<uint8_t> data(PTimerOptionBytes(s_.body()), 0);
+    if (const uint8_t* o = s_.image.area(Area::Option))
+        std::copy_n(o, std::min<size_t>(data.size(), s_.image.areaSize(Area::Option)), data.begin());
     // The writer's name for it with the option file's extension in place of its own.
     std::string stem = plat::FileNameOf(name);
     if (const size_t dot = stem.rfind('.'); !IsOpnFileName(stem) && dot != std::string::npos && dot > 0)
         stem.erase(dot);
     if (!IsOpnFileName(stem)) stem += ".opn";
-    const std::string proposed = plat::JoinPath(app.programFolder(), stem);
-    const bool yes = mode == 1 || plat::MessageBox(app.TranslateText(LoadString(39)), app.TranslateText("Confirm"),
+    const std::string proposed = plat::JoinPath(s_.app.programFolder(), stem);
+    const bool yes = mode == 1 || plat::MessageBox(s_.app.TranslateText(LoadString(39)), s_.app.TranslateText("Confirm"),
                                                    plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES;
     std::string saved;
     if (yes) {
-        std::string path = mode == 1 ? (uploadSavePath.empty() ? app.currentFile : uploadSavePath)
-                           : askSavePath ? askSavePath(proposed)
-                                         : uploadSavePath;
+        std::string path = mode == 1 ? (s_.uploadSavePath.empty() ? s_.app.currentFile : s_.uploadSavePath)
+                           : s_.askSavePath ? s_.askSavePath(proposed)
+                                         : s_.uploadSavePath;
         if (!path.empty() && !IsOpnFileName(path)) path += ".opn";
-        if (!path.empty() && SaveOpnFile(path, app.swName(), data)) {
+        if (!path.empty() && SaveOpnFile(path, s_.app.swName(), data)) {
             saved = path;
-            app.AddRecentFile(path);
+            s_.app.AddRecentFile(path);
         }
     }
-    app.currentFile = saved.empty() ? proposed + "*" : saved;
-    processState = 1;
-    RefreshPanel();
-    if (app.mainDialog == this && openSubPanel) openSubPanel(7);
+    s_.app.currentFile = saved.empty() ? proposed + "*" : saved;
+    s_.processState = 1;
+    s_.RefreshPanel();
+    if (host_.IsMainDialog() && s_.openSubPanel) s_.openSubPanel(7);
     return !saved.empty();
 }
 

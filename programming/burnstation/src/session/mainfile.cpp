@@ -467,7 +467,7 @@ void CWriterMainDlg::CheckFileChanged() {
     }
     // The download ends the check; a run that did not start ends it here.
     if (!StartWork([this] {
-            const int r = DownloadWorker();
+            const int r = runner.DownloadWorker();
             reloadCheck_ = false;
             return r;
         }))
@@ -505,7 +505,7 @@ void CWriterSession::PrepareLockMap() {
     if (block) block->partialLockMap = {lockMap_.empty() ? nullptr : lockMap_.data(), int32_t(lockMap_.size())};
 }
 
-int CWriterMainDlg::ReadWriterFileInfo() {
+int CWriterSession::ReadWriterFileInfo() {
     if (!block || !link.funOperate) return -1;
     const int model0 = block->writerModel == 0 ? 1 : 0;
     const int32_t shown = block->showStatus;

@@ -30,21 +30,21 @@ void MainPanelHost::OnLanguage(int command) { main_.OnLanguage(command); }
 int MainPanelHost::processState() const { return main_.processState; }
 void MainPanelHost::SetProcessState(int state) { main_.processState = state; }
 bool MainPanelHost::UploadAllowed() const { return main_.UploadAllowed(); }
-bool MainPanelHost::PreparePTimerDownload() { return main_.PreparePTimerDownload(); }
+bool MainPanelHost::PreparePTimerDownload() { return main_.runner.PreparePTimerDownload(); }
 int MainPanelHost::UploadInto(const std::string& path) {
     // The panel that asked takes what is read: the main window opens no other.
     auto open = std::exchange(main_.openSubPanel, nullptr);
     main_.uploadSavePath = path;
-    const int r = main_.StartUpload();
+    const int r = main_.runner.StartUpload();
     main_.uploadSavePath.clear();
     main_.openSubPanel = std::move(open);
     return r;
 }
 
 uint32_t MainPanelHost::ExpectedFirmware() const { return main_.ExpectedFirmware(); }
-FirmwareFile MainPanelHost::LcdProgramFile() const { return main_.LcdProgramFile(); }
+FirmwareFile MainPanelHost::LcdProgramFile() const { return main_.runner.LcdProgramFile(); }
 uint16_t MainPanelHost::lcdFlashVersion() const { return main_.lcdFlashVersion; }
-std::optional<uint32_t> MainPanelHost::ReadWriterLcdVersion() { return main_.ReadWriterLcdVersion(); }
+std::optional<uint32_t> MainPanelHost::ReadWriterLcdVersion() { return main_.runner.ReadWriterLcdVersion(); }
 int MainPanelHost::SendWriterLcdData(int mode, int value) { return main_.SendWriterLcdData(mode, value); }
 
 bool MainPanelHost::writerInitialised() const { return main_.writerInitialised == 1; }
@@ -54,7 +54,7 @@ const std::vector<std::string>& MainPanelHost::messages() const { return main_.m
 std::pair<int, int> MainPanelHost::progress() const { return {main_.progressRange, main_.progressPosition}; }
 void MainPanelHost::ShowBusy(bool busy) { main_.UpdateOperationButtons(busy); }
 void MainPanelHost::WriteProtectedSetUp(const std::string& text1, const std::string& text2) {
-    main_.WriteSnInformation(text1, text2, main_.passwordMode, main_.idCode);
+    main_.runner.WriteSnInformation(text1, text2, main_.passwordMode, main_.idCode);
 }
 bool MainPanelHost::ResetCounters() { return main_.OnResetCounters(); }
 

@@ -78,7 +78,7 @@ void CWriterMainDlg::ApplyInternalFunctions(const CInternalFunctionsDlg& d) {
     bool refresh = false, download = false, menus = false;
     std::array<int32_t, std::size(kChipSettings)> before{};
     for (size_t i = 0; i < before.size(); ++i) before[i] = this->*kChipSettings[i].field;
-    auto announce = [&](bool on, const char* onText, const char* offText) { StatusText(on ? onText : offText, true); };
+    auto announce = [&](bool on, const char* onText, const char* offText) { runner.StatusText(on ? onText : offText, true); };
     auto set = [&](int32_t& field, int32_t value, const char* onText, const char* offText) {
         if (field == value) return false;
         field = value;
@@ -92,7 +92,7 @@ void CWriterMainDlg::ApplyInternalFunctions(const CInternalFunctionsDlg& d) {
     if (writeIcProtection != 2 && writeIcProtection != 3 &&
         set(icProtection, d.values[D::kWriteProtection] == 1, "Support Write IC Protection!",
             "NO Support Write IC Protection!")) {
-        if (ApplyIcProtection()) {
+        if (runner.ApplyIcProtection()) {
             processState = 0;
             refresh = download = true;
         }
@@ -150,7 +150,7 @@ void CWriterMainDlg::ApplyInternalFunctions(const CInternalFunctionsDlg& d) {
         }
     if (refresh) RefreshPanel();
     else if (menus) UpdateMenuState();
-    if (download && firmwareAccepted) StartDownload();
+    if (download && firmwareAccepted) runner.StartDownload();
     Changed();
 }
 

@@ -153,7 +153,7 @@ CWriterMainDlg::~CWriterMainDlg() {
     // The poll's thread uses this object: it ends before the object goes (the sequencer's calls end
     // in their own time-outs).
     if (pollThread_.joinable()) pollThread_.join();
-    if (workThread_.joinable()) workThread_.join();
+    runner.WaitForWork();
     pollDone = nullptr;
     // The shared object of the console modes is the main window again once a modal one is gone.
     if (app.mainDialog == this) app.mainDialog = app.sharedDialog != this ? app.sharedDialog : nullptr;
@@ -1065,6 +1065,36 @@ void CWriterMainDlg::OnMovedFunctionKey() {
 bool CWriterMainDlg::OnPollKey() { return !autoConnect && link.funOperate && TryStartPoll(); }
 
 // ---- the status timer ----
+
+void CWriterMainDlg::StopStatusTimer() {
+    pollsStopped_ = true;
+    // A poll that runs is waited for, however long the writer takes to answer it: the operation
+    // never talks to the writer beside it.
+    // The poll's sequencer sends its texts to this thread's window and waits for them to be taken:
+    // a remote command that runs on the window's thread takes them while it waits.
+    while (pollRunning_) {
+        plat::PumpMessages(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void CWriterMainDlg::StartStatusTimer() { pollsStopped_ = false; }
+
+bool CWriterMainDlg::OnResetCounters() {
+    if (plat::MessageBox(app.TranslateText(LoadString(41)), app.TranslateText("Warning"),
+                         plat::MB_YESNO | plat::MB_ICONWARNING) != plat::IDYES)
+        return false;
+    app.UpdateCounters(2, false);
+    return true;
+}
+
+bool CWriterMainDlg::IsMainDialog() const { return app.mainDialog == this; }
+
+int CWriterMainDlg::StartWork(std::function<int()> worker) { return runner.StartWork(std::move(worker)); }
+
+int CWriterMainDlg::SendWriterLcdData(int mode, int value) { return runner.SendWriterLcdData(mode, value); }
+
+int CWriterMainDlg::DownloadProcessSettings() { return runner.DownloadProcessSettings(); }
 
 bool CWriterMainDlg::StatusTimerWanted() const {
     const int mode = block ? block->runMode : 0;

@@ -220,7 +220,7 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
     for (const auto& [control, operation] : operations)
         if (auto* button = qobject_cast<QPushButton*>(controls_[control]))
             connect(button, &QPushButton::clicked, this, [this, operation] {
-                model_.StartOperation(operation);
+                model_.runner.StartOperation(operation);
                 Sync();
             });
     // The smart-programming settings of the chip, sent to the writer from there.
@@ -231,7 +231,7 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
     connect(qobject_cast<QPushButton*>(controls_[kCtlReset]), &QPushButton::clicked, this,
             [this] { model_.OnResetCounters(); Sync(); });
     connect(qobject_cast<QPushButton*>(controls_[kCtlCheck]), &QPushButton::clicked, this,
-            [this] { model_.StartCheck(); Sync(); });
+            [this] { model_.runner.StartCheck(); Sync(); });
     connect(scopes, &QButtonGroup::idClicked, this, [this](int id) {
         model_.OnChecksumScope(id == kCtlScopeCode         ? kScopeProgram
                                : id == kCtlScopeCodeOption ? kScopeProgramOption
@@ -384,7 +384,7 @@ WriterMainWindow::~WriterMainWindow() {
         QCoreApplication::processEvents();
         QThread::msleep(1);
     }
-    model_.WaitForWork();
+    model_.runner.WaitForWork();
     model_.post = nullptr;
     // A poll still running reports into the model, which outlives this window only as long as the
     // caller keeps it: wait for it as the timer's stop does, pumping this thread's messages, however
@@ -956,13 +956,13 @@ void WriterMainWindow::RunRfid(int mode, const std::string& text) {
     case CRfidDlg::kModeOpen:
     case CRfidDlg::kModeOpenDownload:
         if (model_.LoadProgrammingFile(dlg.handText) && dlg.handMode == CRfidDlg::kModeOpenDownload)
-            model_.StartDownload();
+            model_.runner.StartDownload();
         break;
     case CRfidDlg::kModeSelectIc:
         // The IC Select the RFID window opened has put it in front of the recent list.
         model_.LoadIc(dlg.handText, true);
         break;
-    case CRfidDlg::kModeUpload: model_.StartUpload(); break;
+    case CRfidDlg::kModeUpload: model_.runner.StartUpload(); break;
     case CRfidDlg::kModePTimer: RunPTimer(CPTimerPanelDlg::kActionNew, {}); return;
     default: break;
     }
@@ -998,7 +998,7 @@ void WriterMainWindow::RunPTimer(int action, const std::string& text) {
     switch (dlg.handMode) {
     case D::kActionOpen:
     case D::kActionOpenDownload:
-        if (model_.LoadProgrammingFile(dlg.handText) && dlg.handMode == D::kActionOpenDownload) model_.StartDownload();
+        if (model_.LoadProgrammingFile(dlg.handText) && dlg.handMode == D::kActionOpenDownload) model_.runner.StartDownload();
         break;
     case D::kActionSelectIc: {
         const int loaded = model_.LoadIc(dlg.handText, true);
@@ -1010,9 +1010,9 @@ void WriterMainWindow::RunPTimer(int action, const std::string& text) {
     case D::kActionUpload:
         // The upload runs on its own thread, which hands this one its dialogs and messages: this
         // one keeps taking them until the run ends. A P-Timer read back opens in a panel again.
-        if (model_.StartUpload() && model_.block && model_.block->runMode == 0)
+        if (model_.runner.StartUpload() && model_.block && model_.block->runMode == 0)
             while (model_.busy) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        model_.WaitForWork();
+        model_.runner.WaitForWork();
         break;
     case D::kActionTakeOver:
         // A host's upload from the panel found another chip: the main window shows what it read.
@@ -1112,7 +1112,7 @@ void WriterMainWindow::OnCommand(int id) {
         break;
     case kCmdDownload:
         if (model_.body()) ShowSpecialChipWarning(model_.app, model_.body()->name);
-        model_.StartDownload();
+        model_.runner.StartDownload();
         break;
     case kCmdOpenAndDownload: {
         // The file opened as Open does, its chip chosen, then downloaded.
@@ -1125,13 +1125,13 @@ void WriterMainWindow::OnCommand(int id) {
                 RunPTimer(CPTimerPanelDlg::kActionOpenDownload, path);
             } else if (model_.app.TakeChosenFile(path) && model_.LoadProgrammingFile(path)) {
                 if (model_.body()) ShowSpecialChipWarning(model_.app, model_.body()->name);
-                model_.StartDownload();
+                model_.runner.StartDownload();
             }
         }
         break;
     }
     case kCmdUpload:
-        model_.StartUpload();
+        model_.runner.StartUpload();
         break;
     case kCmdSaveAs: {
         const int kind = GetFileKind(model_.app.currentFile);
@@ -1161,7 +1161,7 @@ void WriterMainWindow::OnCommand(int id) {
         RunPTimer(CPTimerPanelDlg::kActionNew, {});
         break;
     case kCmdSelectPackage:
-        model_.OnSelectIcPackage();
+        model_.runner.OnSelectIcPackage();
         break;
     case kCmdLockedChecksum:
         RunLockedChecksum();
@@ -1222,7 +1222,7 @@ void WriterMainWindow::OnCommand(int id) {
         countdown_->stop();
         IdCodeWindow window(model_.app, code, this);
         if (window.exec() == QDialog::Accepted)
-            model_.ConfirmIdentificationCode(code.enabled, code.kind, code.code);
+            model_.runner.ConfirmIdentificationCode(code.enabled, code.kind, code.code);
         else
             model_.countdownRunning = running;  // on where it was
         break;
