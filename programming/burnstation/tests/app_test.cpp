@@ -188,6 +188,60 @@ TEST(WindowCommand, TypeOneLoadsTheFileAndTellsTheHostTheOutcome) {
 
 }
 
+// The sequencer's texts reach the newest hearer only: a listener by a call, a peer window (a host
+// program's) as the status message 0x4C8; a hearer that goes gives them back to the one before,
+// whatever order they go in.
+TEST(WriterLinkHearers, TheSequencersTextsReachTheNewestHearer) {
+    bltest::TempDir dir;
+    bltest::ScopedEnv config("XDG_CONFIG_HOME", dir.path().c_str());
+    bltest::ScopedEnv writer("QXVWRITER", "8007");
+    programming::ProgrammerStateBlock block;
+    bstest::ProgrammerWindow w(dir, &block);
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    ASSERT_EQ(dlg.link.Run(seq::Op::Connect), 1);
+    std::vector<std::string> main, panel;
+    auto into = [](std::vector<std::string>& texts) {
+        return [&texts](uint32_t code, const std::string& bytes) {
+            if (code == 256) texts.push_back(bytes);
+        };
+    };
+    Receiver host("Host");
+    const plat::Hwnd window = host.window();
+    std::vector<std::string> peer;  // the host's texts of the step
+    const std::vector<std::string> erase{"Erasing ......", "Complete and ok"};
+    auto mainHears = dlg.link.Listen(into(main));
+    auto panelHears = dlg.link.Listen(into(panel));
+    auto peerHears = dlg.link.SendStatusTo(window);
+    const struct {
+        const char* step;
+        std::function<void()> before;
+        const std::vector<std::string>* heard;
+    } steps[] = {
+        {"the peer", [] {}, &peer},
+        {"the panel", [&] { peerHears.reset(); }, &panel},
+        {"the peer again", [&] { panelHears = dlg.link.Listen(into(panel)); peerHears = dlg.link.SendStatusTo(window); }, &peer},
+        {"the peer, the panel gone below it", [&] { panelHears.reset(); }, &peer},
+        {"the main window", [&] { peerHears.reset(); }, &main},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        s.before();
+        main.clear(), panel.clear(), host.got_.clear();
+        EXPECT_EQ(dlg.link.Run(seq::Op::Erase), 0);
+        peer.clear();
+        for (const auto& g : host.got_)
+            if (g.dwData == kMsgStatus && g.wParam == 256) peer.push_back(g.text);
+        EXPECT_EQ(*s.heard, erase);
+        EXPECT_EQ(main.size() + panel.size() + peer.size(), erase.size()) << "one hearer only";
+    }
+    mainHears.reset();
+    main.clear();
+    dlg.link.Run(seq::Op::Erase);
+    EXPECT_TRUE(main.empty());
+}
+
 // A chip of the test's own with a data and a voice area: type 1 copies the area the host asks for
 // into the host's buffer and answers with its size; a voice area masked out is not there to copy,
 // and the chip gets its voice size back after the command.
