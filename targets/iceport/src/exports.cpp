@@ -83,6 +83,7 @@ BL_EXPORT int32_t xconnect(int32_t kind) {
     if (!BlModuleReady()) return 0;
     // Only the kinds there are: any other value would leave every process a kind no transport has.
     if (kind < 0 || kind > hw::kKindLast) return 0;
+    FollowVirtualDevices();
     Shared().connectionKind = kind;
     if (kind != hw::kKindFtdi && kind < hw::kKindUsbIce) {
         // Told once until the port connects: the status monitor tries the ports at every poll.

@@ -102,6 +102,20 @@ std::string SettingsFile() {
     return dir.empty() ? std::string() : plat::JoinPath(dir, ThisProcess().settingsStem + ".ini");
 }
 
+void FollowVirtualDevices() {
+    const std::string chips = plat::JoinPath(ThisProcess().ownDir, "chips");
+    // The kernel driver of the parallel-port kinds exists only as a virtual device; without one
+    // every driver request fails, as on a system without the driver. Its link is opened again
+    // for another device.
+    bool reopen = false;
+    virt::AttachClassicIceFromEnvironment(chips, [&reopen] {
+        SetDriver(nullptr);
+        reopen = true;
+    });
+    if (reopen) SetDriver(plat::OpenDriver(kDriverName));
+    virt::AttachUsbIceFromEnvironment(chips);
+}
+
 bool Attach() {
     Frame& f = ThisProcess();
     f.closeLcdSim = plat::RegisterWindowMessage("CLOSE_LCD_SIM");
@@ -123,12 +137,9 @@ bool Attach() {
         return false;
     }
 
-    // The kernel driver of the parallel-port kinds exists only as a virtual device; without one
-    // every driver request fails, as on a system without the driver.
-    virt::AttachClassicIceFromEnvironment(plat::JoinPath(f.ownDir, "chips"));
     SetDriver(plat::OpenDriver(kDriverName));
+    FollowVirtualDevices();
     virt::AttachTapbridgeFromEnvironment(plat::JoinPath(f.ownDir, "chips"));
-    virt::AttachUsbIceFromEnvironment(plat::JoinPath(f.ownDir, "chips"));
 
     if (!AdaptorMutex().is_open() || !f.shareMutex.Open("Mutex_For_ShareMemory")) {
         plat::MessageBox("Unable to create Mutex!", kCaption);

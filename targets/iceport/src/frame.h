@@ -52,6 +52,9 @@ struct Frame {
 Frame& ThisProcess();
 // The process-attach sequence; false refuses the load (its message has been shown).
 bool Attach();
+// The virtual ICEs the environment names now, found again by a host that connects (the module stays
+// loaded for the process).
+void FollowVirtualDevices();
 // <the user's folder>/iceport.ini, empty when the folder is not known.
 std::string SettingsFile();
 

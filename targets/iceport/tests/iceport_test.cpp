@@ -24,6 +24,7 @@
 #include "platform/window.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
+#include "testing/toolrun.h"
 
 namespace fs = std::filesystem;
 
@@ -119,6 +120,34 @@ TEST_F(IceportTest, ProcessesShareOneConnectionKindAndOneMode) {
     EXPECT_FALSE(BlockExists()) << "the block ended with its last user";
     EXPECT_EQ(RunPeer({"port", "mode"}), "port=0\nmode=QX48C10\n");
     EXPECT_FALSE(BlockExists());
+}
+
+// iceport stays loaded for the process: a host that connects again finds the virtual ICEs its
+// environment names now, and none once it names none (a second window of a process is as the first).
+TEST_F(IceportTest, AConnectionFindsTheVirtualIcesTheEnvironmentNamesNow) {
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    bltest::ScopedEnv none("QXVICE", nullptr), noUsb("QXVUICE", nullptr);
+    LoadHere();
+    auto connect = Fn<hw::XconnectFn>("xconnect");
+    ASSERT_TRUE(connect);
+    struct Step {
+        const char *classic, *usb;
+        bool lpt, usbIce;
+    } steps[] = {
+        {nullptr, nullptr, false, false},
+        {"QX66X50", nullptr, true, false},
+        {"QX66X50", "QX66X50", true, true},
+        {nullptr, "QX66X50", false, true},
+        {nullptr, nullptr, false, false},
+        {"QX66X50", nullptr, true, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.classic ? "classic " : "") + (s.usb ? "usb" : ""));
+        bltest::ScopedEnv classic("QXVICE", s.classic), usb("QXVUICE", s.usb);
+        EXPECT_EQ(connect(0) != 0, s.lpt);
+        EXPECT_EQ(connect(1) != 0, s.lpt);
+        EXPECT_EQ(connect(hw::kKindUsbIce) != 0, s.usbIce);
+    }
 }
 
 // The status monitor tries the ports at every poll while nothing answers: the failed connection

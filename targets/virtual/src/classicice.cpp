@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <mutex>
 
 #include "simcore/core.h"
 #include "devicelinks.h"
@@ -1052,7 +1054,23 @@ bool ClassicIce::DriverRequest(uint32_t code, const uint8_t* in, size_t inSize, 
 
 void AttachClassicIce(const std::shared_ptr<ClassicIce>& ice) { AttachDeviceLinks(ice, "Varnel USB ICE Adaptor", "Kernex6"); }
 
-bool AttachClassicIceFromEnvironment(const std::string& chipDir) {
+bool AttachClassicIceFromEnvironment(const std::string& chipDir, const std::function<void()>& beforeChange) {
+    // What the ICE attached last was made of: the same variables find it as it was (its memories
+    // kept); others, or none, let it go first.
+    static std::mutex lock;
+    static std::string tried;
+    // Kept here until the variables change: the links hold it only weakly.
+    static std::shared_ptr<ClassicIce> ice;
+    const std::lock_guard<std::mutex> hold(lock);
+    const std::string key = EnvironmentKey(
+        {"QXVICE", "QXCFG", "QXVICE_WORN", "QXVICE_BOARDS", "QXVICE_CHILD_IMAGE", "QXVICE_VOICE"}, chipDir);
+    if (key == tried) return ice != nullptr;
+    tried = key;
+    if (ice) {
+        if (beforeChange) beforeChange();
+        AttachClassicIce(nullptr);
+        ice.reset();
+    }
     const char* name = std::getenv("QXVICE");
     if (!name || !*name) return false;
     std::string error;
@@ -1061,8 +1079,7 @@ bool AttachClassicIceFromEnvironment(const std::string& chipDir) {
         std::fprintf(stderr, "virtual ICE: %s\n", error.c_str());
         return false;
     }
-    // Lives as long as the process: the links hold it only weakly.
-    static std::shared_ptr<ClassicIce> ice;
+    if (beforeChange) beforeChange();
     ice = std::make_shared<ClassicIce>(std::move(*chip));
     if (auto eeprom = ChipEeprom(name, chipDir)) ice->AttachEeprom(*eeprom);
     if (const char* worn = std::getenv("QXVICE_WORN"); worn && *worn) {

@@ -3,7 +3,10 @@
 // the names the libraries open.
 #pragma once
 
+#include <cstdlib>
+#include <initializer_list>
 #include <memory>
+#include <string>
 
 #include "links.h"
 #include "virtual/classicice.h"
@@ -45,6 +48,18 @@ void AttachDeviceLinks(const std::shared_ptr<Device>& device, const char* adapto
         auto p = weak.lock();
         return p ? p->OpenDriver() : nullptr;
     });
+}
+
+// What a device made from the environment is made of: the values of `names` (its chip's search path
+// among them) and the chip folder, so that a host connecting again finds the device they name now.
+inline std::string EnvironmentKey(std::initializer_list<const char*> names, const std::string& chipDir) {
+    std::string key = chipDir;
+    for (const char* name : names) {
+        const char* value = std::getenv(name);
+        key += '\n';
+        key += value ? value : "";
+    }
+    return key;
 }
 
 } // namespace virt

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
+#include "devicelinks.h"
 #include "machine/iceport.h"
 #include "pccounter.h"
 #include "simcore/core.h"
@@ -633,6 +635,21 @@ bool SharedAcrossProcesses() {
 } // namespace
 
 bool AttachUsbIceFromEnvironment(const std::string& chipDir) {
+    // As the classic ICE: the same variables keep the ICE attached as it is, others let it go. One
+    // that the runtime folder's other processes share stays: they may be using it.
+    static std::mutex lock;
+    static std::string tried;
+    static bool attached = false, sharedHere = false;
+    static std::shared_ptr<UsbIce> ice;
+    const std::lock_guard<std::mutex> hold(lock);
+    const std::string key = EnvironmentKey({"QXVUICE", "QXCFG", "QXVUICE_WORN", "QXVUICE_SHARED"}, chipDir);
+    if (key == tried || sharedHere) return attached;
+    tried = key;
+    if (attached) {
+        AttachUsbIce(nullptr);
+        ice.reset();
+        attached = false;
+    }
     const char* name = std::getenv("QXVUICE");
     if (!name || !*name) return false;
     std::string error;
@@ -651,10 +668,9 @@ bool AttachUsbIceFromEnvironment(const std::string& chipDir) {
         if (const int fd = ConnectToKeeper(); fd >= 0) {
             ::close(fd);
             plat::AttachVirtualHid(hw::kMakerVendorId, hw::kUsbIceProductId, OpenKept);
-            return true;
+            return attached = sharedHere = true;
         }
     }
-    static std::shared_ptr<UsbIce> ice;
     ice = std::make_shared<UsbIce>(std::move(*chip));
     if (auto eeprom = ChipEeprom(name, chipDir)) ice->AttachEeprom(*eeprom);
     if (const char* worn = std::getenv("QXVUICE_WORN"); worn && *worn) {
@@ -666,7 +682,8 @@ bool AttachUsbIceFromEnvironment(const std::string& chipDir) {
     ice->FollowEnvironment(true);
     AttachUsbIce(ice);
     if (shared && !KeepForOthers(ice)) std::fprintf(stderr, "virtual USB ICE: it cannot be shared from here\n");
-    return true;
+    sharedHere = shared;
+    return attached = true;
 }
 
 } // namespace virt

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -262,6 +263,9 @@ std::optional<std::vector<PluggedBoard>> ParsePluggedBoards(const std::string& t
 // QXVICE_CHILD_IMAGE names the file of the only image its child board takes, and QXVICE_VOICE
 // gives it the voice memory of an emulator type (a number in C notation, as 0x86).
 // False when the variable is not set or the chip cannot be read (said on standard error).
-bool AttachClassicIceFromEnvironment(const std::string& chipDir);
+// Called again, the same variables keep the ICE attached as it is; changed ones, or none, let it go
+// and attach the one they name. `beforeChange` runs before the attached ICE goes or another comes,
+// for a host to let go of the driver link it opened.
+bool AttachClassicIceFromEnvironment(const std::string& chipDir, const std::function<void()>& beforeChange = {});
 
 } // namespace virt

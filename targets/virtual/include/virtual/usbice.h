@@ -113,7 +113,9 @@ void AttachUsbIce(const std::shared_ptr<UsbIce>& ice);
 // QXVUICE=<chip> attaches a USB ICE that simulates that chip (its files found along QXCFG, then in
 // `chipDir`) with the chip's data EEPROM; QXVUICE_WORN wears its cells; QXVUICE_FAULT then injects a fault into each call while it is set. False when the
 // variable is not set or the chip cannot be read (said on standard error). With QXVUICE_SHARED the
-// first process of the runtime folder keeps the ICE and the others reach that one.
+// first process of the runtime folder keeps the ICE and the others reach that one. Called again,
+// the same variables keep the ICE attached as it is; changed ones, or none, let it go and attach
+// the one they name (one shared with other processes stays).
 bool AttachUsbIceFromEnvironment(const std::string& chipDir);
 
 } // namespace virt
