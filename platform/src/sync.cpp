@@ -26,6 +26,15 @@ std::string ShmName(const std::string& name) {
     return "/benchline-" + std::to_string(getuid()) + "-" + name;
 }
 
+std::string FolderTag(const std::string& dir);
+
+// A plain block's name is its runtime folder's, as the presence files beside it are: a printout
+// in another folder neither reads this folder's block nor removes it.
+std::string BlockName(const std::string& name) {
+    const std::string dir = RuntimeDirectory();
+    return ShmName(dir.empty() ? name : FolderTag(dir) + "-" + name);
+}
+
 } // namespace
 
 NamedMutex::~NamedMutex() {
@@ -76,7 +85,7 @@ SharedMemory::~SharedMemory() { Close(); }
 bool SharedMemory::Open(const std::string& name, size_t size) {
     Close();
     if (!PlainName(name) || size == 0) return false;
-    std::string n = ShmName(name);
+    std::string n = BlockName(name);
     created_ = false;
     int fd = ::shm_open(n.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     if (fd >= 0) {
@@ -110,7 +119,7 @@ void SharedMemory::Close() {
 }
 
 bool SharedMemory::Remove(const std::string& name) {
-    return PlainName(name) && ::shm_unlink(ShmName(name).c_str()) == 0;
+    return PlainName(name) && ::shm_unlink(BlockName(name).c_str()) == 0;
 }
 
 namespace {

@@ -77,6 +77,28 @@ TEST_F(SyncTest, DeadOwnerReleasesTheLock) {
     close(ready[1]);
 }
 
+// A block of one runtime folder is not another's: neither sees the other's bytes, and removing one
+// leaves the other.
+TEST_F(SyncTest, SharedMemoryIsTheRuntimeFoldersOwn) {
+    const std::string name = "test-folders-" + std::to_string(getpid());
+    bltest::TempDir other;
+    SharedMemory a, b;
+    ASSERT_TRUE(a.Open(name, 16));
+    std::memcpy(a.data(), "first", 6);
+    {
+        bltest::ScopedEnv there("XDG_RUNTIME_DIR", other.path().c_str());
+        ASSERT_TRUE(b.Open(name, 16));
+        EXPECT_TRUE(b.created());
+        EXPECT_EQ(static_cast<const char*>(b.data())[0], 0);
+        EXPECT_TRUE(SharedMemory::Remove(name));
+    }
+    SharedMemory again;
+    ASSERT_TRUE(again.Open(name, 16));
+    EXPECT_FALSE(again.created());
+    EXPECT_STREQ(static_cast<const char*>(again.data()), "first");
+    EXPECT_TRUE(SharedMemory::Remove(name));
+}
+
 TEST_F(SyncTest, SharedMemorySeenAcrossProcesses) {
     std::string name = "test-" + std::to_string(getpid());
     SharedMemory::Remove(name);

@@ -47,7 +47,8 @@ private:
     bool held_;
 };
 
-// A named block of memory shared by every process of this user that opens the same name.
+// A named block of memory shared by every process of this user and runtime folder that opens the
+// same name.
 // A new block is zero-filled; `created()` tells the first opener so it can lay out the contents
 // (callers do that under a NamedMutex).
 class SharedMemory {
