@@ -202,7 +202,8 @@ TEST_F(ClassViewTest, LookupsReachTheIncludedHeadersAndTheProjectsOtherFiles) {
     v->View().SetCursorPosition(editor::CPoint{0, 5});
     QTest::keyClicks(v, "  lib_only(1,");
     // The tip comes once the editor has handled the keys, on its own time.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ValueTipOf(v) && ValueTipOf(v)->Shown(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ValueTipOf(v) && ValueTipOf(v)->Shown(); }, 5000))
+        << "line 6: " << plat::Utf16ToUtf8(v->Buffer().GetLineChars(5));
     CToolTip* tip = ValueTipOf(v);
     ASSERT_NE(tip, nullptr);
     ASSERT_TRUE(tip->Shown());

@@ -168,7 +168,7 @@ TEST_F(EditorWindowsTest, ClosingAChangedSourceAsks) {
     frame_->OnWindowClose();
     QApplication::processEvents();
     EXPECT_EQ(frame_->MdiArea()->subWindowList().size(), 0);
-    EXPECT_EQ(messages_.count(), 2u);
+    ASSERT_EQ(messages_.count(), 2u);
     EXPECT_EQ(messages_.texts()[0], "Save changes to a.asm?");
     EXPECT_EQ(dir_.Read("a.asm"), "  NOP; changed\n");
 }

@@ -258,8 +258,10 @@ TEST_F(EmulationWindowTest, TheBoardTypeAndTheChildBoardImageWhenTheEmulatorIsPr
     // The emulator appears: its first answer to the monitor.
     session_->EnsureTarget();
     ASSERT_TRUE(session_->Run().monitor.connected);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame_->IceBoardType() == 5; }, 5000)) << frame_->IceBoardType();
-    EXPECT_EQ(said(), cases[0].said) << ::testing::PrintToString(OutputLines());
+    // The emulator's arrival is handled once the poll that noticed it is over: the board type may
+    // be known from the chip's loading before then, the child board's lines come with it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame_->IceBoardType() == 5 && said() == cases[0].said; }, 5000))
+        << frame_->IceBoardType() << ::testing::PrintToString(OutputLines());
     EXPECT_EQ(frame_->ChildBoardA0(), 1);
     // The option editor and the build's saving of the options get the board type.
     frame_->OnCommand(cmd::kConfigurationOptions);

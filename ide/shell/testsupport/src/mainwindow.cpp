@@ -1,5 +1,6 @@
 #include "shelltest/mainwindow.h"
 
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -22,7 +23,25 @@ namespace shelltest {
 
 using shellapp::CMainFrame;
 
-MainWindow::MainWindow(shellapp::IdeSession& session) : frame_(std::make_unique<CMainFrame>(session)) {}
+namespace {
+
+// QTest's double click on a widget leaves its button held, in QTest's state and the application's,
+// and the editor takes no typing while a button is down: a test's window starts with every button
+// up, whatever an earlier test clicked.
+void ReleaseHeldMouseButtons() {
+    const Qt::MouseButtons held = QApplication::mouseButtons() | QTestPrivate::qtestMouseButtons;
+    if (held == Qt::NoButton) return;
+    QWidget receiver;
+    for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+        if (held & b) QTest::mouseRelease(&receiver, b, {}, QPoint(1, 1));
+}
+
+} // namespace
+
+MainWindow::MainWindow(shellapp::IdeSession& session) {
+    ReleaseHeldMouseButtons();
+    frame_ = std::make_unique<CMainFrame>(session);
+}
 MainWindow::~MainWindow() = default;
 
 bool MainWindow::Create() { return frame_->Create(); }

@@ -5,12 +5,15 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
-#include <gtest/gtest.h>
-#include <filesystem>
+#include <dlfcn.h>
 
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 
+#include "machine/iceport.h"
 #include "platform/fs.h"
 #include "shellapp/environment.h"
 #include "shellapp/ideprofile.h"
@@ -19,6 +22,21 @@
 #include "testing/tempdir.h"
 
 namespace shelltest {
+
+// Once a window loaded iceport it stays for the process, its shared block keeping the execution
+// mode and connection kind that window left; each test starts with them as a fresh block has them
+// (the block's mode field is the one iceport hands out), with the virtual ICEs its environment names.
+inline void ResetLoadedIceport() {
+    void* iceport = dlopen((std::string(BL_BIN_DIR) + "/iceport.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!iceport) return;
+    auto connect = reinterpret_cast<hw::XconnectFn>(dlsym(iceport, "xconnect"));
+    auto mode = reinterpret_cast<hw::GetExecModeFn>(dlsym(iceport, "GetExecMode"));
+    if (connect) connect(0);
+    // An empty name is what a module that did not start gives: no block behind it.
+    if (char* shared = mode ? mode() : nullptr; shared && *shared)
+        std::snprintf(shared, sizeof hw::IceportShared::execMode, "%s", hw::kInitialExecMode);
+    dlclose(iceport);
+}
 
 class ShellTest : public ::testing::Test {
 protected:
@@ -39,6 +57,7 @@ protected:
             EXPECT_TRUE(chipdb.Load("chipdb.dll", from));
         }
         ide_.chipDatabase = &chipdb;
+        ResetLoadedIceport();
     }
     // Opening a project makes its folder the current one; the folder goes with the test, and a
     // program started later from a removed current folder may fail (the X server does).
