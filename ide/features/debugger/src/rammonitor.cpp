@@ -240,7 +240,8 @@ void RamMonAreas::SpeedLimits(int bytes, int& maximum, int& position) {
 
 // ---------------------------------------------------------------- the dialog
 
-CRamMonDlg::CRamMonDlg(const DebugWindow* frame) : QDialog(nullptr, Qt::Window), frame_(frame) {
+CRamMonDlg::CRamMonDlg(const DebugWindow* frame)
+    : QDialog(nullptr, Qt::Window), frame_(frame), window_(frame->window) {
     setWindowTitle(QString::fromStdString(RamMonitorString(237)));
     setMinimumSize(660, 373);
     areas_.message = [this](uint32_t id, uint32_t flags, std::vector<plat::MsgArg> args) {
@@ -433,7 +434,7 @@ bool LcdRamRange(const chipinfo::CChipInfo& chip, int32_t* first, int32_t* last)
 
 CRamMonDlg::~CRamMonDlg() {
     timer_.stop();
-    Monitors().erase(frame_->window);
+    Monitors().erase(window_);
 }
 
 CRamMonDlg* CRamMonDlg::Of(const QObject* frame) {
@@ -454,6 +455,8 @@ void CRamMonDlg::Open(const QObject* window) {
     auto* dlg = new CRamMonDlg(frame);
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     Monitors()[window] = dlg;
+    // A window of its own, it would outlive the main window and the records it reads.
+    QObject::connect(window, &QObject::destroyed, dlg, [dlg] { delete dlg; });
     dlg->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     dlg->show();
 }

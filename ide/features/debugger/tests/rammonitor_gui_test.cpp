@@ -443,4 +443,20 @@ TEST_F(RamMonitorTest, AnotherLanguageMakesTheOpenMonitorAgain) {
     EXPECT_EQ(CRamMonDlg::Of(&frame_->Window()), nullptr);
 }
 
+// The monitor is a window of its own: an open one goes with its main window, and a main window
+// opened after it has none.
+TEST_F(RamMonitorTest, AnOpenMonitorGoesWithItsMainWindow) {
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    ASSERT_EQ(frame_->OpenProject(SampleProject("QX48R30")), 1u) << ::testing::PrintToString(messages_.texts());
+    CRamMonDlg::Open(&frame_->Window());
+    QPointer<CRamMonDlg> open = CRamMonDlg::Of(&frame_->Window());
+    ASSERT_TRUE(open && open->isVisible());
+    frame_.reset();
+    EXPECT_TRUE(open.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    OpenWindow({});
+    ASSERT_NE(frame_, nullptr);
+    EXPECT_EQ(CRamMonDlg::Of(&frame_->Window()), nullptr);
+}
+
 } // namespace

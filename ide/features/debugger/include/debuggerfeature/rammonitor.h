@@ -169,6 +169,8 @@ private:
     std::string PlainLabel() const;
 
     const DebugWindow* frame_;
+    // The main window it belongs to: the monitor goes with it, after its record.
+    const QObject* window_;
     RamMonAreas areas_;
     std::array<uint8_t, RamMonAreas::kMirrorSize> mirror_{};
     std::vector<std::vector<uint8_t>> snapshots_;
