@@ -1,5 +1,5 @@
-// The main window's programming files: opening one (its chip, the image, the current file) and
-// saving the image back in the kind of the file.
+// The session's programming files: opening one (its chip, the image, the current file) and saving
+// the image back in the kind of the file.
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,7 +10,7 @@
 
 #include "burnstation/download.h"
 #include "burnstation/fileinfo.h"
-#include "burnstation/mainwnd.h"
+#include "burnstation/writersession.h"
 #include "burnstation/optionreport.h"
 #include "burnstation/records.h"
 #include "platform/fs.h"
@@ -434,45 +434,6 @@ void CWriterSession::RememberFileTime(const std::string& path) {
     watchedTime_ = ec ? std::nullopt : std::optional(time);
 }
 
-void CWriterMainDlg::CheckFileChanged() {
-    if (reloadCheck_.exchange(true)) return;
-    const std::string path = app.currentFile;
-    std::error_code ec;
-    const auto time = std::filesystem::last_write_time(path, ec);
-    // A writer run uses the image: the question waits for an activation after it.
-    if (busy || ec || path.empty() || path != watchedPath_ || (watchedTime_ && *watchedTime_ == time)) {
-        reloadCheck_ = false;
-        return;
-    }
-    watchedTime_ = time;
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(
-        std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(time)));
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char stamp[80] = {};
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S %W-%A", &local);
-    plat::DebugOutput(stamp);
-    const int answer = plat::MessageBox(path + "\r\n\r\n" + app.TranslateText(LoadString(204)), app.TranslateText("Reload"),
-                                        plat::MB_YESNO | plat::MB_ICONINFORMATION);
-    if (answer != plat::IDYES) {
-        reloadCheck_ = false;
-        return;
-    }
-    const int32_t keptLowVoltage = lowVoltage;
-    const bool loaded = LoadProgrammingFile(path);
-    lowVoltage = keptLowVoltage;
-    if (!loaded || !block || block->writerState != 0 || !EnsureWriterFirmware(false)) {
-        reloadCheck_ = false;
-        return;
-    }
-    // The download ends the check; a run that did not start ends it here.
-    if (!StartWork([this] {
-            const int r = runner.DownloadWorker();
-            reloadCheck_ = false;
-            return r;
-        }))
-        reloadCheck_ = false;
-}
 
 bool CWriterSession::OnExportHex() {
     const std::string& current = app.currentFile;
