@@ -176,7 +176,7 @@ struct HardwareLink::Impl {
     int32_t (*powerOnReset)() = nullptr;
     void* (*setExecMode)(const char*) = nullptr;
     char* (*getExecMode)() = nullptr;
-    int (*funOperate)(int, int, int, int, int, int) = nullptr;
+    burnseq::FunOperateFn funOperate = nullptr;
     int (*seqSetMsgWnd)(uint32_t) = nullptr;
     int (*setProgramData)(uint8_t*, int) = nullptr;
     int (*setStatusTexts)(int) = nullptr;
@@ -274,8 +274,8 @@ int32_t HardwareLink::WriteSerial(int32_t a, int32_t n, const char* d) {
     return m_impl->writeSerial ? m_impl->writeSerial(a, n, d) : 0;
 }
 int32_t HardwareLink::ReadSerial(int32_t a, int32_t n, char* b) { return m_impl->readSerial ? m_impl->readSerial(a, n, b) : 0; }
-int HardwareLink::Operate(int op, int a, int b, int c, int d, int e) {
-    return m_impl->funOperate ? m_impl->funOperate(op, a, b, c, d, e) : kNoModule;
+int HardwareLink::Operate(const burnseq::Call& call) {
+    return m_impl->funOperate ? burnseq::Run(m_impl->funOperate, call) : kNoModule;
 }
 int HardwareLink::SetProgramData(uint8_t* data, int size) {
     return m_impl->setProgramData ? m_impl->setProgramData(data, size) : kNoModule;
@@ -334,7 +334,7 @@ void TransferEngine::ProgramRom() {
     if (!WriterCheck()) return Finish(0);
     WriterPower();
     WriterReset();
-    m_link.Operate(13, 255, 0, 0, 0, 0);
+    m_link.Operate(burnseq::Whole(burnseq::Op::Disconnect));
     Say("Download code to writer ......");
     // The programmer tells the window 512 or 513 before it returns; the job does not finish, so
     // the window may go on to the voice ROM. The result says the same for a window that missed it.
@@ -468,9 +468,9 @@ void TransferEngine::EmulatorUpload() {
 }
 
 bool TransferEngine::WriterCheck() {
-    m_link.Operate(13, 255, 0, 0, 0, 0);
-    m_link.Operate(12, 255, 0, 0, 0, 0);
-    const int status = m_link.Operate(19, 255, 0, 0, 0, 0);
+    m_link.Operate(burnseq::Whole(burnseq::Op::Disconnect));
+    m_link.Operate(burnseq::Whole(burnseq::Op::Connect));
+    const int status = m_link.Operate(burnseq::Whole(burnseq::Op::WriterStatus));
     const int state = m_link.WriterState();
     if (state == 3) Say("Writer hardware error !");
     else if (state != 0) Say("Connection failed !");
@@ -481,13 +481,13 @@ bool TransferEngine::WriterCheck() {
 
 void TransferEngine::WriterPower() {
     if (m_job.mode != 2) return;
-    m_link.Operate(19, 255, 0, 0, 0, 0);
-    m_link.Operate(18, 0, 20, 200, 10, 0);
+    m_link.Operate(burnseq::Whole(burnseq::Op::WriterStatus));
+    m_link.Operate(burnseq::ResetTarget(20, 200, 10));
 }
 
 void TransferEngine::WriterReset() {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (m_link.Operate(30, 0, 1, 2, 0xA6, 0)) Say("Writer Reset (Power) Timeout !");
+    if (m_link.Operate(burnseq::SetPower(1, 2, 0xA6))) Say("Writer Reset (Power) Timeout !");
 }
 
 std::optional<std::vector<uint8_t>> TransferEngine::LoadImage() {
@@ -523,14 +523,15 @@ void TransferEngine::WriterDownload() {
     const char* word = m_job.mode == 2 ? "Programming" : "Downloading";
     Progress(0);
     m_link.SetProgramData(image->data(), static_cast<int>(image->size()));
-    int result = m_link.Operate(7, 1, 0, 0, m_job.mode == 2 ? 1 : 0, 0) == 0 ? 1 : 0;
+    int result =
+        m_link.Operate(burnseq::Download(burnseq::Data::Program, m_job.mode == 2 ? 1 : 0)) == 0 ? 1 : 0;
     if (result && m_job.verify) {
         Say("Verifying data ......");
         std::vector<uint8_t> back(image->size());
         m_link.SetProgramData(back.data(), static_cast<int>(back.size()));
         // The read-back's own texts are not the user's business.
         m_showText = 0;
-        const int read = m_link.Operate(8, 1, 0, 0, 0, 0);
+        const int read = m_link.Operate(burnseq::Upload(burnseq::Data::Program));
         m_showText = 1;
         if (read) {
             Say("Cannot verify data !");
@@ -550,7 +551,7 @@ void TransferEngine::WriterDownload() {
     }
     m_link.SetProgramData(nullptr, 0);
     // The writer is let go before the window hears the end, after which it may close.
-    m_link.Operate(13, 255, 0, 0, 0, 0);
+    m_link.Operate(burnseq::Whole(burnseq::Op::Disconnect));
     Finish(result);
 }
 
@@ -566,7 +567,7 @@ void TransferEngine::WriterUpload() {
     const std::string upload = UploadPathOf(m_job.file);
     m_link.SetProgramData(bytes.data(), static_cast<int>(bytes.size()));
     int result = 0;
-    if (m_link.Operate(8, 1, 0, 0, 0, 0) == 0) {
+    if (m_link.Operate(burnseq::Upload(burnseq::Data::Program)) == 0) {
         const size_t length = bytes.size() < 2 ? 0 : bytes.size() - 2;
         const std::string out = WithByteSum(std::string(bytes.begin(), bytes.begin() + std::ptrdiff_t(length)));
         if (plat::WriteFileAtomic(upload, out)) {
@@ -580,7 +581,7 @@ void TransferEngine::WriterUpload() {
         Say("Cannot upload data !");
     }
     m_link.SetProgramData(nullptr, 0);
-    m_link.Operate(13, 255, 0, 0, 0, 0);
+    m_link.Operate(burnseq::Whole(burnseq::Op::Disconnect));
     Finish(result);
 }
 

@@ -14,8 +14,8 @@
 
 #include "platform/window.h"
 #include "programming/cmdlog.h"
-#include "programming/seqops.h"
 #include "programming/stateblock.h"
+#include "seqapi/seqops.h"
 
 namespace burnseq {
 

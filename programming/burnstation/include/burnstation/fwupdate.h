@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "burnstation/panelhost.h"
-#include "programming/seqops.h"
+#include "seqapi/seqops.h"
 
 namespace burnstation {
 

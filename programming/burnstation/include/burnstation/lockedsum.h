@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "programming/seqops.h"
 #include "programming/stateblock.h"
+#include "seqapi/seqops.h"
 
 namespace burnstation {
 

@@ -17,8 +17,8 @@
 #include "ddfmaker/exports.h"
 #include "drvtable/drvtable.h"
 #include "programming/icrecord.h"
-#include "programming/seqops.h"
 #include "programming/stateblock.h"
+#include "seqapi/seqops.h"
 
 namespace burnstation {
 

@@ -13,7 +13,7 @@
 
 #include "burnstation/panelhost.h"
 #include "burnstation/ptimer.h"
-#include "programming/seqops.h"
+#include "seqapi/seqops.h"
 
 namespace drvtable {
 struct DriverBody;

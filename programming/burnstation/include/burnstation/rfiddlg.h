@@ -13,7 +13,7 @@
 
 #include "burnstation/panelhost.h"
 #include "burnstation/rfid.h"
-#include "programming/seqops.h"
+#include "seqapi/seqops.h"
 
 namespace burnstation {
 

@@ -17,7 +17,7 @@
 
 #include "platform/module.h"
 #include "platform/window.h"
-#include "programming/seqops.h"
+#include "seqapi/seqops.h"
 
 namespace burnstation {
 

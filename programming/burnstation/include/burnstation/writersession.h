@@ -33,8 +33,8 @@
 #include "burnstation/writerrules.h"
 #include "burnstation/writerlink.h"
 #include "platform/module.h"
-#include "programming/seqops.h"
 #include "programming/stateblock.h"
+#include "seqapi/seqops.h"
 
 namespace burnstation {
 

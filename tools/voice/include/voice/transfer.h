@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "seqapi/seqops.h"
+
 namespace voice {
 
 struct TransferJob {
@@ -74,9 +76,9 @@ public:
     int32_t ReadSerial(int32_t address, int32_t length, char* buffer);
 
     // The writer, through burnseq: an operation and its result (kNoModule unbound); the program
-    // data of operations 7 and 8, the status-text flag and the writer state in the shared block.
+    // data of downloads and uploads, the status-text flag and the writer state in the shared block.
     static constexpr int kNoModule = -1;
-    int Operate(int op, int a, int b, int c, int d, int e);
+    int Operate(const burnseq::Call& call);
     int SetProgramData(uint8_t* data, int size);
     int SetStatusTexts(bool on);
     int WriterState();

@@ -71,10 +71,10 @@ enum class Data : int {
     Lcd = 33,
     LdoCalibration = 35,
     TemperatureCalibration = 40,
-    Complete = 0xF0,         // upload: only the closing text
-    CommandsAndUserData = 0xFD,  // download: the auto command and user data, no driver
-    ProgramAndFlash = 0xFE,  // upload: the program, and the flash data unless the flag is set
-    DriverAndFile = 0xFF,    // download: every block of the driver and the file
+    Complete = 0xF0,            // upload: only the closing text
+    CommandsAndUserData = 0xFD, // download: the auto command and user data, no driver
+    ProgramAndFlash = 0xFE,     // upload: the program, and the flash data unless the flag is set
+    DriverAndFile = 0xFF,       // download: every block of the driver and the file
 };
 
 // The area of an area operation that stands for the whole chip.
@@ -93,14 +93,36 @@ struct Call {
 };
 
 // The operation on the whole chip, or one without operands.
-constexpr Call Whole(Op op) { return {op}; }
-constexpr Call Part(Op op, int area, int offset, int size) { return {op, area, offset, size}; }
-constexpr Call Download(Data kind, int flag = 0, int part = 0) { return {Op::Download, int(kind), 0, 0, flag, part}; }
-constexpr Call Upload(Data kind, int flag = 0, int part = 0) { return {Op::Upload, int(kind), 0, 0, flag, part}; }
-constexpr Call SelectWriter(int number) { return {Op::SelectWriter, 0, number}; }
-constexpr Call TestMachine(int writer, bool start) { return {Op::TestMachine, 0, 0, 0, writer, start ? 1 : 0}; }
+constexpr Call Whole(Op op) {
+    return {op};
+}
+constexpr Call Part(Op op, int area, int offset, int size) {
+    return {op, area, offset, size};
+}
+constexpr Call Download(Data kind, int flag = 0, int part = 0) {
+    return {Op::Download, int(kind), 0, 0, flag, part};
+}
+constexpr Call Upload(Data kind, int flag = 0, int part = 0) {
+    return {Op::Upload, int(kind), 0, 0, flag, part};
+}
+constexpr Call SelectWriter(int number) {
+    return {Op::SelectWriter, 0, number};
+}
+constexpr Call TestMachine(int writer, bool start) {
+    return {Op::TestMachine, 0, 0, 0, writer, start ? 1 : 0};
+}
 // Writes the program data's first 64 bytes at the offset of the data type; lock: "Lock IC".
-constexpr Call WriteIc(int type, int offset, bool lock) { return {Op::WriteIc, type, offset, 0, lock ? 1 : 0}; }
+constexpr Call WriteIc(int type, int offset, bool lock) {
+    return {Op::WriteIc, type, offset, 0, lock ? 1 : 0};
+}
+// The writer's reset of the target, its three operands passed to the writer as they stand.
+constexpr Call ResetTarget(int first, int second, int third) {
+    return {Op::ResetTarget, 0, first, second, third};
+}
+// The writer's power: the writer's number, the power type and its value.
+constexpr Call SetPower(int writer, int type, int value) {
+    return {Op::SetPower, 0, writer, type, value};
+}
 
 // The module's FunOperate export, and a call through it (0xFFFF, an unknown operation, without one).
 using FunOperateFn = int (*)(int op, int a, int b, int c, int d, int e);
@@ -112,4 +134,4 @@ inline int Run(FunOperateFn fn, const Call& c) {
 // 0x4C8 (its code, and its bytes valid only during the call), for a caller in the same process.
 using StatusListenerFn = void (*)(void* context, uint32_t code, const char* bytes, uint32_t size);
 
-}  // namespace burnseq
+} // namespace burnseq
