@@ -270,8 +270,10 @@ bool CMCUShowList::Save(const std::string& path) const {
         }
         ar.I32(e->m_bMajor);
     }
-    // Rewritten only when the chip folder changed: most starts find the same list.
-    return plat::WriteChangedFileAtomic(path, ar.data());
+    // Rewritten only when the chip folder changed: most starts find the same list. A cache that
+    // a start makes again when it cannot read it, so not synced: a first start does not wait on
+    // the disk for it.
+    return plat::WriteChangedFileAtomic(path, ar.data(), plat::Durability::kBuildProduct);
 }
 
 const CMCUShowInfo* CMCUShowList::FindMcuListEntry(const std::string& displayName) const {
