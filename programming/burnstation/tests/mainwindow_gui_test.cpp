@@ -312,6 +312,8 @@ TEST_F(MainWindowTest, AFailedUploadNamesTheWritersCauseInTheList) {
                                       {"busy", "Upload failed: Writer is Busy !"}}) {
         SCOPED_TRACE(fault);
         bltest::ScopedEnv failing("QXVWRITER_FAULT", fault);
+        // Chosen once it is offered again after the run before, as from the menu.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window_->Action(kCmdUpload)->isEnabled(); }, 5000));
         window_->Action(kCmdUpload)->trigger();
         EXPECT_TRUE(QTest::qWaitFor([&] { return bltest::Texts(list).contains(text); }, 20000))
             << bltest::Texts(list).join("|").toStdString();
