@@ -979,7 +979,15 @@ TEST_F(ByHandRoad, BuildingAnExampleLeavesItsProjectFile) {
     // The key goes to the window that has the focus: under load the main window may not take it
     // back at once from the box that went.
     ASSERT_TRUE(WaitFocus(main_));
-    Key("F7");
+    // Under load the window may still be finishing its start as the key comes and let it go by:
+    // nothing new in the status bar, no build. The user presses it again.
+    for (int attempt = 1;; ++attempt) {
+        const size_t said = BenchOutput().size();
+        Key("F7");
+        const auto started = [&] { return BenchOutput().find("StatusBar:", said) != std::string::npos; };
+        if (WaitUntil(started, "the build to start", attempt < 3 ? 15000 : kWaitMs, attempt < 3)) break;
+        ASSERT_LT(attempt, 3);
+    }
     ASSERT_TRUE(WaitStatus("PC=0000H", 60000));
     Key("alt+f");
     Key("x");
