@@ -78,7 +78,8 @@ protected:
         EXPECT_TRUE(ran);
     }
     void AcceptOptionEditorSoon() {
-        QTimer::singleShot(50, [this] {
+        // Bound to the test's window: a dialog that never came stops the looking with the test.
+        QTimer::singleShot(50, &frame_->Window(), [this] {
             auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (!d || d->objectName() != "ConfigDialog") return AcceptOptionEditorSoon();
             QTest::mouseClick(d->findChild<QPushButton*>("ok"), Qt::LeftButton);
