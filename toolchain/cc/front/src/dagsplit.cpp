@@ -126,6 +126,30 @@ CcNode* WordTemporaryRead(CcNode* p) {
     return q;
 }
 
+// A pointer read from a program-memory table of pointers: the element's offset read from the
+// table (`pt[0]`, its address the table's own) plus the target table's address. Only that form
+// is shared between reads (another row's address adds a constant of its own), and the grammar
+// reads through it where it is computed, not out of a temporary: each use computes it again.
+bool IsTablePointerValue(const CcNode* p) {
+    if (OpGeneric(p->op) != kADD || OpTypeCode(p->op) != kTcP) return false;
+    auto table = [](const CcNode* k) {
+        return k != nullptr && (OpGeneric(k->op) == kADDRC || OpGeneric(k->op) == kADDRX) && k->syms[0] != nullptr &&
+               k->kids[0] == nullptr;
+    };
+    auto read = [&](const CcNode* k) { return k != nullptr && OpGeneric(k->op) == kINDIR && table(k->kids[0]); };
+    return (read(p->kids[0]) && table(p->kids[1])) || (table(p->kids[0]) && read(p->kids[1]));
+}
+
+CcNode* CopyTablePointerValue(const CcNode* p) {
+    auto leaf = [](const CcNode* k) { return NewNode(k->op, nullptr, nullptr, k->syms[0]); };
+    auto kid = [&](const CcNode* k) {
+        return OpGeneric(k->op) == kINDIR ? NewNode(k->op, leaf(k->kids[0]), nullptr, k->syms[0]) : leaf(k);
+    };
+    CcNode* q = NewNode(p->op, kid(p->kids[0]), kid(p->kids[1]), p->syms[0]);
+    q->count = 1;
+    return q;
+}
+
 CcNode* SplitDagNode(CcNode* p, bool listed) {
     if (p == nullptr) return nullptr;
     const int g = OpGeneric(p->op);
@@ -160,6 +184,7 @@ CcNode* SplitDagNode(CcNode* p, bool listed) {
         return q;
     }
     if (p->syms[2] != nullptr) return TempNode(p);
+    if (p->count > 1 && IsTablePointerValue(p)) return CopyTablePointerValue(p);
     const bool call = IsCall(p->op) || IsMulCall(p->op);
     if ((p->count > 1 || call) && !(call && p->count == 0)) {
         if (IsAnyAddress(p->op) || g == kCNST) {

@@ -921,6 +921,51 @@ TEST(CompilersRun, PointersHeldInConstantTables) {
     RunEverywhere(globals, cases, true);
 }
 
+// Two reads through one row of a constant table of pointers, row 0 among them (kcc2 shared the
+// row's pointer between the reads and then had no rule for it), and rows mixed, over tables of
+// one, two and four bytes: each row points at another table, so a read of the wrong one shows.
+TEST(CompilersRun, TwoReadsThroughOneRowOfAConstantPointerTable) {
+    struct Width {
+        const char* elem;
+        const char* result;
+        int size;
+        int64_t rows[3][3];
+    };
+    const Width widths[] = {
+        {"U8", "U8", 1, {{0x11, 0x82, 0xF3}, {0x24, 0x35, 0x46}, {0x57, 0x68, 0x79}}},
+        {"S16", "U16", 2, {{-300, 0x1234, 0x7FFF}, {0x2345, -2, 0x0456}, {0x3456, 0x0567, -0x7000}}},
+        {"long", "unsigned long", 4,
+         {{0x12345678, -2, 0x7FFFFFFF}, {0x23456789, 0x0BCDEF01, -0x10000}, {0x3456789A, 0x01020304, -0x7FFFFFFF}}},
+    };
+    std::string globals = "U8 i;\n";
+    std::vector<bltest::ResultCase> cases;
+    for (size_t w = 0; w < std::size(widths); ++w) {
+        const Width& t = widths[w];
+        const std::string p = "p" + Num(static_cast<int64_t>(w)), tab = "t" + Num(static_cast<int64_t>(w));
+        for (int row = 0; row < 3; ++row) {
+            std::string list;
+            for (int64_t v : t.rows[row]) list += (list.empty() ? "" : ", ") + Num(v) + (t.size == 4 ? "L" : "");
+            globals += "const " + std::string(t.elem) + " " + tab + Num(row) + "[] = {" + list + "};\n";
+        }
+        globals += "const " + std::string(t.elem) + " *const " + p + "[] = {" + tab + "0, " + tab + "1, " + tab + "2};\n";
+        const uint64_t mask = t.size == 4 ? 0xFFFFFFFFu : (uint64_t{1} << (8 * t.size)) - 1;
+        auto add = [&](const std::string& code, int64_t value) {
+            cases.push_back({code, static_cast<int64_t>(static_cast<uint64_t>(value) & mask), code, t.result, t.size});
+        };
+        auto at = [&](int row, int k) { return p + "[" + Num(row) + "][" + Num(k) + "]"; };
+        const auto& v = t.rows;
+        add("    r = " + at(0, 2) + " + " + at(0, 0) + ";\n", v[0][2] + v[0][0]);
+        add("    r = " + at(0, 1) + " - " + at(0, 2) + ";\n", v[0][1] - v[0][2]);
+        add("    r = " + at(0, 0) + " + " + at(0, 0) + ";\n", v[0][0] + v[0][0]);
+        add("    r = *" + p + "[0] + " + at(0, 1) + ";\n", v[0][0] + v[0][1]);
+        add("    i = 2;\n    r = " + p + "[0][i] + " + at(0, 1) + ";\n", v[0][2] + v[0][1]);
+        add("    r = " + at(0, 2) + " + " + at(1, 0) + ";\n", v[0][2] + v[1][0]);
+        add("    r = " + at(2, 1) + " + " + at(0, 1) + ";\n", v[2][1] + v[0][1]);
+        add("    r = " + at(2, 2) + " + " + at(2, 0) + ";\n", v[2][2] + v[2][0]);
+    }
+    RunEverywhere(globals, cases, true);
+}
+
 // An element plus or minus a constant stored into another element of its array, or of another
 // array, with variable and computed indexes, of one, two and four bytes (kcc2 added the constant
 // into the element it read, and a four-byte sum went into the variable operand): both elements
