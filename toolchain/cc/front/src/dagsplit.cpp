@@ -106,10 +106,12 @@ bool IsComputedWordRead(const CcNode* p) {
     return table && OpGeneric(a->kids[0]->op) != kCNST && OpGeneric(a->kids[1]->op) != kCNST;
 }
 
-// The word read a root stores as it stands (or converted to the other two-byte type), which
-// the grammar reads without a temporary.
+// The word read a root stores as it stands (or converted to the other two-byte type) into a
+// variable, which the grammar reads without a temporary; into an element at a computed index or
+// through a pointer it is read into a temporary first, as inside an expression.
 const CcNode* StoredWordRead(const CcNode* root) {
     if (OpGeneric(root->op) != kASGN || OpSize(root->op) != 2 || root->kids[1] == nullptr) return nullptr;
+    if (root->kids[0] == nullptr || !IsPlainAddressOp(root->kids[0]->op)) return nullptr;
     const CcNode* v = root->kids[1];
     const int g = OpGeneric(v->op);
     if ((g == kLOAD || g == kCVI || g == kCVU) && OpSize(v->op) == 2) v = v->kids[0];

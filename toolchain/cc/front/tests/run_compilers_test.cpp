@@ -966,6 +966,31 @@ TEST(CompilersRun, TwoReadsThroughOneRowOfAConstantPointerTable) {
     RunEverywhere(globals, cases, true);
 }
 
+// An element of a `constant' word table at a run-time index stored into an element at a computed
+// index or through a pointer (kcc2 had no rule and refused the statement), beside the stores into
+// a variable it compiled: the element stored is the one the index names, and nothing else changes.
+TEST(CompilersRun, ConstantWordTableElementsStoredAtComputedAddresses) {
+    const std::string globals = "constant int cw[] = {0x13F5, -0x4251, 0x106C, 0x7FFF};\n"
+                                "constant unsigned int cu[] = {0xBDAF, 0x0102, 0x8000};\n"
+                                "S16 a[4];\nU16 u[3];\nS16 *p;\nU8 i, j;\n";
+    const int64_t cw[] = {0x13F5, -0x4251 & 0xFFFF, 0x106C, 0x7FFF}, cu[] = {0xBDAF, 0x0102, 0x8000};
+    std::vector<bltest::ResultCase> cases;
+    auto add = [&](const std::string& code, int64_t value, const std::string& name) {
+        cases.push_back({"    a[0] = a[1] = a[2] = a[3] = 0x5A5A;\n    u[0] = u[1] = u[2] = 0xA5A5;\n" + code, value, name, "U16", 2});
+    };
+    for (int ii : {0, 3})
+        for (int jj : {1, 3}) {
+            const std::string set = "    i = " + Num(ii) + ";\n    j = " + Num(jj) + ";\n", at = "a[" + Num(ii) + "]";
+            add(set + "    a[i] = cw[j];\n    r = " + at + ";\n", cw[jj], "a[i] = cw[j] at " + Num(ii) + ", " + Num(jj));
+            add(set + "    a[i] = cw[j];\n    r = a[" + Num(3 - ii) + "];\n", 0x5A5A, "a[i] = cw[j] leaves a[" + Num(3 - ii) + "]");
+            add(set + "    p = &a[i];\n    *p = cw[j];\n    r = " + at + ";\n", cw[jj], "*p = cw[j] at " + Num(ii) + ", " + Num(jj));
+            add(set + "    u[(U8)(i % 3)] = cu[(U8)(j % 3)];\n    r = u[" + Num(ii % 3) + "];\n", cu[jj % 3],
+                "u[i % 3] = cu[j % 3] at " + Num(ii) + ", " + Num(jj));
+        }
+    add("    j = 2;\n    a[1] = cw[j];\n    r = a[1];\n", cw[2], "a[1] = cw[j]");
+    RunEverywhere(globals, cases, true);
+}
+
 // An element plus or minus a constant stored into another element of its array, or of another
 // array, with variable and computed indexes, of one, two and four bytes (kcc2 added the constant
 // into the element it read, and a four-byte sum went into the variable operand): both elements
