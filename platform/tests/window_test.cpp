@@ -32,6 +32,16 @@ protected:
     bltest::TempDir dir_;
 };
 
+// The terminating signals with their default actions, as for a program started from a shell: a
+// run under nohup or in a background job inherits an ignored SIGHUP or SIGINT, which the windows'
+// handler leaves as it is, and a child the tests tell to end would then never end. Before the
+// first window of the process, which installs the handler.
+const bool gDefaultTerminateSignals = [] {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        ::signal(sig, SIG_DFL);
+    return true;
+}();
+
 // Runs fn in a child process; its result is the exit code. A forked child drops the parent's
 // windows, so it only serves the ones it creates.
 template <typename Fn>
