@@ -464,9 +464,11 @@ TEST_F(MainFrameTest, RestoreDefaultLayoutClosesToStartWithTheDefaultLayout) {
     EXPECT_FALSE(ide_.Stores().profile.GetBinary("Workspace", "State")) << "the closing layout is not stored";
     ide_.restartPending = false;
 
-    // An ordinary close stores the layout.
-    frame_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+    // An ordinary close stores the layout. The IDE never shows a main window again once it has
+    // closed (a restart starts a new process), so the next window is a new one.
+    frame_.reset();
+    frame_ = shelltest::ShownMainFrame(ide_);
+    ASSERT_NE(frame_, nullptr);
     frame_->close();
     EXPECT_FALSE(ide_.restartPending);
     EXPECT_TRUE(ide_.Stores().profile.GetBinary("Workspace", "State"));
