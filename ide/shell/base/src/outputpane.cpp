@@ -1,10 +1,13 @@
 #include "shellapp/outputpane.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextBlock>
 
 #include <cctype>
@@ -140,28 +143,69 @@ OutputPane::OutputPane(QWidget* parent) : QPlainTextEdit(parent) {
     setFont(QFont("Monospace"));
 }
 
+namespace {
+
+QTextCharFormat LineFormat(int32_t colour) {
+    QTextCharFormat format;
+    if (colour != kOutputNormal)
+        format.setForeground(QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
+    return format;
+}
+
+} // namespace
+
 void OutputPane::ColourBlock(int line, const QString& text) {
     QTextBlock block = document()->findBlockByNumber(line);
     int32_t colour = OutputLineColour(text.toStdString());
     block.setUserState(colour);
     QTextCursor c(block);
     c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    QTextCharFormat format;
-    if (colour != kOutputNormal)
-        format.setForeground(QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
-    c.setCharFormat(format);
+    c.setCharFormat(LineFormat(colour));
 }
 
+// A pane never shown yet takes its lines straight into the document, each in its colour, and
+// leaves the view alone: moving the view's cursor and scrolling lay the text out, which loads
+// fonts and glyphs for a window nobody sees (a silent command-line build). The document ends as
+// the shown pane's does; the cursor goes to the end and the view scrolls there at the first show.
+// The cursor that writes keeps to positions inside an edit block, where moving lays out nothing,
+// and the layout's notices, on which the view measures the lines it would repaint and its scroll
+// range, wait too: the first show measures the view anew.
 void OutputPane::AppendLine(const QString& text) {
-    appendPlainText(text);
-    ColourBlock(document()->blockCount() - 1, text);
-    moveCursor(QTextCursor::End);
-    ensureCursorVisible();
+    if (shown_) {
+        appendPlainText(text);
+        ColourBlock(document()->blockCount() - 1, text);
+        moveCursor(QTextCursor::End);
+        ensureCursorVisible();
+        return;
+    }
+    QTextDocument* doc = document();
+    int32_t colour = OutputLineColour(text.toStdString());
+    const QSignalBlocker quiet(doc->documentLayout());
+    QTextCursor c(doc);
+    c.beginEditBlock();
+    c.setPosition(doc->characterCount() - 1);
+    // The new line starts in the format before it, as when the view's cursor at the end adds it.
+    if (!doc->isEmpty()) c.insertBlock(c.blockFormat(), c.charFormat());
+    c.insertText(text, LineFormat(colour));
+    c.endEditBlock();
+    doc->lastBlock().setUserState(colour);
 }
 
 void OutputPane::ReplaceLastLine(const QString& text) {
     if (document()->isEmpty()) {
         AppendLine(text);
+        return;
+    }
+    if (!shown_) {
+        QTextBlock last = document()->lastBlock();
+        int32_t colour = OutputLineColour(text.toStdString());
+        const QSignalBlocker quiet(document()->documentLayout());
+        QTextCursor c(last);
+        c.beginEditBlock();
+        c.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+        c.insertText(text, LineFormat(colour));
+        c.endEditBlock();
+        document()->lastBlock().setUserState(colour);
         return;
     }
     QTextCursor c(document()->lastBlock());
@@ -170,6 +214,16 @@ void OutputPane::ReplaceLastLine(const QString& text) {
     c.insertText(text);
     ColourBlock(document()->blockCount() - 1, text);
     moveCursor(QTextCursor::End);
+}
+
+void OutputPane::showEvent(QShowEvent* event) {
+    QPlainTextEdit::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    moveCursor(QTextCursor::End);
+    ensureCursorVisible();
+    // Down to the bottom, as a line added in view scrolls a view that shows the last line.
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 QStringList OutputPane::Lines() const {

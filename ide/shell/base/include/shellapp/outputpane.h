@@ -59,10 +59,13 @@ public:
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void ColourBlock(int line, const QString& text);
     int marked_ = -1;
+    // Until the first show the view's cursor and scroll bars do not follow the lines.
+    bool shown_ = false;
 };
 
 } // namespace shellapp
