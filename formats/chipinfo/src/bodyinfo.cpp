@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "drvbody/bodyline.h"
-#include "records/cfgcodec.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/numparse.h"
@@ -16,6 +15,8 @@
 #include "platform/strings.h"
 #include "platform/tempfile.h"
 #include "platform/text.h"
+#include "platform/toolfolders.h"
+#include "records/cfgcodec.h"
 
 namespace chipinfo {
 
@@ -66,8 +67,13 @@ uint32_t MapBodyType(uint32_t field) {
 }
 
 CBodyInfo::CBodyInfo(std::string toolFolder, std::string driverSuffix)
-    : toolFolder_(toolFolder.empty() ? plat::SelfExeDir() : std::move(toolFolder)),
-      driverSuffix_(std::move(driverSuffix)) {}
+    : toolFolder_(std::move(toolFolder)), driverSuffix_(std::move(driverSuffix)) {}
+
+// Where the driver files and PROGSPEC.ini lie: the tools' folder, as every other lookup of the
+// data shipped beside the programs finds it.
+std::string CBodyInfo::Folder() const {
+    return toolFolder_.empty() ? plat::ToolFolder() : toolFolder_;
+}
 
 // The decoded copy of a driver file is removed as soon as it is parsed, so nothing is left to
 // delete here (and a PROGSPEC.ini spelt in another case is never mistaken for a copy).
@@ -138,13 +144,17 @@ bool LoadProgspecFile(const std::string& folder, std::string_view driverSuffix, 
     return parsed;
 }
 
-std::string CBodyInfo::ProgspecPath() const { return ProgspecPathIn(toolFolder_); }
+std::string CBodyInfo::ProgspecPath() const {
+    return ProgspecPathIn(Folder());
+}
 
-std::string CBodyInfo::FindNewestDriverFile() const { return FindNewestDriverFileIn(toolFolder_, driverSuffix_); }
+std::string CBodyInfo::FindNewestDriverFile() const {
+    return FindNewestDriverFileIn(Folder(), driverSuffix_);
+}
 
 bool CBodyInfo::LoadAll() {
     Clear();
-    bool parsed = LoadProgspecFile(toolFolder_, driverSuffix_, IniBuild::Ide, &ini_, &path_, "tmp");
+    bool parsed = LoadProgspecFile(Folder(), driverSuffix_, IniBuild::Ide, &ini_, &path_, "tmp");
     if (!parsed) {
         std::string text = kStrings.Load(kMsgDrvMissing);
         if (driverSuffix_ != "DRV") {

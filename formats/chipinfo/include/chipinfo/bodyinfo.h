@@ -77,7 +77,8 @@ std::unique_ptr<BODYRECORD> ParseBodyRecord(const UnicodeIni& ini, const BODYPAT
 
 class CBodyInfo {
 public:
-    // toolFolder "" is the running program's folder; driverSuffix the customisation's driver suffix.
+    // toolFolder "" is the suite's tool folder (QXBIN's first existing folder, else the running
+    // program's), found at each load; driverSuffix the customisation's driver suffix.
     explicit CBodyInfo(std::string toolFolder = {}, std::string driverSuffix = "DRV");
     virtual ~CBodyInfo();
     CBodyInfo(const CBodyInfo&) = delete;
@@ -122,6 +123,9 @@ private:
     std::string path_;
     std::string toolFolder_;
     std::string driverSuffix_;
+
+private:
+    std::string Folder() const;
 };
 
 // The IDE's one instance, loaded on its first question.
