@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOptionTab>
@@ -13,7 +14,18 @@ namespace {
 int gLastActiveTab = -1;
 }
 
-CMSMVisualManager::CMSMVisualManager() : QProxyStyle(QStyleFactory::create("Fusion")) {}
+CachedIconStyle::CachedIconStyle(QStyle* base) : QProxyStyle(base) {}
+
+QIcon CachedIconStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option,
+                                    const QWidget* widget) const {
+    const bool rtl = option ? option->direction == Qt::RightToLeft
+                            : (widget ? widget->isRightToLeft() : QGuiApplication::isRightToLeft());
+    auto [it, made] = icons_.try_emplace({int(standardIcon), rtl});
+    if (made) it->second = QProxyStyle::standardIcon(standardIcon, option, widget);
+    return it->second;
+}
+
+CMSMVisualManager::CMSMVisualManager() : CachedIconStyle(QStyleFactory::create("Fusion")) {}
 
 void CMSMVisualManager::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                                     const QWidget* widget) const {
@@ -30,7 +42,7 @@ void CMSMVisualManager::drawControl(ControlElement element, const QStyleOption* 
 QStyle* CreateLookStyle(uint32_t lookId) {
     if (lookId == 214) return new CMSMVisualManager;
     QStyle* s = QStyleFactory::create(lookId == 212 ? "Windows" : "Fusion");
-    return s ? s : QStyleFactory::create("Fusion");
+    return new CachedIconStyle(s ? s : QStyleFactory::create("Fusion"));
 }
 
 CMyTabCtrl::CMyTabCtrl(QWidget* parent) : QTabBar(parent) {

@@ -22,6 +22,8 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolBar>
@@ -31,6 +33,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <thread>
 
@@ -600,6 +603,27 @@ TEST(VisualManager, ActiveDocumentTabIsLimeGreen) {
     flat.addTab("Bank 0");
     flat.resize(flat.sizeHint());
     EXPECT_NE(QColor(flat.grab().toImage().pixel(inside(flat.tabRect(0)))), kActiveTabColour);
+}
+
+// Every look makes a standard icon once, with the pictures of its base style in either direction.
+TEST(VisualManager, StandardIconsMadeOnceAsTheBaseStyleDrawsThem) {
+    for (uint32_t look : {214u, 212u, 216u}) {
+        std::unique_ptr<QStyle> style(CreateLookStyle(look));
+        std::unique_ptr<QStyle> plain(QStyleFactory::create(look == 212 ? "Windows" : "Fusion"));
+        for (QStyle::StandardPixmap sp : {QStyle::SP_ArrowBack, QStyle::SP_ArrowForward, QStyle::SP_MediaPlay,
+                                          QStyle::SP_TitleBarCloseButton, QStyle::SP_DialogSaveButton,
+                                          QStyle::SP_ToolBarHorizontalExtensionButton}) {
+            for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+                QStyleOption option;
+                option.direction = direction;
+                const QIcon icon = style->standardIcon(sp, &option);
+                SCOPED_TRACE(testing::Message()
+                             << "look " << look << ", picture " << sp << ", direction " << direction);
+                EXPECT_EQ(style->standardIcon(sp, &option).cacheKey(), icon.cacheKey()) << "made again";
+                EXPECT_EQ(icon.pixmap(16).toImage(), plain->standardIcon(sp, &option).pixmap(16).toImage());
+            }
+        }
+    }
 }
 
 TEST(RamBankTabs, RefreshOncePerNewActiveTab) {

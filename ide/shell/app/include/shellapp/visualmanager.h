@@ -8,13 +8,29 @@
 #include <QTabBar>
 
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 
 namespace shellapp {
 
 inline const QColor kActiveTabColour(177, 222, 41);
 
-class CMSMVisualManager : public QProxyStyle {
+// A look over a base style whose standard icons are made once: the base styles read their
+// pictures' files again at every request, which every dock title, tool bar and menu bar of the
+// main window makes while it is built and drawn. An icon depends only on the picture and the
+// layout direction.
+class CachedIconStyle : public QProxyStyle {
+public:
+    explicit CachedIconStyle(QStyle* base);
+    QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption* option = nullptr,
+                       const QWidget* widget = nullptr) const override;
+
+private:
+    mutable std::map<std::pair<int, bool>, QIcon> icons_;
+};
+
+class CMSMVisualManager : public CachedIconStyle {
 public:
     CMSMVisualManager();
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
