@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <optional>
 #include <string>
 
 #include "shelltest/debugwindow.h"
@@ -32,8 +34,12 @@ protected:
     static constexpr uint32_t kKeyAddress = 0x40;
 
     void OpenTools() {
+        // The manager writes its placement beside itself, in the build's tool folder, when it closes:
+        // the user's file there is kept as it was found.
+        placement_ = plat::ReadFileBytes(PlacementFile());
         OpenWindow({"simulator.so", "periphhub.so", "keygrid.so", "digitlamp.so", "mnemox", "binder"});
     }
+    static std::string PlacementFile() { return bltest::BinDir() + "/periphhub.ini"; }
 
     static QWidget* Manager() {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -131,7 +137,13 @@ protected:
         if (!Manager()) return;
         Manager()->close();
         EXPECT_TRUE(QTest::qWaitFor([] { return Manager() == nullptr; }, 10000)) << "closed, the manager goes";
+        if (placement_)
+            plat::WriteFileAtomic(PlacementFile(), *placement_);
+        else
+            std::remove(PlacementFile().c_str());
     }
+
+    std::optional<std::string> placement_;
 };
 
 } // namespace shelltest

@@ -2,6 +2,7 @@
 // simulator engine steps it, and its window "VPMCLASS", through which iceport asks for a rebind.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <future>
@@ -10,8 +11,11 @@
 #include <thread>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QThread>
+#include <QWindow>
 
 #include "periph/document.h"
 #include "periph/managerwindow.h"
@@ -54,6 +58,29 @@ const bool kSelfKept = [] {
 // The window placement of "periphhub.ini" beside the module, written when the window goes.
 std::string PlacementFile(const std::string& dir) { return plat::JoinPath(dir, "periphhub.ini"); }
 
+// The frame the window system puts around a window: the host's own windows show it; without one
+// shown, none is known.
+QMargins FrameMargins() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowHandle() && !w->windowHandle()->frameMargins().isNull())
+            return w->windowHandle()->frameMargins();
+    return {};
+}
+
+// A placement kept from a larger screen, or from a window dragged partly off it, still opens the
+// window whole on this one, its title bar and close button within reach.
+QRect OnScreen(QRect r) {
+    QScreen* screen = QGuiApplication::screenAt(r.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return r;
+    const QMargins frame = FrameMargins();
+    const QRect free = screen->availableGeometry() - frame;
+    r.setSize(r.size().boundedTo(free.size()));
+    r.moveLeft(std::clamp(r.left(), free.left(), free.right() + 1 - r.width()));
+    r.moveTop(std::clamp(r.top(), free.top(), free.bottom() + 1 - r.height()));
+    return r;
+}
+
 void ReadPlacement(periph::ManagerWindow& w, const std::string& dir) {
     std::string file = PlacementFile(dir);
     if (plat::ini::GetInt(file, "Window", "flags", -1) == -1) return;
@@ -61,7 +88,7 @@ void ReadPlacement(periph::ManagerWindow& w, const std::string& dir) {
     int top = plat::ini::GetInt(file, "Window", "NormalTop", 0);
     int right = plat::ini::GetInt(file, "Window", "NormalRight", 0);
     int bottom = plat::ini::GetInt(file, "Window", "NormalBottom", 0);
-    if (right > left && bottom > top) w.setGeometry(left, top, right - left, bottom - top);
+    if (right > left && bottom > top) w.setGeometry(OnScreen(QRect(left, top, right - left, bottom - top)));
     if (plat::ini::GetInt(file, "Window", "showCmd", 1) == 3) w.setWindowState(Qt::WindowMaximized);
 }
 

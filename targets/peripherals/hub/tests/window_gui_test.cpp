@@ -7,11 +7,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
-#include <QRadioButton>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -295,6 +297,71 @@ TEST(ManagerModule, CreateDavShowsTheFrameAndClosingItClosesTheManager) {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == "VPMCLASS" && w->isVisible()) w->close();
     QApplication::processEvents();
+}
+
+// A placement kept from a larger screen, or with the window dragged partly off this one, opens the
+// window whole on the screen; one that fits opens where it was.
+TEST(ManagerModule, ASavedPlacementOpensTheWindowWholeOnTheScreen) {
+    bltest::TempDir dir;
+    std::string error;
+    void* engine = nullptr;
+    ASSERT_NE(bltest::OpenSimulatorEngine(dir, "QX48C10", &engine, &error), nullptr) << error;
+    plat::MakeDirectories(dir / "run");
+    chmod((dir / "run").c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+    setenv("QXMSGBOX", "log", 1);
+    const std::string tools = OwnToolFolder(dir);
+    void* hub = dlopen((tools + "/periphhub.so").c_str(), RTLD_NOW);
+    ASSERT_NE(hub, nullptr) << dlerror();
+    auto create = reinterpret_cast<int (*)()>(dlsym(hub, "CreateDAV"));
+    // The host's own window, around which the window system shows the frame that the manager's gets.
+    QWidget host;
+    host.setGeometry(300, 300, 200, 100);
+    host.show();
+    QApplication::processEvents();
+    const QMargins frame = host.windowHandle()->frameMargins();
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry() - frame;
+    const struct {
+        const char* what;
+        QRect saved, opened;
+    } cases[] = {
+        {"fits", QRect(free.left() + 20, free.top() + 30, 300, 200),
+         QRect(free.left() + 20, free.top() + 30, 300, 200)},
+        {"beyond the right and bottom edges", QRect(free.right() - 100, free.bottom() - 50, 300, 200),
+         QRect(free.right() + 1 - 300, free.bottom() + 1 - 200, 300, 200)},
+        {"above and left of the screen", QRect(free.left() - 500, free.top() - 40, 300, 200),
+         QRect(free.left(), free.top(), 300, 200)},
+        {"larger than the screen",
+         QRect(free.left() + 60, free.top() + 60, free.width() + 400, free.height() + 300), free},
+    };
+    const std::string ini = tools + "/periphhub.ini";
+    for (const auto& c : cases) {
+        std::remove(ini.c_str());
+        auto put = [&](const char* key, int v) {
+            plat::ini::WriteString(ini, "Window", key, std::to_string(v).c_str());
+        };
+        put("flags", 0);
+        put("showCmd", 1);
+        put("NormalLeft", c.saved.left());
+        put("NormalTop", c.saved.top());
+        put("NormalRight", c.saved.left() + c.saved.width());
+        put("NormalBottom", c.saved.top() + c.saved.height());
+        std::filesystem::path was = std::filesystem::current_path();
+        std::filesystem::current_path(tools);
+        ASSERT_EQ(create(), 1) << c.what;
+        std::filesystem::current_path(was);
+        QWidget* manager = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "VPMCLASS" && w->isVisible()) manager = w;
+        ASSERT_NE(manager, nullptr) << c.what;
+        EXPECT_EQ(manager->geometry(), c.opened) << c.what;
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(manager->frameGeometry()))
+            << c.what;
+        manager->close();
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+    std::remove(ini.c_str());
 }
 
 } // namespace

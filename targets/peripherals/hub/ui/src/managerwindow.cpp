@@ -462,7 +462,11 @@ void ManagerWindow::Run(int command) {
 
 void ManagerWindow::OnMode() {
     doc_.ToggleMode();
+    // Changing the flag makes the window anew, after which it would report its frame's corner as
+    // its own and the placement saved at closing would lie higher and further left each time.
+    const QRect kept = geometry();
     setWindowFlag(Qt::WindowStaysOnTopHint, doc_.hub().running());
+    setGeometry(kept);
     show();
     UpdateCommands();
 }
