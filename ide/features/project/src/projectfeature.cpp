@@ -4,6 +4,9 @@
 #include "projectfeature/projectfeature.h"
 
 #include <QAction>
+#include <QPointer>
+
+#include <memory>
 
 #include "platform/fs.h"
 #include "platform/ini.h"
@@ -130,11 +133,18 @@ void RegisterProjectFeature(idecore::CommandRegistry& r, const idecore::FrameSer
                const bool runningOrStepping = s.monitor.m_bConnected && (s.monitor.m_bRunning || s.m_bAutoStep);
                return std::optional(Enabled(!s.projectIsPlaceholder && !s.m_bWaitBuildScript && !runningOrStepping));
            }});
+    // Clone and Delete take the project selected in the Work Space (its menu and Delete key come
+    // here too), the current project when none is selected.
+    auto workSpace = std::make_shared<QPointer<CProjectPane>>();
+    auto chosenProject = [services, workSpace] {
+        project::CQXIdeProject* p = *workSpace ? (*workSpace)->SelectedProject() : nullptr;
+        return p ? p : services->projects->CurrentProject();
+    };
     r.Add({.id = kCloneProject, .menu = "&Project", .weight = 150, .text = "C&lone Project",
-           .handler = [services, c = parts.commands] { c->OnCloneProject(services->projects->CurrentProject()); },
+           .handler = [chosenProject, c = parts.commands] { c->OnCloneProject(chosenProject()); },
            .rule = real});
     r.Add({.id = kDeleteProject, .menu = "&Project", .weight = 160, .text = "&Delete Project",
-           .handler = [services] { services->projectSetup->OnDeleteProject(services->projects->CurrentProject()); },
+           .handler = [services, chosenProject] { services->projectSetup->OnDeleteProject(chosenProject()); },
            .rule = real});
     r.Add({.id = kBackup, .menu = "&Project", .weight = 300, .text = "&Backup...",
            .handler = [c = parts.commands] { c->OnBackupProject(); }, .rule = realAndIdle});
@@ -155,8 +165,10 @@ void RegisterProjectFeature(idecore::CommandRegistry& r, const idecore::FrameSer
     // The project tree and the Documents pane show their texts in the new language.
     if (services) r.AddTextsChanged([services] { services->projects->RefreshProjectTree(); });
     r.AddPane({.command = kPaneWorkspace, .titleId = 155, .controlId = 133, .side = Qt::LeftDockWidgetArea,
-               .name = "WorkSpace", .weight = 110, .content = [services, made = parts.treeMade](QWidget* parent) {
+               .name = "WorkSpace", .weight = 110,
+               .content = [services, workSpace, made = parts.treeMade](QWidget* parent) {
                    auto* pane = new CProjectPane(services, parent);
+                   *workSpace = pane;
                    if (made) made(pane);
                    return pane;
                }});

@@ -203,6 +203,10 @@ void CProjectPane::SwitchedCommand(uint32_t id) {
     if (tree_.FindProjectItem(before)) tree_.ActivateProjectOf(before, false);
 }
 
+project::CQXIdeProject* CProjectPane::SelectedProject() const {
+    return tree_.GetItemProject(ModelItem(currentItem()));
+}
+
 void CProjectPane::RunCommand(uint32_t id) {
     CProjectTreeItem* item = tree_.ContextItem();
     CProjectTreeItem* selected = ModelItem(currentItem());

@@ -23,7 +23,9 @@ constexpr char kUsage[] =
     "       mcubench -pinforge<\"arguments\">\n"
     "A command-line build (--rebuildall or --build) runs without a window when --silence is given or no\n"
     "display exists; --output<log> writes the build log; --program:5v programs the chip in circuit after\n"
-    "the build. Exit status: 0 when the build (and programming) succeeded, else 1.\n";
+    "the build. Exit status: 0 success, 1 invalid command line, 2 the project did not open, 3 the log\n"
+    "could not be opened, 4 the build reported an error, 5 no debug adapter to program with, 6 programming\n"
+    "failed, 7 the --active project is not in the workspace, 8 it could not be made the start project.\n";
 
 int main(int argc, char** argv) {
     if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;

@@ -395,6 +395,65 @@ TEST_F(ProjectCommandsTest, StartProjectAndDelete) {
     EXPECT_FALSE(plat::FileExists(option));
 }
 
+// Clone and Delete of the Project menu and the Delete key of the Work Space act on the project
+// selected there, not on the current one: deleting a selected clone keeps the current project
+// and its option file.
+TEST_F(ProjectCommandsTest, CloneAndDeleteTakeTheProjectSelectedInTheWorkSpace) {
+    frame_.reset();
+    frame_ = shelltest::ShownMainFrame(ide_);
+    ASSERT_TRUE(frame_);
+    plat::MessageRecorder messages;
+    ASSERT_EQ(frame_->Features().Projects().OpenProject(SampleProject()), 1u);
+    project::CQXIdeProject* demo = frame_->Features().Projects().CurrentProject();
+    const std::string folder = plat::DirOf(demo->GetFilePath());
+    project::CQXIdeProject* copy = frame_->Features().Project().OnCloneProject(demo);
+    ASSERT_NE(copy, nullptr);
+    CProjectPane* pane = frame_->Features().Projects().ProjectPane();
+    ASSERT_NE(pane, nullptr);
+    auto select = [&](project::CQXIdeProject* p) {
+        QTreeWidgetItem* item = pane->WidgetItem(pane->Tree().FindProjectItem(p));
+        ASSERT_NE(item, nullptr);
+        pane->setCurrentItem(item);
+    };
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (const auto& p : frame_->Features().Projects().Workspace().m_listProjects)
+            out.push_back(p->m_sProjectName);
+        return out;
+    };
+
+    select(copy);
+    QAction* clone = MenuEntry(frame_.get(), "&Project", "C&lone Project");
+    QAction* remove = MenuEntry(frame_.get(), "&Project", "&Delete Project");
+    ASSERT_TRUE(clone && remove);
+    clone->trigger();
+    EXPECT_EQ(names(), (std::vector<std::string>{"demo", "demo_1", "demo_1_1"}));
+
+    struct Case {
+        const char* what;
+        std::string name;
+        std::function<void()> run;
+    } cases[] = {
+        {"the Delete key", "demo_1", [&] { QTest::keyClick(pane, Qt::Key_Delete); }},
+        {"the Project menu", "demo_1_1", [&] { remove->trigger(); }},
+    };
+    for (const Case& c : cases) {
+        project::CQXIdeProject* target = nullptr;
+        for (const auto& p : frame_->Features().Projects().Workspace().m_listProjects)
+            if (p->m_sProjectName == c.name) target = p.get();
+        ASSERT_NE(target, nullptr) << c.what;
+        select(target);
+        messages.QueueAnswer(plat::IDYES);
+        c.run();
+        ASSERT_FALSE(messages.texts().empty()) << c.what;
+        EXPECT_EQ(messages.texts().back(), "Are you sure to delete " + c.name + " ?") << c.what;
+        EXPECT_FALSE(plat::FileExists(folder + "/" + c.name + ".opt")) << c.what;
+        EXPECT_TRUE(plat::FileExists(folder + "/demo.opt")) << c.what;
+        EXPECT_EQ(frame_->Features().Projects().CurrentProject(), demo) << c.what;
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{"demo"}));
+}
+
 // Closing the window with unsaved changes of the workspace asks to save them, whichever project
 // holds them: Cancel keeps the window and the changes, Yes writes every project to the file.
 TEST_F(ProjectCommandsTest, ClosingTheWindowAsksToSaveTheWorkspacesChanges) {

@@ -33,6 +33,8 @@ public:
 
     // A command of the context menu on the context item.
     void RunCommand(uint32_t id);
+    // The project of the selected item; null when no item is selected.
+    project::CQXIdeProject* SelectedProject() const;
     // The rename edit over an item with its name selected; the open edit, if any.
     QLineEdit* BeginRename(project::CProjectTreeItem* item);
     void EndRename();
