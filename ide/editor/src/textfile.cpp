@@ -236,8 +236,16 @@ bool CCrystalTextBuffer::SaveToFile(const std::string& path, int /*crlfStyle*/, 
         if (i + 1 < lines_.size() && !put(LineEnd(crlfMode_), -1)) return false;
         if (l.changeState == 1) l.changeState = 2;
     }
+    // The temporary file is the owner's alone; the file keeps its mode, and a new one gets the
+    // mode any new file of the user's gets.
     struct stat st{};
-    if (::stat(path.c_str(), &st) == 0) tmp.SetMode(st.st_mode & 07777);
+    if (::stat(path.c_str(), &st) == 0) {
+        tmp.SetMode(st.st_mode & 07777);
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        tmp.SetMode(0644 & ~mask);
+    }
     if (!tmp.Close() || !ReplaceTarget(tmp, path, createBackup_)) return false;
 
     if (clearModified) {

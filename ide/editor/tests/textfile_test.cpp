@@ -277,6 +277,32 @@ TEST_F(TextFile, SavesThatFailKeepTheOldFile) {
     EXPECT_EQ(Leftovers({"ro.txt", "ok.txt", "ok.txt.bak"}), std::vector<std::string>{});
 }
 
+// A new file gets the mode the user's umask gives any new file, not the temporary file's
+// owner-only one; a file saved again keeps its own mode.
+TEST_F(TextFile, SavedFilesHaveTheUsersMode) {
+    auto mode = [](const std::string& path) {
+        struct stat st{};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0);
+        return st.st_mode & 07777;
+    };
+    CCrystalTextBuffer b;
+    b.InitNew();
+    b.InsertTextWithUndo(nullptr, 0, 0, u"text", nullptr, CE_ACTION_TYPING);
+    mode_t old = ::umask(022);
+    ASSERT_TRUE(b.SaveToFile(dir / "new one.c"));
+    ::umask(027);
+    ASSERT_TRUE(b.SaveToFile(dir / "stricter.c"));
+    ::umask(old);
+    EXPECT_EQ(mode(dir / "new one.c"), 0644u);
+    EXPECT_EQ(mode(dir / "stricter.c"), 0640u);
+    std::string own = dir.Write("own.c", "x");
+    ::chmod(own.c_str(), 0664);
+    b.SetModified(true);
+    ASSERT_TRUE(b.SaveToFile(own));
+    EXPECT_EQ(mode(own), 0664u);
+    EXPECT_EQ(dir.Read("own.c"), "text");
+}
+
 TEST_F(TextFile, LongLinesAreRegistered) {
     project::CQXIdeProject p;
     std::string src = dir.Write("long.c", std::string(1025, 'a') + "\r\n" + std::string(1024, 'b') + "\r\nc");

@@ -89,6 +89,7 @@ SourceView::SourceView(const std::string& path, QWidget* parent)
         if (windows) windows->BookmarkList().ShiftOnDelete(path_, first, last);
         RefreshBookmarkMarks();
     };
+    buffer_.onModifiedChanged = [this] { UpdateTitle(); };
     UpdateTitle();
 }
 
@@ -96,6 +97,7 @@ SourceView::~SourceView() {
     // The frame may be going too: it hears nothing more from this view.
     onCursorMoved = nullptr;
     onTextFound = nullptr;
+    buffer_.onModifiedChanged = nullptr;
     SetBuffer(nullptr);
 }
 

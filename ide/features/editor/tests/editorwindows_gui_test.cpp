@@ -173,6 +173,30 @@ TEST_F(EditorWindowsTest, ClosingAChangedSourceAsks) {
     EXPECT_EQ(dir_.Read("a.asm"), "  NOP; changed\n");
 }
 
+// The tab follows the changed mark at once: the first key typed into a saved text marks it, and
+// an undo back to the saved text takes the mark away, each without a move of the cursor after it.
+TEST_F(EditorWindowsTest, TheTabShowsTheChangedMarkAtOnce) {
+    std::string path = dir_.Write("a.asm", "  NOP\n");
+    SourceView* view = frame_->Sources().OpenSourceAt(path, 0);
+    ASSERT_NE(view, nullptr);
+    auto* window = qobject_cast<QMdiSubWindow*>(view->parentWidget());
+    ASSERT_NE(window, nullptr);
+    view->setFocus();
+    auto title = [&] { return window->windowTitle().toStdString(); };
+    EXPECT_EQ(title(), "a.asm");
+    QTest::keyClicks(view, "x");
+    EXPECT_EQ(title(), "a.asm *");
+    frame_->Action(cmd::kEditUndo)->trigger();
+    EXPECT_EQ(title(), "a.asm");
+    frame_->Action(cmd::kEditRedo)->trigger();
+    EXPECT_EQ(title(), "a.asm *");
+    frame_->Action(cmd::kFileSave)->trigger();
+    EXPECT_EQ(title(), "a.asm");
+    frame_->Action(cmd::kEditUndo)->trigger();
+    EXPECT_EQ(title(), "a.asm *");
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+}
+
 // File > New opens an empty source without a file; its first save asks for the name, and closing
 // it changed asks by its title.
 TEST_F(EditorWindowsTest, FileNewOpensAnUntitledSourceThatSavesUnderTheNameAskedFor) {

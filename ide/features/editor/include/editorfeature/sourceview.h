@@ -189,7 +189,19 @@ private:
     std::string untitled_;  // the title of a document without a file
     timespec fileTime_{};
     bool backupPending_ = false;
-    editor::CCrystalTextBuffer buffer_;
+    // The buffer says when its changed mark comes or goes. The views hear of an edit before the
+    // mark is set, and an undo back to the saved text clears it after them: the title follows
+    // the mark itself.
+    class MarkedBuffer : public editor::CCrystalTextBuffer {
+    public:
+        std::function<void()> onModifiedChanged;
+        void SetModified(bool modified) override {
+            bool was = IsModified();
+            CCrystalTextBuffer::SetModified(modified);
+            if (was != modified && onModifiedChanged) onModifiedChanged();
+        }
+    };
+    MarkedBuffer buffer_;
     // What the context menu's navigation item does: 1 open the include file, 2 go to the
     // definition of the word; kept for Ctrl+D.
     int navigationMode_ = 2;
