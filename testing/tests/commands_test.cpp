@@ -79,4 +79,28 @@ TEST(CommandReference, AUsageErrorEndsWithANonZeroStatus) {
     }
 }
 
+// A program whose window is all it does, started where no display exists: it says so and ends
+// with status 1, never with the abort of a window system it cannot reach.
+TEST(CommandReference, AWindowWithoutADisplayIsRefusedInWords) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"mcubench"},   {"mcubench", "demo.pjtx"}, {"burnhost", "window"}, {"archivist"}, {"panelsim"},
+        {"panelpaint"}, {"fusesheet", "demo.cod"}, {"voicebench"},
+    };
+    bltest::TempDir dir;
+    for (const std::vector<std::string>& c : cases) {
+        SCOPED_TRACE(c[0] + (c.size() > 1 ? " " + c[1] : ""));
+        std::vector<std::string> argv = c;
+        argv[0] = bltest::BinDir() + "/" + argv[0];
+        plat::RunOptions o;
+        o.spawn.workDir = dir.path();
+        o.spawn.mergeStderr = false;
+        o.spawn.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}, {"LC_ALL", "C"}};
+        o.timeoutMs = 20000;
+        const plat::RunResult r = plat::Run(argv, o);
+        ASSERT_EQ(r.outcome, plat::RunOutcome::Exited) << r.output << r.errorOutput;
+        EXPECT_EQ(r.exitCode, 1) << r.output << r.errorOutput;
+        EXPECT_NE(r.errorOutput.find("display"), std::string::npos) << r.errorOutput;
+    }
+}
+
 } // namespace

@@ -68,6 +68,7 @@
 #include "burnstation/hexfile.h"
 #include "burnstation/session.h"
 #include "burnstation/uiservices.h"
+#include "platform/display.h"
 #include "platform/fs.h"
 #include "platform/module.h"
 #include "platform/usage.h"
@@ -322,6 +323,13 @@ int RunFile(int argc, char** argv) {
 int RunWindow(int argc, char** argv) {
     const bool init = argc == 2;
     if (argc > 3 || (argc == 3 && std::string(argv[2]) != "--no-init")) return Usage();
+    // The window cannot open anywhere: Qt would end the program with an abort.
+    if (!plat::DisplayAvailable()) {
+        std::fprintf(stderr,
+                     "burnhost: no display is available for the programmer's window (neither DISPLAY nor "
+                     "WAYLAND_DISPLAY is set); burnhost cmd runs its commands without one\n");
+        return 1;
+    }
     plat::Module module;
     using InitFn = int (*)(void*);
     using EntryFn = int (*)();

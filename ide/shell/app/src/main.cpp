@@ -9,11 +9,12 @@
 
 #include <QApplication>
 
+#include "platform/display.h"
+#include "platform/fs.h"
 #include "platform/usage.h"
 #include "shellapp/application.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/session.h"
-#include "platform/fs.h"
 
 // What --help prints.
 constexpr char kUsage[] =
@@ -23,7 +24,10 @@ constexpr char kUsage[] =
     "       mcubench -pinforge<\"arguments\">\n"
     "A command-line build (--rebuildall or --build) runs without a window when --silence is given or no\n"
     "display exists; --output<log> writes the build log; --program:5v programs the chip in circuit after\n"
-    "the build. Exit status: 0 when the build (and programming) succeeded, else 1.\n";
+    "the build. Exit status: 0 when the build (and programming) succeeded or the window closed;\n"
+    "1 an invalid command line, or no display for the window; 2 the project did not open; 3 the log could\n"
+    "not be opened; 4 the build failed; 5 no emulator to program; 6 the programming failed; 7 or 8 the\n"
+    "active project is unknown or refused.\n";
 
 int main(int argc, char** argv) {
     if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;
@@ -36,6 +40,13 @@ int main(int argc, char** argv) {
     const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
     if (session.CommandLine().IsCommandLineMode() && (session.CommandLine().m_bSilent || noDisplay))
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The window cannot open anywhere: Qt would end the program with an abort.
+    if (!plat::DisplayAvailable()) {
+        std::fprintf(stderr,
+                     "mcubench: no display is available for its window (neither DISPLAY nor WAYLAND_DISPLAY "
+                     "is set); build a project without one with --build or --rebuildall\n");
+        return 1;
+    }
     int code = 0;
     {
         QApplication qapp(argc, argv);
