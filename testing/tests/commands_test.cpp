@@ -1,6 +1,7 @@
 // The command reference (docs/commands.md) against the tool folder: every program it names is
 // built and answers --help and --version at a shell, without a display, with exit status 0; a
 // usage error ends with a non-zero one.
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -50,6 +51,16 @@ TEST(CommandReference, EveryProgramIsBuiltAndAnswersHelpAndVersion) {
         EXPECT_EQ(help.exitCode, 0) << help.output << help.errorOutput;
         EXPECT_NE(help.output.find(name), std::string::npos) << help.output;
         EXPECT_NE(help.output.find("sage:"), std::string::npos) << help.output;
+        // Beside its usage it says what it does, in a line of its own.
+        bool says = false;
+        for (size_t at = 0; at < help.output.size() && !says;) {
+            const size_t end = std::min(help.output.find('\n', at), help.output.size());
+            const std::string line = help.output.substr(at, end - at);
+            says = !line.empty() && line[0] != ' ' && line.rfind("usage:", 0) != 0 &&
+                   line.rfind("Usage:", 0) != 0;
+            at = end + 1;
+        }
+        EXPECT_TRUE(says) << help.output;
         const plat::RunResult version = RunProgram({path, "--version"}, dir.path());
         EXPECT_EQ(version.exitCode, 0);
         EXPECT_EQ(version.output.rfind(name + " (Benchline) ", 0), 0u) << version.output;

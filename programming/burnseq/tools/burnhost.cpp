@@ -94,7 +94,10 @@ constexpr char kUsage[] =
     "       burnhost cmd N \"TEXT\" [\"EXTRA\"]      (exit status 1 = done, 0 = failed; cmd --help)\n"
     "       burnhost remote WINDOW N \"TEXT\"\n"
     "       burnhost smart CHIP {lang CP | partial ON START END | show SPC|- | save SPC |\n"
-    "                  block OPS}...\n";
+    "                  block OPS}...\n"
+    "The programmer at a shell: its operation sequencer, its console commands (cmd), its window, its\n"
+    "programming files and its smart-programming exports.\n"
+    "Exit status: 0 on success, 1 on a failure, 2 on a usage error (cmd: 1 done, 0 failed).\n";
 
 int Usage() {
     std::fputs(kUsage, stderr);
