@@ -1,6 +1,7 @@
 // The command reference (docs/commands.md) against the tool folder: every program it names is
 // built and answers --help and --version at a shell, without a display, with exit status 0; a
 // usage error ends with a non-zero one.
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -50,6 +51,16 @@ TEST(CommandReference, EveryProgramIsBuiltAndAnswersHelpAndVersion) {
         EXPECT_EQ(help.exitCode, 0) << help.output << help.errorOutput;
         EXPECT_NE(help.output.find(name), std::string::npos) << help.output;
         EXPECT_NE(help.output.find("sage:"), std::string::npos) << help.output;
+        // Beside its usage it says what it does, in a line of its own.
+        bool says = false;
+        for (size_t at = 0; at < help.output.size() && !says;) {
+            const size_t end = std::min(help.output.find('\n', at), help.output.size());
+            const std::string line = help.output.substr(at, end - at);
+            says = !line.empty() && line[0] != ' ' && line.rfind("usage:", 0) != 0 &&
+                   line.rfind("Usage:", 0) != 0;
+            at = end + 1;
+        }
+        EXPECT_TRUE(says) << help.output;
         const plat::RunResult version = RunProgram({path, "--version"}, dir.path());
         EXPECT_EQ(version.exitCode, 0);
         EXPECT_EQ(version.output.rfind(name + " (Benchline) ", 0), 0u) << version.output;
@@ -76,6 +87,30 @@ TEST(CommandReference, AUsageErrorEndsWithANonZeroStatus) {
         const plat::RunResult r = RunProgram(argv, dir.path());
         EXPECT_EQ(r.outcome, plat::RunOutcome::Exited);
         EXPECT_NE(r.exitCode, 0) << r.output << r.errorOutput;
+    }
+}
+
+// A program whose window is all it does, started where no display exists: it says so and ends
+// with status 1, never with the abort of a window system it cannot reach.
+TEST(CommandReference, AWindowWithoutADisplayIsRefusedInWords) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"mcubench"},   {"mcubench", "demo.pjtx"}, {"burnhost", "window"}, {"archivist"}, {"panelsim"},
+        {"panelpaint"}, {"fusesheet", "demo.cod"}, {"voicebench"},
+    };
+    bltest::TempDir dir;
+    for (const std::vector<std::string>& c : cases) {
+        SCOPED_TRACE(c[0] + (c.size() > 1 ? " " + c[1] : ""));
+        std::vector<std::string> argv = c;
+        argv[0] = bltest::BinDir() + "/" + argv[0];
+        plat::RunOptions o;
+        o.spawn.workDir = dir.path();
+        o.spawn.mergeStderr = false;
+        o.spawn.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}, {"LC_ALL", "C"}};
+        o.timeoutMs = 20000;
+        const plat::RunResult r = plat::Run(argv, o);
+        ASSERT_EQ(r.outcome, plat::RunOutcome::Exited) << r.output << r.errorOutput;
+        EXPECT_EQ(r.exitCode, 1) << r.output << r.errorOutput;
+        EXPECT_NE(r.errorOutput.find("display"), std::string::npos) << r.errorOutput;
     }
 }
 

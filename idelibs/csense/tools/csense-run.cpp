@@ -26,7 +26,11 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: csense-run [-I dir]... [-D name[=value]]... [-U name]... [--dialect n] [--asm]\n"
-    "                  [--lang codepage] [-E] [--tables] [--no-parse] file...\n";
+    "                  [--lang codepage] [-E] [--tables] [--no-parse] file...\n"
+    "Runs the C source intelligence engine over the files as the IDE does and prints its diagnostics\n"
+    "(file:line:start-end: error|warning: text); -E prints the preprocessed text, --tables the macro,\n"
+    "dependency and skipped-line tables.\n"
+    "Exit status: 1 when an error was printed, 2 for a usage error, else 0.\n";
 
 int Usage() {
     std::fputs(kUsage, stderr);

@@ -108,9 +108,20 @@ int Run(int argc, char** argv) {
     else if (kind == 1) report = dumpOtp(args.path.c_str(), args.body.c_str());
     else {
         Say(fuseprint::kMsgNotProgramFile);
+        status = 1;
         return done();
     }
-    if (!report) return done();
+    // The digest makes no report of a missing or unreadable file, nor of an OTP kind without its
+    // body name: nothing is printed, which a shell must see.
+    if (!report) {
+        if (!interactive)
+            std::fprintf(stderr, "fuseprint: no option report of '%s'%s\n", args.path.c_str(),
+                         kind == 1 && args.body.empty()
+                             ? " (an OTP, MTP or PND file is named with its body: fuseprint demo.otp QX48C10)"
+                             : "");
+        status = 1;
+        return done();
+    }
     std::vector<std::string> lines = fuseprint::ReportLines(report);
     // The block is the user's, not this run's: other digest calls may fill it too, so it is read
     // at once.
@@ -144,10 +155,11 @@ int Run(int argc, char** argv) {
 
 // What --help prints.
 constexpr char kUsage[] =
-    "usage: fuseprint \"program file\"\n"
+    "usage: fuseprint \"program file\" [body]\n"
     "The option table printer: prints the options of a program file as an \"Option Approval Sheet\" and\n"
     "writes the same lines into \"<file>.PRN\"; without a display (or with QXMSGBOX=log) the sheet goes\n"
-    "to a PDF file beside the program file.\n";
+    "to a PDF file beside the program file. An OTP, MTP or PND file is named with its body after it.\n"
+    "Exit status: 0 when the sheet was printed, 1 when there was nothing to print.\n";
 
 int main(int argc, char** argv) {
     if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;

@@ -39,20 +39,46 @@ TEST(FuseprintTool, TextCopyAndPdfOfABundledChip) {
     EXPECT_NE(pdf.find("/Count 1"), std::string::npos);  // one page
 }
 
-TEST(FuseprintTool, FilesItCannotPrint) {
+TEST(FuseprintTool, AnOtpFileWithItsBody) {
     bltest::TempDir dir;
-    std::string bot = dir.Write("demo.bot", "x");
-    plat::RunResult r = RunPrinter({bot}, dir.path());
-    EXPECT_NE(r.output.find("MessageBox:Not a COD or OTP file"), std::string::npos) << r.output;
-    EXPECT_FALSE(plat::FileExists(dir / "demo.PRN"));
-    EXPECT_FALSE(plat::FileExists(dir / "demo.pdf"));
+    dir.Write("demo.otp",
+              *plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/fuzz/corpus/progfile/generator.otp"));
+    plat::RunResult r = RunPrinter({"demo.otp", "QX48C10"}, dir.path());
+    ASSERT_EQ(r.outcome, plat::RunOutcome::Exited) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(dir.Read("demo.PRN").find("Option Approval Sheet"), std::string::npos);
+    EXPECT_EQ(dir.Read("demo.pdf").substr(0, 5), "%PDF-");
+}
 
-    // A report the digest cannot make: nothing printed, nothing written.
-    std::string cod = dir.Write("bad.cod", "CD");
-    r = RunPrinter({cod}, dir.path());
-    EXPECT_EQ(r.outcome, plat::RunOutcome::Exited);
-    EXPECT_FALSE(plat::FileExists(dir / "bad.PRN"));
-    EXPECT_FALSE(plat::FileExists(dir / "bad.pdf"));
+// Nothing printed, nothing written, and a status a shell sees.
+TEST(FuseprintTool, FilesItCannotPrint) {
+    struct Case {
+        std::string file, bytes;
+        std::vector<std::string> args;
+        std::string said;
+    };
+    const std::string otp =
+        *plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/fuzz/corpus/progfile/generator.otp");
+    const std::vector<Case> cases = {
+        {"demo.bot", "x", {"demo.bot"}, "MessageBox:Not a COD or OTP file"},
+        // A report the digest cannot make.
+        {"bad.cod", "CD", {"bad.cod"}, "no option report of 'bad.cod'"},
+        {"", "", {"missing.cod"}, "no option report of 'missing.cod'"},
+        // An OTP kind is read for its body, which the command line names.
+        {"demo.otp", otp, {"demo.otp"}, "named with its body"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        bltest::TempDir dir;
+        if (!c.file.empty()) dir.Write(c.file, c.bytes);
+        plat::RunResult r = RunPrinter(c.args, dir.path());
+        ASSERT_EQ(r.outcome, plat::RunOutcome::Exited) << r.output;
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
+        const std::string stem = c.args[0].substr(0, c.args[0].size() - 4);
+        EXPECT_FALSE(plat::FileExists(dir / (stem + ".PRN")));
+        EXPECT_FALSE(plat::FileExists(dir / (stem + ".pdf")));
+    }
 }
 
 } // namespace

@@ -68,6 +68,7 @@
 #include "burnstation/hexfile.h"
 #include "burnstation/session.h"
 #include "burnstation/uiservices.h"
+#include "platform/display.h"
 #include "platform/fs.h"
 #include "platform/module.h"
 #include "platform/usage.h"
@@ -93,7 +94,10 @@ constexpr char kUsage[] =
     "       burnhost cmd N \"TEXT\" [\"EXTRA\"]      (exit status 1 = done, 0 = failed; cmd --help)\n"
     "       burnhost remote WINDOW N \"TEXT\"\n"
     "       burnhost smart CHIP {lang CP | partial ON START END | show SPC|- | save SPC |\n"
-    "                  block OPS}...\n";
+    "                  block OPS}...\n"
+    "The programmer at a shell: its operation sequencer, its console commands (cmd), its window, its\n"
+    "programming files and its smart-programming exports.\n"
+    "Exit status: 0 on success, 1 on a failure, 2 on a usage error (cmd: 1 done, 0 failed).\n";
 
 int Usage() {
     std::fputs(kUsage, stderr);
@@ -322,6 +326,13 @@ int RunFile(int argc, char** argv) {
 int RunWindow(int argc, char** argv) {
     const bool init = argc == 2;
     if (argc > 3 || (argc == 3 && std::string(argv[2]) != "--no-init")) return Usage();
+    // The window cannot open anywhere: Qt would end the program with an abort.
+    if (!plat::DisplayAvailable()) {
+        std::fprintf(stderr,
+                     "burnhost: no display is available for the programmer's window (neither DISPLAY nor "
+                     "WAYLAND_DISPLAY is set); burnhost cmd runs its commands without one\n");
+        return 1;
+    }
     plat::Module module;
     using InitFn = int (*)(void*);
     using EntryFn = int (*)();

@@ -35,7 +35,9 @@ constexpr char kUsage[] =
     "usage: icp-run [--build] [--voltage V] [--options N] [--fw K] [--ops HEX] [--kind N] <file>\n"
     "       icp-run --dialog [--options N] [--fw K] [--ops HEX] [--kind N] <file>\n"
     "       icp-run --eeprom-write <chip> <option file> <data file> [--voltage V] [--fw K] [--ops HEX]\n"
-    "       icp-run --eeprom-read <chip> <option file> <length> <output file> [--voltage V] [--fw K]\n";
+    "       icp-run --eeprom-read <chip> <option file> <length> <output file> [--voltage V] [--fw K]\n"
+    "Programs a chip in circuit through the debug adapter as the IDE does, printing every text the\n"
+    "engine reports. Exit status: 0 when the engine reports success, 1 when it fails, 2 for a usage error.\n";
 
 int Usage() {
     std::fputs(kUsage, stderr);

@@ -9,19 +9,9 @@
 #include <string>
 
 #include "paintwindow.h"
+#include "platform/display.h"
 #include "platform/msgbox.h"
 #include "platform/usage.h"
-
-namespace {
-
-bool DisplayAvailable() {
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    const std::string p = platform ? platform : "";
-    if (!p.empty() && p.rfind("xcb", 0) != 0 && p.rfind("wayland", 0) != 0) return true;
-    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-}
-
-} // namespace
 
 // What --help prints.
 constexpr char kUsage[] =
@@ -31,7 +21,7 @@ constexpr char kUsage[] =
 
 int main(int argc, char** argv) {
     if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;
-    if (!DisplayAvailable()) {
+    if (!plat::DisplayAvailable()) {
         std::fprintf(stderr, "panelpaint: no display is available for its window (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
         return 1;
     }

@@ -21,7 +21,10 @@ constexpr char kUsage[] =
     "       targetflash -f|--file FILE -m|--mode UART|SPI|IIC [-c|--comport PORT -b|--baudrate RATE] -a|--address START\n"
     "Updates the application of a target chip through the chip's own boot code, over a serial port\n"
     "(UART: a port named without a folder is one of /dev) or the adapter's USB bridge (SPI, IIC).\n"
-    "Exit status: 0 when the application was updated, else 1.\n";
+    "Exit status: 0 when the application was updated; 2 an invalid command line (a missing file, an\n"
+    "address of 0 among them); 4 a start-up check failed; 5 no transport or no answer from the target;\n"
+    "6 the update failed; 8 another targetflash runs; 9 the program file cannot be read; 10 its chip is\n"
+    "in no ISP description file; 11 no body list, or the SPI or IIC bridge cannot be opened.\n";
 
 int main(int argc, char** argv) {
     if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;

@@ -9,11 +9,12 @@
 
 #include <QApplication>
 
+#include "platform/display.h"
+#include "platform/fs.h"
 #include "platform/usage.h"
 #include "shellapp/application.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/session.h"
-#include "platform/fs.h"
 
 // What --help prints.
 constexpr char kUsage[] =
@@ -23,9 +24,10 @@ constexpr char kUsage[] =
     "       mcubench -pinforge<\"arguments\">\n"
     "A command-line build (--rebuildall or --build) runs without a window when --silence is given or no\n"
     "display exists; --output<log> writes the build log; --program:5v programs the chip in circuit after\n"
-    "the build. Exit status: 0 success, 1 invalid command line, 2 the project did not open, 3 the log\n"
-    "could not be opened, 4 the build reported an error, 5 no debug adapter to program with, 6 programming\n"
-    "failed, 7 the --active project is not in the workspace, 8 it could not be made the start project.\n";
+    "the build. Exit status: 0 success (or the window closed), 1 invalid command line or no display for the\n"
+    "window, 2 the project did not open, 3 the log could not be opened, 4 the build reported an error, 5 no\n"
+    "debug adapter to program with, 6 programming failed, 7 the --active project is not in the workspace,\n"
+    "8 it could not be made the start project.\n";
 
 int main(int argc, char** argv) {
     if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;
@@ -38,6 +40,13 @@ int main(int argc, char** argv) {
     const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
     if (session.CommandLine().IsCommandLineMode() && (session.CommandLine().m_bSilent || noDisplay))
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The window cannot open anywhere: Qt would end the program with an abort.
+    if (!plat::DisplayAvailable()) {
+        std::fprintf(stderr,
+                     "mcubench: no display is available for its window (neither DISPLAY nor WAYLAND_DISPLAY "
+                     "is set); build a project without one with --build or --rebuildall\n");
+        return 1;
+    }
     int code = 0;
     {
         QApplication qapp(argc, argv);
