@@ -146,6 +146,18 @@ TEST_F(RamPaneTest, BanksFollowTheTargetAndTypedBytesReachIt) {
     EXPECT_EQ(session_->Target()->ReadRam(0x76), after);
     ExpectGridIsTarget(pane);
 
+    // The caret left on the second digit of a byte, then Go to 78H and "2a": 78H holds 2AH and
+    // 79H is untouched.
+    QTest::keyClick(grid, Qt::Key_Right);
+    ASSERT_EQ(grid->Model().nibble, 1);
+    const int next = session_->Target()->ReadRam(0x79);
+    pane->AddressBox()->clear();
+    QTest::keyClicks(pane->AddressBox(), "78h");
+    QTest::keyClick(pane->AddressBox(), Qt::Key_Return);
+    QTest::keyClicks(grid, "2a");
+    EXPECT_EQ(session_->Target()->ReadRam(0x78), 0x2A);
+    EXPECT_EQ(session_->Target()->ReadRam(0x79), next);
+
     // While the program runs neither the digits nor the characters show stale bytes.
     ASSERT_TRUE(Choose(kGo));
     ASSERT_TRUE(QTest::qWaitFor([&] { return session_->Run().monitor.running && grid->Model().unavailable; }, 10000));
