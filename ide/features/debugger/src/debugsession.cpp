@@ -814,11 +814,13 @@ debugger::WatchContext& DebugSession::Watch() {
     hw::CMachine* target = Target();
     const chipinfo::CChipInfo& chip = BuildChip();
     const debugger::RunChipFacts facts = Chip();
-    if (!memoryMade_ || target != memoryTarget_) {
+    // Another project's chip may bind the same target object: its images are sized anew.
+    if (!memoryMade_ || target != memoryTarget_ || chip.m_sMcuName != memoryChip_) {
         int banks = 0;
         for (const auto& [bank, ranges] : chip.m_RamMap) banks = std::max<int>(banks, bank);
         memory_.Create(target, banks, static_cast<int>(facts.romEnd + 1), facts.stackDepth);
         memoryTarget_ = target;
+        memoryChip_ = chip.m_sMcuName;
         memoryMade_ = true;
     }
     watch_.info = &info_;
