@@ -687,9 +687,12 @@ debugger::RunChipFacts DebugSession::Chip() {
         if (f.bankRegister < 0 && c.FindWordByName(name, &at)) f.bankRegister = at;
     }
     f.hasLcd = c.m_bHasLcd != 0;
+    // A range's ends count within its bank; the saved image spans every bank, as the target
+    // addresses them (bank x 256 + offset).
     uint32_t top = 0;
     for (const auto& [bank, ranges] : c.m_RamMap)
-        for (const auto& r : ranges) top = std::max<uint32_t>(top, r.end + 1u);
+        for (const auto& r : ranges)
+            top = std::max<uint32_t>(top, bank * 256u + (r.end & 0xFFu) + 1u);
     if (top) f.ramBytes = std::min<uint32_t>(top, 65028);
     f.pcOverflowDetectionOff = pcOverflowOff_;
     return f;
@@ -811,11 +814,13 @@ debugger::WatchContext& DebugSession::Watch() {
     hw::CMachine* target = Target();
     const chipinfo::CChipInfo& chip = BuildChip();
     const debugger::RunChipFacts facts = Chip();
-    if (!memoryMade_ || target != memoryTarget_) {
+    // Another project's chip may bind the same target object: its images are sized anew.
+    if (!memoryMade_ || target != memoryTarget_ || chip.m_sMcuName != memoryChip_) {
         int banks = 0;
         for (const auto& [bank, ranges] : chip.m_RamMap) banks = std::max<int>(banks, bank);
         memory_.Create(target, banks, static_cast<int>(facts.romEnd + 1), facts.stackDepth);
         memoryTarget_ = target;
+        memoryChip_ = chip.m_sMcuName;
         memoryMade_ = true;
     }
     watch_.info = &info_;

@@ -252,6 +252,9 @@ void RamPane::GotoAddress() {
     if (cells <= 0) return;
     const long long value = debugger::ParseNumberText(address_->text().toStdString());
     const long long offset = std::clamp<long long>(value - b.start, 0, cells - 1);
+    // Digits typed next make the byte at that address: from its first digit, wherever the caret
+    // stood in the byte before.
+    grid->Model().nibble = 0;
     grid->SetSelection(int(offset), int(offset), true);
     grid->setFocus();
 }

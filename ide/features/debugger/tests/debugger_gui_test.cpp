@@ -527,6 +527,38 @@ TEST_F(DebuggerWindowTest, OpeningAnotherProjectEndsTheDebugSession) {
     EXPECT_EQ(frame_->MdiArea()->subWindowList().size(), 0) << "the old project's windows went with it";
 }
 
+// A source edited while stopped is rebuilt by the next step, which goes on at the same line with
+// the data the program had there: in every RAM bank, not only the first (the sample keeps its
+// counter in bank 1).
+TEST_F(DebuggerWindowTest, ARebuildByAStepKeepsTheDataOfEveryRamBank) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
+    CopyExample("QX48R30/c", "c48", {"demo.pjtx", "demo.c", "demo.opt"});
+    source_ = dir_ / "c48/demo.c";
+    ASSERT_EQ(frame_->OpenProject(dir_ / "c48/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
+    ASSERT_TRUE(Choose(cmd::kBuild));
+    // Stopped by a step on the line after the call of count_up, inside the loop, once ticks.limit
+    // has its 100.
+    const int callLine = 54, line = 55;
+    ASSERT_NE(frame_->Sources().OpenSourceAt(source_, callLine), nullptr);
+    ASSERT_TRUE(Choose(kRunToCursor));
+    ASSERT_TRUE(WaitForMark(callLine)) << "marked " << MarkedLine();
+    ASSERT_TRUE(Choose(kStepOver));
+    ASSERT_EQ(MarkedLine(), line);
+    hw::CMachine* m = session_->Target();
+    ASSERT_NE(m, nullptr);
+    constexpr int32_t kLimit = 0x161, kSegment = 0x162; // ticks.limit and segment
+    ASSERT_EQ(m->ReadRam(kLimit) & 0xFF, 100);
+    ASSERT_TRUE(m->WriteRam(kSegment, 7)); // set by hand while stopped
+
+    session_->Run().m_bSourcesModified = true;
+    ASSERT_TRUE(Choose(kStepOver));
+    EXPECT_EQ(MarkedLine(), line) << "the first step after the rebuild shows where it stands";
+    EXPECT_EQ(m->ReadRam(kLimit) & 0xFF, 100);
+    EXPECT_EQ(m->ReadRam(kSegment) & 0xFF, 7);
+}
+
 TEST_F(DebuggerWindowTest, TraceDialogEditsTheTraceSettingsAndSendsThemToTheTarget) {
     bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());

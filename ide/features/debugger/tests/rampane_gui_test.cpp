@@ -146,6 +146,18 @@ TEST_F(RamPaneTest, BanksFollowTheTargetAndTypedBytesReachIt) {
     EXPECT_EQ(session_->Target()->ReadRam(0x76), after);
     ExpectGridIsTarget(pane);
 
+    // The caret left on the second digit of a byte, then Go to 78H and "2a": 78H holds 2AH and
+    // 79H is untouched.
+    QTest::keyClick(grid, Qt::Key_Right);
+    ASSERT_EQ(grid->Model().nibble, 1);
+    const int next = session_->Target()->ReadRam(0x79);
+    pane->AddressBox()->clear();
+    QTest::keyClicks(pane->AddressBox(), "78h");
+    QTest::keyClick(pane->AddressBox(), Qt::Key_Return);
+    QTest::keyClicks(grid, "2a");
+    EXPECT_EQ(session_->Target()->ReadRam(0x78), 0x2A);
+    EXPECT_EQ(session_->Target()->ReadRam(0x79), next);
+
     // While the program runs neither the digits nor the characters show stale bytes.
     ASSERT_TRUE(Choose(kGo));
     ASSERT_TRUE(QTest::qWaitFor([&] { return session_->Run().monitor.running && grid->Model().unavailable; }, 10000));
@@ -162,6 +174,36 @@ TEST_F(RamPaneTest, BanksFollowTheTargetAndTypedBytesReachIt) {
     const int before = session_->Target()->ReadRam(0x70);
     QTest::keyClicks(grid, "00");
     EXPECT_EQ(session_->Target()->ReadRam(0x70), before);
+}
+
+// A chip with more RAM banks opened after one with fewer: every bank of the new chip shows the
+// target's bytes (the sample lights the LCD memory at 140H, in bank 1).
+TEST_F(RamPaneTest, AChipWithMoreBanksThanTheOneBeforeShowsEveryBank) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    QDockWidget* dock = frame_->Pane(cmd::kPaneRam);
+    ASSERT_NE(dock, nullptr);
+    auto* pane = dynamic_cast<RamPane*>(dock->widget());
+    ASSERT_NE(pane, nullptr);
+    dock->show();
+    dock->raise();
+    for (const char* chip : {"QX48C10", "QX48R30"}) {
+        SCOPED_TRACE(chip);
+        ASSERT_EQ(frame_->OpenProject(SampleProject(chip)), 1u)
+            << ::testing::PrintToString(messages_.texts());
+        ASSERT_TRUE(Choose(cmd::kBuild));
+        ASSERT_TRUE(session_->Run().m_bDebugReady);
+        for (int i = 0; i < 6; ++i)
+            Step();
+    }
+    ASSERT_EQ(pane->Tabs()->count(), 2);
+    EXPECT_EQ(session_->Target()->ReadRam(0x140) & 0xFF, 0x0F);
+    pane->Tabs()->setCurrentIndex(1);
+    QApplication::processEvents();
+    ExpectGridIsTarget(pane);
+    const RamPane::Bank& bank1 = pane->Banks()[1];
+    ASSERT_GT(bank1.grid->Model().ByteLength(), 0x40);
+    EXPECT_EQ(bank1.grid->Model().Data()[0x40 - bank1.start], 0x0F);
 }
 
 } // namespace

@@ -320,6 +320,7 @@ private:
     debugger::TargetMemory memory_;
     debugger::WatchContext watch_;
     hw::CMachine* memoryTarget_ = nullptr;
+    std::string memoryChip_; // the chip whose banks and program size the images were made for
     RecordedTrace recorded_;
     // The target that tells this session when a run ends (the simulator engine), and the notice.
     hw::CMachine* noticeTarget_ = nullptr;
