@@ -22,6 +22,7 @@
 #include "platform/text.h"
 #include "projvault/projvault.h"
 #include "shellapp/cmdline.h"
+#include "shellapp/commands.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/language.h"
@@ -442,7 +443,10 @@ void ProjectCommands::NewProjectWithWizard() {
         p->m_listOfSymDef.push_back(plat::StrPrintf("_CROM2PROM=%X", static_cast<unsigned>(info->crom2prom1)));
         second->m_listOfSymDef.push_back(plat::StrPrintf("_CROM2PROM=%X", static_cast<unsigned>(info->crom2prom2)));
     }
-    p->UpdateStartupFile();
+    // The user reviews the new project at once: the settings give it its program files and chip
+    // id; their Cancel brings the start-up sources in line as their OK does.
+    services_->window->RunCommand(cmd::kProjectSettings);
+    services_->projectSetup->LoadProjectChip(false, true);
     if (second)
         AssignSplitAddressRanges(*p, *second, info->bootLoaderWords, info->signatureWords,
                                  static_cast<int32_t>(Chip().m_nRomEnd - Chip().m_nRomStart + 1));

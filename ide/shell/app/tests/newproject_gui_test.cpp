@@ -30,9 +30,10 @@
 #include "projectfeature/projectcommands.h"
 #include "shellapp/commands.h"
 #include "shelllib/mcushowlist.h"
+#include "shelltest/debugwindow.h"
+#include "shelltest/dialogs.h"
 #include "startwiz/wizardinfo.h"
 #include "testing/env.h"
-#include "shelltest/debugwindow.h"
 #include "testing/qtapp.h"
 
 namespace {
@@ -58,7 +59,7 @@ protected:
 
     // Chooses Project > New from the menu bar with `work` driving the wizard sheet, and `option`
     // the option editor's dialog when it comes.
-    void NewProject(std::function<void(QDialog*)> work, bool acceptOptions = true) {
+    void NewProject(std::function<void(QDialog*)> work, bool acceptOptions = true, bool settingsOk = true) {
         bool ran = false;
         QTimer::singleShot(0, [&] {
             auto* sheet = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -66,6 +67,12 @@ protected:
             ASSERT_EQ(sheet->objectName(), "CWizTools");
             ran = true;
             if (acceptOptions) AcceptOptionEditorSoon();
+            // The new project's settings come after the wizard, for the user to review.
+            shelltest::AnswerWhenShown(&frame_->Window(), "ProjectSettingSheet",
+                                       [this, settingsOk](QDialog* d) {
+                                           ++settingsShown_;
+                                           settingsOk ? d->accept() : d->reject();
+                                       });
             work(sheet);
         });
         QAction* action = nullptr;
@@ -105,6 +112,7 @@ protected:
         ChooseChip(sheet, chip);
     }
     static std::string Title(QDialog* sheet) { return sheet->windowTitle().toStdString(); }
+    int settingsShown_ = 0;
     // The balloon's text while it shows, else "".
     static std::string Tip(QDialog* sheet) {
         QWidget* w = sheet->findChild<QWidget*>("CTooltipDS");
@@ -179,6 +187,10 @@ TEST_F(NewProjectTest, AssemblyAndCProjectsOpenBuildAndRun) {
         EXPECT_EQ(p->m_sTargetChip, c.chip);
         EXPECT_EQ(p->m_sProjectName, c.name);
         EXPECT_TRUE(plat::FileExists(folder + "/" + c.name + ".pjtx")) << "saved by the IDE";
+        // Reviewed and taken as they are, the settings give the project its program file.
+        EXPECT_EQ(settingsShown_, 1);
+        settingsShown_ = 0;
+        EXPECT_EQ(p->m_bOtpFile + p->m_bCodFile, 1);
 
         ASSERT_TRUE(Choose(cmd::kBuild)) << ::testing::PrintToString(messages_.texts());
         std::string output = BuildOutput();
@@ -371,25 +383,31 @@ TEST_F(NewProjectTest, EmulatedIspPairIsWrittenAndOpened) {
     bltest::ScopedEnv bin("QXBIN", inst.c_str());
     bltest::ScopedEnv hostMessages("QXMSGBOX", "");  // the wizard's messages come to the recorder
 
-    NewProject([&](QDialog* sheet) {
-        FillChipPage(sheet, "pair", "QX48R30");
-        auto* tools = sheet->findChild<QComboBox*>("tool");
-        int tool = tools->findText("C V3", Qt::MatchContains);
-        ASSERT_GE(tool, 0) << "the installation's compiler is offered";
-        tools->setCurrentIndex(tool);
-        emit tools->activated(tool);
-        Click(sheet, "emulatedIsp");
-        Click(sheet, "next");
-        ASSERT_EQ(Title(sheet), "Project Location - Step2") << Tip(sheet) << ::testing::PrintToString(messages_.texts());
-        EXPECT_EQ(sheet->findChild<QLineEdit*>("bootloaderName")->text().toStdString(), "pair_BL");
-        EXPECT_EQ(sheet->findChild<QLineEdit*>("applicationName")->text().toStdString(), "pair_AP");
-        EXPECT_EQ(sheet->findChild<QLineEdit*>("startAddress")->text().toStdString(), "200") << "0x1F0 to whole pages";
-        Click(sheet, "next");
-        ASSERT_EQ(Title(sheet), "Project Location - Step3") << ::testing::PrintToString(messages_.texts());
-        EXPECT_EQ(sheet->findChild<QLabel*>("bootloaderLine")->text().toStdString(),
-                  "a)Bootloader project(pair_BL): QX48R30_UART_IAP_BL.c System_init()");
-        Click(sheet, "next");
-    });
+    NewProject(
+        [&](QDialog* sheet) {
+            FillChipPage(sheet, "pair", "QX48R30");
+            auto* tools = sheet->findChild<QComboBox*>("tool");
+            int tool = tools->findText("C V3", Qt::MatchContains);
+            ASSERT_GE(tool, 0) << "the installation's compiler is offered";
+            tools->setCurrentIndex(tool);
+            emit tools->activated(tool);
+            Click(sheet, "emulatedIsp");
+            Click(sheet, "next");
+            ASSERT_EQ(Title(sheet), "Project Location - Step2")
+                << Tip(sheet) << ::testing::PrintToString(messages_.texts());
+            EXPECT_EQ(sheet->findChild<QLineEdit*>("bootloaderName")->text().toStdString(), "pair_BL");
+            EXPECT_EQ(sheet->findChild<QLineEdit*>("applicationName")->text().toStdString(), "pair_AP");
+            EXPECT_EQ(sheet->findChild<QLineEdit*>("startAddress")->text().toStdString(), "200")
+                << "0x1F0 to whole pages";
+            Click(sheet, "next");
+            ASSERT_EQ(Title(sheet), "Project Location - Step3")
+                << ::testing::PrintToString(messages_.texts());
+            EXPECT_EQ(sheet->findChild<QLabel*>("bootloaderLine")->text().toStdString(),
+                      "a)Bootloader project(pair_BL): QX48R30_UART_IAP_BL.c System_init()");
+            Click(sheet, "next");
+        },
+        true, false); // the IDE's own tool list, which the settings offer, names no such compiler
+    EXPECT_EQ(settingsShown_, 1);
     std::string ap = dir_ / "work/pair/pair_AP", bl = dir_ / "work/pair/pair_BL";
     EXPECT_TRUE(plat::FileExists(ap + "/pair_AP.opt")) << ::testing::PrintToString(messages_.texts());
     EXPECT_TRUE(plat::FileExists(bl + "/pair_BL.opt"));

@@ -22,30 +22,31 @@
 #include <functional>
 #include <set>
 
+#include "buildfeature/buildcommands.h"
+#include "debuggerfeature/debugcommands.h"
+#include "editorfeature/sourceview.h"
+#include "editorfeature/sourcewindows.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "projectfeature/projectcommands.h"
+#include "projectfeature/projectpane.h"
 #include "shellapp/application.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/commands.h"
-#include "shellapp/framescreen.h"
-#include "buildfeature/buildcommands.h"
 #include "shellapp/featureset.h"
 #include "shellapp/framemenus.h"
-#include "shellapp/mainframe.h"
+#include "shellapp/framescreen.h"
 #include "shellapp/framestate.h"
-#include "debuggerfeature/debugcommands.h"
-#include "projectfeature/projectcommands.h"
-#include "projectfeature/projectpane.h"
-#include "editorfeature/sourceview.h"
+#include "shellapp/mainframe.h"
+#include "shelltest/dialogs.h"
 #include "shelltest/shelltest.h"
 #include "shownframe.h"
 #include "testing/env.h"
 #include "testing/qtapp.h"
 #include "testing/toolrun.h"
-#include "editorfeature/sourcewindows.h"
 
 namespace {
 
@@ -72,6 +73,18 @@ protected:
         ASSERT_TRUE(frame_->Create());
     }
     void TearDown() override { frame_.reset(); }
+
+    // Project > New with the stand-in wizard; the new project's settings, which come after it,
+    // taken as they are. The ICE board type the wizard gave, as the settings saw it.
+    int32_t NewProject() {
+        int32_t board = -1;
+        shelltest::AnswerWhenShown(frame_.get(), "ProjectSettingSheet", [this, &board](QDialog* d) {
+            board = frame_->Features().Debugger().m_nIceBoardType;
+            d->accept();
+        });
+        frame_->OnCommand(cmd::kNewProject);
+        return board;
+    }
 
     std::vector<std::string> OutputLines() const {
         std::vector<std::string> out;
@@ -250,7 +263,7 @@ TEST_F(ProjectCommandsTest, WizardAnswerBecomesASavedProject) {
     bltest::ScopedEnv dir("BL_TEST_WIZARD_DIR", dir_.path().c_str());
     dir_.Write("wiz/main.asm", "  nop\n");
     dir_.Write("wiz/out/demo.MEM", "\x01\x00\x01\x00");
-    frame_->OnCommand(cmd::kNewProject);
+    const int32_t board = NewProject();
     project::CQXIdeProject* p = frame_->Features().Projects().CurrentProject();
     ASSERT_FALSE(p->m_bDefault) << ::testing::PrintToString(messages.texts());
     EXPECT_EQ(p->m_sTargetChip, "QX48C10");
@@ -258,7 +271,7 @@ TEST_F(ProjectCommandsTest, WizardAnswerBecomesASavedProject) {
     EXPECT_EQ(p->m_nBootLoaderMode, 2);
     EXPECT_EQ(p->m_sOutputDir, dir_ / "wiz/out");
     EXPECT_EQ(p->m_strMCUPackage, "SOP16");
-    EXPECT_EQ(frame_->Features().Debugger().m_nIceBoardType, 7);
+    EXPECT_EQ(board, 7) << "the wizard's, until the settings bind the target again";
     ASSERT_FALSE(p->m_listOfSources.empty());
     EXPECT_EQ(p->m_listOfSources.front().path, dir_ / "wiz/main.asm");
     ASSERT_EQ(p->m_listOfLib.size(), 1u);
@@ -279,7 +292,7 @@ TEST_F(ProjectCommandsTest, WizardPairSplitsTheRomAndMarksBothProjects) {
     bltest::ScopedEnv dir("BL_TEST_WIZARD_DIR", dir_.path().c_str());
     bltest::ScopedEnv pair("BL_TEST_WIZARD_PAIR", "1");
     dir_.Write("wiz/boot.asm", "  nop\n");
-    frame_->OnCommand(cmd::kNewProject);
+    NewProject();
     auto& list = frame_->Features().Projects().Workspace().m_listProjects;
     ASSERT_EQ(list.size(), 2u);
     EXPECT_TRUE(messages.texts().empty()) << ::testing::PrintToString(messages.texts());
