@@ -53,6 +53,8 @@ uint16_t PackToolVersion(std::string_view text);
 // Reads the section QCodGen of the parameter file's text into *p. False when a required key is
 // missing or a quoted value is unusable.
 bool ReadParameters(std::string_view fileBytes, Params* p);
+// The text holds the section QCodGen: a parameter file, if perhaps a faulty one.
+bool HasParameterSection(std::string_view fileBytes);
 
 // ---- inputs ----
 

@@ -40,10 +40,15 @@ int main(int argc, char** argv) {
     if (receiver && plat::DebugTracesOn())
         toolchan::WriteDebugOutput(plat::StrPrintf("IMAGEGEN.EXE : hWnd = %x\n", receiver));
     auto bytes = plat::ReadFileBytes(file);
-    // A parameter file that was read is consumed; one that could not be read stays for the user
-    // to look at, and either failure is said.
+    // A parameter file that was read is consumed, also when a value of it fails; one that could
+    // not be read, or a file without the generator's section (a source named by mistake), stays
+    // for the user, and each failure is said.
     if (!bytes) {
         toolchan::WriteDebugOutput("imagegen: Unable to read the parameter file '" + file + "'\n");
+        return 1;
+    }
+    if (!imagegen::HasParameterSection(*bytes)) {
+        toolchan::WriteDebugOutput("imagegen: '" + file + "' is not a parameter file\n");
         return 1;
     }
     ::unlink(file.c_str());

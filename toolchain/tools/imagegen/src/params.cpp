@@ -82,6 +82,12 @@ uint16_t PackToolVersion(std::string_view text) {
     return static_cast<uint16_t>(part[0] | (part[1] << 12) | (part[2] << 8));
 }
 
+bool HasParameterSection(std::string_view fileBytes) {
+    plat::IniFile ini;
+    ini.Parse(fileBytes);
+    return ini.HasSection(kSection);
+}
+
 bool ReadParameters(std::string_view fileBytes, Params* p) {
     plat::IniFile ini;
     ini.Parse(fileBytes);

@@ -113,6 +113,20 @@ TEST_F(ImagegenTool, UnreadableParameterFileIsSaidAndKept) {
     EXPECT_TRUE(plat::DirectoryExists(par));
 }
 
+// A file named by mistake in place of a parameter file is the user's: said, and left as it was.
+TEST_F(ImagegenTool, AFileWithoutTheParameterSectionIsSaidAndKept) {
+    for (const char* text : {"  org 0\n  nop\n", "", "[Other]\nToolName=x\n"}) {
+        SCOPED_TRACE(text);
+        const std::string source = dir_.Write("my source.asm", text);
+        Outcome o = RunTool(At(source));
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_TRUE(o.msgs.empty());
+        EXPECT_NE(o.debugOutput.find("'" + source + "' is not a parameter file"), std::string::npos)
+            << o.debugOutput;
+        EXPECT_EQ(dir_.Read("my source.asm"), text);
+    }
+}
+
 TEST_F(ImagegenTool, EmptyOutputPathFailsBeforeAnythingIsSent) {
     Inputs("QX48C10", "QX48C10", 2048);
     std::string par = Params("OutputCOD=\"\"\nOutputOTP=0x04810001 \"" + (dir_ / "p.otp") + "\"\n");
