@@ -53,18 +53,25 @@ protected:
         const controls::HexSpecial* s = m.FindSpecialRange(offset);
         return s && !s->protect;
     }
-
+    // The RAM pane, brought on screen; null (a failure) when the frame has none.
+    RamPane* ShownRamPane() {
+        QDockWidget* dock = frame_->Pane(cmd::kPaneRam);
+        auto* pane = dock ? dynamic_cast<RamPane*>(dock->widget()) : nullptr;
+        if (!pane) {
+            ADD_FAILURE() << "no RAM pane";
+            return nullptr;
+        }
+        dock->show();
+        dock->raise();
+        return pane;
+    }
 };
 
 TEST_F(RamPaneTest, BanksFollowTheTargetAndTypedBytesReachIt) {
     bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
-    QDockWidget* dock = frame_->Pane(cmd::kPaneRam);
-    ASSERT_NE(dock, nullptr);
-    auto* pane = dynamic_cast<RamPane*>(dock->widget());
+    RamPane* pane = ShownRamPane();
     ASSERT_NE(pane, nullptr);
-    dock->show();
-    dock->raise();
 
     ASSERT_EQ(frame_->OpenProject(SampleProject("QX66X50")), 1u) << ::testing::PrintToString(messages_.texts());
     ASSERT_TRUE(Choose(cmd::kBuild));
@@ -181,12 +188,8 @@ TEST_F(RamPaneTest, BanksFollowTheTargetAndTypedBytesReachIt) {
 TEST_F(RamPaneTest, AChipWithMoreBanksThanTheOneBeforeShowsEveryBank) {
     bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
-    QDockWidget* dock = frame_->Pane(cmd::kPaneRam);
-    ASSERT_NE(dock, nullptr);
-    auto* pane = dynamic_cast<RamPane*>(dock->widget());
+    RamPane* pane = ShownRamPane();
     ASSERT_NE(pane, nullptr);
-    dock->show();
-    dock->raise();
     for (const char* chip : {"QX48C10", "QX48R30"}) {
         SCOPED_TRACE(chip);
         ASSERT_EQ(frame_->OpenProject(SampleProject(chip)), 1u)

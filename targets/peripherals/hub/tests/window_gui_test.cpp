@@ -260,10 +260,9 @@ std::string OwnToolFolder(const bltest::TempDir& dir) {
     return own.string();
 }
 
-// The module in a Qt host, as the IDE opens it: CreateDAV shows the frame; closing the frame
-// closes the manager, and its window channel goes with it.
-TEST(ManagerModule, CreateDavShowsTheFrameAndClosingItClosesTheManager) {
-    bltest::TempDir dir;
+// The module of a tool folder of its own over a simulator engine, in this Qt host as the IDE
+// opens it: the folder and its CreateDAV.
+void HostManagerModule(const bltest::TempDir& dir, std::string* tools, int (**create)()) {
     std::string error;
     void* engine = nullptr;
     ASSERT_NE(bltest::OpenSimulatorEngine(dir, "QX48C10", &engine, &error), nullptr) << error;
@@ -271,12 +270,22 @@ TEST(ManagerModule, CreateDavShowsTheFrameAndClosingItClosesTheManager) {
     chmod((dir / "run").c_str(), 0700);
     setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
     setenv("QXMSGBOX", "log", 1);
-    const std::string tools = OwnToolFolder(dir);
+    *tools = OwnToolFolder(dir);
+    void* hub = dlopen((*tools + "/periphhub.so").c_str(), RTLD_NOW);
+    ASSERT_NE(hub, nullptr) << dlerror();
+    *create = reinterpret_cast<int (*)()>(dlsym(hub, "CreateDAV"));
+    ASSERT_NE(*create, nullptr);
+}
+
+// The module in a Qt host, as the IDE opens it: CreateDAV shows the frame; closing the frame
+// closes the manager, and its window channel goes with it.
+TEST(ManagerModule, CreateDavShowsTheFrameAndClosingItClosesTheManager) {
+    bltest::TempDir dir;
+    std::string tools;
+    int (*create)() = nullptr;
+    ASSERT_NO_FATAL_FAILURE(HostManagerModule(dir, &tools, &create));
     std::filesystem::path was = std::filesystem::current_path();
     std::filesystem::current_path(tools);
-    void* hub = dlopen((tools + "/periphhub.so").c_str(), RTLD_NOW);
-    ASSERT_NE(hub, nullptr) << dlerror();
-    auto create = reinterpret_cast<int (*)()>(dlsym(hub, "CreateDAV"));
     ASSERT_EQ(create(), 1);
     std::filesystem::current_path(was);
     QWidget* frame = nullptr;
@@ -303,17 +312,9 @@ TEST(ManagerModule, CreateDavShowsTheFrameAndClosingItClosesTheManager) {
 // window whole on the screen; one that fits opens where it was.
 TEST(ManagerModule, ASavedPlacementOpensTheWindowWholeOnTheScreen) {
     bltest::TempDir dir;
-    std::string error;
-    void* engine = nullptr;
-    ASSERT_NE(bltest::OpenSimulatorEngine(dir, "QX48C10", &engine, &error), nullptr) << error;
-    plat::MakeDirectories(dir / "run");
-    chmod((dir / "run").c_str(), 0700);
-    setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
-    setenv("QXMSGBOX", "log", 1);
-    const std::string tools = OwnToolFolder(dir);
-    void* hub = dlopen((tools + "/periphhub.so").c_str(), RTLD_NOW);
-    ASSERT_NE(hub, nullptr) << dlerror();
-    auto create = reinterpret_cast<int (*)()>(dlsym(hub, "CreateDAV"));
+    std::string tools;
+    int (*create)() = nullptr;
+    ASSERT_NO_FATAL_FAILURE(HostManagerModule(dir, &tools, &create));
     // The host's own window, around which the window system shows the frame that the manager's gets.
     QWidget host;
     host.setGeometry(300, 300, 200, 100);
