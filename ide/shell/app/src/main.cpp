@@ -36,10 +36,11 @@ int main(int argc, char** argv) {
     shellapp::InitIdeCommandLine(argc, argv);
     bool parsed = shellapp::ParseIdeCommandLine(session.CommandLine());
     // A command-line run needs no display: a silent one shows nothing, and one started where no
-    // display exists still builds.
-    const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
-    if (session.CommandLine().IsCommandLineMode() && (session.CommandLine().m_bSilent || noDisplay))
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // display exists still builds (an empty setting counts as none).
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (session.CommandLine().IsCommandLineMode() && (session.CommandLine().m_bSilent || !plat::DisplayAvailable()) &&
+        (!platform || !*platform))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // The window cannot open anywhere: Qt would end the program with an abort.
     if (!plat::DisplayAvailable()) {
         std::fprintf(stderr,

@@ -95,6 +95,17 @@ TEST_F(ExamplesTest, EachExampleBuildsInCommandLineModeAsTheToolsBuildIt) {
     EXPECT_GE(seen, 3);
 }
 
+// A build started without --silence where no display exists builds all the same, also when the
+// display settings are there but empty.
+TEST_F(ExamplesTest, ABuildWithoutADisplayBuilds) {
+    const std::string ide = Copy(std::string(BL_SOURCE_DIR) + "/examples/QX48C10", "no display/QX48C10");
+    plat::RunResult r = Tool(ide, {"mcubench", "--rebuildall", "--output" + ide + "/build.log", ide + "/demo.pjtx"},
+                             {{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    ASSERT_EQ(r.outcome, plat::RunOutcome::Exited);
+    EXPECT_EQ(r.exitCode, 0) << r.output << r.errorOutput;
+    EXPECT_TRUE(plat::FileExists(ide + "/demo.TSK")) << r.output << r.errorOutput;
+}
+
 // Programming from the command line programs what the build made and leaves every output of the
 // build as it was, with the adapter on line or without one.
 TEST_F(ExamplesTest, ProgrammingFromTheCommandLineKeepsEveryBuildOutput) {
