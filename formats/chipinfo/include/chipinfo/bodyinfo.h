@@ -123,8 +123,6 @@ private:
     std::string path_;
     std::string toolFolder_;
     std::string driverSuffix_;
-
-private:
     std::string Folder() const;
 };
 
