@@ -566,7 +566,10 @@ void OpenRomObject(CcSymbol* p) {
         const char* a = AsmName(p);
         if (InFunctionDefinition()) {
             g_tableSym = p;
-            g_table += FormatInterned("rombank 0 @%s\n@%s .SECTION INPAGE 'CODE'\nl_%s:\nADDM A,[06H]\n", a, a, p->name);
+            // A target with a table head of its own reads every table through that head's
+            // first instruction, a function's own table too.
+            const char* step = OwnTableHead() != nullptr ? "MOV [06h],A" : "ADDM A,[06H]";
+            g_table += FormatInterned("rombank 0 @%s\n@%s .SECTION INPAGE 'CODE'\nl_%s:\n%s\n", a, a, p->name, step);
             g_count++;
         } else if (g_count == 0) {
             g_table += FormatInterned("rombank 0 %s\n", a);

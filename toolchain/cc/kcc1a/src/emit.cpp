@@ -464,7 +464,10 @@ void ExpandTemplate(CcNode* p, int32_t goal, int form, std::string& out) {
         } else if (e == 'D') {
             const CcNode* table = FindRomTable(p);
             if (!table || !table->syms[0]) FatalUnsupported();
-            out += std::string("l_") + (table->syms[0]->name ? table->syms[0]->name : "");
+            // A function's own table is the constant copy its array names as owner.
+            const CcSymbol* own = table->syms[0]->owner;
+            const CcSymbol* named = own != nullptr && own->Has(kSymGenerated) ? own : table->syms[0];
+            out += std::string("l_") + (named->name ? named->name : "");
         } else if (e == 'F') {
             out += std::to_string(g_emission.frameSize);
         } else if ((e == 'L' || e == 'H') && t[1]) {

@@ -420,6 +420,41 @@ TEST(Kcc1aRunStrings, LiteralsAreCopiedIntoRamAtStartUp) {
     RunAll(functions, cases);
 }
 
+// Constant arrays declared in a function are tables of their own, read by index in place: in a
+// called function (two of them with arrays of one name), in a block, in main, of one- and
+// two-byte elements; every index of each table against what C reads.
+TEST(Kcc1aRunTables, ConstArraysDeclaredInFunctions) {
+    const uint8_t bytes[5] = {1, 0x7F, 0x80, 0xFF, 0x23};
+    const int16_t words[3] = {0x1234, -2, 0x7F00};
+    const std::string functions =
+        "unsigned char pick(unsigned char i)\n{\n    const unsigned char t[5] = {1, 0x7F, 0x80, 0xFF, 0x23};\n    return t[i];\n}\n"
+        "long word(unsigned char i)\n{\n    const long t[] = {0x1234, -2, 0x7F00};\n    return t[i];\n}\n"
+        "unsigned char gi;\n";
+    std::vector<Case> cases;
+    for (unsigned i = 0; i < 5; ++i) {
+        cases.push_back({"    r = pick(" + std::to_string(i) + ");\n", bytes[i], "pick(" + std::to_string(i) + ")", kUChar});
+        cases.push_back({"    gi = " + std::to_string(i) + ";\n    {\n        const signed char b[5] = {1, 0x7F, -128, -1, 0x23};\n"
+                             "        r = b[gi] + 1;\n    }\n",
+                         static_cast<int8_t>(bytes[i]) + 1, "a block's table at " + std::to_string(i), kInt});
+    }
+    for (unsigned i = 0; i < 3; ++i)
+        cases.push_back({"    r = word(" + std::to_string(i) + ");\n", words[i], "word(" + std::to_string(i) + ")", kLong});
+    RunAll(functions, cases);
+
+    // main's own table, walked by a loop into the results
+    std::string src = std::string(kGlobalsHead) + "unsigned char res[5] @ " + std::to_string(kResults) + ";\nunsigned char done @ " +
+                      std::to_string(kDone) +
+                      ";\nvoid main(void)\n{\n    const unsigned char t[5] = {1, 0x7F, 0x80, 0xFF, 0x23};\n    unsigned char i;\n"
+                      "    for (i = 0; i < 5; i++)\n        res[i] = t[4 - i];\n    done = 0xA5;\n    for (;;)\n        ;\n}\n";
+    bltest::TestProgram prog(kChip, kCompiler);
+    prog.Add("t.c", src);
+    ASSERT_TRUE(prog.Build()) << prog.log() << "\n" << src;
+    bltest::SimRun run(kChip, prog.task());
+    ASSERT_TRUE(run.ok()) << run.error();
+    ASSERT_TRUE(bltest::RunUntilByte(run, kDone, kDoneMark)) << src;
+    for (unsigned i = 0; i < 5; ++i) EXPECT_EQ(run.Ram(kResults + i), bytes[4 - i]) << "main's table at " << 4 - i;
+}
+
 // Switch statements over the operand types: the case values as one dense run (a chain of
 // equality tests, middle bucket first), spread out and mixed, with and without default; every case
 // value and the values next to it run through the dispatch. A case value the operand cannot hold
