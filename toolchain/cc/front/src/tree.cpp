@@ -164,23 +164,34 @@ CcTree* RootTree(CcTree* p) {
         if (l == nullptr && r == nullptr) return nullptr;
         return MakeTree(kRIGHT, p->type, l, r);
     }
+    // These build new trees rather than change p: a compound assignment's place and the value it
+    // folds away share their index (a[x > y] &= 0), and the place still needs its value.
     case kAND:
-    case kOR:
-        p->kids[1] = RootTree(p->kids[1]);
-        if (p->kids[1] == nullptr) return RootTree(p->kids[0]);
-        return p;
+    case kOR: {
+        CcTree* r = RootTree(p->kids[1]);
+        if (r == nullptr) return RootTree(p->kids[0]);
+        if (r == p->kids[1]) return p;
+        CcTree* t = MakeTree(p->op, p->type, p->kids[0], r);
+        t->value = p->value;
+        t->sym = p->sym;
+        return t;
+    }
     case kCOND: {
         CcTree* q = p->kids[1];
         if (q == nullptr) return RootTree(p->kids[0]);
-        for (CcTree*& branch : q->kids) {
+        CcTree* branches[2];
+        for (int k = 0; k < 2; ++k) {
+            CcTree* branch = q->kids[k];
             if (p->sym != nullptr && branch != nullptr && OpGeneric(branch->op) == kASGN)
-                branch = RootTree(branch->kids[1]);
+                branches[k] = RootTree(branch->kids[1]);
             else
-                branch = RootTree(branch);
+                branches[k] = RootTree(branch);
         }
-        p->sym = nullptr;
-        if (q->kids[0] == nullptr && q->kids[1] == nullptr) return RootTree(p->kids[0]);
-        return p;
+        if (branches[0] == nullptr && branches[1] == nullptr) return RootTree(p->kids[0]);
+        CcTree* alternatives = MakeTree(q->op, q->type, branches[0], branches[1]);
+        CcTree* t = MakeTree(p->op, p->type, p->kids[0], alternatives);
+        t->value = p->value;
+        return t;
     }
     case kRIGHT: {
         CcTree* a = p->kids[0];

@@ -79,12 +79,13 @@ void RunProgram(const std::string& globals, const std::vector<Case>& cases) {
     bltest::RunResultCases({kChip, kCompiler, kResults, kResultBytes, kDone, 8, kDoneMark}, kGlobalsHead + globals, "", results);
 }
 
-// Runs the cases in as many programs as their results need.
-void RunAll(const std::string& globals, const std::vector<Case>& cases) {
+// Runs the cases in as many programs as their results need (at most `most` cases in one, for
+// cases whose code fills the one-bank chip's ROM sooner).
+void RunAll(const std::string& globals, const std::vector<Case>& cases, size_t most = kResultBytes) {
     for (size_t from = 0; from < cases.size();) {
         size_t to = from;
         uint32_t bytes = 0;
-        while (to < cases.size() && bytes + static_cast<uint32_t>(cases[to].type.size) <= kResultBytes)
+        while (to < cases.size() && to - from < most && bytes + static_cast<uint32_t>(cases[to].type.size) <= kResultBytes)
             bytes += static_cast<uint32_t>(cases[to++].type.size);
         RunProgram(globals, std::vector<Case>(cases.begin() + static_cast<std::ptrdiff_t>(from),
                                               cases.begin() + static_cast<std::ptrdiff_t>(to)));
@@ -453,6 +454,44 @@ TEST(Kcc1aRunTables, ConstArraysDeclaredInFunctions) {
     ASSERT_TRUE(run.ok()) << run.error();
     ASSERT_TRUE(bltest::RunUntilByte(run, kDone, kDoneMark)) << src;
     for (unsigned i = 0; i < 5; ++i) EXPECT_EQ(run.Ram(kResults + i), bytes[4 - i]) << "main's table at " << 4 - i;
+}
+
+// A compound assignment that C folds to a constant (&= 0, %= 1) into an element whose index holds
+// a comparison, !, ||, && or ?:: the element the index picks becomes 0 and the others keep their
+// values, over a table of the index's operands.
+TEST(Kcc1aRunUpdates, FoldedUpdatesOfAnElementWithAComputedIndex) {
+    struct Index {
+        const char* text;  // over x and y
+        std::function<int(int, int)> c;
+    };
+    const std::vector<Index> indexes = {
+        {"(unsigned char)(gx > gy)", [](int x, int y) { return x > y; }},
+        {"(unsigned char)(gx <= gy)", [](int x, int y) { return x <= y; }},
+        {"(unsigned char)!gx", [](int x, int) { return !x; }},
+        {"(unsigned char)(gx || gy)", [](int x, int y) { return x || y; }},
+        {"(unsigned char)(gx && gy)", [](int x, int y) { return x && y; }},
+        {"(gx > gy ? 2 : 0)", [](int x, int y) { return x > y ? 2 : 0; }},
+        {"(gx ? gy & 1 : 2)", [](int x, int y) { return x ? (y & 1) : 2; }},
+    };
+    const std::vector<std::pair<const char*, const char*>> updates = {
+        {"ga", "&= 0"}, {"gs", "%= 1"}, {"ga", "%= 1"}};
+    std::vector<Case> cases;
+    for (const Index& ix : indexes)
+        for (const auto& [array, op] : updates)
+            for (int x : {0, 1, 0xFF})
+                for (int y : {0, 1, 0xFF}) {
+                    const int k = ix.c(x, y);
+                    const int parts[3] = {0x11, 0x22, 0x33};
+                    int sum = 0;
+                    for (int e = 0; e < 3; ++e) sum += e == k ? 0 : parts[e];
+                    const std::string a = array;
+                    cases.push_back({"    gx = " + std::to_string(x) + ";\n    gy = " + std::to_string(y) + ";\n    " + a + "[0] = 0x11;\n    " +
+                                         a + "[1] = 0x22;\n    " + a + "[2] = 0x33;\n    " + a + "[" + ix.text + "] " + op +
+                                         ";\n    r = " + a + "[0] + " + a + "[1] + " + a + "[2];\n",
+                                     sum, a + "[" + ix.text + "] " + op + " at x " + std::to_string(x) + ", y " + std::to_string(y),
+                                     kUChar});
+                }
+    RunAll("unsigned char ga[3];\nsigned char gs[3];\nunsigned char gx;\nunsigned char gy;\n", cases, 10);
 }
 
 // Switch statements over the operand types: the case values as one dense run (a chain of
