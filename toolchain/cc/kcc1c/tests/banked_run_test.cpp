@@ -219,6 +219,46 @@ TEST(Kcc1cRunBanks, StructureCopiesAcrossRamBanks) {
     RunAll(globals, cases);
 }
 
+// Pointers kept in RAM bank 1 and pointing into either bank, read and written through a pointer
+// to them, and structures of bank 1 copied through pointers and by element of a variable index,
+// over a table of values.
+TEST(Kcc1cRunBanks, PointersToPointersAndStructureCopiesInRamBankOne) {
+    const std::string globals =
+        "struct rec { unsigned char a; unsigned long b; unsigned char c[2]; };\n"
+        "struct rec far1 @ 0x170;\n"
+        "struct rec fararr[3] @ 0x180;\n"
+        "unsigned char farb @ 0x1A0;\n"
+        "unsigned char *farq @ 0x1A2;\n"
+        "unsigned char **farpp @ 0x1A4;\n"
+        "struct rec *farp @ 0x1A6;\n"
+        "#pragma rambank0\n"
+        "struct rec near1;\n"
+        "unsigned char nearb;\n"
+        "unsigned char gi;\n"
+        "#pragma norambank\n";
+    std::vector<bltest::ResultCase> cases;
+    for (uint32_t v : {0x00u, 0x5Au, 0xFFu}) {
+        const std::string x = Hex(v), at = " at " + x;
+        const std::string fill = "    far1.a = " + x + ";\n    far1.b = " + Hex(v * 0x0101u + 1) + ";\n    far1.c[1] = " + Hex(v ^ 0x33u) + ";\n";
+        cases.push_back({"    farb = " + x + ";\n    farq = &farb;\n    farpp = &farq;\n    r = **farpp;\n", static_cast<int64_t>(v),
+                         "**pp of bank 1" + at});
+        cases.push_back({"    nearb = 1;\n    farq = &farb;\n    farpp = &farq;\n    *farpp = &nearb;\n    **farpp = " + x +
+                             ";\n    r = nearb;\n",
+                         static_cast<int64_t>(v), "*pp = &bank-0 byte, stored through" + at});
+        cases.push_back({fill + "    farp = &far1;\n    near1 = *farp;\n    r = near1.b;\n", static_cast<int64_t>((v * 0x0101u + 1) & 0xFFFF),
+                         "near1 = *p, p into bank 1" + at, "unsigned long", 2});
+        for (unsigned k = 0; k < 3; ++k) {
+            const std::string i = std::to_string(k), where = at + ", element " + i;
+            cases.push_back({fill + "    gi = " + i + ";\n    fararr[gi] = far1;\n    far1.c[1] = 0;\n    r = fararr[" + i + "].c[1];\n",
+                             static_cast<int64_t>(v ^ 0x33u), "a[i] = far1" + where});
+            cases.push_back({fill + "    fararr[" + i + "] = far1;\n    gi = " + i + ";\n    farp = &fararr[gi];\n    near1 = *farp;\n"
+                                 "    *farp = near1;\n    near1 = fararr[gi];\n    r = near1.a;\n",
+                             static_cast<int64_t>(v), "*p = near1, p = &a[i]" + where});
+        }
+    }
+    RunAll(globals, cases);
+}
+
 // The rotate built-ins on bytes and words of both RAM banks, named and through a pointer, over a
 // table of values.
 TEST(Kcc1cRunBanks, RotatesInBothRamBanks) {
