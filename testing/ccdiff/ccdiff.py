@@ -15,7 +15,9 @@ statement the compiler documents it has no rule for) and too big (the program do
 chip's memory). Exits 0 when no program gets a fault, 1 otherwise, printing each fault with its
 seed and the tool's words; with --keep DIR the sources of those programs are left there, named by
 configuration, seed and verdict, and --verdicts FILE gets every program's verdict (with what was
-too big or the compiler's words for a refusal). --cache DIR keeps the host's result of each
+too big or the compiler's words for a refusal). --shapes LIST adds later shapes of the generator
+(ccgen.SHAPES, or all) to every program; a shape that a dialect's compilers refuse by a documented
+limit is left out of that dialect's programs. --cache DIR keeps the host's result of each
 program text and the simulation's result of each linked image that ran right, so a later run of
 new compilers builds on the host and simulates only what changed; --tally FILE... counts the
 verdicts files' last verdict of each program per configuration.
@@ -319,9 +321,15 @@ def seeds_of(text):
     return out
 
 
+# The shapes of ccgen.SHAPES the programs hold (--shapes), and the program banks of the chips whose
+# dialect does not give them (for the banked shape).
+SHAPES = set()
+ROM_BANKS = {"kcc2-QX48R30": 2, "kcc1c-QX48R30": 2}
+
+
 def program_of(config, seed):
     dialect, size = CONFIGS[config][3], CONFIGS[config][7]
-    return ccgen.generate(seed, dialect, size)
+    return ccgen.generate(seed, dialect, size, SHAPES, ROM_BANKS.get(config))
 
 
 def main():
@@ -335,8 +343,15 @@ def main():
     ap.add_argument("--verdicts", help="a file that gets each program's verdict: configuration, seed, verdict")
     ap.add_argument("--cache", help="a folder of known host and simulation results, kept across runs")
     ap.add_argument("--tally", nargs="+", metavar="FILE", help="count the verdicts in these verdicts files")
+    ap.add_argument("--shapes", default="", help="comma list of the generator's later shapes the programs hold (all, or of: %s)" %
+                    ", ".join(sorted(ccgen.SHAPES)))
     ap.add_argument("--list", action="store_true")
     a = ap.parse_args()
+    global SHAPES
+    try:
+        SHAPES = ccgen.shapes_of(a.shapes)
+    except ValueError as e:
+        ap.error(str(e))
     if a.tally:
         tally(a.tally)
         return 0

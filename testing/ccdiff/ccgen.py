@@ -13,8 +13,10 @@ The program records what it computes in a hash (`ck`, updated by `H(v)`) and end
 hash and the final values of the globals in `r[]`; the runner compares those bytes.
 """
 
+import contextlib
 import random
 import re
+import zlib
 
 CAST = re.compile(r"^\((U|S)(8|16|32)\)")
 BARE = re.compile(r"^\(?-?\d+\)?$")
@@ -59,7 +61,7 @@ class Var:
 
 
 class Gen:
-    def __init__(self, seed, dialect, size=1.0):
+    def __init__(self, seed, dialect, size=1.0, shapes=(), rom_banks=None):
         self.r = random.Random(seed)
         # The later constructs draw from a stream of their own, so a seed keeps its older program.
         self.r2 = random.Random(seed * 7919 + 97)
@@ -68,6 +70,25 @@ class Gen:
         self.r5 = random.Random(seed * 32452843 + 13)
         self.r6 = random.Random(seed * 49979687 + 17)
         self.r7 = random.Random(seed * 67867967 + 19)
+        # The shapes asked for by name (SHAPES) draw from a stream of their own: without them a
+        # seed's program is the one it always was.
+        self.rs = {n: random.Random(seed * 86028121 + zlib.crc32(n.encode())) for n in SHAPES}
+        # and the streams of the older constructs the shape's expressions draw on, of its own too
+        self.rs_more = {n: [random.Random(seed * 86028121 + zlib.crc32(("%s%d" % (n, k)).encode())) for k in range(6)]
+                        for n in SHAPES}
+        self.shapes = set(shapes) & self.usable_shapes(dialect)
+        self.rom_banks = rom_banks or dialect.rom_banks  # the chip's program banks
+        self.xn = 0           # the local constant arrays named
+        self.xstruct = None   # the structure type of the shapes' structure variables
+        self.xptrs = []       # (pointer to pointer, the pointer it points to)
+        self.xfuncs = set()   # the structure functions defined (xfr, xfs)
+        self.xcopyfuncs = set()  # those of them the structure copies call
+        self.xcallees = []    # the callees of the shared-pointer calls defined
+        self.xbig = 0         # the elements of the array that fills a RAM bank (banked)
+        self.xbfuncs = []     # the banked functions defined
+        if not (dialect.wide and dialect.results > 8) and len(self.shapes) > 2:
+            # a chip of little RAM: each program holds about half the shapes, which fit beside the rest
+            self.shapes = set(x for x in sorted(self.shapes) if self.rs[x].random() < 0.5)
         self.d = dialect
         self.size = size
         self.out = []
@@ -429,6 +450,12 @@ class Gen:
         return out
 
     def stmt(self, scope, depth):
+        # a named shape's statements come before the statement the older streams draw, which they
+        # leave as it was
+        extra = self.shape_statements(scope, "    " * (depth + 1)) if self.shapes and not scope.get("pure") else []
+        return extra + self.base_stmt(scope, depth)
+
+    def base_stmt(self, scope, depth):
         ind = "    " * (depth + 1)
         if self.fnptrs and not scope.get("pure") and self.r3.random() < 0.08:
             fp, fq = self.fnptrs
@@ -801,6 +828,9 @@ class Gen:
         lines = self.declare_globals()
         self.ptrs_main = set(g.name for g in self.globals if g.kind in ("ptr", "sptr"))
         init = self.init_globals()
+        if self.shapes:
+            lines += self.shape_globals()
+            init += self.shape_init()
         # The pointers are set before any function runs; an index into an array of the target may
         # have moved them, so the functions read them as set once.
         nf = max(1, int(self.r.randrange(2, 5) * self.size))
@@ -811,6 +841,8 @@ class Gen:
             # some functions in another program bank, called from bank 0 and from each other
             if self.d.rom_banks > 1 and self.r5.random() < 0.4:
                 lines.append("#pragma rombank %d f%d" % (self.r5.randrange(1, self.d.rom_banks), k))
+            elif "banked" in self.shapes and self.rom_banks > 1 and self.rs["banked"].random() < 0.4:
+                lines.append("#pragma rombank %d f%d" % (self.rs["banked"].randrange(1, self.rom_banks), k))
             lines.append(self.function(k))
         scope = {"vars": [], "params": [], "counters": ["i0", "i1"], "busy": set(),
                  "ptrs_set": set(self.ptrs_main), "loop": None}
@@ -835,6 +867,277 @@ class Gen:
                 "    hn = (U8)(hn + 1);", "    hk = (U8)(hn % 3);", "    ha[hk] = (U8)(ha[hk] ^ hn);",
                 "    hs = (U16)(hs * %d + hn);" % self.r6.choice([3, 5, 6]), "}"]
 
+    # ---- shapes named by SHAPES ----
+    @staticmethod
+    def usable_shapes(d):
+        """The shapes a dialect's compilers take: kcc1a and kcc1c pass a structure argument from a
+        named structure only and call through no function pointer (both documented refusals)."""
+        return set(SHAPES) if d.wide else set(SHAPES) - {"structarg", "fntab"}
+
+    def member_places(self, var, st):
+        """Every byte place of a structure variable: (text, type)."""
+        return [("%s.%s%s" % (var, m, "" if n == 1 else "[%d]" % k), t) for m, t, n in st[1] for k in range(n)]
+
+    @contextlib.contextmanager
+    def on(self, shape):
+        """Draws from the shape's own stream: a shape's text does not depend on which others a run
+        asks for."""
+        names = ("r", "r2", "r3", "r4", "r5", "r6", "r7")
+        saved = [getattr(self, n) for n in names]
+        for n, stream in zip(names, [self.rs[shape]] + self.rs_more[shape]):
+            setattr(self, n, stream)
+        try:
+            yield
+        finally:
+            for n, stream in zip(names, saved):
+                setattr(self, n, stream)
+
+    def shape_globals(self):
+        out = []
+        structs = sorted(self.structs, key=lambda st: sum(t[1] * n for m, t, n in st[1]))
+        size = sum(t[1] * n for m, t, n in structs[0][1])
+        if self.shapes & {"structcopy", "structarg"} and self.ram + 3 * size + 2 <= self.ram_budget + 12:
+            self.xstruct = st = structs[0]
+            self.ram += 3 * size + 2
+            name = st[0]
+            out += ["struct %s xs1;" % name, "struct %s xsa[2];" % name, "struct %s *xsp;" % name]
+            # a structure returned, and a structure parameter copied whole into a local and an element
+            # (each function's cells are RAM of their own: a program has one or both)
+            with self.on("structcopy"):
+                self.xcopyfuncs = set(self.pick([["xfr"], ["xfs"], ["xfr", "xfs"]]))
+            self.xfuncs = self.xcopyfuncs | ({"xfs"} if "structarg" in self.shapes else set())
+            if "xfr" in self.xfuncs:
+                out += ["struct %s xfr(U8 v)" % name, "{", "    struct %s q;" % name]
+                for k, (place, t) in enumerate(self.member_places("q", st)):
+                    out.append("    %s = (%s)((%s)v + %d);" % (place, t[0], t[0], 3 * k + 1))
+                out += ["    return q;", "}"]
+            if "xfs" in self.xfuncs:
+                out += ["U8 xfs(struct %s p)" % name, "{", "    struct %s t;" % name, "    t = p;", "    xsa[1] = p;"]
+                out.append("    return (U8)(%s);" % " + ".join("(U8)%s" % pl for pl, t in self.member_places("t", st)))
+                out.append("}")
+        if "ptrptr" in self.shapes:
+            ptrs = [g for g in self.globals if g.kind == "ptr"]
+            for k, g in enumerate(ptrs[:2]):
+                pp = "xpp%d" % k
+                self.xptrs.append((pp, g))
+                self.ram += 2
+                out.append("%s **%s;" % (g.t[0], pp))
+        if "sharedptr" in self.shapes:
+            # one or two of the callees (their parameter cells are RAM of their own)
+            texts = {"xf2": "U8 xf2(U8 a, U8 b) { return (U8)(a ^ (U8)(b << 1)); }",
+                     "xf3": "U8 xf3(U8 a, U8 b, U8 c) { return (U8)(a + (U8)(b << 2) + (U8)(c << 4)); }",
+                     "xw2": "U16 xw2(U16 a, U16 b) { return (U16)(a ^ (U16)(b << 3)); }"}
+            with self.on("sharedptr"):
+                self.xcallees = sorted(set(self.pick(sorted(texts)) for _ in range(2)))
+            out += ["U8 xw;"] + [texts[n] for n in self.xcallees]
+        if "fntab" in self.shapes:
+            out += ["U8 xv;", "U8 xt0(void) { return (U8)(ck + 3); }", "U8 xt1(void) { return (U8)(ck ^ 0x5A); }",
+                    "U32 xl0(void) { xv = (U8)(xv + 1); return (U32)ck * 3UL; }",
+                    "U32 xl1(void) { xv = (U8)(xv ^ 0x21); return 0x12345UL; }",
+                    "U8 (* const xtab[])(void) = {xt0, xt1};", "U32 (* const xltab[])(void) = {xl0, xl1};"]
+        if "banked" in self.shapes and self.rom_banks > 1:
+            with self.on("banked"):
+                if not (self.d.wide and self.d.results > 8):
+                    # an array that fills most of a small chip's RAM bank: the banked functions' cells
+                    # and temporaries go to the other bank, which their code reaches through [04H]
+                    self.xbig = self.r.randrange(96, 151)
+                    out.append("U8 xbig[%d];" % self.xbig)
+                out += self.banked_function()
+        return out
+
+    def banked_function(self):
+        """A function of the highest program bank (when the chip has more than one) that copies a
+        local structure, calls the run-time routines and takes a jump of every kind: compares of
+        one and two bytes, && and ||, ?:, loops, shifts by a variable count and a switch."""
+        # small ones too, whose one jump or call stands next to the return: a ?: divided, a local
+        # structure copied, a compare's value, a shift by a count
+        small = {
+            "xb2": ["    return (U8)(((a > b) ? a : b) / (U8)7);"],
+            "xb3": ["    struct XB4 t;", "    struct XB4 u;", "    t.p = a;", "    t.q = b;", "    t.s = (U8)(a + 1);", "    t.t = 5;",
+                    "    u = t;", "    return (U8)(u.t + u.q);"],
+            "xb4": ["    return (U8)(a % (U8)((U8)(b & 7) + 1)) + (U8)(a * b);"],
+            "xb5": ["    return (U8)(a < b || a == (U8)(b + 3));"],
+            "xb6": ["    return (U8)(a >> (U8)(b & 7));"],
+            "xb7": ["    return (U8)(a ? b : (U8)(b / (U8)3));"],
+        }
+        self.xbfuncs = ["xb1"] + [n for n in sorted(small) if self.r.random() < 0.6]
+        out = ["struct XB4 { U8 p; U8 q; U8 s; U8 t; };", "#pragma rombank %d %s" % (self.rom_banks - 1, ", ".join(self.xbfuncs))]
+        for n in self.xbfuncs[1:]:
+            out += ["U8 %s(U8 a, U8 b)" % n, "{"] + small[n] + ["}"]
+        body = ["U8 xb1(U8 a, U8 b)", "{", "    struct XB4 t;", "    struct XB4 u;", "    U8 k;", "    U8 n;", "    U16 w;",
+                "    t.p = a;", "    t.q = b;", "    t.s = (U8)(a ^ b);", "    t.t = 5;", "    u = t;",
+                "    n = (U8)(((a > b) ? a : b) / (U8)7);"]
+        parts = [
+            ["    n = (U8)(n + (U8)(a % (U8)((U8)(b & 7) + 1)));"],
+            ["    n = (U8)(n + (U8)(a * b));"],
+            ["    w = (U16)((U16)((U16)a * 300U) / (U16)((U16)b + 1));", "    n = (U8)(n ^ (U8)w);"],
+            ["    if (a < b) n++; else n--;"],
+            ["    if ((U16)((U16)a * 3U) >= (U16)((U16)b << 1)) n = (U8)(n + 9);"],
+            ["    if (a == 3 || b != 5) n = (U8)(n ^ 1);"],
+            ["    if (a >= b && b) n = (U8)(n + 2);"],
+            ["    n = (U8)(n + (U8)(a ? u.q : u.s));"],
+            ["    for (k = 0; k < (U8)(b & 3); k++) n = (U8)(n + u.q);"],
+            ["    k = 0;", "    while (k != (U8)(a & 3)) { k++; n = (U8)(n ^ k); }"],
+            ["    n = (U8)(n << (U8)(a & 7));", "    n = (U8)(n >> (U8)(b & 3));"],
+            ["    w = (U16)((U16)n << (U8)(b & 15));", "    n = (U8)(n + (U8)(w >> 8));"],
+            ["    switch ((U8)(a & 3)) {", "    case 0: n++; break;", "    case 1: n = (U8)(n + 3); break;",
+             "    case 2: n = (U8)(n ^ 0x11);", "    default: n = (U8)(n - 1);", "    }"],
+            ["    if (!(a & 0x10)) n = (U8)(n | 0x40);"],
+        ]
+        for p in parts:
+            if self.r.random() < 0.75:
+                body += p
+        body += ["    return (U8)(n + u.p + u.t);", "}"]
+        return out + body
+
+    def shape_init(self):
+        out = []
+        if self.xstruct:
+            with self.on("structcopy"):
+                for var in ("xs1", "xsa[0]", "xsa[1]"):
+                    for place, t in self.member_places(var, self.xstruct):
+                        out.append("    %s = %s;" % (place, self.const(t)))
+            out.append("    xsp = &xs1;")
+        for pp, g in self.xptrs:
+            out.append("    %s = &%s;" % (pp, g.name))
+        if "fntab" in self.shapes:
+            out.append("    xv = 0;")
+        if self.xbig:
+            out.append("    for (i0 = 0; i0 < %d; i0++)\n        xbig[i0] = (U8)(i0 * 3);" % self.xbig)
+        return out
+
+    def shape_statements(self, scope, ind):
+        out = []
+        for name in sorted(self.shapes):
+            with self.on(name):
+                if self.r.random() < 0.1:
+                    out += self.shape_stmt(name, scope, ind)
+        return out
+
+    def shape_stmt(self, name, scope, ind):
+        if name == "localconst":
+            return self.local_const(scope, ind)
+        if name == "foldidx":
+            return self.folded_update(scope, ind) if self.element_places(scope) else []
+        if name == "ptrptr":
+            return self.through_pointer_pointer(scope, ind) if self.xptrs else []
+        if name == "sharedptr":
+            usable = any(g.kind == "ptr" and g.name in scope["ptrs_set"] for g in self.globals)
+            return self.shared_pointer_args(scope, ind) if usable else []
+        if name == "structcopy":
+            return self.struct_copy(scope, ind) if self.xstruct else []
+        if name == "structarg":
+            return self.struct_argument(scope, ind) if self.xstruct else []
+        if name == "banked":
+            if not self.xbfuncs:
+                return []
+            if self.xbig and self.r.random() < 0.3:
+                return [ind + "xbig[%d] = %s;" % (self.r.randrange(self.xbig), self.expr(("U8", 1, False), scope, 1)),
+                        ind + "H(xbig[%d]);" % self.r.randrange(self.xbig)]
+            u8 = ("U8", 1, False)
+            return [ind + "H(%s(%s, %s));" % (self.pick(self.xbfuncs), self.expr(u8, scope, 1), self.expr(u8, scope, 1))]
+        if name == "fntab":
+            return self.table_call(scope, ind)
+        return []
+
+    def local_const(self, scope, ind):
+        t = self.ty()
+        n = self.pick([2, 3, 4, 5])
+        self.xn += 1
+        c = "xlc%d" % self.xn
+        vals = ", ".join(self.lit(t, self.r.randrange(mask(t) + 1)) for _ in range(n))
+        return [ind + "{", ind + "    const %s %s[%d] = {%s};" % (t[0], c, n, vals),
+                ind + "    H(%s[%s]);" % (c, self.index(n, scope, 1)), ind + "}"]
+
+    def folded_update(self, scope, ind):
+        place, t, n = self.pick(self.element_places(scope))
+        s = self.ty()  # both sides of a compare in one type: the dialect does not promote
+        a, b = self.expr(s, scope, 1), self.expr(s, scope, 1)
+        form = self.r.randrange(5)
+        if form == 0:
+            i = "(U8)(%s %s %s)" % (a, self.pick(["<", "<=", ">", ">=", "==", "!="]), b)
+        elif form == 1:
+            i = "(U8)!%s" % a
+        elif form == 2:
+            i = "(U8)(%s || %s)" % (a, b)
+        elif form == 3:
+            i = "(U8)(%s && %s)" % (a, b)
+        else:
+            i = "(%s ? %d : %d)" % (a, self.r.randrange(n), self.r.randrange(n))
+        op = self.pick(["&= 0", "%= 1"]) if t[2] else "&= 0"
+        return [ind + "%s %s;" % (place % i, op), ind + "H(%s);" % (place % self.index(n, scope, 0))]
+
+    def through_pointer_pointer(self, scope, ind):
+        pp, g = self.pick(self.xptrs)
+        form = self.r.randrange(3)
+        if form == 0:
+            return [ind + "H(**%s);" % pp]
+        if form == 1:
+            return [ind + "**%s = %s;" % (pp, self.expr(g.t, scope, 2)), ind + "H(**%s);" % pp]
+        # the pointer it points to set through it, to another place of its type
+        same = [x for x in self.globals if x.kind == "scalar" and x.t == g.t]
+        same += [x for x in self.globals if x.kind == "array" and len(x.dims) == 1 and x.t == g.t]
+        if not same:
+            return [ind + "H(**%s);" % pp]
+        x = self.pick(same)
+        target = "&%s" % x.name if x.kind == "scalar" else "&%s[%d]" % (x.name, self.r.randrange(x.dims[0]))
+        scope.setdefault("ptr0", set()).discard(g.name)
+        return [ind + "*%s = %s;" % (pp, target), ind + "H(*%s);" % g.name]
+
+    def shared_pointer_args(self, scope, ind):
+        g = self.pick([g for g in self.globals if g.kind == "ptr" and g.name in scope["ptrs_set"]])
+        p = g.name
+        plain = "*%s" % p if g.t[0] == "U8" else "(U8)*%s" % p
+        f = self.pick(self.xcallees)
+        if f == "xf3":
+            return [ind + "xw = xf3(%s, (U8)~*%s, %s);" % (plain, p, plain), ind + "H(xw);"]
+        if f == "xw2":
+            # widened before the complement: the dialect does not promote a byte
+            return [ind + "ck = xw2((U16)%s(U16)*%s, (U16)*%s);" % (self.pick(["~", "-"]), p, p)]
+        form = self.r.randrange(4)
+        if form == 0:
+            return [ind + "H(xf2((U8)~*%s, %s));" % (p, plain)]
+        if form == 1:
+            # the call's value stored
+            return [ind + "xw = xf2((U8)%s*%s, %s);" % (self.pick(["~", "-"]), p, plain), ind + "H(xw);"]
+        if form == 2:
+            return [ind + "ck = (U16)(ck + xf2((U8)-*%s, %s));" % (p, plain)]
+        return [ind + "xw = xf2(%s, (U8)(*%s + 1));" % (plain, p), ind + "H(xw);"]
+
+    def struct_member_read(self, var):
+        place, t = self.pick(self.member_places(var, self.xstruct))
+        return "H(%s);" % place
+
+    def struct_copy(self, scope, ind):
+        form = self.r.randrange(7)
+        i = self.index(2, scope, 1)
+        if form == 0:
+            return [ind + "xs1 = *xsp;", ind + self.struct_member_read("xs1")]
+        if form == 1:
+            return [ind + "*xsp = xsa[%s];" % i, ind + self.struct_member_read("(*xsp)")]
+        if form == 2:
+            return [ind + "xsa[%s] = xs1;" % i, ind + self.struct_member_read("xsa[%d]" % self.r.randrange(2))]
+        if form == 3:
+            return [ind + "xs1 = xsa[%s];" % i, ind + self.struct_member_read("xs1")]
+        if form == 4 or (form == 5 and "xfr" not in self.xcopyfuncs) or (form == 6 and "xfs" not in self.xcopyfuncs):
+            return [ind + self.pick(["xsp = &xsa[%s];" % i, "xsp = &xs1;"])]
+        if form == 5:
+            return [ind + "xs1 = xfr(%s);" % self.expr(("U8", 1, False), scope, 1), ind + self.struct_member_read("xs1")]
+        return [ind + "H(xfs(%s));" % self.pick(["xs1", "xsa[1]", "xsa[0]"])]
+
+    def struct_argument(self, scope, ind):
+        return [ind + "H(xfs(%s));" % self.pick(["*xsp", "xsp[0]", "xsa[%s]" % self.index(2, scope, 1)])]
+
+    def table_call(self, scope, ind):
+        form = self.r.randrange(4)
+        if form == 0:
+            return [ind + "H(xtab[(U8)(%s & 1U)]());" % self.expr(("U8", 1, False), scope, 1)]
+        if form == 1:
+            return [ind + "H((U8)(xtab[%d]() + 1));" % self.r.randrange(2)]
+        if form == 2:
+            return [ind + "xltab[%s]();" % self.index(2, scope, 1), ind + "H(xv);"]
+        return [ind + "xv = xtab[%s]();" % self.index(2, scope, 1), ind + "H(xv);"]
+
     def report(self):
         out = ["    r[0] = (U8)ck;", "    r[1] = (U8)(ck >> 8);"]
         at = 2
@@ -855,8 +1158,35 @@ class Gen:
         return "\n".join(out)
 
 
-def generate(seed, dialect="kcc2", size=1.0):
-    return Gen(seed, DIALECTS[dialect], size).program()
+# The shapes a run may add by name (ccdiff.py --shapes), each a family of statements, declarations
+# and functions drawn from a stream of its own.
+SHAPES = {
+    "localconst": "a const array declared in a block, read by index",
+    "foldidx": "&= 0 or %= 1 into an element whose index holds a comparison, !, ||, && or ?:",
+    "ptrptr": "a pointer read and written through a pointer to it (**pp, *pp = &x)",
+    "sharedptr": "a call whose arguments read one pointer (f((U8)~*p, *p), three of them, a 16-bit one)",
+    "structcopy": "structures copied through a pointer, to and from an element of a variable index, returned by a "
+                  "function, and a structure parameter copied whole",
+    "structarg": "a structure argument read through a pointer or from an element of a variable index (kcc2)",
+    "banked": "functions in the chip's other program banks, one with a local structure copy, run-time calls and a "
+              "jump of every kind",
+    "fntab": "calls through constant tables of value-returning functions, 1- and 4-byte results (kcc2)",
+}
+
+
+def generate(seed, dialect="kcc2", size=1.0, shapes=(), rom_banks=None):
+    return Gen(seed, DIALECTS[dialect], size, shapes, rom_banks).program()
+
+
+def shapes_of(text):
+    """The shape names of a comma list ("all" for every one); ValueError names an unknown one."""
+    names = set(x.strip() for x in (text or "").split(",") if x.strip())
+    if "all" in names:
+        names = (names - {"all"}) | set(SHAPES)
+    unknown = sorted(names - set(SHAPES))
+    if unknown:
+        raise ValueError("no shape %s (shapes: %s)" % (", ".join(unknown), ", ".join(sorted(SHAPES))))
+    return names
 
 
 if __name__ == "__main__":
@@ -865,5 +1195,11 @@ if __name__ == "__main__":
     ap.add_argument("seed", type=int)
     ap.add_argument("dialect", nargs="?", default="kcc2", choices=sorted(DIALECTS))
     ap.add_argument("--size", type=float, default=1.0, help="scales the counts of globals, functions and statements (the runner uses 0.4 to 1)")
+    ap.add_argument("--shapes", default="", help="comma list of the shapes to add (all, or of: %s)" % ", ".join(sorted(SHAPES)))
+    ap.add_argument("--rom-banks", type=int, help="the chip's program banks, for the banked shape (the dialect's by default)")
     a = ap.parse_args()
-    print(generate(a.seed, a.dialect, a.size))
+    try:
+        shapes = shapes_of(a.shapes)
+    except ValueError as e:
+        ap.error(str(e))
+    print(generate(a.seed, a.dialect, a.size, shapes, a.rom_banks))

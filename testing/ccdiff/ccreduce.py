@@ -18,6 +18,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import ccdiff  # noqa: E402
+import ccgen  # noqa: E402
 
 
 SPELLING = 0  # the seed whose type spellings the program is built with
@@ -88,8 +89,13 @@ def main():
     ap.add_argument("--config", required=True)
     ap.add_argument("--seed", type=int)
     ap.add_argument("--kind")
+    ap.add_argument("--shapes", default="", help="the generator's later shapes the seed's program holds (as ccdiff.py --shapes)")
     ap.add_argument("file", nargs="?")
     a = ap.parse_args()
+    try:
+        ccdiff.SHAPES = ccgen.shapes_of(a.shapes)
+    except ValueError as e:
+        ap.error(str(e))
     bindir = os.path.abspath(a.bin)
     global SPELLING
     SPELLING = a.seed or 0
