@@ -1008,9 +1008,11 @@ class Gen:
 
     def shape_statements(self, scope, ind):
         out = []
+        # a small chip's programs have few statements: each shape comes oftener there
+        often = 0.1 if self.d.wide and self.d.results > 8 else 0.3
         for name in sorted(self.shapes):
             with self.on(name):
-                if self.r.random() < 0.1:
+                if self.r.random() < often:
                     out += self.shape_stmt(name, scope, ind)
         return out
 
