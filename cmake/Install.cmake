@@ -1,8 +1,8 @@
 # Install rules and the Debian package. The suite runs from one folder as it does in the build
 # tree: the tool folder (programs, modules, plug-ins and the data shipped beside them) with the
 # INCLUDE folder above it, under <prefix>/lib/benchline; the programs are linked into <prefix>/bin,
-# the examples go to <prefix>/share/benchline/examples, the desktop entries and icons to their
-# usual places.
+# the examples go to <prefix>/share/benchline/examples, the README and docs/ to
+# <prefix>/share/doc/benchline, the desktop entries and icons to their usual places.
 
 set(BL_INSTALL_ROOT lib/benchline)
 set(BL_INSTALL_TOOLS ${BL_INSTALL_ROOT}/bin)
@@ -101,6 +101,12 @@ bl_install_deliverables()
 # The chips' include files, in the suite's INCLUDE folder above the tool folder.
 install(DIRECTORY ${CMAKE_BINARY_DIR}/INCLUDE DESTINATION ${BL_INSTALL_ROOT})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION share/benchline/examples)
+# The README and the guides where a packaged program keeps its documents, the files the README
+# names at the same places beside it, so that its links lead somewhere.
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION share/doc/benchline)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION share/doc/benchline/docs)
+install(FILES ${CMAKE_SOURCE_DIR}/chips/README.md DESTINATION share/doc/benchline/chips)
+install(FILES ${CMAKE_SOURCE_DIR}/toolchain/cc/README.md DESTINATION share/doc/benchline/toolchain/cc)
 set(BL_DESKTOP_ENTRIES ${CMAKE_SOURCE_DIR}/ide/shell/app/data/benchline-mcubench.desktop
     ${CMAKE_SOURCE_DIR}/programming/burnstation/data/benchline-programmer.desktop)
 install(FILES ${BL_DESKTOP_ENTRIES} DESTINATION share/applications)
