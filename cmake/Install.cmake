@@ -137,7 +137,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
 
-# The suite copied elsewhere and installed, each building every example; the package's files.
+# The suite copied elsewhere and installed, each building every example; the package's files; the
+# README's tour.
 if(BL_TESTS)
     foreach(mode copy install)
         add_test(NAME suite_examples_${mode}_test
@@ -147,4 +148,8 @@ if(BL_TESTS)
     endforeach()
     add_test(NAME suite_package_test COMMAND sh ${CMAKE_SOURCE_DIR}/testing/install/package.sh ${CMAKE_BINARY_DIR})
     set_tests_properties(suite_package_test PROPERTIES LABELS tool TIMEOUT 900)
+    # The README's tour, its commands taken from the README and typed in its order.
+    add_test(NAME readme_tour_test
+        COMMAND sh ${CMAKE_SOURCE_DIR}/testing/install/readme_tour.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+    set_tests_properties(readme_tour_test PROPERTIES LABELS tool TIMEOUT 600)
 endif()
