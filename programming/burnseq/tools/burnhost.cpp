@@ -477,7 +477,7 @@ const char kCommandHelp[] =
     "   6  program          [/p RANGES]\n"
     "   7  verify           [/v RANGES]\n"
     "   8  lock             [/l RANGES]\n"
-    "   9  read the chip (the writer keeps what it read)\n"
+    "   9  read the chip into the writer (3 then uploads it)\n"
     "  10  send the writer an operation set for its own runs: /e /b /p /v /l with RANGES, /u USERDATA\n"
     "  11  auto: the writer's whole sequence\n"
     "  12  write ROM words into the chip: /p Program=ADDRESS:VALUEh (or Data=ADDRESS:VALUEh)\n"
