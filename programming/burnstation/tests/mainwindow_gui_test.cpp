@@ -324,7 +324,10 @@ TEST_F(MainWindowTest, ReadWithAutoUploadShowsTheSumsOfTheCodeReadBack) {
     ASSERT_NE(checksum, "0000H");
     if (!autoUpload->isChecked()) autoUpload->click();
     ASSERT_TRUE(dlg_->choices.autoUpload);
-    // The question, answered No once the window has shown what it read.
+    // The question, answered No once the window has shown what it read (through the window's own
+    // message routine, not the log of a scripted run; a Yes never opens the file dialog).
+    bltest::ScopedEnv boxes("QXMSGBOX", "");
+    dlg_->askSavePath = [](const std::string&) { return std::string(); };
     std::vector<std::string> asked;
     QString shownSum, shownCode;
     plat::SetGuiSink([&](const plat::MessageRequest& r) {
