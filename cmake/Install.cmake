@@ -1,8 +1,8 @@
 # Install rules and the Debian package. The suite runs from one folder as it does in the build
 # tree: the tool folder (programs, modules, plug-ins and the data shipped beside them) with the
 # INCLUDE folder above it, under <prefix>/lib/benchline; the programs are linked into <prefix>/bin,
-# the examples go to <prefix>/share/benchline/examples, the desktop entries and icons to their
-# usual places.
+# the examples go to <prefix>/share/benchline/examples, the README and docs/ to
+# <prefix>/share/doc/benchline, the desktop entries and icons to their usual places.
 
 set(BL_INSTALL_ROOT lib/benchline)
 set(BL_INSTALL_TOOLS ${BL_INSTALL_ROOT}/bin)
@@ -101,6 +101,12 @@ bl_install_deliverables()
 # The chips' include files, in the suite's INCLUDE folder above the tool folder.
 install(DIRECTORY ${CMAKE_BINARY_DIR}/INCLUDE DESTINATION ${BL_INSTALL_ROOT})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION share/benchline/examples)
+# The README and the guides where a packaged program keeps its documents, the files the README
+# names at the same places beside it, so that its links lead somewhere.
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION share/doc/benchline)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION share/doc/benchline/docs)
+install(FILES ${CMAKE_SOURCE_DIR}/chips/README.md DESTINATION share/doc/benchline/chips)
+install(FILES ${CMAKE_SOURCE_DIR}/toolchain/cc/README.md DESTINATION share/doc/benchline/toolchain/cc)
 set(BL_DESKTOP_ENTRIES ${CMAKE_SOURCE_DIR}/ide/shell/app/data/benchline-mcubench.desktop
     ${CMAKE_SOURCE_DIR}/programming/burnstation/data/benchline-programmer.desktop)
 install(FILES ${BL_DESKTOP_ENTRIES} DESTINATION share/applications)
@@ -131,7 +137,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
 
-# The suite copied elsewhere and installed, each building every example; the package's files.
+# The suite copied elsewhere and installed, each building every example; the package's files; the
+# README's tour.
 if(BL_TESTS)
     foreach(mode copy install)
         add_test(NAME suite_examples_${mode}_test
@@ -141,4 +148,8 @@ if(BL_TESTS)
     endforeach()
     add_test(NAME suite_package_test COMMAND sh ${CMAKE_SOURCE_DIR}/testing/install/package.sh ${CMAKE_BINARY_DIR})
     set_tests_properties(suite_package_test PROPERTIES LABELS tool TIMEOUT 900)
+    # The README's tour, its commands taken from the README and typed in its order.
+    add_test(NAME readme_tour_test
+        COMMAND sh ${CMAKE_SOURCE_DIR}/testing/install/readme_tour.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+    set_tests_properties(readme_tour_test PROPERTIES LABELS tool TIMEOUT 600)
 endif()

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The Debian package: CPack builds it from the install rules, its files (dpkg-deb -c) are those
 # cmake --install puts under the same prefix, its dependencies are the running list of
-# scripts/deps, and the desktop entries it installs pass desktop-file-validate.
+# scripts/deps, the README and docs/ are under /usr/share/doc/benchline, and the desktop entries
+# it installs pass desktop-file-validate.
 #   package.sh BUILD_DIR
 set -eu
 build=$1
@@ -25,7 +26,9 @@ if ! cmp -s "$tmp/package.txt" "$tmp/installed.txt"; then
 fi
 for f in /usr/bin/mcubench /usr/bin/burnhost /usr/lib/benchline/bin/mcubench /usr/lib/benchline/bin/chips \
     /usr/lib/benchline/INCLUDE /usr/share/benchline/examples /usr/share/applications/benchline-mcubench.desktop \
-    /usr/share/applications/benchline-programmer.desktop /usr/share/icons/hicolor/scalable/apps/benchline.svg; do
+    /usr/share/applications/benchline-programmer.desktop /usr/share/icons/hicolor/scalable/apps/benchline.svg \
+    /usr/share/doc/benchline/README.md /usr/share/doc/benchline/docs/commands.md \
+    /usr/share/doc/benchline/docs/images/programmer.png; do
     grep -q "^$f" "$tmp/package.txt" || { echo "the package lacks $f"; exit 1; }
 done
 depends=$(dpkg-deb -f "$deb" Depends)

@@ -129,6 +129,10 @@ TEST_F(ExampleFiles, AScriptDownloadsProgramsVerifiesAndUploadsOnTheSecondOfTwoW
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.output.find("  1  done\n  0  failed"), std::string::npos) << help.output;
     EXPECT_NE(help.output.find("[ $? -eq 1 ]"), std::string::npos) << help.output;
+    // It lists every command number, so that a script author need not guess them.
+    for (const char* line : {"\n   2  download a programming file", "\n   6  program ", "\n  13  with /i",
+                             "\n  15  list the packages of an MCU: /m MCU\n"})
+        EXPECT_NE(help.output.find(line), std::string::npos) << line << "\n" << help.output;
     // The second writer's chip holds the programmed image; the first was never written.
     const auto chip = plat::ReadFileBytes(dump + "/writer2-chip.bin");
     ASSERT_TRUE(chip);

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QMenu>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -291,6 +292,61 @@ TEST_F(MainWindowTest, ThePanelsBoxesAreTheModelsChoices) {
         EXPECT_TRUE(radio->isChecked()) << control;
     }
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+}
+
+// Read with "Auto Upload After Read" ticked, from its button: while the window asks whether to
+// save what it read back, it shows the checksum and verify code of that code (the file's), not
+// those of an empty image; answered No, it keeps them.
+TEST_F(MainWindowTest, ReadWithAutoUploadShowsTheSumsOfTheCodeReadBack) {
+    bltest::ScopedEnv writer("QXVWRITER", "8007");
+    {
+        plat::MessageRecorder box;
+        ASSERT_NO_FATAL_FAILURE(ShowWithChip(box));
+        ASSERT_EQ(dlg_->LoadIc("QX48R30", false), 1);
+        BL_ASSERT_WAIT(dlg_->busy == 0, 20000);
+        for (uint32_t i = 0; i < 0x20; ++i) dlg_->image.area(Area::Program)[i] = uint8_t(i * 7 + 1);
+        const std::string file = dir_ / "p.otp";
+        ASSERT_TRUE(dlg_->SaveFile(file, false));
+        ASSERT_TRUE(dlg_->LoadProgrammingFile(file));
+        // The file in the writer: what its Read then uploads.
+        BL_ASSERT_WAIT(window_->Action(kCmdDownload)->isEnabled(), 5000);
+        window_->Action(kCmdDownload)->trigger();
+        BL_ASSERT_WAIT(dlg_->busy == 0 && dlg_->processDownloaded, 20000);
+        EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+    }
+    auto* sum = window_->findChild<QLineEdit*>("ctl1034");
+    auto* verify = window_->findChild<QLineEdit*>("ctl1036");
+    auto* read = window_->findChild<QPushButton*>("ctl1021");
+    auto* autoUpload = window_->findChild<QAbstractButton*>("ctl1276");
+    ASSERT_TRUE(sum && verify && read && autoUpload);
+    BL_ASSERT_WAIT(read->isEnabled() && !sum->text().isEmpty(), 5000);
+    const QString checksum = sum->text(), code = verify->text();
+    ASSERT_NE(checksum, "0000H");
+    if (!autoUpload->isChecked()) autoUpload->click();
+    ASSERT_TRUE(dlg_->choices.autoUpload);
+    // The question, answered No once the window has shown what it read (through the window's own
+    // message routine, not the log of a scripted run; a Yes never opens the file dialog).
+    bltest::ScopedEnv boxes("QXMSGBOX", "");
+    dlg_->askSavePath = [](const std::string&) { return std::string(); };
+    std::vector<std::string> asked;
+    QString shownSum, shownCode;
+    plat::SetGuiSink([&](const plat::MessageRequest& r) {
+        asked.emplace_back(r.text);
+        (void)QTest::qWaitFor([&] { return sum->text() == checksum; }, 3000);
+        shownSum = sum->text();
+        shownCode = verify->text();
+        return plat::IDNO;
+    });
+    read->click();
+    BL_ASSERT_WAIT(!asked.empty(), 20000);
+    BL_ASSERT_WAIT(dlg_->busy == 0 && dlg_->app.currentFile.find('*') != std::string::npos, 20000);
+    plat::SetGuiSink({});
+    EXPECT_EQ(asked, std::vector<std::string>{"Do you wish to save the uploaded data as file ?"});
+    EXPECT_EQ(shownSum.toStdString(), checksum.toStdString());
+    EXPECT_EQ(shownCode.toStdString(), code.toStdString());
+    window_->Sync();
+    EXPECT_EQ(sum->text().toStdString(), checksum.toStdString()) << testing::PrintToString(dlg_->messages);
+    EXPECT_EQ(verify->text().toStdString(), code.toStdString());
 }
 
 // Upload from the menu that the writer fails at its first read (run with the status texts off)

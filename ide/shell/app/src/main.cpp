@@ -24,10 +24,14 @@ constexpr char kUsage[] =
     "       mcubench -pinforge<\"arguments\">\n"
     "A command-line build (--rebuildall or --build) runs without a window when --silence is given or no\n"
     "display exists; --output<log> writes the build log; --program:5v programs the chip in circuit after\n"
-    "the build. Exit status: 0 success (or the window closed), 1 invalid command line or no display for the\n"
-    "window, 2 the project did not open, 3 the log could not be opened, 4 the build reported an error, 5 no\n"
-    "debug adapter to program with, 6 programming failed, 7 the --active project is not in the workspace,\n"
-    "8 it could not be made the start project.\n";
+    "the build. The execution mode is the one of the user's settings (Benchline.INI, [connect] mode=;\n"
+    "a new settings folder is emulation); --program needs emulation.\n"
+    "Exit status: 0 success (or the window closed), 1 invalid command line, an absolute --output log\n"
+    "that cannot be created, or no display for the window, 2 the project did not open, 3 a relative\n"
+    "--output log that cannot be created in the project's output folder, 4 the build reported an error\n"
+    "(also a failed --program before it reached the adapter), 5 no debug adapter to program with,\n"
+    "6 programming failed, 7 the --active project is not in the workspace, 8 it could not be made the\n"
+    "start project.\n";
 
 int main(int argc, char** argv) {
     if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;

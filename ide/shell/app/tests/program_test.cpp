@@ -60,6 +60,10 @@ TEST_F(ProgramTest, ExitCodes) {
         {{"-o", log, "-b", project}, 1, nullptr},  // the value after -o is empty
         {{"-b", "-o" + log, dir_ / "none/missing.pjtx"}, 2, "MessageBox:Unable to open '"},
         {{"-b", "-o" + log, "-aNoSuchProject", project}, 7, nullptr},
+        // A log that cannot be made: an absolute one ends the start before the project opens, a
+        // relative one fails in the project's output folder once it has opened.
+        {{"-s", "-b", "-o" + dir_ / "none/x.log", project}, 1, nullptr},
+        {{"-s", "-b", "-onone/x.log", project}, 3, nullptr},
         {{"-s", "-b", "-o" + log, project}, 0, "'demo' - Total 0 error(s), "},
         {{"-s", "-r", "-o" + log, BrokenProject()}, 4, "'demo' - Total 1 error(s), "},
     };
@@ -74,6 +78,16 @@ TEST_F(ProgramTest, ExitCodes) {
             EXPECT_NE(text.find(c.logLine), std::string::npos) << what << "\n" << text;
         }
     }
+}
+
+// The help says what a script gets: both log failures, and that the mode is the settings'.
+TEST_F(ProgramTest, HelpGivesTheExitStatusesOfBothLogFailuresAndTheMode) {
+    plat::RunResult r = Run({"--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char* part : {"1 invalid command line, an absolute --output log\nthat cannot be created",
+                             "3 a relative\n--output log that cannot be created in the project's output folder",
+                             "[connect] mode=", "--program needs emulation"})
+        EXPECT_NE(r.output.find(part), std::string::npos) << part << "\n" << r.output;
 }
 
 TEST_F(ProgramTest, RelativeLogGoesToTheProjectsOutputFolder) {

@@ -902,6 +902,9 @@ bool COperationRunner::FinishUpload(const std::string& name) {
         s_.app.currentFile = path;
         return s_.SaveFile(s_.app.currentFile, false);
     }
+    // The image is the read-back's from here on: the question about saving it shows its sums, not
+    // those of the emptied image the upload started from.
+    s_.RefreshChecksums();
     const bool yes = mode == 1 || plat::MessageBox(s_.app.TranslateText(LoadString(39)), s_.app.TranslateText("Confirm"),
                                                    plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES;
     std::string saved;
@@ -931,6 +934,9 @@ bool COperationRunner::FinishPTimerUpload(const std::string& name) {
         stem.erase(dot);
     if (!IsOpnFileName(stem)) stem += ".opn";
     const std::string proposed = plat::JoinPath(s_.app.programFolder(), stem);
+    // The image is the read-back's from here on: the question about saving it shows its sums, not
+    // those of the emptied image the upload started from.
+    s_.RefreshChecksums();
     const bool yes = mode == 1 || plat::MessageBox(s_.app.TranslateText(LoadString(39)), s_.app.TranslateText("Confirm"),
                                                    plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES;
     std::string saved;

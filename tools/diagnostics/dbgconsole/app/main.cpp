@@ -39,9 +39,9 @@ int GuiMessage(const plat::MessageRequest& r) {
 int main(int argc, char** argv) {
     plat::InitCommandLine(argc, argv);
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (auto answered = plat::AnswerHelpOrVersion(argc, argv, dbgconsole::UsageMessage())) return *answered;
+    if (auto answered = plat::AnswerHelpOrVersion(argc, argv, dbgconsole::HelpMessage())) return *answered;
     if (dbgconsole::IsHelpRequest(args)) {
-        std::fputs(dbgconsole::UsageMessage().c_str(), stdout);
+        std::fputs(dbgconsole::HelpMessage().c_str(), stdout);
         return dbgconsole::kExitOk;
     }
     const bool gui = plat::DisplayAvailable();

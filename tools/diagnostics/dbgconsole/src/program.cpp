@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "platform/strings.h"
 #include "platform/text.h"
@@ -36,6 +38,49 @@ private:
     int fd_;
 };
 
+// One text of the command table as --help shows it: blanks and tabs run together, the line feeds
+// kept, the backslashes that stand before quotes for the console's own printing dropped.
+std::vector<std::string> TableLines(const std::string& text) {
+    std::vector<std::string> lines(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') {
+            lines.emplace_back();
+        } else if (c == ' ' || c == '\t') {
+            if (!lines.back().empty() && lines.back().back() != ' ') lines.back() += ' ';
+        } else if (c == '\\' && i + 1 < text.size() && text[i + 1] == '"') {
+            continue;
+        } else {
+            lines.back() += c;
+        }
+    }
+    std::vector<std::string> kept;
+    for (std::string& l : lines) {
+        while (!l.empty() && l.back() == ' ') l.pop_back();
+        if (!l.empty()) kept.push_back(l);
+    }
+    return kept;
+}
+
+// The words the console takes, as H lists them at its prompt (and WES, which scripts use).
+std::string WordList() {
+    std::string list = "Words (one a line, after the prompt or in a script; H lists them too):\n";
+    std::vector<int> rows;
+    for (int row = 0; row <= kRowComment; ++row) rows.push_back(row);
+    rows.push_back(kRowWaitStop);
+    for (int row : rows) {
+        const std::string name = CommandName(row);
+        std::vector<std::string> help = TableLines(HelpText(row));
+        std::string what = help.empty() ? "" : help.front();
+        // A help text starts with its word.
+        if (what.rfind(name, 0) == 0) what.erase(0, name.size());
+        while (!what.empty() && what.front() == ' ') what.erase(0, 1);
+        list += "  " + name + std::string(name.size() < 5 ? 5 - name.size() : 1, ' ') + what + "\n";
+        for (const std::string& form : TableLines(UsageText(row))) list += "       " + form + "\n";
+    }
+    return list;
+}
+
 } // namespace
 
 std::string UsageMessage() {
@@ -53,6 +98,8 @@ std::string UsageMessage() {
            "Exit status: 0 every command succeeded, 1 a command or a script line failed,\n"
            "2 the console did not start (command line, another console running).\n";
 }
+
+std::string HelpMessage() { return UsageMessage() + "\n" + WordList(); }
 
 std::string JoinArguments(const std::vector<std::string>& args) {
     std::string text;

@@ -38,6 +38,12 @@ TEST_F(ConsoleProgram, HelpAndBadCommandLines) {
     plat::RunResult r = Run({"--help"});
     EXPECT_EQ(r.exitCode, dbgconsole::kExitOk);
     EXPECT_EQ(r.output.rfind("usage: dbgconsole [/Prj=PROJECT] /HIDE=HANDLE\n", 0), 0u) << r.output;
+    // It lists the words the console takes, each with its forms.
+    for (const char* line : {"\n  BP   breakpoint commands\n       BP {-C|-D|-E|-L} [list|*] ==> list=l1 l2 l3 ...",
+                             "\n  FA   Fill String\n       FA {[BANK.]ADDRESS|.SYMBOL} \"STRING\"\n",
+                             "\n  S    Single step(Into/over/out)\n       S [-I|-V|-O]\n",
+                             "\n  WES  Wait emulation stop\n"})
+        EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
     r = Run({"demo"});
     EXPECT_EQ(r.exitCode, dbgconsole::kExitNotStarted);
     EXPECT_NE(r.errorOutput.find("MessageBox:Get QX-IDE Command Line FAIL\n"), std::string::npos) << r.errorOutput;

@@ -50,7 +50,9 @@ bool TerminalRun(const std::string& line, bool* all, uint32_t* mask) {
 constexpr char kUsage[] =
     "usage: icecheck [/TEST=ALL|/TEST=<hex>] [chip as Tools > Diagnose gives it]\n"
     "The USB ICE self-test: its dialog when a display is there, else (or with /TEST=) one run at the\n"
-    "terminal, the log on standard output. Exit status: 0 when every test passed, else non-zero.\n";
+    "terminal, the log on standard output. Exit status: 0 when every test passed (or the dialog closed),\n"
+    "1 when a test failed, 2 when the tests could not run (the environment, iceport, no USB ICE, or a\n"
+    "start that needs mcubench).\n";
 
 int main(int argc, char** argv) {
     if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;

@@ -127,6 +127,10 @@ TEST(IcecheckSelfTest, StartFailuresEndTheProgram) {
     const plat::RunResult unknown = plat::Run({bltest::BinDir() + "/icecheck", "/MCU=NOSUCH", "/TEST=ALL"}, o);
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_NE(unknown.output.find("Cannot find cfg: NOSUCH!"), std::string::npos) << unknown.output;
+    // The help gives the statuses a script meets here and above.
+    const plat::RunResult help = plat::Run({bltest::BinDir() + "/icecheck", "--help"}, o);
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.output.find("1 when a test failed, 2 when the tests could not run"), std::string::npos) << help.output;
 }
 
 } // namespace

@@ -63,7 +63,8 @@ constexpr char kUsage[] =
     "usage: icecheck32 [/TEST=ALL|/TEST=<hex>] [port and chip as Tools > Diagnose gives them]\n"
     "The classic ICE's self-test: its dialog when a display is there, else (or with /TEST=) one run at\n"
     "the terminal. /TEST bits: 1 resource, 2 code, 4 trace, 8 data, 10H system, 20H to 80H the boards\n"
-    "of slots 0 to 2. Exit status: 0 when every test passed, else non-zero.\n";
+    "of slots 0 to 2. Exit status of a run at the terminal: 0 when every test passed, 1 when a test\n"
+    "failed, 2 when iceport or the ICE could not be reached; the dialog ends with 0.\n";
 
 int main(int argc, char** argv) {
     if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;

@@ -15,6 +15,8 @@ inline constexpr int kExitCommandFailed = 1;  // a command (or a script line) fa
 inline constexpr int kExitNotStarted = 2;     // bad command line, another console, no window
 
 std::string UsageMessage();
+// What --help prints: the usage and the words the console takes.
+std::string HelpMessage();
 // The command text of the arguments after the program name: the words joined by a blank, so that
 // a project path with blanks needs no quotes.
 std::string JoinArguments(const std::vector<std::string>& args);
