@@ -41,11 +41,16 @@ std::string AbbreviatePath(const std::string& path, size_t length) {
 }
 
 RecentFileMenu::RecentFileMenu(QMenu* menu, QAction* before, plat::AppProfile profile, int size,
-                               std::function<bool(const QString&)> open)
+                               std::function<Opened(const QString&)> open)
     : QObject(menu), menu_(menu), before_(before), profile_(std::move(profile)), size_(size), open_(std::move(open)) {
     Read();
     Rebuild();
 }
+
+RecentFileMenu::RecentFileMenu(QMenu* menu, QAction* before, plat::AppProfile profile, int size,
+                               const std::function<bool(const QString&)>& open)
+    : RecentFileMenu(menu, before, std::move(profile), size,
+                     [open](const QString& path) { return open(path) ? Opened::kYes : Opened::kFailed; }) {}
 
 void RecentFileMenu::Read() {
     files_.clear();
@@ -98,12 +103,11 @@ void RecentFileMenu::Rebuild() {
         auto* a = new QAction(QString("&%1 %2").arg((i + 1) % 10).arg(name), menu_);
         const QString path = files_[i];
         connect(a, &QAction::triggered, this, [this, path] {
-            if (open_(path)) {
+            const Opened result = open_(path);
+            if (result == Opened::kYes)
                 Add(path);
-            } else {
-                const int at = static_cast<int>(files_.indexOf(path));
-                Remove(at);
-            }
+            else if (result == Opened::kFailed)
+                Remove(static_cast<int>(files_.indexOf(path)));
         });
         actions_ << a;
     }

@@ -160,7 +160,7 @@ CMainFrame::CMainFrame() {
     QMenu* file = menuBar()->addMenu("&File");
     QAction* open = file->addAction("&Open...", QKeySequence::Open, this, [this] {
         const QString path = QFileDialog::getOpenFileName(this, "Open", QString(), "BMP files (*.bmp)");
-        if (!path.isEmpty() && OpenDrawing(path.toStdString())) recent_->Add(path);
+        if (!path.isEmpty()) OpenDrawing(path.toStdString());
     });
     saveAction = file->addAction("&Save", QKeySequence::Save, this, [this] { Save(); });
     file->addSeparator();
@@ -195,6 +195,7 @@ bool CMainFrame::OpenDrawing(const std::string& path) {
         Tell(message);
         return false;
     }
+    recent_->Add(QString::fromStdString(path));
     return true;
 }
 

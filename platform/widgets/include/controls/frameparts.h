@@ -29,12 +29,18 @@ std::string AbbreviatePath(const std::string& path, size_t length);
 // The framework's recent-file list: up to `size` paths, newest first, as items "&1 name" ...
 // placed before `before` in `menu` (a disabled "Recent File" when empty). The list is kept in the
 // user's settings under the profile's section "Recent File List" (entries "File1" ...), read at
-// construction and written at every change. Choosing an entry calls `open`; an entry that cannot
-// be opened (open answers false) leaves the list.
+// construction and written at every change. Choosing an entry calls `open`: an entry opened goes to
+// the top, one that cannot be opened leaves the list, one not opened now (the user cancelled a
+// question first) stays where it is.
+enum class Opened { kYes, kFailed, kNotNow };
+
 class RecentFileMenu : public QObject {
 public:
     RecentFileMenu(QMenu* menu, QAction* before, plat::AppProfile profile, int size,
-                   std::function<bool(const QString&)> open);
+                   std::function<Opened(const QString&)> open);
+    // The same for an open that either works or fails.
+    RecentFileMenu(QMenu* menu, QAction* before, plat::AppProfile profile, int size,
+                   const std::function<bool(const QString&)>& open);
 
     // The path goes to the top; the same path further down moves up.
     void Add(const QString& path);
@@ -52,7 +58,7 @@ private:
     QAction* before_;
     plat::AppProfile profile_;
     int size_;
-    std::function<bool(const QString&)> open_;
+    std::function<Opened(const QString&)> open_;
     QStringList files_;
     QList<QAction*> actions_;
 };

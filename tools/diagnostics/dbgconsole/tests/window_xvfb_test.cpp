@@ -43,6 +43,8 @@ protected:
     }
     void TearDown() override {
         frame_.reset();
+        // The channel's watchers of the closed window go through the event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         app_.reset();
         if (server_) server_->Kill();
         ConsoleFixture::TearDown();
