@@ -6,10 +6,14 @@
 // beside the program file instead of the printer choice, and messages go to standard error.
 #include <QApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTimer>
+
+#include <xcb/xcb.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +60,16 @@ std::string ArgumentText(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) text += std::string(" ") + argv[i];
     if (argc == 2) text += " ";
     return text;
+}
+
+// Marks the dialog's window as transient for the X window that started the print.
+void SetOwnerWindow(QWidget& dialog, uint32_t owner) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return;
+    const auto window = static_cast<xcb_window_t>(dialog.winId());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &owner);
+    xcb_flush(c);
 }
 
 int Run(int argc, char** argv) {
@@ -136,6 +150,11 @@ int Run(int argc, char** argv) {
         QPrintDialog choice(&printer);
         choice.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
         choice.setPrintRange(QAbstractPrintDialog::AllPages);
+        // The window that started the print owns the choice: it stays above it and goes with it.
+        if (args.owner && QGuiApplication::platformName() == "xcb") {
+            // Set once shown: showing a dialog without a parent widget names the program's own leader.
+            QTimer::singleShot(0, &choice, [&choice, owner = *args.owner] { SetOwnerWindow(choice, owner); });
+        }
         if (choice.exec() != QDialog::Accepted) return done();
     } else {
         printer.setOutputFormat(QPrinter::PdfFormat);

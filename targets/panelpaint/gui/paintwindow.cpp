@@ -8,12 +8,15 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include <filesystem>
 
+#include "controls/frameparts.h"
 #include "platform/msgbox.h"
 
 namespace panelpaint {
@@ -161,17 +164,25 @@ CMainFrame::CMainFrame() {
     });
     saveAction = file->addAction("&Save", QKeySequence::Save, this, [this] { Save(); });
     file->addSeparator();
+    QAction* recentEnd = file->addSeparator();
     file->addAction("E&xit", this, [this] { close(); });
+    recent_ = new controls::RecentFileMenu(file, recentEnd, plat::AppProfile("VARNEL", "panelpaint"), 4,
+                                           [this](const QString& path) { return OpenDrawing(path.toStdString()); });
     QMenu* help = menuBar()->addMenu("&Help");
     QAction* about = help->addAction("&About Panel Editor...", this, [this] {
         QMessageBox::about(this, "About Panel Editor", "Panel Editor");
     });
     QToolBar* tools = addToolBar("Tool bar");
+    newAction = tools->addAction("New", this, [this] {
+        editor_.New();
+        canvas_->DrawingChanged();
+    });
     tools->addAction(open);
     tools->addAction(saveAction);
     tools->addSeparator();
     for (const char* name : {"Cut", "Copy", "Paste"}) tools->addAction(name)->setEnabled(false);
     tools->addSeparator();
+    printAction = tools->addAction("Print", this, [this] { Print(); });
     tools->addAction(about);
     statusBar()->showMessage("Ready");
     resize(800, 600);
@@ -184,6 +195,7 @@ bool CMainFrame::OpenDrawing(const std::string& path) {
         Tell(message);
         return false;
     }
+    recent_->Add(QString::fromStdString(path));
     return true;
 }
 
@@ -191,6 +203,29 @@ void CMainFrame::Save() {
     std::error_code ec;
     const std::string here = std::filesystem::current_path(ec).string();
     if (!editor_.Save(here)) Tell(std::string("Bitmap file error! ") + kBatchName);
+}
+
+void CMainFrame::Print() {
+    QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    PrintTo(printer);
+}
+
+bool CMainFrame::PrintTo(QPrinter& printer) {
+    QPainter p;
+    if (!p.begin(&printer)) {
+        Tell("The drawing could not be printed.");
+        return false;
+    }
+    // The drawing as the view shows it, as large as the page allows, kept square.
+    const QImage image = canvas_->Picture();
+    if (!image.isNull()) {
+        const QRect page = p.viewport();
+        const QSize size = image.size().scaled(page.size(), Qt::KeepAspectRatio);
+        p.drawImage(QRect(page.topLeft(), size), image);
+    }
+    return p.end();
 }
 
 void Start(CMainFrame& frame, const std::string& drawing) {

@@ -12,6 +12,11 @@
 
 #include "paint.h"
 
+class QPrinter;
+namespace controls {
+class RecentFileMenu;
+}
+
 namespace panelpaint {
 
 class CSavePatternDlg : public QDialog {
@@ -33,6 +38,8 @@ class CPanelpaintView : public QWidget {
 public:
     explicit CPanelpaintView(Editor& editor, QWidget* parent);
     void DrawingChanged();
+    // The drawing as shown; null without one.
+    QImage Picture() const { return editor_.drawing().empty() ? QImage() : image_; }
     // How the Save pattern dialog is asked: true on OK with its COM, SEG and file name.
     std::function<bool(const Proposal&, int* com, int* seg, std::string* file)> askPattern;
 
@@ -60,14 +67,21 @@ public:
     // Opens a drawing; the message is shown when it cannot be.
     bool OpenDrawing(const std::string& path);
     void Save();
+    // The tool bar's Print: the print dialog, then the drawing on one page.
+    void Print();
+    bool PrintTo(QPrinter& printer);
     Editor& editor() { return editor_; }
+    controls::RecentFileMenu* recentFiles() const { return recent_; }
     CPanelpaintView* canvas() const { return canvas_; }
     QAction* saveAction = nullptr;
+    QAction* newAction = nullptr;
+    QAction* printAction = nullptr;
 
 private:
     Editor editor_;
     QScrollArea* scroll_;
     CPanelpaintView* canvas_;
+    controls::RecentFileMenu* recent_ = nullptr;
 };
 
 // The program's start: the drawing named on the command line opened, the window shown, then a

@@ -171,6 +171,12 @@ std::string Editor::Open(const std::string& path) {
     return message;
 }
 
+void Editor::New() {
+    drawing_ = Drawing();
+    records_.clear();
+    lastCom = lastSeg = 0;
+}
+
 std::string Editor::SavePattern(const Proposal& p, bool regionOnly, int com, int seg, const std::string& file) {
     const std::string bytes = drawing_.PatternBytes(p.rect, regionOnly);
     std::string message;

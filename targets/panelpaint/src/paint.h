@@ -71,6 +71,8 @@ std::string BatchText(const std::vector<CPatternRegion>& records);
 class Editor {
 public:
     std::string Open(const std::string& path);
+    // An empty document: no drawing, no cut-outs.
+    void New();
     Drawing& drawing() { return drawing_; }
     const std::vector<CPatternRegion>& records() const { return records_; }
     int lastCom = 0, lastSeg = 0;

@@ -1,16 +1,28 @@
 // panelpaint's window offscreen: a stale list is removed at start, a drag and a double click on
 // the canvas save their patterns through the Save pattern dialog, and Save writes "additem.bth".
 #include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "controls/frameparts.h"
 #include "paintwindow.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "testing/qtapp.h"
+#include "testing/env.h"
 #include "testing/tempdir.h"
 
 namespace panelpaint {
@@ -46,9 +58,20 @@ protected:
     }
     void TearDown() override { std::filesystem::current_path(old_); }
     bltest::TempDir dir_;
+    bltest::TempDir config_;
+    bltest::ScopedEnv configHome_{"XDG_CONFIG_HOME", config_.path().c_str()};
     std::filesystem::path old_;
     plat::MessageRecorder messages_;
 };
+
+// Clicks the tool bar's button of the action.
+void ClickTool(CMainFrame& frame, QAction* action) {
+    auto* bar = frame.findChild<QToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    QWidget* button = bar->widgetForAction(action);
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
 
 TEST_F(PaintWindowTest, CutOutsAreSavedAndListedAndAStaleListIsRemoved) {
     dir_.Write("additem.bth", "old.bmp 0, 0, 0, 0\n");
@@ -108,6 +131,64 @@ TEST_F(PaintWindowTest, ADrawingOfMoreColoursIsNotShown) {
     EXPECT_FALSE(frame.OpenDrawing(dir_ / "four.bmp"));
     EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Supports 2-color bitmap files only."});
     EXPECT_EQ(frame.canvas()->size(), QSize(0, 0));
+}
+
+// The File menu keeps the drawings opened from it, also over a restart; the tool bar's New empties
+// the window and its Print puts the drawing on a page.
+TEST_F(PaintWindowTest, RecentDrawingsNewAndPrint) {
+    dir_.Write("my bar.bmp", Bar());
+    const QString bar = QString::fromStdString(dir_ / "my bar.bmp");
+    {
+        CMainFrame frame;
+        frame.show();
+        QAction* open = nullptr;
+        for (QAction* a : frame.menuBar()->actions().first()->menu()->actions())
+            if (a->text() == "&Open...") open = a;
+        ASSERT_NE(open, nullptr);
+        // The open dialog runs its own loop: it is answered from a timer there.
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->selectFile(bar);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        open->trigger();
+        EXPECT_EQ(frame.canvas()->size(), QSize(32, 16));
+        EXPECT_EQ(frame.recentFiles()->files(), QStringList{bar});
+
+        std::string pdf = dir_ / "drawing.pdf";
+        bool printed = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            // The dialog's own fields decide where it prints: a PDF file here.
+            auto* printers = dialog->findChild<QComboBox*>("printers");
+            ASSERT_NE(printers, nullptr);
+            const int toFile = printers->findText("PDF", Qt::MatchContains);
+            ASSERT_GE(toFile, 0);
+            printers->setCurrentIndex(toFile);
+            auto* name = dialog->findChild<QLineEdit*>("filename");
+            ASSERT_NE(name, nullptr);
+            name->setText(QString::fromStdString(pdf));
+            printed = true;
+            dialog->accept();
+        });
+        ClickTool(frame, frame.printAction);
+        EXPECT_TRUE(printed);
+        ASSERT_TRUE(plat::FileExists(pdf));
+        EXPECT_GT(dir_.Read("drawing.pdf").size(), 500u);
+
+        ClickTool(frame, frame.newAction);
+        EXPECT_TRUE(frame.editor().drawing().empty());
+        EXPECT_EQ(frame.canvas()->size(), QSize(0, 0));
+    }
+    CMainFrame again;
+    ASSERT_EQ(again.recentFiles()->files(), QStringList{bar});
+    ASSERT_EQ(again.recentFiles()->actions().size(), 1);
+    EXPECT_EQ(again.recentFiles()->actions()[0]->text(), "&1 " + QString::fromStdString(controls::AbbreviatePath(bar.toStdString(), 30)));
+    again.recentFiles()->actions()[0]->trigger();
+    EXPECT_EQ(again.canvas()->size(), QSize(32, 16));
+    EXPECT_TRUE(messages_.texts().empty()) << testing::PrintToString(messages_.texts());
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "app.h"
+#include "controls/frameparts.h"
 #include "dialogwindows.h"
 #include "files.h"
 #include "platform/fs.h"
@@ -64,7 +65,10 @@ CMainFrame::CMainFrame() : doc_(std::make_unique<CPANELSIMDoc>()) {
     file->addSeparator();
     AddCommand(file, kImportMatrix, "Import user matrix...", [this] { ImportMatrix(); });
     file->addSeparator();
+    QAction* recentEnd = file->addSeparator();
     AddCommand(file, kExit, "E&xit", [this] { close(); });
+    recent_ = new controls::RecentFileMenu(file, recentEnd, plat::AppProfile("VARNEL", "panelsim"), 4,
+                                           [this](const QString& path) { return OpenDocument(path.toStdString()); });
 
     QAction* cut = AddCommand(edit, kCut, "Cu&t", [this] { view_->Cut(); });
     cut->setShortcuts({QKeySequence::Cut, QKeySequence(Qt::Key_Delete), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
@@ -244,6 +248,7 @@ bool CMainFrame::OpenDocument(const std::string& path) {
     path_ = path;
     view_->DocumentChanged();
     UpdateTitle();
+    recent_->Add(Q(path));
     return true;
 }
 
@@ -307,6 +312,7 @@ bool CMainFrame::SaveDocument(const std::string& path) {
     if (!doc_->Panel() || !doc_->OnSaveDocument(path)) return false;
     path_ = path;
     UpdateTitle();
+    recent_->Add(Q(path));
     return true;
 }
 

@@ -15,6 +15,10 @@
 #include "platform/window.h"
 #include "view.h"
 
+namespace controls {
+class RecentFileMenu;
+}
+
 namespace panelsim {
 
 class CMainFrame : public QMainWindow {
@@ -28,6 +32,7 @@ public:
     CPANELSIMView* view() const { return view_; }
     CPANELSIMDoc& document() { return *doc_; }
     QAction* action(uint32_t id) const;
+    controls::RecentFileMenu* recentFiles() const { return recent_; }
     const StartUp& startUp() const { return startUp_; }
 
     bool OpenDocument(const std::string& path);
@@ -55,6 +60,7 @@ private:
     QLabel* position_;
     StartUp startUp_;
     std::string path_;
+    controls::RecentFileMenu* recent_ = nullptr;
     plat::Hwnd hwnd_ = 0;
     uint32_t raiseMessage_ = 0;
     bool told_ = false;

@@ -18,6 +18,7 @@
 #include <iterator>
 
 #include "app.h"
+#include "controls/frameparts.h"
 #include "controls/titlefit.h"
 #include "dialogwindows.h"
 #include "mainframe.h"
@@ -80,6 +81,34 @@ protected:
     plat::MessageRecorder messages_;
     std::unique_ptr<CMainFrame> frame_;
 };
+
+// The File menu keeps the panels opened and saved, newest first, also over a restart; an entry
+// opens its panel, and one whose file is gone says so and leaves the list.
+TEST_F(FrameTest, TheFileMenuKeepsTheLastPanels) {
+    ASSERT_NO_FATAL_FAILURE(OpenFrame());
+    const QString opened = QString::fromStdString(dir_ / "panel/digits.lcd");
+    const QString saved = QString::fromStdString(dir_ / "panel/copy of digits.lcd");
+    EXPECT_EQ(frame_->recentFiles()->files(), QStringList{opened});
+    ASSERT_TRUE(frame_->SaveDocument(saved.toStdString()));
+    EXPECT_EQ(frame_->recentFiles()->files(), (QStringList{saved, opened}));
+    frame_.reset();
+
+    frame_ = std::make_unique<CMainFrame>();
+    frame_->view()->programDir = BL_BIN_DIR;
+    ASSERT_TRUE(frame_->Create("QX48R30"));
+    ASSERT_EQ(frame_->recentFiles()->files(), (QStringList{saved, opened}));
+    QList<QAction*> items = frame_->recentFiles()->actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_TRUE(items[1]->text().startsWith("&2 "));
+    items[1]->trigger();
+    EXPECT_TRUE(frame_->windowTitle().startsWith("digits.lcd")) << frame_->windowTitle().toStdString();
+    EXPECT_EQ(frame_->recentFiles()->files(), (QStringList{opened, saved}));
+
+    ASSERT_TRUE(std::filesystem::remove(saved.toStdString()));
+    frame_->recentFiles()->actions()[1]->trigger();
+    EXPECT_FALSE(messages_.texts().empty());
+    EXPECT_EQ(frame_->recentFiles()->files(), QStringList{opened});
+}
 
 TEST_F(FrameTest, ThePanelFillsTheGridAndTheLcdWindow) {
     OpenFrame();

@@ -29,6 +29,8 @@
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
+#include "controls/frameparts.h"
+#include "testing/env.h"
 #include "testing/qtapp.h"
 #include "testing/simengine.h"
 #include "testing/tempdir.h"
@@ -60,6 +62,7 @@ protected:
     }
 
     bltest::TempDir dir_;
+    bltest::ScopedEnv config_{"XDG_CONFIG_HOME", (dir_ / "config").c_str()};
     void* engine_ = nullptr;
     std::unique_ptr<periph::Document> doc_;
     std::unique_ptr<periph::ManagerWindow> window_;
@@ -216,6 +219,30 @@ TEST_F(ManagerWindowTest, SavedWhileScrolledAndOpenedAgain) {
     plat::MessageRecorder rec;
     EXPECT_FALSE(window_->OpenLayout(dir_ / "missing.dav"));
     EXPECT_EQ(rec.count(), 1u);
+}
+
+// The File menu keeps the layouts saved and opened, also in the next window; an entry opens its
+// layout, and one whose file is gone says so and leaves the list.
+TEST_F(ManagerWindowTest, TheFileMenuKeepsTheLastLayouts) {
+    AddChip("octlatch");
+    const std::string first = dir_ / "my benches/one.dav", second = dir_ / "my benches/two.dav";
+    ASSERT_TRUE(plat::MakeDirectories(dir_ / "my benches"));
+    ASSERT_TRUE(window_->SaveLayout(first));
+    ASSERT_TRUE(window_->SaveLayout(second));
+    const QStringList both{QString::fromStdString(second), QString::fromStdString(first)};
+    EXPECT_EQ(window_->recentFiles()->files(), both);
+    window_.reset();
+    window_ = std::make_unique<periph::ManagerWindow>(*doc_, [this] { closed_ = true; });
+    ASSERT_EQ(window_->recentFiles()->files(), both);
+    ASSERT_EQ(window_->recentFiles()->actions().size(), 2);
+    window_->recentFiles()->actions()[1]->trigger();
+    EXPECT_EQ(window_->layoutPath(), first);
+    EXPECT_EQ(window_->windowTitle(), "one.dav - DAV");
+    ASSERT_TRUE(std::filesystem::remove(second));
+    plat::MessageRecorder rec;
+    window_->recentFiles()->actions()[1]->trigger();
+    EXPECT_EQ(rec.count(), 1u);
+    EXPECT_EQ(window_->recentFiles()->files(), QStringList{QString::fromStdString(first)});
 }
 
 TEST_F(ManagerWindowTest, EveryDevicePaintsItselfAndTheSelectedOneIsFramed) {

@@ -17,6 +17,8 @@
 #include <sstream>
 
 #include "channel_qt.h"
+#include "controls/frameparts.h"
+#include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"
@@ -120,6 +122,7 @@ CMainFrame::CMainFrame(const StartLine& start, std::string settingsFile) : conso
     mode_ = new QLabel(this);
     mode_->setFixedWidth(80);
     statusBar()->addPermanentWidget(mode_);
+    locks_ = new controls::LockKeyPanes(statusBar());
     BuildMenus();
     bridge_ = std::make_unique<plat::ChannelQtBridge>();
     own_ = plat::CreateChannelWindow(shell::console::kConsoleWindowClass, "dbgconsole",
@@ -147,7 +150,10 @@ void CMainFrame::BuildMenus() {
     file->addAction("&Save", QKeySequence::Save, this, [this] { SaveText(false); });
     file->addAction("Save &As...", this, [this] { SaveText(true); });
     file->addSeparator();
+    QAction* recentEnd = file->addSeparator();
     file->addAction("E&xit", this, [this] { close(); });
+    recent_ = new controls::RecentFileMenu(file, recentEnd, plat::AppProfile("Varnel", "dbgconsole"), 4,
+                                           [this](const QString& name) { return LoadText(name); });
     QMenu* help = menuBar()->addMenu("&Help");
     help->addAction("&About dbgconsole...", this, [this] {
         QMessageBox::about(this, "About dbgconsole", "dbgconsole Version 1.0");
@@ -257,38 +263,34 @@ void CMainFrame::NewText() {
 
 void CMainFrame::OpenText() {
     const QString name = QFileDialog::getOpenFileName(this, "Open");
-    if (name.isEmpty()) return;
+    if (!name.isEmpty() && LoadText(name)) recent_->Add(name);
+}
+
+bool CMainFrame::LoadText(const QString& name) {
     std::ifstream in(name.toStdString(), std::ios::binary);
     if (!in) {
         plat::MessageBox("Cannot open " + name.toStdString(), "dbgconsole", plat::MB_OK | plat::MB_ICONERROR);
-        return;
+        return false;
     }
     std::ostringstream text;
     text << in.rdbuf();
     view_->setPlainText(Q(text.str()));
     textFile_ = name;
     view_->AppendAtEnd(Q(std::string("\n") + kPrompt));
+    return true;
 }
 
 void CMainFrame::SaveText(bool askName) {
     QString name = textFile_;
     if (askName || name.isEmpty()) name = QFileDialog::getSaveFileName(this, "Save As");
     if (name.isEmpty()) return;
-    const std::string text = view_->toPlainText().toStdString();
     const std::string path = name.toStdString();
-    const std::string temp = path + ".tmp";
-    bool ok = false;
-    if (std::FILE* f = std::fopen(temp.c_str(), "wb")) {
-        ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        ok = std::fclose(f) == 0 && ok;
-        ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-        if (!ok) std::remove(temp.c_str());
-    }
-    if (!ok) {
+    if (!plat::WriteFileAtomic(path, view_->toPlainText().toStdString())) {
         plat::MessageBox("Cannot save " + path, "dbgconsole", plat::MB_OK | plat::MB_ICONERROR);
         return;
     }
     textFile_ = name;
+    recent_->Add(name);
 }
 
 } // namespace dbgconsole

@@ -1,6 +1,6 @@
 // The console's window: the main frame with its text view, where lines are typed after the
-// prompt, the status bar with the hint and the mode, the File and Help menus, and the window
-// placement kept in the program's settings file.
+// prompt, the status bar with the hint, the mode and the lock keys, the File menu with its recent
+// files, the Help menu, and the window placement kept in the program's settings file.
 #pragma once
 
 #include <QLabel>
@@ -14,6 +14,10 @@
 
 namespace plat {
 class ChannelQtBridge;
+}
+namespace controls {
+class LockKeyPanes;
+class RecentFileMenu;
 }
 
 namespace dbgconsole {
@@ -48,6 +52,8 @@ public:
     Console& console() { return console_; }
     CDbgconsoleView* view() const { return view_; }
     QLabel* modePane() const { return mode_; }
+    controls::RecentFileMenu* recentFiles() const { return recent_; }
+    controls::LockKeyPanes* lockPanes() const { return locks_; }
     QString hint() const;
     // The window placement from the settings file, then shown.
     void ShowPlaced();
@@ -72,12 +78,15 @@ private:
     void BuildMenus();
     void NewText();
     void OpenText();
+    bool LoadText(const QString& name);
     void SaveText(bool askName);
     void SavePlacement();
 
     Console console_;
     CDbgconsoleView* view_ = nullptr;
     QLabel* mode_ = nullptr;
+    controls::LockKeyPanes* locks_ = nullptr;
+    controls::RecentFileMenu* recent_ = nullptr;
     std::unique_ptr<plat::ChannelQtBridge> bridge_;
     plat::Hwnd own_ = 0;
     std::string settings_;

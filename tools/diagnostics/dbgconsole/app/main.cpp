@@ -18,6 +18,7 @@
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/usage.h"
+#include "platform/userdir.h"
 
 namespace {
 
@@ -32,6 +33,19 @@ int GuiMessage(const plat::MessageRequest& r) {
     }
     QMessageBox::information(nullptr, caption, text);
     return plat::IDOK;
+}
+
+// The window placement is the user's own, so it lives in their settings folder (the program's
+// folder may not be writable, and is shared by every user of an installation); one left in the
+// program's folder by an earlier version is taken over once.
+std::string SettingsFile() {
+    const std::string dir = plat::AppDataDir();
+    if (dir.empty()) return {};
+    const std::string file = dir + "/dbgconsole.ini";
+    if (!plat::FileExists(file)) {
+        if (auto old = plat::ReadFileBytes(plat::SelfExeDir() + "/dbgconsole.ini")) plat::WriteFileAtomic(file, *old);
+    }
+    return file;
 }
 
 } // namespace
@@ -66,7 +80,7 @@ int main(int argc, char** argv) {
     if (!gui) return dbgconsole::RunTerminal(start, STDIN_FILENO, STDOUT_FILENO);
     int status = dbgconsole::kExitOk;
     {
-        dbgconsole::CMainFrame frame(start, plat::SelfExeDir() + "/dbgconsole.ini");
+        dbgconsole::CMainFrame frame(start, SettingsFile());
         if (!frame.ok()) {
             std::fputs("dbgconsole: cannot open the console's window on the window channel\n", stderr);
             status = dbgconsole::kExitNotStarted;

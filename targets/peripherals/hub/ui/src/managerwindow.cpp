@@ -1,5 +1,7 @@
 #include "periph/managerwindow.h"
 
+#include "controls/frameparts.h"
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -272,7 +274,14 @@ void ManagerWindow::Build() {
     add(file, {kCmdSave, "&Save", QKeySequence("Ctrl+S"), nullptr});
     add(file, {kCmdSaveAs, "Save &As...", {}, nullptr});
     file->addSeparator();
+    QAction* recentEnd = file->addSeparator();
     add(file, {kCmdExit, "E&xit", {}, nullptr});
+    recent_ = new controls::RecentFileMenu(file, recentEnd, plat::AppProfile("Varnel", "periphhub"), 4,
+                                           [this](const QString& file) {
+                                               if (doc_.hub().running() || !AskToSave()) return controls::Opened::kNotNow;
+                                               return OpenLayout(file.toStdString()) ? controls::Opened::kYes
+                                                                                     : controls::Opened::kFailed;
+                                           });
     QMenu* viewMenu = menuBar()->addMenu(tr("&View"));
     QAction* bar = add(viewMenu, {kCmdToolbar, "&Toolbar", {}, nullptr});
     bar->setCheckable(true);
@@ -379,6 +388,7 @@ bool ManagerWindow::OpenLayout(const std::string& path) {
     UpdateTitle();
     UpdateCommands();
     view_->viewport()->update();
+    recent_->Add(QString::fromStdString(path));
     return true;
 }
 
@@ -395,6 +405,7 @@ bool ManagerWindow::SaveLayout(const std::string& path) {
     }
     path_ = path;
     UpdateTitle();
+    recent_->Add(QString::fromStdString(path));
     return true;
 }
 

@@ -22,6 +22,10 @@ class QRadioButton;
 class QTimer;
 class QToolBar;
 
+namespace controls {
+class RecentFileMenu;
+}
+
 namespace periph {
 
 // Command ids of the manager's menus.
@@ -71,6 +75,7 @@ public:
     ~ManagerWindow() override;
 
     QAction* action(int command) const;
+    controls::RecentFileMenu* recentFiles() const { return recent_; }
     ManagerView* view() const { return view_; }
     ViewLogic& logic() { return logic_; }
     QString paneText(int pane) const;
@@ -110,6 +115,7 @@ private:
     QTimer* repaint_ = nullptr;
     QDialog* addDialog_ = nullptr;
     std::string path_;
+    controls::RecentFileMenu* recent_ = nullptr;
     std::function<void()> closed_;
 };
 

@@ -1,0 +1,72 @@
+// fuseprint started by a window, as the option viewer starts it, on a real X server: its printer
+// choice stands over that window (transient for it), and Escape leaves it without printing.
+// Skipped where Xvfb or xdotool is not installed.
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "platform/fs.h"
+#include "platform/process.h"
+#include "platform/strings.h"
+#include "testing/qtwait.h"
+#include "testing/tempdir.h"
+#include "testing/xvfb.h"
+
+namespace {
+
+TEST(FuseprintOwner, ThePrinterChoiceStandsOverTheWindowThatStartedIt) {
+    if (!plat::FileExists("/usr/bin/Xvfb") || !plat::FileExists("/usr/bin/xdotool") || !plat::FileExists("/usr/bin/xprop"))
+        GTEST_SKIP() << "Xvfb, xdotool or xprop is not installed (scripts/deps installs them)";
+    std::unique_ptr<plat::Process> server;
+    const std::string display = bltest::StartXvfb(server, 2900 + static_cast<int>(getpid() % 300) * 2, 1, "1024x768x24");
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    int argc = 1;
+    char name[] = "owner_test";
+    char* argv[] = {name, nullptr};
+    {
+        QApplication app(argc, argv);
+        QWidget viewer;
+        viewer.setWindowTitle("viewer");
+        viewer.resize(400, 300);
+        viewer.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+        const auto owner = static_cast<uint32_t>(viewer.winId());
+
+        bltest::TempDir dir;
+        dir.Write("demo.cod", *plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/fuzz/corpus/cod/QX48C10.cod"));
+        plat::Process printer;
+        plat::SpawnOptions o;
+        o.workDir = dir.path();
+        // Not the test run's message log: the user is at the screen.
+        o.env = {{"DISPLAY", display}, {"QT_QPA_PLATFORM", "xcb"}, {"QXMSGBOX", ""},
+                 {"QXCFG", std::string(BL_BIN_DIR) + "/chips"}};
+        ASSERT_TRUE(printer.Start({std::string(BL_BIN_DIR) + "/fuseprint", "demo.cod", "-", plat::StrPrintf("%X", owner)}, o));
+        std::string found;
+        plat::RunOptions search;
+        search.spawn.env = {{"DISPLAY", display}};
+        search.spawn.mergeStderr = false;
+        search.timeoutMs = 10000;
+        auto shown = [&] {
+            found = plat::Run({"xdotool", "search", "--onlyvisible", "--name", "^Print$"}, search).output;
+            return !found.empty();
+        };
+        BL_ASSERT_WAIT(shown(), 20000);
+        const std::string dialog = found.substr(0, found.find('\n'));
+        plat::RunResult prop = plat::Run({"xprop", "-display", display, "-id", dialog, "WM_TRANSIENT_FOR"}, search);
+        EXPECT_NE(prop.output.find(plat::StrPrintf("window id # 0x%x", owner)), std::string::npos) << prop.output;
+        bltest::Xdotool(display, {"windowfocus", "--sync", dialog, "key", "Escape"});
+        EXPECT_TRUE(printer.Wait(20000));
+        EXPECT_EQ(printer.exitCode(), 0);
+        EXPECT_FALSE(plat::FileExists(dir / "demo.pdf")) << "nothing printed";
+    }
+    server->Kill();
+}
+
+} // namespace
