@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 
 #include "build/buildenv.h"
+#include "build/buildhost.h"
 #include "core/services.h"
 #include "build/optionpages.h"
 #include "build/chipservices.h"
@@ -39,6 +40,8 @@
 #include "shellapp/session.h"
 #include "unbonded/unbondedpins.h"
 #include "projectfeature/bootloaderdlg.h"
+#include "projectfeature/sourcelistdialog.h"
+#include "project/sourcelistedit.h"
 #include "shellapp/commands.h"
 #include "shellapp/oem.h"
 #include "shellapp/idemsgbox.h"
@@ -48,6 +51,7 @@
 #include "projectfeature/printffiles.h"
 #include "projectfeature/projectsetup.h"
 #include "projectfeature/projectstate.h"
+#include "shelllib/chipattrs.h"
 #include "shelllib/mcushowlist.h"
 
 namespace shellapp {
@@ -235,6 +239,7 @@ constexpr plat::StringRow kSheetRows[] = {
     {82, "Selected %s does not support %s"},
     {163, "Size of USB FIFO must be a multiple of 8"},
     {164, "Size of USB FIFO must be less than or equal %1!d!"},
+    {243, "Library Edit"},
     {211, "For the less pin count package type there will be unbonded pins which should be properly configured to "
           "avoid unwanted power consumption resulting from floating input conditions."},
     {2035, "%1.unb file is corrupted! "},
@@ -395,7 +400,7 @@ void ProjectSettingSheet::BuildOptionPage(QWidget* page) {
     FillChipList();
     tools_ = InstalledToolEntries(*values_.host);
     for (size_t i = 0; i < tools_.size(); ++i)
-        tool_->addItem(QString::fromStdString(tools_[i].text), tools_[i].vendor);
+        AddToolItem(i);
     int selected = 0;
     for (size_t i = 0; i < tools_.size(); ++i)
         if (!values_.toolInvalid && tools_[i].vendor == values_.vendor && tools_[i].compilerId == values_.compilerId)
@@ -510,10 +515,39 @@ void ProjectSettingSheet::EnsureStandardInclude(int32_t vendor) {
     }
 }
 
-void ProjectSettingSheet::FillChipList() {
+void ProjectSettingSheet::AddToolItem(size_t entry) {
+    tool_->addItem(QString::fromStdString(tools_[entry].text), tools_[entry].vendor);
+    tool_->setItemData(tool_->count() - 1, static_cast<int>(entry), kToolEntryRole);
+}
+
+const ToolEntry* ProjectSettingSheet::CurrentTool() const {
+    if (tool_->currentIndex() < 0) return nullptr;
+    bool ok = false;
+    int entry = tool_->currentData(kToolEntryRole).toInt(&ok);
+    return ok && entry >= 0 && entry < static_cast<int>(tools_.size()) ? &tools_[static_cast<size_t>(entry)] : nullptr;
+}
+
+void ProjectSettingSheet::LoadChipItems() {
+    QSignalBlocker quiet(chipBox_);
     for (const auto& e : shell::McuShowList().m_list)
         chipBox_->addItem(QString::fromStdString(e->m_strDisplayName), QString::fromStdString(e->m_strChipName));
     chipBox_->model()->sort(0);
+}
+
+void ProjectSettingSheet::RefillChipItems() {
+    if (chipBox_->count() != 0) return;
+    QLineEdit* edit = chipBox_->lineEdit();
+    QString text = edit->text();
+    int cursor = edit->cursorPosition();
+    LoadChipItems();
+    QSignalBlocker quiet(chipBox_);
+    chipBox_->setCurrentIndex(-1);
+    edit->setText(text);
+    edit->setCursorPosition(cursor);
+}
+
+void ProjectSettingSheet::FillChipList() {
+    LoadChipItems();
     int found = -1;
     for (int i = 0; i < chipBox_->count() && found < 0; ++i)
         if (plat::IEquals(chipBox_->itemData(i).toString().toStdString(), values_.chip) ||
@@ -538,7 +572,19 @@ void ProjectSettingSheet::TypeAhead() {
     typing_ = true;
     QLineEdit* edit = chipBox_->lineEdit();
     TypeAheadHit hit = FindTypeAhead(typeAheadTexts_, edit->text().toStdString());
-    if (hit.index < 0) return;
+    if (hit.index < 0) {
+        // Nothing starts so: the list is emptied and the typed text stays; the items come back
+        // with the next match or when a chip is taken.
+        if (chipBox_->count() == 0) return;
+        QString text = edit->text();
+        int cursor = edit->cursorPosition();
+        QSignalBlocker quiet(chipBox_);
+        chipBox_->clear();
+        edit->setText(text);
+        edit->setCursorPosition(cursor);
+        return;
+    }
+    RefillChipItems();
     QSignalBlocker quiet(chipBox_);
     chipBox_->setCurrentIndex(hit.index);
     int length = static_cast<int>(typeAheadTexts_[hit.index].size());
@@ -613,6 +659,7 @@ void ProjectSettingSheet::FillPackages() {
 }
 
 std::string ProjectSettingSheet::CheckChipName(bool quiet) {
+    RefillChipItems();
     std::string typed = Upper(chipBox_->currentText());
     int found = -1;
     for (int i = 0; i < chipBox_->count() && found < 0; ++i)
@@ -642,11 +689,27 @@ void ProjectSettingSheet::ChipChanged() {
     if (status == chipinfo::CFGLOAD_BAD_FILE || (status & chipinfo::CFGLOAD_NOT_FOUND) != 0)
         SheetMessage(this, 38047, plat::MB_OK | plat::MB_ICONINFORMATION);
     if (!inInit_) {
+        // Another chip: every boot-loader value returns to its default.
         values_.useBootLoader = 0;
         values_.bootLoaderMode = 1;
         values_.bootLoaderId = 0;
+        values_.bootLoaderFile.clear();
+        values_.useStandardIds = 1;
+        values_.bootVendorId = 0;
+        values_.bootProductId = 0;
+        values_.customUsage = 0;
+        values_.usagePage = 0xFF00;
+        values_.usage = 32;
     }
     bootLoader_->setEnabled(chip_.m_wBootLoaderInfo != 0);
+    if (productionPage_)
+        productionPage_->SetIdCodeAvailable(chip_.m_bOtpOnly != 0 ||
+                                            (services_.buildHost &&
+                                             build::SaveDefaultOption(chip_, services_.buildHost->FindMcuCfgByName(chosen),
+                                                                      services_.buildHost->ChipIceType())));
+    const bool simulator = build::SimulatorDllExists(values_.host->ToolsFolder());
+    // Before the sheet is shown the page only learns what is offered; later the mode follows.
+    if (debugPage_) services_.debugOptions->ChipChosen(debugPage_, chip_, simulator, inInit_);
     // The opening keeps the project's OTP chip; another chip starts from its first.
     FillOtpChipList(inInit_ ? values_.otpChip : 0);
     otpSwitch_ = chip_.m_bOtpOnly != 0;
@@ -668,14 +731,11 @@ void ProjectSettingSheet::ChipChanged() {
     ShowRow(partialLock_, !names.empty());
     partialLock_->setEnabled(!names.empty());
 
-    // A long-instruction chip cannot take the C of a chain that lacks them.
-    if (!inInit_ && chip_.m_bLongInstr && values_.hasCSource && tool_->currentIndex() >= 0 &&
-        build::GetVendorFlag(tools_[tool_->currentIndex()].vendor) == 0)
-        IdeMessageBox(this,
-                      plat::StrPrintf(SheetString(82).c_str(), BeforeSlash(tool_->currentText().toStdString()).c_str(),
-                                      chosen.c_str()),
-                      plat::MB_OK);
+    if (!inInit_ && chip_.m_bLongInstr) CheckLongInstructions(chosen);
+    OfferV3Tools();
     ToolChanged();
+    if (!inInit_ && shell::ToolChainChips().IsCDisabled(chosen))
+        SheetMessage(this, 119, plat::MB_OK);
     chipChanged_ = false;
     bool fifo = chip_.m_wUsbFifoCount != 0;
     for (QWidget* w : std::initializer_list<QWidget*>{fifoLabel_, fifo_, fifoUnit_}) w->setVisible(fifo);
@@ -691,11 +751,43 @@ void ProjectSettingSheet::ChipChanged() {
     ShowRow(package_, packageShown_);
 }
 
+void ProjectSettingSheet::CheckLongInstructions(const std::string& chosen) {
+    // A long-instruction chip cannot take the C of a chain that lacks them.
+    const ToolEntry* tool = CurrentTool();
+    if (!values_.hasCSource || !tool || build::GetVendorFlag(tool->vendor) != 0) return;
+    IdeMessageBox(this,
+                  plat::StrPrintf(SheetString(82).c_str(), BeforeSlash(tool_->currentText().toStdString()).c_str(),
+                                  chosen.c_str()),
+                  plat::MB_OK);
+}
+
+void ProjectSettingSheet::OfferV3Tools() {
+    // The V3 compiler needs 8-bit memory pointers.
+    bool listed = false;
+    for (int i = 0; i < tool_->count(); ++i) listed = listed || tool_->itemData(i).toInt() == 3;
+    if (chip_.m_byMpWidth == 8) {
+        if (listed) return;
+        QSignalBlocker quiet(tool_);
+        for (size_t i = 0; i < tools_.size(); ++i)
+            if (tools_[i].vendor == 3) AddToolItem(i);
+        return;
+    }
+    QSignalBlocker quiet(tool_);
+    for (int i = tool_->count() - 1; i >= 0; --i)
+        if (tool_->itemData(i).toInt() == 3) tool_->removeItem(i);
+    if (tool_->currentIndex() < 0 || tool_->itemData(tool_->currentIndex()).toInt() == 3)
+        for (int i = 0; i < tool_->count(); ++i)
+            if (tool_->itemData(i).toInt() == 2) tool_->setCurrentIndex(i);
+}
+
 void ProjectSettingSheet::ToolChanged() {
-    if (tool_->currentIndex() < 0 || tool_->currentIndex() >= static_cast<int>(tools_.size())) return;
-    const ToolEntry& entry = tools_[tool_->currentIndex()];
+    const ToolEntry* current = CurrentTool();
+    if (!current) return;
+    const ToolEntry& entry = *current;
     int32_t oldVendor = values_.vendor;
     bool changed = entry.vendor != values_.vendor || entry.compilerId != values_.compilerId;
+    // The other maker's compiler cannot be simulated.
+    if (entry.vendor == 1 && debugPage_) services_.debugOptions->ChipChosen(debugPage_, chip_, false, inInit_);
     buildOptions_->show();
     revisionNotes_->setVisible(OwnBrand() && entry.vendor == 3);
     if (changed || (!inInit_ && chipChanged_)) {
@@ -712,6 +804,8 @@ void ProjectSettingSheet::ToolChanged() {
                                       values_.symbols);
         ShowSymbols();
     }
+    if (!chipChanged_ && !inInit_ && chip_.m_bLongInstr)
+        CheckLongInstructions(chipBox_->currentData().toString().toStdString());
 }
 
 void ProjectSettingSheet::FillOtpChipList(uint32_t selected) {
@@ -734,9 +828,9 @@ bool ProjectSettingSheet::ApplyControls() {
     std::string chosen = CheckChipName(false);
     if (chosen.empty()) return false;
     values_.chip = chosen;
-    if (tool_->currentIndex() >= 0) {
-        values_.vendor = tools_[tool_->currentIndex()].vendor;
-        values_.compilerId = tools_[tool_->currentIndex()].compilerId;
+    if (const ToolEntry* tool = CurrentTool()) {
+        values_.vendor = tool->vendor;
+        values_.compilerId = tool->compilerId;
     }
     values_.symbols = build::SplitAtCommas(symbols_->text().toStdString());
     values_.sections = build::SplitAtCommas(sections_->text().toStdString());
@@ -795,11 +889,16 @@ void ProjectSettingSheet::OpenBootLoaderOptions() {
 }
 
 void ProjectSettingSheet::BrowseLibraries() {
-    QStringList names = QFileDialog::getOpenFileNames(this, "Libraries", QString::fromStdString(values_.projectFolder),
-                                                      "Library file (*.lib)");
-    if (names.isEmpty()) return;
-    std::vector<std::string> libs = build::SplitAtCommas(libraries_->text().toStdString());
-    for (const QString& n : names) libs.push_back(n.toStdString());
+    // The library list editor over the names in the field; its OK hands the list back joined.
+    project::StringList libs = build::SplitAtCommas(libraries_->text().toStdString());
+    project::CLibraryListEditor editor(libs);
+    CEditProjectDialog dialog(
+        editor, [&editor](const std::vector<std::string>& files) { editor.AddFiles(files); },
+        QString::fromStdString(SheetString(243)), QString::fromStdString(values_.projectFolder),
+        QtFilter(SheetString(38127)), this);
+    dialog.setObjectName("EditLibDialog");
+    if (dialog.exec() != QDialog::Accepted) return;
+    editor.Accept();
     libraries_->setText(QString::fromStdString(build::JoinStringList(libs)));
 }
 

@@ -38,6 +38,7 @@
 #include "projectfeature/codeconfig.h"
 #include "project/workspace.h"
 #include "projectfeature/projectsettings.h"
+#include "projectfeature/sourcelistdialog.h"
 #include "projectfeature/unbondedwizard.h"
 #include "projectfeature/locationmanager.h"
 #include "shellapp/language.h"
@@ -542,6 +543,42 @@ TEST_F(ProjectSettingsTest, TheFolderListsSwitchWithoutLosingEdits) {
     project::CQXIdeProject* p = frame_->GetCurrentProject();
     EXPECT_EQ(p->m_listIncludeDir.back(), "added-include");
     EXPECT_EQ(p->m_listLibDir.back(), "added-lib");
+}
+
+TEST_F(ProjectSettingsTest, TheLibraryBrowseEditsTheListByFileName) {
+    dir_.Write("my libs/io.lib", "");
+    WithSheet([this](QDialog* d) {
+        auto* field = d->findChild<QLineEdit*>("Libraries");
+        field->setText("math.lib,Math.LIB,");
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* editor = dynamic_cast<CEditProjectDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(editor, nullptr);
+            seen = true;
+            EXPECT_EQ(editor->windowTitle().toStdString(), "Library Edit");
+            EXPECT_EQ(editor->Browser()->nameFilters(), QStringList{"Library file (*.lib)"});
+            ASSERT_EQ(editor->List()->count(), 1) << "a name listed twice is shown once";
+            editor->AddFiles({dir_ / "my libs/io.lib", dir_ / "other/MATH.lib"});
+            ASSERT_EQ(editor->List()->count(), 2);
+            EXPECT_EQ(editor->List()->item(1)->text().toStdString(), "io.lib") << "the name without its folder";
+            QTest::mouseClick(editor->findChild<QPushButton*>("MoveUpButton"), Qt::LeftButton);
+            editor->AddFiles({dir_ / "x.lib"});
+            editor->List()->setCurrentRow(2);
+            QTest::mouseClick(editor->findChild<QPushButton*>("DeleteButton"), Qt::LeftButton);
+            QTest::mouseClick(editor->findChild<QPushButton*>("OkButton"), Qt::LeftButton);
+        });
+        d->findChild<QPushButton*>("BrowseLibraries")->click();
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(field->text().toStdString(), "io.lib,math.lib,");
+        // Cancel leaves the field as it was.
+        QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+        d->findChild<QPushButton*>("BrowseLibraries")->click();
+        EXPECT_EQ(field->text().toStdString(), "io.lib,math.lib,");
+        d->accept();
+    });
+    std::vector<std::string> libs;
+    for (const project::LibFile& l : frame_->GetCurrentProject()->m_listOfLib) libs.push_back(l.path);
+    EXPECT_EQ(libs, (std::vector<std::string>{"io.lib", "math.lib"}));
 }
 
 // A project from before the current file version opens with the wizard, which writes the file of

@@ -137,6 +137,12 @@ private:
     void BuildOptionPage(QWidget* page);
     void BuildFolderPage(QWidget* page);
     void FillChipList();
+    void LoadChipItems();
+    void RefillChipItems();  // after type-ahead emptied the list
+    void AddToolItem(size_t entry);
+    const ToolEntry* CurrentTool() const;
+    void CheckLongInstructions(const std::string& chosen);
+    void OfferV3Tools();
     void FillPackages();
     bool PackagesLoaded();
     void ChipChanged();
@@ -171,6 +177,7 @@ private:
     int shownFolders_ = 0;  // 0 include folders, 1 library folders
     int previousPage_ = 0;
 
+    static constexpr int kToolEntryRole = Qt::UserRole + 1;  // the tool list's entry index
     QTabWidget* pages_;
     QComboBox *chipBox_ = nullptr, *package_ = nullptr, *partialLock_ = nullptr, *tool_ = nullptr;
     QPushButton *buildOptions_ = nullptr, *bootLoader_ = nullptr;
