@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <map>
@@ -31,6 +32,7 @@
 #include "platform/paths.h"
 #include "projectfeature/buildoptionsheet.h"
 #include "projectfeature/codeconfig.h"
+#include "records/cfgcodec.h"
 #include "shellapp/receiver.h"
 #include "platform/ini.h"
 #include "platform/window.h"
@@ -314,6 +316,93 @@ TEST_F(ProjectSettingsTest, TheChipBoxProposesNamesAndAliasesAsTheUserTypes) {
         d->accept();
     });
     EXPECT_EQ(frame_->GetCurrentProject()->m_sTargetChip, "QX48R30");
+}
+
+TEST_F(ProjectSettingsTest, TypingANameThatStartsNoChipEmptiesTheListUntilOneDoes) {
+    WithSheet([](QDialog* d) {
+        auto* chip = d->findChild<QComboBox*>("Chip");
+        const int all = chip->count();
+        QLineEdit* edit = chip->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, "QZ");
+        EXPECT_EQ(chip->count(), 0) << "no chip starts so";
+        EXPECT_EQ(edit->text().toStdString(), "QZ") << "what was typed stays";
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, "X48R");
+        EXPECT_EQ(chip->count(), all) << "a match brings the chips back";
+        EXPECT_EQ(edit->text().toStdString(), "QX48R30");
+        // Enter on a name while the list is empty still finds the chip.
+        edit->selectAll();
+        QTest::keyClicks(edit, "QZ");
+        ASSERT_EQ(chip->count(), 0);
+        edit->setText("qx66x50");
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(chip->count(), all);
+        EXPECT_EQ(chip->currentData().toString().toStdString(), "QX66X50");
+        d->accept();
+    });
+    EXPECT_EQ(frame_->GetCurrentProject()->m_sTargetChip, "QX66X50");
+}
+
+TEST_F(ProjectSettingsTest, AnotherChipResetsEveryBootLoaderValueAndTellsTheProductionPage) {
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    p->m_strUserBCLPath = "mine.bcl";
+    p->m_bUseVarnelID = 0;
+    p->m_wCustomVID = 0x1234;
+    p->m_wCustomPID = 0x5678;
+    p->m_bCustomUsage = 1;
+    p->m_wUsagePage = 0x0001;
+    p->m_wUsage = 5;
+    WithSheet([](QDialog* d) {
+        auto* production = d->findChild<CProductionPage*>("ProductionPage");
+        ASSERT_NE(production, nullptr);
+        EXPECT_FALSE(production->IdCodeAvailable()) << "QX48C10 can carry no identification code here";
+        auto* chip = d->findChild<QComboBox*>("Chip");
+        chip->setCurrentIndex(chip->findData("QX48R30"));
+        emit chip->activated(chip->currentIndex());
+        EXPECT_TRUE(production->IdCodeAvailable()) << "an OTP-only chip carries one";
+        d->accept();
+    });
+    EXPECT_EQ(p->m_sTargetChip, "QX48R30");
+    EXPECT_EQ(p->m_strUserBCLPath, "");
+    EXPECT_EQ(p->m_bUseVarnelID, 1);
+    EXPECT_EQ(p->m_wCustomVID, 0);
+    EXPECT_EQ(p->m_wCustomPID, 0);
+    EXPECT_EQ(p->m_bCustomUsage, 0);
+    EXPECT_EQ(p->m_wUsagePage, 0xFF00);
+    EXPECT_EQ(p->m_wUsage, 32);
+}
+
+TEST_F(ProjectSettingsTest, TheDebugOptionPageOffersTheEepromDownloadOfTheChosenChip) {
+    // The sample chips and one more like QX48C10 with an EEPROM.
+    for (const auto& f : std::filesystem::directory_iterator(bltest::ChipsDir()))
+        if (f.is_regular_file()) dir_.Write("chips/" + f.path().filename().string(), *plat::ReadFileBytes(f.path()));
+    std::string plain = *plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/chips/plain/QX48C10.cfg.txt");
+    plain.replace(plain.find("'QX48C10'"), 9, "'QX48E10'");
+    plain.replace(plain.find("CPU_SYS_CLK"), 0, "EEDATA, 128, 0, 7\n");
+    dir_.Write("chips/QX48E10.cfg", chipdata::EncodeCfgBytes(plain));
+    std::filesystem::copy_file(dir_ / "chips/QX48C10.fmt", dir_ / "chips/QX48E10.fmt");
+    bltest::ScopedEnv cfg("QXCFG", (dir_ / "chips").c_str());
+    shell::RefreshMcuShowList(shell::McuShowList(), dir_ / "chips", dir_ / "MCUSL7E.LT", {});
+    ASSERT_NE(shell::McuShowList().FindMcuListEntryByChip("QX48E10"), nullptr);
+    WithSheet([](QDialog* d) {
+        QWidget* debug = d->findChild<QWidget*>("DebugOptionPage");
+        ASSERT_NE(debug, nullptr);
+        auto* eeprom = debug->findChild<QCheckBox*>("1274");
+        ASSERT_NE(eeprom, nullptr);
+        EXPECT_FALSE(eeprom->isEnabled()) << "QX48C10 has no EEPROM";
+        auto* chip = d->findChild<QComboBox*>("Chip");
+        chip->setCurrentIndex(chip->findData("QX48E10"));
+        emit chip->activated(chip->currentIndex());
+        EXPECT_TRUE(eeprom->isEnabled());
+        eeprom->setChecked(true);
+        chip->setCurrentIndex(chip->findData("QX48C10"));
+        emit chip->activated(chip->currentIndex());
+        EXPECT_FALSE(eeprom->isEnabled());
+        EXPECT_FALSE(eeprom->isChecked()) << "a download the chip cannot take is switched off";
+        d->reject();
+    });
 }
 
 TEST_F(ProjectSettingsTest, TheOtpChipsOfABodyComeFromTheChipDatabase) {
