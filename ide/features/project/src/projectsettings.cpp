@@ -25,6 +25,7 @@
 
 #include "build/buildenv.h"
 #include "build/buildhost.h"
+#include "core/framestate.h"
 #include "core/services.h"
 #include "build/optionpages.h"
 #include "build/chipservices.h"
@@ -77,6 +78,7 @@ ProjectSettingsValues ProjectSettingsValues::From(const project::CQXIdeProject& 
     v.genDisassembly = p.m_bGenDisassembly;
     v.mapFile = p.m_bMapFile;
     v.standAlone = p.m_bStandAlone;
+    v.pinforge = p.m_bPinforge != 0;
     v.compilerFlags = p.m_CompilerFlagString;
     v.assemblerFlags = p.m_AssemblerFlagString;
     v.linkFlags = p.m_LinkFlagString;
@@ -326,10 +328,14 @@ ProjectSettingSheet::ProjectSettingSheet(const idecore::FrameServices& services,
     layout->addWidget(buttons);
 
     if (!values.readOnly) {
+        // The simulator takes the place of free run (its debug functions stay on).
+        if (services_.frame && services_.frame->State().m_nExecMode == 0) values_.standAlone = 0;
         // The opening: the chip and tool follow the stored values once, as a change would.
         ChipChanged();
         ToolChanged();
         inInit_ = false;
+        // The code configuration tool owns the chip of its projects.
+        if (values_.pinforge) chipBox_->setEnabled(false);
     }
 }
 

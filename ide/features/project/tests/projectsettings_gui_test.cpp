@@ -405,6 +405,14 @@ TEST_F(ProjectSettingsTest, TheDebugOptionPageOffersTheEepromDownloadOfTheChosen
     });
 }
 
+TEST_F(ProjectSettingsTest, AProjectOfTheCodeConfigurationToolKeepsItsChip) {
+    frame_->GetCurrentProject()->m_bPinforge = 1;
+    WithSheet([](QDialog* d) {
+        EXPECT_FALSE(d->findChild<QComboBox*>("Chip")->isEnabled());
+        d->reject();
+    });
+}
+
 TEST_F(ProjectSettingsTest, TheOtpChipsOfABodyComeFromTheChipDatabase) {
     plat::Module& chipdb = *ide_.chipDatabase;
     std::optional<OtpChipList> list = ReadOtpChipList(chipdb, "QX66X50");

@@ -66,6 +66,7 @@ struct ProjectSettingsValues {
     bool hasCSource = false;
     std::string projectFolder;
     bool readOnly = false;  // the placeholder project: the folder page alone
+    bool pinforge = false;  // the project uses the code configuration tool
     bool toolInvalid = false;  // the chain's compiler is not installed: the sheet offers the first chain
     project::ProjectHost* host = &project::DefaultHost();  // the project's: its tool folder and chains
 
