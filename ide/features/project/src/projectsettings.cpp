@@ -231,6 +231,25 @@ std::optional<OtpChipList> ReadOtpChipList(plat::Module& chipdb, const std::stri
     return list;
 }
 
+// ---------------------------------------------------------------- the folder list
+
+void CDirListBox::OnBrowseButton(int) {
+    QString start = Model().Count() ? Text(0) : QString();
+    if (start.isEmpty()) start = QString::fromStdString(plat::SelfExeDir());
+    QString dir = QFileDialog::getExistingDirectory(this, "Directories", start);
+    if (dir.isEmpty() || !InPlaceEdit()->isVisible()) return;
+    InPlaceEdit()->setText(dir);
+    InPlaceEdit()->setFocus();
+}
+
+QString CDirListBoxBuddy::GetTooltipText(int index) const {
+    static constexpr std::pair<uint32_t, const char*> kTips[] = {
+        {8643, "New"}, {8644, "Delete"}, {8646, "Move Up"}, {8645, "Move Down"}};
+    if (index < 0 || index > 3) return {};
+    const auto& [id, english] = kTips[index];
+    return QString::fromStdString(LanguageModuleString(id).value_or(english));
+}
+
 // ---------------------------------------------------------------- the sheet
 
 namespace {
@@ -437,26 +456,21 @@ void ProjectSettingSheet::BuildFolderPage(QWidget* page) {
     folderKind_->setObjectName("ShowDirectories");
     folderKind_->addItem("Include paths", 8633);
     folderKind_->addItem("Library paths", 8634);
-    folders_ = new QListWidget(page);
+    folders_ = new CDirListBox(page);
     folders_->setObjectName("Directories");
-    auto* add = Button("New", "NewFolder", page);
-    auto* remove = Button("Delete", "DeleteFolder", page);
-    auto* up = Button("Move Up", "MoveFolderUp", page);
-    auto* down = Button("Move Down", "MoveFolderDown", page);
+    auto* bar = new CDirListBoxBuddy(page);
+    bar->setObjectName("DirectoriesBar");
+    bar->list = folders_;
+    bar->setMinimumSize(100, 22);
     auto* form = new QFormLayout(page);
     auto* outRow = new QHBoxLayout;
     outRow->addWidget(outputDir_, 1);
     outRow->addWidget(chooseOutput);
     form->addRow("Output files path:", outRow);
     form->addRow("Show directories for:", folderKind_);
-    auto* bar = new QHBoxLayout;
-    for (QPushButton* b : {add, remove, up, down}) bar->addWidget(b);
     form->addRow("Directories:", bar);
     form->addRow(folders_);
-    for (const std::string& d : values_.includeDirs) {
-        auto* item = new QListWidgetItem(QString::fromStdString(d), folders_);
-        item->setFlags(item->flags() | Qt::ItemIsEditable);
-    }
+    ShowFolders(values_.includeDirs);
     if (values_.readOnly) {
         outputDir_->setEnabled(false);
         chooseOutput->setEnabled(false);
@@ -466,31 +480,21 @@ void ProjectSettingSheet::BuildFolderPage(QWidget* page) {
         QString dir = QFileDialog::getExistingDirectory(this, "Output files path", outputDir_->text());
         if (!dir.isEmpty()) outputDir_->setText(dir);
     });
-    connect(add, &QPushButton::clicked, this, [this] {
-        QString dir = QFileDialog::getExistingDirectory(
-            this, "Directories",
-            folders_->count() ? folders_->item(0)->text() : QString::fromStdString(values_.host->ToolsFolder()));
-        if (dir.isEmpty()) return;
-        auto* item = new QListWidgetItem(dir, folders_);
-        item->setFlags(item->flags() | Qt::ItemIsEditable);
-        folders_->setCurrentItem(item);
-    });
-    connect(remove, &QPushButton::clicked, this, [this] { delete folders_->currentItem(); });
-    auto move = [this](int by) {
-        int row = folders_->currentRow();
-        if (row < 0 || row + by < 0 || row + by >= folders_->count()) return;
-        QListWidgetItem* item = folders_->takeItem(row);
-        folders_->insertItem(row + by, item);
-        folders_->setCurrentItem(item);
-    };
-    connect(up, &QPushButton::clicked, this, [move] { move(-1); });
-    connect(down, &QPushButton::clicked, this, [move] { move(1); });
+}
+
+void ProjectSettingSheet::ShowFolders(const std::vector<std::string>& list) {
+    folders_->Model().items.clear();
+    folders_->Model().selected = -1;
+    folders_->clear();
+    for (const std::string& d : list) folders_->AddString(QString::fromStdString(d));
 }
 
 void ProjectSettingSheet::StoreShownFolders() {
+    // A folder still being typed counts.
+    if (folders_->Model().Editing()) folders_->EndEdit(false);
     std::vector<std::string> list;
-    for (int i = 0; i < folders_->count(); ++i) {
-        std::string t(plat::TrimView(folders_->item(i)->text().toStdString()));
+    for (int i = 0; i < folders_->Model().Count(); ++i) {
+        std::string t(plat::TrimView(folders_->Text(i).toStdString()));
         if (!t.empty()) list.push_back(t);
     }
     (shownFolders_ == kFolderInclude ? values_.includeDirs : values_.libDirs) = std::move(list);
@@ -499,11 +503,7 @@ void ProjectSettingSheet::StoreShownFolders() {
 void ProjectSettingSheet::SwitchFolderList() {
     StoreShownFolders();
     shownFolders_ = folderKind_->currentIndex() == 1 ? kFolderLibrary : kFolderInclude;
-    folders_->clear();
-    for (const std::string& d : shownFolders_ == kFolderInclude ? values_.includeDirs : values_.libDirs) {
-        auto* item = new QListWidgetItem(QString::fromStdString(d), folders_);
-        item->setFlags(item->flags() | Qt::ItemIsEditable);
-    }
+    ShowFolders(shownFolders_ == kFolderInclude ? values_.includeDirs : values_.libDirs);
 }
 
 void ProjectSettingSheet::EnsureStandardInclude(int32_t vendor) {
@@ -512,13 +512,7 @@ void ProjectSettingSheet::EnsureStandardInclude(int32_t vendor) {
     scratch.m_listIncludeDir = values_.includeDirs;
     if (!build::CollectIncludePaths(scratch, vendor)) return;
     values_.includeDirs = scratch.m_listIncludeDir;
-    if (shownFolders_ == kFolderInclude) {
-        folders_->clear();
-        for (const std::string& d : values_.includeDirs) {
-            auto* item = new QListWidgetItem(QString::fromStdString(d), folders_);
-            item->setFlags(item->flags() | Qt::ItemIsEditable);
-        }
-    }
+    if (shownFolders_ == kFolderInclude) ShowFolders(values_.includeDirs);
 }
 
 void ProjectSettingSheet::AddToolItem(size_t entry) {

@@ -629,10 +629,25 @@ TEST_F(ProjectSettingsTest, TheFolderListsSwitchWithoutLosingEdits) {
     WithSheet([](QDialog* d) {
         auto* kind = d->findChild<QComboBox*>("ShowDirectories");
         auto* list = d->findChild<QListWidget*>("Directories");
-        list->addItem("added-include");
+        auto* bar = d->findChild<CDirListBoxBuddy*>("DirectoriesBar");
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->GetTooltipText(0).toStdString(), "New");
+        EXPECT_EQ(bar->GetTooltipText(3).toStdString(), "Move Down");
+        // New opens an edit in place; the folder typed there is kept when the lists switch.
+        auto* pages = d->findChild<QTabWidget*>();
+        pages->setCurrentWidget(d->findChild<QWidget*>("DirectoriesPage"));
+        auto add = [&](const char* folder) {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->ButtonRect(CDirListBoxBuddy::kNew).center());
+            auto* box = dynamic_cast<CDirListBox*>(list);
+            ASSERT_NE(box, nullptr);
+            ASSERT_TRUE(box->InPlaceEdit()->isVisible());
+            QTest::keyClicks(box->InPlaceEdit(), folder);
+        };
+        add("added-include");
         kind->setCurrentIndex(1);
         EXPECT_EQ(list->findItems("added-include", Qt::MatchExactly).size(), 0);
-        list->addItem("added-lib");
+        add("added-lib");
+        QTest::keyClick(dynamic_cast<CDirListBox*>(list)->InPlaceEdit(), Qt::Key_Return);
         kind->setCurrentIndex(0);
         EXPECT_EQ(list->findItems("added-include", Qt::MatchExactly).size(), 1);
         d->accept();

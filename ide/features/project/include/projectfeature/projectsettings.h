@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "chipinfo/chipinfo.h"
+#include "controls/listboxex.h"
 #include "platform/module.h"
 #include "project/debugoptions.h"
 #include "project/project.h"
@@ -120,6 +121,22 @@ std::optional<OtpChipList> ReadOtpChipList(plat::Module& chipdb, const std::stri
 
 class BuildOptionSheet;
 
+// The folder list of the Directories page: its in-place "..." chooses a folder.
+class CDirListBox : public controls::CListBoxEx {
+public:
+    using CListBoxEx::CListBoxEx;
+
+protected:
+    void OnBrowseButton(int index) override;
+};
+
+// Its button bar, whose tooltips follow the user-interface language.
+class CDirListBoxBuddy : public controls::CListBoxExBuddy {
+public:
+    using CListBoxExBuddy::CListBoxExBuddy;
+    QString GetTooltipText(int index) const override;
+};
+
 // The sheet; it edits a copy only and writes nothing but the unbonded-pin file of a changed
 // package, which OK regenerates. The services give it the debugger's page and the chip database.
 class ProjectSettingSheet : public QDialog {
@@ -156,6 +173,7 @@ private:
     void BrowseLibraries();
     void SwitchFolderList();
     void StoreShownFolders();
+    void ShowFolders(const std::vector<std::string>& list);
     void ShowSymbols();
     void FillOtpChipList(uint32_t selected);
 
@@ -190,7 +208,7 @@ private:
     CProductionPage* productionPage_ = nullptr;
     QLineEdit* outputDir_ = nullptr;
     QComboBox* folderKind_ = nullptr;
-    QListWidget* folders_ = nullptr;
+    CDirListBox* folders_ = nullptr;
 };
 
 } // namespace shellapp
