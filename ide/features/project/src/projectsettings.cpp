@@ -258,6 +258,7 @@ constexpr int kFolderInclude = 0, kFolderLibrary = 1;
 
 constexpr plat::StringRow kSheetRows[] = {
     {82, "Selected %s does not support %s"},
+    {119, "This IC can not use Varnel C, please write all the code in assembly"},
     {163, "Size of USB FIFO must be a multiple of 8"},
     {164, "Size of USB FIFO must be less than or equal %1!d!"},
     {243, "Library Edit"},

@@ -45,6 +45,7 @@
 #include "projectfeature/locationmanager.h"
 #include "shellapp/language.h"
 #include "shellapp/helpdocs.h"
+#include "shelllib/chipattrs.h"
 #include "shelllib/mcushowlist.h"
 #include "unbonded/unbondedpins.h"
 #include "shelltest/debugwindow.h"
@@ -411,6 +412,43 @@ TEST_F(ProjectSettingsTest, AProjectOfTheCodeConfigurationToolKeepsItsChip) {
         EXPECT_FALSE(d->findChild<QComboBox*>("Chip")->isEnabled());
         d->reject();
     });
+}
+
+TEST_F(ProjectSettingsTest, AChipWithoutCAndALongInstructionChipAreToldOnAChangeOfChipOrTool) {
+    // QX48R30 without C, and chains without long instructions.
+    dir_.Write("QXIDE.xml", "<?xml version=\"1.0\"?>\n<QXIDE><DisableC><Chip Name=\"QX48R30\"/></DisableC></QXIDE>\n");
+    auto& attributes = const_cast<shell::ToolChainChipAttributes&>(shell::ToolChainChips());
+    ASSERT_TRUE(attributes.LoadFile(dir_ / "QXIDE.xml"));
+    std::vector<int32_t> longInstr;
+    for (build::CVendor& v : build::VendorTable()) {
+        longInstr.push_back(v.m_nSupportLongInstr);
+        v.m_nSupportLongInstr = 0;
+    }
+    dir_.Write("projects/QX48C10/main.c", "void main(void) {}\n");
+    frame_->GetCurrentProject()->AddSourceFile(folder_ + "/main.c");
+    auto told = [this](const std::string& part) {
+        int n = 0;
+        for (const std::string& t : messages_.texts()) n += t.find(part) != std::string::npos;
+        return n;
+    };
+    WithSheet([&](QDialog* d) {
+        auto* chip = d->findChild<QComboBox*>("Chip");
+        chip->setCurrentIndex(chip->findData("QX48R30"));
+        emit chip->activated(chip->currentIndex());
+        EXPECT_EQ(told("This IC can not use Varnel C, please write all the code in assembly"), 1)
+            << ::testing::PrintToString(messages_.texts());
+        chip->setCurrentIndex(chip->findData("QX66X50"));
+        emit chip->activated(chip->currentIndex());
+        EXPECT_EQ(told("does not support QX66X50"), 1) << ::testing::PrintToString(messages_.texts());
+        // Another chain on the long-instruction chip: told again.
+        auto* tool = d->findChild<QComboBox*>("ToolChain");
+        tool->setCurrentIndex(tool->findData(tool->currentData().toInt() == 2 ? 0 : 2));
+        EXPECT_EQ(told("does not support QX66X50"), 2) << ::testing::PrintToString(messages_.texts());
+        d->reject();
+    });
+    size_t i = 0;
+    for (build::CVendor& v : build::VendorTable()) v.m_nSupportLongInstr = longInstr[i++];
+    attributes.LoadFile(build::ToolChainSettingsPath(project::DefaultHost().ToolsFolder()));
 }
 
 TEST_F(ProjectSettingsTest, TheOtpChipsOfABodyComeFromTheChipDatabase) {
