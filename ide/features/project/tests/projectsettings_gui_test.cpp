@@ -451,6 +451,30 @@ TEST_F(ProjectSettingsTest, AChipWithoutCAndALongInstructionChipAreToldOnAChange
     attributes.LoadFile(build::ToolChainSettingsPath(project::DefaultHost().ToolsFolder()));
 }
 
+TEST_F(ProjectSettingsTest, TheV3CompilerIsOfferedOnlyForChipsWithEightBitPointers) {
+    build::CVendor v3;
+    v3.m_nToolID = 3;
+    v3.m_strName = "Benchline/C V3";
+    v3.m_items.push_back({"kcc3.EXE", "3.00", 0x030000, ""});
+    build::VendorTable().push_back(v3);
+    WithSheet([](QDialog* d) {
+        auto* chip = d->findChild<QComboBox*>("Chip");
+        auto* tool = d->findChild<QComboBox*>("ToolChain");
+        EXPECT_LT(tool->findData(3), 0) << "QX48C10's memory pointers are 7 bits wide";
+        chip->setCurrentIndex(chip->findData("QX48R30"));
+        emit chip->activated(chip->currentIndex());
+        ASSERT_GE(tool->findData(3), 0);
+        tool->setCurrentIndex(tool->findData(3));
+        chip->setCurrentIndex(chip->findData("QX48C10"));
+        emit chip->activated(chip->currentIndex());
+        EXPECT_LT(tool->findData(3), 0);
+        EXPECT_EQ(tool->currentData().toInt(), 2) << "the V2 chain takes its place";
+        d->accept();
+    });
+    build::VendorTable().pop_back();
+    EXPECT_EQ(frame_->GetCurrentProject()->m_nCrossToolVendor, 2);
+}
+
 TEST_F(ProjectSettingsTest, TheOtpChipsOfABodyComeFromTheChipDatabase) {
     plat::Module& chipdb = *ide_.chipDatabase;
     std::optional<OtpChipList> list = ReadOtpChipList(chipdb, "QX66X50");
