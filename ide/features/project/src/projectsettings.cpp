@@ -3,6 +3,8 @@
 // option files, output folder, search folders), followed by the chip set-up.
 #include "projectfeature/projectsettings.h"
 
+#include <QAbstractItemView>
+#include <QCursor>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -366,6 +368,8 @@ void ProjectSettingSheet::BuildOptionPage(QWidget* page) {
     chipBox_->setInsertPolicy(QComboBox::NoInsert);
     chipBox_->setCompleter(nullptr);  // the box proposes names itself, aliases included
     chipBox_->lineEdit()->installEventFilter(this);
+    // The drop-down's closing is seen on its window.
+    chipBox_->view()->window()->installEventFilter(this);
     package_ = new QComboBox(page);
     package_->setObjectName("Package");
     connect(package_, &QComboBox::activated, this, [this] { packageChosen_ = true; });
@@ -594,7 +598,24 @@ void ProjectSettingSheet::TypeAhead() {
     edit->setSelection(length, from - length);  // the caret stays after what was typed
 }
 
+void ProjectSettingSheet::ChipListClosed() {
+    RefillChipItems();
+    // Closed without a click into the list: the name in the box is taken when it is a chip's.
+    QWidget* popup = chipBox_->view()->window();
+    if (popup->geometry().contains(QCursor::pos())) return;
+    int at = chipBox_->findText(chipBox_->lineEdit()->text(), Qt::MatchFixedString);
+    if (at < 0 || chipBox_->itemData(at) == QVariant(QString::fromStdString(chip_.m_sMcuName))) return;
+    chipBox_->setCurrentIndex(at);
+    typing_ = false;
+    ChipChanged();
+}
+
 bool ProjectSettingSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (chipBox_ && watched == chipBox_->view()->window() && event->type() == QEvent::Hide) {
+        // After the box's own handling of the closing.
+        QMetaObject::invokeMethod(this, [this] { ChipListClosed(); }, Qt::QueuedConnection);
+        return QDialog::eventFilter(watched, event);
+    }
     if (watched != chipBox_->lineEdit() || event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     QLineEdit* edit = chipBox_->lineEdit();
@@ -708,7 +729,8 @@ void ProjectSettingSheet::ChipChanged() {
                                             (services_.buildHost &&
                                              build::SaveDefaultOption(chip_, services_.buildHost->FindMcuCfgByName(chosen),
                                                                       services_.buildHost->ChipIceType())));
-    const bool simulator = build::SimulatorDllExists(values_.host->ToolsFolder());
+    // Where the binding of the execution mode finds it: the program's folder or QXBIN.
+    const bool simulator = plat::FindModule("Simulator.dll").has_value();
     // Before the sheet is shown the page only learns what is offered; later the mode follows.
     if (debugPage_) services_.debugOptions->ChipChosen(debugPage_, chip_, simulator, inInit_);
     // The opening keeps the project's OTP chip; another chip starts from its first.

@@ -2,6 +2,8 @@
 // sheet of its project option page: what Cancel keeps, what OK stores and regenerates, and that the
 // switches the pages set reach the tools of the next build.
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QCursor>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -341,6 +343,26 @@ TEST_F(ProjectSettingsTest, TypingANameThatStartsNoChipEmptiesTheListUntilOneDoe
         QTest::keyClick(edit, Qt::Key_Return);
         EXPECT_EQ(chip->count(), all);
         EXPECT_EQ(chip->currentData().toString().toStdString(), "QX66X50");
+        d->accept();
+    });
+    EXPECT_EQ(frame_->GetCurrentProject()->m_sTargetChip, "QX66X50");
+}
+
+TEST_F(ProjectSettingsTest, ClosingTheChipListWithoutAClickTakesTheTypedChip) {
+    WithSheet([](QDialog* d) {
+        auto* chip = d->findChild<QComboBox*>("Chip");
+        auto* package = d->findChild<QComboBox*>("Package");
+        ASSERT_GE(package->findText("16NSOP"), 0);
+        QLineEdit* edit = chip->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, "qx66");
+        EXPECT_GE(package->findText("16NSOP"), 0) << "typing alone changes no chip";
+        chip->showPopup();
+        QCursor::setPos(chip->view()->window()->geometry().bottomRight() + QPoint(50, 50));
+        chip->hidePopup();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return package->findText("48LQFP") >= 0; }, 5000))
+            << "the packages of QX66X50";
         d->accept();
     });
     EXPECT_EQ(frame_->GetCurrentProject()->m_sTargetChip, "QX66X50");

@@ -157,6 +157,7 @@ private:
     void FillChipList();
     void LoadChipItems();
     void RefillChipItems();  // after type-ahead emptied the list
+    void ChipListClosed();
     void AddToolItem(size_t entry);
     const ToolEntry* CurrentTool() const;
     void CheckLongInstructions(const std::string& chosen);
