@@ -375,6 +375,10 @@ public:
     // The page made as a page of the sheet, and its values as the user left them.
     virtual QWidget* MakeDebugOptionPage(const project::DebugOptionValues& values, QWidget* sheet) = 0;
     virtual project::DebugOptionValues DebugOptionPageValues(QWidget* page) = 0;
+    // Another chip (or a chain that cannot be simulated) chosen on the project option page: what
+    // the page offers follows it. `opening`: the sheet is not shown yet, so the page keeps its
+    // mode unless simulation is not offered.
+    virtual void ChipChosen(QWidget* page, const chipinfo::CChipInfo& chip, bool simulationOffered, bool opening) = 0;
     // After OK: the options into the project (none, or the placeholder: nothing), the panes told,
     // and the target bound again when the execution mode changed.
     virtual void ApplyDebugOptions(project::CQXIdeProject* project, const project::DebugOptionValues& before,

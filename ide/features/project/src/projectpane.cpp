@@ -1,4 +1,5 @@
 #include "projectfeature/projectpane.h"
+#include "projectfeature/fileproperties.h"
 
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -179,8 +180,7 @@ QMenu* CProjectPane::BuildContextMenu(CProjectTreeItem* hit) {
         }
         QAction* a = menu_->addAction(QString::fromStdString(e.text));
         a->setData(e.id);
-        // No properties sheet here: it stays gray.
-        a->setEnabled(e.enabled && e.id != 32851);
+        a->setEnabled(e.enabled);
         if (e.id == 38386) {
             a->setCheckable(true);
             a->setChecked(services_->session->Editor().showIncludeDepend != 0);
@@ -229,6 +229,9 @@ void CProjectPane::RunCommand(uint32_t id) {
         if (tree_.ToggleExclusion(item)) services_->documents->RequestFullParse();
         break;
     case 57601: tree_.OpenFileItem(item); break;
+    case 32851:
+        if (item) ShowFileProperties(this, item->record.text);
+        return;
     case 38220:
         if (item && tree_.ActivateProject(project::CProjectTree::GetRootItem(item), true)) services_->projectSetup->SyncPrintfFilesOnOpen();
         break;
