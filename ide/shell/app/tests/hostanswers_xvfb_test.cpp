@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/fs.h"
 
@@ -38,9 +39,10 @@ protected:
         Key("alt+f");
         Key("x");
         ASSERT_TRUE(WaitUntil([&] { return !BenchRunning() || Windows().size() > 1; }, "mcubench to end or ask"));
-        while (BenchRunning()) {
-            road::Window question = WaitDialog(10000);
-            if (!question) break;
+        if (BenchRunning()) {
+            EXPECT_EQ(BoxText(road::Window()), "Save changes to demo?");
+            road::Window question = WaitDialog();
+            ASSERT_TRUE(question);
             ASSERT_TRUE(Answer(question, "y"));
         }
         ASSERT_TRUE(WaitBenchEnds());
@@ -70,9 +72,17 @@ TEST_F(HostAnswers, BackupOfAnEditedUnbondedFileGoesWhereTheUserChose) {
 
     Step("start with the project");
     ASSERT_TRUE(StartBench({pjtx}));
-    road::Window question = WaitDialog();
-    ASSERT_TRUE(question);
-    EXPECT_EQ(BoxText(question), "The unbonded_init.h/.inc file has been modified, do you need to back it up? ");
+    EXPECT_EQ(BoxText(road::Window()), "The unbonded_init.h/.inc file has been modified, do you need to back it up? ");
+    // The project's wait window ("Loading Project...") is up too: the question is the newest.
+    road::Window question;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::vector<road::Window> shown = Windows();
+            if (shown.size() < 3) return false;
+            question = shown.back();
+            return true;
+        },
+        "the question over the wait window"));
     ASSERT_TRUE(Answer(question, "y"));
 
     Step("the save dialog");
