@@ -4,7 +4,13 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <cstring>
+
 #include "build/buildhost.h"
+#include "debuggerfeature/debugsession.h"
+#include "machine/machine.h"
+#include "platform/ini.h"
+#include "shellapp/session.h"
 #include "buildfeature/buildcommands.h"
 #include "chipinfo/bodyinfo.h"
 #include "csclient/client.h"
@@ -91,10 +97,40 @@ public:
     int32_t ChipProgrammingIndex() override {
         return chipinfo::TheBodyInfo().GetMcuEvProgrammingIndex(frame_->Features().Projects().BuildChip().m_sMcuName);
     }
+    std::string BrandVersionText() override { return Brand().m_strIdeVersion; }
+    // Read under the own brand only.
+    bool KeepPartialLockFormat() override {
+        return shellapp::OwnBrand() &&
+               plat::ini::GetInt(frame_->Session().Stores().iniPath, "CONNECT", "KEEPPLFMT", 0) != 0;
+    }
+    void ApplyMtpTiming() override {
+        if (DebugSession* s = DebugSession::Of(frame_)) s->ApplyMtpTiming();
+    }
+    // The debug target's port: 4 for the USB ICE.
+    int32_t TargetPortKind() override {
+        hw::CMachine* t = Target();
+        return t ? t->GetConnectionKind() : 0;
+    }
+    // The first eight bytes of the target's identity record.
+    bool ReadIdVer(std::array<uint8_t, 8>* bytes) override {
+        hw::CMachine* t = Target();
+        hw::IceIdVersion id{};
+        if (!t || !t->ReadIdVersion(&id)) return false;
+        const uint8_t record[sizeof id] = {id.coreType,         id.coreVersion,        id.traceType,
+                                           id.traceVersion,     id.ioBoard[0].type,    id.ioBoard[0].version,
+                                           id.ioBoard[1].type,  id.ioBoard[1].version, id.ioBoard[2].type,
+                                           id.ioBoard[2].version, id.ioBoard[3].type,  id.ioBoard[3].version};
+        std::memcpy(bytes->data(), record, bytes->size());
+        return true;
+    }
     // As for the ICP engine: the chip's core kind is not in its description, every chip takes the long jump.
     uint32_t JumpInstruction() override { return GetJumpOpcode(0); }
 
 private:
+    hw::CMachine* Target() const {
+        DebugSession* s = DebugSession::Of(frame_);
+        return s ? s->Target() : nullptr;
+    }
     CMainFrame* frame_;
     IdeCommandLine& request_;
 };
