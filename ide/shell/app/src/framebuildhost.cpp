@@ -7,10 +7,12 @@
 #include <cstring>
 
 #include "build/buildhost.h"
+#include "debuggerfeature/debugcommands.h"
 #include "debuggerfeature/debugsession.h"
 #include "machine/machine.h"
 #include "platform/ini.h"
 #include "shellapp/session.h"
+#include "shelllib/mcushowlist.h"
 #include "buildfeature/buildcommands.h"
 #include "chipinfo/bodyinfo.h"
 #include "csclient/client.h"
@@ -97,6 +99,19 @@ public:
     int32_t ChipProgrammingIndex() override {
         return chipinfo::TheBodyInfo().GetMcuEvProgrammingIndex(frame_->Features().Projects().BuildChip().m_sMcuName);
     }
+    // The chip list's text of the chip: the chips its options convert into follow a '/'; they are
+    // the target chips of the project's chip.
+    std::string FindMcuCfgByName(const std::string& chip) override {
+        const shell::CMCUShowInfo* e = shell::McuShowList().FindMcuListEntryByChip(chip);
+        return e ? e->m_strDisplayName : std::string();
+    }
+    std::vector<std::string> TargetChips() override {
+        project::CQXIdeProject* p = CurrentProject();
+        const shell::CMCUShowInfo* e = p ? shell::McuShowList().FindMcuListEntryByChip(p->m_sTargetChip) : nullptr;
+        return e ? e->m_listAlternatives : std::vector<std::string>();
+    }
+    // The board type the connection found for the chip.
+    int32_t ChipIceType() override { return frame_->Features().Debugger().m_nIceBoardType; }
     std::string BrandVersionText() override { return Brand().m_strIdeVersion; }
     // Read under the own brand only.
     bool KeepPartialLockFormat() override {

@@ -1,8 +1,9 @@
-// What the project model asks of the main window, answered from the window's own state: the
-// editor's settings in the older project form, the brand's project suffix, the installed compilers
-// and the class view's switch.
+// What the project model and the builders ask of the main window, answered from the window's own
+// state: the editor's settings in the older project form, the brand's project suffix, the installed
+// compilers, the class view's switch and the build settings.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -13,7 +14,10 @@
 #include "project/projecthost.h"
 #include "project/workspace.h"
 #include "projectfeature/projectcommands.h"
+#include "build/buildhost.h"
 #include "build/vendor.h"
+#include "core/services.h"
+#include "debuggerfeature/debugcommands.h"
 #include "shellapp/commands.h"
 #include "shellapp/featureset.h"
 #include "shellapp/mainframe.h"
@@ -104,3 +108,24 @@ TEST_F(ProjectHostTest, TheClassViewAnswersOnlyWhileItIsOn) {
 }
 
 } // namespace
+
+// The builders' questions answered from the window's settings, brand and connection.
+TEST_F(ProjectHostTest, TheBuildHostAnswersFromTheWindow) {
+    build::BuildHost& host = *frame_->Services().buildHost;
+    EXPECT_FALSE(host.KeepPartialLockFormat());
+    plat::ini::WriteString(ide_.Stores().iniPath, "CONNECT", "KEEPPLFMT", "1");
+    EXPECT_TRUE(host.KeepPartialLockFormat());
+    frame_->Features().Debugger().m_nIceBoardType = 8;
+    EXPECT_EQ(host.ChipIceType(), 8);
+    OemBrand saved = Brand();
+    Brand().m_bOwnBrand = 0;
+    Brand().m_strIdeVersion = "V9.1";
+    EXPECT_EQ(host.BrandVersionText(), "V9.1");
+    // Read under the own brand only.
+    EXPECT_FALSE(host.KeepPartialLockFormat());
+    Brand() = saved;
+    // No debug session target: no identity and no port.
+    std::array<uint8_t, 8> id{};
+    EXPECT_FALSE(host.ReadIdVer(&id));
+    EXPECT_EQ(host.TargetPortKind(), 0);
+}
