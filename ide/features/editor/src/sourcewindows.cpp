@@ -232,6 +232,22 @@ bool SourceWindows::ProjectFilesIncludedBy(const std::string& path, std::vector<
     return true;
 }
 
+bool SourceWindows::ClassViewAnswers() {
+    return classView_ && !Settings().disableClassView && !classView_->IsParsing();
+}
+
+bool SourceWindows::ClassViewIncludes(const std::string& path) {
+    if (!classView_) return false;
+    std::vector<std::string> names;
+    for (const symbols::CFunInfo* c : classView_->Contexts()) {
+        names.clear();
+        c->GatherProjectFileNames(&names);
+        for (const std::string& n : names)
+            if (plat::IEquals(n, path)) return true;
+    }
+    return false;
+}
+
 void SourceWindows::RequestFullParse() { SourceIntelligenceRequestFullParse(this); }
 
 void SourceWindows::ProjectActivated() { SourceIntelligenceProjectActivated(this); }

@@ -100,6 +100,8 @@ public:
     bool HasClassView() override { return classView_ != nullptr; }
     bool CollectClassViewSources() override;
     bool ProjectFilesIncludedBy(const std::string& path, std::vector<std::string>* out) override;
+    bool ClassViewAnswers() override;
+    bool ClassViewIncludes(const std::string& path) override;
     void RequestFullParse() override;
     void ProjectActivated() override;
     project::WindowHost* DocumentWindows() override;
