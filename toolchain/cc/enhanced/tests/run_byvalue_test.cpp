@@ -97,4 +97,38 @@ TEST(Kcc2ByValue, ArgumentsThatReadOnePointer) {
     }
 }
 
+// The forms the manual lists as having no rule stop in the compiler, naming the line, and never
+// build into a program that runs wrong; the forms beside them that have rules run.
+TEST(Kcc2ByValue, FormsWithoutARuleStopInTheCompiler) {
+    const std::string structs = "struct P { unsigned char a, b; };\nstruct P sa[3];\nstruct P t;\n"
+                                "unsigned char first(struct P p) { return p.a; }\n";
+    const std::string tables = "unsigned char f0(void) { return 10; }\nunsigned char f1(void) { return 20; }\n"
+                               "unsigned char (* const tab[])(void) = {f0, f1};\n"
+                               "long g0(void) { return 10; }\nlong g1(void) { return 20; }\nlong (* const ltab[])(void) = {g0, g1};\n";
+    const std::string arrays = "unsigned char a[4];\nsigned char sb[4];\n";
+    const std::string noRule = "Statement is not supported yet - no rule";
+    const std::vector<Program> programs = {
+        runprograms::Stops("f(sa[i])", structs + Main("    unsigned char i;\n    i = 1;\n    r[0] = first(sa[i]);\n"), noRule),
+        runprograms::Stops("t = q", structs + "unsigned char cp(struct P q) { t = q; return t.b; }\n" +
+                                        Main("    struct P s;\n    s.b = 2;\n    r[0] = cp(s);\n"), noRule),
+        runprograms::Stops("sa[1] = q", structs + "unsigned char cp(struct P q) { sa[1] = q; return sa[1].b; }\n" +
+                                            Main("    struct P s;\n    s.b = 2;\n    r[0] = cp(s);\n"), noRule),
+        Runs("a structure parameter copied into a local", structs + "unsigned char cp(struct P q) { struct P u; u = q; return u.b; }\n" +
+                                                              Main("    struct P s;\n    s.b = 9;\n    r[0] = cp(s);\n"), {9}),
+        runprograms::Stops("tab[i & 1]()", tables + Main("    unsigned char i;\n    i = 3;\n    r[0] = tab[(unsigned char)(i & 1U)]();\n"),
+                           noRule),
+        runprograms::Stops("tab[0]() + 1", tables + Main("    r[0] = (unsigned char)(tab[0]() + 1);\n"), noRule),
+        runprograms::Stops("ltab[i]();", tables + Main("    unsigned char i;\n    i = 1;\n    ltab[i]();\n"), noRule),
+        Runs("r = tab[i]()", tables + Main("    unsigned char i;\n    i = 1;\n    r[0] = tab[i]();\n"), {20}),
+        runprograms::Stops("a[x > y] &= 0", arrays + Main("    unsigned char x, y;\n    x = 3;\n    y = 2;\n    a[(unsigned char)(x > y)] &= 0;\n"),
+                           noRule),
+        runprograms::Stops("sb[!x] %= 1", arrays + Main("    unsigned char x;\n    x = 3;\n    sb[(unsigned char)!x] %= 1;\n"), noRule),
+        runprograms::Stops("a[x || y] &= 0",
+                           arrays + Main("    unsigned char x, y;\n    x = 3;\n    y = 2;\n    a[(unsigned char)(x || y)] &= 0;\n"), noRule),
+        runprograms::Stops("sb[x ? 1 : 2] %= 1", arrays + Main("    unsigned char x;\n    x = 3;\n    sb[(unsigned char)(x ? 1 : 2)] %= 1;\n"),
+                           noRule),
+    };
+    for (const Program& p : programs) runprograms::Check(p);
+}
+
 } // namespace
