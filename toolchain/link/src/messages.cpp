@@ -76,6 +76,12 @@ constexpr plat::StringRow kRows[] = {
     {51, "               declared static, the locals whose address is taken may lie in a RAM bank that has room\n",
      "               宣告為 static 後, 被取用位址的區域變數可以放在尚有空間的 RAM bank\n",
      "               声明为 static 后, 被取用地址的局部变量可以放在尚有空间的 RAM bank\n"},
+    {52, "               %d words of functions are for ROM bank 0, as no #pragma rombank places them elsewhere: %s\n",
+     "               %d 字組的函式屬於 ROM bank 0, 因為沒有 #pragma rombank 將它們放到他處: %s\n",
+     "               %d 字的函数属于 ROM bank 0, 因为没有 #pragma rombank 将它们放到他处: %s\n"},
+    {53, "               #pragma rombank %d %s, ahead of the function, places it in ROM bank %d, which has room\n",
+     "               在函式之前寫 #pragma rombank %d %s, 即可將它放到尚有空間的 ROM bank %d\n",
+     "               在函数之前写 #pragma rombank %d %s, 即可将它放到尚有空间的 ROM bank %d\n"},
 
     // Group 1: fatal errors 1001-1074, text id = number - 1.
     {1000, "Error(L%d) : No object files specified\n", "Error(L%d) : 未指定目的檔\n", "Error(L%d) : 未指定目标文件\n"},
@@ -450,7 +456,7 @@ void LoadMessages(LinkState& ls) {
     MessageStore& store = ls.messages;
     store = MessageStore{};
     auto load = [&](uint32_t id) { return CutText(std::string(kStrings.Find(id, lang).text), kMessageTextMax); };
-    for (uint32_t id = 1; id <= 51; ++id) {
+    for (uint32_t id = 1; id <= 53; ++id) {
         if (id == 21 || id == 27 || id == 43 || !kStrings.Contains(id)) continue;
         store.plain.emplace_back(id, load(id));
     }
