@@ -241,4 +241,30 @@ TEST_F(ExampleFiles, AnUploadAfterALongNamedDownloadSavesUnderTheGivenName) {
     }
 }
 
+// The folder a script names for the writers' memory is made when it is missing, so that a later
+// step finds what an earlier one sent; where none can be made no writer is on line and the
+// command fails, saying why.
+TEST_F(ExampleFiles, TheWritersMemoryFolderIsMadeOrTheCommandFails) {
+    const std::string folder = dir_ / "QX48C10", dump = dir_ / "not yet/made";
+    ASSERT_NO_FATAL_FAILURE(BuildExample("QX48C10", folder));
+    const plat::RunResult down =
+        Tool(folder, {"burnhost", "cmd", "2", "/F demo.mtp /w 1"}, {{"QXVWRITER", "8007"}, {"QXVWRITER_DUMP", dump}});
+    EXPECT_EQ(down.exitCode, 1) << down.output << down.errorOutput;
+    EXPECT_TRUE(plat::FileExists(dump + "/writer1-kind0.bin"));
+    const plat::RunResult up =
+        Tool(folder, {"burnhost", "cmd", "3", "/f back.mtp /w 1"}, {{"QXVWRITER", "8007"}, {"QXVWRITER_DUMP", dump}});
+    EXPECT_EQ(up.exitCode, 1) << up.output << up.errorOutput;
+    EXPECT_TRUE(plat::FileExists(folder + "/back.mtp"));
+
+    const std::string blocked = dir_.Write("a file", "x") + "/dump";
+    const plat::RunResult refused =
+        Tool(folder, {"burnhost", "cmd", "2", "/F demo.mtp /w 1"}, {{"QXVWRITER", "8007"}, {"QXVWRITER_DUMP", blocked}});
+    EXPECT_EQ(refused.exitCode, 0) << refused.output;
+    const std::string said = refused.output + refused.errorOutput;
+    EXPECT_NE(said.find("Unable to connect to writer\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("cannot keep its memory in the folder " + blocked + " (QXVWRITER_DUMP): Not a directory"),
+              std::string::npos)
+        << said;
+}
+
 }  // namespace
