@@ -337,11 +337,12 @@ TEST_F(WriterRunTest, TheConnectionMethodDialogAndThe3VRequestDecideWhetherTheDo
     EXPECT_TRUE(NotingWriter::ops.empty());
     EXPECT_EQ(dlg.buzzer, 3);
     EXPECT_EQ(dlg.vddDetection, 1);
-    // OK: the settings are kept in Config.ini and go with the download.
+    // OK: the settings are kept in the user's settings file and go with the download.
     answer = true;
     EXPECT_EQ(dlg.runner.DownloadWorker(), 1);
     EXPECT_EQ(dlg.buzzer, 0);
-    const std::string config = *plat::ReadFileBytes(w.app.configPath());
+    ASSERT_NE(w.app.settingsPath(), w.app.configPath());
+    const std::string config = plat::ReadFileBytes(w.app.settingsPath()).value_or("");
     EXPECT_NE(config.find("Buzzer_Sound=0"), std::string::npos) << config;
     EXPECT_NE(config.find("VDD Detection=Off"), std::string::npos) << config;
     // The prompt switched off: no dialog.

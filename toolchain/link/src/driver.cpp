@@ -718,7 +718,16 @@ void LinkSequence(LinkState& ls, std::string_view commandLine) {
     MergeDataPieces(ls);
     ResolveCallGraph(ls, false);
     EndOfLink(ls);
-    if (!(ls.flags & kFlagUnresolved) && (ls.flags & kFlagDebug)) WriteDebugFile(ls);
+    if (!(ls.flags & kFlagUnresolved) && (ls.flags & kFlagDebug)) {
+        try {
+            WriteDebugFile(ls);
+        } catch (const LinkExit&) {
+            // A program whose debug file could not be written is no program of a good link: the
+            // debugger would run it without its sources.
+            ::unlink(ls.taskName.c_str());
+            throw;
+        }
+    }
     if (ls.flags & kFlagMap) WriteMapFile(ls);
     PrintUsageStatistics(ls, 3);
     PrintSummary(ls);

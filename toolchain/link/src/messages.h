@@ -26,11 +26,18 @@ inline constexpr size_t kMessageTextMax = 127;
 // The formatting buffer: a formatted message is cut to this many bytes, its line end kept.
 inline constexpr size_t kFormatBufferMax = 1023;
 
-// The last number of group 1. 1074 is our own: the instruction format file of the link's chip
-// cannot be read (a link without it would encode every generated instruction as 0).
-inline constexpr uint32_t kLastFatal = 1074;
+// Our own numbers of group 1. 1074: the instruction format file of the link's chip cannot be
+// read (a link without it would encode every generated instruction as 0). 1075: more source files
+// than a debug file's 15-bit file index can name. 1076: a debug record that its 16-bit length
+// cannot frame.
+inline constexpr uint32_t kFatalFormatFile = 1074;
+inline constexpr uint32_t kFatalDebugFiles = 1075;
+inline constexpr uint32_t kFatalDebugRecord = 1076;
+// The last number of group 1.
+inline constexpr uint32_t kLastFatal = kFatalDebugRecord;
 
-// The string table of the linker (ids as the messages are numbered, plus 1073 for message 1074).
+// The string table of the linker (ids as the messages are numbered, plus 1073 to 1075 for our
+// messages 1074 to 1076).
 const plat::StringTable& LinkerStrings();
 
 // Fills the store from the string table in the UI language (English where a text is missing).

@@ -418,7 +418,7 @@ protected:
     std::vector<uint8_t> ldoRecord_, securityBlock_, serialBlock_, downloadAutoCommand_;
     std::vector<uint8_t> transformed_, header_, info_, idBlock_, uploadImage_, uploadVoice_, autoCommand_, userData_;
     uint32_t uploadBootBytes_ = 0;
-    std::string uploadName_;
+    std::string uploadName_, uploadExtension_;
     std::vector<uint8_t> secondOption_, deviceImage_, rcData_, areaData_, trimData_;
     std::array<uint8_t, 32> icRecord_{};
     std::string watchedPath_;
