@@ -4,7 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <vector>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -150,9 +154,72 @@ std::string PrivateTempDirectory() {
     return EnsurePrivateDir(TempDirectory() + "/benchline-" + std::to_string(::geteuid()));
 }
 
+namespace {
+
+struct ProcessFolders {
+    std::mutex lock;
+    pid_t owner = 0;                   // the process that made them (a forked child leaves them)
+    std::vector<std::string> made;     // every folder made, the current one last
+    std::string parent;                // the private folder the current one lies in
+};
+
+ProcessFolders& Folders() {
+    static ProcessFolders* f = new ProcessFolders;  // (outlives every static that may use it)
+    return *f;
+}
+
+void RemoveProcessFolders() {
+    ProcessFolders& f = Folders();
+    std::lock_guard<std::mutex> hold(f.lock);
+    if (f.owner != ::getpid()) return;
+    std::error_code ec;
+    for (const std::string& d : f.made) std::filesystem::remove_all(d, ec);
+    f.made.clear();
+}
+
+// Folders "p<pid>-..." of processes that are no longer there.
+void RemoveLeftFolders(const std::string& parent) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() < 3 || name[0] != 'p') continue;
+        const size_t dash = name.find('-');
+        if (dash == std::string::npos || dash == 1) continue;
+        char* stop = nullptr;
+        const long pid = std::strtol(name.c_str() + 1, &stop, 10);
+        if (stop != name.c_str() + dash || pid <= 0 || pid == ::getpid()) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        std::error_code gone;
+        std::filesystem::remove_all(it->path(), gone);
+    }
+}
+
+} // namespace
+
+std::string ProcessTempDirectory() {
+    const std::string parent = PrivateTempDirectory();
+    if (parent.empty()) return {};
+    ProcessFolders& f = Folders();
+    std::lock_guard<std::mutex> hold(f.lock);
+    if (f.owner != ::getpid()) {
+        // A forked child makes its own.
+        f.made.clear();
+        f.parent.clear();
+        if (f.owner == 0) std::atexit(RemoveProcessFolders);
+        f.owner = ::getpid();
+    }
+    if (!f.made.empty() && f.parent == parent && DirectoryExists(f.made.back())) return f.made.back();
+    RemoveLeftFolders(parent);
+    std::string made = CreateTempDirectory("p" + std::to_string(::getpid()) + "-", parent);
+    if (made.empty()) return {};
+    f.made.push_back(made);
+    f.parent = parent;
+    return made;
+}
+
 std::string PrivateTempPath(std::string_view name) {
     if (!IsPlainFileName(name)) return {};
-    std::string dir = PrivateTempDirectory();
+    std::string dir = ProcessTempDirectory();
     if (dir.empty()) return {};
     return dir + "/" + std::string(name);
 }

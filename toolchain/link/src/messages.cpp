@@ -77,7 +77,7 @@ constexpr plat::StringRow kRows[] = {
      "               宣告為 static 後, 被取用位址的區域變數可以放在尚有空間的 RAM bank\n",
      "               声明为 static 后, 被取用地址的局部变量可以放在尚有空间的 RAM bank\n"},
 
-    // Group 1: fatal errors 1001-1074, text id = number - 1.
+    // Group 1: fatal errors 1001-1075, text id = number - 1.
     {1000, "Error(L%d) : No object files specified\n", "Error(L%d) : 未指定目的檔\n", "Error(L%d) : 未指定目标文件\n"},
     {1001, "Error(L%d) : Unable to find the object file '%s' during pass1\n", "Error(L%d) : 第一遍處理時找不到目的檔 '%s'\n",
      "Error(L%d) : 第一遍处理时找不到目标文件 '%s'\n"},
@@ -229,6 +229,8 @@ constexpr plat::StringRow kRows[] = {
      "Error(L%d) : 无法将 '%s' 安排到 0x%X-0x%X, 与文件内部的段地址冲突\n"},
     {1073, "Error(L%d) : Unable to read the instruction format file '%s'\n", "Error(L%d) : 無法讀取指令格式檔 '%s'\n",
      "Error(L%d) : 无法读取指令格式文件 '%s'\n"},
+    {1074, "Error(L%d) : Output file '%s' would replace an input file\n", "Error(L%d) : 輸出檔 '%s' 會取代輸入檔\n",
+     "Error(L%d) : 输出文件 '%s' 会取代输入文件\n"},
 
     // Group 2: errors 2001-2003, text id = number + 71.
     {2072, "Error(L%d) : Unresolved external symbol '%s' in file '%s'\n", "Error(L%d) : 未解析的外部符號 '%s', 檔案 '%s'\n",

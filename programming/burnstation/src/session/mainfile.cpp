@@ -68,7 +68,13 @@ std::string CWriterSession::SameConversions(const std::string& format) const {
     return Conversions(translated) == Conversions(format) ? translated : format;
 }
 
-std::string CWriterSession::AttachedFilePath() const { return plat::PrivateTempPath("attached.bin"); }
+std::string CWriterSession::AttachedFilePath() const {
+    if (attachedFile_.empty()) {
+        const std::string dir = plat::PrivateTempDirectory();
+        if (!dir.empty()) attachedFile_.Create("attached-", ".bin", dir);
+    }
+    return attachedFile_.path();
+}
 
 bool CWriterSession::LoadProgrammingFile(const std::string& path, const std::string& icName, bool checkExists,
                                          uint32_t excludeAreas, bool keepCurrentPath) {

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "channel_qt.h"
+#include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"
@@ -276,14 +277,8 @@ void CMainFrame::SaveText(bool askName) {
     if (name.isEmpty()) return;
     const std::string text = view_->toPlainText().toStdString();
     const std::string path = name.toStdString();
-    const std::string temp = path + ".tmp";
-    bool ok = false;
-    if (std::FILE* f = std::fopen(temp.c_str(), "wb")) {
-        ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        ok = std::fclose(f) == 0 && ok;
-        ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-        if (!ok) std::remove(temp.c_str());
-    }
+    // Through a file of this save's own beside it, renamed into place.
+    const bool ok = plat::WriteFileAtomic(path, text);
     if (!ok) {
         plat::MessageBox("Cannot save " + path, "dbgconsole", plat::MB_OK | plat::MB_ICONERROR);
         return;
