@@ -186,10 +186,12 @@ TEST_F(TempEnv, PrivateFolderIsMadeWithMode0700) {
 TEST_F(TempEnv, FixedNamesLieInAFolderOfTheProcess) {
     const std::string dir = PrivateTempDirectory();
     ASSERT_FALSE(dir.empty());
-    const std::string left = dir + "/p999999999-abcdef", alive = dir + "/p1-abcdef";
+    const std::string left = dir + "/p999999999-123", alive = dir + "/p1-123",
+                      earlier = dir + "/p" + std::to_string(::getpid()) + "-1";
     ASSERT_TRUE(MakeDirectories(left, 0700));
     ASSERT_TRUE(WriteFileAtomic(left + "/spc.tmp", "old"));
     ASSERT_TRUE(MakeDirectories(alive, 0700));
+    ASSERT_TRUE(MakeDirectories(earlier, 0700));
     const std::string own = ProcessTempDirectory();
     ASSERT_FALSE(own.empty());
     EXPECT_EQ(DirOf(own), dir);
@@ -200,6 +202,7 @@ TEST_F(TempEnv, FixedNamesLieInAFolderOfTheProcess) {
     EXPECT_EQ(ProcessTempDirectory(), own);
     EXPECT_FALSE(fs::exists(left)) << "an ended process's folder is removed";
     EXPECT_TRUE(fs::exists(alive)) << "a running process's folder stays";
+    EXPECT_FALSE(fs::exists(earlier)) << "an earlier process of the same pid is gone";
     // Taken away under it, it is made again.
     fs::remove_all(own);
     const std::string again = ProcessTempDirectory();

@@ -41,10 +41,11 @@ std::string CreateTempDirectory(std::string_view prefix, std::string_view dir = 
 // file, another owner) or its mode is not exactly 0700.
 std::string PrivateTempDirectory();
 
-// A folder of this process's own inside PrivateTempDirectory(), "p<pid>-<6 random characters>"
-// (mode 0700), made on first use and removed with all it holds when the process ends normally.
-// Folders that ended processes left behind (a kill, a crash) go when a new one is made. "" when
-// the private folder is refused or nothing can be made there.
+// A folder of this process's own inside PrivateTempDirectory(), "p<pid>-<start time>" (mode
+// 0700, the start time telling a later process of the same pid apart), made on first use and
+// removed with all it holds when the program ends normally. The program and the modules it loads
+// come to the same folder. Folders that ended processes left behind (a kill, a crash) go when a
+// new one is made. "" when the private folder is refused or nothing can be made there.
 std::string ProcessTempDirectory();
 
 // ProcessTempDirectory() + "/" + name for a fixed name, so that two processes using the same
