@@ -70,7 +70,8 @@ std::string CWriterSession::SameConversions(const std::string& format) const {
 
 std::string CWriterSession::AttachedFilePath() const {
     if (attachedFile_.empty()) {
-        const std::string dir = plat::PrivateTempDirectory();
+        // In the process's own folder, so that a process that was killed leaves it to be cleared.
+        const std::string dir = plat::ProcessTempDirectory();
         if (!dir.empty()) attachedFile_.Create("attached-", ".bin", dir);
     }
     return attachedFile_.path();
