@@ -33,6 +33,7 @@
 #include "burnstation/writerrules.h"
 #include "burnstation/writerlink.h"
 #include "platform/module.h"
+#include "platform/tempfile.h"
 #include "programming/stateblock.h"
 #include "seqapi/seqops.h"
 
@@ -222,7 +223,8 @@ public:
     FileComments fileComments;
     // The option words' bits the chip ignores, as mask * 10000H + word, made as a file opens.
     std::vector<uint32_t> optionMaskList;
-    // Where a class-19 comment's bytes are kept.
+    // Where a class-19 comment's bytes are kept: a file of this session's own, made on first use
+    // and removed with the session, so that two programmer processes never share it.
     std::string AttachedFilePath() const;
     // The translation of a format text when it converts the same values in the same order (a
     // language file never changes what a format reads), else the text itself.
@@ -423,6 +425,7 @@ protected:
     std::array<uint8_t, 32> icRecord_{};
     std::string watchedPath_;
     std::optional<std::filesystem::file_time_type> watchedTime_;
+    mutable plat::TempFile attachedFile_;
 };
 
 }  // namespace burnstation
