@@ -394,6 +394,10 @@ void RoadTest::Focus(const Window& w) {
 
 void RoadTest::Raise(const Window& w) { Xdotool({"windowraise", std::to_string(w.id)}); }
 
+void RoadTest::Move(const Window& w, int x, int y) {
+    Xdotool({"windowmove", "--sync", std::to_string(w.id), std::to_string(x), std::to_string(y)}, true);
+}
+
 bool RoadTest::WaitFocus(const Window& w, int ms) {
     const std::vector<std::string> focus{"windowfocus", "--sync", std::to_string(w.id)};
     return WaitUntil(

@@ -92,6 +92,8 @@ protected:
     // Brings w above the other windows, as a user's click on it does under a window manager (the
     // tests' X server has none, and a click there lands on whatever lies on top).
     void Raise(const Window& w);
+    // Moves w's top left corner to a point of the screen, as a user's drag of it would.
+    void Move(const Window& w, int x, int y);
     // Gives w the focus once it takes it: a window that a box has just left can refuse it for a
     // while under load.
     bool WaitFocus(const Window& w, int ms = kWaitMs);
