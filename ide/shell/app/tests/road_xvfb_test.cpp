@@ -1262,24 +1262,24 @@ TEST_F(SessionRoad, AFloatingPaneComesBackAboveTheWindow) {
     Key("alt+f");
     Key("x");
     ASSERT_TRUE(WaitBenchEnds());
+    // The next start on a desktop, whose window manager keeps the windows' stacking.
+    ASSERT_TRUE(StartWindowManager());
     ASSERT_TRUE(StartBench());
     road::Window back = WaitWindow("Output", main_.id);
     ASSERT_TRUE(back);
-    // The screen's windows stand in their stacking order, the lowest first.
-    size_t mainAt = 0, paneAt = 0;
-    ASSERT_TRUE(WaitUntil([&] {
-        const std::vector<road::Window> shown = Windows();
-        for (size_t i = 0; i < shown.size(); ++i) {
-            if (shown[i].id == main_.id) mainAt = i + 1;
-            if (shown[i].title == "Output") {
-                paneAt = i + 1;
-                back = shown[i];
-            }
-        }
-        return mainAt && paneAt;
-    }, "both windows"));
-    EXPECT_GT(paneAt, mainAt) << "the floating pane lies under the main window";
     EXPECT_EQ(back.rect.topLeft(), QPoint(300, 300));
+    const auto above = [&] {
+        const std::vector<uint32_t> stack = Stacking();
+        const auto mainAt = std::find(stack.begin(), stack.end(), main_.id);
+        const auto paneAt = std::find(stack.begin(), stack.end(), back.id);
+        return mainAt != stack.end() && paneAt != stack.end() && paneAt > mainAt;
+    };
+    EXPECT_TRUE(WaitUntil(above, "the floating pane above the main window", 10000));
+
+    Step("click the main window");
+    // The main window comes to the front; its floating pane still stands above it.
+    Click(At(400, 200).x(), At(400, 200).y());
+    EXPECT_TRUE(WaitUntil(above, "the floating pane above the main window after a click on it", 10000));
 }
 
 } // namespace

@@ -61,6 +61,11 @@ protected:
 
     // The windows on the screen (mapped, top level), newest last.
     std::vector<Window> Windows();
+    // A window manager (openbox) on the display from now on, as a desktop has one; false when
+    // none could be started. The tests' windows are then the clients of its frames.
+    bool StartWindowManager();
+    // The window manager's stacking of the windows, the lowest first (empty without one).
+    std::vector<uint32_t> Stacking();
     // Whether `w` is still among them.
     bool Shown(const Window& w);
     // Waits for a window whose title holds `part` (and that is not `other`); a failure names
@@ -156,6 +161,7 @@ private:
     std::unique_ptr<plat::Process> server_;
     std::unique_ptr<plat::Process> bench_;
     std::unique_ptr<plat::Process> other_;
+    std::unique_ptr<plat::Process> manager_;
     std::string otherOutput_;
     std::unique_ptr<QApplication> app_;
     std::string display_;
