@@ -1207,8 +1207,9 @@ TEST_F(SessionRoad, SettingsTakenAsTheyWereAskNothingAtExit) {
     Step("project settings ok and build");
     ASSERT_NO_FATAL_FAILURE(settingsOk());
     ASSERT_TRUE(WaitFocus(main_));
-    Key("F7");
-    ASSERT_TRUE(WaitStatus("PC=0000H", 60000));
+    // The build saves the changed project before it starts.
+    const std::string output = BuildAndWait("demo");
+    EXPECT_NE(output.find("'demo' - Total 0 error(s)"), std::string::npos) << output;
     const std::string built = Read(pjtx);
 
     Step("project settings ok again");
