@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QMenu>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
@@ -25,6 +26,7 @@
 #include <functional>
 #include <thread>
 
+#include "burnstation/codeeditwindow.h"
 #include "burnstation/mainwindow.h"
 #include "burnstation/settingswindows.h"
 #include "burnstation/uiservices.h"
@@ -607,6 +609,52 @@ TEST(ProgrammerWidgets, HexValueEditAndTranslatedBoxButtons) {
     plat::SetGuiSink({});
     captions.sort();
     EXPECT_EQ(captions, (QStringList{"Ja", "Nein"}));
+}
+
+// Tool > Code Edit takes the window's settings: the body's code word width gives the warning,
+// security mode hides the content and a boot loader's reserved tail is kept out of view.
+TEST_F(MainWindowTest, CodeEditShowsWhatTheWindowSetsForTheChip) {
+    bltest::ScopedEnv writer("QXVWRITER", "8007");
+    plat::MessageRecorder box;
+    ASSERT_NO_FATAL_FAILURE(ShowWithChip(box));
+    const uint32_t programBytes = dlg_->image.areaSize(Area::Program);
+    ASSERT_GT(programBytes, 0x400u);
+    struct Seen {
+        QString warning;
+        int length = -1;
+        char16_t placeholder = 0;
+    };
+    auto open = [&] {
+        Seen seen;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* edit = dynamic_cast<CodeEditWindow*>(w)) {
+                    seen.warning = edit->warning()->text();
+                    seen.length = edit->editor()->Model().ByteLength();
+                    seen.placeholder = edit->editor()->Model().placeholder;
+                    edit->reject();
+                }
+        });
+        window_->Action(kCmdCodeEdit)->trigger();
+        return seen;
+    };
+    Seen plain = open();
+    EXPECT_EQ(plain.warning, "");
+    EXPECT_EQ(plain.length, int(programBytes));
+    EXPECT_EQ(plain.placeholder, 0);
+
+    app_->driverTable().currentBody()->romWidth = 14;
+    dlg_->securityMode = true;
+    dlg_->fileComments.bootSettings = true;
+    dlg_->fileComments.bootBytes[0] = 'e';
+    Seen set = open();
+    EXPECT_EQ(set.warning, "Warning: Current IC storage cell is 14bits, the largest data cannot be more than 3FFF!");
+    EXPECT_EQ(set.length, int(programBytes) - 1024) << "kind 'e' reserves 1024 bytes when the file sets no size";
+    EXPECT_EQ(set.placeholder, u'*');
+    dlg_->fileComments.bootBlock = true;
+    dlg_->fileComments.bootSize = 0x200;
+    EXPECT_EQ(open().length, int(programBytes) - 0x200) << "the boot-loader block's own size";
+    dlg_->securityMode = false;
 }
 
 TEST_F(MainWindowTest, AFailedStartUpShowsNoWindow) {

@@ -1200,7 +1200,7 @@ void WriterMainWindow::OnCommand(int id) {
         const drvtable::DriverBody* b = model_.body();
         const std::optional<programming::IcInfoRecord> ic = b ? std::optional(IcInfoRecordOf(*b)) : std::nullopt;
         CCodeEditDlg edit(model_.app, model_.image, ic ? &*ic : nullptr);
-        edit.emulatedEeprom = model_.emulatedEeprom != 0;
+        edit.TakeWindowSettings(model_);
         CodeEditWindow window(edit, this);
         if (window.exec() == QDialog::Accepted) {
             edit.Apply(model_.image);
