@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +36,7 @@
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "progfolder.h"
+#include "records/cfgcodec.h"
 #include "testing/env.h"
 #include "testing/qtapp.h"
 #include "testing/qtwait.h"
@@ -655,6 +657,51 @@ TEST_F(MainWindowTest, CodeEditShowsWhatTheWindowSetsForTheChip) {
     dlg_->fileComments.bootSize = 0x200;
     EXPECT_EQ(open().length, int(programBytes) - 0x200) << "the boot-loader block's own size";
     dlg_->securityMode = false;
+}
+
+// A system-in-package chip whose SIP driver leaves the slave's file to the user: the warning, then
+// the window's open-file dialog for MTP files; the chosen file becomes the slave's.
+TEST_F(MainWindowTest, TheSlaveFileOfASystemInPackageChipIsChosenInTheWindow) {
+    bltest::ScopedEnv temp("TMPDIR", dir_.path().c_str());
+    plat::MessageRecorder box;
+    app_ = std::make_unique<CProgrammerApp>(
+        bstest::FolderWithChip(dir_, "QX48S10,0,0x0482,0xC001,0,0x400,0x8000,8,0,0,0,0,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A"),
+        plat::Settings(dir_ / "registry.ini"));
+    ASSERT_TRUE(app_->InitInstance());
+    dlg_ = std::make_unique<CWriterMainDlg>(*app_, &block_);
+    dlg_->autoConnect = 0;
+    window_ = std::make_unique<WriterMainWindow>(*dlg_);
+    ASSERT_TRUE(window_->Start()) << testing::PrintToString(box.texts());
+    window_->show();
+    ASSERT_EQ(dlg_->LoadIc("QX48C10", false), 1);
+    const std::string slave = dir_ / "my slaves/first.MTP";
+    plat::MakeDirectories(dir_ / "my slaves");
+    ASSERT_TRUE(dlg_->SaveFile(slave, false));
+    dir_.Write("prog/SIP/SIP.drv", chipdata::EncodeCfgBytes("[Sip Setting]\nQX48S10=QX48C10,0x1,\n"
+                                                           "[SlaveICPinConfig]\nQX48C10=1,2\n"
+                                                           "[SlaveIC PinConfigTable]\nconfig2=0,SOP16,0x11\n"));
+    QString title;
+    QStringList filters;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* files = qobject_cast<QFileDialog*>(w); files && files->isVisible() && title.isEmpty()) {
+                title = files->windowTitle();
+                filters = files->nameFilters();
+                files->selectFile(QString::fromStdString(slave));
+                files->accept();
+            }
+    });
+    watch.start();
+    ASSERT_EQ(dlg_->LoadIc("QX48S10", false), 1) << testing::PrintToString(box.texts());
+    watch.stop();
+    EXPECT_EQ(title, "Open File");
+    EXPECT_EQ(filters, QStringList{"MTP File(*.MTP)"});
+    EXPECT_EQ(box.texts(), std::vector<std::string>{"Open File for Slave IC"});
+    EXPECT_EQ(dlg_->sip.packageNames, std::vector<std::string>{"SOP16"});
+    EXPECT_FALSE(dlg_->sip.downloadImage.empty()) << "the chosen file's image";
+    EXPECT_EQ(dlg_->sipFlag, 1);
 }
 
 TEST_F(MainWindowTest, AFailedStartUpShowsNoWindow) {

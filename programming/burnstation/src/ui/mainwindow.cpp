@@ -324,6 +324,15 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
             QMetaObject::invokeMethod(this, [this] { RunPTimer(CPTimerPanelDlg::kActionTakeOver, {}); },
                                       Qt::QueuedConnection);
     };
+    // The slave IC's file when the SIP driver leaves the choice to the user.
+    model_.sip.chooseSlaveFile = [this]() -> std::string {
+        QFileDialog dlg(this, Q(model_.app.TranslateText("Open File")), QString(), "MTP File(*.MTP)");
+        dlg.setFileMode(QFileDialog::ExistingFile);
+        dlg.setDefaultSuffix("MTP");
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+        return dlg.selectedFiles().first().toStdString();
+    };
     model_.connectMethodDialog = [this](ConnectMethod& m) { return ChooseConnectMethod(m); };
     model_.firmwareUpdateDialog = [this] { return RunFirmwareUpdate(); };
     // The program as it was started, by its argument vector.
