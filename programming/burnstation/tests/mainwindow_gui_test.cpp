@@ -690,7 +690,7 @@ TEST_F(MainWindowTest, TheSlaveFileOfASystemInPackageChipIsChosenInTheWindow) {
                 title = files->windowTitle();
                 filters = files->nameFilters();
                 files->selectFile(QString::fromStdString(slave));
-                files->accept();
+                static_cast<QDialog*>(files)->accept();
             }
     });
     watch.start();
