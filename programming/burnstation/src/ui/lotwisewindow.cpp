@@ -82,6 +82,16 @@ LotwiseWindow::LotwiseWindow(CLotwiseDlg& model, QWidget* parent, SmartHost* mai
             main_->WriteProtectedSetUp(times, name);
         };
     auto tr = [this](const char* text) { return Q(model_.app.TranslateText(text)); };
+    // The voice pseudo-IC's setting is saved where the user chooses.
+    if (!model_.chooseSaveFile)
+        model_.chooseSaveFile = [this]() -> std::string {
+            QFileDialog dlg(this, Q(model_.app.TranslateText("Save Operation File")), QString(), "Operation File(*.spc)");
+            dlg.setAcceptMode(QFileDialog::AcceptSave);
+            dlg.setDefaultSuffix("spc");
+            dlg.setOption(QFileDialog::DontUseNativeDialog);
+            if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+            return dlg.selectedFiles().first().toStdString();
+        };
     setWindowTitle(tr("Smart Programming Setting"));
     const bool host = model_.templateId == kTemplateHost;
     auto* layout = new QVBoxLayout(this);
