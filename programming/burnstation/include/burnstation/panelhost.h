@@ -106,6 +106,8 @@ public:
     virtual void WriteProtectedSetUp(const std::string& text1, const std::string& text2) = 0;
     // Reset: the counters cleared once the user says Yes.
     virtual bool ResetCounters() = 0;
+    // The programmer's debug switch (Internal Functions, S/W Mode "Debug").
+    virtual bool debugSwitch() const = 0;
 };
 
 }  // namespace burnstation
