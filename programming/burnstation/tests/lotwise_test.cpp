@@ -937,3 +937,29 @@ TEST_F(LotwiseTest, TheNextUserSpecifiedValuesAreReadBackAfterARun) {
 }
 
 }  // namespace
+
+namespace {
+
+// A writer that keeps words at the end of the program ROM gets every code range's end moved on
+// by them, as if the user had given the longer range; the command-line use keeps the ranges.
+TEST_F(LotwiseTest, TheWritersReservedTailLengthensTheCodeRanges) {
+    auto blob = [&](uint32_t reserved, bool commandRun, uint8_t endLow, uint8_t endHigh) {
+        auto d = Make(Flash(), kTemplateWriter);
+        d->OnInitDialog();
+        d->AddOperation("Program");
+        d->program.codeChosen = 1;
+        d->program.codeMode = kModeRange;
+        d->program.codeRanges = {1, 0x10, 0, 0, endLow, endHigh, 0};
+        d->reservedWords = reserved;
+        d->commandRun = commandRun;
+        const uint8_t* b = d->BuildOperationBlob();
+        return b ? std::vector<uint8_t>(b, b + context_.operationBlockSize) : std::vector<uint8_t>{};
+    };
+    const std::vector<uint8_t> plain = blob(0, false, 0xFF, 0x00);
+    ASSERT_FALSE(plain.empty());
+    EXPECT_EQ(blob(0x100, false, 0xFF, 0x00), blob(0, false, 0xFF, 0x01)) << "0FFH + 100H reserved words";
+    EXPECT_NE(blob(0x100, false, 0xFF, 0x00), plain);
+    EXPECT_EQ(blob(0x100, true, 0xFF, 0x00), plain);
+}
+
+}  // namespace

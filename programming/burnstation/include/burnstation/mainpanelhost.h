@@ -45,6 +45,7 @@ public:
 
     bool writerInitialised() const override;
     bool debugSwitch() const override;
+    uint32_t reservedProgramBytes() const override;
     std::string& operationFile() override;
     void AttachOperationFile() override;
     const std::vector<std::string>& messages() const override;
