@@ -1,5 +1,6 @@
 // Tool > Code Edit of the programmer window on a real X server (Xvfb), opened with real keys and
-// a real click: the chip's code word width gives the warning, security mode hides the content.
+// a real click: the chip's code word width gives the warning, security mode hides the content;
+// the mouse resting on a control shows its help balloon.
 // Skipped where Xvfb or xdotool is not installed.
 #include <QAction>
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include "burnstation/codeeditwindow.h"
+#include "burnstation/hovertip.h"
 #include "burnstation/mainmenu.h"
 #include "burnstation/mainwindow.h"
 #include "controls/hexedit.h"
@@ -88,6 +90,18 @@ TEST(CodeEditXvfb, TheToolMenuOpensItWithTheWindowsSettings) {
             EXPECT_EQ(warning, "Warning: Current IC storage cell is 15bits, the largest data cannot be more than 7FFF!");
             EXPECT_EQ(placeholder, u'*') << "security mode hides the content";
             dlg.securityMode = false;
+
+            // The mouse resting on a control of the panel shows its help text in the balloon.
+            QWidget* blank = window.findChild<QWidget*>("ctl1001");
+            ASSERT_NE(blank, nullptr);
+            window.activateWindow();
+            BL_ASSERT_WAIT(QApplication::activeWindow() == &window, 5000);
+            const QPoint at = blank->mapToGlobal(blank->rect().center());
+            bltest::Xdotool(display, {"mousemove", std::to_string(at.x()), std::to_string(at.y())});
+            bltest::Xdotool(display, {"mousemove_relative", "--", "2", "1"});
+            ASSERT_NE(window.hoverTip(), nullptr);
+            BL_ASSERT_WAIT(window.hoverTip()->isVisible(), 5000);
+            EXPECT_EQ(window.hoverTip()->shownText(), "Blank Check");
         }
     }
     server->Kill();

@@ -28,6 +28,7 @@
 #include <thread>
 
 #include "burnstation/codeeditwindow.h"
+#include "burnstation/hovertip.h"
 #include "burnstation/mainwindow.h"
 #include "burnstation/settingswindows.h"
 #include "burnstation/uiservices.h"
@@ -560,7 +561,9 @@ TEST_F(MainWindowTest, HiddenKeysAndTips) {
     auto* list = window_->findChild<QListWidget*>("ctl1020");
     EXPECT_TRUE(bltest::Texts(list).contains(
         "This function has been moved to the background, please use \"Shift + Ctrl + Alt + T\"!"));
-    EXPECT_EQ(window_->findChild<QWidget*>("ctl1001")->toolTip(), "Blank Check");
+    // The control's help text is the balloon's.
+    ASSERT_NE(window_->hoverTip(), nullptr);
+    EXPECT_EQ(window_->hoverTip()->TextOf(window_->findChild<QWidget*>("ctl1001")), "Blank Check");
     EXPECT_EQ(box.count(), 0u);
 }
 

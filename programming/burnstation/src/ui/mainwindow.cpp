@@ -42,6 +42,7 @@
 #include "burnstation/progresswindow.h"
 #include "burnstation/smallcommands.h"
 #include "burnstation/codeeditwindow.h"
+#include "burnstation/hovertip.h"
 #include "burnstation/ptimerwindow.h"
 #include "burnstation/rfidwindow.h"
 #include "burnstation/settingswindows.h"
@@ -510,8 +511,12 @@ void WriterMainWindow::Sync() {
         else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(Q(text));
         else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(Q(text));
     }
+    if (!model_.tips.empty() && !tip_) {
+        tip_ = std::make_unique<CHoverTip>();
+        tip_->Create(this);
+    }
     for (const auto& [id, tip] : model_.tips)
-        if (QWidget* w = Control(id)) w->setToolTip(Q(tip));
+        if (QWidget* w = Control(id)) tip_->AddTool(w, Q(tip));
     for (const auto& [id, on] : model_.enabled)
         if (QWidget* w = Control(id)) w->setEnabled(on);
     for (const auto& [id, on] : model_.shown)
