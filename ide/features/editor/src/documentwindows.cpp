@@ -94,9 +94,9 @@ std::unique_ptr<project::WindowHost> MakeDocumentWindows(SourceViewHost& sources
     return std::make_unique<SourceDocumentWindows>(sources);
 }
 
-void ReopenProjectDocuments(SourceViewHost& sources, const project::CQXIdeProject& project) {
+void ReopenProjectDocuments(SourceViewHost& sources, const project::CQXIdeProject& project, int32_t* modified) {
     SourceDocumentWindows host(sources);
-    project.m_WorkSpace.Restore(host, project.GetFilePath(), nullptr);
+    project.m_WorkSpace.Restore(host, project.GetFilePath(), modified);
 }
 
 } // namespace shellapp

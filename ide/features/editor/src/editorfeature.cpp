@@ -150,7 +150,7 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, SourceWindows* f) {
         f->Services().projectSetup->OnProjectShown([f](const project::CQXIdeProject* first) {
             project::CQXIdeProject* p = f->CurrentProject();
             if (p && !p->m_bDefault && !f->Services().session->CommandLine().IsCommandLineMode() && first)
-                ReopenProjectDocuments(*f, *first);
+                ReopenProjectDocuments(*f, *first, &p->m_bModified);
             SourceBackupProjectOpened(f);
         });
     }

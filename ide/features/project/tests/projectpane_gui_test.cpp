@@ -307,3 +307,77 @@ TEST_F(ProjectPaneTest, FilePropertiesAsksTheFileManagerOrSaysThatNoneAnswered) 
 }
 
 } // namespace
+
+// The suite's installation folder as a test's own folder: its INCLUDE_V3 holds the start-up masters.
+class InstallFolderHost : public project::ProjectHost {
+public:
+    std::string tools;
+    std::string ToolsFolder() override { return tools; }
+};
+
+TEST_F(ProjectPaneTest, OpeningAProjectOffersTheNewerStartupFileAndKeepsTheOldOne) {
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    CopyExample("QX48R30/thermo", {"demo.pjtx", "demo.opt", "thermo.c", "board.h"});
+    std::string xml = dir_.Read("p/demo.pjtx");
+    const std::string list = "<m_listOfSources Count=\"2\">";
+    ASSERT_NE(xml.find(list), std::string::npos);
+    xml.replace(xml.find(list), list.size(),
+                "<m_listOfSources Count=\"3\"><_2 Value=\"./startup1.asm\" Attribute=\"0\" StartAddr=\"-1\" EndAddr=\"-1\" />");
+    // Two copies of the project, each with its own older start-up source.
+    for (const char* folder : {"p/", "q/"}) {
+        for (const char* f : {"demo.opt", "thermo.c", "board.h"}) dir_.Write(folder + std::string(f), dir_.Read("p/" + std::string(f)));
+        dir_.Write(folder + std::string("demo.pjtx"), xml);
+        dir_.Write(folder + std::string("startup1.asm"), "; Version: 1.2\n; mine\n");
+    }
+    dir_.Write("suite/INCLUDE_V3/startup1.asm", "; Version: 1.10\n; the suite's\n");
+
+    project::CProjectWorkspace& workspace = frame_->Workspace();
+    project::ProjectHost& shellHost = workspace.Host();
+    InstallFolderHost host;
+    host.tools = dir_ / "suite/bin";
+    workspace.SetHost(host);
+    auto asked = [](const plat::MessageRecorder& r, const std::string& folder) {
+        std::vector<std::string> t = r.texts();
+        return std::count(t.begin(), t.end(), folder + "/startup1.asm\nhas new version,do you want to update now?");
+    };
+    {
+        plat::MessageRecorder answers({plat::IDNO});
+        EXPECT_EQ(frame_->OpenProject(dir_ / "p/demo.pjtx"), 1u);
+        EXPECT_EQ(asked(answers, dir_ / "p"), 1) << ::testing::PrintToString(answers.texts());
+        EXPECT_EQ(dir_.Read("p/startup1.asm"), "; Version: 1.2\n; mine\n") << "No keeps the project's copy";
+        EXPECT_FALSE(plat::FileExists(dir_ / "p/startup1.asm.bak"));
+    }
+    {
+        plat::MessageRecorder answers({plat::IDYES});
+        EXPECT_EQ(frame_->OpenProject(dir_ / "q/demo.pjtx"), 1u);
+        EXPECT_EQ(asked(answers, dir_ / "q"), 1) << ::testing::PrintToString(answers.texts());
+        EXPECT_EQ(dir_.Read("q/startup1.asm"), "; Version: 1.10\n; the suite's\n");
+        EXPECT_EQ(dir_.Read("q/startup1.asm.bak"), "; Version: 1.2\n; mine\n");
+    }
+    workspace.SetHost(shellHost);
+}
+
+TEST_F(ProjectPaneTest, AWindowThatCannotBeReopenedMarksTheProjectChanged) {
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    CopyExample("QX48R30/thermo", {"demo.pjtx", "demo.opt", "thermo.c", "board.h"});
+    for (const char* f : {"demo.pjtx", "demo.opt", "thermo.c", "board.h"}) dir_.Write("q/" + std::string(f), dir_.Read("p/" + std::string(f)));
+    // The window state of p names thermo.c and notes.inc, a file that is no source of the project.
+    dir_.Write("p/notes.inc", "; notes\n");
+    ASSERT_EQ(frame_->OpenProject(dir_ / "p/demo.pjtx"), 1u);
+    ASSERT_NE(frame_->Sources().OpenSourceAt(dir_ / "p/notes.inc", 1), nullptr);
+    ASSERT_NE(frame_->Sources().OpenSourceAt(dir_ / "p/thermo.c", 1), nullptr);
+    frame_->Workspace().SaveState();
+    ASSERT_TRUE(plat::FileExists(dir_ / "p/demo.pjw"));
+
+    ASSERT_EQ(frame_->OpenProject(dir_ / "q/demo.pjtx"), 1u);
+    ASSERT_EQ(frame_->OpenProject(dir_ / "p/demo.pjtx"), 1u);
+    EXPECT_EQ(frame_->GetCurrentProject()->m_bModified, 0) << "every window came back";
+    ASSERT_NE(frame_->Sources().ActiveSourceView(), nullptr);
+
+    ASSERT_EQ(frame_->OpenProject(dir_ / "q/demo.pjtx"), 1u);
+    std::filesystem::remove(dir_ / "p/notes.inc");
+    ASSERT_EQ(frame_->OpenProject(dir_ / "p/demo.pjtx"), 1u);
+    EXPECT_EQ(frame_->GetCurrentProject()->m_bModified, 1) << "notes.inc's window is gone from the state";
+    ASSERT_NE(frame_->Sources().ActiveSourceView(), nullptr);
+    EXPECT_EQ(frame_->Sources().ActiveSourceView()->Path(), dir_ / "p/thermo.c");
+}
