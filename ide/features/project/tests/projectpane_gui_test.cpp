@@ -7,6 +7,8 @@
 #include <QDBusVirtualObject>
 #include <QDockWidget>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QDialog>
 #include <QListWidget>
@@ -380,4 +382,33 @@ TEST_F(ProjectPaneTest, AWindowThatCannotBeReopenedMarksTheProjectChanged) {
     EXPECT_EQ(frame_->GetCurrentProject()->m_bModified, 1) << "notes.inc's window is gone from the state";
     ASSERT_NE(frame_->Sources().ActiveSourceView(), nullptr);
     EXPECT_EQ(frame_->Sources().ActiveSourceView()->Path(), dir_ / "p/thermo.c");
+}
+
+TEST_F(ProjectPaneTest, SourceWindowsComeBackWhereTheyStood) {
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    CopyExample("QX48R30/thermo", {"demo.pjtx", "demo.opt", "thermo.c", "board.h"});
+    for (const char* f : {"demo.pjtx", "demo.opt", "thermo.c", "board.h"}) dir_.Write("q/" + std::string(f), dir_.Read("p/" + std::string(f)));
+    frame_->Action(cmd::kMdiTabs)->trigger();  // free-standing windows
+    QMdiArea* area = frame_->Sources().MdiArea();
+    ASSERT_EQ(area->viewMode(), QMdiArea::SubWindowView);
+    ASSERT_EQ(frame_->OpenProject(dir_ / "p/demo.pjtx"), 1u);
+    auto frameOf = [](SourceView* v) { return qobject_cast<QMdiSubWindow*>(v->parentWidget()); };
+    SourceView* board = frame_->Sources().OpenSourceAt(dir_ / "p/board.h", 1);
+    SourceView* thermo = frame_->Sources().OpenSourceAt(dir_ / "p/thermo.c", 1);
+    ASSERT_TRUE(board && thermo && frameOf(board) && frameOf(thermo));
+    frameOf(board)->showNormal();
+    frameOf(board)->setGeometry(20, 30, 300, 200);
+    frameOf(thermo)->showMaximized();
+    frame_->Workspace().SaveState();
+
+    ASSERT_EQ(frame_->OpenProject(dir_ / "q/demo.pjtx"), 1u);
+    ASSERT_EQ(frame_->OpenProject(dir_ / "p/demo.pjtx"), 1u);
+    QMdiSubWindow* boardFrame = nullptr;
+    QMdiSubWindow* thermoFrame = nullptr;
+    for (QMdiSubWindow* w : area->subWindowList())
+        if (auto* v = dynamic_cast<SourceView*>(w->widget())) (v->Path() == dir_ / "p/board.h" ? boardFrame : thermoFrame) = w;
+    ASSERT_TRUE(boardFrame && thermoFrame);
+    EXPECT_EQ(boardFrame->geometry(), QRect(20, 30, 300, 200));
+    EXPECT_FALSE(boardFrame->isMaximized());
+    EXPECT_TRUE(thermoFrame->isMaximized());
 }
