@@ -13,6 +13,7 @@
 #include <QToolTip>
 
 #include "chipinfo/chipinfo.h"
+#include "debugger/runcontrol.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
@@ -568,8 +569,13 @@ void CProjectPane::dropEvent(QDropEvent* event) {
 
 void CProjectPane::ProjectActivatedFull(project::CQXIdeProject* project) {
     services_->projectSetup->LoadProjectChip(false, true);
-    services_->projectSetup->ApplyProjectPaths(project->m_nCrossToolVendor);
     services_->documents->ProjectActivated();
+    // The marks of the project before go (its errors; the breakpoint marks become the new
+    // project's), and the class view and the watch panes turn to the new project.
+    services_->documents->ClearSourceMarks();
+    if (services_->target && services_->target->HasDebugSession()) services_->target->Run().MarkBreakLines();
+    services_->projectSetup->ApplyProjectPaths(project->m_nCrossToolVendor);
+    services_->projects->RefreshProjectTree();
 }
 
 bool CProjectPane::OpenDocument(const std::string& path) { return services_->documents->OpenSource(path, 0); }

@@ -412,3 +412,35 @@ TEST_F(ProjectPaneTest, SourceWindowsComeBackWhereTheyStood) {
     EXPECT_FALSE(boardFrame->isMaximized());
     EXPECT_TRUE(thermoFrame->isMaximized());
 }
+
+TEST_F(ProjectPaneTest, SetAsActiveProjectTurnsTheIdeToTheOtherProject) {
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    CopyExample("QX48R30/thermo", {"demo.pjtx", "demo.opt", "thermo.c", "board.h"});
+    for (const char* f : {"demo.opt", "thermo.c", "board.h"}) dir_.Write("q/" + std::string(f), dir_.Read("p/" + std::string(f)));
+    std::string xml = dir_.Read("p/demo.pjtx");
+    const std::string name = "m_sProjectName=\"demo\"";
+    ASSERT_NE(xml.find(name), std::string::npos);
+    xml.replace(xml.find(name), name.size(), "m_sProjectName=\"other\"");
+    dir_.Write("q/other.pjtx", xml);
+    ASSERT_EQ(frame_->OpenProject(dir_ / "p/demo.pjtx"), 1u);
+    project::CQXIdeProject* other = frame_->Workspace().AddProject(dir_ / "q/other.pjtx");
+    ASSERT_NE(other, nullptr);
+    frame_->RefreshProjectTree();
+    int told = 0;
+    frame_->Services().projects->OnProjectsChanged([&] { ++told; });
+    // An error mark of the first project's build in its source.
+    SourceView* thermo = frame_->Sources().OpenSourceAt(dir_ / "p/thermo.c", 3);
+    ASSERT_NE(thermo, nullptr);
+    thermo->Buffer().ChangeLineFlag(2, editor::LineMarkError, true, true);
+
+    MenuCommand(Find(pane_, "Project: other "), 38220);
+    EXPECT_EQ(frame_->GetCurrentProject(), other);
+    EXPECT_NE(Find(pane_, "Project: other (*)"), nullptr);
+    EXPECT_NE(Find(pane_, "Project: demo "), nullptr);
+    EXPECT_GE(told, 1) << "the class view and the watch panes are told";
+    EXPECT_FALSE(thermo->Buffer().GetLineFlags(2) & editor::LineMarkError) << "the other project's error mark is gone";
+    for (QAction* a : pane_->BuildContextMenu(pane_->ModelItem(Find(pane_, "Project: other (*)")))->actions())
+        if (a->data().toUInt() == 38220) {
+            EXPECT_FALSE(a->isEnabled()) << "the active project is not set again";
+        }
+}
