@@ -128,6 +128,10 @@ public:
     virtual bool CollectClassViewSources() = 0;
     // The project files that a parsed source includes; false when the class view has not parsed it.
     virtual bool ProjectFilesIncludedBy(const std::string& path, std::vector<std::string>* out) = 0;
+    // The class view is enabled and not parsing now; then, whether a file it parsed includes the
+    // path (compared without case).
+    virtual bool ClassViewAnswers() = 0;
+    virtual bool ClassViewIncludes(const std::string& path) = 0;
     // The source intelligence engine parses every source of the project afresh, and follows a
     // project that became the active one.
     virtual void RequestFullParse() = 0;
