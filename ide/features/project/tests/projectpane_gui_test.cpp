@@ -38,6 +38,7 @@
 #include "testing/env.h"
 #include "testing/toolrun.h"
 #include "editorfeature/sourcewindows.h"
+#include "shellapp/outputpane.h"
 
 namespace {
 
@@ -432,6 +433,11 @@ TEST_F(ProjectPaneTest, SetAsActiveProjectTurnsTheIdeToTheOtherProject) {
     SourceView* thermo = frame_->Sources().OpenSourceAt(dir_ / "p/thermo.c", 3);
     ASSERT_NE(thermo, nullptr);
     thermo->Buffer().ChangeLineFlag(2, editor::LineMarkError, true, true);
+    // And the output line it was jumped to from.
+    shellapp::OutputPane* output = frame_->BuildOutput();
+    output->AppendLine("thermo.c(3): error: x");
+    output->MarkLine(0);
+    ASSERT_EQ(output->MarkedLine(), 0);
 
     MenuCommand(Find(pane_, "Project: other "), 38220);
     EXPECT_EQ(frame_->GetCurrentProject(), other);
@@ -439,6 +445,7 @@ TEST_F(ProjectPaneTest, SetAsActiveProjectTurnsTheIdeToTheOtherProject) {
     EXPECT_NE(Find(pane_, "Project: demo "), nullptr);
     EXPECT_GE(told, 1) << "the class view and the watch panes are told";
     EXPECT_FALSE(thermo->Buffer().GetLineFlags(2) & editor::LineMarkError) << "the other project's error mark is gone";
+    EXPECT_EQ(output->MarkedLine(), -1) << "and the output line's mark";
     for (QAction* a : pane_->BuildContextMenu(pane_->ModelItem(Find(pane_, "Project: other (*)")))->actions())
         if (a->data().toUInt() == 38220) {
             EXPECT_FALSE(a->isEnabled()) << "the active project is not set again";
