@@ -360,13 +360,7 @@ ProjectSettingSheet::ProjectSettingSheet(const idecore::FrameServices& services,
         // The code configuration tool owns the chip of its projects.
         if (values_.pinforge) chipBox_->setEnabled(false);
     }
-    // The keys start in the first control of the page shown, the chip box on the option page.
-    if (QWidget* page = pages_->currentWidget()) {
-        if (chipBox_ && page == chipBox_->parentWidget() && chipBox_->isEnabled()) {
-            chipBox_->setFocus();
-            chipBox_->lineEdit()->selectAll();
-        }
-    }
+
 }
 
 void ProjectSettingSheet::BuildOptionPage(QWidget* page) {

@@ -162,6 +162,10 @@ TEST_F(HostAnswers, TypingInTheChipBoxOpensTheListAndTheKeysGoOnIntoTheBox) {
     road::Window sheet = WaitWindow("Project settings", main_.id);
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(WaitFocus(sheet));
+    // A click into the chip box's text (the first row of the first page), all of it selected.
+    WaitScreenChange(QImage(), sheet.rect, "the sheet to be drawn");
+    Click(sheet.rect.left() + 300, sheet.rect.top() + 57);
+    Key("ctrl+a");
     const QImage closed = Screen();
 
     // The chip list: a drop-down window over the sheet.
