@@ -664,7 +664,22 @@ bool ProjectSettingSheet::eventFilter(QObject* watched, QEvent* event) {
         case Qt::Key_Up:
         case Qt::Key_Down:
         case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
+        case Qt::Key_PageDown: {
+            // Moving in the list names the item in the box, so that Return takes what is shown.
+            if (key->modifiers() & Qt::AltModifier) return QDialog::eventFilter(watched, event);
+            const int count = chipBox_->count();
+            if (count == 0) return true;
+            const int page = std::max(1, chipBox_->maxVisibleItems() - 1);
+            const int step = key->key() == Qt::Key_Up ? -1 : key->key() == Qt::Key_Down ? 1 : key->key() == Qt::Key_PageUp ? -page : page;
+            const int from = chipBox_->view()->currentIndex().isValid() ? chipBox_->view()->currentIndex().row() : -1;
+            const int row = std::clamp(from < 0 ? (step > 0 ? 0 : count - 1) : from + step, 0, count - 1);
+            QSignalBlocker quiet(chipBox_);
+            chipBox_->setCurrentIndex(row);
+            chipBox_->view()->setCurrentIndex(chipBox_->model()->index(row, 0));
+            chipBox_->lineEdit()->setText(chipBox_->itemText(row));
+            chipBox_->lineEdit()->selectAll();
+            return true;
+        }
         case Qt::Key_Escape:
         case Qt::Key_F4:
         case Qt::Key_Tab:

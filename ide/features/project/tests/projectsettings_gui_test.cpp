@@ -367,6 +367,36 @@ TEST_F(ProjectSettingsTest, TypingANameThatStartsNoChipEmptiesTheListUntilOneDoe
     EXPECT_EQ(frame_->GetCurrentProject()->m_sTargetChip, "QX66X50");
 }
 
+TEST_F(ProjectSettingsTest, MovingInTheOpenChipListNamesTheItemInTheBox) {
+    WithSheet([](QDialog* d) {
+        auto* chip = d->findChild<QComboBox*>("Chip");
+        QLineEdit* edit = chip->lineEdit();
+        QAbstractItemView* list = chip->view();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, "q");
+        ASSERT_TRUE(list->isVisible());
+        QTest::keyClicks(list, "x4");
+        ASSERT_EQ(edit->text().toStdString(), "QX48C10");
+        struct Move {
+            Qt::Key key;
+            const char* shown;
+        };
+        for (const Move m : {Move{Qt::Key_Down, "QX48R30"}, Move{Qt::Key_Down, "QX66X50"}, Move{Qt::Key_Down, "QX66X50"},
+                             Move{Qt::Key_Up, "QX48R30"}, Move{Qt::Key_PageDown, "QX66X50"}}) {
+            QTest::keyClick(list, m.key);
+            EXPECT_EQ(edit->text().toStdString(), m.shown);
+            EXPECT_EQ(list->currentIndex().row(), chip->findText(m.shown));
+            EXPECT_TRUE(list->isVisible());
+        }
+        QTest::keyClick(list, Qt::Key_Return);
+        EXPECT_FALSE(list->isVisible());
+        EXPECT_EQ(chip->currentData().toString().toStdString(), "QX66X50") << "Return takes the item moved to";
+        d->accept();
+    });
+    EXPECT_EQ(frame_->GetCurrentProject()->m_sTargetChip, "QX66X50");
+}
+
 TEST_F(ProjectSettingsTest, ClosingTheChipListWithoutAClickTakesTheTypedChip) {
     WithSheet([](QDialog* d) {
         auto* chip = d->findChild<QComboBox*>("Chip");
