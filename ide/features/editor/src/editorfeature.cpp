@@ -150,7 +150,7 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, SourceWindows* f) {
         f->Services().projectSetup->OnProjectShown([f](const project::CQXIdeProject* first) {
             project::CQXIdeProject* p = f->CurrentProject();
             if (p && !p->m_bDefault && !f->Services().session->CommandLine().IsCommandLineMode() && first)
-                ReopenProjectDocuments(*f, *first);
+                ReopenProjectDocuments(*f, *first, &p->m_bModified);
             SourceBackupProjectOpened(f);
         });
     }
@@ -220,7 +220,7 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, SourceWindows* f) {
 
     // The status bar's fields of the active source view.
     r.AddIndicator({.id = kIndLineCol, .weight = 100, .text = [](const FrameState& s) {
-                        if (!s.activeSourcePath) return std::optional(std::string());
+                        if (!s.activeSourcePath && !s.outputFocused) return std::optional(std::string());
                         return std::optional(plat::StrPrintf(IdeString(kIndLineCol).c_str(), s.cursorLine, s.cursorColumn));
                     }});
     r.AddIndicator({.id = kIndOvr, .weight = 300, .text = [](const FrameState& s) {

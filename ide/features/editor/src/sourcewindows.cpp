@@ -29,6 +29,8 @@
 #include "shellapp/ideprofile.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/outputpane.h"
+#include <QTextBlock>
+#include <QTextCursor>
 #include "shellapp/session.h"
 #include "symbols/funinfo.h"
 
@@ -443,6 +445,13 @@ void SourceWindows::FillState(idecore::FrameState& s) const {
     FillSourceViewState(ActiveSourceView(), !Views().empty(), s);
     // A focused debugger pane answers for the edit commands that reach it.
     QWidget* focus = QApplication::focusWidget();
+    // The focused output pane shows its own cursor in the status bar.
+    if (auto* output = dynamic_cast<OutputPane*>(focus)) {
+        const QTextCursor c = output->textCursor();
+        s.outputFocused = true;
+        s.cursorLine = c.blockNumber() + 1;
+        s.cursorColumn = c.positionInBlock() + 1;
+    }
     if (!ActiveSourceView()) FillTextFieldState(focus, s);
     // Another text window in the MDI area takes the edit commands it can do.
     if (DebugViewCommands* view = ActiveDebugView())

@@ -143,4 +143,78 @@ TEST_F(HostAnswers, BreakpointsAllowedFollowTheTarget) {
     }
 }
 
+// Project Settings' chip box as a user types into it: the first key opens its list, the keys that
+// follow still go into the box (not into the list's own search), a name that starts no chip leaves
+// the list open and empty, and Return takes the chip proposed.
+TEST_F(HostAnswers, TypingInTheChipBoxOpensTheListAndTheKeysGoOnIntoTheBox) {
+    const std::string project = CopyExample("QX66X50", "typing");
+    const std::string pjtx = project + "/demo.pjtx";
+    dir_.Write("home/.config/Benchline/Benchline.INI", "[connect]\nmode=SIMULATION\n");
+
+    Step("start with the project");
+    ASSERT_TRUE(StartBench({pjtx}));
+    ASSERT_NO_FATAL_FAILURE(AnswerStartBox("Simulator is connected."));
+    ASSERT_TRUE(WaitTitle(pjtx));
+
+    Step("Options > Project Settings");
+    Key("alt+o");
+    Key("p");
+    road::Window sheet = WaitWindow("Project settings", main_.id);
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(WaitFocus(sheet));
+    // A click into the chip box's text (the first row of the first page), all of it selected.
+    WaitScreenChange(QImage(), sheet.rect, "the sheet to be drawn");
+    Click(sheet.rect.left() + 300, sheet.rect.top() + 57);
+    Key("ctrl+a");
+    const QImage closed = Screen();
+
+    // The chip list: a drop-down window over the sheet.
+    const auto listOpen = [&] {
+        for (const road::Window& p : Popups())
+            if (p.rect.intersects(sheet.rect) && p.rect.height() > 20) return true;
+        return false;
+    };
+    ASSERT_FALSE(listOpen());
+
+    Step("q opens the list");
+    Type("q");
+    ASSERT_TRUE(WaitUntil(listOpen, "the chip list open"));
+    WaitScreenChange(closed, sheet.rect, "the list drawn");
+    Shot();
+
+    Step("a name that starts no chip");
+    Type("z");
+    WaitScreenChange(closed, sheet.rect, "the box showing QZ");
+    EXPECT_TRUE(listOpen()) << "the list stays open, empty";
+    Shot();
+    Key("BackSpace");
+
+    Step("x48r goes on into the box");
+    Type("x48r");
+    Shot("proposed");
+    Key("Return");
+    ASSERT_TRUE(WaitUntil([&] { return !listOpen(); }, "the list closed by Return"));
+    EXPECT_TRUE(Shown(sheet)) << "Return in the chip box keeps the sheet open";
+
+    Step("OK");
+    Key("Tab");
+    Key("Return");
+    // The new chip's package has unbonded pins: the sheet's OK reminds of them.
+    EXPECT_NE(BoxText(road::Window()).find("there will be unbonded pins"), std::string::npos);
+    road::Window reminder = WaitBox("Benchline", main_.id);
+    ASSERT_TRUE(reminder);
+    ASSERT_TRUE(Answer(reminder, "Return"));
+    ASSERT_TRUE(WaitGone(sheet));
+    // Another chip: its configuration options are offered at once.
+    road::Window options = WaitWindow("Configuration Options for QX48R30", main_.id);
+    ASSERT_TRUE(options);
+    ASSERT_TRUE(WaitFocus(options));
+    ASSERT_TRUE(Answer(options, "Escape"));
+    ASSERT_TRUE(WaitFocus(main_));
+    ASSERT_NO_FATAL_FAILURE(ExitSaving());
+    const std::string saved = Read(pjtx);
+    EXPECT_NE(saved.find("m_sTargetChip=\"QX48R30\""), std::string::npos)
+        << "the chip typed, not the one the list's own search would pick: " << saved.substr(0, 400);
+}
+
 } // namespace
