@@ -32,6 +32,23 @@ TEST(OptModelChipFile, BundledChipsLoadToTheirDumps) {
     }
 }
 
+// Without an LDO option the system voltage is 3.3 V only when the adapter check asks for it.
+TEST(OptModelChipFile, TheAdapterModelSetsThreePointThreeVolts) {
+    for (int answer : {-1, 0, 1}) {
+        SCOPED_TRACE(answer);
+        plat::MessageRecorder rec;
+        Model m;
+        std::vector<int> asked;
+        if (answer >= 0) m.checkAdapterModel = [&](int flags) { return asked.push_back(flags), answer; };
+        ASSERT_TRUE(m.LoadChipConfig("QX48R30", std::string(BL_BIN_DIR)));
+        const MiscItem* volt = m.FindMisc("SysVolt");
+        ASSERT_NE(volt, nullptr);
+        EXPECT_EQ(volt->current, answer == 1 ? 3300 : 5000);
+        EXPECT_EQ(volt->defaultValue, answer == 1 ? 3300 : 5000);
+        EXPECT_EQ(asked, answer >= 0 ? std::vector<int>{1} : std::vector<int>{});
+    }
+}
+
 TEST(OptModelChipFile, MissingChipFileIsOpenError) {
     Model m;
     EXPECT_FALSE(m.LoadChipConfig("QX00NONE", std::string(BL_BIN_DIR)));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -244,6 +245,9 @@ public:
     int32_t lastError = 0;
     bool internalSite = false;
     int partialInfo = 0, partialSize = 0;
+    // The library's adapter model check (1 when the attached adapter is a model of the flags);
+    // empty where the export binds no adapter.
+    std::function<int(int flags)> checkAdapterModel;
     SiteList* notOpen = nullptr;  // the library-wide site lists; none means empty lists
     SiteList* open = nullptr;
     std::string cfgSuffix = "CFG";
