@@ -307,7 +307,7 @@ TEST_F(ProgrammingRoad, TheProgrammersSaveConfigStoresUserDataInTheFile) {
     Step("save config");
     const std::optional<std::string> before = plat::ReadFileBytes(project + "/demo.OTP");
     ASSERT_TRUE(before);
-    Click(settings.rect.left() + 187, settings.rect.top() + 363);
+    Click(settings.rect.left() + 187, settings.rect.top() + 393);
     road::Window question = WaitWindow("Save Prompt", settings.id);
     ASSERT_TRUE(question);
     WaitScreenChange(QImage(), question.rect, "the question to be drawn");
