@@ -114,6 +114,9 @@ TEST(CodeEditXvfb, TheToolMenuOpensItWithTheWindowsSettings) {
             warning.clear();
             clicked = false;
             editOption = true;
+            BL_ASSERT_WAIT(!QApplication::activeModalWidget() && !QApplication::activePopupWidget(), 5000);
+            window.activateWindow();
+            BL_ASSERT_WAIT(QApplication::activeWindow() == &window, 5000);
             watch.start(50);
             bltest::Xdotool(display, {"key", "--delay", "60", "alt+t"});
             BL_ASSERT_WAIT(!warning.isEmpty() && !QApplication::activeModalWidget(), 15000);
