@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "chipinfo/bodyinfo.h"
@@ -232,6 +233,16 @@ std::string HostProfileFile() {
     return State().appDataPath + "/" + exe + ".ini";
 }
 
+// The debug target's identity record and connection kind, for the [ICE_TYPE] table.
+bool ReadIceIdentity(hw::CMachine* machine, uint8_t identity[12], int* kind) {
+    if (!machine) return false;
+    hw::IceIdVersion v {};
+    if (!machine->ReadIdVersion(&v)) return false;
+    std::memcpy(identity, &v, sizeof v);
+    *kind = machine->GetConnectionKind();
+    return true;
+}
+
 int RunMicFig(plat::Hwnd window, const char* chip, const char* optionFile, int hostKind) {
     LibraryState& s = State();
     Bindings b;
@@ -249,6 +260,7 @@ int RunMicFig(plat::Hwnd window, const char* chip, const char* optionFile, int h
     Model m;
     Prepare(m);
     m.checkAdapterModel = [&b](int flags) { return b.CheckAdapterModel(flags); };
+    m.readIceIdentity = [machine = s.machine](uint8_t identity[12], int* kind) { return ReadIceIdentity(machine, identity, kind); };
     bool read = m.ReadOptionFile(chip, optionFile);
     if (!read && m.lastError != optmodel::kErrOpenOpt) optmodel::ReportLibraryError(m.lastError, &m);
 
@@ -337,9 +349,12 @@ BL_EXPORT void SaveOption(const char* chip, const char* optionFile, int /*hostKi
     // The adapter libraries stay loaded after the call.
     static Bindings b;
     if (!b.iceport.loaded()) b.Bind();
+    // The debug target as it is now: an earlier one may be gone with its execution mode.
+    hw::CMachine* machine = b.getMachine ? b.getMachine() : nullptr;
     Model m;
     Prepare(m);
     m.checkAdapterModel = [](int flags) { return b.CheckAdapterModel(flags); };
+    m.readIceIdentity = [machine](uint8_t identity[12], int* kind) { return ReadIceIdentity(machine, identity, kind); };
     // A chip file that cannot be read, or whose reading or upkeep reported faults, leaves the
     // option file as it is: the boxes said what is wrong, and a build goes on with the file it has.
     if (!LoadPrepared(m, chip, optionFile, true) || m.faults) return;
