@@ -1217,9 +1217,16 @@ void WriterMainWindow::OnCommand(int id) {
         edit.TakeWindowSettings(model_);
         CodeEditWindow window(edit, this);
         if (window.exec() == QDialog::Accepted) {
-            edit.Apply(model_.image);
+            const bool optionChanged = edit.Apply(model_.image);
             model_.RefreshChecksums();
             model_.OnAreaTabChanged(model_.selectedTab);
+            if (optionChanged) {
+                // The writer still holds the old option words until the next download.
+                model_.processState = 0;
+                plat::MessageBox(model_.app.TranslateText(
+                                     "You need to execute 'Menu/File/Download' to download your setting to writer"),
+                                 model_.app.TranslateText("Warning"), plat::MB_OK);
+            }
         }
         break;
     }
