@@ -237,7 +237,7 @@ void Diagnosis::Run(bool all, const Switches& s, Host& host) {
     for (int slot = 0; slot < 3; ++slot)
         if (all || s.slot[slot]) BoardTest(slot, host);
 
-    if (warnings_) host.Append(plat::StrPrintf("Total Warning: %d\r\n", warnings_));
+    if (warnings_) host.Append(plat::StrPrintf("Total Waring: %d\r\n", warnings_));
     host.Append(plat::StrPrintf("Total Error: %d\r\n", errors_));
     host.Busy(false);
 }

@@ -126,7 +126,7 @@ TEST_F(Terminal, TestWithNoSwitchAndTestAll) {
         EXPECT_NE(all.output.find(line), std::string::npos) << line << "\n" << all.output;
     // Slot 0 holds the chip's own I/O board, for which no plug-in ships; slots 1 and 2 are empty.
     EXPECT_NE(all.output.find("Download firmware success!\nWarning : 'pintest_8101.so' not found,\nor EV ID error!\n\n"
-                              "Total Warning: 1\nTotal Error: 0\n"),
+                              "Total Waring: 1\nTotal Error: 0\n"),
               std::string::npos)
         << all.output;
 }
@@ -160,7 +160,7 @@ TEST_F(Terminal, BoardsAreTestedByTheirPlugIns) {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("Testing IO EV 0...\nID 45, ver. 03\nPass\n\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("Warning : 'pintest_7701.so' not found,\nor EV ID error!\n\n"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("Total Warning: 1\nTotal Error: 0\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Total Waring: 1\nTotal Error: 0\n"), std::string::npos) << r.output;
 }
 
 } // namespace
