@@ -454,6 +454,11 @@ CVoicebenchDlg::CVoicebenchDlg(std::string toolDir, const voice::BenchCommandLin
         plat::MessageBox("Support no any MCU", "");
         return;
     }
+    // The emulator and programmer modules are a precondition of the program, as in the tool folder.
+    if (!m_io.Bind(toolDir)) {
+        plat::MessageBox("Find or load ICEPORT.DLL / burnseq.DLL failed !", "");
+        return;
+    }
     {
         const QSignalBlocker block(bodyBox);
         for (const std::string& e : p.info.BodyEntries()) bodyBox->addItem(Q(e));

@@ -14,6 +14,7 @@
 #include "listgrid.h"
 #include "playbox.h"
 #include "voice/commandline.h"
+#include "voice/iointerface.h"
 #include "voice/project.h"
 
 class QAction;
@@ -139,6 +140,7 @@ private:
     voice::BenchCommandLine m_commandLine;
     CSentenceDlg* m_sentences = nullptr;
     bool m_started = false;
+    voice::CIOInterface m_io;
     bool m_filling = false;
     bool m_placed = false;
     QPoint m_dock;  // the main window's left edge and top, as last placed

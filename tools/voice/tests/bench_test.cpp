@@ -32,6 +32,7 @@
 #include "platform/fs.h"
 #include "platform/le.h"
 #include "platform/msgbox.h"
+#include "testing/env.h"
 #include "testing/qtapp.h"
 #include "testing/qtwait.h"
 #include "testing/tempdir.h"
@@ -202,6 +203,18 @@ TEST_F(BenchWindow, TheIdesLineMakesTheProjectAndAnUnknownBodyEnds) {
     EXPECT_FALSE(bare->saveAction->isEnabled());
     EXPECT_FALSE(bare->sourceButtons[0]->isEnabled());
     EXPECT_EQ(bare->freeText->text(), "Please new or open a project firstly");
+}
+
+TEST_F(BenchWindow, AToolFolderWithoutTheProgrammerModuleEnds) {
+    // The chip descriptions and the emulator's module are there; the programmer's is not, nor on QXBIN.
+    bltest::TempDir tools;
+    tools.Write("VMCUInfo.INI", *plat::ReadFileBytes(bltest::BinDir() + "/VMCUInfo.INI"));
+    tools.Write("iceport.so", *plat::ReadFileBytes(bltest::BinDir() + "/iceport.so"));
+    bltest::TempDir empty;
+    bltest::ScopedEnv bin{"QXBIN", empty.path().c_str()};
+    voicebench::CVoicebenchDlg w(tools.path(), voice::ParseBenchCommandLine(""));
+    EXPECT_FALSE(w.Started());
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Find or load ICEPORT.DLL / burnseq.DLL failed !"});
 }
 
 TEST_F(BenchWindow, InsertedSourcesAreNumberedAndTheFreeSpaceFollows) {
