@@ -149,6 +149,11 @@ public:
     // Tells the device image builder the chip and process: the builder's own result, 0 without
     // one.
     int SelectIcProcess(const std::string& chip, int areaFlags, const std::string& chipLabel);
+    // The slave of a system-in-package chip chosen from the SIP driver, its file read and its
+    // device image, RC data, area data, download image and auto-command made into the SIP object:
+    // 1 go on (a slave made, none for the chip, or a slave file that cannot be read), 0 after the
+    // message (sipError says why).
+    int SelectSipSlave(const std::string& chip, int areaFlags);
     // Has the builder make the device image, RC data, area data and trim data for the chip's
     // options and keeps copies for the writer; non-zero when both the area and the trim data came.
     int PrepareDeviceImage(int keepRcData);
