@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -209,7 +211,8 @@ TEST_F(BenchWindow, AToolFolderWithoutTheProgrammerModuleEnds) {
     // The chip descriptions and the emulator's module are there; the programmer's is not, nor on QXBIN.
     bltest::TempDir tools;
     tools.Write("VMCUInfo.INI", *plat::ReadFileBytes(bltest::BinDir() + "/VMCUInfo.INI"));
-    tools.Write("iceport.so", *plat::ReadFileBytes(bltest::BinDir() + "/iceport.so"));
+    std::filesystem::create_directory_symlink(bltest::BinDir() + "/HEDFile", tools / "HEDFile");
+    std::filesystem::create_symlink(bltest::BinDir() + "/iceport.so", tools / "iceport.so");
     bltest::TempDir empty;
     bltest::ScopedEnv bin{"QXBIN", empty.path().c_str()};
     voicebench::CVoicebenchDlg w(tools.path(), voice::ParseBenchCommandLine(""));
