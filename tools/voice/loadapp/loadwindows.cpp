@@ -40,9 +40,11 @@ QAction* AddAboutMenu(QDialog* dlg, QVBoxLayout* layout) {
         box.setObjectName("AboutVoiceload");
         box.setWindowTitle("About voiceload");
         auto* l = new QVBoxLayout(&box);
-        auto* icon = new QLabel(&box);
-        icon->setPixmap(dlg->windowIcon().pixmap(32, 32));
-        l->addWidget(icon);
+        if (!dlg->windowIcon().isNull()) {
+            auto* icon = new QLabel(&box);
+            icon->setPixmap(dlg->windowIcon().pixmap(32, 32));
+            l->addWidget(icon);
+        }
         l->addWidget(new QLabel("Voice Download Tool (voiceload)", &box));
         l->addWidget(new QLabel("Ver1.07 Build20100817", &box));
         auto* ok = new QPushButton("OK", &box);
