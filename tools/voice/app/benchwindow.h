@@ -124,7 +124,8 @@ public:
     QToolBar* toolBar = nullptr;
     QAction* saveAction = nullptr;
     QAction* buildAction = nullptr;
-    QAction* downloadAction = nullptr;
+    QAction* downloadAction = nullptr;  // the menu's
+    QAction* downloadButton = nullptr;  // the tool bar's
 
 protected:
     void moveEvent(QMoveEvent* e) override;
