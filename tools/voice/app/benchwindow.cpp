@@ -160,7 +160,7 @@ void CParamItemSettingDlg::AddRow() {
 CSentenceDlg::CSentenceDlg(voice::VoiceProject& project, QWidget* parent) : QDialog(parent), m_project(project) {
     setWindowTitle("voicebench  -  Sentence Setting");
     auto* layout = new QHBoxLayout(this);
-    auto* left = new QGroupBox("Sentence List", this);
+    auto* left = new QGroupBox("Sentece List", this);
     auto* right = itemGroup = new QGroupBox("Sentence", this);
     auto* l = new QVBoxLayout(left);
     auto* r = new QVBoxLayout(right);
