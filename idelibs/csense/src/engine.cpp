@@ -19,9 +19,8 @@ namespace csense {
 namespace {
 
 constexpr plat::StringRow kRows[] = {
-    {kStrFailedToOpen, "Failed to open %1!s!", "無法開啟 %1!s!", "无法打开 %1!s!"},
-    {kStrEncountersException, "IntelliSense encounters an exception:", "IntelliSense 發生例外：",
-     "IntelliSense 发生异常："},
+    {kStrFailedToOpen, "Failed to open %1!s!", "無法打開文件%1!s!", "无法打开文件%1!s!"},
+    {kStrEncountersException, "IntelliSense encounters an exception:", "智能分析模塊遇到異常:", "智能分析模块遇到异常:"},
 };
 constexpr plat::StringTable kStrings(kRows);
 
