@@ -405,6 +405,13 @@ TEST_F(ParseTest, DeclarationsWithoutNamesOrSpecifiersAreWarnedOf) {
     }
 }
 
+// A function-like macro whose arguments follow on the next line is one call (the preprocessor
+// joins the lines): valid code gets no diagnostic.
+TEST_F(ParseTest, AMacroCallAcrossLinesIsNoError) {
+    EXPECT_EQ(Parse("#define F(a) a\nint z = F\n(3);\nint w(void) { return F(\n z\n ) + z; }\n"), 0);
+    EXPECT_EQ(Diags(), std::vector<Diag>{});
+}
+
 // The message file that ships beside the IDE: every language names the diagnostics with their
 // names and numbers filled, and a text holding ';' is read whole.
 TEST_F(ParseTest, TheShippedMessageFileGivesTheTextsInEachLanguage) {
