@@ -100,6 +100,8 @@ TokenRow* CopyRow(const TokenRow& row, size_t from) {
             p += t.len + 2;
         }
         t.wslen = i == from ? 0 : (t.wslen > 0 ? 1 : 0);
+        // A copy stands in a macro's expansion, which keeps the position of the macro's use.
+        t.flags &= static_cast<uint8_t>(~kAfterCommentLine);
         copy->tokens.push_back(t);
     }
     return copy;
@@ -215,6 +217,13 @@ void WriteRow(const TokenRow& row) {
         if (t.kind == TkEnd) continue;
         const char* from = t.text - t.wslen;
         const char* to = t.text + t.len;
+        if (t.flags & kAfterCommentLine) {
+            if (runStart) Emit(runStart, static_cast<size_t>(runEnd - runStart));
+            runStart = nullptr;
+            std::string start = "\n#line " + std::to_string(t.line) + " \"" + (r.top ? r.top->name : std::string()) + "\"\n";
+            if (t.column - 1 > t.wslen) start.append(static_cast<size_t>(t.column - 1 - t.wslen), ' ');
+            Emit(start.data(), start.size());
+        }
         if (runStart && from == runEnd) {
             runEnd = to;
             continue;

@@ -412,6 +412,14 @@ TEST_F(ParseTest, AMacroCallAcrossLinesIsNoError) {
     EXPECT_EQ(Diags(), std::vector<Diag>{});
 }
 
+// A block comment that runs on to later lines keeps the diagnostics on each side of it on their
+// own lines and columns.
+TEST_F(ParseTest, DiagnosticsAroundAMultiLineCommentStayInPlace) {
+    Parse("void f(void)\n{\n    int n = nope; /* a comment\n"
+          "                     that goes on */ n = more;\n    n++;\n}\n");
+    EXPECT_EQ(Diags(), (std::vector<Diag>{{3, 13, 16, "ERR_C_UNID"}, {4, 42, 45, "ERR_C_UNID"}}));
+}
+
 // The message file that ships beside the IDE: every language names the diagnostics with their
 // names and numbers filled, and a text holding ';' is read whole.
 TEST_F(ParseTest, TheShippedMessageFileGivesTheTextsInEachLanguage) {
