@@ -101,7 +101,7 @@ TokenRow* CopyRow(const TokenRow& row, size_t from) {
         }
         t.wslen = i == from ? 0 : (t.wslen > 0 ? 1 : 0);
         // A copy stands in a macro's expansion, which keeps the position of the macro's use.
-        t.flags &= static_cast<uint8_t>(~kAfterCommentLine);
+        t.flags &= static_cast<uint8_t>(~kStartsSourceLine);
         copy->tokens.push_back(t);
     }
     return copy;
@@ -217,7 +217,7 @@ void WriteRow(const TokenRow& row) {
         if (t.kind == TkEnd) continue;
         const char* from = t.text - t.wslen;
         const char* to = t.text + t.len;
-        if (t.flags & kAfterCommentLine) {
+        if (t.flags & kStartsSourceLine) {
             if (runStart) Emit(runStart, static_cast<size_t>(runEnd - runStart));
             runStart = nullptr;
             std::string start = "\n#line " + std::to_string(t.line) + " \"" + (r.top ? r.top->name : std::string()) + "\"\n";

@@ -642,7 +642,7 @@ int ReadLine(TokenRow& row, bool freshLine) {
                 ip = end;
                 if (f.lineinc > 0 && multi) {
                     if (row.tokens.size() > lineFirst) {
-                        tok.flags |= kAfterCommentLine;
+                        tok.flags |= kStartsSourceLine;
                         tok.line = f.line + f.lineinc;
                     } else {
                         f.inp = ip;

@@ -406,10 +406,13 @@ TEST_F(ParseTest, DeclarationsWithoutNamesOrSpecifiersAreWarnedOf) {
 }
 
 // A function-like macro whose arguments follow on the next line is one call (the preprocessor
-// joins the lines): valid code gets no diagnostic.
+// joins the lines): valid code gets no diagnostic, and the text after the call keeps its place.
 TEST_F(ParseTest, AMacroCallAcrossLinesIsNoError) {
     EXPECT_EQ(Parse("#define F(a) a\nint z = F\n(3);\nint w(void) { return F(\n z\n ) + z; }\n"), 0);
     EXPECT_EQ(Diags(), std::vector<Diag>{});
+    // What follows the call stands on the call's last line, at its own column.
+    Parse("#define F(a) a\nint z = F\n(3); int b = nope1;\nint w(void) { return F(\n 1\n ) + nope2; }\n");
+    EXPECT_EQ(Diags(), (std::vector<Diag>{{3, 14, 18, "ERR_C_UNID"}, {6, 6, 10, "ERR_C_UNID"}}));
 }
 
 // A block comment that runs on to later lines keeps the diagnostics on each side of it on their

@@ -150,7 +150,9 @@ TEST_F(PpTest, EveryControlLineGolden) {
               "int live = 15;\n"
               "\n\n\n"
               "const char *f = \"@/t.c\";\n"
-              "int g = $0$(3*2)$-5$;\n"
+              "int g = $0$(3*2)$-5$\n"
+              "#line 21 \"@/t.c\"\n"
+              "   ;\n"
               "#line 22 \"@/t.c\"\n"
               "\n\n\n\n"
               "\n\n\n"
@@ -244,8 +246,8 @@ TEST_F(PpTest, EveryTokenDirectiveAndFormGolden) {
          "f(y+1) + f(f(z)) % t(t(g)(0) + t)(1);\n" "g(x+(3,4)-w) | h 5) & m\n" "(f)^m(m);\n",
          "\n" "\n" "\n" "\n" "\n" "\n" "\n" "\n" "\n" "\n"
          "$0$f(2 * (y+1))$6$ + $0$f(2 * (f(2 * (z[0]))))$7$ % $0$ (0) +  $14$(1);\n"
-         "$0$f(2 * (2 +(3,4)-0,1))$12$ | $0$f(2 * (~$1$ 5)) & $0$ (0,1)$-19$^$0$ (0,1)$4$;\n"
-         "#line 14 \"@/t.c\"\n"},
+         "$0$f(2 * (2 +(3,4)-0,1))$12$ | $0$f(2 * (~$1$ 5)) & $0$ (0,1)$-19$\n" "#line 13 \"@/t.c\"\n"
+         "   ^$0$ (0,1)$4$;\n" "#line 14 \"@/t.c\"\n"},
         {"#define S(x) #x\n" "#define XS(x) S(x)\n" "#define V 42\n" "S(V) XS(V) S(  a   b  ) S(\"q\\n"
          "\" '\\'') S() S(a\n" "b)\n",
          "\n" "\n" "\n" "$0$\"V\"$4$ $1$\"42\" $5$ $0$\"a b\"$12$ $0$\"\\\"q\\\\n"
