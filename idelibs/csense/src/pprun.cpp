@@ -1,5 +1,6 @@
 // One preprocessing run: options, the line loop, the output with its line-sync records, the
 // error levels and the keyed diagnostics.
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -220,8 +221,11 @@ void WriteRow(const TokenRow& row) {
         if (t.flags & kStartsSourceLine) {
             if (runStart) Emit(runStart, static_cast<size_t>(runEnd - runStart));
             runStart = nullptr;
+            // Its physical line starts here: the record, then blanks up to its column.
             std::string start = "\n#line " + std::to_string(t.line) + " \"" + (r.top ? r.top->name : std::string()) + "\"\n";
-            if (t.column - 1 > t.wslen) start.append(static_cast<size_t>(t.column - 1 - t.wslen), ' ');
+            const int32_t indent = std::max(0, t.column - 1);
+            if (indent > t.wslen) start.append(static_cast<size_t>(indent - t.wslen), ' ');
+            else from = t.text - indent;
             Emit(start.data(), start.size());
         }
         if (runStart && from == runEnd) {
