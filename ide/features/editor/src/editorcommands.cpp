@@ -151,7 +151,7 @@ void OnGoToLine(SourceView* view) {
 
 const uint32_t kSourceViewCommands[] = {cmd::kEditUndo,   cmd::kEditRedo,   cmd::kEditCut,     cmd::kEditCopy,
                                         cmd::kEditPaste,  cmd::kEditSelectAll, cmd::kEditFind, cmd::kEditRepeat,
-                                        cmd::kEditReplace, cmd::kFileSave,  cmd::kFilePrint,   cmd::kFilePrintPreview,
+                                        cmd::kEditReplace, cmd::kFileSave,  cmd::kFilePrint,   cmd::kFilePrintDirect, cmd::kFilePrintPreview,
                                         cmd::kFilePageSetup, cmd::kCommentSelection, cmd::kFoldAll, cmd::kUnfoldAll};
 const size_t kSourceViewCommandCount = std::size(kSourceViewCommands);
 

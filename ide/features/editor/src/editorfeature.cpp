@@ -18,6 +18,7 @@
 #include "editorfeature/sourcewindows.h"
 #include "editorui/dialogs.h"
 #include "editorui/textviewwidget.h"
+#include "platform/codepages.h"
 #include "platform/strings.h"
 #include "project/project.h"
 #include "shellapp/cmdline.h"
@@ -76,6 +77,9 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, SourceWindows* f) {
            .toolBar = 128, .toolWeight = 130});
     r.Add({.id = kFilePrint, .menu = "&File", .weight = 300, .text = "&Print...", .standardKey = QKeySequence::Print,
            .handler = toView(kFilePrint), .rule = viewRule(kFilePrint, "&Print...")});
+    // Print Direct prints on the printer Print Setup chose, without asking.
+    r.Add({.id = kFilePrintDirect, .menu = "&File", .weight = 301, .text = "Print &Direct",
+           .handler = toView(kFilePrintDirect), .rule = viewRule(kFilePrintDirect, "Print &Direct")});
     r.Add({.id = kFilePrintPreview, .menu = "&File", .weight = 302, .text = "Print Pre&view",
            .handler = toView(kFilePrintPreview), .rule = viewRule(kFilePrintPreview, "Print Pre&view")});
     r.Add({.id = kFilePageSetup, .menu = "&File", .weight = 305, .text = "Page Set&up...",
@@ -137,6 +141,29 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, SourceWindows* f) {
            .rule = viewRule(kFoldAll, "Fold all")});
     r.Add({.id = kUnfoldAll, .menu = "&Edit", .weight = 420, .text = "Unfold all", .handler = toView(kUnfoldAll),
            .rule = viewRule(kUnfoldAll, "Unfold all")});
+    // The code page the active source's text is read in: Default is the system's (UTF-8 here),
+    // then every code page the system converts; the one the text is in carries the mark.
+    r.AddMenu({"&Edit/C&ode Page", 440});
+    auto codePageRule = [f](int codePage) {
+        return [f, codePage](const FrameState&) {
+            SourceView* v = f ? f->ActiveSourceView() : nullptr;
+            CommandUi ui = idecore::Enabled(v != nullptr);
+            ui.checked = v && v->Buffer().GetCodePage() == codePage;
+            return std::optional(ui);
+        };
+    };
+    auto changeCodePage = [f](int codePage) {
+        return [f, codePage] {
+            if (SourceView* v = f->ActiveSourceView()) v->ChangeCodePage(codePage);
+        };
+    };
+    r.Add({.id = kCodePageDefault, .menu = "&Edit/C&ode Page", .weight = 100, .text = "Default", .checkable = true,
+           .handler = changeCodePage(0), .rule = codePageRule(0)});
+    const std::vector<int>& codePages = plat::InstalledCodePages();
+    for (size_t n = 0; n < codePages.size() && kCodePageFirst + n <= kCodePageLast; ++n)
+        r.Add({.id = static_cast<uint32_t>(kCodePageFirst + n), .menu = "&Edit/C&ode Page",
+               .weight = 200 + static_cast<int>(n), .text = plat::CodePageLabel(codePages[n]), .checkable = true,
+               .handler = changeCodePage(codePages[n]), .rule = codePageRule(codePages[n])});
     r.AddMenu({"&Edit/&Bookmarks", 500});
     RegisterBookmarks(r, f);
     // The class view follows the project list; an opened project's documents come back as they

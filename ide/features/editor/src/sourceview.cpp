@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "debugger/projectdebug.h"
+#include "debugger/runcontrol.h"
 #include "editor/bookmarks.h"
 #include "editor/sourcenav.h"
 #include "editor/textview.h"
@@ -270,6 +271,7 @@ void SourceView::LoadNew(const std::string& title) {
 
 void SourceView::StartEditing() {
     onMarginDoubleClick = [this](int line) { ToggleBreakpoint(line); };
+    onExecutionPointDropped = [this](int line) { MoveExecutionPoint(line); };
     auto moved = onCursorMoved;
     onCursorMoved = [this, moved] {
         UpdateTitle();
@@ -343,6 +345,19 @@ void SourceView::ShowExecutionLine(int line) {
     viewport()->update();
     if (onCursorMoved) onCursorMoved();
     SetLineMark(editor::LineMarkCurrent, line);
+}
+
+void SourceView::ChangeCodePage(int codePage) {
+    buffer_.ChangeCodePage(codePage);
+    UpdateTitle();
+    viewport()->update();
+    if (onCursorMoved) onCursorMoved();
+}
+
+void SourceView::MoveExecutionPoint(int line) {
+    idecore::TargetService* target = windows ? windows->Services().target : nullptr;
+    if (!target || !target->HasDebugSession()) return;
+    target->Run().MoveExecutionPoint(path_, line + 1, buffer_.GetLineCount());
 }
 
 void SourceView::SetLineMark(uint32_t mark, int line) {

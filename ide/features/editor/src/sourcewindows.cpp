@@ -444,7 +444,7 @@ void SourceWindows::FillState(idecore::FrameState& s) const {
         for (uint32_t id = cmd::kEditClear; id <= cmd::kEditRedo; ++id) s.viewCommands[id].enabled = pane->IsEditCommandEnabled(id);
     // Another text window in the MDI area prints as a source view does.
     if (DebugViewCommands* view = ActiveDebugView())
-        for (uint32_t id : {cmd::kFilePrint, cmd::kFilePrintPreview, cmd::kFilePageSetup})
+        for (uint32_t id : {cmd::kFilePrint, cmd::kFilePrintDirect, cmd::kFilePrintPreview, cmd::kFilePageSetup})
             s.viewCommands[id].enabled = view->IsEditCommandEnabled(id);
 }
 

@@ -434,3 +434,63 @@ TEST_F(EditorWindowsTest, TheActiveSourcePrintsAndFindsFromTheFrame) {
 }
 
 } // namespace
+
+namespace {
+
+// File > Print Direct prints at once on the printer Print Setup chose; with View > Display Line
+// Numbers each printed line starts with its number; Edit > Code Page reads the text again in the
+// chosen code page and marks that one.
+TEST_F(EditorWindowsTest, PrintDirectLineNumbersInPrintAndCodePagesFromTheMenus) {
+    std::string path = dir_.Write("src/caf\xc3\xa9 file.c", "int caf\xc3\xa9;\n\tint x;\n");
+    SourceView* view = frame_->Sources().OpenSourceAt(path, 1);
+    ASSERT_NE(view, nullptr);
+    frame_->UpdateCommandUi();
+
+    QPrinter& printer = editorui::SharedPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(dir_ / "direct.pdf"));
+    ASSERT_NE(frame_->Action(cmd::kFilePrintDirect), nullptr);
+    ASSERT_TRUE(frame_->Action(cmd::kFilePrintDirect)->isEnabled());
+    frame_->Action(cmd::kFilePrintDirect)->trigger();  // no dialog comes up
+    printer.setOutputFileName(QString());
+    printer.setOutputFormat(QPrinter::NativeFormat);
+    EXPECT_TRUE(plat::FileExists(dir_ / "direct.pdf"));
+
+    const std::string expanded = plat::Utf16ToUtf8(view->View().ExpandTabs(1, 0, view->Buffer().GetLineLength(1)));
+    EXPECT_EQ(expanded.find('\t'), std::string::npos);
+    if (view->Source().LineNumbersShown()) frame_->Action(cmd::kViewLineNumbers)->trigger();
+    ASSERT_FALSE(view->Source().LineNumbersShown());
+    EXPECT_EQ(view->PrintedLineText(1).toStdString(), expanded);
+    frame_->Action(cmd::kViewLineNumbers)->trigger();
+    ASSERT_TRUE(view->Source().LineNumbersShown());
+    EXPECT_EQ(view->PrintedLineText(0).toStdString(), "00001:\tint caf\xc3\xa9;");
+    EXPECT_EQ(view->PrintedLineText(1).toStdString(), "00002:\t" + expanded);
+    frame_->Action(cmd::kViewLineNumbers)->trigger();
+    EXPECT_EQ(view->PrintedLineText(0).toStdString(), "int caf\xc3\xa9;");
+
+    // The UTF-8 text read as Western bytes, then as the system's again.
+    QAction* western = nullptr;
+    for (uint32_t id = cmd::kCodePageFirst; id <= cmd::kCodePageLast; ++id)
+        if (QAction* a = frame_->Action(id); a && a->text().startsWith("1252 ")) western = a;
+    ASSERT_NE(western, nullptr) << "an item for code page 1252";
+    ASSERT_NE(frame_->Action(cmd::kCodePageDefault), nullptr);
+    frame_->UpdateCommandUi();
+    EXPECT_TRUE(western->isEnabled());
+    EXPECT_FALSE(western->isChecked());
+    western->trigger();
+    frame_->UpdateCommandUi();
+    EXPECT_EQ(view->Buffer().GetCodePage(), 1252);
+    EXPECT_EQ(plat::Utf16ToUtf8(view->Buffer().GetLineChars(0)), "int caf\xc3\x83\xc2\xa9;");
+    EXPECT_TRUE(view->IsModified());
+    EXPECT_TRUE(western->isChecked());
+    EXPECT_FALSE(frame_->Action(cmd::kCodePageDefault)->isChecked());
+    frame_->Action(cmd::kCodePageDefault)->trigger();
+    frame_->UpdateCommandUi();
+    EXPECT_EQ(view->Buffer().GetCodePage(), 0);
+    EXPECT_EQ(plat::Utf16ToUtf8(view->Buffer().GetLineChars(0)), "int caf\xc3\xa9;");
+    EXPECT_TRUE(frame_->Action(cmd::kCodePageDefault)->isChecked());
+    EXPECT_FALSE(western->isChecked());
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+}
+
+} // namespace

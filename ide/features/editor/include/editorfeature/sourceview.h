@@ -134,11 +134,17 @@ public:
     // The debugger's current line (1 the first): marked, scrolled into view, the cursor at its
     // start. Nothing is selected, so a key typed after a stop replaces no text.
     void ShowExecutionLine(int line);
+    // The execution point's arrow let go over a line (from 0) in the margin: the debugger's
+    // program counter goes to that line's code, or to the first line below it that has code.
+    void MoveExecutionPoint(int line);
     int CurrentLine() const { return View().GetCursorPos().y + 1; }
     // The selected text, or the word at the cursor; of a selection over several lines its first.
     std::string WordOrSelection() const;
     std::string SelectedText() const;
     editor::CCrystalTextBuffer& Buffer() { return buffer_; }
+    const editor::CCrystalTextBuffer& Buffer() const { return buffer_; }
+    // The text read again as bytes of another code page (0 the system's); the view redrawn.
+    void ChangeCodePage(int codePage);
     // The editor settings that views take: tab size, tab mode, auto indent, font.
     void ApplyEditorSettings(int tabSize, bool keepTabs, bool autoIndent, const std::string& face, int points);
 
