@@ -2,6 +2,11 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QChildEvent>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPointer>
+#include <QTabBar>
 #include <QTimer>
 
 #include <memory>
@@ -19,6 +24,8 @@
 #include "editorui/dialogs.h"
 #include "editorui/textviewwidget.h"
 #include "platform/codepages.h"
+#include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/strings.h"
 #include "project/project.h"
 #include "shellapp/cmdline.h"
@@ -27,6 +34,86 @@
 #include "shellapp/session.h"
 
 namespace shellapp {
+
+namespace {
+
+// The tab context menu of a source window: a right click on its tab in the MDI area's tab bar.
+class SourceTabMenu : public QObject {
+public:
+    explicit SourceTabMenu(QMdiArea* mdi) : QObject(mdi), mdi_(mdi) {
+        // The area makes its tab bar when it goes tabbed (again after every switch of the mode): the
+        // bar is taken once it is polished, whole.
+        mdi->installEventFilter(this);
+        for (QTabBar* tabs : mdi->findChildren<QTabBar*>(Qt::FindDirectChildrenOnly)) tabs->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == mdi_) {
+            if (e->type() == QEvent::ChildPolished)
+                if (auto* tabs = qobject_cast<QTabBar*>(static_cast<QChildEvent*>(e)->child()))
+                    tabs->installEventFilter(this);
+            return false;
+        }
+        auto* tabs = qobject_cast<QTabBar*>(watched);
+        if (!tabs || e->type() != QEvent::ContextMenu) return false;
+        auto* ce = static_cast<QContextMenuEvent*>(e);
+        const int index = tabs->tabAt(ce->pos());
+        if (index < 0) return false;
+        tabs->setCurrentIndex(index);
+        QMdiSubWindow* w = mdi_->activeSubWindow();
+        auto* v = w ? dynamic_cast<SourceView*>(w->widget()) : nullptr;
+        // Other windows keep the area's own menu of the window.
+        if (!v) return false;
+        Show(w, v, ce->globalPos());
+        return true;
+    }
+
+private:
+    void Show(QMdiSubWindow* w, SourceView* v, const QPoint& at) {
+        QMenu menu(mdi_);
+        menu.setObjectName("SourceEditFrame");
+        QPointer<QMdiSubWindow> window(w);
+        QPointer<SourceView> view(v);
+        auto add = [&](const char* text, bool enabled, std::function<void()> run) {
+            QAction* a = menu.addAction(QString::fromUtf8(text));
+            a->setEnabled(enabled);
+            QObject::connect(a, &QAction::triggered, &menu, [run = std::move(run)] { run(); });
+        };
+        add("Save", v->IsModified(), [view] {
+            if (view) view->Save();
+        });
+        add("Close", true, [window] {
+            if (window) window->close();
+        });
+        const QList<QMdiSubWindow*> all = mdi_->subWindowList();
+        add("Close All But This", all.size() > 1, [this, window] {
+            for (QMdiSubWindow* other : mdi_->subWindowList())
+                if (other != window) other->close();
+        });
+        menu.addSeparator();
+        const std::string path = v->Path();
+        add("Open Containing Folder", !path.empty(), [path] {
+            // The desktop's file manager shows the folder that holds the file.
+            plat::OpenDocument(plat::DirOf(path));
+        });
+        menu.addSeparator();
+        const bool minimized = w->isMinimized(), maximized = w->isMaximized();
+        add("Minimized", !minimized, [window] {
+            if (window) window->showMinimized();
+        });
+        add("Maximized", !maximized, [window] {
+            if (window) window->showMaximized();
+        });
+        add("Restore", minimized || maximized, [window] {
+            if (window) window->showNormal();
+        });
+        menu.exec(at);
+    }
+
+    QMdiArea* mdi_;
+};
+
+} // namespace
 
 void RegisterEditorFeature(idecore::CommandRegistry& r, SourceWindows* f) {
     using namespace cmd;
@@ -58,6 +145,20 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, SourceWindows* f) {
         };
     };
     r.AddSetup([f] { StartEditor(f->Services().session->Stores(), f->Settings()); });
+    r.AddSetup([f] {
+        if (f && f->MdiArea()) new SourceTabMenu(f->MdiArea());
+    });
+    // Read only: the text can no longer be changed until the command is chosen again.
+    r.Add({.id = kEditReadOnly, .menu = "&Edit", .weight = 435, .text = "Read onl&y", .checkable = true,
+           .handler = [f] {
+               if (SourceView* v = f->ActiveSourceView()) v->ToggleReadOnly();
+           },
+           .rule = [f](const FrameState&) {
+               SourceView* v = f ? f->ActiveSourceView() : nullptr;
+               CommandUi ui = idecore::Enabled(v != nullptr);
+               ui.checked = v && v->Buffer().GetReadOnly();
+               return std::optional(ui);
+           }});
     r.Add({.id = kFileNew, .menu = "&File", .weight = 100, .text = "&New", .standardKey = QKeySequence::New,
            .handler = [f] { f->OpenUntitledSource(); }, .toolBar = 128, .toolWeight = 100});
     r.Add({.id = kFileOpen, .menu = "&File", .weight = 110, .text = "&Open...", .standardKey = QKeySequence::Open,

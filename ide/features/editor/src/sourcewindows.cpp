@@ -1,3 +1,4 @@
+#include <charconv>
 #include "editorfeature/sourcewindows.h"
 
 #include <QApplication>
@@ -143,8 +144,7 @@ SourceView* SourceWindows::OpenSourceView(const std::string& path) {
     return view;
 }
 
-SourceView* SourceWindows::OpenUntitledSource() {
-    static int counter = 0;
+SourceView* SourceWindows::OpenUntitledSource(const std::string& title) {
     auto* v = MakeView(std::string());
     v->windows = this;
     ApplyEditorSettingsTo(*v);
@@ -152,7 +152,15 @@ SourceView* SourceWindows::OpenUntitledSource() {
     v->onCursorMoved = [this] {
         if (services_.frame) services_.frame->UpdateCommandUi();
     };
-    v->LoadNew("Untitled" + std::to_string(++counter));
+    // A title given (a restored document's) keeps the next new ones from taking it again, since
+    // the title names the document's backup copy.
+    if (title.rfind("Untitled", 0) == 0) {
+        int number = 0;
+        const char* digits = title.data() + 8;
+        auto [end, ec] = std::from_chars(digits, title.data() + title.size(), number);
+        if (ec == std::errc() && end == title.data() + title.size() && number > untitledCount_) untitledCount_ = number;
+    }
+    v->LoadNew(title.empty() ? "Untitled" + std::to_string(++untitledCount_) : title);
     Watch(v);
     v->onSaveUntitled = [this, v] { return SaveSourceAs(services_.window ? services_.window->Window() : nullptr, v); };
     QMdiSubWindow* w = mdi_->addSubWindow(v);

@@ -13,7 +13,10 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QMenu>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
@@ -491,6 +494,70 @@ TEST_F(EditorWindowsTest, PrintDirectLineNumbersInPrintAndCodePagesFromTheMenus)
     EXPECT_TRUE(frame_->Action(cmd::kCodePageDefault)->isChecked());
     EXPECT_FALSE(western->isChecked());
     EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+}
+
+} // namespace
+
+namespace {
+
+// Edit > Read only stops typing and says so on the way in; a right click on a source's tab gives
+// its tab menu, whose Close All But This leaves that source alone open.
+TEST_F(EditorWindowsTest, ReadOnlyAndTheTabMenuOfASource) {
+    const std::string a = dir_.Write("my src/a one.c", "int a;\n");
+    const std::string b = dir_.Write("my src/b.c", "int b;\n");
+    SourceView* va = frame_->Sources().OpenSourceAt(a, 1);
+    SourceView* vb = frame_->Sources().OpenSourceAt(b, 1);
+    ASSERT_TRUE(va && vb);
+    frame_->UpdateCommandUi();
+    QAction* readOnly = frame_->Action(cmd::kEditReadOnly);
+    ASSERT_NE(readOnly, nullptr);
+    ASSERT_TRUE(readOnly->isEnabled());
+    readOnly->trigger();
+    EXPECT_TRUE(vb->Buffer().GetReadOnly());
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Read only mode"});
+    vb->setFocus();
+    QTest::keyClicks(vb, "x");
+    EXPECT_EQ(plat::Utf16ToUtf8(vb->Buffer().GetLineChars(0)), "int b;");
+    frame_->UpdateCommandUi();
+    EXPECT_TRUE(readOnly->isChecked());
+    readOnly->trigger();
+    EXPECT_FALSE(vb->Buffer().GetReadOnly());
+    EXPECT_EQ(messages_.texts().size(), 1u) << "no notice on the way out";
+    QTest::keyClick(vb, Qt::Key_Home);  // the opened line is selected
+    QTest::keyClicks(vb, "x");
+    EXPECT_EQ(plat::Utf16ToUtf8(vb->Buffer().GetLineChars(0)), "xint b;");
+    vb->Buffer().SetModified(false);
+
+    auto* tabs = frame_->MdiArea()->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 2);
+    int tabOfA = -1;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i).startsWith("a one.c")) tabOfA = i;
+    ASSERT_GE(tabOfA, 0);
+    QStringList texts;
+    bool saveEnabled = true;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        QAction* closeOthers = nullptr;
+        for (QAction* act : menu->actions()) {
+            texts << act->text();
+            if (act->text() == "Close All But This") closeOthers = act;
+            if (act->text() == "Save") saveEnabled = act->isEnabled();
+        }
+        menu->close();
+        if (closeOthers) closeOthers->trigger();
+    });
+    const QPoint centre = tabs->tabRect(tabOfA).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, centre, tabs->mapToGlobal(centre));
+    QApplication::sendEvent(tabs, &event);
+    EXPECT_EQ(texts, (QStringList{"Save", "Close", "Close All But This", "", "Open Containing Folder", "", "Minimized",
+                                  "Maximized", "Restore"}));
+    EXPECT_FALSE(saveEnabled) << "nothing to save in a";
+    QTest::qWait(0);
+    ASSERT_EQ(frame_->MdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(frame_->MdiArea()->subWindowList().front()->widget(), va);
 }
 
 } // namespace

@@ -53,6 +53,8 @@ public:
     virtual std::vector<SourceView*> Views() const = 0;
     // Opened (or brought up) at a line; null when the file cannot be read (said).
     virtual SourceView* OpenSourceAt(const std::string& path, int line) = 0;
+    // An empty source without a file, going by `title` (the next "UntitledN" when empty).
+    virtual SourceView* OpenUntitledSource(const std::string& title = {}) = 0;
     // The places Back and Forward go between.
     virtual void AddHistoryPosition(const std::string& path, int line, int column) = 0;
     // The class view, once its pane was made.
@@ -143,6 +145,11 @@ public:
     std::string SelectedText() const;
     editor::CCrystalTextBuffer& Buffer() { return buffer_; }
     const editor::CCrystalTextBuffer& Buffer() const { return buffer_; }
+    // Goes on as the document of `path`, a file that is not there (yet): its text is kept and
+    // the first save writes the file.
+    void TakeMissingPath(const std::string& path);
+    // Read only on (said with "Read only mode") or off.
+    void ToggleReadOnly();
     // The text read again as bytes of another code page (0 the system's); the view redrawn.
     void ChangeCodePage(int codePage);
     // The editor settings that views take: tab size, tab mode, auto indent, font.

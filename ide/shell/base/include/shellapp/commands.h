@@ -125,6 +125,7 @@ inline constexpr uint32_t kUnfoldAll = 38185;
 inline constexpr uint32_t kCommentSelection = 38218;
 // The code pages a source is read in: Default (the system's), then one per installed code page.
 inline constexpr uint32_t kCodePageDefault = 38188;
+inline constexpr uint32_t kEditReadOnly = 32774;
 inline constexpr uint32_t kCodePageFirst = 39188;
 inline constexpr uint32_t kCodePageLast = 39388;
 
