@@ -162,7 +162,8 @@ void FillSourceViewState(const SourceView* v, bool anyOpen, idecore::FrameState&
     s.activeDocumentPath = v->Path();
     editor::CPoint at = v->View().GetCursorPos();
     s.cursorLine = at.y + 1;
-    s.cursorColumn = at.x + 1;
+    // The source view's column is the display column: a tab reaches the next tab stop.
+    s.cursorColumn = v->View().ColumnFromOffset(at.y, at.x) + 1;
     s.overwriteMode = v->View().OverwriteMode();
     for (uint32_t id : kSourceViewCommands) {
         idecore::CommandUi ui;

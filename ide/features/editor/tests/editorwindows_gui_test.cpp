@@ -108,19 +108,20 @@ TEST_F(EditorWindowsTest, FileOpenEditSaveThroughTheMainWindow) {
     EXPECT_EQ(Position(), "Ln 1, Col 1");
     EXPECT_FALSE(frame_->Action(cmd::kFileSave)->isEnabled());
 
-    // Typing, with the status bar following the cursor; a tab counts as one character.
+    // Typing, with the status bar following the cursor; its column is the display column, a tab
+    // reaching the next stop of four.
     QTest::keyClick(view, Qt::Key_Down, Qt::ControlModifier);  // scrolls only
     QTest::keyClick(view, Qt::Key_Down);
     QTest::keyClick(view, Qt::Key_Down);
     QTest::keyClick(view, Qt::Key_End);
-    EXPECT_EQ(Position(), "Ln 3, Col 11");
+    EXPECT_EQ(Position(), "Ln 3, Col 14");
     QTest::keyClick(view, Qt::Key_Home);
-    EXPECT_EQ(Position(), "Ln 3, Col 2");
+    EXPECT_EQ(Position(), "Ln 3, Col 5");
     auto* window = qobject_cast<QMdiSubWindow*>(view->parentWidget());
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle().toStdString(), "main.c");
     QTest::keyClicks(view, "x = 1; ");
-    EXPECT_EQ(Position(), "Ln 3, Col 9");
+    EXPECT_EQ(Position(), "Ln 3, Col 12");
     // The window's tab marks the changed text.
     EXPECT_EQ(window->windowTitle().toStdString(), "main.c *");
     frame_->UpdateCommandUi();
