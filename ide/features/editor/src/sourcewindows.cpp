@@ -93,6 +93,7 @@ void SourceWindows::Watch(SourceView* v) {
     v->onTextFound = [this](const std::u16string& text) {
         if (services_.find) services_.find->AddFindHistory(plat::Utf16ToUtf8(text));
     };
+    v->Source().onSearchText = v->onTextFound;
     v->onAddWatchVariable = [this](const std::string& text) {
         if (addWatchVariable) addWatchVariable(text);
     };

@@ -38,6 +38,7 @@
 #include "platform/text.h"
 #include "shellapp/application.h"
 #include "editorui/textviewwidget.h"
+#include "editor/settingsstore.h"
 #include "find/findinfiles.h"
 #include "shellapp/commands.h"
 #include "shellapp/customize.h"
@@ -435,6 +436,32 @@ TEST_F(EditorWindowsTest, TheActiveSourcePrintsAndFindsFromTheFrame) {
     EXPECT_EQ(frame_->Find().FindCombo()->itemText(0).toStdString(), "start");
     frame_->Action(cmd::kEditRepeat)->trigger();  // Find Next with the dialog's last search
     EXPECT_EQ(view->CurrentLine(), 2);
+}
+
+// F3 in a source looks for the selected text, also before any Find, with the options the find
+// dialog left; Shift+F3 goes back to the one before; the text goes into the frame's find history.
+TEST_F(EditorWindowsTest, FindNextTakesTheSelectedText) {
+    std::string path = dir_.Write("f.asm", "count equ 1\nNOP\ncounter equ 2\n  MOV A, count\n");
+    editor::EditorSettingsFile().WriteString("EDIT\\Find", "WholeWord", "1");
+    SourceView* view = frame_->Sources().OpenSourceAt(path, 1);
+    ASSERT_NE(view, nullptr);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Home);
+    for (int i = 0; i < 5; ++i) QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+    ASSERT_EQ(view->SelectedText(), "count");
+    frame_->UpdateCommandUi();
+    ASSERT_TRUE(frame_->Action(cmd::kEditRepeat)->isEnabled()) << "no search was made yet";
+    QTest::keyClick(view, Qt::Key_F3);
+    EXPECT_EQ(view->CurrentLine(), 4) << "counter is no whole word count";
+    EXPECT_EQ(view->SelectedText(), "count");
+    EXPECT_EQ(frame_->Find().FindCombo()->itemText(0).toStdString(), "count");
+    QTest::keyClick(view, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(view->CurrentLine(), 1);
+    EXPECT_EQ(view->SelectedText(), "count");
+    // Nothing selected: the last text searched.
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_F3);
+    EXPECT_EQ(view->CurrentLine(), 4);
 }
 
 } // namespace
