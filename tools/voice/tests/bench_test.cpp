@@ -230,7 +230,7 @@ TEST_F(BenchWindow, TheToolBarsDownloadFollowsTheBodyTheMenusOnlyTheProject) {
     ASSERT_NE(body, std::string::npos);
     ini.replace(body, 18, "body1=QX48R30, 0,");
     tools.Write("VMCUInfo.INI", ini);
-    for (const char* entry : {"HEDFile", "Encode", "iceport.so", "burnseq.so"})
+    for (const char* entry : {"HEDFile", "Encode", "iceport.so", "burnseq.so", "QXCommon.so"})
         std::filesystem::create_symlink(bltest::BinDir() + "/" + entry, tools / entry);
     voicebench::CVoicebenchDlg w(tools.path(), voice::ParseBenchCommandLine("/cQX48R30=1 4000 \"" + (dir_ / "v/x.vtp") + "\" 0"));
     ASSERT_TRUE(w.Started()) << ::testing::PrintToString(messages_.texts());
