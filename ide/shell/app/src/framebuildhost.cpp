@@ -12,6 +12,7 @@
 #include "machine/machine.h"
 #include "platform/ini.h"
 #include "shellapp/session.h"
+#include "shelllib/chipattrs.h"
 #include "shelllib/mcushowlist.h"
 #include "buildfeature/buildcommands.h"
 #include "chipinfo/bodyinfo.h"
@@ -140,8 +141,45 @@ public:
     }
     // As for the ICP engine: the chip's core kind is not in its description, every chip takes the long jump.
     uint32_t JumpInstruction() override { return GetJumpOpcode(0); }
+    // The chip's first emulation-chip slot: 0xFFFF when its chip file lists no board for an ICE.
+    uint32_t ChipMarkerWord() override { return Chip().m_nEvChipId[0]; }
+    // The emulated-chip table of the tool-chain file, by programming index: the option page size
+    // first, the program page size second.
+    bool EmulatedEraseEntry(int32_t index, uint32_t* first, uint32_t* second) override {
+        return ChipAttributes().GetEmulatedPageSizes(static_cast<uint32_t>(index), first, second);
+    }
+    // The body's program-protect word index and mask: set bits there demand a whole-chip erase.
+    bool ProgrammingBodyLock(uint32_t* first, uint32_t* second) override {
+        const chipinfo::BODYRECORD* body = ChipBody();
+        if (!body) return false;
+        *first = body->param13;
+        *second = body->param14;
+        return true;
+    }
+    // The step of the page-by-page erase of a partially locked range: the chip's MTP page size, as
+    // the MTP timing sends it (the shift table's page size when it lists the chip; else 16 words
+    // for the small MTP family, 64 otherwise).
+    int32_t MtpTimingForBuild() override {
+        const chipinfo::BODYRECORD* body = ChipBody();
+        if (!body) return 64;
+        uint8_t readShift = 0, writeShift = 0, pageSize = 0;
+        if (ChipAttributes().GetShiftBitInfo(body->programmingIndex, &readShift, &writeShift, &pageSize) && pageSize)
+            return pageSize;
+        return body->romSize < 0x4000 && body->bodyType == 9 ? 16 : 64;
+    }
 
 private:
+    // The debugger's own databases when it has been given others (the tests'), else the IDE's.
+    const shell::ToolChainChipAttributes& ChipAttributes() const {
+        DebugSession* s = DebugSession::Of(frame_);
+        return s && s->shiftTimings ? *s->shiftTimings : shell::ToolChainChips();
+    }
+    const chipinfo::BODYRECORD* ChipBody() {
+        DebugSession* s = DebugSession::Of(frame_);
+        chipinfo::CBodyInfo& db = s ? s->Bodies() : chipinfo::TheBodyInfo();
+        if (!db.loaded() && !db.LoadAll()) return nullptr;
+        return db.FindBody(Chip().m_sMcuName);
+    }
     hw::CMachine* Target() const {
         DebugSession* s = DebugSession::Of(frame_);
         return s ? s->Target() : nullptr;
