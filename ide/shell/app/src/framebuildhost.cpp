@@ -7,10 +7,14 @@
 #include <cstring>
 
 #include "build/buildhost.h"
+#include "debuggerfeature/adapters.h"
+#include "debuggerfeature/adaptertools.h"
 #include "debuggerfeature/debugcommands.h"
 #include "debuggerfeature/debugsession.h"
 #include "machine/machine.h"
 #include "platform/ini.h"
+#include "platform/strings.h"
+#include "platform/text.h"
 #include "shellapp/session.h"
 #include "shelllib/chipattrs.h"
 #include "shelllib/mcushowlist.h"
@@ -65,6 +69,12 @@ public:
         return frame_->States().Settings().m_nConnectKind == hw::kKindOnChipDebug && frame_->States().Monitor().m_bConnected;
     }
     int32_t AdapterState() override { return frame_->States().Settings().m_nConnectState; }
+    // Only an adapter of the adapter table runs the debug firmware that the firmware files hold.
+    bool CheckAdapterFirmware(std::string* error) override {
+        DebugSession* s = DebugSession::Of(frame_);
+        if (!s || CProbeflash::The().AdapterIdMissing(s->AdapterVendorId(), s->AdapterProductId())) return true;
+        return CheckAdapterFirmwareFile(*s, error);
+    }
     void DownloaderMessage(uint32_t dwData, std::string_view bytes) override {
         ShowToolMessageText(frame_->Features().Receiver(), dwData, bytes);
     }
@@ -169,6 +179,43 @@ public:
     }
 
 private:
+    // The adapter's firmware against the newest firmware file of the chip's firmware family; an
+    // older adapter is offered the update. False with the reason when the version cannot be read
+    // or no file of the family is there.
+    bool CheckAdapterFirmwareFile(DebugSession& s, std::string* error) {
+        // A newly attached adapter is still being dealt with.
+        if (frame_->States().Settings().m_nConnectState == 1) return true;
+        CProbeflash& manager = CProbeflash::The();
+        const uint16_t vendor = s.AdapterVendorId(), product = s.AdapterProductId();
+        // A device whose firmware the IDE must not change.
+        if (manager.UpdateRefused(vendor, product)) return true;
+        uint16_t present = 0;
+        if (!s.AdapterFirmware(&present)) {
+            *error = "Failed to Get Firmware Information!";
+            return false;
+        }
+        // The adapters of model flag 8 take the general firmware; the others the chip's family,
+        // the second code for the adapters of kind 3 and 4 (a chip file without one gives -1).
+        const CIcpProgramming* icp = IcpOf(frame_);
+        const chipinfo::CChipInfo& chip = Chip();
+        const int family = icp && (icp->ModelFlags() & 0x08) ? -1
+                           : manager.IsAdapterKind3(vendor, product) ? chip.m_nTapbridgePro2Fw
+                                                                     : chip.m_nTapbridgeFw;
+        std::string name;
+        manager.GetAdapterName(vendor, product, &name);
+        const uint16_t latest = FindLatestFirmwareHex(s.AdapterFirmwareFolder(), name, family, nullptr);
+        if (latest == 0) {
+            const std::string expected =
+                family == -1 ? name + "xxxx.hex" : plat::StrPrintf("%s%02Xxx.hex", name.c_str(), family);
+            *error = plat::FormatMessageText("'%1!s!' does not exist", {expected});
+            return false;
+        }
+        if (latest == present) return true;
+        const bool otherLine = (present < 0xA000) != (latest < 0xA000);
+        if ((otherLine || present < latest) && (UpdateAdapterFirmware(frame_, 1, family) & 0xFF) == 1)
+            s.Run().PollTargetStatus();
+        return true;
+    }
     // The debugger's own databases when it has been given others (the tests'), else the IDE's.
     const shell::ToolChainChipAttributes& ChipAttributes() const {
         DebugSession* s = DebugSession::Of(frame_);

@@ -13,6 +13,7 @@
 
 #include "debugger/runcontrol.h"
 #include "machine/iceport.h"
+#include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "debuggerfeature/adaptertools.h"
@@ -49,6 +50,11 @@ protected:
         if (HasFatalFailure() || IsSkipped()) return;
         // As the application's: the tools report to it.
         ASSERT_TRUE(frame_->RegisterChannel("QXBenchTest"));
+        // The adapter's firmware files as the installation has them beside the IDE.
+        auto firmware = plat::ReadFileBytes(bltest::BinDir() + "/QX8OCDSFW/Tapbridge8_0610.hex");
+        ASSERT_TRUE(firmware);
+        dir_.Write("firmware/Tapbridge8_0610.hex", *firmware);
+        session_->firmwareFolder = dir_ / "firmware";
         plat::ini::WriteString(ide_.Stores().iniPath, "connect", "mode", mode, plat::IniEncoding::Utf16Le);
         EXPECT_EQ(frame_->OpenProject(dir_ / (folder + "/demo.pjtx")), 1u) << ::testing::PrintToString(messages_.texts());
         session_->StartupConnect();
@@ -99,6 +105,26 @@ TEST_F(AdapterDebugWindowTest, StartConnectsTheAdapterAndTheBuildDownloadsThroug
         EXPECT_EQ(line.find("Unable to connect"), std::string::npos) << line;
     }
     EXPECT_TRUE(session_->Run().m_bDebugReady) << "the program is in the chip";
+}
+
+// Before a download the adapter's firmware is compared with the newest file of the chip's
+// firmware family (a chip file without one: the general firmware); without such a file the build
+// says which file it wanted and downloads nothing.
+TEST_F(AdapterDebugWindowTest, TheBuildWantsTheAdaptersFirmwareFile) {
+    Start("EMULATION", "ocd");
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(frame_->BuildChip().m_nTapbridgeFw, -1);
+    for (bool files : {true, false}) {
+        SCOPED_TRACE(files);
+        if (!files) session_->firmwareFolder = dir_ / "no firmware";
+        frame_->BuildOutput()->Clear();
+        Choose(cmd::kBuild);
+        const std::vector<std::string> out = OutputLines();
+        const bool downloaded = std::find(out.begin(), out.end(), "Download option...") != out.end();
+        EXPECT_EQ(downloaded, files) << ::testing::PrintToString(out);
+        const bool said = std::find(out.begin(), out.end(), "Error:'Tapbridge8xxxx.hex' does not exist") != out.end();
+        EXPECT_EQ(said, !files) << ::testing::PrintToString(out);
+    }
 }
 
 // Emulation chosen during a session on the simulator connects what is plugged in: the adapter is

@@ -86,6 +86,9 @@ public:
     void DownloadChildBoardFirmware(const chipinfo::CChipInfo& chip);
     // The list of limited boards; empty is recall.ini beside the program.
     std::string recallFile;
+    // The folder of the adapter's debug firmware files; "" is "QX8OCDSFW" beside the program.
+    std::string firmwareFolder;
+    std::string AdapterFirmwareFolder() const;
     // The connection kind stored in the settings file, and storing it (DISCONNECT when not connected).
     int ReadConnectionSetting();
     void WriteConnectionSetting(int kind, bool connected);
