@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "build/buildhost.h"
+#include "core/services.h"
 #include "debugger/runcontrol.h"
 #include "machine/iceport.h"
 #include "platform/fs.h"
@@ -125,6 +127,14 @@ TEST_F(AdapterDebugWindowTest, TheBuildWantsTheAdaptersFirmwareFile) {
         const bool said = std::find(out.begin(), out.end(), "Error:'Tapbridge8xxxx.hex' does not exist") != out.end();
         EXPECT_EQ(said, !files) << ::testing::PrintToString(out);
     }
+    // A chip file that names a firmware family of its own wants that family's file.
+    session_->firmwareFolder = dir_ / "firmware";
+    frame_->BuildChip().m_nTapbridgeFw = 0x12;
+    std::string why;
+    EXPECT_FALSE(frame_->Services().buildHost->CheckAdapterFirmware(&why));
+    EXPECT_EQ(why, "'Tapbridge812xx.hex' does not exist");
+    frame_->BuildChip().m_nTapbridgeFw = -1;
+    EXPECT_TRUE(frame_->Services().buildHost->CheckAdapterFirmware(&why));
 }
 
 // Emulation chosen during a session on the simulator connects what is plugged in: the adapter is
