@@ -22,6 +22,7 @@
 #include "shellapp/commands.h"
 #include "shellapp/idemsgbox.h"
 #include "projectfeature/locationmanager.h"
+#include "projectfeature/projectstate.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/idestrings.h"
 
@@ -340,7 +341,7 @@ void CProjectPane::DisableIncludeDependencies() {
 
 void CProjectPane::ImportProject() {
     QString file = QFileDialog::getOpenFileName(this, {}, {}, "Project file (*.pjt *.pjtx)");
-    if (file.isEmpty()) return;
+    if (file.isEmpty() || RefusedProjectPath(file.toStdString(), this)) return;
     project::CQXIdeProject* p = services_->projects->Workspace().AddProject(file.toStdString());
     if (!p) {
         IdeMessageBoxId(IDS_IMPORT_FAILED, this, plat::MB_OK | plat::MB_ICONINFORMATION);

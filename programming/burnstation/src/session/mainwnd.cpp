@@ -465,7 +465,7 @@ void CWriterMainDlg::OnLanguage(int command) {
     for (const drvtable::ProgSpeedEntry& s : app.driverTable().speeds()) speeds.push_back(s.name);
     MenuNode rebuilt;
     if (BuildMainMenu(app.configPath(), [this](const std::string& t) { return app.TranslateText(t); }, speeds,
-                      speedIndex, &rebuilt, &ignored)) {
+                      speedIndex, &rebuilt, &ignored, app.settingsPath())) {
         menu = std::move(rebuilt);
         const std::vector<std::string> names = app.LanguageMenuTexts();
         if (MenuNode* lang = menu.FindPopup("&Language"))

@@ -137,7 +137,7 @@ bool CWriterSession::Start() {
     for (const drvtable::ProgSpeedEntry& s : app.driverTable().speeds()) speeds.push_back(s.name);
     MenuSettings settings;
     if (!BuildMainMenu(app.configPath(), [this](const std::string& t) { return app.TranslateText(t); }, speeds,
-                       speedIndex, &menu, &settings)) {
+                       speedIndex, &menu, &settings, app.settingsPath())) {
         // A product configuration without its File menu cannot run: the window does not open, and
         // the host that asked for it goes on.
         HookedMessageBox(app, "Config.ini Error!", "Error", plat::MB_OK);
@@ -169,13 +169,13 @@ int CWriterSession::BindProgrammingLibraries(int withWriter) {
 }
 
 void CWriterSession::ExitRoutine() {
-    // The settings go back into an existing Config.ini only: a new file without its File menu
-    // key would keep the next start from opening the window.
-    const std::string& config = app.configPath();
-    if (plat::FileExists(config)) {
-        plat::ini::WriteString(config, "Setting", "Buzzer_Sound", std::to_string(buzzer).c_str());
-        plat::ini::WriteString(config, "Setting", "VDD Detection", vddDetection ? "On" : "Off");
-        plat::ini::WriteString(config, "Setting", "Security Mode", securityMode ? "On" : "Off");
+    // The settings go to the user's settings file. Without one they go back into an existing
+    // Config.ini only: a new file without its File menu key would keep the next start from opening
+    // the window.
+    if (app.settingsPath() != app.configPath() || plat::FileExists(app.configPath())) {
+        app.WriteSetting("Setting", "Buzzer_Sound", std::to_string(buzzer));
+        app.WriteSetting("Setting", "VDD Detection", vddDetection ? "On" : "Off");
+        app.WriteSetting("Setting", "Security Mode", securityMode ? "On" : "Off");
     }
     app.NotifyConsole(kConsoleWindowClosed);
     if (endDialog) endDialog(kDialogCancel);
@@ -326,7 +326,8 @@ int CWriterSession::LoadIcNow(const std::string& chip, bool cont) {
     }
     RememberChipSettings(b.name);
     if (!SelectIcProcess(b.name, 0, {})) {
-        app.ShowMessageById(129, "Error", true);
+        // The slave's selection has shown its own error.
+        if (!sipFlag || sipError == -1) app.ShowMessageById(129, "Error", true);
         CommonErrorExit();
         return 0;
     }
@@ -359,8 +360,11 @@ int CWriterSession::LoadIcNow(const std::string& chip, bool cont) {
 }
 
 int CWriterSession::SelectIcProcess(const std::string& chip, int areaFlags, const std::string& chipLabel) {
-    // A system-in-package chip goes on as a plain one: the slave's selection is not here.
     sipError = -1;
+    sip.ClearSlave();
+    const int slave = sipFlag ? SelectSipSlave(chip, areaFlags) : 1;
+    sip.ClearSlave();
+    if (!slave) return 0;
     auto init = reinterpret_cast<ddfmaker::exports::InitialAreaInfoFn>(link.ddfEntries["InitialAreaInfo"]);
     if (!init) return 0;
     return init(chip.c_str(), areaFlags, softwareDebug, 0, chipLabel.c_str());

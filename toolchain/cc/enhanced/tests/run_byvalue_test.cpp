@@ -120,15 +120,41 @@ TEST(Kcc2ByValue, FormsWithoutARuleStopInTheCompiler) {
         runprograms::Stops("tab[0]() + 1", tables + Main("    r[0] = (unsigned char)(tab[0]() + 1);\n"), noRule),
         runprograms::Stops("ltab[i]();", tables + Main("    unsigned char i;\n    i = 1;\n    ltab[i]();\n"), noRule),
         Runs("r = tab[i]()", tables + Main("    unsigned char i;\n    i = 1;\n    r[0] = tab[i]();\n"), {20}),
-        runprograms::Stops("a[x > y] &= 0", arrays + Main("    unsigned char x, y;\n    x = 3;\n    y = 2;\n    a[(unsigned char)(x > y)] &= 0;\n"),
-                           noRule),
-        runprograms::Stops("sb[!x] %= 1", arrays + Main("    unsigned char x;\n    x = 3;\n    sb[(unsigned char)!x] %= 1;\n"), noRule),
-        runprograms::Stops("a[x || y] &= 0",
-                           arrays + Main("    unsigned char x, y;\n    x = 3;\n    y = 2;\n    a[(unsigned char)(x || y)] &= 0;\n"), noRule),
-        runprograms::Stops("sb[x ? 1 : 2] %= 1", arrays + Main("    unsigned char x;\n    x = 3;\n    sb[(unsigned char)(x ? 1 : 2)] %= 1;\n"),
-                           noRule),
     };
     for (const Program& p : programs) runprograms::Check(p);
+}
+
+// `&= 0` and a signed `%= 1` fold to a store of 0 into the element whose index holds a comparison,
+// `!`, `||` or `?:`: the element the index names gets 0, its neighbours keep their values.
+TEST(Kcc2ByValue, FoldedUpdatesOfAnElementWithAComputedIndex) {
+    const std::string arrays = "unsigned char a[4];\nsigned char sb[4];\n";
+    const std::string fill = "    a[0] = 0x11;\n    a[1] = 0x22;\n    a[2] = 0x33;\n"
+                             "    sb[0] = -7;\n    sb[1] = -5;\n    sb[2] = 6;\n";
+    const std::string show = "    r[0] = a[0];\n    r[1] = a[1];\n    r[2] = a[2];\n"
+                             "    r[3] = (unsigned char)sb[0];\n    r[4] = (unsigned char)sb[1];\n    r[5] = (unsigned char)sb[2];\n";
+    struct Case {
+        int x, y;
+    };
+    for (const Case c : {Case{3, 2}, Case{0, 2}, Case{0, 0}, Case{0xFF, 0xFF}}) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        const std::string vars = "    unsigned char x, y;\n    x = " + std::to_string(c.x) + ";\n    y = " +
+                                 std::to_string(c.y) + ";\n";
+        const std::string updates = "    a[(unsigned char)(x > y)] &= 0;\n    sb[(unsigned char)!x] %= 1;\n"
+                                    "    a[(unsigned char)((x || y) + 1)] &= 0;\n    sb[(unsigned char)(x ? 1 : 2)] %= 1;\n";
+        // The same in C.
+        uint8_t a[4] = {0x11, 0x22, 0x33, 0};
+        int8_t sb[4] = {-7, -5, 6, 0};
+        const uint8_t x = static_cast<uint8_t>(c.x), y = static_cast<uint8_t>(c.y);
+        a[x > y] &= 0;
+        sb[!x] %= 1;
+        a[(x || y) + 1] &= 0;
+        sb[x ? 1 : 2] %= 1;
+        const std::vector<uint8_t> expected = {a[0], a[1], a[2], uint8_t(sb[0]), uint8_t(sb[1]), uint8_t(sb[2])};
+        for (const char* chip : kChips) {
+            SCOPED_TRACE(chip);
+            runprograms::Check(Runs("folded updates", arrays + Main(vars + fill + updates + show), expected), chip);
+        }
+    }
 }
 
 } // namespace
