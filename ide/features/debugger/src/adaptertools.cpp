@@ -217,10 +217,14 @@ bool OfferAdapterFirmwareUpdate(QWidget* window, bool bootLoader, uint16_t produ
             return false;
         return (UpdateAdapterFirmware(window, 1, -1) & 0xFF) == 1;
     }
+    IdeMessageBox(window, AdapterFirmwareAdvice(window, vendor, product), plat::MB_OK);
+    return false;
+}
+
+std::string AdapterFirmwareAdvice(QWidget* window, uint16_t vendor, uint16_t product) {
     IceLink* link = LinkOf(window);
     const std::string name = link ? link->AdapterName(vendor, product) : CProbeflash::The().ProductName(vendor, product);
-    IdeMessageBox(window, BrandText(Text(107, {name})), plat::MB_OK);
-    return false;
+    return BrandText(Text(107, {name}));
 }
 
 int UpdateAdapterFirmware(QWidget* window, int kind, int family) {

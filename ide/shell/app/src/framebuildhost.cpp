@@ -14,6 +14,7 @@
 #include "machine/machine.h"
 #include "platform/ini.h"
 #include "platform/strings.h"
+#include "platform/sync.h"
 #include "platform/text.h"
 #include "shellapp/session.h"
 #include "shelllib/chipattrs.h"
@@ -60,7 +61,7 @@ public:
             at = end + 1;
         }
     }
-    void DebugOutput(const std::string&) override {}
+    void DebugOutput(const std::string& text) override { plat::DebugOutput(text); }
     uint32_t MainWindow() override { return static_cast<uint32_t>(frame_->Channel().Handle()); }
     bool EmulationMode() override { return frame_->States().Settings().m_nExecMode == 1; }
     int32_t IceConnectionKind() override { return frame_->States().Settings().m_nConnectKind; }
@@ -69,6 +70,10 @@ public:
         return frame_->States().Settings().m_nConnectKind == hw::kKindOnChipDebug && frame_->States().Monitor().m_bConnected;
     }
     int32_t AdapterState() override { return frame_->States().Settings().m_nConnectState; }
+    std::string AdapterErrorText() override {
+        DebugSession* s = DebugSession::Of(frame_);
+        return s ? s->AdapterErrorText() : std::string();
+    }
     // Only an adapter of the adapter table runs the debug firmware that the firmware files hold.
     bool CheckAdapterFirmware(std::string* error) override {
         DebugSession* s = DebugSession::Of(frame_);
@@ -91,6 +96,7 @@ public:
         limit.start(timeoutMs);
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+    bool HasMainWindow() override { return !frame_->Closed(); }
     int OpenDocumentEncoding(const std::string& path) override { return frame_->Features().Sources().IsSourceOpen(path) ? 0 : -1; }
     std::string DownloadEepromData(bool emulated, const std::string&) override {
         return DownloadEepromSilently(frame_->Services(), emulated);

@@ -137,6 +137,28 @@ TEST_F(AdapterDebugWindowTest, TheBuildWantsTheAdaptersFirmwareFile) {
     EXPECT_TRUE(frame_->Services().buildHost->CheckAdapterFirmware(&why));
 }
 
+// While the firmware change offered for the attached adapter is still to be made, a build stops
+// before its download with the advice the user was given; once the adapter is dealt with the
+// reason is gone.
+TEST_F(AdapterDebugWindowTest, AnAdapterAwaitingItsFirmwareStopsTheDownloadWithTheReason) {
+    Start("EMULATION", "ocd");
+    ASSERT_FALSE(HasFailure());
+    build::BuildHost& host = *frame_->Services().buildHost;
+    EXPECT_EQ(host.AdapterErrorText(), "");
+    // As a declined offer leaves it.
+    frame_->Settings().m_nConnectState = 1;
+    const std::string advice =
+        "The hardwave firmware is Tapbridge8,please go to the \"Help\" menu, do the \"Update Firmware\" before use.";
+    EXPECT_EQ(host.AdapterErrorText(), advice);
+    frame_->BuildOutput()->Clear();
+    Choose(cmd::kBuild);
+    const std::vector<std::string> out = OutputLines();
+    EXPECT_NE(std::find(out.begin(), out.end(), "Error: " + advice), out.end()) << ::testing::PrintToString(out);
+    EXPECT_EQ(std::find(out.begin(), out.end(), "Download option..."), out.end()) << ::testing::PrintToString(out);
+    frame_->Settings().m_nConnectState = 2;
+    EXPECT_EQ(host.AdapterErrorText(), "");
+}
+
 // Emulation chosen during a session on the simulator connects what is plugged in: the adapter is
 // found and kept, the target answers, and the in-circuit programming is offered.
 TEST_F(AdapterDebugWindowTest, EmulationChosenInASessionConnectsTheAdapter) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/fs.h"
 #include "platform/ini.h"
@@ -22,6 +23,7 @@
 #include "debuggerfeature/debugcommands.h"
 #include "debuggerfeature/debugsession.h"
 #include "shelllib/chipattrs.h"
+#include "shelllib/mcushowlist.h"
 #include "shellapp/commands.h"
 #include "shellapp/featureset.h"
 #include "shellapp/mainframe.h"
@@ -132,9 +134,36 @@ TEST_F(ProjectHostTest, TheBuildHostAnswersFromTheWindow) {
     std::array<uint8_t, 8> id{};
     EXPECT_FALSE(host.ReadIdVer(&id));
     EXPECT_EQ(host.TargetPortKind(), 0);
+    // A tool's run ends the program once the window's close was accepted.
+    EXPECT_TRUE(host.HasMainWindow());
+    ASSERT_TRUE(frame_->close());
+    EXPECT_FALSE(host.HasMainWindow());
 }
 
 namespace {
+
+// An EV chip's targets are those its entry in the IDE's chip list names after a '/'.
+TEST_F(ProjectHostTest, TheEvChipsTargetsComeFromTheChipList) {
+    ASSERT_EQ(frame_->Features().Projects().OpenProject(SampleProject()), 1u);
+    build::BuildHost& host = *frame_->Services().buildHost;
+    const std::string chip = frame_->Features().Projects().CurrentProject()->m_sTargetChip;
+    shell::CMCUShowList& list = shell::McuShowList();
+    struct Restore {
+        shell::CMCUShowList& list;
+        std::vector<std::unique_ptr<shell::CMCUShowInfo>> kept;
+        ~Restore() { list.m_list = std::move(kept); }
+    } restore{list, std::move(list.m_list)};
+    list.m_list.clear();
+    EXPECT_EQ(host.FindMcuCfgByName(chip), "");
+    EXPECT_TRUE(host.TargetChips().empty());
+    auto entry = std::make_unique<shell::CMCUShowInfo>();
+    entry->m_strChipName = chip;
+    entry->m_strDisplayName = chip + "/QX66X51";
+    entry->m_listAlternatives = {"QX66X51"};
+    list.m_list.push_back(std::move(entry));
+    EXPECT_EQ(host.FindMcuCfgByName(chip), chip + "/QX66X51");
+    EXPECT_EQ(host.TargetChips(), std::vector<std::string>{"QX66X51"});
+}
 
 // What the download asks about the chip comes from its chip file, its programming body and the
 // tool-chain file's tables, as the debugger reads them.

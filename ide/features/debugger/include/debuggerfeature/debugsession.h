@@ -144,6 +144,9 @@ public:
     // The adapter the IDE works with.
     uint16_t AdapterVendorId() const { return adapterVid_; }
     uint16_t AdapterProductId() const { return adapterPid_; }
+    // Why the attached adapter cannot be used yet: while the firmware change offered for it is
+    // open, the advice to make it; "" otherwise.
+    std::string AdapterErrorText();
     // The USB ICE's product id.
     static constexpr uint16_t kUsbIceProductId = 0x8002;
 
