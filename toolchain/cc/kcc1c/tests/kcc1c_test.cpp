@@ -153,4 +153,46 @@ TEST_F(Kcc1cProgramTest, FuzzSeedsCompile) {
     EXPECT_GE(seeds, 2);
 }
 
+// Both version-1 compilers take the family's 19 vectors 4 to 76 whatever the chip's own range: a
+// vector is refused only off that grid, and a vector named twice is used twice.
+TEST_F(Kcc1cProgramTest, VectorPragmaTakesTheFamilysVectors) {
+    struct Case {
+        const char* pragmas;
+        std::vector<std::string> messages;  // in order; empty: none
+    };
+    const Case cases[] = {
+        {"#pragma vector isr @ 0x30\n#pragma vector isr @ 0x30\n",
+         {"Error(C2134) t.c 2 : redefinition of vector `isr'", "Error(C2136) t.c 2 : vecotr 0x30 is used"}},
+        {"#pragma vector isr @ 76\n", {}},
+        {"#pragma vector isr @ 4\n#pragma vector other @ 4\n", {"Error(C2136) t.c 2 : vecotr 0x4 is used"}},
+        {"#pragma vector isr @ 80\n", {"Error(C2135) t.c 1 : invalid vector"}},
+        {"#pragma vector isr @ 0x32\n", {"Error(C2135) t.c 1 : invalid vector"}},
+        {"#pragma vector isr @ 0\n", {"Error(C2135) t.c 1 : invalid vector"}},
+    };
+    for (const char* program : {"kcc1a", "kcc1c"})
+        for (const char* chip : {"QX48R30", "QX48C10"})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(program) + " " + chip + "\n" + c.pragmas);
+                std::string source = c.pragmas;
+                source += "unsigned char n;\nvoid isr(void) { n++; }\nvoid main(void) { }\n";
+                if (source.find("other") != std::string::npos) source += "void other(void) { n--; }\n";
+                dir_.Write("t.c", source);
+                const int rc = Run({"/NOLOGO", "/ASM=t.asm", std::string("/CHIP=") + chip, "t.c", "t.obj"}, program);
+                size_t from = 0;
+                for (const std::string& m : c.messages) {
+                    const size_t at = output_.find(m, from);
+                    EXPECT_NE(at, std::string::npos) << m << "\n" << output_;
+                    if (at != std::string::npos) from = at + m.size();
+                }
+                if (c.messages.empty()) {
+                    EXPECT_EQ(rc, 0) << output_;
+                } else {
+                    EXPECT_NE(rc, 0);
+                }
+                if (source.find("0x30") != std::string::npos) {
+                    EXPECT_EQ(output_.find("C2135"), std::string::npos) << output_;
+                }
+            }
+}
+
 } // namespace
