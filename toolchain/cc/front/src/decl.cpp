@@ -13,6 +13,7 @@
 #include "kcc/expr.h"
 #include "kcc/fnptr.h"
 #include "kcc/init.h"
+#include "kcc/dialect.h"
 #include "kcc/input.h"
 #include "kcc/lex.h"
 #include "kcc/list.h"
@@ -869,7 +870,10 @@ CcSymbol* DeclareGlobal(int sclass, const char* id, CcType* ty, const CcSourcePo
             ParseAssignment(0);
         } else {
             Marks().globalInitializer = true;
-            if (IsConstLike(p->type) || IsArrayOfConstLikeElements(p->type)) {
+            if (Dialect().version1OneBank && !HasPlainConst(p->type) && !ContainsConstant(p->type)) {
+                if (p->sclass == kClassExtern) ErrorById(2119, 420);
+                InitRamVariable(p);
+            } else if (IsConstLike(p->type) || IsArrayOfConstLikeElements(p->type)) {
                 if (p->sclass == kClassExtern && !ContainsConstant(p->type)) ErrorById(2119, 420);
                 DefineRomConstant(p, false);
             } else {

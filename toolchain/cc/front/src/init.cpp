@@ -7,6 +7,7 @@
 #include "kcc/dag.h"
 #include "kcc/debugrec.h"
 #include "kcc/decl.h"
+#include "kcc/dialect.h"
 #include "kcc/enode.h"
 #include "kcc/error.h"
 #include "kcc/expr.h"
@@ -29,6 +30,10 @@ bool g_paged = false;
 CcSymbol* g_tableSym = nullptr;
 uint8_t g_stubNumber = 0;
 bool g_scalar = false;
+// The one-bank build's scalar constant: folded into its uses and written to its table as well.
+bool g_scalarTable = false;
+// While a RAM variable's initialiser is read: its bytes, each a table entry's line.
+std::vector<std::string>* g_ramBytes = nullptr;
 // With debug output, the later objects of the current table and the labels their debug lines
 // name: the word before each one's first byte.
 struct TableObject {
@@ -148,9 +153,14 @@ CcTree* ConvertValue(CcTree* e, CcType* t) {
 void PlaceConstant(CcSymbol* p, CcTree* e, CcType* t) {
     if (g_scalar) {
         // Folded into every use: the code generators read the value as an immediate.
-        p->asmname = IsFloat(e->type) ? FormatInterned("%f", e->value.d) : InternDecimal(e->value.i);
         p->value = e->value;
-        return;
+        // The table's head still names the object: the name takes the value once it is written.
+        if (g_scalarTable) {
+            if (InFunctionDefinition()) p->asmname = InternDecimal(e->value.i);
+        } else {
+            p->asmname = IsFloat(e->type) ? FormatInterned("%f", e->value.d) : InternDecimal(e->value.i);
+            return;
+        }
     }
     if (ContainsConstant(p->type)) {
         if (!g_words.empty() && g_words.back().values.size() < kWordTableMax)
@@ -460,6 +470,10 @@ int32_t RomTableCount() { return g_count; }
 CcSymbol* RomTableSymbol() { return g_tableSym; }
 
 void PutTableByte(const std::string& line) {
+    if (g_ramBytes != nullptr) {
+        g_ramBytes->push_back(line);
+        return;
+    }
     if (!g_paged) {
         if (g_count > 254) {
             SwitchToPagedTable();
@@ -562,7 +576,7 @@ void OpenRomObject(CcSymbol* p) {
         w.sym = p;
         w.pos = p->src;
         g_words.push_back(std::move(w));
-    } else if (!g_scalar) {
+    } else if (!g_scalar || g_scalarTable) {
         const char* a = AsmName(p);
         if (InFunctionDefinition()) {
             g_tableSym = p;
@@ -572,7 +586,8 @@ void OpenRomObject(CcSymbol* p) {
             g_table += FormatInterned("rombank 0 @%s\n@%s .SECTION INPAGE 'CODE'\nl_%s:\n%s\n", a, a, p->name, step);
             g_count++;
         } else if (g_count == 0) {
-            g_table += FormatInterned("rombank 0 %s\n", a);
+            // One ROM bank: the table needs no bank line.
+            if (!Dialect().version1OneBank) g_table += FormatInterned("rombank 0 %s\n", a);
             g_tableSym = p;
             if (IsArray(p->type) && p->type->size > 255) {
                 Write(g_table);
@@ -637,14 +652,62 @@ void DefineRomConstant(CcSymbol* p, bool inner) {
         int op = UnqualOp(p->type);
         g_scalar = (IsConstLike(p->type) && (op == kTyInt || op == kTyUnsigned || op == kTyFloat)) ||
                    IsConstFunctionPointer1(p);
+        g_scalarTable = g_scalar && Dialect().version1OneBank && OwnTableHead() != nullptr &&
+                        (op == kTyInt || op == kTyUnsigned) && !IsPointer(p->type);
     }
     OpenRomObject(p);
     if (CurrentCode() == kTokAssign) GetToken();
     CcType* t = p->type;
     InitValue(p, t, 0);
+    if (g_scalarTable && !InFunctionDefinition()) {
+        // The table is written under the object's name; its uses print the value from now on.
+        FlushRomTable();
+        p->asmname = InternDecimal(p->value.i);
+    }
     g_scalar = false;
+    g_scalarTable = false;
     if (IsArray(p->type) && p->type->size == 0) p->type = t;
     if (p->sclass == kClassExtern) p->sclass = kClassAuto;
+}
+
+bool HasPlainConst(const CcType* t) {
+    for (int guard = 0; t != nullptr && guard < 64; t = t->type, guard++)
+        if (IsPlainConst(t)) return true;
+    return false;
+}
+
+void InitRamVariable(CcSymbol* p) {
+    GetToken();
+    std::vector<std::string> bytes;
+    g_ramBytes = &bytes;
+    const bool scalar = g_scalar;
+    g_scalar = false;
+    CcType* t = p->type;
+    InitValue(p, t, 0);
+    g_scalar = scalar;
+    g_ramBytes = nullptr;
+    if (IsArray(p->type) && p->type->size == 0) p->type = t;
+    if (p->sclass == kClassExtern) p->sclass = kClassAuto;
+    // Each byte is stored by the start-up code: the entry's value goes through A into its place.
+    const char* name = AsmName(p);
+    const size_t len = std::strlen(name);
+    const bool placed = len > 0 && name[len - 1] == ']' && p->address >= 0;
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); i++) {
+        const std::string& b = bytes[i];
+        if (b.rfind("RET A,", 0) != 0 || b.size() < 8) {
+            // A value that is no number (a function's far jump) has no store.
+            ErrorById(2132, 433);
+            FatalExit();
+        }
+        const std::string value = b.substr(6, b.size() - 7);
+        const int k = static_cast<int>(i);
+        const char* place = placed ? FormatInterned("[0%XH]", static_cast<int>(p->address) + k)
+                            : k == 0 ? name
+                                     : FormatInterned("%s[%d]", name, k);
+        text += FormatInterned("MOV A,%s\nMov %s,A\n", value.c_str(), place);
+    }
+    AddStartupStores(text);
 }
 
 CcType* Initializer(CcSymbol* p, CcType* t, int32_t depth) {

@@ -22,6 +22,7 @@ namespace {
 bool g_bitSectionOpen = false;
 bool g_definesMain = false;
 bool g_startupOpen = false;
+std::string g_startupStores;
 CcSourcePos g_mainPos;
 int32_t g_segment = -1;
 
@@ -214,6 +215,8 @@ void DefineBitData(CcSymbol* p) {
     CallSpace(p->type->size);
 }
 
+void AddStartupStores(const std::string& text) { g_startupStores += text; }
+
 void Finalize() {
     ForEachSymbol(Tables().externals, kLevelGlobal, ResolveExternal, nullptr);
     if (T() != nullptr && T()->localStorage != nullptr) T()->localStorage(Tables().localStorage->newest);
@@ -225,6 +228,13 @@ void Finalize() {
     if (T() != nullptr && T()->stringCopy != nullptr) {
         // One STARTUP routine in one section: the copy loops of the string literals, then RET.
         if (g_definesMain) OutPrint("STARTSEC .SECTION 'CODE'\nSTARTUP:\n");
+        // The stores of initialised RAM variables stand inside STARTUP, where the reset code's
+        // call reaches them; in a file without main they keep a start-up section of their own.
+        if (!g_startupStores.empty()) {
+            if (!g_definesMain) OutPrint("STARTSEC .SECTION 'CODE'\n");
+            OutPrint("%s", g_startupStores);
+            if (g_definesMain && T()->startupUsed != nullptr) T()->startupUsed();
+        }
         ForEachSymbol(Tables().constants, kLevelConstants, StringCopy, nullptr);
         if (g_definesMain) OutPrint("RET\n");
         g_startupOpen = g_definesMain;
@@ -250,6 +260,7 @@ void Finalize() {
 
 void ResetPlacement() {
     g_bitSectionOpen = g_definesMain = g_startupOpen = false;
+    g_startupStores.clear();
     g_mainPos = CcSourcePos{};
     g_segment = -1;
 }

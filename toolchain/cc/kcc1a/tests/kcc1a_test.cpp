@@ -211,6 +211,21 @@ TEST_F(Kcc1aProgramTest, ConstantTablesStandAlone) {
                          "ADD A,OFFSET l_a\nCALL l_a\n", "ADD A,OFFSET l_b\nCALL l_b\n"});
 }
 
+// With one ROM bank a table has no bank line; a scalar constant has its table and is read as its
+// value; a const volatile variable is a RAM variable that STARTUP sets and every use reads.
+TEST_F(Kcc1aProgramTest, ScalarConstantsAndConstVolatileVariables) {
+    dir_.Write("t.c", "const unsigned char cc = 9;\nconst volatile unsigned char cv = 7;\nunsigned char w;\n"
+                      "void main(void) { w = cv; w = cc; }\n");
+    ASSERT_EQ(Run({"/NOLOGO", "/ASM=t.asm", "/CHIP=QX48C10", "t.c", "t.obj"}), 0) << output_;
+    const std::string text = ReadFile(dir_.path() + "/t.asm");
+    EXPECT_EQ(text.find("rombank"), std::string::npos) << text;
+    ExpectInOrder(text, {"_cc .SECTION INPAGE'CODE'\nl_cc:\nMOV [06h],A\n_cc:\nRET A,9\n", "MOV A,_cv\nMOV _w,A\n",
+                         "MOV A,09h\nMOV _w,A\n", "@cv .SECTION 'DATA'\n_cv DB ? ; cv\n",
+                         "STARTSEC .SECTION 'CODE'\nSTARTUP:\nMOV A,7\nMov _cv,A\nRET\n",
+                         "@CODE .SECTION AT 0 'CODE'\nCALL STARTUP\nJMP begin\n"});
+    EXPECT_EQ(text.find("_cc DB"), std::string::npos) << text;
+}
+
 // A string literal is copied into RAM by STARTUP, which only the file that defines main has: in
 // any other file it is an error at the literal.
 TEST_F(Kcc1aProgramTest, StringLiteralsNeedTheFileOfMain) {

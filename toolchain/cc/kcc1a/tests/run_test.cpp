@@ -461,6 +461,44 @@ TEST(Kcc1aRunStrings, LiteralsAreCopiedIntoRamAtStartUp) {
     RunAll(functions, cases);
 }
 
+#if !KCC1_RUN_MULTI_ROM
+// Globals initialised without a plain const live in RAM and are set by STARTUP before main runs
+// (a const volatile one too, read from its RAM each time); a scalar constant is read as its value
+// and has its table.
+TEST(Kcc1aRunStartUp, InitialisedRamVariablesAreSetBeforeMain) {
+    const std::string globals =
+        "unsigned char v = 0xC3;\n"
+        "signed char sc = -5;\n"
+        "long lw = 0x1234;\n"
+        "unsigned long ul = 0xFE01;\n"
+        "unsigned char arr[4] = {5, 0x80, 0xFF};\n"
+        "unsigned char open[] = {9, 8};\n"
+        "struct pair { unsigned char a; long b; } st = {1, -2};\n"
+        "const volatile unsigned char cv = 7;\n"
+        "const unsigned char cc = 0x9A;\n"
+        "const long cl = -300;\n"
+        "unsigned char *s;\n"
+        "void pick(void)\n{\n    s = \"ok\";\n}\n";
+    const std::vector<Case> cases = {
+        {"    r = v;\n", 0xC3, "an unsigned char", kUChar},
+        {"    r = sc;\n", -5, "a signed char", kSChar},
+        {"    r = lw;\n", 0x1234, "a long", kLong},
+        {"    r = ul;\n", 0xFE01, "an unsigned long", kULong},
+        {"    r = arr[0] + arr[1];\n", 0x85, "array elements", kUChar},
+        {"    r = arr[2];\n", 0xFF, "the last initialised element", kUChar},
+        {"    r = open[1] + sizeof open;\n", 10, "an array sized by its initialiser", kUChar},
+        {"    r = st.a;\n", 1, "a structure's first member", kUChar},
+        {"    r = st.b;\n", -2, "a structure's long member", kLong},
+        {"    r = cv;\n", 7, "a const volatile variable", kUChar},
+        {"    v = v + 1;\n    r = v;\n", 0xC4, "an initialised variable written", kUChar},
+        {"    r = cc + 1;\n", 0x9B, "a scalar constant", kUChar},
+        {"    r = cl;\n", -300, "a long constant", kLong},
+        {"    pick();\n    r = s[1];\n", 'k', "a string literal beside them", kUChar},
+    };
+    RunAll(globals, cases);
+}
+#endif
+
 // Constant arrays declared in a function are tables of their own, read by index in place: in a
 // called function (two of them with arrays of one name), in a block, in main, of one- and
 // two-byte elements; every index of each table against what C reads.

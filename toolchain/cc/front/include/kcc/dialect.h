@@ -20,6 +20,10 @@ struct CcDialect {
     bool version1FunctionPointers = false;
     // kcc1a reads a[i - k] as the address of a[i] less k.
     bool version1IndexBack = false;
+    // kcc1a's one-bank build: a global initialised without a plain const lives in RAM and is set
+    // by the start-up code, a scalar constant has its ROM table as well as its folded value, and
+    // tables are written without a ROM bank line.
+    bool version1OneBank = false;
 };
 
 // The run's dialect (kcc2's until set).
