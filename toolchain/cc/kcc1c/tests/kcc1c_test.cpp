@@ -195,4 +195,19 @@ TEST_F(Kcc1cProgramTest, VectorPragmaTakesTheFamilysVectors) {
             }
 }
 
+// An ordinary call in an interrupt routine is warned about with the callee's name; a built-in is not.
+TEST_F(Kcc1cProgramTest, CallsInAnInterruptRoutineNameTheCallee) {
+    dir_.Write("t.c", "#pragma vector isr @ 4\nunsigned char n;\nvoid helper(void) { n++; }\n"
+                      "void isr(void) { helper(); _nop(); }\nvoid main(void) { helper(); }\n");
+    for (const char* program : {"kcc1a", "kcc1c"}) {
+        SCOPED_TRACE(program);
+        ASSERT_EQ(Run({"/NOLOGO", "/CHIP=QX48R30", "t.c", "t.obj"}, program), 0) << output_;
+        const std::string w = "Warning(W4100) t.c 4: function helper called in ISR should be written in assembly\n";
+        const size_t at = output_.find(w);
+        EXPECT_NE(at, std::string::npos) << output_;
+        EXPECT_EQ(output_.find("W4100", at + w.size()), std::string::npos) << output_;
+        EXPECT_NE(output_.find("0 Error(s), 1 Warning(s)"), std::string::npos) << output_;
+    }
+}
+
 } // namespace
