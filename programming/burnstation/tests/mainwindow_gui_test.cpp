@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QMenu>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
@@ -25,6 +27,8 @@
 #include <functional>
 #include <thread>
 
+#include "burnstation/codeeditwindow.h"
+#include "burnstation/hovertip.h"
 #include "burnstation/mainwindow.h"
 #include "burnstation/settingswindows.h"
 #include "burnstation/uiservices.h"
@@ -33,6 +37,7 @@
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "progfolder.h"
+#include "records/cfgcodec.h"
 #include "testing/env.h"
 #include "testing/qtapp.h"
 #include "testing/qtwait.h"
@@ -556,7 +561,9 @@ TEST_F(MainWindowTest, HiddenKeysAndTips) {
     auto* list = window_->findChild<QListWidget*>("ctl1020");
     EXPECT_TRUE(bltest::Texts(list).contains(
         "This function has been moved to the background, please use \"Shift + Ctrl + Alt + T\"!"));
-    EXPECT_EQ(window_->findChild<QWidget*>("ctl1001")->toolTip(), "Blank Check");
+    // The control's help text is the balloon's.
+    ASSERT_NE(window_->hoverTip(), nullptr);
+    EXPECT_EQ(window_->hoverTip()->TextOf(window_->findChild<QWidget*>("ctl1001")), "Blank Check");
     EXPECT_EQ(box.count(), 0u);
 }
 
@@ -607,6 +614,97 @@ TEST(ProgrammerWidgets, HexValueEditAndTranslatedBoxButtons) {
     plat::SetGuiSink({});
     captions.sort();
     EXPECT_EQ(captions, (QStringList{"Ja", "Nein"}));
+}
+
+// Tool > Code Edit takes the window's settings: the body's code word width gives the warning,
+// security mode hides the content and a boot loader's reserved tail is kept out of view.
+TEST_F(MainWindowTest, CodeEditShowsWhatTheWindowSetsForTheChip) {
+    bltest::ScopedEnv writer("QXVWRITER", "8007");
+    plat::MessageRecorder box;
+    ASSERT_NO_FATAL_FAILURE(ShowWithChip(box));
+    const uint32_t programBytes = dlg_->image.areaSize(Area::Program);
+    ASSERT_GT(programBytes, 0x400u);
+    struct Seen {
+        QString warning;
+        int length = -1;
+        char16_t placeholder = 0;
+    };
+    auto open = [&] {
+        Seen seen;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* edit = dynamic_cast<CodeEditWindow*>(w)) {
+                    seen.warning = edit->warning()->text();
+                    seen.length = edit->editor()->Model().ByteLength();
+                    seen.placeholder = edit->editor()->Model().placeholder;
+                    edit->reject();
+                }
+        });
+        window_->Action(kCmdCodeEdit)->trigger();
+        return seen;
+    };
+    Seen plain = open();
+    EXPECT_EQ(plain.warning, "");
+    EXPECT_EQ(plain.length, int(programBytes));
+    EXPECT_EQ(plain.placeholder, 0);
+
+    app_->driverTable().currentBody()->romWidth = 14;
+    dlg_->securityMode = true;
+    dlg_->fileComments.bootSettings = true;
+    dlg_->fileComments.bootBytes[0] = 'e';
+    Seen set = open();
+    EXPECT_EQ(set.warning, "Warning: Current IC storage cell is 14bits, the largest data cannot be more than 3FFF!");
+    EXPECT_EQ(set.length, int(programBytes) - 1024) << "kind 'e' reserves 1024 bytes when the file sets no size";
+    EXPECT_EQ(set.placeholder, u'*');
+    dlg_->fileComments.bootBlock = true;
+    dlg_->fileComments.bootSize = 0x200;
+    EXPECT_EQ(open().length, int(programBytes) - 0x200) << "the boot-loader block's own size";
+    dlg_->securityMode = false;
+}
+
+// A system-in-package chip whose SIP driver leaves the slave's file to the user: the warning, then
+// the window's open-file dialog for MTP files; the chosen file becomes the slave's.
+TEST_F(MainWindowTest, TheSlaveFileOfASystemInPackageChipIsChosenInTheWindow) {
+    bltest::ScopedEnv temp("TMPDIR", dir_.path().c_str());
+    plat::MessageRecorder box;
+    app_ = std::make_unique<CProgrammerApp>(
+        bstest::FolderWithChip(dir_, "QX48S10,0,0x0482,0xC001,0,0x400,0x8000,8,0,0,0,0,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A"),
+        plat::Settings(dir_ / "registry.ini"));
+    ASSERT_TRUE(app_->InitInstance());
+    dlg_ = std::make_unique<CWriterMainDlg>(*app_, &block_);
+    dlg_->autoConnect = 0;
+    window_ = std::make_unique<WriterMainWindow>(*dlg_);
+    ASSERT_TRUE(window_->Start()) << testing::PrintToString(box.texts());
+    window_->show();
+    ASSERT_EQ(dlg_->LoadIc("QX48C10", false), 1);
+    const std::string slave = dir_ / "my slaves/first.MTP";
+    plat::MakeDirectories(dir_ / "my slaves");
+    ASSERT_TRUE(dlg_->SaveFile(slave, false));
+    dir_.Write("prog/SIP/SIP.drv", chipdata::EncodeCfgBytes("[Sip Setting]\nQX48S10=QX48C10,0x1,\n"
+                                                           "[SlaveICPinConfig]\nQX48C10=1,2\n"
+                                                           "[SlaveIC PinConfigTable]\nconfig2=0,SOP16,0x11\n"));
+    QString title;
+    QStringList filters;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* files = qobject_cast<QFileDialog*>(w); files && files->isVisible() && title.isEmpty()) {
+                title = files->windowTitle();
+                filters = files->nameFilters();
+                files->selectFile(QString::fromStdString(slave));
+                static_cast<QDialog*>(files)->accept();
+            }
+    });
+    watch.start();
+    ASSERT_EQ(dlg_->LoadIc("QX48S10", false), 1) << testing::PrintToString(box.texts());
+    watch.stop();
+    EXPECT_EQ(title, "Open File");
+    EXPECT_EQ(filters, QStringList{"MTP File(*.MTP)"});
+    EXPECT_EQ(box.texts(), std::vector<std::string>{"Open File for Slave IC"});
+    EXPECT_EQ(dlg_->sip.packageNames, std::vector<std::string>{"SOP16"});
+    EXPECT_FALSE(dlg_->sip.downloadImage.empty()) << "the chosen file's image";
+    EXPECT_EQ(dlg_->sipFlag, 1);
 }
 
 TEST_F(MainWindowTest, AFailedStartUpShowsNoWindow) {

@@ -2,6 +2,7 @@
 // chip operations and the upload that gives the file back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "platform/le.h"
 #include "platform/msgbox.h"
 #include "progfolder.h"
+#include "records/cfgcodec.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
 
@@ -394,6 +396,10 @@ TEST_F(WriterRunTest, ASystemInPackageChipSendsItsSlaveAfterTheMaster) {
                                "QX48S10,0,0x0482,0xC001,0,0x400,0x8000,8,0,0,0,0,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A");
     ASSERT_TRUE(w.started);
     CWriterMainDlg& dlg = w.dlg;
+    // The SIP driver names a slave whose file is not there: the chip is chosen without its slave.
+    dir_.Write("prog/SIP/SIP.drv", chipdata::EncodeCfgBytes("[Sip Setting]\nQX48S10=QX48C10,0,gone.mtp\n"
+                                                           "[SlaveICPinConfig]\nQX48C10=1,1\n"
+                                                           "[SlaveIC PinConfigTable]\nconfig1=0,16DIP,0x10\n"));
     ASSERT_EQ(dlg.LoadIc("QX48S10", false), 1);
     EXPECT_EQ(dlg.sipFlag, 1);
     TransferWriter::block = &block_;
@@ -457,6 +463,64 @@ TEST_F(WriterRunTest, ASystemInPackageChipSendsItsSlaveAfterTheMaster) {
     EXPECT_EQ(Sent(TransferWriter::sent.end() - 5, TransferWriter::sent.end()),
               (Sent{{28, block_.stepTexts, 0x28}, {26, 0, 0x26}, {27, 0, 0x27}, {25, 0, 0x25}, {29, 0, 0x29}}));
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+}
+
+// Choosing a system-in-package chip makes its slave ready from the SIP driver and the slave's
+// file: its packages, its download image and its run; the builder is told the slave between the
+// two "SLAVE" marks and the master again after them. Each way the slave can fail has its message.
+TEST_F(WriterRunTest, ChoosingASystemInPackageChipPreparesItsSlave) {
+    bltest::ScopedEnv temp("TMPDIR", dir_.path().c_str());
+    plat::MessageRecorder box;
+    bstest::ProgrammerWindow w(dir_, &block_, "ddfstub",
+                               "QX48S10,0,0x0482,0xC001,0,0x400,0x8000,8,0,0,0,0,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    block_.writerModel = 3;
+    block_.firmwareVersion = 0x0105;
+    // The slave's file: a QX48C10 program saved in the SIP folder.
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    dlg.image.area(Area::Program)[0] = 0x5A;
+    plat::MakeDirectories(dir_ / "prog/SIP");
+    ASSERT_TRUE(dlg.SaveFile(dir_ / "prog/SIP/slave one.mtp", false));
+    const std::string driver = "[Sip Setting]\nQX48S10 = QX48C10 , 0 , slave one.mtp\n"
+                               "[SlaveICPinConfig]\nQX48C10=2,1,2\n"
+                               "[SlaveIC PinConfigTable]\nconfig1=0,DIP16,0x10\nconfig2=0,SOP16,0x11\n"
+                               "[Operation]\nQX48C10=0x2C\n";
+    dir_.Write("prog/SIP/SIP.drv", chipdata::EncodeCfgBytes(driver));
+
+    ASSERT_EQ(dlg.LoadIc("QX48S10", false), 1) << testing::PrintToString(box.texts());
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+    EXPECT_EQ(dlg.sipFlag, 1);
+    EXPECT_EQ(dlg.sipError, -1);
+    CSipInfo& sip = dlg.sip;
+    EXPECT_EQ(sip.packageNames, (std::vector<std::string>{"DIP16", "SOP16"})) << "the slave's packages";
+    EXPECT_FALSE(sip.autoCommand.empty()) << "program, verify and lock";
+    ASSERT_GT(sip.downloadImage.size(), 2u);
+    EXPECT_EQ(sip.downloadImage[0], 0x5A) << "the slave file's program";
+    EXPECT_EQ(plat::ini::GetString(sip.CommonPath(), "SIP_COMMON", "SLAVE", ""), "0");
+    EXPECT_EQ(dlg.body()->name, "QX48S10");
+
+    // A slave file of another chip, and a driver that leaves the slave incomplete: each its own
+    // message, and the chip is not chosen.
+    dir_.Write("prog/SIP/SIP.drv", chipdata::EncodeCfgBytes(
+                                       "[Sip Setting]\nQX48S10=QX48R30,0,slave one.mtp\n"
+                                       "[SlaveICPinConfig]\nQX48R30=1,1\n[SlaveIC PinConfigTable]\nconfig1=0,DIP16,0x10\n"));
+    {
+        plat::MessageRecorder refused;
+        EXPECT_EQ(dlg.LoadIc("QX48S10", false), 0);
+        EXPECT_EQ(refused.texts(), std::vector<std::string>{"This SIP file is not supported by the IC."});
+        EXPECT_EQ(dlg.sipError, 1);
+    }
+    dir_.Write("prog/SIP/SIP.drv", chipdata::EncodeCfgBytes("[Sip Setting]\nQX48S10=QX48C10,0,slave one.mtp\n"));
+    {
+        plat::MessageRecorder refused;
+        EXPECT_EQ(dlg.LoadIc("QX48S10", false), 0);
+        EXPECT_EQ(refused.texts(), std::vector<std::string>{"ERR_0043: Fail to get slave ic inforamtion."});
+    }
+    // No slave named for the chip: a plain chip.
+    dir_.Write("prog/SIP/SIP.drv", chipdata::EncodeCfgBytes("[Sip Setting]\nQX48S99=QX48C10,0,slave one.mtp\n"));
+    EXPECT_EQ(dlg.LoadIc("QX48S10", false), 1);
+    EXPECT_EQ(dlg.sipFlag, 0);
 }
 
 TEST_F(WriterRunTest, AWritersTextShowsItsFailingAddressAsAreaAndOffset) {

@@ -83,7 +83,7 @@ constexpr plat::StringRow kRows[] = {
      "               在函式之前寫 #pragma rombank %d %s, 即可將它放到尚有空間的 ROM bank %d\n",
      "               在函数之前写 #pragma rombank %d %s, 即可将它放到尚有空间的 ROM bank %d\n"},
 
-    // Group 1: fatal errors 1001-1076, text id = number - 1.
+    // Group 1: fatal errors 1001-1077, text id = number - 1.
     {1000, "Error(L%d) : No object files specified\n", "Error(L%d) : 未指定目的檔\n", "Error(L%d) : 未指定目标文件\n"},
     {1001, "Error(L%d) : Unable to find the object file '%s' during pass1\n", "Error(L%d) : 第一遍處理時找不到目的檔 '%s'\n",
      "Error(L%d) : 第一遍处理时找不到目标文件 '%s'\n"},
@@ -240,6 +240,8 @@ constexpr plat::StringRow kRows[] = {
     {1075, "Error(L%d) : The debug file's record '%x'H would hold %u bytes, more than the %u that a record can hold\n",
      "Error(L%d) : 除錯檔的記錄 '%x'H 需 %u 位元組, 超過一個記錄可容納的 %u\n",
      "Error(L%d) : 调试文件的记录 '%x'H 需 %u 字节, 超过一个记录可容纳的 %u\n"},
+    {1076, "Error(L%d) : Output file '%s' would replace an input file\n", "Error(L%d) : 輸出檔 '%s' 會取代輸入檔\n",
+     "Error(L%d) : 输出文件 '%s' 会取代输入文件\n"},
 
     // Group 2: errors 2001-2003, text id = number + 71.
     {2072, "Error(L%d) : Unresolved external symbol '%s' in file '%s'\n", "Error(L%d) : 未解析的外部符號 '%s', 檔案 '%s'\n",

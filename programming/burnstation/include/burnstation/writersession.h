@@ -33,6 +33,7 @@
 #include "burnstation/writerrules.h"
 #include "burnstation/writerlink.h"
 #include "platform/module.h"
+#include "platform/tempfile.h"
 #include "programming/stateblock.h"
 #include "seqapi/seqops.h"
 
@@ -148,6 +149,11 @@ public:
     // Tells the device image builder the chip and process: the builder's own result, 0 without
     // one.
     int SelectIcProcess(const std::string& chip, int areaFlags, const std::string& chipLabel);
+    // The slave of a system-in-package chip chosen from the SIP driver, its file read and its
+    // device image, RC data, area data, download image and auto-command made into the SIP object:
+    // 1 go on (a slave made, none for the chip, or a slave file that cannot be read), 0 after the
+    // message (sipError says why).
+    int SelectSipSlave(const std::string& chip, int areaFlags);
     // Has the builder make the device image, RC data, area data and trim data for the chip's
     // options and keeps copies for the writer; non-zero when both the area and the trim data came.
     int PrepareDeviceImage(int keepRcData);
@@ -222,7 +228,8 @@ public:
     FileComments fileComments;
     // The option words' bits the chip ignores, as mask * 10000H + word, made as a file opens.
     std::vector<uint32_t> optionMaskList;
-    // Where a class-19 comment's bytes are kept.
+    // Where a class-19 comment's bytes are kept: a file of this session's own, made on first use
+    // and removed with the session, so that two programmer processes never share it.
     std::string AttachedFilePath() const;
     // The translation of a format text when it converts the same values in the same order (a
     // language file never changes what a format reads), else the text itself.
@@ -423,6 +430,7 @@ protected:
     std::array<uint8_t, 32> icRecord_{};
     std::string watchedPath_;
     std::optional<std::filesystem::file_time_type> watchedTime_;
+    mutable plat::TempFile attachedFile_;
 };
 
 }  // namespace burnstation

@@ -326,7 +326,8 @@ int CWriterSession::LoadIcNow(const std::string& chip, bool cont) {
     }
     RememberChipSettings(b.name);
     if (!SelectIcProcess(b.name, 0, {})) {
-        app.ShowMessageById(129, "Error", true);
+        // The slave's selection has shown its own error.
+        if (!sipFlag || sipError == -1) app.ShowMessageById(129, "Error", true);
         CommonErrorExit();
         return 0;
     }
@@ -359,8 +360,11 @@ int CWriterSession::LoadIcNow(const std::string& chip, bool cont) {
 }
 
 int CWriterSession::SelectIcProcess(const std::string& chip, int areaFlags, const std::string& chipLabel) {
-    // A system-in-package chip goes on as a plain one: the slave's selection is not here.
     sipError = -1;
+    sip.ClearSlave();
+    const int slave = sipFlag ? SelectSipSlave(chip, areaFlags) : 1;
+    sip.ClearSlave();
+    if (!slave) return 0;
     auto init = reinterpret_cast<ddfmaker::exports::InitialAreaInfoFn>(link.ddfEntries["InitialAreaInfo"]);
     if (!init) return 0;
     return init(chip.c_str(), areaFlags, softwareDebug, 0, chipLabel.c_str());

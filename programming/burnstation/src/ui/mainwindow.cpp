@@ -42,6 +42,7 @@
 #include "burnstation/progresswindow.h"
 #include "burnstation/smallcommands.h"
 #include "burnstation/codeeditwindow.h"
+#include "burnstation/hovertip.h"
 #include "burnstation/ptimerwindow.h"
 #include "burnstation/rfidwindow.h"
 #include "burnstation/settingswindows.h"
@@ -324,6 +325,15 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
             QMetaObject::invokeMethod(this, [this] { RunPTimer(CPTimerPanelDlg::kActionTakeOver, {}); },
                                       Qt::QueuedConnection);
     };
+    // The slave IC's file when the SIP driver leaves the choice to the user.
+    model_.sip.chooseSlaveFile = [this]() -> std::string {
+        QFileDialog dlg(this, Q(model_.app.TranslateText("Open File")), QString(), "MTP File(*.MTP)");
+        dlg.setFileMode(QFileDialog::ExistingFile);
+        dlg.setDefaultSuffix("MTP");
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+        return dlg.selectedFiles().first().toStdString();
+    };
     model_.connectMethodDialog = [this](ConnectMethod& m) { return ChooseConnectMethod(m); };
     model_.firmwareUpdateDialog = [this] { return RunFirmwareUpdate(); };
     // The program as it was started, by its argument vector.
@@ -501,8 +511,12 @@ void WriterMainWindow::Sync() {
         else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(Q(text));
         else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(Q(text));
     }
+    if (!model_.tips.empty() && !tip_) {
+        tip_ = std::make_unique<CHoverTip>();
+        tip_->Create(this);
+    }
     for (const auto& [id, tip] : model_.tips)
-        if (QWidget* w = Control(id)) w->setToolTip(Q(tip));
+        if (QWidget* w = Control(id)) tip_->AddTool(w, Q(tip));
     for (const auto& [id, on] : model_.enabled)
         if (QWidget* w = Control(id)) w->setEnabled(on);
     for (const auto& [id, on] : model_.shown)
@@ -1200,7 +1214,7 @@ void WriterMainWindow::OnCommand(int id) {
         const drvtable::DriverBody* b = model_.body();
         const std::optional<programming::IcInfoRecord> ic = b ? std::optional(IcInfoRecordOf(*b)) : std::nullopt;
         CCodeEditDlg edit(model_.app, model_.image, ic ? &*ic : nullptr);
-        edit.emulatedEeprom = model_.emulatedEeprom != 0;
+        edit.TakeWindowSettings(model_);
         CodeEditWindow window(edit, this);
         if (window.exec() == QDialog::Accepted) {
             edit.Apply(model_.image);

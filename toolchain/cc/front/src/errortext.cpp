@@ -523,8 +523,10 @@ constexpr plat::StringRow kRows[] = {
     {2015, "Batch file %s open error", nullptr, "打开批处理文件 %s 时出错"},  // printed by the driver
     {2016, "const varibale shoud be initialized\n", nullptr, "const 变量应该初始化\n"},  // error C6010
     {2017, "Write output %s file error\n", nullptr, "写入输出文件 %s 时出错\n"},  // the assembly text
+    {2018, "Invalid option %s", nullptr, "无效的选项 %s"},  // printed by the driver
+    {2019, "Output file %s would replace a source file", nullptr, "输出文件 %s 会取代源文件"},  // printed by the driver
     // The version-1 compilers' text 800 names the function called.
-    {2018, "function %s called in ISR should be written in assembly\n", nullptr, "在 ISR 中调用的函数 %s 应使用汇编语言编写\n"},  // warning W4100
+    {2020, "function %s called in ISR should be written in assembly\n", nullptr, "在 ISR 中调用的函数 %s 应使用汇编语言编写\n"},  // warning W4100
 };
 
 constexpr plat::StringTable kTable(kRows);

@@ -646,7 +646,7 @@ CcNode* TreeToDag(CcTree* t, int32_t tlab, int32_t flab) {
             f->callCount++;
             if (plain && f->placement == 2) {
                 if (Dialect().version1Pragmas)
-                    WarningById(4100, 2018, g_dag.callee != nullptr ? g_dag.callee : "");
+                    WarningById(4100, 2020, g_dag.callee != nullptr ? g_dag.callee : "");
                 else
                     WarningById(4100, 800);
             }

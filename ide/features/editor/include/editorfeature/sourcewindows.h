@@ -4,6 +4,8 @@
 // frame hands it its MDI area and its services; the editor's commands and panes work through it.
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -141,6 +143,8 @@ private:
     CClassView* classView_ = nullptr;
     bool lineNumbers_ = true;
     bool debugColoursShownLast_ = false;
+    // The message of the output line jumped to last, which the status bar shows with its mark.
+    QString jumpMessage_;
     struct HistoryPosition {
         std::string path;
         int line = 0;
