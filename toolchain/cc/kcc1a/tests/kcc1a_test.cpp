@@ -241,4 +241,21 @@ TEST_F(Kcc1aProgramTest, StringLiteralsNeedTheFileOfMain) {
                          "STARTSEC .SECTION 'CODE'\nMOV A,OFFSET ", "SZ [05H]\n", "RET\n", "@CODE .SECTION AT 0 'CODE'\nCALL STARTUP\nJMP begin\n"});
 }
 
+// The debug records give short and int the byte codes and long the two-byte ones, pointers the
+// codes of their targets; only an unsigned bit-field is written with its mask.
+TEST_F(Kcc1aProgramTest, DebugRecordsGiveTheTypesTheirSizes) {
+    dir_.Write("d.c", "int i; unsigned u; short s; long l; unsigned long ul; int *pi; long *pl;\n"
+                      "struct S { int a : 3; unsigned b : 2; int c; } v;\nvoid main(void) {}\n");
+    ASSERT_EQ(Run({"/NOLOGO", "/Z", "/ASM=d.asm", "/CHIP=QX48C10", "d.c", "d.obj"}), 0) << output_;
+    const std::string text = ReadFile(dir_.path() + "/d.asm");
+    for (const char* line : {"#pragma debug variable 7 1 _i i\n", "#pragma debug variable 8 1 _u u\n",
+                             "#pragma debug variable 7 1 _s s\n", "#pragma debug variable 11 1 _l l\n",
+                             "#pragma debug variable 12 1 _ul ul\n", "#pragma debug variable 18 1 _pi pi\n",
+                             "#pragma debug variable 22 1 _pl pl\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    EXPECT_NE(text.find("#pragma debug field 0 7 a\n#pragma debug field 5 8 24 b\n#pragma debug field 0 7 c\n"),
+              std::string::npos)
+        << text;
+}
+
 } // namespace

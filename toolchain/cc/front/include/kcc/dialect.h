@@ -24,6 +24,10 @@ struct CcDialect {
     // by the start-up code, a scalar constant has its ROM table as well as its folded value, and
     // tables are written without a ROM bank line.
     bool version1OneBank = false;
+    // The version-1 debug records: short and int are written as char (codes 7 and 8), long as two
+    // bytes (11 and 12); only an unsigned bit-field gets a mask; a structure without members is
+    // reported with the type error text.
+    bool version1DebugCodes = false;
 };
 
 // The run's dialect (kcc2's until set).
