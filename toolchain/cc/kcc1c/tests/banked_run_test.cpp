@@ -268,7 +268,9 @@ TEST(Kcc1cRunBanks, RotatesInBothRamBanks) {
         "#pragma rambank0\n"
         "unsigned char lb;\n"
         "#pragma norambank\n"
-        "unsigned char *gp;\n";
+        "unsigned char *gp;\n"
+        "unsigned long ha[3] @ 0x1E6;\n"
+        "unsigned long wa[3];\n";
     const auto rr = [](uint32_t v) { return ((v >> 1) | (v << 7)) & 0xFF; };
     const auto rl = [](uint32_t v) { return ((v << 1) | (v >> 7)) & 0xFF; };
     const auto swap = [](uint32_t v) { return ((v << 4) | (v >> 4)) & 0xFF; };
@@ -282,6 +284,12 @@ TEST(Kcc1cRunBanks, RotatesInBothRamBanks) {
         cases.push_back({"    hw = " + Hex(v * 0x0101u) + ";\n    _lrr(&hw);\n    r = hw;\n",
                          static_cast<int64_t>(((v * 0x0101u) >> 1 | (v * 0x0101u) << 15) & 0xFFFF), "_lrr of bank 1 " + x,
                          "unsigned long", 2});
+        // An element of a word array: its high byte is the next element index's byte.
+        const uint32_t w = v * 0x0101u ^ 0x0F00u;
+        cases.push_back({"    ha[1] = " + Hex(w) + ";\n    _lrr(&ha[1]);\n    r = ha[1];\n",
+                         static_cast<int64_t>((w >> 1 | w << 15) & 0xFFFF), "_lrr of a bank 1 element " + x, "unsigned long", 2});
+        cases.push_back({"    wa[2] = " + Hex(w) + ";\n    _lrl(&wa[2]);\n    r = wa[2];\n",
+                         static_cast<int64_t>((w << 1 | w >> 15) & 0xFFFF), "_lrl of an element " + x, "unsigned long", 2});
     }
     cases.push_back({"    *(unsigned char *)0x1E1 = 0x77;\n    _rl((unsigned char *)0x1E1);\n    r = *(unsigned char *)0x1E1;\n", 0xEE,
                      "_rl at a constant address of bank 1"});
