@@ -7,6 +7,7 @@
 
 #include "kcc/dag.h"
 #include "kcc/debugrec.h"
+#include "kcc/dialect.h"
 #include "kcc/driver.h"
 #include "kcc/error.h"
 #include "kcc/fnptr.h"
@@ -250,8 +251,10 @@ void Finalize() {
     ForEachSymbol(Tables().localStorage, kLevelGlobal, FixedPass, nullptr);
     WriteDispatchSection();
     CcSourcePos here = CurrentPosition();
+    // The version-1 compilers write a vector with its routine's definition: a pragma for a routine
+    // of another file (a shared header's) writes nothing here.
     for (const PlacedFunction& v : Pragmas().vectors)
-        if (!VectorDefined(v.name)) {
+        if (!Dialect().version1Pragmas && !VectorDefined(v.name)) {
             SetCurrentPosition(v.pos);
             ErrorById(4059, 760, v.name);
         }

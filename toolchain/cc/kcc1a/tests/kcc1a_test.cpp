@@ -180,6 +180,8 @@ TEST_F(Kcc1aProgramTest, PragmaWords) {
         {"#pragma NOLOCAL f", "Error(C2117) a.c 1 : invalid pragma string `NOLOCAL'", nullptr},
         {"#pragma NOVECTORNEST", "Error(C2117) a.c 1 : invalid pragma string `NOVECTORNEST'", nullptr},
         {"#pragma redirect err", "Error(C2117) a.c 1 : invalid pragma string `redirect'", nullptr},
+        // A routine of another file (the pragma from a shared header): its vector is written there.
+        {"#pragma vector other @ 8", nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pragma);
