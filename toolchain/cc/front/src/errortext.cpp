@@ -338,7 +338,7 @@ constexpr plat::StringRow kRows[] = {
      nullptr, "语法错误；#asm/#endasm 之后有多余的记号\n"},  // error C2137
     {439, "in-line asm should be put within a function\n",
      nullptr, "内嵌 asm 应放在函数内\n"},  // error C2138
-    {440, "array size (%d) exceeds 255\n", nullptr, "数组大小 (%d) 超过 255\n"},  // no report uses it
+    {440, "array size (%d) exceeds 255\n", nullptr, "数组大小 (%d) 超过 255\n"},  // error C2139
     {441, "the index exceeds the total elements of array\n", nullptr, "下标超出数组的元素总数\n"},  // error C2140
     {443, "Symbol '%s' should be defined as const\n", nullptr, "符号 '%s' 应定义为 const\n"},  // error C2141
     {444, "divide or mod by zero\n", nullptr, "除以零或对零取模\n"},  // error C2142

@@ -1,6 +1,7 @@
 // Initialisers and ROM constant tables.
 #include "kcc/init.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -151,6 +152,12 @@ CcTree* ConvertValue(CcTree* e, CcType* t) {
 }
 
 void PlaceConstant(CcSymbol* p, CcTree* e, CcType* t) {
+    // The version-1 compilers' tables and start-up stores hold integer bytes only: a floating
+    // value (wider than its one-byte type there), a pointer or a bit constant is refused.
+    if (Dialect().version1IntegerInit && (IsFloat(t) || IsPointer(t) || IsBitType(t))) {
+        ErrorById(2132, 433);
+        FatalExit();
+    }
     if (g_scalar) {
         // Folded into every use: the code generators read the value as an immediate.
         p->value = e->value;
@@ -449,6 +456,8 @@ int32_t InitValue(CcSymbol* p, CcType*& t, int32_t depth) {
                 ErrorById(2072, 277);
         }
     }
+    // A version-1 table is read with a one-byte index within its page.
+    if (Dialect().version1IntegerInit && depth == 0 && std::max(n, ty->size) > 255) ErrorById(2139, 440, std::max(n, ty->size));
     return n;
 }
 

@@ -210,4 +210,31 @@ TEST_F(Kcc1cProgramTest, CallsInAnInterruptRoutineNameTheCallee) {
     }
 }
 
+// Initial values are integer bytes: a floating, pointer or bit value ends the compilation (a float
+// is a byte here), and a table or start-up copy of more than 255 bytes is refused.
+TEST_F(Kcc1cProgramTest, InitialValuesAreIntegerBytes) {
+    std::string big = "unsigned char big[] = {";
+    for (int i = 0; i < 256; ++i) big += i ? ",1" : "1";
+    big += "};";
+    const std::pair<std::string, const char*> cases[] = {
+        {"const float f = 1.0;", "Error(C2132) t.c 1 : invalid initial value"},
+        {"float g = 2.0;", "Error(C2132) t.c 1 : invalid initial value"},
+        {"unsigned char *p = 0;", "Error(C2132) t.c 1 : invalid initial value"},
+        {"bit b = 1;", "Error(C2132) t.c 1 : invalid initial value"},
+        {"const unsigned char t[256] = {1};", "Error(C2139) t.c 1 : array size (256) exceeds 255"},
+        {big, "Error(C2139) t.c 1 : array size (256) exceeds 255"},
+    };
+    for (const auto& [declaration, message] : cases) {
+        SCOPED_TRACE(declaration.substr(0, 40));
+        for (const char* program : {"kcc1a", "kcc1c"}) {
+            SCOPED_TRACE(program);
+            // kcc1c takes no RAM variable with an initial value at all.
+            if (std::string(program) == "kcc1c" && declaration.rfind("const", 0) != 0) continue;
+            dir_.Write("t.c", declaration + "\nvoid main(void) {}\n");
+            EXPECT_NE(Run({"/NOLOGO", program == std::string("kcc1a") ? "/CHIP=QX48C10" : "/CHIP=QX48R30", "t.c", "t.obj"}, program), 0);
+            EXPECT_NE(output_.find(message), std::string::npos) << output_;
+        }
+    }
+}
+
 } // namespace

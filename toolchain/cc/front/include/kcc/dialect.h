@@ -28,6 +28,9 @@ struct CcDialect {
     // bytes (11 and 12); only an unsigned bit-field gets a mask; a structure without members is
     // reported with the type error text.
     bool version1DebugCodes = false;
+    // The version-1 compilers initialise with integer constants only: a floating, pointer or bit
+    // initial value is an error that ends the compilation.
+    bool version1IntegerInit = false;
 };
 
 // The run's dialect (kcc2's until set).
