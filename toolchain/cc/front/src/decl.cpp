@@ -645,6 +645,8 @@ void DefineFunction(int sclass, const char* id, CcType* ty, CcSymbol** params, c
     ForEachSymbol(StatementLabels(), kLevelLabels, CheckLabel, nullptr);
     ExitScope();  // the parameters
     FlushFunctionRomTable();
+    // Reading past the closing brace reads the directive lines after it, which stand outside.
+    Pragmas().inFunction = false;
     Expect(kTokRBrace);
     // The parameter symbols lived in the function arena, which goes after the definition.
     f->params = nullptr;

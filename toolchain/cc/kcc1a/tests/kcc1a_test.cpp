@@ -260,4 +260,21 @@ TEST_F(Kcc1aProgramTest, DebugRecordsGiveTheTypesTheirSizes) {
         << text;
 }
 
+// The lines after a function's closing brace stand outside it: a vector pragma there takes its
+// address (and the routine it names is checked), an asm directive there is refused.
+TEST_F(Kcc1aProgramTest, DirectivesAfterAFunctionStandOutsideIt) {
+    dir_.Write("a.c", "void main(void) {\n}\n#pragma vector v1 @ 4\nint v1(unsigned char a) { return 1; }\n");
+    EXPECT_NE(Run({"/NOLOGO", "/CHIP=QX48C10", "a.c", "a.obj"}), 0);
+    EXPECT_EQ(output_.find("C2127"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("Error(C2120) a.c 4 : vector function must not have parameters\n"
+                           "Error(C2121) a.c 4 : vector function must be void type\n"),
+              std::string::npos)
+        << output_;
+    dir_.Write("a.c", "void main(void) {\n}\n#pragma vector v1 @ 4\nvoid v1(void) {}\n");
+    EXPECT_EQ(Run({"/NOLOGO", "/CHIP=QX48C10", "a.c", "a.obj"}), 0) << output_;
+    dir_.Write("a.c", "void main(void) {\n}\n#asm\nNOP\n#endasm\n");
+    EXPECT_NE(Run({"/NOLOGO", "/CHIP=QX48C10", "a.c", "a.obj"}), 0);
+    EXPECT_NE(output_.find("Error(C2138) a.c 3 : in-line asm should be put within a function"), std::string::npos) << output_;
+}
+
 } // namespace
