@@ -632,7 +632,18 @@ void OpenRomObject(CcSymbol* p) {
 
 void DefineRomConstant(CcSymbol* p, bool inner) {
     bool eq = CurrentCode() == kTokAssign;
-    if (eq && p->sclass == kClassStatic && !inner) {
+    // The version-1 compilers initialise a static variable as a global: a constant is a table of its
+    // own; without const kcc1a sets it in the start-up code and kcc1c refuses it.
+    bool version1Static = eq && p->sclass == kClassStatic && !inner && Dialect().version1IntegerInit;
+    if (version1Static && !HasPlainConst(p->type) && !ContainsConstant(p->type)) {
+        if (Dialect().version1OneBank) {
+            InitRamVariable(p);
+            return;
+        }
+        FormatTo(ErrStream(), LoadMessageText(2002).c_str(), static_cast<int>(CurrentPosition().line));
+        FatalExit();
+    }
+    if (eq && p->sclass == kClassStatic && !inner && !version1Static) {
         ErrorById(2109, 408);
         const CcType* e = p->type;
         while (IsArray(e)) e = Unqual(e)->type;

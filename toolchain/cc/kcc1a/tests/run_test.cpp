@@ -478,7 +478,8 @@ TEST(Kcc1aRunStartUp, InitialisedRamVariablesAreSetBeforeMain) {
         "const unsigned char cc = 0x9A;\n"
         "const long cl = -300;\n"
         "unsigned char *s;\n"
-        "void pick(void)\n{\n    s = \"ok\";\n}\n";
+        "void pick(void)\n{\n    s = \"ok\";\n}\n"
+        "unsigned char count(void)\n{\n    static unsigned char n = 5;\n    n++;\n    return n;\n}\n";
     const std::vector<Case> cases = {
         {"    r = v;\n", 0xC3, "an unsigned char", kUChar},
         {"    r = sc;\n", -5, "a signed char", kSChar},
@@ -494,6 +495,7 @@ TEST(Kcc1aRunStartUp, InitialisedRamVariablesAreSetBeforeMain) {
         {"    r = cc + 1;\n", 0x9B, "a scalar constant", kUChar},
         {"    r = cl;\n", -300, "a long constant", kLong},
         {"    pick();\n    r = s[1];\n", 'k', "a string literal beside them", kUChar},
+        {"    count();\n    r = count();\n", 7, "a static local set once", kUChar},
     };
     RunAll(globals, cases);
 }
@@ -508,10 +510,13 @@ TEST(Kcc1aRunTables, ConstArraysDeclaredInFunctions) {
     const std::string functions =
         "unsigned char pick(unsigned char i)\n{\n    const unsigned char t[5] = {1, 0x7F, 0x80, 0xFF, 0x23};\n    return t[i];\n}\n"
         "long word(unsigned char i)\n{\n    const long t[] = {0x1234, -2, 0x7F00};\n    return t[i];\n}\n"
+        "unsigned char spick(unsigned char i)\n{\n    static const unsigned char t[5] = {1, 0x7F, 0x80, 0xFF, 0x23};\n"
+        "    return t[i];\n}\n"
         "unsigned char gi;\n";
     std::vector<Case> cases;
     for (unsigned i = 0; i < 5; ++i) {
         cases.push_back({"    r = pick(" + std::to_string(i) + ");\n", bytes[i], "pick(" + std::to_string(i) + ")", kUChar});
+        cases.push_back({"    r = spick(" + std::to_string(i) + ");\n", bytes[i], "a static table at " + std::to_string(i), kUChar});
         cases.push_back({"    gi = " + std::to_string(i) + ";\n    {\n        const signed char b[5] = {1, 0x7F, -128, -1, 0x23};\n"
                              "        r = b[gi] + 1;\n    }\n",
                          static_cast<int8_t>(bytes[i]) + 1, "a block's table at " + std::to_string(i), kInt});

@@ -251,4 +251,16 @@ TEST_F(Kcc1cProgramTest, StructureResultsOfOtherFilesHaveTheirSlot) {
     }
 }
 
+// kcc1c keeps no start-up code for variables: a static local with an initial value and without
+// const ends the compilation with the line it stands on; with const it is a table of its own.
+TEST_F(Kcc1cProgramTest, StaticLocalsWithInitialValues) {
+    dir_.Write("t.c", "unsigned char x;\nvoid main(void)\n{\n    static unsigned char n = 2;\n    x = n;\n}\n");
+    EXPECT_NE(Run({"/NOLOGO", "/CHIP=QX48R30", "t.c", "t.obj"}), 0);
+    EXPECT_NE(output_.find("4: Variable declaration with initialized value must be declared as constant\n"), std::string::npos)
+        << output_;
+    const std::string text = Compile("unsigned char x, i;\nvoid main(void)\n{\n    static const unsigned char t[2] = {4, 5};\n"
+                                     "    x = t[i];\n}\n");
+    EXPECT_NE(text.find("RET A,4\nRET A,5\n"), std::string::npos) << text;
+}
+
 } // namespace
