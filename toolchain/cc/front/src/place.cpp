@@ -189,7 +189,8 @@ void DefineFixedData(CcSymbol* p) {
         p->Set(kSymDefined);
     } else if (p->address >= Settings().ramStart) {
         LineMarker(p);
-        OutPrint("rambank %d @%s\n", p->address / 256, p->name);
+        // One RAM bank has nothing to place it in.
+        if (!Dialect().version1OneBank) OutPrint("rambank %d @%s\n", p->address / 256, p->name);
         OutPrint("@%s .SECTION AT 0%xH 'DATA'\n", p->name, p->address & 255);
         if (p->asmname[0] == '_' && p->sclass != kClassStatic) CallExport(p);
         CallGlobal(p);

@@ -217,10 +217,12 @@ TEST_F(Kcc1aProgramTest, ConstantTablesStandAlone) {
 // value; a const volatile variable is a RAM variable that STARTUP sets and every use reads.
 TEST_F(Kcc1aProgramTest, ScalarConstantsAndConstVolatileVariables) {
     dir_.Write("t.c", "const unsigned char cc = 9;\nconst volatile unsigned char cv = 7;\nunsigned char w;\n"
-                      "void main(void) { w = cv; w = cc; }\n");
+                      "unsigned char at @ 0x50;\nvoid main(void) { w = cv; w = cc; at = w; }\n");
     ASSERT_EQ(Run({"/NOLOGO", "/ASM=t.asm", "/CHIP=QX48C10", "t.c", "t.obj"}), 0) << output_;
     const std::string text = ReadFile(dir_.path() + "/t.asm");
     EXPECT_EQ(text.find("rombank"), std::string::npos) << text;
+    EXPECT_EQ(text.find("rambank"), std::string::npos) << text;
+    EXPECT_NE(text.find("@at .SECTION AT 050H 'DATA'\n"), std::string::npos) << text;
     ExpectInOrder(text, {"_cc .SECTION INPAGE'CODE'\nl_cc:\nMOV [06h],A\n_cc:\nRET A,9\n", "MOV A,_cv\nMOV _w,A\n",
                          "MOV A,09h\nMOV _w,A\n", "@cv .SECTION 'DATA'\n_cv DB ? ; cv\n",
                          "STARTSEC .SECTION 'CODE'\nSTARTUP:\nMOV A,7\nMov _cv,A\nRET\n",
