@@ -880,6 +880,8 @@ CcSymbol* DeclareGlobal(int sclass, const char* id, CcType* ty, const CcSourcePo
                 DefineRomConstant(p, false);
             } else {
                 ErrorById(2109, 409);
+                // kcc1c has no start-up code to give it its value: it stops here.
+                if (Dialect().version1IntegerInit) FatalExit();
                 SkipToSemicolon();
             }
             Marks().globalInitializer = false;

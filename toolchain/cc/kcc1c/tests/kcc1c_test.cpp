@@ -258,6 +258,12 @@ TEST_F(Kcc1cProgramTest, StaticLocalsWithInitialValues) {
     EXPECT_NE(Run({"/NOLOGO", "/CHIP=QX48R30", "t.c", "t.obj"}), 0);
     EXPECT_NE(output_.find("4: Variable declaration with initialized value must be declared as constant\n"), std::string::npos)
         << output_;
+    // A global one stops the compilation at its error.
+    dir_.Write("t.c", "unsigned char v = 3;\nunsigned char w = 4;\nvoid main(void) {}\n");
+    EXPECT_NE(Run({"/NOLOGO", "/CHIP=QX48R30", "t.c", "t.obj"}), 0);
+    EXPECT_NE(output_.find("Error(C2109) t.c 1 : variable with initialized value must be declared as constant\n"), std::string::npos)
+        << output_;
+    EXPECT_EQ(output_.find("t.c 2"), std::string::npos) << output_;
     const std::string text = Compile("unsigned char x, i;\nvoid main(void)\n{\n    static const unsigned char t[2] = {4, 5};\n"
                                      "    x = t[i];\n}\n");
     EXPECT_NE(text.find("RET A,4\nRET A,5\n"), std::string::npos) << text;
