@@ -296,4 +296,32 @@ TEST(Kcc1cRunBanks, RotatesInBothRamBanks) {
     RunAll(globals, cases);
 }
 
+// Single-bit tests of a byte outside RAM bank 0, through a pointer variable of bank 0 and through
+// one of bank 1, against 0 and against the mask, signed and unsigned, over a table of values.
+TEST(Kcc1cRunBanks, BitTestsOfBankedBytes) {
+    const std::string globals =
+        "unsigned char hb @ 0x1E0;\n"
+        "signed char hs @ 0x1E1;\n"
+        "unsigned char *gp;\n"
+        "#pragma rambank0\n"
+        "unsigned char *lp;\n"
+        "#pragma norambank\n";
+    std::vector<bltest::ResultCase> cases;
+    for (uint32_t v : {0x00u, 0xFFu, 0xA5u, 0x5Au}) {
+        for (uint32_t b = 0; b < 8; ++b) {
+            const std::string m = Hex(1u << b), x = Hex(v);
+            const int64_t set = (v >> b) & 1;
+            const std::string tag = " " + x + " bit " + std::to_string(b);
+            cases.push_back({"    hb = " + x + ";\n    r = 0;\n    if (hb & " + m + ")\n        r = 1;\n", set, "banked" + tag});
+            cases.push_back({"    hs = (signed char)" + x + ";\n    r = 0;\n    if ((hs & " + m + ") == " + m + ")\n        r = 1;\n", set,
+                             "banked signed" + tag});
+            cases.push_back({"    hb = " + x + ";\n    lp = &hb;\n    r = 0;\n    if (!(*lp & " + m + "))\n        r = 1;\n", 1 - set,
+                             "through a pointer of bank 0" + tag});
+            cases.push_back({"    hb = " + x + ";\n    gp = &hb;\n    r = 0;\n    if ((*gp & " + m + ") != 0)\n        r = 1;\n", set,
+                             "through a pointer of bank 1" + tag});
+        }
+    }
+    RunAll(globals, cases);
+}
+
 } // namespace

@@ -269,4 +269,14 @@ TEST_F(Kcc1cProgramTest, StaticLocalsWithInitialValues) {
     EXPECT_NE(text.find("RET A,4\nRET A,5\n"), std::string::npos) << text;
 }
 
+// A bit of a byte outside RAM bank 0 or behind a pointer is tested where it lies: the byte's RAM
+// bank and the branch target's ROM bank are written to [04H] at once.
+TEST_F(Kcc1cProgramTest, BitTestsSelectBothBanksAtOnce) {
+    const std::string text = Compile("unsigned char hb @ 0x1E0;\nunsigned char x;\n#pragma rambank0\nunsigned char *lp;\n"
+                                     "#pragma norambank\nvoid main(void)\n{\n    if (hb & 4)\n        x = 1;\n"
+                                     "    if (!(*lp & 0x80))\n        x = 2;\n}\n");
+    ExpectInOrder(text, {"MOV A,BANK _hb\nOR A,BANK L2\nMOV [04H],A\nMOV A,OFFSET _hb\nMOV [03H],A\nSNZ [02H].2\nJMP L2\n",
+                         "MOV A,_lp[1]\nOR A,BANK L4\nMOV [04H],A\nMOV A,_lp\nMOV [03H],A\nSZ [02H].7\nJMP L4\n"});
+}
+
 } // namespace
