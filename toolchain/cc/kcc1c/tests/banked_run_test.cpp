@@ -324,4 +324,34 @@ TEST(Kcc1cRunBanks, BitTestsOfBankedBytes) {
     RunAll(globals, cases);
 }
 
+// Comparisons of a byte outside RAM bank 0 or behind a pointer with a bank-0 byte, a constant and
+// 0, against what C says over a table of operand pairs.
+TEST(Kcc1cRunBanks, ComparisonsOfBankedBytes) {
+    const std::string globals =
+        "unsigned char hb @ 0x1E0;\n"
+        "signed char hs @ 0x1E1;\n"
+        "unsigned char *gp;\n"
+        "#pragma rambank0\n"
+        "unsigned char y;\n"
+        "#pragma norambank\n";
+    std::vector<bltest::ResultCase> cases;
+    const uint32_t pairs[][2] = {{0, 0}, {5, 5}, {4, 5}, {6, 5}, {0x80, 0x7F}, {0xFF, 0}};
+    for (const auto& pr : pairs) {
+        const uint32_t a = pr[0], b = pr[1];
+        const std::string x = Hex(a), z = Hex(b), set = "    hb = " + x + ";\n    y = " + z + ";\n    gp = &hb;\n    r = 0;\n";
+        const std::string tag = " " + x + " " + z;
+        cases.push_back({set + "    if (hb == y)\n        r = 1;\n", a == b, "== a bank-0 byte" + tag});
+        cases.push_back({set + "    if (*gp != y)\n        r = 1;\n", a != b, "!= through a pointer" + tag});
+        cases.push_back({set + "    if (hb < y)\n        r = 1;\n", a < b, "<" + tag});
+        cases.push_back({set + "    if (hb >= y)\n        r = 1;\n", a >= b, ">=" + tag});
+        cases.push_back({set + "    if (*gp > " + z + ")\n        r = 1;\n", a > b, "> a constant through a pointer" + tag});
+        cases.push_back({set + "    if (hb <= " + z + ")\n        r = 1;\n", a <= b, "<= a constant" + tag});
+        cases.push_back({set + "    if (hb == 0)\n        r = 1;\n", a == 0, "== 0" + tag});
+        cases.push_back({set + "    if (*gp != 0)\n        r = 1;\n", a != 0, "!= 0 through a pointer" + tag});
+        cases.push_back({"    hs = (signed char)" + x + ";\n    r = 0;\n    if (hs < 0)\n        r = 1;\n", a >= 0x80, "signed < 0" + tag});
+        cases.push_back({"    hs = (signed char)" + x + ";\n    r = 0;\n    if (hs >= 0)\n        r = 1;\n", a < 0x80, "signed >= 0" + tag});
+    }
+    RunAll(globals, cases);
+}
+
 } // namespace

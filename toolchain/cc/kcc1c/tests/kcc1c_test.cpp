@@ -277,6 +277,12 @@ TEST_F(Kcc1cProgramTest, BitTestsSelectBothBanksAtOnce) {
                                      "    if (!(*lp & 0x80))\n        x = 2;\n}\n");
     ExpectInOrder(text, {"MOV A,BANK _hb\nOR A,BANK L2\nMOV [04H],A\nMOV A,OFFSET _hb\nMOV [03H],A\nSNZ [02H].2\nJMP L2\n",
                          "MOV A,_lp[1]\nOR A,BANK L4\nMOV [04H],A\nMOV A,_lp\nMOV [03H],A\nSZ [02H].7\nJMP L4\n"});
+    // So is a comparison of such a byte with a direct operand or 0.
+    const std::string cmp = Compile("unsigned char hb @ 0x1E0;\n#pragma rambank0\nunsigned char x, y;\n#pragma norambank\n"
+                                    "void main(void)\n{\n    if (hb == y)\n        x = 1;\n    if (hb != 0)\n        x = 2;\n}\n");
+    ExpectInOrder(cmp, {"MOV A,BANK _hb\nOR A,BANK L2\nMOV [04H],A\nMOV A,OFFSET _hb\nMOV [03H],A\nMOV A,[02H]\nXOR A,_y\n"
+                        "SNZ [0AH].2\nJMP L2\n",
+                        "MOV A,BANK _hb\nOR A,BANK L4\nMOV [04H],A\nMOV A,OFFSET _hb\nMOV [03H],A\nSZ [02H]\n"});
 }
 
 } // namespace
