@@ -333,8 +333,20 @@ TEST(Kcc1cRunBanks, ComparisonsOfBankedBytes) {
         "unsigned char *gp;\n"
         "#pragma rambank0\n"
         "unsigned char y;\n"
+        "signed char sy;\n"
         "#pragma norambank\n";
     std::vector<bltest::ResultCase> cases;
+    // Signed orders against a constant and a bank-0 signed byte.
+    for (int a : {-128, -4, -3, 0, 5, 127})
+        for (int b : {-3, 5}) {
+            const std::string set = "    hs = " + std::to_string(a) + ";\n    sy = " + std::to_string(b) + ";\n    r = 0;\n";
+            const std::string tag = " " + std::to_string(a) + " " + std::to_string(b);
+            const std::string k = b < 0 ? "(" + std::to_string(b) + ")" : std::to_string(b);
+            cases.push_back({set + "    if (hs > " + k + ")\n        r = 1;\n", a > b, "signed > a constant" + tag});
+            cases.push_back({set + "    if (hs <= " + k + ")\n        r = 1;\n", a <= b, "signed <= a constant" + tag});
+            cases.push_back({set + "    if (hs < sy)\n        r = 1;\n", a < b, "signed < a byte" + tag});
+            cases.push_back({set + "    if (hs >= sy)\n        r = 1;\n", a >= b, "signed >= a byte" + tag});
+        }
     const uint32_t pairs[][2] = {{0, 0}, {5, 5}, {4, 5}, {6, 5}, {0x80, 0x7F}, {0xFF, 0}};
     for (const auto& pr : pairs) {
         const uint32_t a = pr[0], b = pr[1];
