@@ -359,6 +359,9 @@ TEST(Kcc1cRunBanks, ComparisonsOfBankedBytes) {
         cases.push_back({set + "    if (*gp > " + z + ")\n        r = 1;\n", a > b, "> a constant through a pointer" + tag});
         cases.push_back({set + "    if (hb <= " + z + ")\n        r = 1;\n", a <= b, "<= a constant" + tag});
         cases.push_back({set + "    if (hb == 0)\n        r = 1;\n", a == 0, "== 0" + tag});
+        cases.push_back({set + "    if (hb & 0x30)\n        r = 1;\n", (a & 0x30) != 0, "& a mask" + tag});
+        cases.push_back({set + "    if ((*gp | y) == 0)\n        r = 1;\n", (a | b) == 0, "| through a pointer == 0" + tag});
+        cases.push_back({set + "    if ((hb ^ y) != 0)\n        r = 1;\n", (a ^ b) != 0, "^ != 0" + tag});
         cases.push_back({set + "    if (*gp != 0)\n        r = 1;\n", a != 0, "!= 0 through a pointer" + tag});
         cases.push_back({"    hs = (signed char)" + x + ";\n    r = 0;\n    if (hs < 0)\n        r = 1;\n", a >= 0x80, "signed < 0" + tag});
         cases.push_back({"    hs = (signed char)" + x + ";\n    r = 0;\n    if (hs >= 0)\n        r = 1;\n", a < 0x80, "signed >= 0" + tag});

@@ -286,6 +286,9 @@ TEST_F(Kcc1cProgramTest, BitTestsSelectBothBanksAtOnce) {
     const std::string order = Compile("signed char hs @ 0x1E1;\nsigned char x;\nvoid main(void)\n{\n    if (hs > -3)\n        x = 1;\n}\n");
     ExpectInOrder(order, {"MOV A,BANK _hs\nOR A,BANK L2\nMOV [04H],A\nMOV A,OFFSET _hs\nMOV [03H],A\nMOV A,80h\nXOR A,[02H]\n"
                           "SUB A,07dh\nSNZ [0AH].2\nSNZ [0AH].0\nJMP L2\n"});
+    const std::string mask = Compile("unsigned char hb @ 0x1E0;\nunsigned char x;\nvoid main(void)\n{\n    if (hb & 0x30)\n        x = 1;\n}\n");
+    ExpectInOrder(mask, {"MOV A,BANK _hb\nOR A,BANK L2\nMOV [04H],A\nMOV A,OFFSET _hb\nMOV [03H],A\nMOV A,[02H]\nAND A,030h\n"
+                         "SZ [05H]\n"});
 }
 
 } // namespace
