@@ -672,7 +672,7 @@ void DefineRomConstant(CcSymbol* p, bool inner) {
         int op = UnqualOp(p->type);
         g_scalar = (IsConstLike(p->type) && (op == kTyInt || op == kTyUnsigned || op == kTyFloat)) ||
                    IsConstFunctionPointer1(p);
-        g_scalarTable = g_scalar && Dialect().version1OneBank && OwnTableHead() != nullptr &&
+        g_scalarTable = g_scalar && Dialect().version1IntegerInit && OwnTableHead() != nullptr &&
                         (op == kTyInt || op == kTyUnsigned) && !IsPointer(p->type);
     }
     OpenRomObject(p);
