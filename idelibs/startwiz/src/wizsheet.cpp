@@ -36,6 +36,7 @@ CWizTools::CWizTools() : QDialog(nullptr) {
     connect(next_, &QPushButton::clicked, this, [this] { PressNext(); });
     connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
     tooltip_ = new CToolTipDS(this);
+    tooltip_->Create(true);
 }
 
 CWizTools::~CWizTools() = default;
