@@ -1,5 +1,7 @@
 #include "wizsheet.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -40,6 +42,12 @@ CWizTools::CWizTools() : QDialog(nullptr) {
 }
 
 CWizTools::~CWizTools() = default;
+
+void CWizTools::ShowHelpTip(int x, int y, const std::string& text) {
+    constexpr int kInset = 16;
+    QPoint at(std::clamp(x, 0, std::max(0, width() - kInset)), std::clamp(y, 0, std::max(0, height() - kInset)));
+    tooltip_->ShowHelpTip(at, text);
+}
 
 void CWizTools::AddPage(CWizPage* page) {
     pages_.push_back(page);

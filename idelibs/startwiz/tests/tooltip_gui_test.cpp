@@ -9,6 +9,7 @@
 
 #include "testing/qtapp.h"
 #include "tooltipds.h"
+#include "wizsheet.h"
 
 namespace {
 
@@ -207,6 +208,29 @@ TEST(BalloonTip, AHoverToolShowsAfterTheInitialDelayAndAPressHidesIt) {
     EXPECT_FALSE(o.tip->TipShown());
     o.tip->RemoveAllTools();
     EXPECT_EQ(o.tip->ToolCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(BalloonTip, TheSheetsCheckMessagesPointIntoTheSheet) {
+    startwiz::CWizTools sheet;
+    sheet.resize(380, 320);
+    sheet.move(Screen().left() + 100, Screen().top() + 100);
+    sheet.show();
+    // The chip page's fixed point lies beyond this sheet's client area: drawn in.
+    sheet.ShowHelpTip(420, 393, "The project name is empty!");
+    ASSERT_TRUE(sheet.Tip().TipShown());
+    QRect client(sheet.mapToGlobal(QPoint(0, 0)), sheet.size());
+    QRect tip = sheet.Tip().geometry();
+    // Direction 1: the pointer's tip lies the pointer offset right of the tip's left, at its bottom.
+    EXPECT_TRUE(client.contains(QPoint(tip.left() + sheet.Tip().GeometryValue(8), tip.bottom() - 2)))
+        << tip.x() << "," << tip.y() << " in " << client.x() << "," << client.y();
+    // A point inside a big enough sheet is kept.
+    sheet.resize(600, 500);
+    sheet.ShowHelpTip(420, 393, "x");
+    EXPECT_EQ(sheet.Tip().geometry().left() + sheet.Tip().GeometryValue(8), sheet.mapToGlobal(QPoint(420, 0)).x());
 }
 
 } // namespace
