@@ -1,7 +1,5 @@
 #include "wizsheet.h"
 
-#include <algorithm>
-
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -44,8 +42,10 @@ CWizTools::CWizTools() : QDialog(nullptr) {
 CWizTools::~CWizTools() = default;
 
 void CWizTools::ShowHelpTip(int x, int y, const std::string& text) {
-    constexpr int kInset = 16;
-    QPoint at(std::clamp(x, 0, std::max(0, width() - kInset)), std::clamp(y, 0, std::max(0, height() - kInset)));
+    QPoint at(x, y);
+    // Where this sheet's layout leaves the point outside it, the tip points at the Next button
+    // that asked for the check.
+    if (!rect().contains(at)) at = QPoint(next_->geometry().center().x(), next_->geometry().top());
     tooltip_->ShowHelpTip(at, text);
 }
 

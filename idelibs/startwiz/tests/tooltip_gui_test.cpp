@@ -219,14 +219,14 @@ TEST(BalloonTip, TheSheetsCheckMessagesPointIntoTheSheet) {
     sheet.resize(380, 320);
     sheet.move(Screen().left() + 100, Screen().top() + 100);
     sheet.show();
-    // The chip page's fixed point lies beyond this sheet's client area: drawn in.
+    // The chip page's fixed point lies beyond this sheet's client area: the tip points at Next.
     sheet.ShowHelpTip(420, 393, "The project name is empty!");
     ASSERT_TRUE(sheet.Tip().TipShown());
-    QRect client(sheet.mapToGlobal(QPoint(0, 0)), sheet.size());
+    QRect next(sheet.NextButton()->mapToGlobal(QPoint(0, 0)), sheet.NextButton()->size());
     QRect tip = sheet.Tip().geometry();
     // Direction 1: the pointer's tip lies the pointer offset right of the tip's left, at its bottom.
-    EXPECT_TRUE(client.contains(QPoint(tip.left() + sheet.Tip().GeometryValue(8), tip.bottom() - 2)))
-        << tip.x() << "," << tip.y() << " in " << client.x() << "," << client.y();
+    EXPECT_EQ(tip.left() + sheet.Tip().GeometryValue(8), next.center().x());
+    EXPECT_NEAR(tip.bottom(), next.top(), 3);
     // A point inside a big enough sheet is kept.
     sheet.resize(600, 500);
     sheet.ShowHelpTip(420, 393, "x");
