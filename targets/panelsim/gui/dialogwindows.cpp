@@ -212,6 +212,12 @@ CDlgSetup::CDlgSetup(QWidget* parent, PatternSetup& setup) : QDialog(parent), s_
     x->setRange(-9999, 9999);
     y->setRange(-9999, 9999);
     size_ = new QLabel;
+    com_ = new QLabel;
+    com_->setObjectName("comText");
+    seg_ = new QLabel;
+    seg_->setObjectName("segText");
+    patternDir_ = new QLabel;
+    patternDir_->setObjectName("patternDir");
     auto* grid = new QGridLayout(this);
     grid->addWidget(listBox, 0, 0, 4, 1);
     grid->addWidget(preview_, 0, 1, 1, 2);
@@ -220,7 +226,10 @@ CDlgSetup::CDlgSetup(QWidget* parent, PatternSetup& setup) : QDialog(parent), s_
     grid->addWidget(x, 2, 2);
     grid->addWidget(new QLabel("Y:"), 3, 1);
     grid->addWidget(y, 3, 2);
-    grid->addWidget(OkCancel(this), 4, 0, 1, 3);
+    grid->addWidget(com_, 4, 1);
+    grid->addWidget(seg_, 4, 2);
+    grid->addWidget(patternDir_, 5, 0, 1, 3);
+    grid->addWidget(OkCancel(this), 6, 0, 1, 3);
     connect(listBox, &QListWidget::currentRowChanged, this, &CDlgSetup::SelectionChanged);
     connect(listBox, &QListWidget::itemDoubleClicked, this, &CDlgSetup::accept);
 }
@@ -230,6 +239,9 @@ bool CDlgSetup::Fill(const std::string& patternDir, const std::string& current) 
     dir_ = patternDir;
     setWindowTitle(Q("Pattern Information - " + m_strComText + " " + m_strSegText));
     size_->setText(Q(m_strSizeText));
+    com_->setText(Q(m_strComText));
+    seg_->setText(Q(m_strSegText));
+    patternDir_->setText(Q(patternDir));
     QDir folder(Q(patternDir));
     QStringList files = folder.entryList({"*.bmp", "*.BMP"}, QDir::Files, QDir::Name | QDir::IgnoreCase);
     files.removeDuplicates();

@@ -248,6 +248,10 @@ TEST_F(FrameTest, ADoubleClickedCellTakesThePatternChosenInTheDialog) {
         auto* dlg = qobject_cast<CDlgSetup*>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr);
         for (int i = 0; i < dlg->listBox->count(); ++i) listed.push_back(dlg->listBox->item(i)->text().toStdString());
+        // The cell's COM and SEG texts and the pattern directory are shown in their labels.
+        EXPECT_EQ(dlg->findChild<QLabel*>("comText")->text(), "Com:3");
+        EXPECT_EQ(dlg->findChild<QLabel*>("segText")->text(), "Segment:1");
+        EXPECT_FALSE(dlg->findChild<QLabel*>("patternDir")->text().isEmpty());
         dlg->listBox->setCurrentRow(1);  // vbar
         dlg->x->setValue(13);
         dlg->y->setValue(2);
