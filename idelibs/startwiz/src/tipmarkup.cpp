@@ -1,5 +1,6 @@
 #include "startwiz/tipmarkup.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/text.h"
@@ -66,6 +67,12 @@ long Number(const Tag& tag, long defaultValue) {
     return std::strtol(tag.value.c_str(), nullptr, 0);
 }
 
+// Repeat counts and image sizes are held to what a tip can show, so a stray number in a text
+// (a system error text is shown as it comes) cannot ask for millions of items or a huge picture.
+constexpr long kMaxRepeat = 256, kMaxImageSide = 2048;
+int Count(const Tag& tag) { return static_cast<int>(std::clamp(Number(tag, 1), 0L, kMaxRepeat)); }
+int Side(long value) { return static_cast<int>(std::clamp(value, 0L, kMaxImageSide)); }
+
 } // namespace
 
 std::vector<TipItem> ParseTipMarkup(std::string_view text, const TipColorTable& colors) {
@@ -117,9 +124,9 @@ std::vector<TipItem> ParseTipMarkup(std::string_view text, const TipColorTable& 
                 flush();
                 (n == "b" ? style.bold : n == "i" ? style.italic : n == "u" ? style.underline : style.strike) = on;
             } else if (n == "br" && on) {
-                add(TipItemKind::Break, static_cast<int>(Number(tag, 1)));
+                add(TipItemKind::Break, Count(tag));
             } else if (n == "t" && on) {
-                add(TipItemKind::Tab, static_cast<int>(Number(tag, 1)));
+                add(TipItemKind::Tab, Count(tag));
             } else if (n == "ct" || n == "cti") {
                 flush();
                 if (!on) {
@@ -156,7 +163,7 @@ std::vector<TipItem> ParseTipMarkup(std::string_view text, const TipColorTable& 
                 item.kind = TipItemKind::Rule;
                 item.style = style;
                 item.percent = !tag.hasValue || tag.value.empty() || tag.value.back() == '%';
-                item.length = static_cast<int>(Number(tag, 100));
+                item.length = static_cast<int>(std::clamp(Number(tag, 100), 0L, item.percent ? 100L : kMaxImageSide));
                 items.push_back(item);
             } else if ((n == "img" || n == "ilst" || n == "icon" || n == "bmp") && on && tag.hasValue) {
                 flush();
@@ -169,8 +176,8 @@ std::vector<TipItem> ParseTipMarkup(std::string_view text, const TipColorTable& 
                     item.name = tag.value;
                 else
                     item.id = Number(tag, 0);
-                item.cx = static_cast<int>(tag.Attribute("cx", 0));
-                item.cy = static_cast<int>(tag.Attribute("cy", 0));
+                item.cx = Side(tag.Attribute("cx", 0));
+                item.cy = Side(tag.Attribute("cy", 0));
                 item.mask = static_cast<uint32_t>(tag.Attribute("mask", 0xFF00FF));
                 items.push_back(std::move(item));
             }

@@ -38,6 +38,13 @@ TEST(TipMarkup, RunsBreaksAndTags) {
         {"Error: <no end", "[Error: <no end]"},
     };
     for (const Case& c : cases) EXPECT_EQ(Texts(ParseTipMarkup(c.text, kColors)), c.items) << c.text;
+    // A stray number in a text shown as it comes asks for no more than a tip can show.
+    EXPECT_EQ(ParseTipMarkup("<br=2000000000>", kColors).size(), 256u);
+    EXPECT_EQ(ParseTipMarkup("<t=-5>", kColors).size(), 0u);
+    EXPECT_EQ(ParseTipMarkup("<hr=99999999>", kColors)[0].length, 2048);
+    EXPECT_EQ(ParseTipMarkup("<hr=500%>", kColors)[0].length, 100);
+    EXPECT_EQ(ParseTipMarkup("<img=a cx=99999999 cy=-3>", kColors)[0].cx, 2048);
+    EXPECT_EQ(ParseTipMarkup("<img=a cx=99999999 cy=-3>", kColors)[0].cy, 0);
 }
 
 TEST(TipMarkup, StylesAndColours) {
