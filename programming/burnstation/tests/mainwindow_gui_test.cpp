@@ -25,6 +25,7 @@
 #include <functional>
 #include <thread>
 
+#include "burnstation/internalfuncs.h"
 #include "burnstation/mainwindow.h"
 #include "burnstation/settingswindows.h"
 #include "burnstation/uiservices.h"
@@ -607,6 +608,33 @@ TEST(ProgrammerWidgets, HexValueEditAndTranslatedBoxButtons) {
     plat::SetGuiSink({});
     captions.sort();
     EXPECT_EQ(captions, (QStringList{"Ja", "Nein"}));
+}
+
+// Tool > Code Edit offers the option words for editing once Internal Functions allows it, and only
+// then.
+TEST_F(MainWindowTest, CodeEditShowsTheOptionTabWhenInternalFunctionsAllowIt) {
+    bltest::ScopedEnv writer("QXVWRITER", "8007");
+    plat::MessageRecorder box;
+    ASSERT_NO_FATAL_FAILURE(ShowWithChip(box));
+    auto tabsOfCodeEdit = [&] {
+        QStringList tabs;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "CCodeEditDlg" && w->isVisible()) {
+                    if (auto* bar = w->findChild<QTabBar*>("ctl1420"))
+                        for (int i = 0; i < bar->count(); ++i) tabs << bar->tabText(i);
+                    qobject_cast<QDialog*>(w)->reject();
+                }
+        });
+        window_->Action(kCmdCodeEdit)->trigger();
+        return tabs;
+    };
+    EXPECT_EQ(tabsOfCodeEdit(), (QStringList{"Code"}));
+    CInternalFunctionsDlg settings(*app_);
+    dlg_->FillInternalFunctions(settings);
+    settings.values[CInternalFunctionsDlg::kModifyOption] = 1;
+    dlg_->ApplyInternalFunctions(settings);
+    EXPECT_EQ(tabsOfCodeEdit(), (QStringList{"Code", "Option"}));
 }
 
 TEST_F(MainWindowTest, AFailedStartUpShowsNoWindow) {

@@ -1201,6 +1201,9 @@ void WriterMainWindow::OnCommand(int id) {
         const std::optional<programming::IcInfoRecord> ic = b ? std::optional(IcInfoRecordOf(*b)) : std::nullopt;
         CCodeEditDlg edit(model_.app, model_.image, ic ? &*ic : nullptr);
         edit.emulatedEeprom = model_.emulatedEeprom != 0;
+        // Internal Functions' "Can modify option" and "Show option" range.
+        edit.optionEditable = model_.optionEditable != 0;
+        edit.optionBytes = model_.fullRangeOption;
         CodeEditWindow window(edit, this);
         if (window.exec() == QDialog::Accepted) {
             edit.Apply(model_.image);
