@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "burnstation/app.h"
+#include "burnstation/firmware.h"
 #include "burnstation/fwupdate.h"
 #include "burnstation/hexfile.h"
 #include "burnstation/lotwise.h"
@@ -244,13 +245,16 @@ TEST_F(WriterRunTest, AChipChosenWithAWriterOnLineSendsItsProcessSettings) {
     EXPECT_EQ(dlg.processState, 0);
     dlg.writerInitialised = 1;
     dlg.connectionStatus = 0;
+    // The writer runs the newest firmware the chip asks for.
+    dlg.writerCode = dlg.ExpectedFirmware();
+    dlg.writerVersion = NewestFirmwareVersion(dlg.writerCode);
     // The Pro model takes the area data in a block of its own before the device image.
     for (auto [model, want] : {std::pair{1, std::vector<std::pair<int, int>>{{7, 255}}},
                                std::pair{3, std::vector<std::pair<int, int>>{{7, 32}, {7, 255}}}}) {
         block_.writerModel = model;
         block_.firmwareVersion = 0x0105;
         NotingWriter::ops.clear();
-        ASSERT_EQ(dlg.LoadIc("QX48C10", true), 1);
+        ASSERT_EQ(dlg.LoadIc("QX48C10", true), 1) << model << testing::PrintToString(box.texts());
         dlg.runner.WaitForWork();
         EXPECT_EQ(NotingWriter::ops, want) << model;
         EXPECT_EQ(dlg.processState, 1) << model;
@@ -269,6 +273,74 @@ TEST_F(WriterRunTest, AChipChosenWithAWriterOnLineSendsItsProcessSettings) {
     EXPECT_EQ(dlg.body(), nullptr);
     EXPECT_EQ(dlg.processState, 0);
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+}
+
+// Choosing a chip gives its image and builder settings before anything is downloaded: a chip of a
+// time table older than 880 has its RC-trim option set at once; the writer on line must run the
+// chip's firmware; on a Pro writer the connection method of a new chip is asked first, and Cancel
+// keeps the chip but sends nothing.
+TEST_F(WriterRunTest, ChoosingAChipSetsItsTrimAndAsksTheConnectionBeforeItsProcessGoes) {
+    const std::string trim =
+        "QXT79=0.1{2},0.1{1,2,3,4,0x10.0x20,0x30.0x40},9,{1,{2}},a,b,c,1,2,3,4,0x3.0x80,7.8{0x31,0x32}";
+    const std::string chip = "QXT79,0,0x0484,0x0001,0,0x400,0x8000,8,0,0,0,0,0,0,0,0,0,0,1,0,1,0,9,0,0,0,0,0,0,0,0,A";
+    for (auto [version, state, word3] : {std::tuple{"3.111", 1, 0x0080u}, {"3.112", 2, 0u}}) {
+        bltest::TempDir dir;
+        bltest::ScopedEnv config("XDG_CONFIG_HOME", dir.path().c_str());
+        plat::MessageRecorder box;
+        const std::string table = std::string("9=0,0,0,0,0,0,0,100,0,0,0,0,0,0,0x01,0,0,0,0,0,0,0,") + version + ",0.0,0.0,0.0,0";
+        bstest::ProgrammerWindow w(dir, &block_, "ddfstub", chip, {{"TimeTable", table}, {"Trim_RC", trim}});
+        ASSERT_TRUE(w.started);
+        CWriterMainDlg& dlg = w.dlg;
+        ASSERT_EQ(dlg.LoadIc("QXT79", false), 1) << testing::PrintToString(box.texts());
+        EXPECT_EQ(dlg.rcTrimState, state) << version;
+        const uint8_t* o = dlg.image.area(Area::Option);
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(unsigned(o[6] | o[7] << 8), word3) << version;
+        EXPECT_EQ(size_t(std::count(o, o + dlg.image.areaSize(Area::Option), 0)),
+                  dlg.image.areaSize(Area::Option) - (word3 ? 1 : 0)) << version;
+        EXPECT_EQ(dlg.writerTrim, 1);
+        EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+    }
+
+    plat::MessageRecorder box;
+    bstest::ProgrammerWindow w(dir_, &block_, "");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    NotingWriter::block = &block_;
+    NotingWriter::Reset();
+    dlg.link.funOperate = &NotingWriter::FunOperate;
+    dlg.writerInitialised = 1;
+    dlg.connectionStatus = 0;
+    block_.writerModel = 3;
+    block_.firmwareVersion = 0x0105;
+    // Another firmware in the writer: the update is asked for and the chip is not taken.
+    ASSERT_EQ(dlg.LoadIc("QX48C10", true), 0);
+    EXPECT_EQ(box.texts().front(), "Update Firmware to proceed");
+    EXPECT_EQ(dlg.body(), nullptr);
+    EXPECT_TRUE(NotingWriter::ops.empty());
+    dlg.writerCode = dlg.ExpectedFirmware();
+    dlg.writerVersion = NewestFirmwareVersion(dlg.writerCode);
+    int asked = 0;
+    bool answer = false;
+    dlg.connectMethodDialog = [&](CWriterSession::ConnectMethod&) { return ++asked, answer; };
+    ASSERT_EQ(dlg.LoadIc("QX48C10", true), 1);
+    dlg.runner.WaitForWork();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(dlg.body()->name, "QX48C10");
+    EXPECT_EQ(dlg.busy, 0);
+    EXPECT_TRUE(NotingWriter::ops.empty());
+    EXPECT_EQ(dlg.processState, 0);
+    answer = true;
+    ASSERT_EQ(dlg.LoadIc("QX48C10", true), 1);
+    dlg.runner.WaitForWork();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(NotingWriter::ops, (std::vector<std::pair<int, int>>{{7, 32}, {7, 255}}));
+    EXPECT_EQ(dlg.processState, 1);
+    // The firmware of this Pro writer does not know write IC protection.
+    EXPECT_EQ(dlg.writeIcProtection, 2);
+    // Without a process to follow nothing is asked.
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    EXPECT_EQ(asked, 2);
 }
 
 TEST_F(WriterRunTest, TheWriterModelDecidesWhichChipsItTakes) {
@@ -694,6 +766,7 @@ TEST_F(WriterRunTest, ThePlusWriterTakesTheLcdFlashDataAndReportsItsVersion) {
     ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
     EXPECT_EQ(dlg.runner.ReadWriterLcdVersion(), std::nullopt);
     dlg.securityMode = true;
+    dlg.securityDeviceCodes = {dlg.body()->deviceCode};
     ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
     EXPECT_EQ(dlg.runner.ReadWriterLcdVersion(), 0x0125u);
     EXPECT_EQ(dlg.body()->name, "QX48C10");

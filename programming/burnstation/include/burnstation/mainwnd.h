@@ -51,6 +51,7 @@ public:
     CRemoteCommands remote{*this};
     CWindowCommands windowCommands{*this};
     int DownloadProcessSettings() override;
+    int SetUpLoadedIc(bool cont) override;
     const std::vector<uint8_t>& ldoRecord() const { return ldoRecord_; }
     int SendWriterLcdData(int mode, int value) override;
     // Reset (1198): the counters cleared once the user says Yes to string 41.

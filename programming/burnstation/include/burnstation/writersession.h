@@ -176,6 +176,11 @@ public:
     // Tells the builder the window's settings for the chip: buzzer, ROM width, SIP and lock
     // protection in its property flags, and the data addresses in security mode.
     void ConfigureImageBuilder();
+    // The load's settings of the builder for the chip whose buffers were just made (the window's
+    // writer work adds the boot loader, the connection method, the slave package, the RC and clock
+    // settings and the LDO record): what the load does next.
+    enum SetUp : int { kSetUpFailed, kSetUpDone, kSetUpCancelled, kSetUpNoSlavePackage };
+    virtual int SetUpLoadedIc(bool cont);
     const std::vector<uint8_t>& trimData() const { return trimData_; }
 
     // ---- programming files ----
@@ -211,7 +216,8 @@ public:
     // The download image of the current file (read again from disk; the chosen chip's image when
     // no file is open) into the state block's program data; the voice warning when voice bytes
     // do not fit. 0, or the file reader's result (the previous image stays then).
-    int BuildDownloadImage();
+    // With fromImage the image in memory is taken whatever file is current.
+    int BuildDownloadImage(bool fromImage = false);
     const std::vector<uint8_t>& downloadImage() const { return downloadImage_; }
     // The file-information block of the current file and chip into the state block (150 bytes).
     void PrepareDriverFile(bool useDialog);
@@ -400,6 +406,8 @@ public:
     virtual int StartWork(std::function<int()> worker) { return worker(); }
     // The chip's process settings to the writer on line: 1 sent.
     virtual int DownloadProcessSettings() { return 1; }
+    // True when the writer's firmware need not be replaced (the window may offer the update).
+    virtual bool EnsureWriterFirmware(bool skipCompare) { (void)skipCompare; return true; }
 
 protected:
 

@@ -161,6 +161,8 @@ const char* LoadString(int id) {
         {32874, "The writer runs the firmware of another product; please update its firmware first."},
         // The refusal of a driver too old for security mode (the id is that of its menu command).
         {32873, "The security mode needs a newer driver for this IC."},
+        // A module writer cannot take a chip's temperature calibration data.
+        {32872, "This writer cannot calibrate the temperature of this IC; use a Pro writer."},
     };
     auto it = kStrings.find(id);
     return it == kStrings.end() ? "" : it->second;

@@ -338,10 +338,7 @@ int COperationRunner::RunOperation(int operation) {
             return 0;
         }
         s_.processState = 3;
-        const bool supports = s_.block->writerState != 1 && model != 0 &&
-                              !(model == 1 && s_.block->firmwareVersion <= 13) &&
-                              !(model == 3 && s_.block->firmwareVersion <= 261);
-        s_.writeIcProtection = supports ? 0 : 2;
+        s_.writeIcProtection = WriterFeatureTest() ? 0 : 2;
         s_.icWasRead = 1;
         if (r == 0 && autoUpload && s_.block->runMode == 0) {
             readStart_ = start;
@@ -607,6 +604,68 @@ int COperationRunner::DownloadProcessSettings() {
     s_.busy = 0;
     host_.StartStatusTimer();
     return 1;
+}
+
+int COperationRunner::SetUpLoadedIc(bool cont) {
+    using SetUp = CWriterSession::SetUp;
+    const drvtable::DriverBody* b = s_.body();
+    if (!b || !s_.block) return SetUp::kSetUpFailed;
+    const int model = s_.block->writerModel;
+    if (!WriteBootLoaderSettings()) return SetUp::kSetUpFailed;
+    if (s_.secondTrim != s_.rcTrimState) s_.newIc = 1;
+    s_.packageSelectionClosed = false;
+    // A new chip on the Pro writer asks how it is connected before its process goes there.
+    const bool allow3V = Allow3V();
+    if (model == 3 && cont && !s_.packageSelectionClosed && s_.newIc && s_.connectMethodDialog) {
+        ConnectMethod m = CurrentConnectMethod(allow3V);
+        if (!s_.connectMethodDialog(m)) {
+            s_.busy = 0;
+            return SetUp::kSetUpCancelled;
+        }
+        TakeConnectMethod(m);
+    }
+    // Only once the slave's packages are known can the chosen one be looked for; the download
+    // asks again in any case.
+    if (s_.sipFlag && !s_.sip.packageNames.empty() && !s_.sip.LoadSlavePackage(s_.packageName)) {
+        s_.newIc = 1;
+        s_.busy = 0;
+        s_.packageChosen = 0;
+        return SetUp::kSetUpNoSlavePackage;
+    }
+    s_.ApplyVoltageCode(s_.lowVoltage);
+    s_.BuildDownloadImage(true);
+    s_.writeIcProtection = WriterFeatureTest() ? 0 : 2;
+    s_.writerTrim = 1;
+    WriteRcSetting();
+    // The speed step widens the clock while the device image is made.
+    const int speed = SpeedStepValue();
+    ShiftClockWidth(speed);
+    s_.ConfigureImageBuilder();
+    WriteClockDivider();
+    int failed = 0;
+    if (!s_.PrepareDeviceImage(0)) failed = 106;
+    else if (model == 5 && !s_.trimData_.empty()) failed = 32872;
+    else BuildLdoRecord();
+    ShiftClockWidth(-speed);
+    if (failed) {
+        s_.app.ShowMessageById(failed, "Error", true);
+        return SetUp::kSetUpFailed;
+    }
+    return SetUp::kSetUpDone;
+}
+
+bool COperationRunner::WriteRcSetting() {
+    int hasrc = 0;
+    if (!s_.FindParamValue("HASRC", &hasrc)) return false;
+    if (hasrc == 0) return true;
+    return WriteParam(plat::StrPrintf("HASRC=%d", s_.writerTrim), 1) && WriteParam("HASRCDATA=0", 1);
+}
+
+bool COperationRunner::WriterFeatureTest() const {
+    if (!s_.block) return false;
+    const int model = s_.block->writerModel;
+    const int32_t f = s_.block->firmwareVersion;
+    return s_.block->writerState != 1 && model != 0 && !(model == 1 && f <= 13) && !(model == 3 && f <= 261);
 }
 
 bool COperationRunner::PreparePTimerDownload() {

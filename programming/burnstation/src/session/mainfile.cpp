@@ -322,14 +322,14 @@ ImageView CWriterSession::View() const {
     return v;
 }
 
-int CWriterSession::BuildDownloadImage() {
+int CWriterSession::BuildDownloadImage(bool fromImage) {
     const drvtable::DriverBody* current = body();
     if (!current) return kReadNoChip;
     CBurnData fresh;
     const CBurnData* from = &image;
     std::unique_ptr<drvtable::DriverBody> found;
     const int kind = GetFileKind(app.currentFile);
-    if ((kind == kKindOtp || kind == kKindMtp || kind == kKindBtp || kind == kKindPnd) &&
+    if (!fromImage && (kind == kKindOtp || kind == kKindMtp || kind == kKindBtp || kind == kKindPnd) &&
         plat::FileExists(app.currentFile)) {
         const FindChipFn findChip = ChipFinder(app.driverTable());
         FileComments read;

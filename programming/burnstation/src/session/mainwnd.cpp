@@ -571,6 +571,7 @@ int CWriterMainDlg::StartWork(std::function<int()> worker) { return runner.Start
 int CWriterMainDlg::SendWriterLcdData(int mode, int value) { return runner.SendWriterLcdData(mode, value); }
 
 int CWriterMainDlg::DownloadProcessSettings() { return runner.DownloadProcessSettings(); }
+int CWriterMainDlg::SetUpLoadedIc(bool cont) { return runner.SetUpLoadedIc(cont); }
 
 void CWriterMainDlg::CheckFileChanged() {
     if (reloadCheck_.exchange(true)) return;
