@@ -343,6 +343,29 @@ TEST_F(WriterRunTest, ChoosingAChipSetsItsTrimAndAsksTheConnectionBeforeItsProce
     EXPECT_EQ(asked, 2);
 }
 
+// The voice chip VQ115 cannot be identified: the writer is not asked and the status list says so.
+TEST_F(WriterRunTest, TheVoiceChipVq115IsNotIdentified) {
+    plat::MessageRecorder box;
+    bstest::ProgrammerWindow w(dir_, &block_, "ddfstub",
+                               "VQ115,5,0x0115,0x0007,0,0x400,0x8000,8,0,0,0,0,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    ASSERT_EQ(dlg.LoadIc("VQ115", false), 1) << testing::PrintToString(box.texts());
+    FailingWriter::block = &block_;
+    FailingWriter::Reset();
+    dlg.link.funOperate = &FailingWriter::FunOperate;
+    uint16_t id = 0;
+    EXPECT_EQ(dlg.runner.IdentifyIc(false, &id), 1);
+    EXPECT_EQ(id, 0x0007);
+    EXPECT_TRUE(FailingWriter::ops.empty());
+    EXPECT_EQ(dlg.texts[kCtlVerifyCodeHidden], "N/A");
+    ASSERT_FALSE(dlg.messages.empty());
+    EXPECT_EQ(dlg.messages.back(), "Not supported this function for this type of IC");
+    const size_t lines = dlg.messages.size();
+    EXPECT_EQ(dlg.runner.IdentifyIc(true, &id), 1);
+    EXPECT_EQ(dlg.messages.size(), lines);
+}
+
 TEST_F(WriterRunTest, TheWriterModelDecidesWhichChipsItTakes) {
     plat::MessageRecorder box;
     bstest::ProgrammerWindow w(dir_, &block_, "");

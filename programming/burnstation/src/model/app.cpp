@@ -117,6 +117,7 @@ const char* LoadString(int id) {
         {118, "ERR_0029: The driver type in the writer is not supported ! ("},
         {129, "ERR_0030: Find or Load Driver Failed !"},
         {131, "Cannot exit program when the writer is running !"},
+        {133, "Not supported this function for this type of IC"},
         {134, "saved"},
         {135, "save failed !"},
         {136, "exported"},

@@ -83,9 +83,13 @@ void COperationRunner::ShowOperationTime(std::chrono::steady_clock::time_point s
     if (mode == 2 || mode == 3) return;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const std::string text = s_.app.TranslateText("Operation Time:") + plat::StrPrintf("%4.1lfs", seconds);
-    s_.Post([this, text] {
+    s_.Post([this, text, mode] {
         s_.texts[kCtlOperationTime] = text;
         s_.Changed();
+        // The remote host hears the time too.
+        if (mode == 1)
+            s_.app.ShowMessage(plat::StrPrintf(s_.SameConversions("Execution Time: %s").c_str(), text.c_str()), 0,
+                               "Information", false);
     });
 }
 
@@ -162,6 +166,16 @@ int COperationRunner::IdentifyIc(bool silent, uint16_t* readId) {
             s_.Changed();
         });
     };
+    // The voice chip VQ115 has no identification to read: its own is taken.
+    if (b->kind == 5 && plat::IEquals(b->name, "VQ115")) {
+        if (readId) {
+            const drvtable::ChipEntry* e = s_.app.driverTable().FindEntry(b->name);
+            *readId = e ? ExpectedId(*e) : uint16_t(b->idWord2);
+        }
+        if (!silent) StatusText(LoadString(133), true);
+        field("N/A");
+        return 1;
+    }
     if (plat::IEquals(b->name, "VQ58")) {
         field("N/A");
         return 1;
