@@ -22,6 +22,7 @@
 #include "platform/le.h"
 #include "platform/msgbox.h"
 #include "progfolder.h"
+#include "records/cfgcodec.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
 
@@ -488,7 +489,11 @@ TEST_F(WriterRunTest, ASystemInPackageChipSendsItsSlaveAfterTheMaster) {
                                "QX48S10,0,0x0482,0xC001,0,0x400,0x8000,8,0,0,0,0,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A");
     ASSERT_TRUE(w.started);
     CWriterMainDlg& dlg = w.dlg;
-    ASSERT_EQ(dlg.LoadIc("QX48S10", false), 1);
+    // The SIP driver names a slave file that is not there: the chip is taken without its slave.
+    dir_.Write("prog/SIP/SIP.drv", chipdata::EncodeCfgBytes("[Sip Setting]\nQX48S10=QX48C10,0,none.mtp\n"
+                                                          "[SlaveICPinConfig]\nQX48C10=1,3\n"
+                                                          "[SlaveIC PinConfigTable]\nconfig3=a,8SOP\n[Operation]\nQX48C10=7\n"));
+    ASSERT_EQ(dlg.LoadIc("QX48S10", false), 1) << testing::PrintToString(box.texts());
     EXPECT_EQ(dlg.sipFlag, 1);
     TransferWriter::block = &block_;
     TransferWriter::Reset();
@@ -551,6 +556,53 @@ TEST_F(WriterRunTest, ASystemInPackageChipSendsItsSlaveAfterTheMaster) {
     EXPECT_EQ(Sent(TransferWriter::sent.end() - 5, TransferWriter::sent.end()),
               (Sent{{28, block_.stepTexts, 0x28}, {26, 0, 0x26}, {27, 0, 0x27}, {25, 0, 0x25}, {29, 0, 0x29}}));
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+}
+
+// Choosing a system-in-package chip selects its slave from the SIP driver and the slave's file:
+// the slave's packages, download image and run are ready for the download; a file of another
+// slave, or the module writer, refuses the chip.
+TEST_F(WriterRunTest, ASystemInPackageChipTakesItsSlaveFromTheSipDriver) {
+    bltest::ScopedEnv temp("TMPDIR", dir_.path().c_str());
+    plat::MessageRecorder box;
+    bstest::ProgrammerWindow w(dir_, &block_, "ddfstub",
+                               "QX48S10,0,0x0482,0xC001,0,0x400,0x8000,8,0,0,0,0,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    for (uint32_t i = 0; i < 16; ++i) dlg.image.area(Area::Program)[i] = uint8_t(0x40 + i);
+    plat::MakeDirectories(dir_ / "prog/SIP");
+    ASSERT_TRUE(dlg.SaveFile(dir_ / "prog/SIP/slave.mtp", false));
+    auto driver = [&](const std::string& slave) {
+        dir_.Write("prog/SIP/SIP.drv", chipdata::EncodeCfgBytes("[Sip Setting]\nQX48S10=" + slave + ",0,slave.mtp\n"
+                                                              "[SlaveICPinConfig]\n" + slave + "=1,3\n"
+                                                              "[SlaveIC PinConfigTable]\nconfig3=a,8SOP\n"
+                                                              "[Operation]\n" + slave + "=0x2C\n"));
+    };
+    driver("QX48C10");
+    // This builder leaves no package values for the slave: the chip stays chosen, its slave's
+    // package still to be found.
+    dlg.packageName = "SOP16";
+    EXPECT_EQ(dlg.LoadIc("QX48S10", false), 0);
+    EXPECT_EQ(box.texts(), std::vector<std::string>{"Package not defined for Slave IC!"});
+    EXPECT_EQ(dlg.body()->name, "QX48S10");
+    EXPECT_EQ(dlg.newIc, 1);
+    EXPECT_EQ(dlg.sipFlag, 1);
+    EXPECT_EQ(dlg.sipError, -1);
+    EXPECT_EQ(dlg.sip.packageNames, (std::vector<std::string>{"DIP16", "SOP16"}));
+    ASSERT_GE(dlg.sip.downloadImage.size(), 16u);
+    EXPECT_FALSE(dlg.sip.autoCommand.empty());
+
+    driver("QX48R30");
+    EXPECT_EQ(dlg.LoadIc("QX48S10", false), 0);
+    EXPECT_EQ(dlg.sipError, 1);
+    EXPECT_EQ(box.texts().back(), "This SIP file is not supported by the IC.");
+    EXPECT_EQ(dlg.body(), nullptr);
+    driver("QX48C10");
+    block_.writerModel = 5;
+    EXPECT_EQ(dlg.LoadIc("QX48S10", false), 0);
+    EXPECT_EQ(dlg.sipError, 2);
+    EXPECT_EQ(box.texts().back(), "This writer cannot support this IC! Please use InkpressPro");
+    EXPECT_EQ(box.count(), 3u) << "no second message for the same refusal";
 }
 
 TEST_F(WriterRunTest, AWritersTextShowsItsFailingAddressAsAreaAndOffset) {

@@ -148,6 +148,11 @@ public:
     // Tells the device image builder the chip and process: the builder's own result, 0 without
     // one.
     int SelectIcProcess(const std::string& chip, int areaFlags, const std::string& chipLabel);
+    // The slave of a system-in-package chip from the SIP driver and the slave's file: its blocks,
+    // packages, download image and run into the SIP object. False after the refusal's message
+    // (sipError 0 the slave's information, 1 a file of another slave, 2 the writer); a chip the
+    // driver gives no slave goes on as a plain one.
+    bool SelectSlaveIc(const std::string& chip, int areaFlags);
     // Has the builder make the device image, RC data, area data and trim data for the chip's
     // options and keeps copies for the writer; non-zero when both the area and the trim data came.
     int PrepareDeviceImage(int keepRcData);

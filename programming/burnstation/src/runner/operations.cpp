@@ -87,7 +87,7 @@ void COperationRunner::ShowOperationTime(std::chrono::steady_clock::time_point s
         s_.texts[kCtlOperationTime] = text;
         s_.Changed();
         // The remote host hears the time too.
-        if (mode == 1)
+        if (mode == 1 && s_.app.block && s_.app.remoteSender)
             s_.app.ShowMessage(plat::StrPrintf(s_.SameConversions("Execution Time: %s").c_str(), text.c_str()), 0,
                                "Information", false);
     });

@@ -351,6 +351,8 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
         return dlg.selectedFiles().first().toStdString();
     };
     model_.chooseProgrammingFile = [this] { return ChooseProgrammingFile(); };
+    // A SIP driver that leaves the slave's file to the user.
+    model_.sip.chooseSlaveFile = [this] { return ChooseProgrammingFile(); };
     model_.endDialog = [this](int answer) {
         ending_ = true;
         updateCheckStop_ = true;
@@ -397,6 +399,7 @@ WriterMainWindow::~WriterMainWindow() {
     model_.connectMethodDialog = nullptr;
     model_.firmwareUpdateDialog = nullptr;
     model_.chooseChip = model_.chooseProgrammingFile = nullptr;
+    model_.sip.chooseSlaveFile = nullptr;
     model_.browseForFolder = nullptr;
     model_.pollDone = nullptr;
     model_.endDialog = nullptr;
