@@ -367,6 +367,22 @@ TEST_F(WriterRunTest, TheVoiceChipVq115IsNotIdentified) {
     EXPECT_EQ(dlg.messages.size(), lines);
 }
 
+// The console's download of a raw V58 file takes it for a chip of the programming kinds only.
+TEST_F(WriterRunTest, TheConsoleTakesARawFileOnlyForAProgrammingChip) {
+    plat::MessageRecorder box;
+    // VQ58 as a chip of kind 6 (field 2 is 8).
+    bstest::ProgrammerWindow w(dir_, &block_, "ddfstub",
+                               "VQ58,8,0x0058,0x0001,0,0x400,0x8000,8,0,0,0,0,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A");
+    ASSERT_TRUE(w.started);
+    std::vector<std::string> lines;
+    w.app.writeLine = [&](const std::string& l) { lines.push_back(l); };
+    block_.runMode = 2;
+    const std::string file = dir_.Write("a b/raw.v58", std::string(16, '\x5A'));
+    EXPECT_EQ(w.dlg.console.Run(2, "/F \"" + file + "\" /M VQ58 /K DIP16", "", false), 0);
+    EXPECT_EQ(lines, std::vector<std::string>{"Invalid or Not supported MCU Body Name !"});
+    block_.runMode = 0;
+}
+
 TEST_F(WriterRunTest, TheWriterModelDecidesWhichChipsItTakes) {
     plat::MessageRecorder box;
     bstest::ProgrammerWindow w(dir_, &block_, "");
