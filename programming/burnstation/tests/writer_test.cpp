@@ -383,6 +383,20 @@ TEST_F(WriterRunTest, TheConsoleTakesARawFileOnlyForAProgrammingChip) {
     block_.runMode = 0;
 }
 
+// Internal Functions' Examine: the chip is let go and the builder's check of the chip
+// descriptions is shown.
+TEST_F(WriterRunTest, ExamineResetsTheViewAndShowsTheBuildersReport) {
+    plat::MessageRecorder box;
+    bstest::ProgrammerWindow w(dir_, &block_, "");
+    ASSERT_TRUE(w.started);
+    ASSERT_EQ(w.dlg.LoadIc("QX48C10", false), 1);
+    EXPECT_TRUE(w.dlg.OnExamineDescriptions());
+    EXPECT_EQ(w.dlg.body(), nullptr);
+    EXPECT_TRUE(w.app.currentFile.empty());
+    ASSERT_EQ(box.count(), 1u);
+    EXPECT_FALSE(box.texts().front().empty());
+}
+
 TEST_F(WriterRunTest, TheWriterModelDecidesWhichChipsItTakes) {
     plat::MessageRecorder box;
     bstest::ProgrammerWindow w(dir_, &block_, "");

@@ -130,6 +130,9 @@ public:
     ParamEntries paramEntries();
     // After OK of the timing or voltage dialog the process must be sent again.
     void AfterParameterChange();
+    // Internal Functions' "Examine PROGSPEC.INI": the view is reset and the device image builder
+    // checks the chip descriptions, showing its report. False without the builder's entry.
+    bool OnExamineDescriptions();
     // The checksum reader's settings from the window: the scope, the layout by the chip's family,
     // the writer and the chip's cell.
     void FillLockedChecksum(CLockedChecksumDlg& dlg) const;

@@ -161,6 +161,12 @@ ParamEntries CWriterMainDlg::paramEntries() {
     return e;
 }
 
+bool CWriterMainDlg::OnExamineDescriptions() {
+    ResetView();
+    auto examine = reinterpret_cast<int (*)()>(link.ddfEntries["DebugProgspecINI"]);
+    return examine && examine() != 0;
+}
+
 void CWriterMainDlg::AfterParameterChange() {
     processState = 0;
     RefreshPanel();

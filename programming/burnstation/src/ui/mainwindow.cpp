@@ -616,6 +616,7 @@ void WriterMainWindow::RunInternalFunctions() {
         const uint8_t* p = image.area(Area::Program);
         return p && 2 * word + 1 < image.areaSize(Area::Program) ? uint16_t(p[2 * word] | p[2 * word + 1] << 8) : 0;
     };
+    dlg.actions.push_back(CInternalFunctionsDlg::kExamine);
     InternalFunctionsWindow window(dlg, model_.app, this);
     if (window.exec() != QDialog::Accepted) return;
     model_.ApplyInternalFunctions(dlg);
@@ -628,6 +629,10 @@ void WriterMainWindow::RunInternalFunctions() {
     switch (dlg.action) {
     case CInternalFunctionsDlg::kModifyParams: RunTimingDialog(); break;
     case CInternalFunctionsDlg::kModifyVoltage: RunVoltageDialog(); break;
+    case CInternalFunctionsDlg::kExamine:
+        model_.OnExamineDescriptions();
+        Sync();
+        break;
     default: break;
     }
 }
