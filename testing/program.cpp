@@ -121,6 +121,11 @@ void RunResultCases(const ResultLayout& layout, const std::string& globals, cons
     }
     ASSERT_LE(next, layout.results + layout.resultBytes) << "too many results for one program";
     const size_t per = layout.casesPerFunction;
+    if (layout.romBank > 0) {
+        std::string names;
+        for (size_t i = 0; i < cases.size(); i += per) names += (names.empty() ? "t" : ", t") + std::to_string(i / per);
+        src += "#pragma rombank " + std::to_string(layout.romBank) + " " + names + "\n";
+    }
     for (size_t i = 0; i < cases.size(); ++i) {
         const std::string f = "t" + std::to_string(i / per);
         if (i % per == 0) {

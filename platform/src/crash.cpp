@@ -167,7 +167,7 @@ void WriteReport(int sig, siginfo_t* info) {
     tmp.Add(g_path);
     tmp.Add(".tmp");
 
-    int fd = ::open(g_tmpPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int fd = ::open(g_tmpPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return;
 
     char text[1024];

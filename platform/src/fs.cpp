@@ -1,4 +1,5 @@
 #include "platform/fs.h"
+#include "platform/paths.h"
 
 #include <cerrno>
 #include <climits>
@@ -172,6 +173,16 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, Durability
 bool WriteChangedFileAtomic(const std::string& path, std::string_view bytes, Durability durability) {
     if (std::optional<std::string> old = ReadFileBytes(path); old && *old == bytes) return true;
     return WriteFileAtomic(path, bytes, durability);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    struct stat sa{}, sb{};
+    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    char cwd[PATH_MAX];
+    const std::string here = ::getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string(".");
+    return NormalizePath(JoinPath(here, a)) == NormalizePath(JoinPath(here, b));
 }
 
 bool FileExists(const std::string& path) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/fs.h"
+#include "platform/tempfile.h"
 #include "platform/text.h"
 
 namespace plat {
@@ -102,16 +104,42 @@ int32_t ParseDecimal(std::string_view v) {
 
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
-// Serialises writers of one file across processes: an exclusive flock() on a lock file beside it.
-// The lock file is never removed, since removing it would let two writers lock different inodes.
+// The lock file of a settings file: in the user's runtime folder, named by the file's folder (its
+// device and inode, so that every path to it names one lock) and its name, so that no lock is left
+// in a tool or project folder. Beside the file only when there is no runtime folder.
+struct LockFile {
+    std::string path;
+    bool runtime = false;  // in the runtime folder, not beside the file
+};
+LockFile LockPath(const std::string& file) {
+    auto slash = file.find_last_of('/');
+    std::string dir = slash == std::string::npos ? "." : file.substr(0, slash == 0 ? 1 : slash);
+    std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
+    const std::string runtime = RuntimeDirectory();
+    struct stat st {};
+    if (runtime.empty() || ::stat(dir.c_str(), &st) != 0) return {dir + (dir.back() == '/' ? "." : "/.") + base + ".lock"};
+    uint64_t h = 1469598103934665603ull;  // FNV-1a
+    auto mix = [&h](const void* bytes, size_t n) {
+        for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const unsigned char*>(bytes)[i]) * 1099511628211ull;
+    };
+    const uint64_t dev = st.st_dev, ino = st.st_ino;
+    mix(&dev, sizeof dev);
+    mix(&ino, sizeof ino);
+    mix(base.data(), base.size());
+    char name[40];
+    std::snprintf(name, sizeof name, "/ini-%016llx.lock", static_cast<unsigned long long>(h));
+    return {runtime + name, true};
+}
+
+// Serialises writers of one file across processes: an exclusive flock() on its lock file. The
+// lock file is never removed, since removing it would let two writers lock different inodes.
 class WriterLock {
 public:
     explicit WriterLock(const std::string& file) {
-        auto slash = file.find_last_of('/');
-        std::string dir = slash == std::string::npos ? "." : file.substr(0, slash == 0 ? 1 : slash);
-        std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
-        std::string path = dir + (dir.back() == '/' ? "." : "/.") + base + ".lock";
-        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        const LockFile lock = LockPath(file);
+        // One beside a file that several users share is theirs to lock too.
+        fd_ = ::open(lock.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (lock.runtime ? O_NOFOLLOW : 0),
+                     lock.runtime ? 0600 : 0666);
         if (fd_ < 0) return;
         int r;
         do {

@@ -4,7 +4,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
+#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -150,9 +156,121 @@ std::string PrivateTempDirectory() {
     return EnsurePrivateDir(TempDirectory() + "/benchline-" + std::to_string(::geteuid()));
 }
 
+namespace {
+
+// The start time of a process in clock ticks since boot (field 22 of /proc/<pid>/stat): with the
+// pid it names one process, a later one given the same pid apart. "" when it cannot be read.
+std::string StartTimeOf(pid_t pid) {
+    std::optional<std::string> stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat) return {};
+    const size_t close = stat->rfind(')');
+    if (close == std::string::npos) return {};
+    size_t field = 2, at = close + 1;  // the state is field 3
+    while (at < stat->size() && field < 22) {
+        at = stat->find(' ', at);
+        if (at == std::string::npos) return {};
+        ++at;
+        ++field;
+    }
+    const size_t end = stat->find(' ', at);
+    std::string value = stat->substr(at, end == std::string::npos ? std::string::npos : end - at);
+    return !value.empty() && value.find_first_not_of("0123456789") == std::string::npos ? value : std::string();
+}
+
+// Whether this code lies in the program itself rather than in a module it loaded: every module
+// that compiles the platform layer in has a copy of it, and only the program's copy clears the
+// folder at the end (a module may be unloaded while the program still uses the folder).
+bool InMainProgram() {
+    Dl_info self{};
+    if (::dladdr(reinterpret_cast<void*>(&InMainProgram), &self) == 0) return false;
+    struct Base {
+        const void* address = nullptr;
+        bool found = false;
+    } main;
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto* b = static_cast<Base*>(data);
+            if (b->found) return 1;
+            b->address = reinterpret_cast<const void*>(info->dlpi_addr);
+            b->found = true;  // the first object is the program
+            return 1;
+        },
+        &main);
+    return main.found && main.address == self.dli_fbase;
+}
+
+struct ProcessFolder {
+    std::mutex lock;
+    pid_t owner = 0;  // the process the name below is for (a forked child makes its own)
+    std::string name;  // "p<pid>-<start time>"
+    bool removeAtExit = false;
+    std::string made;  // the folder as last made (its full path)
+};
+
+ProcessFolder& Folder() {
+    static ProcessFolder f;
+    return f;
+}
+
+void RemoveProcessFolder() {
+    ProcessFolder& f = Folder();
+    std::lock_guard<std::mutex> hold(f.lock);
+    if (f.owner != ::getpid() || f.made.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(f.made, ec);
+    f.made.clear();
+}
+
+// Folders "p<pid>-<start time>" of processes that have ended, and one of an earlier process that
+// had this process's pid.
+void RemoveLeftFolders(const std::string& parent, const std::string& own) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() < 4 || name[0] != 'p' || name == own) continue;
+        const size_t dash = name.find('-');
+        if (dash == std::string::npos || dash == 1) continue;
+        char* stop = nullptr;
+        const long pid = std::strtol(name.c_str() + 1, &stop, 10);
+        if (stop != name.c_str() + dash || pid <= 0) continue;
+        const bool ended = ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+        if (!ended && pid != ::getpid()) continue;
+        std::error_code gone;
+        std::filesystem::remove_all(it->path(), gone);
+    }
+}
+
+} // namespace
+
+std::string ProcessTempDirectory() {
+    const std::string parent = PrivateTempDirectory();
+    if (parent.empty()) return {};
+    ProcessFolder& f = Folder();
+    std::lock_guard<std::mutex> hold(f.lock);
+    const pid_t pid = ::getpid();
+    if (f.owner != pid) {
+        const std::string start = StartTimeOf(pid);
+        if (start.empty()) return {};
+        if (f.owner == 0 && InMainProgram()) {
+            std::atexit(RemoveProcessFolder);
+            f.removeAtExit = true;
+        }
+        f.owner = pid;
+        f.name = "p" + std::to_string(pid) + "-" + start;
+        f.made.clear();
+    }
+    // Every copy of this code in the process (the program's, a module's) comes to the same name.
+    const std::string path = parent + "/" + f.name;
+    if (f.made == path && DirectoryExists(path)) return path;
+    RemoveLeftFolders(parent, f.name);
+    if (EnsurePrivateDir(path).empty()) return {};
+    f.made = path;
+    return path;
+}
+
 std::string PrivateTempPath(std::string_view name) {
     if (!IsPlainFileName(name)) return {};
-    std::string dir = PrivateTempDirectory();
+    std::string dir = ProcessTempDirectory();
     if (dir.empty()) return {};
     return dir + "/" + std::string(name);
 }

@@ -15,6 +15,7 @@
 
 #include "platform/fs.h"
 #include "platform/text.h"
+#include "testing/env.h"
 #include "testing/tempdir.h"
 
 using namespace plat;
@@ -305,6 +306,24 @@ TEST(Ini, WritesChangeOnlyWhatTheyMust) {
         entries.erase(".t.ini.lock");
         EXPECT_TRUE(entries.empty()) << c.name << ": a temporary file was left";
     }
+}
+
+// A write leaves nothing but the file in its folder (a tool or project folder gains no lock file):
+// the writers' lock lies in the user's runtime folder, one for every path that names the file.
+TEST(Ini, TheWritersLockLiesInTheRuntimeFolder) {
+    bltest::TempDir dir;
+    ASSERT_TRUE(MakeDirectories(dir / "run", 0700));
+    bltest::ScopedEnv runtime("XDG_RUNTIME_DIR", (dir / "run").c_str());
+    ASSERT_TRUE(MakeDirectories(dir / "tools"));
+    ASSERT_EQ(::symlink((dir / "tools").c_str(), (dir / "link").c_str()), 0);
+    EXPECT_TRUE(ini::WriteString(dir / "tools/t.ini", "A", "x", "1"));
+    EXPECT_TRUE(ini::WriteString(dir / "link/t.ini", "A", "y", "2"));
+    EXPECT_EQ(DirEntries(dir / "tools"), std::set<std::string>{"t.ini"});
+    EXPECT_EQ(dir.Read("tools/t.ini"), "[A]\nx=1\ny=2\n");
+    std::set<std::string> locks;
+    for (const std::string& e : DirEntries(dir / "run/benchline"))
+        if (e.starts_with("ini-") && e.ends_with(".lock")) locks.insert(e);
+    EXPECT_EQ(locks.size(), 1u);
 }
 
 // Several keys in one write give the file that the same keys written one by one give.

@@ -181,3 +181,20 @@ TEST(Fs, SharedBytesOfFilesOfEverySize) {
 }
 
 } // namespace
+
+// One file under two names: through a link, another spelling of its path, or, before it is there,
+// the same path.
+TEST(Paths, SameFileSeesOneFileUnderTwoNames) {
+    bltest::TempDir dir;
+    const std::string a = dir.Write("src/demo.c", "int x;\n");
+    const std::string other = dir.Write("src/other.c", "int y;\n");
+    ASSERT_EQ(::symlink(a.c_str(), (dir / "link.obj").c_str()), 0);
+    ASSERT_EQ(::link(a.c_str(), (dir / "hard.obj").c_str()), 0);
+    EXPECT_TRUE(SameFile(a, dir / "src/../src/./demo.c"));
+    EXPECT_TRUE(SameFile(a, dir / "link.obj"));
+    EXPECT_TRUE(SameFile(a, dir / "hard.obj"));
+    EXPECT_FALSE(SameFile(a, other));
+    EXPECT_TRUE(SameFile(dir / "new/x.obj", dir / "new/../new/x.obj"));
+    EXPECT_FALSE(SameFile(dir / "new/x.obj", a));
+    EXPECT_FALSE(SameFile("", a));
+}

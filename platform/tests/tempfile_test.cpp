@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/fs.h"
+#include "platform/paths.h"
 #include "testing/tempdir.h"
 
 using namespace plat;
@@ -177,9 +178,36 @@ TEST_F(TempEnv, PrivateFolderIsMadeWithMode0700) {
     EXPECT_EQ(dir, PrivateName());
     EXPECT_EQ(ModeOf(dir), 0700u);
     EXPECT_EQ(PrivateTempDirectory(), dir);
-    EXPECT_EQ(PrivateTempPath("~SIP_COM.ini"), dir + "/~SIP_COM.ini");
-    EXPECT_EQ(PrivateTempPath("spc.tmp"), dir + "/spc.tmp");
     for (auto bad : {"", "../x", "a/b", "a\\b", ".."}) EXPECT_EQ(PrivateTempPath(bad), "") << bad;
+}
+
+// A fixed name is this process's own: it lies in a folder of the process inside the private one,
+// and a folder that an ended process left there goes when the next one is made.
+TEST_F(TempEnv, FixedNamesLieInAFolderOfTheProcess) {
+    const std::string dir = PrivateTempDirectory();
+    ASSERT_FALSE(dir.empty());
+    const std::string left = dir + "/p999999999-123", alive = dir + "/p1-123",
+                      earlier = dir + "/p" + std::to_string(::getpid()) + "-1";
+    ASSERT_TRUE(MakeDirectories(left, 0700));
+    ASSERT_TRUE(WriteFileAtomic(left + "/spc.tmp", "old"));
+    ASSERT_TRUE(MakeDirectories(alive, 0700));
+    ASSERT_TRUE(MakeDirectories(earlier, 0700));
+    const std::string own = ProcessTempDirectory();
+    ASSERT_FALSE(own.empty());
+    EXPECT_EQ(DirOf(own), dir);
+    EXPECT_TRUE(FileNameOf(own).starts_with("p" + std::to_string(::getpid()) + "-")) << own;
+    EXPECT_EQ(ModeOf(own), 0700u);
+    EXPECT_EQ(PrivateTempPath("~SIP_COM.ini"), own + "/~SIP_COM.ini");
+    EXPECT_EQ(PrivateTempPath("spc.tmp"), own + "/spc.tmp");
+    EXPECT_EQ(ProcessTempDirectory(), own);
+    EXPECT_FALSE(fs::exists(left)) << "an ended process's folder is removed";
+    EXPECT_TRUE(fs::exists(alive)) << "a running process's folder stays";
+    EXPECT_FALSE(fs::exists(earlier)) << "an earlier process of the same pid is gone";
+    // Taken away under it, it is made again.
+    fs::remove_all(own);
+    const std::string again = ProcessTempDirectory();
+    EXPECT_FALSE(again.empty());
+    EXPECT_TRUE(DirectoryExists(again));
 }
 
 TEST_F(TempEnv, PrivateFolderOfWrongKindIsRefused) {

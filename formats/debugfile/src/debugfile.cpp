@@ -4,6 +4,8 @@
 
 namespace debugfile {
 
+static_assert(kMaxPayload == RECORD_MAX_PAYLOAD);
+
 bool ReadRecord(std::FILE* file, uint8_t* type, std::string* payload) {
     std::string stored;
     if (chipdata::ReadRecord(file, &stored, chipdata::EmptyRecord::Take) != RECORD_OK) return false;

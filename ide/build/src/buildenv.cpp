@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include "platform/fs.h"
+#include "build/vendor.h"
+#include "platform/module.h"
 #include "platform/ini.h"
 #include "platform/numparse.h"
 #include "platform/paths.h"
@@ -280,6 +282,40 @@ bool IsEncodedSourceFile(const std::string& path) {
 }
 
 bool SimulatorDllExists(const std::string& toolsFolder) { return plat::FileExists(toolsFolder + "/simulator.so"); }
+
+bool SaveDefaultOption(const chipinfo::CChipInfo& chip, const std::string& chipListEntry, int32_t iceType) {
+    if (chipListEntry.empty() || chipListEntry.find('/') == std::string::npos || chip.m_listConvertNames.empty())
+        return false;
+    std::string first, second;
+    if (!MakeGuidTempPath(&first, "~opt")) return false;
+    if (!MakeGuidTempPath(&second, "~opt")) {
+        DeleteFileForce(first);
+        return false;
+    }
+    bool converted = false;
+    plat::Module editor;
+    if (editor.Load("fusecfg.DLL")) {
+        if (auto save = editor.Symbol<int (*)(const char*, const char*, int)>("SaveOption")) {
+            DeleteFileForce(first);
+            save(chip.m_sMcuName.c_str(), first.c_str(), iceType);
+            DeleteFileForce(second);
+            std::string fuseport = SearchAlongQxbin(plat::ModuleFileName("fuseport.DLL"));
+            if (!fuseport.empty()) {
+                plat::Module conv;
+                if (!conv.Load("fuseport.DLL")) {
+                    project::IdeMessageBox(plat::FormatMessageText("Unable to load '%1!s!'", {fuseport}), 0);
+                } else if (auto saveAs =
+                               conv.Symbol<int (*)(const char*, const char*, const char*, const char*)>("FuseportSaveAs")) {
+                    converted = saveAs(first.c_str(), second.c_str(), chip.m_sMcuName.c_str(),
+                                       chip.m_listConvertNames.front().c_str()) == 1;
+                }
+            }
+        }
+    }
+    DeleteFileForce(first);
+    DeleteFileForce(second);
+    return converted;
+}
 
 bool GetPinforgeExePath(std::string* path) {
     auto dir = plat::Settings::User().ReadString("SOFTWARE\\Varnel Inc.\\Varnel Pinforge", "Dir");

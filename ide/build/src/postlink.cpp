@@ -73,7 +73,7 @@ void RunPostBuildSteps(CQBuilder& b, bool anyRan) {
     if (p.m_bMapFile == 0) DeleteFileForce(ExistingCase(p.GetOutputFilePath("MAP")));
     if (b.m_nUnbondedResult != -1) b.StampUnbondedResult(b.m_nUnbondedResult, p.m_strMCUPackage);
     b.ShowChecksums();
-    if (p.m_bGenDisassembly) b.Host().ReloadDisassembly(ExistingCase(p.GetOutputFilePath("LST")));
+    // The disassembly pane reloads itself from the build's output when the build ends.
 }
 
 namespace {

@@ -217,19 +217,22 @@ int CDebugInfo::ReadRecords(std::FILE* f, const std::string& folder) {
     }
     uint8_t type = 0;
     std::string payload;
-    if (!debugfile::ReadRecord(f, &type, &payload) || type != debugfile::kRecSourceFiles) return 1;
-    {
-        Cursor c{payload};
+    // The names of a large program go on in further records of the kind; they are numbered on.
+    auto takeNames = [&](const std::string& names) {
+        Cursor c{names};
         while (c.Left()) {
             std::string name = c.Name();
             // A relative name is taken from the folder of the debug file, where the build ran.
             std::error_code ec;
             std::filesystem::path full = std::filesystem::absolute(
                 plat::IsAbsolutePath(name) ? std::filesystem::path(name) : std::filesystem::path(folder) / name, ec);
-            if (ec || name.empty()) return 2;
+            if (ec || name.empty()) return false;
             m_files.push_back(plat::NormalizePath(full.lexically_normal().string()));
         }
-    }
+        return true;
+    };
+    if (!debugfile::ReadRecord(f, &type, &payload) || type != debugfile::kRecSourceFiles) return 1;
+    if (!takeNames(payload)) return 2;
     int highest = -1;
     bool encodedOpen = false;
     uint16_t encodedStart = 0;
@@ -241,6 +244,9 @@ int CDebugInfo::ReadRecords(std::FILE* f, const std::string& folder) {
     while (debugfile::ReadRecord(f, &type, &payload)) {
         Cursor c{payload};
         switch (type) {
+        case debugfile::kRecSourceFiles:
+            if (!takeNames(payload)) return 2;
+            break;
         case debugfile::kRecLines:
         case debugfile::kRecLinesWide: {
             uint16_t file = static_cast<uint16_t>(c.Compact() - 1);

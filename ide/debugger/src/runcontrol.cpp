@@ -695,6 +695,14 @@ void CRunControl::ClearTargetBreaks() {
     hw::CMachine* m = host_.Target();
     if (m && monitor.connected) m->WriteBreakStatus(m->ReadBreakStatus() & 0xF1);
     host_.ClearLineMarksAll(kLineBreak);
+    breaksInPlace_.reset();
+}
+
+bool CRunControl::BreaksInPlace(const CBreakpoint& list) const {
+    if (!breaksInPlace_) return false;
+    std::vector<std::string> texts;
+    list.SaveStrings(texts);
+    return texts == *breaksInPlace_;
 }
 
 void CRunControl::LimitBreaksForTarget() {
@@ -730,6 +738,12 @@ bool CRunControl::ApplyBreakpoints(CBreakpoint& list, bool toTarget) {
             info->GetAddressLine(static_cast<uint16_t>(record[2] << 8 | record[0]), path, line))
             host_.MarkBreakLine(path, -1, static_cast<int>(line) + 1);
     }
+    // What the target now holds: the list as it stands after the questions, or nothing when
+    // nothing was sent.
+    if (m && monitor.connected && toTarget) {
+        breaksInPlace_.emplace();
+        list.SaveStrings(*breaksInPlace_);
+    }
     return ok;
 }
 
@@ -740,6 +754,11 @@ void CRunControl::MarkBreakLines() {
     for (auto& b : list->m_list)
         if (b->m_bEnable && b->m_location.m_type == 1)
             host_.MarkBreakLine(b->m_location.m_sString1, -1, b->m_location.m_wValue);
+    // Marked only: before a build there is nothing the target could take.
+    if (!m_bDebugReady) {
+        breaksInPlace_.emplace();
+        list->SaveStrings(*breaksInPlace_);
+    }
 }
 
 void CRunControl::SetOcdsRunFlags() {

@@ -258,4 +258,40 @@ TEST(Kcc1aDebugInfo, TheOneBankExampleIsReadBack) {
     EXPECT_NE(tick.type, count.type);
 }
 
+// A program of more source files than one record of the debug file names: the names go on in the
+// next records, and the debugger knows every file and its lines, the last one's included.
+TEST(ManyFilesDebugInfo, TheFilesNamedInLaterRecordsAreKnown) {
+    if (!bltest::CanAssemble() || !plat::FileExists(bltest::BinDir() + "/binder")) GTEST_SKIP() << "needs mnemox and binder";
+    bltest::TempDir dir;
+    const std::string folder(140, 'f');
+    std::string last;
+    for (int m = 0; m < 2; ++m) {
+        std::string source = m == 0 ? "RESET   .SECTION AT 0 'CODE'\n" : "MORE    .SECTION 'CODE'\n";
+        for (int i = 0; i < 300; ++i) {
+            const std::string name = folder + "/module" + std::to_string(m) + "_part" + std::to_string(i) + ".inc";
+            dir.Write(name, "        NOP\n");
+            last = dir / name;
+            source += "        INCLUDE \"" + name + "\"\n";
+        }
+        if (m == 0) source += "here:   JMP here\n";
+        dir.Write("m" + std::to_string(m) + ".asm", source);
+        plat::RunResult r = bltest::Assemble(dir.path(), "QX48C10", "m" + std::to_string(m));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+    }
+    dir.Write("link.bat", "\"m0.obj\"+\r\n\"m1.obj\",\r\n\"m.tsk\",\r\n\"m.map\",\r\n\"m.dbg\",\r\n;\r\n");
+    const std::string text = "/MCU=QX48C10 /NOLOGO @\"link.bat\"";
+    plat::RunResult r = plat::Run(plat::CommandTextArgv(bltest::BinDir() + "/binder", text), bltest::ToolOptions(dir.path(), text));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    CDebugInfo info;
+    ASSERT_EQ(info.Load(dir / "m.dbg"), 0);
+    ASSERT_GE(info.FindFile(last), 0);
+    uint16_t address = 0;
+    ASSERT_TRUE(info.GetLineAddress(last, 0, 1, address));
+    std::string path;
+    uint32_t line = 99;
+    ASSERT_TRUE(info.GetAddressLine(address, path, line));
+    EXPECT_EQ(path, last);
+    EXPECT_EQ(line, 0u);
+}
+
 } // namespace

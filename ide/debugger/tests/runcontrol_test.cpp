@@ -560,6 +560,26 @@ TEST_P(ThermoRunControl, FiveEnabledBreaksOnAClassicIceArmThreeInSlotsOneToThree
     EXPECT_EQ(relay_->setBreaks.size(), 5u);
 }
 
+// What the target holds follows every send and clear: a list sent, then lost by a send without
+// the target (a failed build's), then set again as it was, is not taken for the one in place.
+TEST_P(ThermoRunControl, TheBreaksInPlaceFollowEverySendAndClear) {
+    CSymbolicBreak b;
+    ASSERT_TRUE(b.m_location.Parse(source_ + "!." + std::to_string(LineOf("energy += "))));
+    host_.breaks.Append(b);
+    run_.monitor.connected = true;
+    EXPECT_FALSE(run_.BreaksInPlace(host_.breaks));
+    ASSERT_TRUE(run_.ApplyBreakpoints(host_.breaks, true));
+    EXPECT_TRUE(run_.BreaksInPlace(host_.breaks));
+    run_.ApplyBreakpoints(host_.breaks, false);
+    EXPECT_FALSE(run_.BreaksInPlace(host_.breaks)) << "the target's breaks were cleared and none sent";
+    ASSERT_TRUE(run_.ApplyBreakpoints(host_.breaks, true));
+    host_.breaks.m_list.front()->m_bEnable = 0;
+    EXPECT_FALSE(run_.BreaksInPlace(host_.breaks));
+    run_.ClearTargetBreaks();
+    host_.breaks.m_list.front()->m_bEnable = 1;
+    EXPECT_FALSE(run_.BreaksInPlace(host_.breaks)) << "the list as it was sent, but cleared since";
+}
+
 TEST_P(ThermoRunControl, GoRunsToABreakAndTheHaltShowsItsLine) {
     const uint32_t line = LineOf("energy += ");
     CSymbolicBreak b;

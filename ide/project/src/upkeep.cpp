@@ -1,6 +1,7 @@
 // Keeping a project in step with things outside it: the unbonded-pin settings and initialisation
 // file, and file lists handed over by other programs.
 #include <cstring>
+#include <filesystem>
 
 #include "platform/fs.h"
 #include "platform/msgbox.h"
@@ -35,9 +36,12 @@ int CQXIdeProject::UpdateUnbondedInit() {
             const char* name = m_nCodeType == 1 ? "unbonded_init.h" : "unbonded_init.inc";
             std::string target = h.AskBackupPath(name, m_nCodeType == 1 ? "h" : "inc");
             if (!target.empty()) {
-                auto bytes = plat::ReadFileBytes(m_sProjectDirectory + "/" + name);
-                // The file is generated again below: without its backup the user's edits would be lost.
-                if (!bytes || !plat::WriteFileAtomic(target, *bytes)) {
+                const std::string source = m_sProjectDirectory + "/" + name;
+                auto bytes = plat::ReadFileBytes(source);
+                // The file is generated again below: without its backup the user's edits would be
+                // lost, and a backup onto the file itself would be lost with them.
+                std::error_code ec;
+                if (!bytes || std::filesystem::equivalent(source, target, ec) || !plat::WriteFileAtomic(target, *bytes)) {
                     IdeMessageBox(kProjectStrings.Format(IDS_UNABLE_TO_SAVE, {target}), plat::MB_OK | plat::MB_ICONSTOP);
                     return 1;
                 }

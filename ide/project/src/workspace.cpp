@@ -69,10 +69,11 @@ int CProjectWorkspace::IndexOf(const CQXIdeProject* project) const {
 int CProjectWorkspace::NeedsSave() {
     CQXIdeProject* cur = Current();
     if (!cur || cur->m_bDefault) return 0;
-    if (m_bModified) return 1;
-    for (const auto& p : m_listProjects)
-        if (p->m_bModified) return 1;
-    return 0;
+    bool marked = m_bModified != 0;
+    for (const auto& p : m_listProjects) marked = marked || p->m_bModified;
+    // Marked, but what it stores is what its file holds (a setting chosen again as it was): there
+    // is nothing to ask about or to write.
+    return marked && !FileHoldsWhatSaveWrites() ? 1 : 0;
 }
 
 static bool HasProjectExtension(ProjectHost& host, const std::string& path) {

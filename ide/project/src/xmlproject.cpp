@@ -1,7 +1,9 @@
 // The XML project file: one project, or a workspace of projects with the others under "Target".
 #include <filesystem>
+#include <optional>
 #include <variant>
 
+#include "platform/fs.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "project/project.h"
@@ -287,24 +289,49 @@ int CQXIdeProject::OpenXml(const std::string& path) {
     return 1;
 }
 
+std::string CProjectWorkspace::XmlPath() const {
+    if (m_sPath.empty() || (m_sPath.back() != 'x' && m_sPath.back() != 'X'))
+        return m_listProjects.empty() ? std::string() : m_listProjects.front()->GetFilePath();
+    return m_sPath;
+}
+
+void CProjectWorkspace::WriteXmlDocument(pugi::xml_document& doc) {
+    pugi::xml_node root = xmldom::Append(doc, "QXIDE");
+    First()->WriteXml(xmldom::Append(root, "CQXIdeProject"));
+    size_t n = m_listProjects.size();
+    if (n > 1) {
+        pugi::xml_node target = xmldom::Append(root, "Target");
+        xmldom::SetInt(target, "Count", static_cast<int32_t>(n - 1));
+        int cur = IndexOf(m_posCurrent);
+        xmldom::SetInt(target, "Current", cur < 0 ? static_cast<int32_t>(n) : cur);
+        auto it = std::next(m_listProjects.begin());
+        for (size_t i = 1; i < n; ++i, ++it)
+            (*it)->WriteXml(xmldom::Append(target, xmldom::IndexName(static_cast<int>(i)).c_str()));
+    }
+}
+
+bool CProjectWorkspace::FileHoldsWhatSaveWrites() {
+    if (m_listProjects.empty()) return false;
+    const std::string path = XmlPath();
+    if (path.empty()) return false;
+    std::optional<std::string> bytes = plat::ReadFileBytes(path);
+    if (!bytes) return false;
+    try {
+        pugi::xml_document doc;
+        WriteXmlDocument(doc);
+        return xmldom::ToText(doc) == *bytes;
+    } catch (const XmlError&) {
+        return false;
+    }
+}
+
 int CProjectWorkspace::SaveXml() {
     if (m_listProjects.empty()) return 0;
     try {
-        if (m_sPath.empty() || (m_sPath.back() != 'x' && m_sPath.back() != 'X')) m_sPath = First()->GetFilePath();
+        m_sPath = XmlPath();
         if (m_sPath.empty()) throw XmlError(xmldom::kErrSave);
         pugi::xml_document doc;
-        pugi::xml_node root = xmldom::Append(doc, "QXIDE");
-        First()->WriteXml(xmldom::Append(root, "CQXIdeProject"));
-        size_t n = m_listProjects.size();
-        if (n > 1) {
-            pugi::xml_node target = xmldom::Append(root, "Target");
-            xmldom::SetInt(target, "Count", static_cast<int32_t>(n - 1));
-            int cur = IndexOf(m_posCurrent);
-            xmldom::SetInt(target, "Current", cur < 0 ? static_cast<int32_t>(n) : cur);
-            auto it = std::next(m_listProjects.begin());
-            for (size_t i = 1; i < n; ++i, ++it)
-                (*it)->WriteXml(xmldom::Append(target, xmldom::IndexName(static_cast<int>(i)).c_str()));
-        }
+        WriteXmlDocument(doc);
         xmldom::Save(doc, m_sPath);
         return 1;
     } catch (const XmlError& err) {

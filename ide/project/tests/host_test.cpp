@@ -142,11 +142,13 @@ TEST(Host, AnEditedInitFileIsGeneratedAgainOnlyOverItsBackup) {
         bool readOnly;
         rlim_t sizeLimit;  // 0: none
         bool backedUp;
+        bool ontoItself = false;  // the path chosen is the project's own file
     };
     const Case cases[] = {
         {"backup written", "keep", false, 0, true},
         {"read-only folder", "ro", true, 0, false},
         {"full disk", "keep", false, 4, false},
+        {"onto the file itself", ".", false, 0, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -155,7 +157,7 @@ TEST(Host, AnEditedInitFileIsGeneratedAgainOnlyOverItsBackup) {
         ASSERT_TRUE(plat::MakeDirectories(dir / c.backupFolder));
         FakeHost host;
         host.hExists = true;
-        host.backupPath = dir / (std::string(c.backupFolder) + "/saved.h");
+        host.backupPath = c.ontoItself ? dir / "unbonded_init.h" : dir / (std::string(c.backupFolder) + "/saved.h");
         plat::MessageRecorder rec({plat::IDYES});
         CQXIdeProject p(host);
         p.SetProjectPath(dir / "demo.pjtx");
@@ -175,7 +177,9 @@ TEST(Host, AnEditedInitFileIsGeneratedAgainOnlyOverItsBackup) {
             EXPECT_EQ(host.calls, std::vector<std::string>{"generate 1 QFN"});
             EXPECT_EQ(rec.count(), 1u);
         } else {
-            EXPECT_FALSE(plat::FileExists(host.backupPath));
+            if (!c.ontoItself) {
+                EXPECT_FALSE(plat::FileExists(host.backupPath));
+            }
             EXPECT_TRUE(host.calls.empty()) << "the file was generated again over the user's edits";
             ASSERT_EQ(rec.count(), 2u);
             EXPECT_EQ(rec.texts()[1], "Unable to save " + host.backupPath);

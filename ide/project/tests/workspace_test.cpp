@@ -1,5 +1,6 @@
 // The workspace: open with the binary fallback, moved workspaces, refused files, safe saves.
 #include <csignal>
+#include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -187,4 +188,36 @@ TEST(Workspace, RemovingTheCurrentProjectMakesTheFirstCurrent) {
     EXPECT_EQ(ws.m_bModified, 1);
     EXPECT_EQ(ws.RemoveProject(added), 1);
     EXPECT_EQ(ws.Current(), ws.First());
+}
+
+// A project marked changed whose settings are as its file holds them has nothing to save, and
+// saving it writes nothing; a setting that differs, or a file that is gone, has.
+TEST(Workspace, MarkedButAsItsFileHoldsItNeedsNoSave) {
+    bltest::TempDir dir;
+    plat::MessageRecorder rec;
+    const std::string path = MakeProject(dir, "w", "a");
+    CProjectWorkspace ws;
+    ASSERT_TRUE(ws.Open(path));
+    CQXIdeProject* p = ws.Current();
+    // Opened, the project fills in what its file left out (its watch lists): one save writes them.
+    p->m_bModified = 1;
+    EXPECT_EQ(ws.NeedsSave(), 1);
+    ASSERT_EQ(ws.SaveAll(), 1);
+    const std::string before = dir.Read("w/a.pjtx");
+
+    p->m_bModified = 1;
+    EXPECT_EQ(ws.NeedsSave(), 0);
+    p->m_bListFile = p->m_bListFile ? 0 : 1;
+    EXPECT_EQ(ws.NeedsSave(), 1);
+    p->m_bListFile = p->m_bListFile ? 0 : 1;
+    EXPECT_EQ(ws.NeedsSave(), 0);
+    ws.m_bModified = 1;
+    EXPECT_EQ(ws.NeedsSave(), 0) << "the workspace's own mark, its list unchanged";
+    EXPECT_EQ(ws.SaveAll(), 1);
+    EXPECT_EQ(dir.Read("w/a.pjtx"), before);
+
+    p->m_bModified = 1;
+    std::filesystem::remove(path);
+    EXPECT_EQ(ws.NeedsSave(), 1) << "a project file that is gone";
+    EXPECT_EQ(rec.count(), 0u);
 }

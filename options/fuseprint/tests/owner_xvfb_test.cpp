@@ -59,8 +59,13 @@ TEST(FuseprintOwner, ThePrinterChoiceStandsOverTheWindowThatStartedIt) {
         };
         BL_ASSERT_WAIT(shown(), 20000);
         const std::string dialog = found.substr(0, found.find('\n'));
-        plat::RunResult prop = plat::Run({"xprop", "-display", display, "-id", dialog, "WM_TRANSIENT_FOR"}, search);
-        EXPECT_NE(prop.output.find(plat::StrPrintf("window id # 0x%x", owner)), std::string::npos) << prop.output;
+        // The dialog is marked as soon as it is shown.
+        std::string transient;
+        auto marked = [&] {
+            transient = plat::Run({"xprop", "-display", display, "-id", dialog, "WM_TRANSIENT_FOR"}, search).output;
+            return transient.find(plat::StrPrintf("window id # 0x%x", owner)) != std::string::npos;
+        };
+        EXPECT_TRUE(bltest::WaitedFor("the dialog transient for the viewer", marked, 10000)) << transient;
         bltest::Xdotool(display, {"windowfocus", "--sync", dialog, "key", "Escape"});
         EXPECT_TRUE(printer.Wait(20000));
         EXPECT_EQ(printer.exitCode(), 0);

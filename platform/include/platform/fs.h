@@ -75,6 +75,11 @@ private:
     Durability durability_ = Durability::kSynced;
 };
 
+// Whether two names are one file: the same file on disk (links followed) when both are there,
+// else the same path once made absolute and lexically normal. A tool checks with it that no
+// output of a run is one of its inputs.
+bool SameFile(const std::string& a, const std::string& b);
+
 bool FileExists(const std::string& path);       // a regular file (or link to one)
 bool DirectoryExists(const std::string& path);
 // Creates the folder and its parents with the given mode; true when it exists afterwards.

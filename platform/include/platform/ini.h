@@ -20,8 +20,10 @@
 //
 // Writing (WriteString, WriteSection) changes only the lines it must: every other line keeps its
 // bytes, its order and its line end; a new line takes the file's first line end (LF for a new file).
-// The file is replaced atomically, and writers serialise on an flock()ed lock file beside it
-// (".<name>.lock", left in place), so concurrent writers in several processes lose no update.
+// The file is replaced atomically, and writers serialise on an flock()ed lock file in the user's
+// runtime folder (named after the file's folder and name, left in place; beside the file as
+// ".<name>.lock" only without a runtime folder), so concurrent writers in several processes lose
+// no update.
 // A write that cannot complete returns false and leaves the file as it was.
 #pragma once
 

@@ -2,8 +2,9 @@
 //
 // Unique files are created exclusively (mode 0600) in the temporary folder, so a name is never
 // shared with another process or taken over through a planted link. A fixed name that a caller
-// gives ("~SIP_COM.ini", "spc.tmp") lives in the private per-user temporary folder instead,
-// where no other user can reach it. Every function answers "" on failure.
+// gives ("~SIP_COM.ini", "spc.tmp") lives in a folder of the process's own inside the private
+// per-user temporary folder instead, where neither another user nor another process reaches it.
+// Every function answers "" on failure.
 #pragma once
 
 #include <string>
@@ -40,8 +41,16 @@ std::string CreateTempDirectory(std::string_view prefix, std::string_view dir = 
 // file, another owner) or its mode is not exactly 0700.
 std::string PrivateTempDirectory();
 
-// PrivateTempDirectory() + "/" + name for a fixed name; "" when the name is not plain or the
-// folder is refused. The file itself is not created.
+// A folder of this process's own inside PrivateTempDirectory(), "p<pid>-<start time>" (mode
+// 0700, the start time telling a later process of the same pid apart), made on first use and
+// removed with all it holds when the program ends normally. The program and the modules it loads
+// come to the same folder. Folders that ended processes left behind (a kill, a crash) go when a
+// new one is made. "" when the private folder is refused or nothing can be made there.
+std::string ProcessTempDirectory();
+
+// ProcessTempDirectory() + "/" + name for a fixed name, so that two processes using the same
+// fixed name never share the file; "" when the name is not plain or the folder is refused. The
+// file itself is not created.
 std::string PrivateTempPath(std::string_view name);
 
 // The per-user runtime folder: $XDG_RUNTIME_DIR/benchline (mode 0700, same checks) when

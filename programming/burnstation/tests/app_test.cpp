@@ -686,15 +686,17 @@ TEST_F(AppTest, ViewerFolderIsRememberedAndTheViewerStarted) {
         EXPECT_EQ(FindViewerInFolder(folder), viewer) << folder; // a BIN folder gets no second BIN
         ::unlink((viewer + ".ran").c_str());
         ASSERT_TRUE(AcceptViewerFolder(App(), folder));
-        EXPECT_EQ(plat::ini::GetString(App().configPath(), "FUSESHEET_EXE", "Path"), viewer);
+        EXPECT_EQ(plat::ini::GetString(App().settingsPath(), "FUSESHEET_EXE", "Path"), viewer);
         for (int i = 0; i < 500 && dir_.Read(viewer + ".ran").empty(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(dir_.Read(viewer + ".ran"), "/p/a.otp\n");
     }
     plat::MessageRecorder box;
     EXPECT_FALSE(AcceptViewerFolder(App(), dir_ / "prog"));
-    EXPECT_EQ(plat::ini::GetString(App().configPath(), "FUSESHEET_EXE", "Path", "unset"), "");
+    EXPECT_EQ(plat::ini::GetString(App().settingsPath(), "FUSESHEET_EXE", "Path", "unset"), "");
     EXPECT_EQ(box.texts(), (std::vector<std::string>{"Can not find fusesheet.exe."}));
+    // The choice is the user's: the program folder's Config.ini stays as it was shipped.
+    EXPECT_EQ(dir_.Read("prog/Config.ini"), "[BasicSetting]\nSW_NAME=QXBurn\n");
 }
 
 std::string RunHost(const std::string& env, const std::string& args, int* status = nullptr) {

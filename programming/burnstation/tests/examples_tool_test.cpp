@@ -213,4 +213,62 @@ TEST_F(ExampleFiles, PathsWithFoldersAndBlanksReachTheWriterAndRefusalsChangeNot
     EXPECT_NE(r.output.find("IC: QX48R30\n"), std::string::npos) << r.output;
 }
 
+// A file whose name is longer than the writer's display keeps travels under its first 15
+// characters and a kind that names no extension; the upload afterwards still saves under the name
+// the user gives, as the program the writer holds.
+TEST_F(ExampleFiles, AnUploadAfterALongNamedDownloadSavesUnderTheGivenName) {
+    const std::string folder = dir_ / "QX48C10", dump = dir_ / "dump";
+    ASSERT_NO_FATAL_FAILURE(BuildExample("QX48C10", folder));
+    ASSERT_TRUE(plat::MakeDirectories(dump));
+    const auto demo = plat::ReadFileBytes(folder + "/demo.mtp");
+    ASSERT_TRUE(demo);
+    const std::vector<std::pair<std::string, std::string>> env{{"QXVWRITER", "8007"}, {"QXVWRITER_DUMP", dump}};
+    const plat::RunResult shown = Tool(folder, {"burnhost", "file", "demo.mtp"});
+    const std::string checksum = HexAfter(shown.output, "Checksum:");
+    ASSERT_FALSE(checksum.empty()) << shown.output;
+    for (const char* stem : {"abcdefghijklmno", "abcdefghijklmnop", "LongProjectName01", "my.long.project.name"}) {
+        SCOPED_TRACE(stem);
+        dir_.Write(std::string("QX48C10/") + stem + ".mtp", *demo);
+        const plat::RunResult down =
+            Tool(folder, {"burnhost", "cmd", "2", std::string("/F ") + stem + ".mtp /B 1 /w 1"}, env);
+        ASSERT_EQ(down.exitCode, 1) << down.output;
+        for (const char* name : {"up.mtp", "again.mtp"}) {
+            SCOPED_TRACE(name);
+            std::filesystem::remove(folder + "/" + name);
+            const plat::RunResult up = Tool(folder, {"burnhost", "cmd", "3", std::string("/f ") + name + " /w 1"}, env);
+            EXPECT_EQ(up.exitCode, 1) << up.output;
+            EXPECT_EQ(up.output, "Complete and ok\n");
+            const plat::RunResult back = Tool(folder, {"burnhost", "file", name});
+            EXPECT_EQ(back.exitCode, 0) << back.output << back.errorOutput;
+            EXPECT_EQ(HexAfter(back.output, "Checksum:"), checksum) << back.output;
+        }
+    }
+}
+
+// The folder a script names for the writers' memory is made when it is missing, so that a later
+// step finds what an earlier one sent; where none can be made no writer is on line and the
+// command fails, saying why.
+TEST_F(ExampleFiles, TheWritersMemoryFolderIsMadeOrTheCommandFails) {
+    const std::string folder = dir_ / "QX48C10", dump = dir_ / "not yet/made";
+    ASSERT_NO_FATAL_FAILURE(BuildExample("QX48C10", folder));
+    const plat::RunResult down =
+        Tool(folder, {"burnhost", "cmd", "2", "/F demo.mtp /w 1"}, {{"QXVWRITER", "8007"}, {"QXVWRITER_DUMP", dump}});
+    EXPECT_EQ(down.exitCode, 1) << down.output << down.errorOutput;
+    EXPECT_TRUE(plat::FileExists(dump + "/writer1-kind0.bin"));
+    const plat::RunResult up =
+        Tool(folder, {"burnhost", "cmd", "3", "/f back.mtp /w 1"}, {{"QXVWRITER", "8007"}, {"QXVWRITER_DUMP", dump}});
+    EXPECT_EQ(up.exitCode, 1) << up.output << up.errorOutput;
+    EXPECT_TRUE(plat::FileExists(folder + "/back.mtp"));
+
+    const std::string blocked = dir_.Write("a file", "x") + "/dump";
+    const plat::RunResult refused =
+        Tool(folder, {"burnhost", "cmd", "2", "/F demo.mtp /w 1"}, {{"QXVWRITER", "8007"}, {"QXVWRITER_DUMP", blocked}});
+    EXPECT_EQ(refused.exitCode, 0) << refused.output;
+    const std::string said = refused.output + refused.errorOutput;
+    EXPECT_NE(said.find("Unable to connect to writer\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("cannot keep its memory in the folder " + blocked + " (QXVWRITER_DUMP): Not a directory"),
+              std::string::npos)
+        << said;
+}
+
 }  // namespace

@@ -883,3 +883,83 @@ TEST_F(LotwiseTest, SetWriterRefusesUserDataTheWritersFirmwareCannotTake) {
     context_.programImage = nullptr;
     context_.programImageSize = 0;
 }
+
+namespace {
+
+// After a run with user-specified data the writer's next values are read back (upload 12) and
+// shown as "%08Xh"; a failed read, or a count of 0 or above 3, says string 132.
+TEST_F(LotwiseTest, TheNextUserSpecifiedValuesAreReadBackAfterARun) {
+    programming::ProgrammerStateBlock block;
+    context_.block = &block;
+    struct Case {
+        int result;
+        std::vector<uint8_t> answer;
+        std::array<std::string, 3> shown;
+        bool error;
+    };
+    const Case cases[] = {
+        {0, {2, 0x78, 0x56, 0x34, 0x12, 0x0A, 0, 0, 0}, {"12345678h", "0000000Ah", ""}, false},
+        {0, {3, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}, {"00000001h", "00000002h", "00000003h"}, false},
+        {0, {0}, {}, true},
+        {0, {4}, {}, true},
+        {1, {1, 5}, {}, true},
+    };
+    for (const Case& c : cases) {
+        auto d = Make(Flash(), kTemplateWriter);
+        d->OnInitDialog();
+        d->userData = 1;
+        std::vector<int> uploads;
+        d->runOperation = [&](const burnseq::Call& call) {
+            if (call.op != burnseq::Op::Upload) return 0;
+            uploads.push_back(call.area);
+            EXPECT_EQ(context_.nextValuesFlag, 0) << "0 while the values are read";
+            EXPECT_EQ(block.currentUserData.size, 13);
+            std::copy(c.answer.begin(), c.answer.end(), block.currentUserData.data);
+            return c.result;
+        };
+        plat::MessageRecorder box;
+        EXPECT_EQ(d->RunAuto(), 0);
+        d->FinishAuto(0, 1.0);
+        EXPECT_EQ(uploads, std::vector<int>{12});
+        EXPECT_EQ(context_.nextValuesFlag, 1);
+        EXPECT_EQ(block.currentUserData.data, nullptr) << "the block's buffer as it was";
+        if (!c.error) {
+            EXPECT_EQ(d->nextValueTexts, c.shown);
+        }
+        EXPECT_EQ(box.texts(), c.error ? std::vector<std::string>{"ERR_0032: Obtain next user specified data failed !"}
+                                       : std::vector<std::string>{});
+        // Without user-specified data nothing is read.
+        d->userData = 0;
+        uploads.clear();
+        d->RunAuto();
+        EXPECT_TRUE(uploads.empty());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A writer that keeps words at the end of the program ROM gets every code range's end moved on
+// by them, as if the user had given the longer range; the command-line use keeps the ranges.
+TEST_F(LotwiseTest, TheWritersReservedTailLengthensTheCodeRanges) {
+    auto blob = [&](uint32_t reserved, bool commandRun, uint8_t endLow, uint8_t endHigh) {
+        auto d = Make(Flash(), kTemplateWriter);
+        d->OnInitDialog();
+        d->AddOperation("Program");
+        d->program.codeChosen = 1;
+        d->program.codeMode = kModeRange;
+        d->program.codeRanges = {1, 0x10, 0, 0, endLow, endHigh, 0};
+        d->reservedWords = reserved;
+        d->commandRun = commandRun;
+        const uint8_t* b = d->BuildOperationBlob();
+        return b ? std::vector<uint8_t>(b, b + context_.operationBlockSize) : std::vector<uint8_t>{};
+    };
+    const std::vector<uint8_t> plain = blob(0, false, 0xFF, 0x00);
+    ASSERT_FALSE(plain.empty());
+    EXPECT_EQ(blob(0x100, false, 0xFF, 0x00), blob(0, false, 0xFF, 0x01)) << "0FFH + 100H reserved words";
+    EXPECT_NE(blob(0x100, false, 0xFF, 0x00), plain);
+    EXPECT_EQ(blob(0x100, true, 0xFF, 0x00), plain);
+}
+
+}  // namespace

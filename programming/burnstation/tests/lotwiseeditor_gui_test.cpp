@@ -3,6 +3,7 @@
 // a unit change is not exact; the restrict-burn-times field reverts a number too large; and Set
 // Writer sends the block the virtual writer checks, which it then gives back byte for byte.
 #include <QApplication>
+#include <QFileDialog>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -97,6 +98,29 @@ void WriterWithChip(bstest::ProgrammerWindow& w, const plat::MessageRecorder& bo
     w.dlg.ApplyPoll();
     ASSERT_EQ(w.dlg.writerInitialised, 1) << testing::PrintToString(w.dlg.messages);
     ASSERT_EQ(w.dlg.LoadIc("QX48C10", false), 1);
+}
+
+// Save Config of the voice pseudo-IC asks where the setting goes: the save-file dialog for
+// operation files, and the file written where the user chose.
+TEST_F(LotwiseEditorTest, TheVoiceSettingIsSavedWhereTheUserChooses) {
+    ShownEditor e(dir_, kTemplateWriter, Ic("Voice", 4, 0));
+    e.model.programmingFilePath = dir_ / "voice data.otp";
+    ASSERT_TRUE(e.Show());
+    plat::MessageRecorder box{plat::IDYES};
+    const std::string chosen = dir_ / "my settings/voice.spc";
+    plat::MakeDirectories(dir_ / "my settings");
+    QString title;
+    OnNextModal([&](QWidget* w) {
+        auto* files = qobject_cast<QFileDialog*>(w);
+        if (!files) return;
+        title = files->windowTitle();
+        files->selectFile(QString::fromStdString(chosen));
+        static_cast<QDialog*>(files)->accept();
+    });
+    QTest::mouseClick(Find<QPushButton>(&e.window, 1060), Qt::LeftButton);
+    EXPECT_EQ(title, "Save Operation File");
+    EXPECT_TRUE(plat::FileExists(chosen));
+    EXPECT_EQ(e.model.lastChosenFile, chosen);
 }
 
 TEST_F(LotwiseEditorTest, SetWriterSendsTheBlockTheWriterChecksAndGivesBack) {

@@ -3,9 +3,12 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QMenu>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
@@ -25,6 +28,8 @@
 #include <functional>
 #include <thread>
 
+#include "burnstation/codeeditwindow.h"
+#include "burnstation/hovertip.h"
 #include "burnstation/internalfuncs.h"
 #include "burnstation/mainwindow.h"
 #include "burnstation/settingswindows.h"
@@ -34,6 +39,7 @@
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "progfolder.h"
+#include "records/cfgcodec.h"
 #include "testing/env.h"
 #include "testing/qtapp.h"
 #include "testing/qtwait.h"
@@ -557,7 +563,9 @@ TEST_F(MainWindowTest, HiddenKeysAndTips) {
     auto* list = window_->findChild<QListWidget*>("ctl1020");
     EXPECT_TRUE(bltest::Texts(list).contains(
         "This function has been moved to the background, please use \"Shift + Ctrl + Alt + T\"!"));
-    EXPECT_EQ(window_->findChild<QWidget*>("ctl1001")->toolTip(), "Blank Check");
+    // The control's help text is the balloon's.
+    ASSERT_NE(window_->hoverTip(), nullptr);
+    EXPECT_EQ(window_->hoverTip()->TextOf(window_->findChild<QWidget*>("ctl1001")), "Blank Check");
     EXPECT_EQ(box.count(), 0u);
 }
 
@@ -610,6 +618,126 @@ TEST(ProgrammerWidgets, HexValueEditAndTranslatedBoxButtons) {
     EXPECT_EQ(captions, (QStringList{"Ja", "Nein"}));
 }
 
+// The writer settings of the Setting menu take effect with a download that runs at once: each
+// is stored, carries its mark and goes to the writer.
+TEST_F(MainWindowTest, WriterSettingsOfTheSettingMenuAreDownloadedAtOnce) {
+    bltest::ScopedEnv writer("QXVWRITER", "8007");
+    plat::MessageRecorder box;
+    ASSERT_NO_FATAL_FAILURE(ShowWithFile(box));
+    const struct {
+        int command;
+        std::function<bool()> stored;
+    } cases[] = {
+        {kCmdBuzzerMute, [&] { return dlg_->buzzer == 1; }},
+        {kCmdBuzzerGreat, [&] { return dlg_->buzzer == 3; }},
+        {kCmdVddOff, [&] { return dlg_->vddDetection == 0; }},
+        {kCmdVddOn, [&] { return dlg_->vddDetection == 1; }},
+        {kCmdLcmDefault, [&] { return dlg_->displayFlags == 0x1F; }},
+    };
+    dlg_->displayFlags = 0x04;  // Simple's flags, before Default
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        BL_ASSERT_WAIT(dlg_->busy == 0 && window_->Action(c.command)->isEnabled(), 5000);
+        dlg_->processDownloaded = 0;
+        window_->Action(c.command)->trigger();
+        EXPECT_TRUE(c.stored());
+        BL_ASSERT_WAIT(dlg_->busy == 0 && dlg_->processDownloaded, 20000);
+        window_->Sync();
+        EXPECT_TRUE(window_->Action(c.command)->isChecked());
+    }
+    EXPECT_FALSE(window_->Action(kCmdLcmSimple)->isChecked()) << "Default sets bit 0";
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+}
+
+// Setting > Convert to DIP: the chip's packages with the current one chosen; the conversion is
+// offered only for a convertible package of a chip that allows it; OK takes the package and the
+// flag, checks the menu entry and downloads.
+TEST_F(MainWindowTest, ConvertToDipChoosesThePackageAndOffersTheConversionWhereAllowed) {
+    bltest::ScopedEnv writer("QXVWRITER", "8007");
+    plat::MessageRecorder box;
+    ASSERT_NO_FATAL_FAILURE(ShowWithFile(box));
+    struct Seen {
+        QStringList packages;
+        QString current;
+        std::vector<bool> offered;  // per package
+    };
+    // Opens the dialog from the menu, looks at each package and leaves with `pick` (checked when
+    // `convert`), or cancels when pick is empty.
+    auto run = [&](const QString& pick, bool convert) {
+        Seen seen;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dlg_->busy == 0 && window_->Action(kCmdConvertToDip)->isEnabled(); }, 5000));
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "CConvertToDipDlg" && w->isVisible()) {
+                    auto* list = w->findChild<QComboBox*>("ctlPackage");
+                    auto* check = w->findChild<QCheckBox*>("ctlConvertToDip");
+                    if (!list || !check) return;
+                    seen.current = list->currentText();
+                    for (int i = 0; i < list->count(); ++i) {
+                        seen.packages << list->itemText(i);
+                        list->setCurrentIndex(i);
+                        seen.offered.push_back(check->isEnabled());
+                    }
+                    auto* dialog = qobject_cast<QDialog*>(w);
+                    if (pick.isEmpty()) return dialog->reject();
+                    list->setCurrentIndex(list->findText(pick));
+                    if (convert) check->click();
+                    dialog->accept();
+                }
+        });
+        window_->Action(kCmdConvertToDip)->trigger();
+        return seen;
+    };
+    dlg_->processDownloaded = 0;
+    Seen plain = run("SOP16", true);
+    EXPECT_EQ(plain.packages, (QStringList{"DIP16", "SOP16"}));
+    EXPECT_EQ(plain.current, "DIP16");
+    EXPECT_EQ(plain.offered, (std::vector<bool>{false, false})) << "QX48C10 names no supply voltage";
+    EXPECT_EQ(dlg_->packageName, "SOP16");
+    EXPECT_EQ(dlg_->body()->selectedPackage, 1u);
+    EXPECT_EQ(dlg_->convertToDip, 0);
+    BL_ASSERT_WAIT(dlg_->busy == 0 && dlg_->processDownloaded, 20000);
+
+    drvtable::DriverBody* b = app_->driverTable().currentBody();
+    b->kind = 5;
+    b->powerFlags = 1;
+    Seen allowed = run("SOP16", true);
+    EXPECT_EQ(allowed.current, "SOP16");
+    EXPECT_EQ(allowed.offered, (std::vector<bool>{false, true})) << "only SOP16 converts";
+    EXPECT_EQ(dlg_->convertToDip, 1);
+    BL_ASSERT_WAIT(dlg_->busy == 0, 20000);
+    window_->Sync();
+    EXPECT_TRUE(window_->Action(kCmdConvertToDip)->isChecked());
+    run("", false);
+    EXPECT_EQ(dlg_->convertToDip, 1) << "Cancel keeps the choice";
+    b->powerFlags = 0;
+    EXPECT_FALSE(dlg_->ConvertToDipAllowed());
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+}
+
+// Security Mode On and Off are offered for a chip the firmware table names (On only with a program
+// word wider than 13 bits), and for no chip at all.
+TEST_F(MainWindowTest, SecurityModeIsOfferedForTheChipsTheFirmwareTableNames) {
+    bltest::ScopedEnv writer("QXVWRITER", "8007");
+    plat::MessageRecorder box;
+    ASSERT_NO_FATAL_FAILURE(ShowWithChip(box));
+    drvtable::DriverBody* b = app_->driverTable().currentBody();
+    const struct {
+        uint32_t deviceCode;
+        uint8_t romWidth;
+        bool on, off;
+    } cases[] = {{0xA118, 14, true, true}, {0xA118, 13, false, true}, {0x1234, 16, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.deviceCode + c.romWidth);
+        b->deviceCode = c.deviceCode;
+        b->romWidth = c.romWidth;
+        dlg_->UpdateMenuState();
+        window_->Sync();
+        EXPECT_EQ(window_->Action(kCmdSecurityOn)->isEnabled(), c.on);
+        EXPECT_EQ(window_->Action(kCmdSecurityOff)->isEnabled(), c.off);
+    }
+}
+
 // Tool > Code Edit offers the option words for editing once Internal Functions allows it, and only
 // then.
 TEST_F(MainWindowTest, CodeEditShowsTheOptionTabWhenInternalFunctionsAllowIt) {
@@ -635,6 +763,129 @@ TEST_F(MainWindowTest, CodeEditShowsTheOptionTabWhenInternalFunctionsAllowIt) {
     settings.values[CInternalFunctionsDlg::kModifyOption] = 1;
     dlg_->ApplyInternalFunctions(settings);
     EXPECT_EQ(tabsOfCodeEdit(), (QStringList{"Code", "Option"}));
+}
+
+// OK of Tool > Code Edit: the RC-trim state follows the edited option word, the process must be
+// sent again, the chip is selected again and the user is told to download.
+TEST_F(MainWindowTest, CodeEditsOkTakesTheTrimStateAndAsksForADownload) {
+    bltest::ScopedEnv writer("QXVWRITER", "8007");
+    plat::MessageRecorder box;
+    ASSERT_NO_FATAL_FAILURE(ShowWithChip(box));
+    drvtable::DriverBody* b = app_->driverTable().currentBody();
+    b->trimP = 1;
+    b->trimQ = 0x0004;
+    for (const auto& [word1, state] : {std::pair{0x0004, 1}, std::pair{0x0000, 2}}) {
+        SCOPED_TRACE(word1);
+        box.Clear();
+        dlg_->processState = 1;
+        dlg_->newIc = 0;
+        dlg_->rcTrimState = 3 - state;
+        dlg_->image.area(Area::Option)[2] = uint8_t(word1);
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* edit = dynamic_cast<CodeEditWindow*>(w)) edit->accept();
+        });
+        window_->Action(kCmdCodeEdit)->trigger();
+        EXPECT_EQ(box.texts(), std::vector<std::string>{
+                                   "You need to execute 'Menu/File/Download' to download your setting to writer"});
+        EXPECT_EQ(dlg_->rcTrimState, state);
+        EXPECT_EQ(dlg_->processState, 0);
+        EXPECT_EQ(dlg_->newIc, 1);
+        EXPECT_EQ(dlg_->body()->name, "QX48C10");
+    }
+}
+
+// Tool > Code Edit takes the window's settings: the body's code word width gives the warning,
+// security mode hides the content and a boot loader's reserved tail is kept out of view.
+TEST_F(MainWindowTest, CodeEditShowsWhatTheWindowSetsForTheChip) {
+    bltest::ScopedEnv writer("QXVWRITER", "8007");
+    plat::MessageRecorder box;
+    ASSERT_NO_FATAL_FAILURE(ShowWithChip(box));
+    const uint32_t programBytes = dlg_->image.areaSize(Area::Program);
+    ASSERT_GT(programBytes, 0x400u);
+    struct Seen {
+        QString warning;
+        int length = -1;
+        char16_t placeholder = 0;
+    };
+    auto open = [&] {
+        Seen seen;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* edit = dynamic_cast<CodeEditWindow*>(w)) {
+                    seen.warning = edit->warning()->text();
+                    seen.length = edit->editor()->Model().ByteLength();
+                    seen.placeholder = edit->editor()->Model().placeholder;
+                    edit->reject();
+                }
+        });
+        window_->Action(kCmdCodeEdit)->trigger();
+        return seen;
+    };
+    Seen plain = open();
+    EXPECT_EQ(plain.warning, "");
+    EXPECT_EQ(plain.length, int(programBytes));
+    EXPECT_EQ(plain.placeholder, 0);
+
+    app_->driverTable().currentBody()->romWidth = 14;
+    dlg_->securityMode = true;
+    dlg_->fileComments.bootSettings = true;
+    dlg_->fileComments.bootBytes[0] = 'e';
+    Seen set = open();
+    EXPECT_EQ(set.warning, "Warning: Current IC storage cell is 14bits, the largest data cannot be more than 3FFF!");
+    EXPECT_EQ(set.length, int(programBytes) - 1024) << "kind 'e' reserves 1024 bytes when the file sets no size";
+    EXPECT_EQ(set.placeholder, u'*');
+    dlg_->fileComments.bootBlock = true;
+    dlg_->fileComments.bootSize = 0x200;
+    EXPECT_EQ(open().length, int(programBytes) - 0x200) << "the boot-loader block's own size";
+    dlg_->securityMode = false;
+}
+
+// A system-in-package chip whose SIP driver leaves the slave's file to the user: the warning, then
+// the window's open-file dialog for MTP files; the chosen file becomes the slave's.
+TEST_F(MainWindowTest, TheSlaveFileOfASystemInPackageChipIsChosenInTheWindow) {
+    bltest::ScopedEnv temp("TMPDIR", dir_.path().c_str());
+    plat::MessageRecorder box;
+    app_ = std::make_unique<CProgrammerApp>(
+        bstest::FolderWithChip(dir_, "QX48S10,0,0x0482,0xC001,0,0x400,0x8000,8,0,0,0,0,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A"),
+        plat::Settings(dir_ / "registry.ini"));
+    ASSERT_TRUE(app_->InitInstance());
+    dlg_ = std::make_unique<CWriterMainDlg>(*app_, &block_);
+    dlg_->autoConnect = 0;
+    window_ = std::make_unique<WriterMainWindow>(*dlg_);
+    ASSERT_TRUE(window_->Start()) << testing::PrintToString(box.texts());
+    window_->show();
+    ASSERT_EQ(dlg_->LoadIc("QX48C10", false), 1);
+    const std::string slave = dir_ / "my slaves/first.MTP";
+    plat::MakeDirectories(dir_ / "my slaves");
+    ASSERT_TRUE(dlg_->SaveFile(slave, false));
+    dir_.Write("prog/SIP/SIP.drv", chipdata::EncodeCfgBytes("[Sip Setting]\nQX48S10=QX48C10,0x1,\n"
+                                                           "[SlaveICPinConfig]\nQX48C10=1,2\n"
+                                                           "[SlaveIC PinConfigTable]\nconfig2=0,SOP16,0x11\n"));
+    QString title;
+    QStringList filters;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* files = qobject_cast<QFileDialog*>(w); files && files->isVisible() && title.isEmpty()) {
+                title = files->windowTitle();
+                filters = files->nameFilters();
+                files->selectFile(QString::fromStdString(slave));
+                static_cast<QDialog*>(files)->accept();
+            }
+    });
+    watch.start();
+    // The test's builder gives the slave's package no value: the chip stays chosen, its slave's
+    // package still to be found.
+    EXPECT_EQ(dlg_->LoadIc("QX48S10", false), 0);
+    watch.stop();
+    EXPECT_EQ(title, "Open File");
+    EXPECT_EQ(filters, QStringList{"MTP File(*.MTP)"});
+    EXPECT_EQ(box.texts(), (std::vector<std::string>{"Open File for Slave IC", "Package not defined for Slave IC!"}));
+    EXPECT_EQ(dlg_->sip.packageNames, std::vector<std::string>{"SOP16"});
+    EXPECT_FALSE(dlg_->sip.downloadImage.empty()) << "the chosen file's image";
+    EXPECT_EQ(dlg_->sipFlag, 1);
 }
 
 TEST_F(MainWindowTest, AFailedStartUpShowsNoWindow) {

@@ -104,6 +104,29 @@ TEST(MainMenu, SpeedNamesFillTheProgrammingSpeedPopup) {
     EXPECT_EQ(menu.FindPopup("Programming Speed"), nullptr);
 }
 
+// The user's own buzzer, VDD detection and security mode come from his settings file; while it
+// holds none, Config.ini's are taken (the product's, or what an earlier version kept there). Which
+// of those menus exist stays the product's choice.
+TEST(MainMenu, TheUsersSettingsComeBeforeConfigIni) {
+    bltest::TempDir dir;
+    const std::string config = dir.Write(
+        "Config.ini", "[Main_Menu]\n&File=1\n[Setting]\nBuzzer_Sound=1\nVDD Detection=\nSecurity Mode=On\n");
+    const std::string user = dir / "user/burnstation.ini";
+    MenuNode menu;
+    MenuSettings settings;
+    ASSERT_TRUE(BuildMainMenu(config, Identity, {}, -1, &menu, &settings, user));
+    EXPECT_EQ(settings.buzzer, 1);
+    EXPECT_TRUE(settings.securityMode);
+    EXPECT_EQ(menu.FindPopup("VDD Detection"), nullptr);
+    dir.Write("user/burnstation.ini", "[Setting]\nBuzzer_Sound=0\nVDD Detection=On\nSecurity Mode=Off\n");
+    MenuNode mine;
+    ASSERT_TRUE(BuildMainMenu(config, Identity, {}, -1, &mine, &settings, user));
+    EXPECT_EQ(settings.buzzer, 0);
+    EXPECT_FALSE(settings.securityMode);
+    EXPECT_TRUE(settings.vddDetection);
+    EXPECT_EQ(mine.FindPopup("VDD Detection"), nullptr) << "the product has none";
+}
+
 TEST(ChipBody, OptionSizeSipAndRcTrimFollowTheBody) {
     struct Case {
         uint32_t optionWords;
@@ -358,9 +381,9 @@ TEST_F(MainDlgTest, BindingNamesTheLibraryThatFailed) {
         }
         EXPECT_EQ(bound, 0) << label;
         EXPECT_EQ(box.texts(), std::vector<std::string>{c.message});
-        // The exit routine ends the window and leaves a Config.ini as it was but for its settings.
+        // The exit routine ends the window and keeps its settings for the user; Config.ini stays.
         EXPECT_EQ(ended, kDialogCancel) << label;
-        EXPECT_EQ(plat::ini::GetString(app.configPath(), "Setting", "VDD Detection"), "On") << label;
+        EXPECT_EQ(plat::ini::GetString(app.settingsPath(), "Setting", "VDD Detection"), "On") << label;
         EXPECT_EQ(plat::ini::GetInt(app.configPath(), "Main_Menu", "&File", 0), 1) << label;
     }
     // Without a Config.ini the exit routine makes none (one without its File menu would stop the
@@ -645,7 +668,7 @@ TEST_F(MainDlgTest, ExitIsRefusedWhileTheWriterRuns) {
     plat::DestroyChannelWindow(console);
     EXPECT_EQ(codes, std::vector<uint32_t>{767});
     EXPECT_EQ(ended, kDialogCancel);
-    EXPECT_EQ(plat::ini::GetString(app_->configPath(), "Setting", "Buzzer_Sound"), "1");
+    EXPECT_EQ(plat::ini::GetString(app_->settingsPath(), "Setting", "Buzzer_Sound"), "1");
     // The speed chosen again says nothing; another one asks for a new download.
     box.Clear();
     dlg.speedIndex = 1;

@@ -212,11 +212,12 @@ TEST_F(OptionViewsTest, TheUsersFolderBecomesTheViewersPathOrIsForgotten) {
     for (const std::string& folder : {dir_ / "suite", dir_ / "suite/BIN/"}) {
         std::remove(out.c_str());
         EXPECT_EQ(ApplyFusesheetFolder(*dlg_, folder), viewer) << folder;
-        EXPECT_EQ(plat::ini::GetString(app_->configPath(), "FUSESHEET_EXE", "Path", ""), viewer);
+        EXPECT_EQ(plat::ini::GetString(app_->settingsPath(), "FUSESHEET_EXE", "Path", ""), viewer);
         EXPECT_EQ(WaitFor(out), file_ + "\n");
     }
     EXPECT_EQ(ApplyFusesheetFolder(*dlg_, dir_ / "elsewhere"), "");
-    EXPECT_EQ(plat::ini::GetString(app_->configPath(), "FUSESHEET_EXE", "Path", "x"), "");
+    EXPECT_EQ(plat::ini::GetString(app_->settingsPath(), "FUSESHEET_EXE", "Path", "x"), "");
+    EXPECT_EQ(plat::ini::GetString(app_->configPath(), "FUSESHEET_EXE", "Path", "x"), "x") << "Config.ini stays as shipped";
     EXPECT_EQ(box.texts(), std::vector<std::string>{"Can not find fusesheet.exe."});
 }
 

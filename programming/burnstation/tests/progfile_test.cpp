@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <thread>
+
 #include "burnstation/app.h"
 #include "burnstation/download.h"
 #include "burnstation/mainwnd.h"
@@ -360,6 +363,65 @@ TEST_F(ProgFileDlgTest, TheWindowOpensAFileAndSavesItBackUnchanged) {
     EXPECT_TRUE(app.currentFile.empty());
     EXPECT_EQ(plat::ReadFileBytes(damaged), bad);
     EXPECT_FALSE(shown.empty());
+}
+
+// Two programmers at a shell at once, each opening a file with an attached file and saving it
+// again: each saves its own attachment, and none is left behind in the temporary folder.
+TEST_F(ProgFileDlgTest, TwoProgrammersAtOnceEachKeepTheirOwnAttachedFile) {
+    plat::MessageRecorder box;
+    CProgrammerApp app(bstest::MakeProgramFolder(dir_), plat::Settings(dir_ / "registry.ini"));
+    ASSERT_TRUE(app.InitInstance());
+    CWriterMainDlg dlg(app, &block_);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    const std::vector<std::string> chips = dlg.ChipNames();
+    ASSERT_FALSE(chips.empty());
+    ASSERT_EQ(dlg.LoadIc(chips.front(), false), 1);
+    const std::string plain = dir_ / "plain.otp";
+    ASSERT_TRUE(dlg.SaveFile(plain, false));
+    const auto saved = plat::ReadFileBytes(plain);
+    ASSERT_TRUE(saved);
+    const size_t attachedSize = 20000;
+    auto withAttachment = [&](char fill) {
+        std::string bytes = *saved;
+        progrec::MemoryArchive ar(&bytes);
+        const std::string data(attachedSize, fill);
+        for (size_t pos = 0; pos < data.size(); pos += 4000) {
+            progrec::CComentRecord r;
+            r.SetRecord(19, std::min<size_t>(4000, data.size() - pos), data.data() + pos);
+            r.Serialize(ar);
+        }
+        return bytes;
+    };
+    dir_.Write("in/a.otp", withAttachment('A'));
+    dir_.Write("in/b.otp", withAttachment('B'));
+    ASSERT_TRUE(plat::MakeDirectories(dir_ / "tmp"));
+    auto run = [&](const std::string& from, const std::string& to, plat::RunResult* r) {
+        plat::RunOptions o;
+        o.timeoutMs = 60000;
+        o.spawn.env = {{"TMPDIR", dir_ / "tmp"}};
+        *r = plat::Run({std::string(BL_BIN_DIR) + "/burnhost", "file", "--folder", dir_ / "prog", from, to}, o);
+    };
+    const std::string runOfA(4000, 'A'), runOfB(4000, 'B');
+    for (int pair = 0; pair < 4; ++pair) {
+        SCOPED_TRACE(pair);
+        plat::RunResult ra, rb;
+        std::thread ta(run, dir_ / "in/a.otp", dir_ / "outA.otp", &ra);
+        std::thread tb(run, dir_ / "in/b.otp", dir_ / "outB.otp", &rb);
+        ta.join();
+        tb.join();
+        ASSERT_EQ(ra.exitCode, 0) << ra.output << ra.errorOutput;
+        ASSERT_EQ(rb.exitCode, 0) << rb.output << rb.errorOutput;
+        const auto outA = plat::ReadFileBytes(dir_ / "outA.otp"), outB = plat::ReadFileBytes(dir_ / "outB.otp");
+        ASSERT_TRUE(outA && outB);
+        EXPECT_NE(outA->find(runOfA), std::string::npos);
+        EXPECT_EQ(outA->find(runOfB), std::string::npos);
+        EXPECT_NE(outB->find(runOfB), std::string::npos);
+        EXPECT_EQ(outB->find(runOfA), std::string::npos);
+    }
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir_ / "tmp"))
+        if (!e.is_directory()) left.push_back(e.path().string());
+    EXPECT_TRUE(left.empty()) << testing::PrintToString(left);
 }
 
 // A driver of the bundled chips and two more: the voice-data entry the raw files open with and a

@@ -8,6 +8,7 @@
 #include "burnstation/userdatadlg.h"
 #include "platform/settings.h"
 #include "platform/fs.h"
+#include "platform/msgbox.h"
 #include "testing/tempdir.h"
 
 namespace {
@@ -385,6 +386,36 @@ TEST_F(UserDataWindowModel, ARecordComesBackAsItWasFilled) {
         EXPECT_EQ(record.descriptors, before.descriptors);
         EXPECT_EQ(record.values, before.values);
         EXPECT_EQ(record.preloadNames, before.preloadNames);
+    }
+}
+
+// With the programmer's debug switch on, OK lists the record it filled in "Debug Dialog".
+TEST_F(UserDataWindowModel, TheDebugSwitchListsTheRecordOnOk) {
+    UserDataField f;
+    f.present = true;
+    f.romIndex = 1;
+    f.offset = 0x20;
+    f.lengthBytes = 2;
+    f.values = {0x1234, 0x5678};
+    f.preloadName = "/work/serials.txt";
+    UserDataSettings record;
+    FillUserDataSettings({f, {}, {}}, &record);
+    for (bool debug : {false, true}) {
+        CUserDataDlg d(app_, record, Ic());
+        d.debug = debug;
+        plat::MessageRecorder box;
+        std::string problems;
+        ASSERT_TRUE(d.Accept(&problems)) << problems;
+        if (!debug) {
+            EXPECT_EQ(box.count(), 0u);
+            continue;
+        }
+        ASSERT_EQ(box.count(), 1u);
+        const plat::MessageRecorder::Message m = box.messages()[0];
+        EXPECT_EQ(m.caption, "Debug Dialog");
+        EXPECT_EQ(m.text.rfind("Header: C5 01 ", 0), 0u) << m.text;
+        EXPECT_NE(m.text.find("1->lens: 4\nData to transfer 34 12 78 56 \n"), std::string::npos) << m.text;
+        EXPECT_NE(m.text.find("Preload file: /work/serials.txt\n"), std::string::npos) << m.text;
     }
 }
 

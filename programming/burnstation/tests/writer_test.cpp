@@ -2,6 +2,7 @@
 // chip operations and the upload that gives the file back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <optional>
@@ -463,11 +464,12 @@ TEST_F(WriterRunTest, TheConnectionMethodDialogAndThe3VRequestDecideWhetherTheDo
     EXPECT_TRUE(NotingWriter::ops.empty());
     EXPECT_EQ(dlg.buzzer, 3);
     EXPECT_EQ(dlg.vddDetection, 1);
-    // OK: the settings are kept in Config.ini and go with the download.
+    // OK: the settings are kept in the user's settings file and go with the download.
     answer = true;
     EXPECT_EQ(dlg.runner.DownloadWorker(), 1);
     EXPECT_EQ(dlg.buzzer, 0);
-    const std::string config = *plat::ReadFileBytes(w.app.configPath());
+    ASSERT_NE(w.app.settingsPath(), w.app.configPath());
+    const std::string config = plat::ReadFileBytes(w.app.settingsPath()).value_or("");
     EXPECT_NE(config.find("Buzzer_Sound=0"), std::string::npos) << config;
     EXPECT_NE(config.find("VDD Detection=Off"), std::string::npos) << config;
     // The prompt switched off: no dialog.
@@ -519,11 +521,11 @@ TEST_F(WriterRunTest, ASystemInPackageChipSendsItsSlaveAfterTheMaster) {
                                "QX48S10,0,0x0482,0xC001,0,0x400,0x8000,8,0,0,0,0,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A");
     ASSERT_TRUE(w.started);
     CWriterMainDlg& dlg = w.dlg;
-    // The SIP driver names a slave file that is not there: the chip is taken without its slave.
-    dir_.Write("prog/SIP/SIP.drv", chipdata::EncodeCfgBytes("[Sip Setting]\nQX48S10=QX48C10,0,none.mtp\n"
-                                                          "[SlaveICPinConfig]\nQX48C10=1,3\n"
-                                                          "[SlaveIC PinConfigTable]\nconfig3=a,8SOP\n[Operation]\nQX48C10=7\n"));
-    ASSERT_EQ(dlg.LoadIc("QX48S10", false), 1) << testing::PrintToString(box.texts());
+    // The SIP driver names a slave whose file is not there: the chip is chosen without its slave.
+    dir_.Write("prog/SIP/SIP.drv", chipdata::EncodeCfgBytes("[Sip Setting]\nQX48S10=QX48C10,0,gone.mtp\n"
+                                                           "[SlaveICPinConfig]\nQX48C10=1,1\n"
+                                                           "[SlaveIC PinConfigTable]\nconfig1=0,16DIP,0x10\n"));
+    ASSERT_EQ(dlg.LoadIc("QX48S10", false), 1);
     EXPECT_EQ(dlg.sipFlag, 1);
     TransferWriter::block = &block_;
     TransferWriter::Reset();
@@ -588,51 +590,66 @@ TEST_F(WriterRunTest, ASystemInPackageChipSendsItsSlaveAfterTheMaster) {
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
 }
 
-// Choosing a system-in-package chip selects its slave from the SIP driver and the slave's file:
-// the slave's packages, download image and run are ready for the download; a file of another
-// slave, or the module writer, refuses the chip.
-TEST_F(WriterRunTest, ASystemInPackageChipTakesItsSlaveFromTheSipDriver) {
+// Choosing a system-in-package chip makes its slave ready from the SIP driver and the slave's
+// file: its packages, its download image and its run; the builder is told the slave between the
+// two "SLAVE" marks and the master again after them. Each way the slave can fail has its message.
+TEST_F(WriterRunTest, ChoosingASystemInPackageChipPreparesItsSlave) {
     bltest::ScopedEnv temp("TMPDIR", dir_.path().c_str());
     plat::MessageRecorder box;
     bstest::ProgrammerWindow w(dir_, &block_, "ddfstub",
                                "QX48S10,0,0x0482,0xC001,0,0x400,0x8000,8,0,0,0,0,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A");
     ASSERT_TRUE(w.started);
     CWriterMainDlg& dlg = w.dlg;
+    block_.writerModel = 3;
+    block_.firmwareVersion = 0x0105;
+    // The slave's file: a QX48C10 program saved in the SIP folder.
     ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
-    for (uint32_t i = 0; i < 16; ++i) dlg.image.area(Area::Program)[i] = uint8_t(0x40 + i);
+    dlg.image.area(Area::Program)[0] = 0x5A;
     plat::MakeDirectories(dir_ / "prog/SIP");
-    ASSERT_TRUE(dlg.SaveFile(dir_ / "prog/SIP/slave.mtp", false));
-    auto driver = [&](const std::string& slave) {
-        dir_.Write("prog/SIP/SIP.drv", chipdata::EncodeCfgBytes("[Sip Setting]\nQX48S10=" + slave + ",0,slave.mtp\n"
-                                                              "[SlaveICPinConfig]\n" + slave + "=1,3\n"
-                                                              "[SlaveIC PinConfigTable]\nconfig3=a,8SOP\n"
-                                                              "[Operation]\n" + slave + "=0x2C\n"));
-    };
-    driver("QX48C10");
-    // This builder leaves no package values for the slave: the chip stays chosen, its slave's
-    // package still to be found.
+    ASSERT_TRUE(dlg.SaveFile(dir_ / "prog/SIP/slave one.mtp", false));
+    const std::string driver = "[Sip Setting]\nQX48S10 = QX48C10 , 0 , slave one.mtp\n"
+                               "[SlaveICPinConfig]\nQX48C10=2,1,2\n"
+                               "[SlaveIC PinConfigTable]\nconfig1=0,DIP16,0x10\nconfig2=0,SOP16,0x11\n"
+                               "[Operation]\nQX48C10=0x2C\n";
+    dir_.Write("prog/SIP/SIP.drv", chipdata::EncodeCfgBytes(driver));
+
+    // The test's builder gives the slave's packages no values: the chip stays chosen with its slave
+    // made ready, the slave's package still to be found.
     dlg.packageName = "SOP16";
     EXPECT_EQ(dlg.LoadIc("QX48S10", false), 0);
     EXPECT_EQ(box.texts(), std::vector<std::string>{"Package not defined for Slave IC!"});
-    EXPECT_EQ(dlg.body()->name, "QX48S10");
     EXPECT_EQ(dlg.newIc, 1);
     EXPECT_EQ(dlg.sipFlag, 1);
     EXPECT_EQ(dlg.sipError, -1);
-    EXPECT_EQ(dlg.sip.packageNames, (std::vector<std::string>{"DIP16", "SOP16"}));
-    ASSERT_GE(dlg.sip.downloadImage.size(), 16u);
-    EXPECT_FALSE(dlg.sip.autoCommand.empty());
+    CSipInfo& sip = dlg.sip;
+    EXPECT_EQ(sip.packageNames, (std::vector<std::string>{"DIP16", "SOP16"})) << "the slave's packages";
+    EXPECT_FALSE(sip.autoCommand.empty()) << "program, verify and lock";
+    ASSERT_GT(sip.downloadImage.size(), 2u);
+    EXPECT_EQ(sip.downloadImage[0], 0x5A) << "the slave file's program";
+    EXPECT_EQ(plat::ini::GetString(sip.CommonPath(), "SIP_COMMON", "SLAVE", ""), "0");
+    EXPECT_EQ(dlg.body()->name, "QX48S10");
 
-    driver("QX48R30");
-    EXPECT_EQ(dlg.LoadIc("QX48S10", false), 0);
-    EXPECT_EQ(dlg.sipError, 1);
-    EXPECT_EQ(box.texts().back(), "This SIP file is not supported by the IC.");
-    EXPECT_EQ(dlg.body(), nullptr);
-    driver("QX48C10");
-    block_.writerModel = 5;
-    EXPECT_EQ(dlg.LoadIc("QX48S10", false), 0);
-    EXPECT_EQ(dlg.sipError, 2);
-    EXPECT_EQ(box.texts().back(), "This writer cannot support this IC! Please use InkpressPro");
-    EXPECT_EQ(box.count(), 3u) << "no second message for the same refusal";
+    // A slave file of another chip, and a driver that leaves the slave incomplete: each its own
+    // message, and the chip is not chosen.
+    dir_.Write("prog/SIP/SIP.drv", chipdata::EncodeCfgBytes(
+                                       "[Sip Setting]\nQX48S10=QX48R30,0,slave one.mtp\n"
+                                       "[SlaveICPinConfig]\nQX48R30=1,1\n[SlaveIC PinConfigTable]\nconfig1=0,DIP16,0x10\n"));
+    {
+        plat::MessageRecorder refused;
+        EXPECT_EQ(dlg.LoadIc("QX48S10", false), 0);
+        EXPECT_EQ(refused.texts(), std::vector<std::string>{"This SIP file is not supported by the IC."});
+        EXPECT_EQ(dlg.sipError, 1);
+    }
+    dir_.Write("prog/SIP/SIP.drv", chipdata::EncodeCfgBytes("[Sip Setting]\nQX48S10=QX48C10,0,slave one.mtp\n"));
+    {
+        plat::MessageRecorder refused;
+        EXPECT_EQ(dlg.LoadIc("QX48S10", false), 0);
+        EXPECT_EQ(refused.texts(), std::vector<std::string>{"ERR_0043: Fail to get slave ic inforamtion."});
+    }
+    // No slave named for the chip: a plain chip.
+    dir_.Write("prog/SIP/SIP.drv", chipdata::EncodeCfgBytes("[Sip Setting]\nQX48S99=QX48C10,0,slave one.mtp\n"));
+    EXPECT_EQ(dlg.LoadIc("QX48S10", false), 1);
+    EXPECT_EQ(dlg.sipFlag, 0);
 }
 
 TEST_F(WriterRunTest, AWritersTextShowsItsFailingAddressAsAreaAndOffset) {

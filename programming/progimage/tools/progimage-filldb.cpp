@@ -11,6 +11,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/paths.h"
+#include "platform/tempfile.h"
 #include "platform/usage.h"
 #include "progimage/bodydb.h"
 
@@ -32,9 +34,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "progimage-filldb: \"%s\" is not a table name (letters, digits and _)\n", table.c_str());
         return 1;
     }
-    std::string part = database + ".part";
+    // Filled under a name of this run's own beside it, then renamed into place.
+    const std::string folder = plat::DirOf(database);
+    const std::string part =
+        plat::CreateTempFile("." + plat::FileNameOf(database) + "-", ".part", folder.empty() ? "." : folder);
     std::error_code ec;
-    std::filesystem::remove(part, ec);
+    if (part.empty()) {
+        std::fprintf(stderr, "progimage-filldb: cannot write %s\n", database.c_str());
+        return 1;
+    }
     bool filled = false;
     {
         auto db = progimage::SQLiteDB::Open(part, table, kind, true);

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/fs.h"
+
 namespace panelsim {
 
 namespace fs = std::filesystem;
@@ -46,23 +48,8 @@ std::string CopyPattern(const std::string& from, const std::string& folder, cons
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes) {
-    std::string temp = path + ".tmp~";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (!ec) return true;
-    fs::remove(temp, ec);
-    return false;
+    // Through a file of this write's own beside it, renamed into place.
+    return plat::WriteFileAtomic(path, bytes);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +12,11 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "machine/iceport.h"
+#include "platform/fs.h"
 #include "platform/le.h"
 #include "platform/paths.h"
 
@@ -714,6 +719,8 @@ void DumpAtExit() {
     const char* folder = std::getenv("QXVWRITER_DUMP");
     if (!folder || !*folder) return;
     int n = 0;
+    // Made at attaching; made again should the run have taken it away.
+    plat::MakeDirectories(folder, 0700);
     for (const auto& w : EnvironmentWriters())
         if (!w->Dump(folder, ++n)) std::fprintf(stderr, "virtual USB writer: cannot write into %s\n", folder);
 }
@@ -740,6 +747,24 @@ bool AttachUsbWritersFromEnvironment(bool* changed) {
     const char* slow = std::getenv("QXVWRITER_SLOW");
     const std::string key = std::string(text) + '\n' + (slow ? slow : "") + '\n' + (dump ? dump : "");
     if (attached == key) return true;
+    // A folder the writers could not keep their memory in would lose what a run sent them while the
+    // run reported it done: it is made now, or no writer is attached and the run fails.
+    if (dump && *dump) {
+        const bool made = plat::MakeDirectories(dump, 0700);
+        if (!made || ::access(dump, W_OK | X_OK) != 0) {
+            struct stat st {};
+            const int why = !made && ::stat(dump, &st) == 0 ? ENOTDIR : errno;
+            std::fprintf(stderr, "virtual USB writer: cannot keep its memory in the folder %s (QXVWRITER_DUMP): %s\n", dump,
+                         std::strerror(why ? why : ENOTDIR));
+            if (!attached.empty()) {
+                AttachUsbWriters({});
+                EnvironmentWriters().clear();
+                attached.clear();
+                if (changed) *changed = true;
+            }
+            return false;
+        }
+    }
     std::vector<std::shared_ptr<UsbWriter>> writers;
     std::string list = text;
     for (size_t at = 0; at <= list.size();) {

@@ -78,6 +78,7 @@ struct ResultLayout {
     uint32_t done;
     size_t casesPerFunction;  // few enough that a function's locals and temporaries fit the RAM
     uint8_t doneMark = 0xA5;
+    int romBank = 0;  // the program bank the cases' functions are placed in ("#pragma rombank")
 };
 
 // Builds one program of the cases (`locals` declared at the head of each function that main

@@ -97,7 +97,8 @@ int RunCommandLine(std::string_view text) {
     ReportWriter report(line.reportFile, line.replaceReport);
     Session s([&](const std::string& message) { report.WriteLine(message); });
     if (line.errorId != 0) {
-        if (line.errorId == kMsgUnsupported || line.errorId == kMsgDestinationExists)
+        if (line.errorId == kMsgUnsupported || line.errorId == kMsgDestinationExists ||
+            line.errorId == kMsgReportIsInput || line.errorId == kMsgLibraryIsObject)
             s.ReportArg(line.errorId, line.errorArg);
         else
             s.ReportId(line.errorId);

@@ -75,6 +75,10 @@ constexpr plat::StringRow kRows[] = {
      "Error(U0038) : 目的檔名稱與路徑參數的數目不符", "Error(U0038) : 目标文件名与路径参数的数目不符"},
     {kMsgDestinationExists, "Error(U0039) : %s already exist in the directory", "Error(U0039) : %s 已存在於目錄中",
      "Error(U0039) : %s 已存在于目录中"},
+    {kMsgReportIsInput, "Error(U0040) : The report file %s is a library or object file",
+     "Error(U0040) : 報告檔 %s 是程式庫檔或目的檔", "Error(U0040) : 报告文件 %s 是库文件或目标文件"},
+    {kMsgLibraryIsObject, "Error(U0041) : The library file %s is an object file", "Error(U0041) : 程式庫檔 %s 是目的檔",
+     "Error(U0041) : 库文件 %s 是目标文件"},
 };
 
 constexpr plat::StringTable kStrings(kRows);

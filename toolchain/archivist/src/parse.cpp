@@ -6,6 +6,9 @@
 #include <algorithm>
 
 #include "archivist/messages.h"
+#include "platform/fs.h"
+#include "platform/paths.h"
+#include "platform/text.h"
 
 namespace archivist {
 
@@ -74,7 +77,11 @@ ParsedLine ParseCommandLine(std::string_view text) {
         CParseCommandLine cmd;
         cmd.action = action;
         std::vector<std::string> args;
-        while (IsArgument(tokens, i)) args.push_back(tokens[i++]);
+        while (IsArgument(tokens, i)) {
+            // A word typed with '-' that is no switch is a slip, never a name to act on.
+            if (tokens[i].starts_with("-")) return fail(kMsgUnsupported, tokens[i]);
+            args.push_back(tokens[i++]);
+        }
         if (action != CMD_OUTPUT && !args.empty()) {
             cmd.library = args.front();
             args.erase(args.begin());
@@ -119,6 +126,34 @@ ParsedLine ParseCommandLine(std::string_view text) {
             line.hasOutput = true;
         }
         line.commands.push_back(std::move(cmd));
+    }
+    // The report file is written, and a library rewritten: neither may be a file the line reads
+    // as an object (names in the wrong order would otherwise lose it).
+    auto objectKind = [](const std::string& name) { return plat::IEquals(plat::ExtensionOf(name), ".obj"); };
+    uint32_t refused = 0;
+    std::string refusedName;
+    for (const CParseCommandLine& cmd : line.commands) {
+        if (!cmd.library.empty() && objectKind(cmd.library)) {
+            refused = kMsgLibraryIsObject;
+            refusedName = cmd.library;
+            break;
+        }
+        if (line.reportFile.empty()) continue;
+        bool input = objectKind(line.reportFile) || plat::IEquals(plat::ExtensionOf(line.reportFile), ".lib") ||
+                     (!cmd.library.empty() && (plat::SameFile(line.reportFile, cmd.library) ||
+                                               plat::SameFile(line.reportFile, cmd.library + ".LIB")));
+        for (const std::string& o : cmd.objects) input = input || plat::SameFile(line.reportFile, o);
+        if (input) {
+            refused = kMsgReportIsInput;
+            refusedName = line.reportFile;
+            break;
+        }
+    }
+    if (refused != 0) {
+        // Said where a person sees it: the report file is not written.
+        line.reportFile.clear();
+        line.replaceReport = false;
+        return fail(refused, refusedName);
     }
     return line;
 }

@@ -208,6 +208,34 @@ TEST_F(ArchivistTool, ParseErrorsRunNothing) {
     EXPECT_EQ(dir_.Read("exists.obj"), "keep");
 }
 
+// A slip in the line (an unknown word typed with '-', names in the wrong order, the report or the
+// library named as an object) runs nothing and leaves every file as it was.
+TEST_F(ArchivistTool, ASlipInTheLineLosesNoFile) {
+    ASSERT_EQ(Archivist("-a lib.lib a.obj"), 0);
+    const std::string lib = dir_.Read("lib.lib"), a = dir_.Read("a.obj"), b = dir_.Read("b.obj");
+    const struct {
+        const char* text;
+        int exit;
+        const char* output;
+    } cases[] = {
+        {"-a lib.lib b.obj --bogus", 0x35, "Error(U0035) : Unsupported commands:--bogus\n"},
+        {"-s lib.lib -o a.obj -r", 0x40, "Error(U0040) : The report file a.obj is a library or object file\n"},
+        {"-s lib.lib -o lib.lib", 0x40, "Error(U0040) : The report file lib.lib is a library or object file\n"},
+        {"-s lib.lib -o r.txt", 0, ""},
+        {"-a b.obj lib.lib", 0x41, "Error(U0041) : The library file b.obj is an object file\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        plat::RunResult r = RunArchivist(dir_.path(), c.text);
+        EXPECT_EQ(r.exitCode, c.exit);
+        EXPECT_EQ(r.output, c.output);
+        EXPECT_EQ(dir_.Read("lib.lib"), lib);
+        EXPECT_EQ(dir_.Read("a.obj"), a);
+        EXPECT_EQ(dir_.Read("b.obj"), b);
+    }
+    EXPECT_EQ(dir_.Read("r.txt"), "a.obj\n");
+}
+
 TEST_F(ArchivistTool, QuotedNamesAndRefusedObjects) {
     ASSERT_EQ(Archivist("-a \"my lib.lib\" a.obj -s \"my lib.lib\" -o \"my report\""), 0);
     EXPECT_EQ(dir_.Read("my report"), "a.obj\n");

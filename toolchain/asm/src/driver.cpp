@@ -11,6 +11,7 @@
 #include "platform/cmdline.h"
 #include "platform/fs.h"
 #include "platform/paths.h"
+#include "platform/tempfile.h"
 #include "platform/text.h"
 
 namespace mnemox {
@@ -247,6 +248,14 @@ void Asm::ParseOptions(std::string_view s) {
         listingPath = plat::JoinPath(env.currentDir, plat::ToSlashes(l));
         listingWanted = true;
     }
+    // An output is never the source, nor a file of the kind the assembler reads (a slip in the
+    // order of the names would otherwise empty or delete a source).
+    for (const std::string* out : {&objectPath, &listingPath}) {
+        if (out->empty()) continue;
+        const std::string ext = plat::ExtensionOf(*out);
+        if (plat::SameFile(*out, sourcePath) || plat::IEquals(ext, ".asm") || plat::IEquals(ext, ".inc"))
+            Fatal(kStrOutputIsInput, *out);
+    }
 }
 
 std::vector<std::string> Asm::ConfigFolders() {
@@ -308,16 +317,31 @@ uint32_t Asm::AssembleFile(std::string_view text) {
     return errors;
 }
 
-void Asm::MakeIntermediateFile(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "w");
-    if (!f || std::fclose(f) != 0) Fatal(kStrNoWrite, path);
+void Asm::MakeIntermediateFile(std::string& path, bool& made) {
+    if (made) return;
+    // A file of this run's own in the folder the name gives: a file of that name, or a link
+    // there, is the user's and is left alone.
+    const std::string dir = plat::DirOf(path), name = plat::FileNameOf(path);
+    const size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    const std::string suffix = dot == std::string::npos ? std::string() : name.substr(dot);
+    std::string own = plat::CreateTempFile("." + stem + "-", suffix, dir.empty() ? "." : dir);
+    if (own.empty()) Fatal(kStrNoWrite, path);
+    path = std::move(own);
+    made = true;
+}
+
+void Asm::RemoveIntermediateFiles() {
+    if (tmpMade) RemoveFile(tmpPath);
+    if (tbnMade) RemoveFile(tbnPath);
+    tmpMade = tbnMade = false;
 }
 
 void Asm::RunAssembly(std::string_view moduleName) {
-    // Both intermediates stay in memory. Their files are still made where they always were, so
-    // that a folder the run cannot write to is reported by the same names; they stay empty and
-    // are removed at the end.
-    MakeIntermediateFile(tmpPath);
+    // Both intermediates stay in memory. Their files are still made in the folder they always
+    // were, so that a folder the run cannot write to is reported by the same names; they stay
+    // empty and are removed at the end.
+    MakeIntermediateFile(tmpPath, tmpMade);
     tmpText.clear();
     listed.Clear();
     listRuns.clear();
@@ -345,7 +369,7 @@ void Asm::RunAssembly(std::string_view moduleName) {
     deferred.reserve(sourceSize / 256);
     deferredText.reserve(sourceSize / 16);
     tmpText.reserve(sourceSize / (listingWanted ? 8 : 64));
-    MakeIntermediateFile(tbnPath);
+    MakeIntermediateFile(tbnPath, tbnMade);
     if (!object.Open(objectPath, plat::Durability::kBuildProduct)) Fatal(kStrNoWrite, objectPath);
     objectCreated = true;
     {
@@ -555,8 +579,7 @@ void Asm::CleanUp() {
         object.Abort();
         RemoveFile(objectPath);
     }
-    RemoveFile(tmpPath);
-    RemoveFile(tbnPath);
+    RemoveIntermediateFiles();
     for (const std::string& d : decFiles) RemoveFile(d);
     decFiles.clear();
     listing.Abort();
@@ -573,8 +596,7 @@ void Asm::FinishFatal(FatalEnd::Kind kind) {
         object.Abort();
         RemoveFile(objectPath);
     }
-    RemoveFile(tmpPath);
-    RemoveFile(tbnPath);
+    RemoveIntermediateFiles();
     for (const std::string& d : decFiles) RemoveFile(d);
     listing.Abort();
 }

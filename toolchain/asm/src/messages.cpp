@@ -105,6 +105,8 @@ constexpr plat::StringRow kRows[] = {
      "Error(A4009) : 文件名长度超过 256 字节"},
     {201, "Error(A4005) : Unable to write file '%s'\n", "Error(A4005) : 無法寫入檔案 '%s'\n",
      "Error(A4005) : 无法写入文件 '%s'\n"},
+    {202, "Error(A4005) : Output file '%s' would replace a source file\n", "Error(A4005) : 輸出檔 '%s' 會取代原始檔\n",
+     "Error(A4005) : 输出文件 '%s' 会取代源文件\n"},
 };
 
 constexpr plat::StringTable kStrings(kRows);

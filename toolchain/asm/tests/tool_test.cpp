@@ -1,8 +1,11 @@
 // mnemox run as a program on small sources in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "mnemox/objrec.h"
 #include "platform/cmdline.h"
@@ -302,18 +305,50 @@ TEST_F(AsmTool, CommandLineFaultsAreFatal) {
          "prog.asm\nError(A4005) : Unable to find file '" + bltest::BinDir() + "/NOPE.fmt'\n"},
         {{"/nologo", "/chip=TST1", "missing"}, "missing.asm\nError(A4005) : Unable to find file 'missing.asm'\n"},
         {{"/nologo", "prog"}, "prog.asm\nError(A4006) : No .CHIP directive\n"},
+        {{"/nologo", "--bogus", "/chip=TST1", "prog"}, "Error(A4001) : Incorrect command line option '--bogus'\n"},
+        // An output in the place of a source: the names in the wrong order, or a source's kind.
+        {{"/nologo", "/chip=TST1", "prog,", "prog.asm"},
+         "Error(A4005) : Output file '" + Path("prog.asm") + "' would replace a source file\n"},
+        {{"/nologo", "/chip=TST1", "prog,,", "prog.asm"},
+         "Error(A4005) : Output file '" + Path("prog.asm") + "' would replace a source file\n"},
+        {{"/nologo", "/chip=TST1", "prog,", "other.ASM"},
+         "Error(A4005) : Output file '" + Path("other.ASM") + "' would replace a source file\n"},
+        {{"/nologo", "/chip=TST1", "prog,", "defs.inc"},
+         "Error(A4005) : Output file '" + Path("defs.inc") + "' would replace a source file\n"},
     };
+    run.Write("defs.inc", "; kept\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);
         plat::RunResult r = run.Run(c.args);
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.errorOutput, c.err + "\n\t1 Errors, 0 Warnings\n");
         EXPECT_TRUE(Leftovers().empty());
+        EXPECT_EQ(run.dir().Read("prog.asm"), " NOP\n");
+        EXPECT_EQ(run.dir().Read("defs.inc"), "; kept\n");
     }
     plat::RunResult usage = run.Run({"/?"});
     EXPECT_EQ(usage.exitCode, 1);
     EXPECT_NE(usage.errorOutput.find("usage: QASM [options] source, object, listing\n\noption:\n"), std::string::npos);
     EXPECT_EQ(usage.errorOutput.rfind("\nVarnel Cross Assembler Version 2.98\n", 0), 0u);
+}
+
+// Files named like the assembler's scratch files, beside the source, are the user's: a run keeps
+// them as they were, writes through no link, and leaves nothing of its own behind.
+TEST_F(AsmTool, FilesNamedLikeItsScratchFilesAreLeftAlone) {
+    run.Write("prog.tmp", "my notes\n");
+    const std::string outside = run.Write("elsewhere/data.bin", "outside the project\n");
+    ASSERT_EQ(::symlink(outside.c_str(), Path("prog.tbn").c_str()), 0);
+    for (const char* source : {" NOP\n", " BOGUS\n"}) {
+        SCOPED_TRACE(source);
+        plat::RunResult r = Assemble(source, {}, "prog,,prog");
+        EXPECT_EQ(r.exitCode, std::string(source) == " NOP\n" ? 0 : 1) << r.errorOutput;
+        EXPECT_EQ(run.dir().Read("prog.tmp"), "my notes\n");
+        EXPECT_EQ(run.dir().Read("elsewhere/data.bin"), "outside the project\n");
+        EXPECT_TRUE(std::filesystem::is_symlink(Path("prog.tbn")));
+        std::vector<std::string> left = Leftovers();
+        std::erase(left, "prog.obj");
+        EXPECT_EQ(left, (std::vector<std::string>{"elsewhere", "prog.lst", "prog.tbn", "prog.tmp"}));
+    }
 }
 
 TEST_F(AsmTool, FileNamesFromTheCommandLineAndResponseFile) {

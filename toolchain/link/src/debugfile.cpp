@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -22,18 +23,35 @@ namespace {
 using debugfile::Writer;
 
 // A record whose fields do not fit its length field leaves no debug file: the debugger could not
-// read one that names the wrong length.
+// read one that names the wrong length. The message says how far the record outgrew the limit.
 void End(LinkState& ls, Writer& w) {
-    if (!w.End()) Fatal(ls, 1018, {ls.debugName, 0});
+    const uint32_t type = w.Type(), size = static_cast<uint32_t>(w.PayloadSize());
+    if (!w.End()) Fatal(ls, kFatalDebugRecord, {type, size, static_cast<uint32_t>(debugfile::kMaxPayload)});
 }
 
+// Begins another record of the same type when `more` bytes would not fit into the one begun.
+void Room(LinkState& ls, Writer& w, size_t more) {
+    if (w.PayloadSize() == 0 || w.PayloadSize() + more <= debugfile::kMaxPayload) return;
+    const uint8_t type = w.Type();
+    End(ls, w);
+    w.Begin(type);
+}
+
+// The names of a large program fill several records, one after another; the debugger numbers
+// them on across the records. More files than an index can count are refused by name and count.
 void SourceFiles(LinkState& ls, Writer& w) {
     std::map<uint16_t, std::string> files;
     for (const auto& m : ls.modules)
-        for (const SourceFile& f : m->sourceFiles) files.emplace(f.globalIndex, f.name);
+        for (const SourceFile& f : m->sourceFiles)
+            if (f.globalIndex != 0) files.emplace(f.globalIndex, f.name);
+    const size_t count = files.empty() ? 0 : std::max<size_t>(files.size(), files.rbegin()->first);
+    if (count > debugfile::kMaxSourceFiles)
+        Fatal(ls, kFatalDebugFiles, {static_cast<int32_t>(count), static_cast<int32_t>(debugfile::kMaxSourceFiles)});
     w.Begin(debugfile::kRecSourceFiles);
-    for (const auto& [index, name] : files)
-        if (index != 0) w.Name(name);
+    for (const auto& [index, name] : files) {
+        Room(ls, w, 1 + (name.size() & 0xFF));
+        w.Name(name);
+    }
     End(ls, w);
 }
 
@@ -118,6 +136,8 @@ void CodeRanges(LinkState& ls, Writer& w) {
             uint32_t words = p.length / bpw;
             if (words == 0) continue;
             uint32_t first = p.start / bpw + (static_cast<uint32_t>(g.bank) << 13);
+            // The debugger takes the ranges of every such record: a long list goes on in the next.
+            Room(ls, w, 4);
             w.U16(static_cast<uint16_t>(first & 0xFFFF));
             w.U16(static_cast<uint16_t>((first + words - 1) & 0xFFFF));
         }

@@ -365,7 +365,7 @@ std::string EntryPointLine(LinkState& ls) {
 
 // ---- command line ----
 
-size_t ParseOption(LinkState& ls, std::string_view text) {
+size_t ParseOption(LinkState& ls, std::string_view text, char switchChar) {
     std::string_view word = OptionWord(text);
     size_t len = word.size();
     if (len == 1 && word[0] == '?') {
@@ -475,9 +475,12 @@ size_t ParseOption(LinkState& ls, std::string_view text) {
     if (plat::IStartsWith(word, "codeoffset=")) return 11 + HexOption(ls, text.substr(11), &ls.codeOffset);
     if (plat::IStartsWith(word, "ADDR:")) return ParseAddrOption(ls, text);
 
-    // Not an option: reported with the text up to the first blank, which is skipped.
+    // Not an option: reported with the text up to the first blank, which is skipped. A word typed
+    // with '-' ("--map" at a shell) is a slip that would otherwise be linked past: refused, named
+    // as typed.
     size_t e = 0;
     while (e < text.size() && !IsBlankOrTab(text[e]) && !IsLineEnd(text[e])) ++e;
+    if (switchChar == '-') Fatal(ls, 1005, {"-" + std::string(text.substr(0, std::min(e, kTokenMax)))});
     ReportMessage(ls, 3017, {std::string(text.substr(0, std::min(e, kTokenMax)))});
     return e;
 }
@@ -640,7 +643,7 @@ void ReadCommandLine(LinkState& ls, std::string_view text) {
     if (text.size() > kLineMax) Fatal(ls, 1008);
     size_t p = SkipBlanks(text, 0);
     while (p < text.size() && (text[p] == '/' || text[p] == '-')) {
-        p += 1 + ParseOption(ls, text.substr(p + 1));
+        p += 1 + ParseOption(ls, text.substr(p + 1), text[p]);
         p = SkipBlanks(text, p);
     }
     std::string_view rest = text.substr(std::min(p, text.size()));
@@ -671,6 +674,15 @@ void ReadCommandLine(LinkState& ls, std::string_view text) {
     }
     ls.eepromName = ApplyDefaultExtension(ls.taskName, "MEM", true);
     for (const std::string* n : {&ls.taskName, &ls.mapName, &ls.debugName, &ls.eepromName}) CheckNameLength(ls, *n);
+    // No output is an input of the link, nor an object or a library by its name.
+    for (const std::string* n : {&ls.taskName, &ls.mapName, &ls.debugName, &ls.eepromName, &ls.errorLog}) {
+        if (n->empty()) continue;
+        const std::string ext = plat::ExtensionOf(*n);
+        bool input = n != &ls.errorLog && (plat::IEquals(ext, ".obj") || plat::IEquals(ext, ".lib"));
+        for (const auto* list : {&ls.objects, &ls.libraries})
+            for (const auto& f : *list) input = input || plat::SameFile(*n, f.name);
+        if (input) Fatal(ls, kFatalOutputIsInput, {*n});
+    }
 }
 
 // ---- the run ----
@@ -718,7 +730,16 @@ void LinkSequence(LinkState& ls, std::string_view commandLine) {
     MergeDataPieces(ls);
     ResolveCallGraph(ls, false);
     EndOfLink(ls);
-    if (!(ls.flags & kFlagUnresolved) && (ls.flags & kFlagDebug)) WriteDebugFile(ls);
+    if (!(ls.flags & kFlagUnresolved) && (ls.flags & kFlagDebug)) {
+        try {
+            WriteDebugFile(ls);
+        } catch (const LinkExit&) {
+            // A program whose debug file could not be written is no program of a good link: the
+            // debugger would run it without its sources.
+            ::unlink(ls.taskName.c_str());
+            throw;
+        }
+    }
     if (ls.flags & kFlagMap) WriteMapFile(ls);
     PrintUsageStatistics(ls, 3);
     PrintSummary(ls);

@@ -27,7 +27,9 @@ int LinkerMain(LinkState& ls, std::string_view commandLine);
 void LinkSequence(LinkState& ls, std::string_view commandLine);
 void ReadCommandLine(LinkState& ls, std::string_view text);
 // `text` follows the '/' or '-'; returns the number of characters used.
-size_t ParseOption(LinkState& ls, std::string_view text);
+// `switchChar` is the character in front of the option ('/' or '-'): an unknown word after '-'
+// is refused (fatal 1005), after '/' it is warning 3017.
+size_t ParseOption(LinkState& ls, std::string_view text, char switchChar = '/');
 void ReadPositionalFiles(LinkState& ls, std::string_view text);
 // `text` follows the '@'.
 void ReadBatchFile(LinkState& ls, std::string_view text);

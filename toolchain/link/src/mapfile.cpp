@@ -483,7 +483,46 @@ void PrintBoundLocals(LinkState& ls) {
 
 } // namespace
 
+namespace {
+
+// After ROM bank 0 overflowed while another ROM bank has room: the functions that the compiler
+// left in bank 0 (every one that no #pragma rombank places), the largest first, and the pragma
+// that moves one to that bank.
+void PrintRomBankZeroHint(LinkState& ls) {
+    int roomy = -1;
+    for (const BankGroup& g : ls.romGroups) {
+        if (g.bank == 0 || (g.flags & 0x80) || roomy >= 0) continue;
+        uint32_t used = 0;
+        for (const PlacedPiece& p : g.pieces) used += p.length;
+        if (used < g.size) roomy = static_cast<int>(g.bank);
+    }
+    if (roomy < 0) return;
+    std::vector<std::pair<uint32_t, std::string>> functions;
+    for (const auto& m : ls.modules)
+        for (const auto& s : m->sections) {
+            if (!ls.isClass(*s, ls.classCode) || s->bank != 0 || s->length == 0 || IsDead(*s) || s->isMember()) continue;
+            // The compilers name a function's section "@" and the function.
+            const std::string name = LocalSectionName(*s);
+            if (name.size() < 2 || name[0] != '@' || plat::IEquals(name, "@MAINCODE")) continue;
+            functions.emplace_back(s->length / ls.BytesPerWordOr1(), name.substr(1));
+        }
+    if (functions.empty()) return;
+    std::stable_sort(functions.begin(), functions.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    HintNames names;
+    for (const auto& [words, name] : functions) names.Add(name, words);
+    PrintText(ls, FormatText(PlainText(ls, 52), std::vector<plat::MsgArg>{plat::MsgArg(names.bytes), plat::MsgArg(names.names)}));
+    PrintText(ls, FormatText(PlainText(ls, 53), std::vector<plat::MsgArg>{plat::MsgArg(static_cast<uint32_t>(roomy)),
+                                                                          plat::MsgArg(functions.front().second),
+                                                                          plat::MsgArg(static_cast<uint32_t>(roomy))}));
+}
+
+} // namespace
+
 void PrintBankZeroHint(LinkState& ls) {
+    if (ls.lastMessageText.find(" : ROM bank0 ") != std::string::npos) {  // in every language
+        PrintRomBankZeroHint(ls);
+        return;
+    }
     if (ls.lastMessageText.find(" : RAM bank0 ") == std::string::npos) return;  // in every language
     bool room = false;
     for (const BankGroup& g : ls.ramGroups) {

@@ -76,8 +76,14 @@ constexpr plat::StringRow kRows[] = {
     {51, "               declared static, the locals whose address is taken may lie in a RAM bank that has room\n",
      "               宣告為 static 後, 被取用位址的區域變數可以放在尚有空間的 RAM bank\n",
      "               声明为 static 后, 被取用地址的局部变量可以放在尚有空间的 RAM bank\n"},
+    {52, "               %d words of functions are for ROM bank 0, as no #pragma rombank places them elsewhere: %s\n",
+     "               %d 字組的函式屬於 ROM bank 0, 因為沒有 #pragma rombank 將它們放到他處: %s\n",
+     "               %d 字的函数属于 ROM bank 0, 因为没有 #pragma rombank 将它们放到他处: %s\n"},
+    {53, "               #pragma rombank %d %s, ahead of the function, places it in ROM bank %d, which has room\n",
+     "               在函式之前寫 #pragma rombank %d %s, 即可將它放到尚有空間的 ROM bank %d\n",
+     "               在函数之前写 #pragma rombank %d %s, 即可将它放到尚有空间的 ROM bank %d\n"},
 
-    // Group 1: fatal errors 1001-1074, text id = number - 1.
+    // Group 1: fatal errors 1001-1077, text id = number - 1.
     {1000, "Error(L%d) : No object files specified\n", "Error(L%d) : 未指定目的檔\n", "Error(L%d) : 未指定目标文件\n"},
     {1001, "Error(L%d) : Unable to find the object file '%s' during pass1\n", "Error(L%d) : 第一遍處理時找不到目的檔 '%s'\n",
      "Error(L%d) : 第一遍处理时找不到目标文件 '%s'\n"},
@@ -229,6 +235,13 @@ constexpr plat::StringRow kRows[] = {
      "Error(L%d) : 无法将 '%s' 安排到 0x%X-0x%X, 与文件内部的段地址冲突\n"},
     {1073, "Error(L%d) : Unable to read the instruction format file '%s'\n", "Error(L%d) : 無法讀取指令格式檔 '%s'\n",
      "Error(L%d) : 无法读取指令格式文件 '%s'\n"},
+    {1074, "Error(L%d) : The program has %d source files, more than the %d that a debug file can name\n",
+     "Error(L%d) : 程式有 %d 個原始檔, 超過除錯檔可記錄的 %d 個\n", "Error(L%d) : 程序有 %d 个源文件, 超过调试文件可记录的 %d 个\n"},
+    {1075, "Error(L%d) : The debug file's record '%x'H would hold %u bytes, more than the %u that a record can hold\n",
+     "Error(L%d) : 除錯檔的記錄 '%x'H 需 %u 位元組, 超過一個記錄可容納的 %u\n",
+     "Error(L%d) : 调试文件的记录 '%x'H 需 %u 字节, 超过一个记录可容纳的 %u\n"},
+    {1076, "Error(L%d) : Output file '%s' would replace an input file\n", "Error(L%d) : 輸出檔 '%s' 會取代輸入檔\n",
+     "Error(L%d) : 输出文件 '%s' 会取代输入文件\n"},
 
     // Group 2: errors 2001-2003, text id = number + 71.
     {2072, "Error(L%d) : Unresolved external symbol '%s' in file '%s'\n", "Error(L%d) : 未解析的外部符號 '%s', 檔案 '%s'\n",
@@ -450,7 +463,7 @@ void LoadMessages(LinkState& ls) {
     MessageStore& store = ls.messages;
     store = MessageStore{};
     auto load = [&](uint32_t id) { return CutText(std::string(kStrings.Find(id, lang).text), kMessageTextMax); };
-    for (uint32_t id = 1; id <= 51; ++id) {
+    for (uint32_t id = 1; id <= 53; ++id) {
         if (id == 21 || id == 27 || id == 43 || !kStrings.Contains(id)) continue;
         store.plain.emplace_back(id, load(id));
     }

@@ -1,7 +1,7 @@
 // Linker messages: the message store loaded from the string table, the one reporter every
 // diagnostic goes through, and the printf-style formatting of the texts.
 //
-// Numbers by thousands group: 1001-1074 fatal (the link ends at once), 2001-2003 counted errors
+// Numbers by thousands group: 1001-1075 fatal (the link ends at once), 2001-2003 counted errors
 // (the exit code becomes 1), 3001-3017 warnings. The number shown in "Error(L%d)" is the number
 // as passed; groups 1 and 3 keep their text under string id number - 1, group 2 under number + 71.
 #pragma once
@@ -26,11 +26,20 @@ inline constexpr size_t kMessageTextMax = 127;
 // The formatting buffer: a formatted message is cut to this many bytes, its line end kept.
 inline constexpr size_t kFormatBufferMax = 1023;
 
-// The last number of group 1. 1074 is our own: the instruction format file of the link's chip
-// cannot be read (a link without it would encode every generated instruction as 0).
-inline constexpr uint32_t kLastFatal = 1074;
+// Our own numbers of group 1. 1074: the instruction format file of the link's chip cannot be
+// read (a link without it would encode every generated instruction as 0). 1075: more source files
+// than a debug file's 15-bit file index can name. 1076: a debug record that its 16-bit length
+// cannot frame. 1077: an output named as an input (a slip in the order of the names would
+// otherwise replace an object or a library).
+inline constexpr uint32_t kFatalFormatFile = 1074;
+inline constexpr uint32_t kFatalDebugFiles = 1075;
+inline constexpr uint32_t kFatalDebugRecord = 1076;
+inline constexpr uint32_t kFatalOutputIsInput = 1077;
+// The last number of group 1.
+inline constexpr uint32_t kLastFatal = kFatalOutputIsInput;
 
-// The string table of the linker (ids as the messages are numbered, plus 1073 for message 1074).
+// The string table of the linker (ids as the messages are numbered, plus 1073 to 1076 for our
+// messages 1074 to 1077).
 const plat::StringTable& LinkerStrings();
 
 // Fills the store from the string table in the UI language (English where a text is missing).

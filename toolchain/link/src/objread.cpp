@@ -595,10 +595,10 @@ std::optional<std::string> FindInput(const std::string& name) {
 void LoadChipFormat(LinkState& ls) {
     std::string name = ls.mcuName + ".fmt";
     auto path = FindChipFormatFile(ls.mcuName);
-    if (!path) Fatal(ls, kLastFatal, {name});
+    if (!path) Fatal(ls, kFatalFormatFile, {name});
     // A file without a ROM word mask or instruction lines would make every generated word 0.
     if (!ls.instructions.Load(*path) || ls.instructions.width() == 0 || ls.instructions.size() == 0)
-        Fatal(ls, kLastFatal, {*path});
+        Fatal(ls, kFatalFormatFile, {*path});
 }
 
 Module* ReadModuleFile(LinkState& ls, const FileEntry& entry, bool libraryMode, bool memberFlag) {

@@ -101,6 +101,39 @@ TEST_F(BinderTool, LinksTheObjectsOfABatchFile) {
     EXPECT_EQ(r.output.substr(r.output.size() - kNoEntry.size()), kNoEntry);
 }
 
+// At a shell: a word typed with '-' that is no option, or an output named as an object or a
+// library, ends the run before anything is written; the objects stay as they were.
+TEST_F(BinderTool, ASlipAtTheShellReplacesNoObject) {
+    const std::string a = dir_.Read("a.obj"), b = dir_.Read("b.obj");
+    const struct {
+        std::vector<std::string> words;
+        std::string error;
+    } cases[] = {
+        {{"/MCU=TESTCHIP", "--bogus", "a.obj"}, "Error(L1005) : Illegal command option '--bogus'\n"},
+        {{"/MCU=TESTCHIP", "a.obj,", "b.obj"}, "Error(L1077) : Output file 'b.obj' would replace an input file\n"},
+        {{"/MCU=TESTCHIP", "a.obj,", "prog.tsk,", "b.OBJ"},
+         "Error(L1077) : Output file 'b.OBJ' would replace an input file\n"},
+        {{"/MCU=TESTCHIP", "a.obj,", "prog.tsk,", "prog.map,", "a.obj"},
+         "Error(L1077) : Output file 'a.obj' would replace an input file\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        std::vector<std::string> argv{bltest::BinDir() + "/binder"};
+        argv.insert(argv.end(), c.words.begin(), c.words.end());
+        plat::RunOptions o;
+        o.spawn.workDir = dir_.path();
+        o.spawn.env = {{"QXCFG", dir_.path()}, {"LC_ALL", "C"}, {"LANG", "C"}};
+        o.timeoutMs = 30000;
+        plat::RunResult r = plat::Run(argv, o);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.output.find(c.error), std::string::npos) << r.output;
+        EXPECT_EQ(dir_.Read("a.obj"), a);
+        EXPECT_EQ(dir_.Read("b.obj"), b);
+        EXPECT_FALSE(plat::FileExists(dir_ / "prog.tsk"));
+        EXPECT_FALSE(plat::FileExists(dir_ / "a.TSK"));
+    }
+}
+
 TEST_F(BinderTool, LinksOneObjectFromTheFileFields) {
     plat::RunResult r = Run("\"b\"");
     EXPECT_EQ(r.exitCode, 0) << r.output;

@@ -322,6 +322,42 @@ TEST_F(Kcc2Link, ABankZeroOverflowNamesTheVariablesOfRambank0) {
     }
 }
 
+// When ROM bank 0 overflows while bank 1 has room, the message names the functions that fill
+// bank 0, the largest first, and the pragma that moves one; with that pragma for half of them
+// the program links and runs.
+TEST_F(Kcc2Link, ARomBankZeroOverflowNamesTheFunctionsAndThePragma) {
+    const auto program = [](const std::string& pragma) {
+        std::string src = "unsigned char g[8];\nunsigned char done @ 0xFF;\n" + pragma;
+        for (int k = 0; k < 18; ++k) {
+            src += "void work" + std::to_string(k) + "(void)\n{\n";
+            for (int j = 0; j < (k == 5 ? 30 : 25); ++j)
+                src += "    g[" + std::to_string(j % 8) + "] = (unsigned char)(g[" + std::to_string((j + 1) % 8) + "] * " +
+                       std::to_string(j + 3) + " + g[" + std::to_string((j + 2) % 8) + "] / " + std::to_string(j + 2) + ");\n";
+            src += "}\n";
+        }
+        src += "void main(void)\n{\n";
+        for (int k = 0; k < 18; ++k) src += "    work" + std::to_string(k) + "();\n";
+        return src + "    done = 0xA5;\n    for (;;)\n        ;\n}\n";
+    };
+    bltest::TestProgram full("QX48R30");
+    full.Add("t.c", program(""));
+    ASSERT_FALSE(full.Build());
+    EXPECT_NE(full.log().find("Error(L1038) : ROM bank0 overflow"), std::string::npos) << full.log();
+    EXPECT_NE(full.log().find("words of functions are for ROM bank 0, as no #pragma rombank places them elsewhere: work5, work0, work1,"),
+              std::string::npos)
+        << full.log();
+    EXPECT_NE(full.log().find("\n               #pragma rombank 1 work5, ahead of the function, places it in ROM bank 1, which has room\n"
+                              "Unallocated CODE/CROM Section List:"),
+              std::string::npos)
+        << full.log();
+    bltest::TestProgram moved("QX48R30");
+    moved.Add("t.c", program("#pragma rombank 1 work9, work10, work11, work12, work13, work14, work15, work16, work17\n"));
+    ASSERT_TRUE(moved.Build()) << moved.log();
+    bltest::SimRun run("QX48R30", moved.task());
+    ASSERT_TRUE(run.ok()) << run.error();
+    EXPECT_TRUE(bltest::RunUntilByte(run, 0xFF, 0xA5, 20'000'000));
+}
+
 constexpr int kChainDepth = 4;
 
 // A chain of kChainDepth functions f0 .. f3, each calling the next with x + 1 and returning its

@@ -299,6 +299,49 @@ TEST_F(Link, DebugFileCarriesTheSourceFilesAndLineRecordsOfTheObjects) {
     EXPECT_EQ(recs.back().payload, "");
 }
 
+// A program of many source files, kept in a folder of a long name: their names outgrow one record
+// of the debug file and go on in the next ones, in order. A link whose debug file cannot be
+// written leaves no task file either: the debugger would run that program without its sources.
+TEST_F(Link, TheNamesOfManySourceFilesGoOnInFurtherRecordsOfTheDebugFile) {
+    const std::string folder(140, 'f');
+    std::vector<std::string> includes;
+    for (int m = 0; m < 2; ++m) {
+        std::string source = m == 0 ? "RESET   .SECTION AT 0 'CODE'\n" : "MORE    .SECTION 'CODE'\n";
+        for (int i = 0; i < 300; ++i) {
+            const std::string name = folder + "/module" + std::to_string(m) + "_part" + std::to_string(i) + ".inc";
+            dir_.Write(name, "        NOP\n");
+            includes.push_back(dir_ / name);
+            source += "        INCLUDE \"" + name + "\"\n";
+        }
+        if (m == 0) source += "here:   JMP here\n";
+        Assemble("QX48C10", "m" + std::to_string(m), source);
+    }
+    plat::RunResult r = Binder("/MCU=QX48C10 /NOLOGO", {"m0.obj", "m1.obj"}, "prog.tsk", "", "prog.dbg");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string d = dir_.Read("prog.dbg");
+    const size_t first = 3 + (static_cast<uint8_t>(d[1]) | static_cast<uint8_t>(d[2]) << 8);
+    std::vector<std::string> files;
+    int records = 0;
+    for (const Record& rec : Records(d, first + 4)) {
+        if (rec.type != 0x70) break;
+        ++records;
+        for (size_t i = 0; i < rec.payload.size(); i += 1 + static_cast<uint8_t>(rec.payload[i]))
+            files.push_back(rec.payload.substr(i + 1, static_cast<uint8_t>(rec.payload[i])));
+    }
+    EXPECT_GE(records, 2);
+    std::vector<std::string> named;
+    for (const std::string& f : files)
+        if (f.ends_with(".inc")) named.push_back(f);
+    EXPECT_EQ(named, includes);
+
+    dir_.Write("prog.tsk", "an earlier link");
+    r = Binder("/MCU=QX48C10 /NOLOGO", {"m0.obj", "m1.obj"}, "prog.tsk", "", "no folder/prog.dbg");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("Error(L1022) : Unable to create the debug file 'no folder/prog.dbg'"), std::string::npos)
+        << r.output;
+    EXPECT_FALSE(plat::FileExists(dir_ / "prog.tsk"));
+}
+
 TEST_F(Link, LinkErrorsGiveTheirMessagesAndNoTaskFile) {
     Assemble("QX48C10", "main", "        EXTERN lost : NEAR, gone : NEAR\nRESET .SECTION AT 0 'CODE'\n        CALL lost\n        JMP gone\n");
     Assemble("QX48C10", "dup1", "        PUBLIC twice\nCODE1 .SECTION 'CODE'\ntwice:  RET\n");

@@ -1,5 +1,6 @@
 // The task, debug and map files of a link: their fixed fields, the records and rows of known
 // examples, and what a link that stops in pass 2 leaves behind.
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "debugfile.h"
+#include "debugfile/debugfile.h"
 #include "driver.h"
 #include "fixtures.h"
 #include "lookups.h"
@@ -128,6 +130,7 @@ TEST(DebugFile, RecordsAsTheFormatGivesThem) {
 }
 
 // One line group of more pairs than a record holds: the 16-bit length would name the wrong size.
+// The message names the record, its size and the limit, not a failing disk.
 TEST(DebugFile, ARecordTooLongForItsLengthFailsTheLinkAndKeepsTheEarlierFile) {
     bltest::TempDir dir;
     StepState st;
@@ -137,7 +140,8 @@ TEST(DebugFile, ARecordTooLongForItsLengthFailsTheLinkAndKeepsTheEarlierFile) {
     m.lineGroups.push_back(std::move(lines));
     st.ls.debugName = dir.Write("x.dbg", "an earlier link");
     EXPECT_EQ(st.Run([&] { binder::WriteDebugFile(st.ls); }), 1);
-    EXPECT_NE(st.out.find("Error(L1018) : " + (dir / "x.dbg") + " : Unable to  write data for record '0'H\n"),
+    EXPECT_NE(st.out.find("Error(L1076) : The debug file's record '74'H would hold 65538 bytes, more than the 65534 "
+                          "that a record can hold\n"),
               std::string::npos)
         << st.out;
     EXPECT_EQ(dir.Read("x.dbg"), "an earlier link");
@@ -147,6 +151,52 @@ TEST(DebugFile, ARecordTooLongForItsLengthFailsTheLinkAndKeepsTheEarlierFile) {
     st.out.clear();
     ASSERT_EQ(st.Run([&] { binder::WriteDebugFile(st.ls); }), -1) << st.out;
     EXPECT_NE(dir.Read("x.dbg").find(std::string("\x74\xFF\xFF", 3)), std::string::npos);
+}
+
+// The file names of a large program: those a record cannot hold go on in the next ones, in order,
+// each within its length; more files than a 15-bit index counts are refused by count and limit.
+TEST(DebugFile, SourceFileNamesGoOnInFurtherRecordsUpToTheIndexLimit) {
+    bltest::TempDir dir;
+    StepState st;
+    binder::Module& m = st.AddModule("a.obj");
+    std::vector<std::string> names;
+    for (uint16_t i = 1; i <= 700; ++i) {
+        names.push_back(std::string(200, 'd') + "/part" + std::to_string(i) + ".asm");
+        m.sourceFiles.push_back({});
+        m.sourceFiles.back().name = names.back();
+        m.sourceFiles.back().globalIndex = i;
+    }
+    st.ls.debugName = dir / "x.dbg";
+    ASSERT_EQ(st.Run([&] { binder::WriteDebugFile(st.ls); }), -1) << st.out;
+    std::FILE* f = std::fopen(st.ls.debugName.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(debugfile::ReadHead(f), debugfile::Head::Ok);
+    uint8_t type = 0;
+    std::string payload;
+    std::vector<std::string> read;
+    int records = 0;
+    while (debugfile::ReadRecord(f, &type, &payload) && type == debugfile::kRecSourceFiles) {
+        ++records;
+        debugfile::Fields c{payload};
+        while (c.Left()) read.push_back(c.Name());
+    }
+    std::fclose(f);
+    EXPECT_EQ(records, 3);
+    EXPECT_EQ(read, names);
+
+    m.sourceFiles.resize(debugfile::kMaxSourceFiles + 1);
+    for (uint32_t i = 700; i < m.sourceFiles.size(); ++i) {
+        m.sourceFiles[i].name = "f" + std::to_string(i);
+        m.sourceFiles[i].globalIndex = static_cast<uint16_t>(i + 1);
+    }
+    const std::string before = dir.Read("x.dbg");
+    st.out.clear();
+    EXPECT_EQ(st.Run([&] { binder::WriteDebugFile(st.ls); }), 1);
+    EXPECT_NE(st.out.find("Error(L1075) : The program has 32768 source files, more than the 32767 that a debug file "
+                          "can name\n"),
+              std::string::npos)
+        << st.out;
+    EXPECT_TRUE(dir.Read("x.dbg") == before);
 }
 
 TEST(DebugFile, AccumulatorsOfTwoInterruptsAtOneAddressAreWarned) {

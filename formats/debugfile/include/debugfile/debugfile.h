@@ -15,7 +15,8 @@
 namespace debugfile {
 
 inline constexpr uint8_t kRecModule = 0x4A;       // the first module's name
-inline constexpr uint8_t kRecSourceFiles = 0x70;  // the source file names, by global index from 1
+inline constexpr uint8_t kRecSourceFiles = 0x70;  // the source file names, by global index from 1;
+                                                  // as many records as they fill, one after another
 inline constexpr uint8_t kRecLines = 0x74;        // a file index, a kind, 16-bit line and address pairs
 inline constexpr uint8_t kRecLinesWide = 0x75;    // the same with 32-bit pairs
 inline constexpr uint8_t kRecSymbols = 0x78;      // a file index, a memory kind, name/value/type entries
@@ -24,6 +25,10 @@ inline constexpr uint8_t kRecConstPages = 0x7B;   // the const-data pages: page 
 inline constexpr uint8_t kRecTableRead = 0x7C;    // table-read mode: the byte 1, address and value pairs
 inline constexpr uint8_t kRecScope = 0xC2;        // one scope of a C program
 inline constexpr uint8_t kRecCodeRanges = 0xCA;   // the program's code as first and last word pairs
+// The most a record's 16-bit length leaves for its payload (the length counts the checksum too).
+inline constexpr size_t kMaxPayload = 0xFFFE;
+// A file index is written in 15 bits: the most source files a debug file can name.
+inline constexpr uint32_t kMaxSourceFiles = 0x7FFF;
 // Follows the module record, outside any record.
 inline constexpr uint8_t kMarker[4] = {0xCB, 0x55, 0x55, 0x00};
 
@@ -101,6 +106,9 @@ public:
     void TypeRef(uint16_t type);
     // Frames the record; false (and the file unchanged) when its payload is too long for one.
     bool End();
+    // The record begun last: its type and the bytes of its payload so far.
+    uint8_t Type() const { return type_; }
+    size_t PayloadSize() const { return payload_.size(); }
 
     const std::string& bytes() const { return file_; }
 

@@ -14,6 +14,10 @@ class CQXIdeProject;
 class ProjectHost;
 }
 
+namespace chipinfo {
+class CChipInfo;
+}
+
 namespace build {
 
 using StringList = std::vector<std::string>;
@@ -81,6 +85,11 @@ int GetSourceFileType(std::string_view path);
 bool IsEncodedSourceFile(const std::string& path);
 
 bool SimulatorDllExists(const std::string& toolsFolder);
+
+// Whether the chip's default options can be written by the option editor and carried over to the
+// first chip of its conversion list: an EV chip (its chip-list entry holds a '/') with a
+// conversion list. The probe's files are removed again.
+bool SaveDefaultOption(const chipinfo::CChipInfo& chip, const std::string& chipListEntry, int32_t iceType);
 
 // The code configuration tool: "<Dir>/BIN/Pinforge.exe" with the value "Dir" of the settings key
 // "SOFTWARE\\Varnel Inc.\\Varnel Pinforge"; false (path unchanged) when the value is missing.

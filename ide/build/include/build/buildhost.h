@@ -115,8 +115,6 @@ public:
     virtual std::string DownloadEepromData(bool /*emulated*/, const std::string& /*memFile*/) { return {}; }
     // The encoding kind of a source that is open in an editor; -1 when it is not open.
     virtual int OpenDocumentEncoding(const std::string& /*path*/) { return -1; }
-    // The disassembly pane reloads from the build's output with the listing path.
-    virtual void ReloadDisassembly(const std::string& /*listFile*/) {}
     // The C source intelligence engine: stopped before the build reads the sources (false when a
     // parse did not end within its wait), and asked for a new parse of the project's sources.
     virtual bool ResetSourceIntelligence() { return true; }

@@ -96,11 +96,12 @@ struct ToolControl {
 };
 
 // The order of the parts of a close. The questions: the target that runs, each changed source, the
-// workspace's changes. The steps: the workspace's state for the next start, the changes given up
-// at the sources' questions, the start project, the window's layout, the debug console, the
-// sources' backup copies.
+// workspace's changes, the other windows of the session (each closing as its own close button
+// closes it, with its own question). The steps: the workspace's state for the next start, the
+// changes given up at the sources' questions, the start project, the window's layout, the debug
+// console and the LCD simulator, the sources' backup copies.
 namespace closing {
-constexpr int kAskTarget = 100, kAskSources = 200, kAskWorkspace = 300;
+constexpr int kAskTarget = 100, kAskSources = 200, kAskWorkspace = 300, kAskWindows = 400;
 constexpr int kWorkspaceState = 100, kDiscardSources = 200, kStartProject = 300, kLayout = 400, kDebugConsole = 500,
               kSourceBackups = 600;
 } // namespace closing

@@ -128,6 +128,10 @@ public:
     virtual bool CollectClassViewSources() = 0;
     // The project files that a parsed source includes; false when the class view has not parsed it.
     virtual bool ProjectFilesIncludedBy(const std::string& path, std::vector<std::string>* out) = 0;
+    // The class view is enabled and not parsing now; then, whether a file it parsed includes the
+    // path (compared without case).
+    virtual bool ClassViewAnswers() = 0;
+    virtual bool ClassViewIncludes(const std::string& path) = 0;
     // The source intelligence engine parses every source of the project afresh, and follows a
     // project that became the active one.
     virtual void RequestFullParse() = 0;
@@ -375,6 +379,10 @@ public:
     // The page made as a page of the sheet, and its values as the user left them.
     virtual QWidget* MakeDebugOptionPage(const project::DebugOptionValues& values, QWidget* sheet) = 0;
     virtual project::DebugOptionValues DebugOptionPageValues(QWidget* page) = 0;
+    // Another chip (or a chain that cannot be simulated) chosen on the project option page: what
+    // the page offers follows it. `opening`: the sheet is not shown yet, so the page keeps its
+    // mode unless simulation is not offered.
+    virtual void ChipChosen(QWidget* page, const chipinfo::CChipInfo& chip, bool simulationOffered, bool opening) = 0;
     // After OK: the options into the project (none, or the placeholder: nothing), the panes told,
     // and the target bound again when the execution mode changed.
     virtual void ApplyDebugOptions(project::CQXIdeProject* project, const project::DebugOptionValues& before,

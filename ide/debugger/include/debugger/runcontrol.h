@@ -223,6 +223,10 @@ public:
     void ClearTargetBreaks();
     void LimitBreaksForTarget();
     void MarkBreakLines();
+    // Whether the list is as the target and the line marks last took it: the breaks sent (or
+    // only marked, before a build made them sendable) and not changed since, nor cleared on the
+    // target. A run command sends the list again otherwise.
+    bool BreaksInPlace(const CBreakpoint& list) const;
     void SetOcdsRunFlags();
     void ApplyTraceCondition(CTraces& trace);
     void ApplyTraceQualify(CBreakpoint& list);
@@ -306,6 +310,9 @@ private:
     std::vector<SavedLevel> savedStack_;
     int32_t savedStackPointer_ = -1;
     std::vector<uint8_t> ramImage_;  // saved at a stop on a source line, restored after a rebuild
+    // The list's texts as the target and the marks last took them; none once the target's breaks
+    // were cleared without the list sent after.
+    std::optional<std::vector<std::string>> breaksInPlace_;
 };
 
 } // namespace debugger

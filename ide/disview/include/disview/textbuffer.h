@@ -109,7 +109,6 @@ public:
         return true;
     }
     virtual void DeleteContents() {}
-    virtual void Changed() {}
     virtual void EnsureLineCount(int) {}
     virtual void SetLineText(int, const std::string&) {}
     virtual std::string GetLineText(int) const { return {}; }

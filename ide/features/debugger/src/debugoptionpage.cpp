@@ -13,6 +13,7 @@
 #include "machine/machine.h"
 #include "platform/msgbox.h"
 #include "project/project.h"
+#include "debuggerfeature/adapters.h"
 #include "debuggerfeature/debugsession.h"
 #include "shellapp/idemsgbox.h"
 
@@ -72,6 +73,21 @@ public:
 
     QWidget* MakeDebugOptionPage(const DebugOptionValues& values, QWidget* sheet) override {
         return new CDebugOptionPage(values, sheet);
+    }
+
+    void ChipChosen(QWidget* widget, const chipinfo::CChipInfo& chip, bool simulationOffered, bool opening) override {
+        auto* page = dynamic_cast<CDebugOptionPage*>(widget);
+        if (!page) return;
+        const bool eeprom = (chip.m_nEepromKind == 0 || chip.m_nEepromKind == 1) &&
+                            (chip.m_nEepromSize != 0 || chip.m_nEmulatedEeprom != 0);
+        // Voice data goes through the adapter that drives the external flash.
+        bool kind3 = false;
+        if (services_ && services_->frame) kind3 = services_->frame->State().debugTargetKind == 4;
+        if (DebugSession* s = DebugSession::Of(window_))
+            kind3 = kind3 || CProbeflash::The().IsAdapterKind3(s->AdapterVendorId(), s->AdapterProductId());
+        page->SetChipMemories(eeprom, eeprom && chip.m_nEepromSize == 0, chip.m_nFlashValue2 != 0 && kind3);
+        if (opening) page->OfferSimulation(simulationOffered);
+        else page->SetSimulationAvailable(simulationOffered);
     }
 
     DebugOptionValues DebugOptionPageValues(QWidget* page) override {
@@ -222,6 +238,23 @@ void CDebugOptionPage::SetSimulationAvailable(bool available) {
     Radio(kSimulation)->setEnabled(available);
     // Without a simulator the target is the emulator; a chip that can be simulated starts there too.
     Radio(kEmulation)->setChecked(true);
+}
+
+void CDebugOptionPage::OfferSimulation(bool offered) {
+    values_.simulationAvailable = offered;
+    modeGroup_->setVisible(offered);
+    Radio(kSimulation)->setEnabled(offered);
+    if (!offered) Radio(kEmulation)->setChecked(true);
+}
+
+void CDebugOptionPage::SetChipMemories(bool eeprom, bool emulatedOnly, bool voice) {
+    values_.hasEeprom = eeprom;
+    values_.eepromEmulated = eeprom && emulatedOnly;
+    values_.hasVoice = voice;
+    Check(kEeprom)->setEnabled(eeprom);
+    Check(kVoice)->setEnabled(voice);
+    if (!eeprom) Check(kEeprom)->setText("Download EEPROM data");
+    OnSetActive();
 }
 
 DebugOptionValues CDebugOptionPage::Values() const {

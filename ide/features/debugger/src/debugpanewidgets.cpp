@@ -33,6 +33,7 @@
 #include "machine/machine.h"
 #include "platform/fs.h"
 #include "platform/strings.h"
+#include "project/filelib.h"
 #include "project/project.h"
 #include "shellapp/commands.h"
 #include "debuggerfeature/debughost.h"
@@ -677,26 +678,10 @@ TraceRow TracePane::MakeRow(const RowSource& source, const uint8_t* record) {
             row.fileLine = plat::StrPrintf("%s(%d)", BaseName(path).c_str(), int(line) + 1);
         }
         if (on[kTraceSource]) {
-            if (path != sourceCachePath_) {
-                sourceCachePath_ = path;
-                sourceCache_.clear();
-                if (auto text = plat::ReadFileBytes(path)) {
-                    std::string cur;
-                    for (char c : *text) {
-                        if (c == '\n') {
-                            sourceCache_.push_back(cur);
-                            cur.clear();
-                        } else if (c != '\r') {
-                            cur += c;
-                        }
-                    }
-                    if (!cur.empty()) sourceCache_.push_back(cur);
-                }
-            }
-            if (line < sourceCache_.size()) {
-                std::string s = sourceCache_[line];
-                size_t b = s.find_first_not_of(" \t");
-                row.source = b == std::string::npos ? std::string() : s.substr(b, s.find_last_not_of(" \t") - b + 1);
+            // Each file is read once per build of the rows.
+            const project::FILELIBENTRY* file = project::FileLib().Load(path);
+            if (file && line < file->lines.size()) {
+                row.source = file->lines[line];
             } else {
                 IdeMessageBox(hub_->window().Widget(),
                               plat::StrPrintf("Cannot find line %d in file '%s", int(line) + 1, path.c_str()), 0x40);
@@ -720,12 +705,9 @@ void TracePane::AddRecords(const DebugSession::TraceTake& take) {
     if (take.records.empty()) return;
     std::vector<TraceRow> made;
     made.reserve(take.records.size());
-    sourceCachePath_.clear();
-    sourceCache_.clear();
+    project::FileLib().RemoveAll();
     const RowSource source = CurrentRowSource();
     for (const DebugSession::TraceRecord& r : take.records) made.push_back(MakeRow(source, r.data()));
-    sourceCachePath_.clear();
-    sourceCache_.clear();
     rows_.Update(take.counter, take.wrapped, take.capacity, std::move(made));
     model_->Changed();
     if (onRowsChanged) onRowsChanged();

@@ -1010,8 +1010,6 @@ void DebugSession::OnDebugBreakpoints() {
         list->CopyFrom(dlg.m_breakpoints);
         run_.MarkBreakLines();
         if (run_.m_bDebugReady) run_.ApplyBreakpoints(*list, true);
-        armedBreaks_.clear();
-        list->SaveStrings(armedBreaks_);
         p->m_bModified = 1;
     }
     host_->FocusSource(file);
@@ -1145,14 +1143,11 @@ void DebugSession::OnBuildFinished(bool succeeded) {
 
 void DebugSession::ArmChangedBreakpoints() {
     debugger::CBreakpoint* list = Breakpoints();
-    if (!list) return;
-    std::vector<std::string> texts;
-    list->SaveStrings(texts);
-    if (texts == armedBreaks_) return;
+    // The target may have lost them since (a build that failed, a question that disabled one
+    // which was then set again): the run control knows what it holds.
+    if (!list || run_.BreaksInPlace(*list)) return;
     run_.MarkBreakLines();
     if (run_.m_bDebugReady) run_.ApplyBreakpoints(*list, true);
-    armedBreaks_.clear();
-    list->SaveStrings(armedBreaks_);
 }
 
 void DebugSession::PublishState() {

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "project/filelib.h"
 #include "build/vendor.h"
 #include "chipinfo/chipinfo.h"
 #include "debugger/runcontrol.h"
@@ -325,6 +326,12 @@ TEST_F(DebugPanesTest, TraceTextWindowShowsThePaneRows) {
     // Double-click: the line and its source line get the trace mark; a second takes both off.
     const TraceRow& row = trace->Rows().Rows()[1];
     ASSERT_FALSE(row.path.empty());
+    // The SOURCE cells come from the program's file-line cache.
+    const project::FILELIBENTRY* cached = project::FileLib().Load(row.path);
+    ASSERT_NE(cached, nullptr);
+    EXPECT_GE(cached->uses, 2) << "the trace reads the file through the cache";
+    ASSERT_LT(size_t(row.line), cached->lines.size());
+    EXPECT_EQ(row.source, cached->lines[size_t(row.line)]);
     auto doubleClick = [&](int line) {
         const int y = (line - text->View().TopLine()) * text->View().GetRowHeight() + text->View().GetRowHeight() / 2;
         QTest::mouseDClick(text->viewport(), Qt::LeftButton, {}, QPoint(text->View().GetSelectionMarginWidth() + 4, y));

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "debugger/projectdebug.h"
+#include "debugger/runcontrol.h"
 #include "editor/bookmarks.h"
 #include "editor/sourcenav.h"
 #include "editor/textview.h"
@@ -148,6 +149,18 @@ void SourceView::ToggleBreakpoint(int line) {
     debugger::RemapLineBreaks(*p, path_, lines);
     int r = debugger::ToggleLineBreak(*p, path_, line, !set);
     if (r == 0 || r == 1) {
+        // With a debug image on a connected target, the target takes the change at once; a break
+        // it cannot take was asked about, and its line shows what the list now says. While the
+        // target runs, the next run command sends the list.
+        idecore::TargetService* target = windows ? windows->Services().target : nullptr;
+        if (target && target->HasDebugSession()) {
+            debugger::CRunControl& run = target->Run();
+            if (run.m_bDebugReady && run.monitor.connected && !run.monitor.running &&
+                !run.ApplyBreakpoints(debugger::RecordsOf(*p).m_Breakpoint, true)) {
+                viewport()->update();
+                return;
+            }
+        }
         buffer_.ChangeLineFlag(line, editor::LineMarkBreakpoint, r == 0, false);
         buffer_.LineInfo(line).breakpointOrigin = {};
     }

@@ -166,6 +166,10 @@ SourceView* SourceWindows::OpenUntitledSource() {
 
 void SourceWindows::ClearSourceMarks() {
     for (SourceView* v : Views()) v->Buffer().ChangeLineFlag(-1, editor::LineMarkError, false, false);
+    // The message goes with its mark: the status bar no longer tells an error of a build before.
+    if (!jumpMessage_.isEmpty() && services_.statusBar && services_.statusBar->StatusText() == jumpMessage_)
+        services_.statusBar->SetStatusText(QString());
+    jumpMessage_.clear();
 }
 
 bool SourceWindows::JumpToSource(OutputPane* pane, int lineIndex) {
@@ -230,6 +234,22 @@ bool SourceWindows::ProjectFilesIncludedBy(const std::string& path, std::vector<
     if (!c) return false;
     c->GatherProjectFileNames(out);
     return true;
+}
+
+bool SourceWindows::ClassViewAnswers() {
+    return classView_ && !Settings().disableClassView && !classView_->IsParsing();
+}
+
+bool SourceWindows::ClassViewIncludes(const std::string& path) {
+    if (!classView_) return false;
+    std::vector<std::string> names;
+    for (const symbols::CFunInfo* c : classView_->Contexts()) {
+        names.clear();
+        c->GatherProjectFileNames(&names);
+        for (const std::string& n : names)
+            if (plat::IEquals(n, path)) return true;
+    }
+    return false;
 }
 
 void SourceWindows::RequestFullParse() { SourceIntelligenceRequestFullParse(this); }
@@ -323,7 +343,10 @@ bool SourceWindows::OpenOutputLocation(const std::string& text, const std::funct
     build::GetActualFileName(where.file, &file);
     if (SourceView* view = OpenSourceAt(file, where.line); view && where.line <= view->Buffer().GetLineCount())
         view->Buffer().ChangeLineFlag(where.line - 1, editor::LineMarkError, true, true);
-    if (services_.statusBar) services_.statusBar->SetStatusText(QString::fromStdString(where.message));
+    if (services_.statusBar) {
+        jumpMessage_ = QString::fromStdString(where.message);
+        services_.statusBar->SetStatusText(jumpMessage_);
+    }
     return true;
 }
 

@@ -58,8 +58,8 @@ void CProductionPage::SetValues(int32_t idCodeCheck, const std::string& idCode) 
 
 void CProductionPage::ShowFields() {
     checkBox_->setChecked(check_ != 0);
-    checkBox_->setEnabled(editingAllowed_);
-    codeBox_->setEnabled(editingAllowed_ && check_);
+    checkBox_->setEnabled(editingAllowed_ && idCodeAvailable_);
+    codeBox_->setEnabled(editingAllowed_ && idCodeAvailable_ && check_);
     if (codeBox_->text().toStdString() != code_) codeBox_->setText(QString::fromStdString(code_));
     sample_->setText(code_.empty() ? QString() : "Sample:\n" + QString::fromStdString(code_));
 }

@@ -20,6 +20,7 @@
 #include "platform/module.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "projectfeature/projectstate.h"
 #include "projvault/projvault.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/commands.h"
@@ -390,6 +391,9 @@ void ProjectCommands::NewProjectWithWizard() {
         startwiz::WizardProjectInfo** info;
         ~Release() { f(info); }
     } releaseAtEnd{release, &info};
+    if (RefusedProjectPath(info->projectPath ? info->projectPath : "", Window()) ||
+        (info->secondProjectPath && RefusedProjectPath(info->secondProjectPath, Window())))
+        return;
     if (!CloseProject()) return;
 
     auto text = [](const char* s) { return std::string(s ? s : ""); };

@@ -16,36 +16,6 @@
 
 namespace shellapp {
 
-namespace {
-
-void ReplaceAll(std::string& s, std::string_view from, std::string_view to) {
-    for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
-}
-
-// "Text|pattern|Text|pattern||" as the file dialog takes it: "Text (pattern)" lines.
-QString QtFilter(const std::string& mfc) {
-    QStringList out;
-    std::vector<std::string> parts;
-    size_t at = 0;
-    while (at < mfc.size()) {
-        size_t bar = mfc.find('|', at);
-        if (bar == std::string::npos) bar = mfc.size();
-        parts.push_back(mfc.substr(at, bar - at));
-        at = bar + 1;
-    }
-    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].empty()) break;
-        std::string patterns = parts[i + 1];
-        ReplaceAll(patterns, ";", " ");
-        size_t open = parts[i].find(" (");
-        std::string title = open == std::string::npos ? parts[i] : parts[i].substr(0, open);
-        out << QString::fromStdString(title + " (" + patterns + ")");
-    }
-    return out.join(";;");
-}
-
-} // namespace
-
 project::CQXIdeProject* ProjectCommands::RealProject() const {
     project::CQXIdeProject* p = services_->projects ? services_->projects->CurrentProject() : nullptr;
     return p && !p->m_bDefault ? p : nullptr;

@@ -1,4 +1,5 @@
 #include "projectfeature/projectpane.h"
+#include "projectfeature/fileproperties.h"
 
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -21,6 +22,7 @@
 #include "shellapp/commands.h"
 #include "shellapp/idemsgbox.h"
 #include "projectfeature/locationmanager.h"
+#include "projectfeature/projectstate.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/idestrings.h"
 
@@ -179,8 +181,7 @@ QMenu* CProjectPane::BuildContextMenu(CProjectTreeItem* hit) {
         }
         QAction* a = menu_->addAction(QString::fromStdString(e.text));
         a->setData(e.id);
-        // No properties sheet here: it stays gray.
-        a->setEnabled(e.enabled && e.id != 32851);
+        a->setEnabled(e.enabled);
         if (e.id == 38386) {
             a->setCheckable(true);
             a->setChecked(services_->session->Editor().showIncludeDepend != 0);
@@ -229,6 +230,9 @@ void CProjectPane::RunCommand(uint32_t id) {
         if (tree_.ToggleExclusion(item)) services_->documents->RequestFullParse();
         break;
     case 57601: tree_.OpenFileItem(item); break;
+    case 32851:
+        if (item) ShowFileProperties(this, item->record.text);
+        return;
     case 38220:
         if (item && tree_.ActivateProject(project::CProjectTree::GetRootItem(item), true)) services_->projectSetup->SyncPrintfFilesOnOpen();
         break;
@@ -337,7 +341,7 @@ void CProjectPane::DisableIncludeDependencies() {
 
 void CProjectPane::ImportProject() {
     QString file = QFileDialog::getOpenFileName(this, {}, {}, "Project file (*.pjt *.pjtx)");
-    if (file.isEmpty()) return;
+    if (file.isEmpty() || RefusedProjectPath(file.toStdString(), this)) return;
     project::CQXIdeProject* p = services_->projects->Workspace().AddProject(file.toStdString());
     if (!p) {
         IdeMessageBoxId(IDS_IMPORT_FAILED, this, plat::MB_OK | plat::MB_ICONINFORMATION);

@@ -3,6 +3,8 @@
 // option files, output folder, search folders), followed by the chip set-up.
 #include "projectfeature/projectsettings.h"
 
+#include <QAbstractItemView>
+#include <QCursor>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -24,6 +26,8 @@
 #include <sys/stat.h>
 
 #include "build/buildenv.h"
+#include "build/buildhost.h"
+#include "core/framestate.h"
 #include "core/services.h"
 #include "build/optionpages.h"
 #include "build/chipservices.h"
@@ -39,6 +43,8 @@
 #include "shellapp/session.h"
 #include "unbonded/unbondedpins.h"
 #include "projectfeature/bootloaderdlg.h"
+#include "projectfeature/sourcelistdialog.h"
+#include "project/sourcelistedit.h"
 #include "shellapp/commands.h"
 #include "shellapp/oem.h"
 #include "shellapp/idemsgbox.h"
@@ -48,6 +54,7 @@
 #include "projectfeature/printffiles.h"
 #include "projectfeature/projectsetup.h"
 #include "projectfeature/projectstate.h"
+#include "shelllib/chipattrs.h"
 #include "shelllib/mcushowlist.h"
 
 namespace shellapp {
@@ -73,6 +80,7 @@ ProjectSettingsValues ProjectSettingsValues::From(const project::CQXIdeProject& 
     v.genDisassembly = p.m_bGenDisassembly;
     v.mapFile = p.m_bMapFile;
     v.standAlone = p.m_bStandAlone;
+    v.pinforge = p.m_bPinforge != 0;
     v.compilerFlags = p.m_CompilerFlagString;
     v.assemblerFlags = p.m_AssemblerFlagString;
     v.linkFlags = p.m_LinkFlagString;
@@ -225,6 +233,25 @@ std::optional<OtpChipList> ReadOtpChipList(plat::Module& chipdb, const std::stri
     return list;
 }
 
+// ---------------------------------------------------------------- the folder list
+
+void CDirListBox::OnBrowseButton(int) {
+    QString start = Model().Count() ? Text(0) : QString();
+    if (start.isEmpty()) start = QString::fromStdString(plat::SelfExeDir());
+    QString dir = QFileDialog::getExistingDirectory(this, "Directories", start);
+    if (dir.isEmpty() || !InPlaceEdit()->isVisible()) return;
+    InPlaceEdit()->setText(dir);
+    InPlaceEdit()->setFocus();
+}
+
+QString CDirListBoxBuddy::GetTooltipText(int index) const {
+    static constexpr std::pair<uint32_t, const char*> kTips[] = {
+        {8643, "New"}, {8644, "Delete"}, {8646, "Move Up"}, {8645, "Move Down"}};
+    if (index < 0 || index > 3) return {};
+    const auto& [id, english] = kTips[index];
+    return QString::fromStdString(LanguageModuleString(id).value_or(english));
+}
+
 // ---------------------------------------------------------------- the sheet
 
 namespace {
@@ -233,8 +260,10 @@ constexpr int kFolderInclude = 0, kFolderLibrary = 1;
 
 constexpr plat::StringRow kSheetRows[] = {
     {82, "Selected %s does not support %s"},
+    {119, "This IC can not use Varnel C, please write all the code in assembly"},
     {163, "Size of USB FIFO must be a multiple of 8"},
     {164, "Size of USB FIFO must be less than or equal %1!d!"},
+    {243, "Library Edit"},
     {211, "For the less pin count package type there will be unbonded pins which should be properly configured to "
           "avoid unwanted power consumption resulting from floating input conditions."},
     {2035, "%1.unb file is corrupted! "},
@@ -321,10 +350,14 @@ ProjectSettingSheet::ProjectSettingSheet(const idecore::FrameServices& services,
     layout->addWidget(buttons);
 
     if (!values.readOnly) {
+        // The simulator takes the place of free run (its debug functions stay on).
+        if (services_.frame && services_.frame->State().m_nExecMode == 0) values_.standAlone = 0;
         // The opening: the chip and tool follow the stored values once, as a change would.
         ChipChanged();
         ToolChanged();
         inInit_ = false;
+        // The code configuration tool owns the chip of its projects.
+        if (values_.pinforge) chipBox_->setEnabled(false);
     }
 }
 
@@ -335,6 +368,8 @@ void ProjectSettingSheet::BuildOptionPage(QWidget* page) {
     chipBox_->setInsertPolicy(QComboBox::NoInsert);
     chipBox_->setCompleter(nullptr);  // the box proposes names itself, aliases included
     chipBox_->lineEdit()->installEventFilter(this);
+    // The drop-down's closing is seen on its window.
+    chipBox_->view()->window()->installEventFilter(this);
     package_ = new QComboBox(page);
     package_->setObjectName("Package");
     connect(package_, &QComboBox::activated, this, [this] { packageChosen_ = true; });
@@ -395,7 +430,7 @@ void ProjectSettingSheet::BuildOptionPage(QWidget* page) {
     FillChipList();
     tools_ = InstalledToolEntries(*values_.host);
     for (size_t i = 0; i < tools_.size(); ++i)
-        tool_->addItem(QString::fromStdString(tools_[i].text), tools_[i].vendor);
+        AddToolItem(i);
     int selected = 0;
     for (size_t i = 0; i < tools_.size(); ++i)
         if (!values_.toolInvalid && tools_[i].vendor == values_.vendor && tools_[i].compilerId == values_.compilerId)
@@ -426,26 +461,21 @@ void ProjectSettingSheet::BuildFolderPage(QWidget* page) {
     folderKind_->setObjectName("ShowDirectories");
     folderKind_->addItem("Include paths", 8633);
     folderKind_->addItem("Library paths", 8634);
-    folders_ = new QListWidget(page);
+    folders_ = new CDirListBox(page);
     folders_->setObjectName("Directories");
-    auto* add = Button("New", "NewFolder", page);
-    auto* remove = Button("Delete", "DeleteFolder", page);
-    auto* up = Button("Move Up", "MoveFolderUp", page);
-    auto* down = Button("Move Down", "MoveFolderDown", page);
+    auto* bar = new CDirListBoxBuddy(page);
+    bar->setObjectName("DirectoriesBar");
+    bar->list = folders_;
+    bar->setMinimumSize(100, 22);
     auto* form = new QFormLayout(page);
     auto* outRow = new QHBoxLayout;
     outRow->addWidget(outputDir_, 1);
     outRow->addWidget(chooseOutput);
     form->addRow("Output files path:", outRow);
     form->addRow("Show directories for:", folderKind_);
-    auto* bar = new QHBoxLayout;
-    for (QPushButton* b : {add, remove, up, down}) bar->addWidget(b);
     form->addRow("Directories:", bar);
     form->addRow(folders_);
-    for (const std::string& d : values_.includeDirs) {
-        auto* item = new QListWidgetItem(QString::fromStdString(d), folders_);
-        item->setFlags(item->flags() | Qt::ItemIsEditable);
-    }
+    ShowFolders(values_.includeDirs);
     if (values_.readOnly) {
         outputDir_->setEnabled(false);
         chooseOutput->setEnabled(false);
@@ -455,31 +485,21 @@ void ProjectSettingSheet::BuildFolderPage(QWidget* page) {
         QString dir = QFileDialog::getExistingDirectory(this, "Output files path", outputDir_->text());
         if (!dir.isEmpty()) outputDir_->setText(dir);
     });
-    connect(add, &QPushButton::clicked, this, [this] {
-        QString dir = QFileDialog::getExistingDirectory(
-            this, "Directories",
-            folders_->count() ? folders_->item(0)->text() : QString::fromStdString(values_.host->ToolsFolder()));
-        if (dir.isEmpty()) return;
-        auto* item = new QListWidgetItem(dir, folders_);
-        item->setFlags(item->flags() | Qt::ItemIsEditable);
-        folders_->setCurrentItem(item);
-    });
-    connect(remove, &QPushButton::clicked, this, [this] { delete folders_->currentItem(); });
-    auto move = [this](int by) {
-        int row = folders_->currentRow();
-        if (row < 0 || row + by < 0 || row + by >= folders_->count()) return;
-        QListWidgetItem* item = folders_->takeItem(row);
-        folders_->insertItem(row + by, item);
-        folders_->setCurrentItem(item);
-    };
-    connect(up, &QPushButton::clicked, this, [move] { move(-1); });
-    connect(down, &QPushButton::clicked, this, [move] { move(1); });
+}
+
+void ProjectSettingSheet::ShowFolders(const std::vector<std::string>& list) {
+    folders_->Model().items.clear();
+    folders_->Model().selected = -1;
+    folders_->clear();
+    for (const std::string& d : list) folders_->AddString(QString::fromStdString(d));
 }
 
 void ProjectSettingSheet::StoreShownFolders() {
+    // A folder still being typed counts.
+    if (folders_->Model().Editing()) folders_->EndEdit(false);
     std::vector<std::string> list;
-    for (int i = 0; i < folders_->count(); ++i) {
-        std::string t(plat::TrimView(folders_->item(i)->text().toStdString()));
+    for (int i = 0; i < folders_->Model().Count(); ++i) {
+        std::string t(plat::TrimView(folders_->Text(i).toStdString()));
         if (!t.empty()) list.push_back(t);
     }
     (shownFolders_ == kFolderInclude ? values_.includeDirs : values_.libDirs) = std::move(list);
@@ -488,11 +508,7 @@ void ProjectSettingSheet::StoreShownFolders() {
 void ProjectSettingSheet::SwitchFolderList() {
     StoreShownFolders();
     shownFolders_ = folderKind_->currentIndex() == 1 ? kFolderLibrary : kFolderInclude;
-    folders_->clear();
-    for (const std::string& d : shownFolders_ == kFolderInclude ? values_.includeDirs : values_.libDirs) {
-        auto* item = new QListWidgetItem(QString::fromStdString(d), folders_);
-        item->setFlags(item->flags() | Qt::ItemIsEditable);
-    }
+    ShowFolders(shownFolders_ == kFolderInclude ? values_.includeDirs : values_.libDirs);
 }
 
 void ProjectSettingSheet::EnsureStandardInclude(int32_t vendor) {
@@ -501,19 +517,42 @@ void ProjectSettingSheet::EnsureStandardInclude(int32_t vendor) {
     scratch.m_listIncludeDir = values_.includeDirs;
     if (!build::CollectIncludePaths(scratch, vendor)) return;
     values_.includeDirs = scratch.m_listIncludeDir;
-    if (shownFolders_ == kFolderInclude) {
-        folders_->clear();
-        for (const std::string& d : values_.includeDirs) {
-            auto* item = new QListWidgetItem(QString::fromStdString(d), folders_);
-            item->setFlags(item->flags() | Qt::ItemIsEditable);
-        }
-    }
+    if (shownFolders_ == kFolderInclude) ShowFolders(values_.includeDirs);
 }
 
-void ProjectSettingSheet::FillChipList() {
+void ProjectSettingSheet::AddToolItem(size_t entry) {
+    tool_->addItem(QString::fromStdString(tools_[entry].text), tools_[entry].vendor);
+    tool_->setItemData(tool_->count() - 1, static_cast<int>(entry), kToolEntryRole);
+}
+
+const ToolEntry* ProjectSettingSheet::CurrentTool() const {
+    if (tool_->currentIndex() < 0) return nullptr;
+    bool ok = false;
+    int entry = tool_->currentData(kToolEntryRole).toInt(&ok);
+    return ok && entry >= 0 && entry < static_cast<int>(tools_.size()) ? &tools_[static_cast<size_t>(entry)] : nullptr;
+}
+
+void ProjectSettingSheet::LoadChipItems() {
+    QSignalBlocker quiet(chipBox_);
     for (const auto& e : shell::McuShowList().m_list)
         chipBox_->addItem(QString::fromStdString(e->m_strDisplayName), QString::fromStdString(e->m_strChipName));
     chipBox_->model()->sort(0);
+}
+
+void ProjectSettingSheet::RefillChipItems() {
+    if (chipBox_->count() != 0) return;
+    QLineEdit* edit = chipBox_->lineEdit();
+    QString text = edit->text();
+    int cursor = edit->cursorPosition();
+    LoadChipItems();
+    QSignalBlocker quiet(chipBox_);
+    chipBox_->setCurrentIndex(-1);
+    edit->setText(text);
+    edit->setCursorPosition(cursor);
+}
+
+void ProjectSettingSheet::FillChipList() {
+    LoadChipItems();
     int found = -1;
     for (int i = 0; i < chipBox_->count() && found < 0; ++i)
         if (plat::IEquals(chipBox_->itemData(i).toString().toStdString(), values_.chip) ||
@@ -538,7 +577,19 @@ void ProjectSettingSheet::TypeAhead() {
     typing_ = true;
     QLineEdit* edit = chipBox_->lineEdit();
     TypeAheadHit hit = FindTypeAhead(typeAheadTexts_, edit->text().toStdString());
-    if (hit.index < 0) return;
+    if (hit.index < 0) {
+        // Nothing starts so: the list is emptied and the typed text stays; the items come back
+        // with the next match or when a chip is taken.
+        if (chipBox_->count() == 0) return;
+        QString text = edit->text();
+        int cursor = edit->cursorPosition();
+        QSignalBlocker quiet(chipBox_);
+        chipBox_->clear();
+        edit->setText(text);
+        edit->setCursorPosition(cursor);
+        return;
+    }
+    RefillChipItems();
     QSignalBlocker quiet(chipBox_);
     chipBox_->setCurrentIndex(hit.index);
     int length = static_cast<int>(typeAheadTexts_[hit.index].size());
@@ -547,7 +598,24 @@ void ProjectSettingSheet::TypeAhead() {
     edit->setSelection(length, from - length);  // the caret stays after what was typed
 }
 
+void ProjectSettingSheet::ChipListClosed() {
+    RefillChipItems();
+    // Closed without a click into the list: the name in the box is taken when it is a chip's.
+    QWidget* popup = chipBox_->view()->window();
+    if (popup->geometry().contains(QCursor::pos())) return;
+    int at = chipBox_->findText(chipBox_->lineEdit()->text(), Qt::MatchFixedString);
+    if (at < 0 || chipBox_->itemData(at) == QVariant(QString::fromStdString(chip_.m_sMcuName))) return;
+    chipBox_->setCurrentIndex(at);
+    typing_ = false;
+    ChipChanged();
+}
+
 bool ProjectSettingSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (chipBox_ && watched == chipBox_->view()->window() && event->type() == QEvent::Hide) {
+        // After the box's own handling of the closing.
+        QMetaObject::invokeMethod(this, [this] { ChipListClosed(); }, Qt::QueuedConnection);
+        return QDialog::eventFilter(watched, event);
+    }
     if (watched != chipBox_->lineEdit() || event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     QLineEdit* edit = chipBox_->lineEdit();
@@ -613,6 +681,7 @@ void ProjectSettingSheet::FillPackages() {
 }
 
 std::string ProjectSettingSheet::CheckChipName(bool quiet) {
+    RefillChipItems();
     std::string typed = Upper(chipBox_->currentText());
     int found = -1;
     for (int i = 0; i < chipBox_->count() && found < 0; ++i)
@@ -642,11 +711,28 @@ void ProjectSettingSheet::ChipChanged() {
     if (status == chipinfo::CFGLOAD_BAD_FILE || (status & chipinfo::CFGLOAD_NOT_FOUND) != 0)
         SheetMessage(this, 38047, plat::MB_OK | plat::MB_ICONINFORMATION);
     if (!inInit_) {
+        // Another chip: every boot-loader value returns to its default.
         values_.useBootLoader = 0;
         values_.bootLoaderMode = 1;
         values_.bootLoaderId = 0;
+        values_.bootLoaderFile.clear();
+        values_.useStandardIds = 1;
+        values_.bootVendorId = 0;
+        values_.bootProductId = 0;
+        values_.customUsage = 0;
+        values_.usagePage = 0xFF00;
+        values_.usage = 32;
     }
     bootLoader_->setEnabled(chip_.m_wBootLoaderInfo != 0);
+    if (productionPage_)
+        productionPage_->SetIdCodeAvailable(chip_.m_bOtpOnly != 0 ||
+                                            (services_.buildHost &&
+                                             build::SaveDefaultOption(chip_, services_.buildHost->FindMcuCfgByName(chosen),
+                                                                      services_.buildHost->ChipIceType())));
+    // Where the binding of the execution mode finds it: the program's folder or QXBIN.
+    const bool simulator = plat::FindModule("Simulator.dll").has_value();
+    // Before the sheet is shown the page only learns what is offered; later the mode follows.
+    if (debugPage_) services_.debugOptions->ChipChosen(debugPage_, chip_, simulator, inInit_);
     // The opening keeps the project's OTP chip; another chip starts from its first.
     FillOtpChipList(inInit_ ? values_.otpChip : 0);
     otpSwitch_ = chip_.m_bOtpOnly != 0;
@@ -668,14 +754,11 @@ void ProjectSettingSheet::ChipChanged() {
     ShowRow(partialLock_, !names.empty());
     partialLock_->setEnabled(!names.empty());
 
-    // A long-instruction chip cannot take the C of a chain that lacks them.
-    if (!inInit_ && chip_.m_bLongInstr && values_.hasCSource && tool_->currentIndex() >= 0 &&
-        build::GetVendorFlag(tools_[tool_->currentIndex()].vendor) == 0)
-        IdeMessageBox(this,
-                      plat::StrPrintf(SheetString(82).c_str(), BeforeSlash(tool_->currentText().toStdString()).c_str(),
-                                      chosen.c_str()),
-                      plat::MB_OK);
+    if (!inInit_ && chip_.m_bLongInstr) CheckLongInstructions(chosen);
+    OfferV3Tools();
     ToolChanged();
+    if (!inInit_ && shell::ToolChainChips().IsCDisabled(chosen))
+        SheetMessage(this, 119, plat::MB_OK);
     chipChanged_ = false;
     bool fifo = chip_.m_wUsbFifoCount != 0;
     for (QWidget* w : std::initializer_list<QWidget*>{fifoLabel_, fifo_, fifoUnit_}) w->setVisible(fifo);
@@ -691,11 +774,43 @@ void ProjectSettingSheet::ChipChanged() {
     ShowRow(package_, packageShown_);
 }
 
+void ProjectSettingSheet::CheckLongInstructions(const std::string& chosen) {
+    // A long-instruction chip cannot take the C of a chain that lacks them.
+    const ToolEntry* tool = CurrentTool();
+    if (!values_.hasCSource || !tool || build::GetVendorFlag(tool->vendor) != 0) return;
+    IdeMessageBox(this,
+                  plat::StrPrintf(SheetString(82).c_str(), BeforeSlash(tool_->currentText().toStdString()).c_str(),
+                                  chosen.c_str()),
+                  plat::MB_OK);
+}
+
+void ProjectSettingSheet::OfferV3Tools() {
+    // The V3 compiler needs 8-bit memory pointers.
+    bool listed = false;
+    for (int i = 0; i < tool_->count(); ++i) listed = listed || tool_->itemData(i).toInt() == 3;
+    if (chip_.m_byMpWidth == 8) {
+        if (listed) return;
+        QSignalBlocker quiet(tool_);
+        for (size_t i = 0; i < tools_.size(); ++i)
+            if (tools_[i].vendor == 3) AddToolItem(i);
+        return;
+    }
+    QSignalBlocker quiet(tool_);
+    for (int i = tool_->count() - 1; i >= 0; --i)
+        if (tool_->itemData(i).toInt() == 3) tool_->removeItem(i);
+    if (tool_->currentIndex() < 0 || tool_->itemData(tool_->currentIndex()).toInt() == 3)
+        for (int i = 0; i < tool_->count(); ++i)
+            if (tool_->itemData(i).toInt() == 2) tool_->setCurrentIndex(i);
+}
+
 void ProjectSettingSheet::ToolChanged() {
-    if (tool_->currentIndex() < 0 || tool_->currentIndex() >= static_cast<int>(tools_.size())) return;
-    const ToolEntry& entry = tools_[tool_->currentIndex()];
+    const ToolEntry* current = CurrentTool();
+    if (!current) return;
+    const ToolEntry& entry = *current;
     int32_t oldVendor = values_.vendor;
     bool changed = entry.vendor != values_.vendor || entry.compilerId != values_.compilerId;
+    // The other maker's compiler cannot be simulated.
+    if (entry.vendor == 1 && debugPage_) services_.debugOptions->ChipChosen(debugPage_, chip_, false, inInit_);
     buildOptions_->show();
     revisionNotes_->setVisible(OwnBrand() && entry.vendor == 3);
     if (changed || (!inInit_ && chipChanged_)) {
@@ -712,6 +827,8 @@ void ProjectSettingSheet::ToolChanged() {
                                       values_.symbols);
         ShowSymbols();
     }
+    if (!chipChanged_ && !inInit_ && chip_.m_bLongInstr)
+        CheckLongInstructions(chipBox_->currentData().toString().toStdString());
 }
 
 void ProjectSettingSheet::FillOtpChipList(uint32_t selected) {
@@ -734,9 +851,9 @@ bool ProjectSettingSheet::ApplyControls() {
     std::string chosen = CheckChipName(false);
     if (chosen.empty()) return false;
     values_.chip = chosen;
-    if (tool_->currentIndex() >= 0) {
-        values_.vendor = tools_[tool_->currentIndex()].vendor;
-        values_.compilerId = tools_[tool_->currentIndex()].compilerId;
+    if (const ToolEntry* tool = CurrentTool()) {
+        values_.vendor = tool->vendor;
+        values_.compilerId = tool->compilerId;
     }
     values_.symbols = build::SplitAtCommas(symbols_->text().toStdString());
     values_.sections = build::SplitAtCommas(sections_->text().toStdString());
@@ -795,11 +912,16 @@ void ProjectSettingSheet::OpenBootLoaderOptions() {
 }
 
 void ProjectSettingSheet::BrowseLibraries() {
-    QStringList names = QFileDialog::getOpenFileNames(this, "Libraries", QString::fromStdString(values_.projectFolder),
-                                                      "Library file (*.lib)");
-    if (names.isEmpty()) return;
-    std::vector<std::string> libs = build::SplitAtCommas(libraries_->text().toStdString());
-    for (const QString& n : names) libs.push_back(n.toStdString());
+    // The library list editor over the names in the field; its OK hands the list back joined.
+    project::StringList libs = build::SplitAtCommas(libraries_->text().toStdString());
+    project::CLibraryListEditor editor(libs);
+    CEditProjectDialog dialog(
+        editor, [&editor](const std::vector<std::string>& files) { editor.AddFiles(files); },
+        QString::fromStdString(SheetString(243)), QString::fromStdString(values_.projectFolder),
+        QtFilter(SheetString(38127)), this);
+    dialog.setObjectName("EditLibDialog");
+    if (dialog.exec() != QDialog::Accepted) return;
+    editor.Accept();
     libraries_->setText(QString::fromStdString(build::JoinStringList(libs)));
 }
 

@@ -160,8 +160,15 @@ void ProjectSetup::LoadProjectChip(bool refreshDocuments, bool full) {
 
 // ---------------------------------------------------------------- opening and making
 
+bool RefusedProjectPath(const std::string& path, QWidget* owner) {
+    if (path.find('\\') == std::string::npos) return false;
+    IdeMessageBoxId(IDS_BACKSLASH_PROJECT, owner, plat::MB_OK | plat::MB_ICONINFORMATION, {path});
+    return true;
+}
+
 uint32_t ProjectSetup::OpenProject(const std::string& path) {
     if (!workspace_.m_sPath.empty() && plat::IEquals(path, workspace_.m_sPath)) return 1;
+    if (RefusedProjectPath(path, Window())) return 0;
     std::string ext = "." + workspace_.Host().ProjectFileExtension();
     bool xml = plat::IEquals(plat::ExtensionOf(path), ext);
     bool binarySibling = xml && !plat::FileExists(path) && plat::FileExists(path.substr(0, path.size() - 1));
@@ -218,6 +225,7 @@ uint32_t ProjectSetup::OpenProject(const std::string& path) {
 }
 
 uint32_t ProjectSetup::CreateProject(const idecore::ProjectRequest& request) {
+    if (RefusedProjectPath(request.projectPath, Window())) return 0;
     if (!commands_->CloseProject()) return 0;
     project::CQXIdeProject* p = CurrentProject();
     if (!p) return 0;

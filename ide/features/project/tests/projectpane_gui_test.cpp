@@ -2,6 +2,9 @@
 // opens a source (coloured in its language), Rename Project, new folders, a file moved into a
 // folder, files removed and dropped from the file manager are saved in the project file, and an
 // untouched project is written back byte for byte.
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMenu>
@@ -26,6 +29,7 @@
 #include "projectfeature/projectcommands.h"
 #include "projectfeature/projectpane.h"
 #include "projectfeature/sourcelistdialog.h"
+#include "platform/process.h"
 #include "editorfeature/sourceview.h"
 #include "shelltest/shelltest.h"
 #include "shelltest/mainwindow.h"
@@ -45,6 +49,19 @@ QTreeWidgetItem* Find(QTreeWidget* tree, const char* label) {
     ADD_FAILURE() << "no item " << label;
     return nullptr;
 }
+
+// A file manager on a private session bus: it records the items whose properties it is asked for.
+class FakeFileManager : public QDBusVirtualObject {
+public:
+    QStringList asked;
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() != "ShowItemProperties" || message.arguments().isEmpty()) return false;
+        asked += message.arguments().front().toStringList();
+        connection.send(message.createReply());
+        return true;
+    }
+};
 
 class ProjectPaneTest : public shelltest::ShellTest {
 protected:
@@ -255,6 +272,38 @@ TEST_F(ProjectPaneTest, AddFilesToProjectEditsTheSourceList) {
                             "  Startup Code\n"
                             "  OBJ Files\n"
                             "  Header Files\n");
+}
+
+TEST_F(ProjectPaneTest, FilePropertiesAsksTheFileManagerOrSaysThatNoneAnswered) {
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    plat::Process bus;
+    ASSERT_TRUE(bus.Start({"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1"}));
+    std::string address;
+    while (address.find('\n') == std::string::npos) {
+        plat::ReadResult r = bus.ReadSome(256, 10000);
+        ASSERT_EQ(r.status, plat::ReadStatus::Data) << "the session bus did not start";
+        address += r.data;
+    }
+    address.resize(address.find('\n'));
+    bltest::ScopedEnv session("DBUS_SESSION_BUS_ADDRESS", address.c_str());
+    std::string project = CopyExample("QX48R30/thermo", {"demo.pjtx", "demo.opt", "thermo.c", "board.h"});
+    ASSERT_EQ(frame_->OpenProject(project), 1u);
+    messages_.Clear();
+
+    // Nobody answers on the bus: the user is told.
+    MenuCommand(Find(pane_, "thermo.c"), 32851);
+    ASSERT_EQ(messages_.texts().size(), 1u);
+    EXPECT_NE(messages_.texts()[0].find("thermo.c"), std::string::npos) << messages_.texts()[0];
+
+    QDBusConnection manager = QDBusConnection::connectToBus(QString::fromStdString(address), "filemanager");
+    FakeFileManager fake;
+    ASSERT_TRUE(manager.registerVirtualObject("/org/freedesktop/FileManager1", &fake));
+    ASSERT_TRUE(manager.registerService("org.freedesktop.FileManager1"));
+    MenuCommand(Find(pane_, "board.h"), 32851);
+    EXPECT_EQ(messages_.texts().size(), 1u) << "no message when the file manager answers";
+    EXPECT_EQ(fake.asked, QStringList{QUrl::fromLocalFile(QString::fromStdString(dir_ / "p/board.h")).toString()});
+    QDBusConnection::disconnectFromBus("filemanager");
+    bus.Kill();
 }
 
 } // namespace

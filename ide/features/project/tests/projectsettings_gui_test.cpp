@@ -2,6 +2,8 @@
 // sheet of its project option page: what Cancel keeps, what OK stores and regenerates, and that the
 // switches the pages set reach the tools of the next build.
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QCursor>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -16,6 +18,7 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <map>
@@ -31,6 +34,7 @@
 #include "platform/paths.h"
 #include "projectfeature/buildoptionsheet.h"
 #include "projectfeature/codeconfig.h"
+#include "records/cfgcodec.h"
 #include "shellapp/receiver.h"
 #include "platform/ini.h"
 #include "platform/window.h"
@@ -38,10 +42,12 @@
 #include "projectfeature/codeconfig.h"
 #include "project/workspace.h"
 #include "projectfeature/projectsettings.h"
+#include "projectfeature/sourcelistdialog.h"
 #include "projectfeature/unbondedwizard.h"
 #include "projectfeature/locationmanager.h"
 #include "shellapp/language.h"
 #include "shellapp/helpdocs.h"
+#include "shelllib/chipattrs.h"
 #include "shelllib/mcushowlist.h"
 #include "unbonded/unbondedpins.h"
 #include "shelltest/debugwindow.h"
@@ -315,6 +321,182 @@ TEST_F(ProjectSettingsTest, TheChipBoxProposesNamesAndAliasesAsTheUserTypes) {
     EXPECT_EQ(frame_->GetCurrentProject()->m_sTargetChip, "QX48R30");
 }
 
+TEST_F(ProjectSettingsTest, TypingANameThatStartsNoChipEmptiesTheListUntilOneDoes) {
+    WithSheet([](QDialog* d) {
+        auto* chip = d->findChild<QComboBox*>("Chip");
+        const int all = chip->count();
+        QLineEdit* edit = chip->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, "QZ");
+        EXPECT_EQ(chip->count(), 0) << "no chip starts so";
+        EXPECT_EQ(edit->text().toStdString(), "QZ") << "what was typed stays";
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, "X48R");
+        EXPECT_EQ(chip->count(), all) << "a match brings the chips back";
+        EXPECT_EQ(edit->text().toStdString(), "QX48R30");
+        // Enter on a name while the list is empty still finds the chip.
+        edit->selectAll();
+        QTest::keyClicks(edit, "QZ");
+        ASSERT_EQ(chip->count(), 0);
+        edit->setText("qx66x50");
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(chip->count(), all);
+        EXPECT_EQ(chip->currentData().toString().toStdString(), "QX66X50");
+        d->accept();
+    });
+    EXPECT_EQ(frame_->GetCurrentProject()->m_sTargetChip, "QX66X50");
+}
+
+TEST_F(ProjectSettingsTest, ClosingTheChipListWithoutAClickTakesTheTypedChip) {
+    WithSheet([](QDialog* d) {
+        auto* chip = d->findChild<QComboBox*>("Chip");
+        auto* package = d->findChild<QComboBox*>("Package");
+        ASSERT_GE(package->findText("16NSOP"), 0);
+        QLineEdit* edit = chip->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, "qx66");
+        EXPECT_GE(package->findText("16NSOP"), 0) << "typing alone changes no chip";
+        chip->showPopup();
+        QCursor::setPos(chip->view()->window()->geometry().bottomRight() + QPoint(50, 50));
+        chip->hidePopup();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return package->findText("48LQFP") >= 0; }, 5000))
+            << "the packages of QX66X50";
+        d->accept();
+    });
+    EXPECT_EQ(frame_->GetCurrentProject()->m_sTargetChip, "QX66X50");
+}
+
+TEST_F(ProjectSettingsTest, AnotherChipResetsEveryBootLoaderValueAndTellsTheProductionPage) {
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    p->m_strUserBCLPath = "mine.bcl";
+    p->m_bUseVarnelID = 0;
+    p->m_wCustomVID = 0x1234;
+    p->m_wCustomPID = 0x5678;
+    p->m_bCustomUsage = 1;
+    p->m_wUsagePage = 0x0001;
+    p->m_wUsage = 5;
+    WithSheet([](QDialog* d) {
+        auto* production = d->findChild<CProductionPage*>("ProductionPage");
+        ASSERT_NE(production, nullptr);
+        EXPECT_FALSE(production->IdCodeAvailable()) << "QX48C10 can carry no identification code here";
+        auto* chip = d->findChild<QComboBox*>("Chip");
+        chip->setCurrentIndex(chip->findData("QX48R30"));
+        emit chip->activated(chip->currentIndex());
+        EXPECT_TRUE(production->IdCodeAvailable()) << "an OTP-only chip carries one";
+        d->accept();
+    });
+    EXPECT_EQ(p->m_sTargetChip, "QX48R30");
+    EXPECT_EQ(p->m_strUserBCLPath, "");
+    EXPECT_EQ(p->m_bUseVarnelID, 1);
+    EXPECT_EQ(p->m_wCustomVID, 0);
+    EXPECT_EQ(p->m_wCustomPID, 0);
+    EXPECT_EQ(p->m_bCustomUsage, 0);
+    EXPECT_EQ(p->m_wUsagePage, 0xFF00);
+    EXPECT_EQ(p->m_wUsage, 32);
+}
+
+TEST_F(ProjectSettingsTest, TheDebugOptionPageOffersTheEepromDownloadOfTheChosenChip) {
+    // The sample chips and one more like QX48C10 with an EEPROM.
+    for (const auto& f : std::filesystem::directory_iterator(bltest::ChipsDir()))
+        if (f.is_regular_file()) dir_.Write("chips/" + f.path().filename().string(), *plat::ReadFileBytes(f.path()));
+    std::string plain = *plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/chips/plain/QX48C10.cfg.txt");
+    plain.replace(plain.find("'QX48C10'"), 9, "'QX48E10'");
+    plain.replace(plain.find("CPU_SYS_CLK"), 0, "EEDATA, 128, 0, 7\n");
+    dir_.Write("chips/QX48E10.cfg", chipdata::EncodeCfgBytes(plain));
+    std::filesystem::copy_file(dir_ / "chips/QX48C10.fmt", dir_ / "chips/QX48E10.fmt");
+    bltest::ScopedEnv cfg("QXCFG", (dir_ / "chips").c_str());
+    shell::RefreshMcuShowList(shell::McuShowList(), dir_ / "chips", dir_ / "MCUSL7E.LT", {});
+    ASSERT_NE(shell::McuShowList().FindMcuListEntryByChip("QX48E10"), nullptr);
+    WithSheet([](QDialog* d) {
+        QWidget* debug = d->findChild<QWidget*>("DebugOptionPage");
+        ASSERT_NE(debug, nullptr);
+        auto* eeprom = debug->findChild<QCheckBox*>("1274");
+        ASSERT_NE(eeprom, nullptr);
+        EXPECT_FALSE(eeprom->isEnabled()) << "QX48C10 has no EEPROM";
+        auto* chip = d->findChild<QComboBox*>("Chip");
+        chip->setCurrentIndex(chip->findData("QX48E10"));
+        emit chip->activated(chip->currentIndex());
+        EXPECT_TRUE(eeprom->isEnabled());
+        eeprom->setChecked(true);
+        chip->setCurrentIndex(chip->findData("QX48C10"));
+        emit chip->activated(chip->currentIndex());
+        EXPECT_FALSE(eeprom->isEnabled());
+        EXPECT_FALSE(eeprom->isChecked()) << "a download the chip cannot take is switched off";
+        d->reject();
+    });
+}
+
+TEST_F(ProjectSettingsTest, AProjectOfTheCodeConfigurationToolKeepsItsChip) {
+    frame_->GetCurrentProject()->m_bPinforge = 1;
+    WithSheet([](QDialog* d) {
+        EXPECT_FALSE(d->findChild<QComboBox*>("Chip")->isEnabled());
+        d->reject();
+    });
+}
+
+TEST_F(ProjectSettingsTest, AChipWithoutCAndALongInstructionChipAreToldOnAChangeOfChipOrTool) {
+    // QX48R30 without C, and chains without long instructions.
+    dir_.Write("QXIDE.xml", "<?xml version=\"1.0\"?>\n<QXIDE><DisableC><Chip Name=\"QX48R30\"/></DisableC></QXIDE>\n");
+    auto& attributes = const_cast<shell::ToolChainChipAttributes&>(shell::ToolChainChips());
+    ASSERT_TRUE(attributes.LoadFile(dir_ / "QXIDE.xml"));
+    std::vector<int32_t> longInstr;
+    for (build::CVendor& v : build::VendorTable()) {
+        longInstr.push_back(v.m_nSupportLongInstr);
+        v.m_nSupportLongInstr = 0;
+    }
+    dir_.Write("projects/QX48C10/main.c", "void main(void) {}\n");
+    frame_->GetCurrentProject()->AddSourceFile(folder_ + "/main.c");
+    auto told = [this](const std::string& part) {
+        int n = 0;
+        for (const std::string& t : messages_.texts()) n += t.find(part) != std::string::npos;
+        return n;
+    };
+    WithSheet([&](QDialog* d) {
+        auto* chip = d->findChild<QComboBox*>("Chip");
+        chip->setCurrentIndex(chip->findData("QX48R30"));
+        emit chip->activated(chip->currentIndex());
+        EXPECT_EQ(told("This IC can not use Varnel C, please write all the code in assembly"), 1)
+            << ::testing::PrintToString(messages_.texts());
+        chip->setCurrentIndex(chip->findData("QX66X50"));
+        emit chip->activated(chip->currentIndex());
+        EXPECT_EQ(told("does not support QX66X50"), 1) << ::testing::PrintToString(messages_.texts());
+        // Another chain on the long-instruction chip: told again.
+        auto* tool = d->findChild<QComboBox*>("ToolChain");
+        tool->setCurrentIndex(tool->findData(tool->currentData().toInt() == 2 ? 0 : 2));
+        EXPECT_EQ(told("does not support QX66X50"), 2) << ::testing::PrintToString(messages_.texts());
+        d->reject();
+    });
+    size_t i = 0;
+    for (build::CVendor& v : build::VendorTable()) v.m_nSupportLongInstr = longInstr[i++];
+    attributes.LoadFile(build::ToolChainSettingsPath(project::DefaultHost().ToolsFolder()));
+}
+
+TEST_F(ProjectSettingsTest, TheV3CompilerIsOfferedOnlyForChipsWithEightBitPointers) {
+    build::CVendor v3;
+    v3.m_nToolID = 3;
+    v3.m_strName = "Benchline/C V3";
+    v3.m_items.push_back({"kcc3.EXE", "3.00", 0x030000, ""});
+    build::VendorTable().push_back(v3);
+    WithSheet([](QDialog* d) {
+        auto* chip = d->findChild<QComboBox*>("Chip");
+        auto* tool = d->findChild<QComboBox*>("ToolChain");
+        EXPECT_LT(tool->findData(3), 0) << "QX48C10's memory pointers are 7 bits wide";
+        chip->setCurrentIndex(chip->findData("QX48R30"));
+        emit chip->activated(chip->currentIndex());
+        ASSERT_GE(tool->findData(3), 0);
+        tool->setCurrentIndex(tool->findData(3));
+        chip->setCurrentIndex(chip->findData("QX48C10"));
+        emit chip->activated(chip->currentIndex());
+        EXPECT_LT(tool->findData(3), 0);
+        EXPECT_EQ(tool->currentData().toInt(), 2) << "the V2 chain takes its place";
+        d->accept();
+    });
+    build::VendorTable().pop_back();
+    EXPECT_EQ(frame_->GetCurrentProject()->m_nCrossToolVendor, 2);
+}
+
 TEST_F(ProjectSettingsTest, TheOtpChipsOfABodyComeFromTheChipDatabase) {
     plat::Module& chipdb = *ide_.chipDatabase;
     std::optional<OtpChipList> list = ReadOtpChipList(chipdb, "QX66X50");
@@ -531,10 +713,25 @@ TEST_F(ProjectSettingsTest, TheFolderListsSwitchWithoutLosingEdits) {
     WithSheet([](QDialog* d) {
         auto* kind = d->findChild<QComboBox*>("ShowDirectories");
         auto* list = d->findChild<QListWidget*>("Directories");
-        list->addItem("added-include");
+        auto* bar = d->findChild<CDirListBoxBuddy*>("DirectoriesBar");
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->GetTooltipText(0).toStdString(), "New");
+        EXPECT_EQ(bar->GetTooltipText(3).toStdString(), "Move Down");
+        // New opens an edit in place; the folder typed there is kept when the lists switch.
+        auto* pages = d->findChild<QTabWidget*>();
+        pages->setCurrentWidget(d->findChild<QWidget*>("DirectoriesPage"));
+        auto add = [&](const char* folder) {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->ButtonRect(CDirListBoxBuddy::kNew).center());
+            auto* box = dynamic_cast<CDirListBox*>(list);
+            ASSERT_NE(box, nullptr);
+            ASSERT_TRUE(box->InPlaceEdit()->isVisible());
+            QTest::keyClicks(box->InPlaceEdit(), folder);
+        };
+        add("added-include");
         kind->setCurrentIndex(1);
         EXPECT_EQ(list->findItems("added-include", Qt::MatchExactly).size(), 0);
-        list->addItem("added-lib");
+        add("added-lib");
+        QTest::keyClick(dynamic_cast<CDirListBox*>(list)->InPlaceEdit(), Qt::Key_Return);
         kind->setCurrentIndex(0);
         EXPECT_EQ(list->findItems("added-include", Qt::MatchExactly).size(), 1);
         d->accept();
@@ -542,6 +739,42 @@ TEST_F(ProjectSettingsTest, TheFolderListsSwitchWithoutLosingEdits) {
     project::CQXIdeProject* p = frame_->GetCurrentProject();
     EXPECT_EQ(p->m_listIncludeDir.back(), "added-include");
     EXPECT_EQ(p->m_listLibDir.back(), "added-lib");
+}
+
+TEST_F(ProjectSettingsTest, TheLibraryBrowseEditsTheListByFileName) {
+    dir_.Write("my libs/io.lib", "");
+    WithSheet([this](QDialog* d) {
+        auto* field = d->findChild<QLineEdit*>("Libraries");
+        field->setText("math.lib,Math.LIB,");
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* editor = dynamic_cast<CEditProjectDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(editor, nullptr);
+            seen = true;
+            EXPECT_EQ(editor->windowTitle().toStdString(), "Library Edit");
+            EXPECT_EQ(editor->Browser()->nameFilters(), QStringList{"Library file (*.lib)"});
+            ASSERT_EQ(editor->List()->count(), 1) << "a name listed twice is shown once";
+            editor->AddFiles({dir_ / "my libs/io.lib", dir_ / "other/MATH.lib"});
+            ASSERT_EQ(editor->List()->count(), 2);
+            EXPECT_EQ(editor->List()->item(1)->text().toStdString(), "io.lib") << "the name without its folder";
+            QTest::mouseClick(editor->findChild<QPushButton*>("MoveUpButton"), Qt::LeftButton);
+            editor->AddFiles({dir_ / "x.lib"});
+            editor->List()->setCurrentRow(2);
+            QTest::mouseClick(editor->findChild<QPushButton*>("DeleteButton"), Qt::LeftButton);
+            QTest::mouseClick(editor->findChild<QPushButton*>("OkButton"), Qt::LeftButton);
+        });
+        d->findChild<QPushButton*>("BrowseLibraries")->click();
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(field->text().toStdString(), "io.lib,math.lib,");
+        // Cancel leaves the field as it was.
+        QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+        d->findChild<QPushButton*>("BrowseLibraries")->click();
+        EXPECT_EQ(field->text().toStdString(), "io.lib,math.lib,");
+        d->accept();
+    });
+    std::vector<std::string> libs;
+    for (const project::LibFile& l : frame_->GetCurrentProject()->m_listOfLib) libs.push_back(l.path);
+    EXPECT_EQ(libs, (std::vector<std::string>{"io.lib", "math.lib"}));
 }
 
 // A project from before the current file version opens with the wizard, which writes the file of

@@ -22,6 +22,7 @@
 #include "platform/process.h"
 #include "platform/strings.h"
 #include "platform/text.h"
+#include "platform/window.h"
 #include "machine/icerecords.h"
 #include "project/project.h"
 #include "shellapp/idemsgbox.h"
@@ -60,6 +61,13 @@ void ReportNotStarted(QWidget* window, const std::string& name) {
 void AfterSelfTest(const idecore::FrameServices& s) {
     s.tools->SetMonitorBusy(false);
     if (s.target->HasDebugSession() && !s.target->PollTarget()) s.target->PollTarget();
+}
+
+// Whether this session started the LCD simulator: it shows this session's target, so it closes
+// with the session.
+bool& LcdSimulatorStarted() {
+    static bool started = false;
+    return started;
 }
 
 // The peripheral manager, once a command has loaded it; it stays loaded.
@@ -217,6 +225,7 @@ void OnToolsLcdSimulator(const idecore::FrameServices& s) {
         return;
     }
     unreserve.armed = false;
+    LcdSimulatorStarted() = true;
 }
 
 void OnToolsLibraryManager(QWidget* frame) {
@@ -345,6 +354,12 @@ void OnToolsDiagnose(const idecore::FrameServices& services) {
 } // namespace
 
 void RegisterToolsPrograms(idecore::CommandRegistry& r, const idecore::FrameServices* f) {
+    if (f && f->window)
+        r.AddCloseStep(idecore::closing::kDebugConsole, [] {
+            if (!LcdSimulatorStarted()) return;
+            if (plat::Hwnd panel = plat::FindChannelWindow("panelsim", ""))
+                plat::PostChannelMessage(panel, plat::WM_CLOSE, 0, 0);
+        });
     r.Add({.id = kToolsDiagnose, .menu = "&Tools", .weight = 101, .text = "&Diagnose",
            .handler = [f] { OnToolsDiagnose(*f); },
            .rule = [](const idecore::FrameState& s) {

@@ -161,4 +161,75 @@ TEST_F(DiagnoseRoad, TheUsbIcesSelfTestRunsFromToolsDiagnose) {
     EXPECT_EQ(since.find("DISCONNECT"), std::string::npos) << since;
 }
 
+// The emulator chosen for the project, a build, the self-test run and closed, File > Exit: the
+// project was saved as the settings made it, nothing changed it since, and nothing is asked.
+TEST_F(DiagnoseRoad, EmulationBuildAndDiagnoseLeaveNothingToSave) {
+    const std::string project = CopyExample("QX66X50/c", "cdemo");
+    const std::string pjtx = project + "/demo.pjtx";
+    dir_.Write("home/.config/Benchline/Benchline.INI", "[connect]\nmode=SIMULATION\nQX-ICE=LPT1\n");
+    benchEnv_ = {{"QXVICE", "QX66X50"}};
+    Step("start with the project");
+    ASSERT_TRUE(StartBench({pjtx}));
+    road::Window box = WaitBox("Benchline", main_.id);
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(Answer(box, "Return"));
+
+    Step("emulation in the project settings");
+    ASSERT_TRUE(WaitFocus(main_));
+    Key("alt+o");
+    Key("p");
+    road::Window sheet = WaitDialog();
+    ASSERT_TRUE(sheet);
+    WaitScreenChange(QImage(), sheet.rect, "the sheet to be drawn");
+    Focus(sheet);
+    Key("ctrl+Tab");
+    WaitScreenChange(QImage(), sheet.rect, "the debug page to be drawn");
+    // The Debug Option page: its Mode's Emulation, then OK.
+    Click(sheet.rect.left() + 41, sheet.rect.top() + 360);
+    Shot("emulation");
+    Click(sheet.rect.left() + 451, sheet.rect.top() + 464);
+    ASSERT_TRUE(WaitGone(sheet));
+    // The port the emulator is on, chosen in the list: its first, LPT1.
+    const road::Window port = WaitWindow("Select Connection Port", main_.id);
+    ASSERT_TRUE(port);
+    WaitScreenChange(QImage(), port.rect, "the list of ports to be drawn");
+    ASSERT_TRUE(Answer(port, "Return"));
+    ASSERT_TRUE(WaitStatus("LPT1 | Emulation"));
+
+    Step("build");
+    ASSERT_TRUE(WaitFocus(main_));
+    const std::string built = BuildWithF7();
+    EXPECT_NE(built.find("'demo' - Total 0 error(s)"), std::string::npos) << built;
+    const std::string saved = Read(pjtx);
+
+    Step("Tools > Diagnose");
+    ASSERT_TRUE(WaitFocus(main_));
+    Key("alt+t");
+    Key("d");
+    const road::Window warning = WaitWindow("Diagnosis Warning", main_.id);
+    ASSERT_TRUE(warning);
+    ASSERT_TRUE(Answer(warning, "Return"));
+    const road::Window test = WaitWindow("QX-ICE Diagnosis - Connect to", main_.id);
+    ASSERT_TRUE(test);
+    WaitScreenChange(QImage(), test.rect, "the self-test to be drawn");
+    const QImage greyed = Screen();
+    Click(test.rect.left() + 111, test.rect.bottom() - 23);
+    ASSERT_TRUE(WaitGone(test));
+    const QRect tree(main_.rect.topLeft() + QPoint(40, 80), QSize(200, 60));
+    ASSERT_FALSE(WaitScreenChange(greyed, tree, "the main window to be enabled again").isNull());
+
+    Step("file exit");
+    ASSERT_TRUE(WaitFocus(main_));
+    Key("alt+f");
+    Key("x");
+    ASSERT_TRUE(WaitUntil([&] { return !BenchRunning() || Windows().size() > 1; }, "mcubench to end or ask"));
+    if (BenchRunning()) {
+        Shot("asked");
+        ADD_FAILURE() << "a question at Exit: " << BoxText(road::Window());
+        if (road::Window question = WaitDialog()) Answer(question, "n");
+    }
+    ASSERT_TRUE(WaitBenchEnds());
+    EXPECT_EQ(Read(pjtx), saved);
+}
+
 } // namespace

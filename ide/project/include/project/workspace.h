@@ -47,6 +47,9 @@ public:
     void SaveState();
     void LoadState();
     int SaveXml();
+    // Whether the project file holds already what SaveXml would write: a project marked changed
+    // whose settings came back to what they were has nothing to save.
+    bool FileHoldsWhatSaveWrites();
     // As CQXIdeProject::OpenXml: 1, 0, or -1 for a file read but refused.
     int OpenXml(const std::string& path);
 
@@ -61,6 +64,9 @@ public:
 private:
     // A project of this workspace, answering to its host.
     std::unique_ptr<CQXIdeProject> MakeProject();
+    // Where SaveXml writes, and what.
+    std::string XmlPath() const;
+    void WriteXmlDocument(pugi::xml_document& doc);
 
     ProjectHost* host_;
 };

@@ -258,6 +258,8 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     static SplashEventFilter splashFilter;
     qApp->installEventFilter(&splashFilter);
     frame_ = std::make_unique<CMainFrame>(session_);
+    // The session ends with its main window, whatever other window of its own may still be open.
+    frame_->onClosed = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
     // The panes hidden at first are made once the window is up, unless no window comes or the
     // build starts before the event loop.
     const bool deferPanes = !line.IsCommandLineMode();
@@ -289,6 +291,7 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
         if (!m_bLanguageApplied) SetUiLanguage(Languages(), 0, session_.Stores().profile);
         frame_->Layout().RestoreStored();
         frame_->showMaximized();
+        frame_->Layout().ShowFloatingPanes();
         CSplashWnd::HideSplashScreen();
         if (deferPanes) frame_->Panes().MakeWaitingLater();
     }

@@ -4,7 +4,15 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <cstring>
+
 #include "build/buildhost.h"
+#include "debuggerfeature/debugcommands.h"
+#include "debuggerfeature/debugsession.h"
+#include "machine/machine.h"
+#include "platform/ini.h"
+#include "shellapp/session.h"
+#include "shelllib/mcushowlist.h"
 #include "buildfeature/buildcommands.h"
 #include "chipinfo/bodyinfo.h"
 #include "csclient/client.h"
@@ -91,10 +99,53 @@ public:
     int32_t ChipProgrammingIndex() override {
         return chipinfo::TheBodyInfo().GetMcuEvProgrammingIndex(frame_->Features().Projects().BuildChip().m_sMcuName);
     }
+    // The chip list's text of the chip: the chips its options convert into follow a '/'; they are
+    // the target chips of the project's chip.
+    std::string FindMcuCfgByName(const std::string& chip) override {
+        const shell::CMCUShowInfo* e = shell::McuShowList().FindMcuListEntryByChip(chip);
+        return e ? e->m_strDisplayName : std::string();
+    }
+    std::vector<std::string> TargetChips() override {
+        project::CQXIdeProject* p = CurrentProject();
+        const shell::CMCUShowInfo* e = p ? shell::McuShowList().FindMcuListEntryByChip(p->m_sTargetChip) : nullptr;
+        return e ? e->m_listAlternatives : std::vector<std::string>();
+    }
+    // The board type the connection found for the chip.
+    int32_t ChipIceType() override { return frame_->Features().Debugger().m_nIceBoardType; }
+    std::string BrandVersionText() override { return Brand().m_strIdeVersion; }
+    // Read under the own brand only.
+    bool KeepPartialLockFormat() override {
+        return shellapp::OwnBrand() &&
+               plat::ini::GetInt(frame_->Session().Stores().iniPath, "CONNECT", "KEEPPLFMT", 0) != 0;
+    }
+    void ApplyMtpTiming() override {
+        if (DebugSession* s = DebugSession::Of(frame_)) s->ApplyMtpTiming();
+    }
+    // The debug target's port: 4 for the USB ICE.
+    int32_t TargetPortKind() override {
+        hw::CMachine* t = Target();
+        return t ? t->GetConnectionKind() : 0;
+    }
+    // The first eight bytes of the target's identity record.
+    bool ReadIdVer(std::array<uint8_t, 8>* bytes) override {
+        hw::CMachine* t = Target();
+        hw::IceIdVersion id{};
+        if (!t || !t->ReadIdVersion(&id)) return false;
+        const uint8_t record[sizeof id] = {id.coreType,         id.coreVersion,        id.traceType,
+                                           id.traceVersion,     id.ioBoard[0].type,    id.ioBoard[0].version,
+                                           id.ioBoard[1].type,  id.ioBoard[1].version, id.ioBoard[2].type,
+                                           id.ioBoard[2].version, id.ioBoard[3].type,  id.ioBoard[3].version};
+        std::memcpy(bytes->data(), record, bytes->size());
+        return true;
+    }
     // As for the ICP engine: the chip's core kind is not in its description, every chip takes the long jump.
     uint32_t JumpInstruction() override { return GetJumpOpcode(0); }
 
 private:
+    hw::CMachine* Target() const {
+        DebugSession* s = DebugSession::Of(frame_);
+        return s ? s->Target() : nullptr;
+    }
     CMainFrame* frame_;
     IdeCommandLine& request_;
 };

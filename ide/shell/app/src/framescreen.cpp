@@ -94,6 +94,23 @@ constexpr const char* kLayoutEntry = "State";
 void FrameLayout::Restore(const QByteArray& layout) {
     if (QScreen* s = window_.screen()) window_.resize(s->availableGeometry().size());
     window_.restoreState(layout);
+    // A floating pane shown before its main window is on the screen is taken by the window manager
+    // as a window of its own, which the main window then covers: it waits for ShowFloatingPanes.
+    if (window_.isVisible()) return;
+    for (QDockWidget* dock : window_.findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly))
+        if (dock->isFloating() && !dock->isHidden()) {
+            dock->hide();
+            floatingWaiting_.push_back(dock);
+        }
+}
+
+void FrameLayout::ShowFloatingPanes() {
+    for (const QPointer<QDockWidget>& dock : floatingWaiting_)
+        if (dock && dock->isHidden()) {
+            dock->show();
+            dock->raise();
+        }
+    floatingWaiting_.clear();
 }
 
 void FrameLayout::RestoreStored() {

@@ -1,6 +1,8 @@
 #include "shellapp/mainframe.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QKeyEvent>
 #include <QToolBar>
 
@@ -67,6 +69,7 @@ bool CMainFrame::Create(bool deferHiddenPanes) {
 
     features_->Register(registry_, parts_);
     registry_.AddCloseStep(idecore::closing::kLayout, [this] { layout_->StoreOnClose(); });
+    registry_.AddCloseQuestion(idecore::closing::kAskWindows, [this] { return CloseOtherWindows(); });
     menus_->CreateMenus();
     menus_->CreateToolBars();
     if (!status_->Create()) return false;
@@ -108,12 +111,26 @@ void CMainFrame::ReloadUiTexts() {
     states_->UpdateCommandUi();
 }
 
+bool CMainFrame::CloseOtherWindows() {
+    // The session's own windows that stand beside this one (the peripheral manager, a modeless
+    // tool window): each closes as its close button closes it, asking what it asks; one that stays
+    // keeps the session open. The panes and the splash go with this window.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == this || !w->isVisible() || qobject_cast<QDockWidget*>(w) || dynamic_cast<CSplashWnd*>(w)) continue;
+        if (w->windowType() != Qt::Window && w->windowType() != Qt::Dialog) continue;
+        if (!w->close() && w->isVisible()) return false;
+    }
+    return true;
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
     layout_->BeginClose();
-    if (registry_.Close())
+    if (registry_.Close()) {
         event->accept();
-    else
+        if (onClosed) onClosed();
+    } else {
         event->ignore();
+    }
 }
 
 bool CMainFrame::event(QEvent* e) {

@@ -305,4 +305,24 @@ TEST_F(BadInputBuild, TwoProjectsOfOneFolderBuiltAtOnceEachGetTheirOwnProgram) {
     }
 }
 
+// A folder name with backslashes is a name on this system, but the project file and the tools
+// would read them as separators: "a/b/..\..\esc" would build "esc" two levels up. The project
+// is refused, and neither folder gains or loses a file.
+TEST_F(BadInputBuild, AProjectInAFolderWhoseNameHoldsABackslashIsRefused) {
+    const std::string odd = "p/a/b/..\\..\\esc";
+    for (const std::string& folder : {odd, std::string("p/esc")})
+        for (const auto& e : fs::directory_iterator(dir_ / "p"))
+            if (e.is_regular_file()) dir_.Write(folder + "/" + e.path().filename().string(), dir_.Read(e.path().string()));
+    auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(dir_ / "p")) names.push_back(e.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto before = listing();
+    ExpectRefused(Project("demo", odd), "holds a backslash", {}, 45, {".opt", ".asm", ".c", ".par", ".pjtx"});
+    const auto after = listing();
+    EXPECT_EQ(after, before);
+}
+
 } // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "records/cfgcodec.h"
+#include "debugger/projectdebug.h"
 #include "debugger/runcontrol.h"
 #include "machine/iceport.h"
 #include "platform/fs.h"
@@ -24,6 +25,7 @@
 #include "platform/msgbox.h"
 #include "platform/strings.h"
 #include "platform/module.h"
+#include "project/project.h"
 #include "shellapp/commands.h"
 #include "debuggerfeature/debugsession.h"
 #include "help/helpfeature.h"
@@ -140,6 +142,41 @@ TEST_F(EmulationWindowTest, SameSessionOnSimulatorAndVirtualUsbIce) {
     ASSERT_EQ(emu.ram.size(), sim.ram.size());
     for (size_t a = 0x40; a < sim.ram.size(); ++a)
         EXPECT_EQ(static_cast<uint8_t>(emu.ram[a]), static_cast<uint8_t>(sim.ram[a])) << "RAM " << a;
+}
+
+// How many line breaks a user may enable follows the connected emulator: the USB ICE takes far
+// more than seven, the classic ICE three.
+TEST_F(EmulationWindowTest, TheBreakLimitFollowsTheConnectedEmulator) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
+    bltest::ScopedEnv uice("QXVUICE", "QX66X50");
+    bltest::ScopedEnv ice("QXVICE", "QX66X50");
+    const std::string usbChips = dir_ / "usbice-chips";
+    shelltest::WriteChipFolder(usbChips, "", 0x2010, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    struct Case {
+        int32_t kind;
+        const char* folder;
+        std::string chips;
+        int enabled;
+    };
+    for (const Case& c : {Case{hw::kKindUsbIce, "emu", usbChips, 10}, Case{2, "emu0", bltest::ChipsDir(), 3}}) {
+        SCOPED_TRACE(c.kind);
+        bltest::ScopedEnv cfg("QXCFG", c.chips.c_str());
+        OpenIn("EMULATION");
+        ASSERT_FALSE(HasFatalFailure());
+        plat::Module icem;
+        ASSERT_TRUE(ChooseConnection(icem, c.kind));
+        ASSERT_EQ(frame_->OpenProject(dir_ / (std::string(c.folder) + "/demo.pjtx")), 1u);
+        session_->EnsureTarget();
+        ASSERT_TRUE(session_->Run().monitor.connected);
+        project::CQXIdeProject* p = frame_->GetCurrentProject();
+        ASSERT_NE(p, nullptr);
+        const std::string source = dir_ / (std::string(c.folder) + "/demo.c");
+        int enabled = 0;
+        for (int line = 0; line < 10; ++line) enabled += debugger::ToggleLineBreak(*p, source, line, true) == 0;
+        EXPECT_EQ(enabled, c.enabled);
+    }
 }
 
 // The list of limited boards against the virtual USB ICE (its core kLiveCoreType version 2, its

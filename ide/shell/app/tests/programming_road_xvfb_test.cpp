@@ -217,6 +217,26 @@ TEST_F(ProgrammingRoad, TheProgrammerWindowShowsTheExample) {
     DocumentShot("programmer", shown);
 }
 
+// File > Exit keeps the programmer's settings for the user, in his settings folder: the tool
+// folder's Config.ini stays as shipped and gains no lock file beside it.
+TEST_F(ProgrammingRoad, TheProgrammersExitKeepsItsSettingsInTheUsersFolder) {
+    const std::string config = std::string(BL_BIN_DIR) + "/Config.ini";
+    const std::optional<std::string> shipped = plat::ReadFileBytes(config);
+    ASSERT_TRUE(shipped);
+    road::Window programmer;
+    ASSERT_NO_FATAL_FAILURE(StartProgrammer(&programmer));
+    Step("file exit");
+    Click(programmer.rect.left() + 19, programmer.rect.top() + 8);
+    Key("Up");
+    Key("Return");
+    ASSERT_TRUE(WaitGone(programmer));
+    const std::string user = dir_.Read("home/.config/Benchline/burnstation.ini");
+    EXPECT_NE(user.find("Buzzer_Sound="), std::string::npos) << user;
+    EXPECT_NE(user.find("VDD Detection="), std::string::npos) << user;
+    EXPECT_EQ(plat::ReadFileBytes(config), shipped);
+    EXPECT_FALSE(plat::FileExists(std::string(BL_BIN_DIR) + "/.Config.ini.lock"));
+}
+
 // Tools > Smart programming settings: User Specified Data chosen, its Setting sets the first field
 // from N+1 at 10H with the seed 100, the preview lists the values IC after IC, and OK writes the
 // field into the project's settings file.

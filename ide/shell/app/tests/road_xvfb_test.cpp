@@ -283,6 +283,9 @@ TEST_F(BenchRoad, BuildBreakJumpFix) {
     ASSERT_FALSE(red.isNull()) << "no error line is drawn in the output pane";
     Click(red.x(), red.y(), 2);
     ASSERT_TRUE(WaitStatus("Ln " + std::to_string(lines + 1) + ","));
+    // The status bar tells the error's message.
+    const std::string error = StatusBar().substr(0, StatusBar().find(" | "));
+    EXPECT_NE(error.find("BOGUS"), std::string::npos) << StatusBar();
     // The user guide's picture of the error jump.
     DocumentShot("ide-error-jump", main_.rect);
 
@@ -295,6 +298,8 @@ TEST_F(BenchRoad, BuildBreakJumpFix) {
     EXPECT_NE(output.find("'demo' - Total 0 error(s), 0 warning(s)"), std::string::npos) << output;
     EXPECT_EQ(Read(source).find("BOGUS"), std::string::npos);
     EXPECT_TRUE(WaitStatus("PC=0000H"));
+    // The build before's error is told no longer.
+    EXPECT_EQ(StatusBar().find(error), std::string::npos) << StatusBar();
 }
 
 TEST_F(BenchRoad, RestoreAfterAKillThenAStartAsksNothing) {
@@ -1060,6 +1065,222 @@ TEST_F(ByHandRoad, EmulationChosenInASessionEnablesIcp) {
     ASSERT_TRUE(box);
     ASSERT_TRUE(Answer(box, "Return"));
     ASSERT_TRUE(WaitTitle(project + "/demo.pjtx"));
+}
+
+} // namespace
+
+namespace {
+
+// A walk by hand after the faults of a breakpoint shown but not set, a session that outlived its
+// window, a question about an unchanged project, a floating pane out of sight and an error left
+// in the status bar.
+class SessionRoad : public ByHandRoad {
+protected:
+    // The status bar's message, without its fields.
+    std::string StatusMessage() const {
+        const std::string s = StatusBar();
+        return s.substr(0, s.find(" | "));
+    }
+    // Ctrl+G to a line of the source.
+    void GoToLine(int line) {
+        Click(InSource().x(), InSource().y());
+        ASSERT_TRUE(WaitFocus(main_));
+        Key("ctrl+g");
+        road::Window go = WaitDialog();
+        ASSERT_TRUE(go);
+        Type(std::to_string(line));
+        Key("Return");
+        ASSERT_TRUE(WaitGone(go));
+        ASSERT_TRUE(WaitStatus("Ln " + std::to_string(line) + ","));
+    }
+    // F7 and the wait for its summary line; the output pane's text.
+    std::string BuildAndWait(const std::string& project) { return Build(project); }
+    // Whether a program of the tool folder runs with `part` in its arguments.
+    static bool Runs(const std::string& name, const std::string& part) { return !RunningArguments(name, part).empty(); }
+};
+
+// A break disabled at the question of a failed build, set again once the line is fixed and built,
+// stops the program: the break the window shows is the one the target holds.
+TEST_F(SessionRoad, ABreakSetAgainAfterAFailedBuildStops) {
+    const std::string project = CopyExample("QX66X50/c", "cdemo");
+    ASSERT_NO_FATAL_FAILURE(OpenProjectAndSource(project));
+
+    Step("break on line 49 and go");
+    std::string output = BuildAndWait("demo");
+    EXPECT_NE(output.find("'demo' - Total 0 error(s), 0 warning(s)"), std::string::npos) << output;
+    ASSERT_TRUE(WaitStatus("PC=0000H"));
+    ASSERT_NO_FATAL_FAILURE(GoToLine(49));
+    Key("F9");
+    StopAfter("F5", "0000");
+    EXPECT_EQ(StatusLine(), 49);
+
+    Step("break the line and build");
+    ASSERT_NO_FATAL_FAILURE(GoToLine(49));
+    Key("Home");
+    Type("x");
+    Key("F7");
+    road::Window box = WaitDialog();
+    ASSERT_TRUE(box);
+    EXPECT_NE(BoxText(box).find("Unable to set breakpoint:"), std::string::npos);
+    ASSERT_TRUE(Answer(box, "y"));
+
+    Step("fix it, build, break again");
+    ASSERT_NO_FATAL_FAILURE(GoToLine(49));
+    Key("Home");
+    Key("Delete");
+    output = BuildAndWait("demo");
+    EXPECT_NE(output.find("'demo' - Total 0 error(s), 0 warning(s)"), std::string::npos) << output;
+    ASSERT_TRUE(WaitStatus("PC=0000H"));
+    ASSERT_NO_FATAL_FAILURE(GoToLine(49));
+    Key("F9");
+
+    Step("go stops at the break");
+    const std::string pc = StopAfter("F5", "0000");
+    EXPECT_EQ(StatusLine(), 49) << "the program ran through the break (PC " << pc << ")";
+    EXPECT_EQ(StatusBar().find("| SIM"), std::string::npos) << "the target still runs: " << StatusBar();
+}
+
+// File > Exit while the peripheral manager runs its layout and the LCD simulator is open: the
+// manager's window closes with the IDE, which ends, and so does the LCD simulator it started.
+TEST_F(SessionRoad, ExitEndsTheManagerAndTheLcdSimulator) {
+    const std::string project = CopyExample("QX48R30/keypad", "keypad");
+    ASSERT_NO_FATAL_FAILURE(OpenProjectAndSource(project));
+    std::string output = BuildAndWait("demo");
+    ASSERT_TRUE(WaitStatus("PC=0000H"));
+
+    Step("the manager runs its layout");
+    Key("alt+t");
+    Key("v");
+    road::Window manager = WaitWindow("DAV");
+    ASSERT_TRUE(manager);
+    Focus(manager);
+    Key("ctrl+o");
+    road::Window open = WaitWindow("Open", manager.id);
+    ASSERT_TRUE(open);
+    Focus(open);
+    Type(project + "/keypad.dav");
+    Key("Return");
+    ASSERT_TRUE(WaitGone(open));
+    manager = WaitWindow("keypad.dav - DAV");
+    ASSERT_TRUE(manager);
+    Focus(manager);
+    Key("alt+u");
+    Key("m");
+    WaitScreenChange(QImage(), manager.rect, "the manager in Running mode");
+
+    Step("the lcd simulator");
+    Focus(main_);
+    Key("alt+t");
+    Key("s");
+    road::Window panel = WaitWindow("panelsim", manager.id);
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(WaitUntil([] { return Runs("panelsim", ""); }, "panelsim to run"));
+
+    Step("file exit");
+    Focus(main_);
+    Key("alt+f");
+    Key("x");
+    ASSERT_TRUE(WaitBenchEnds());
+    EXPECT_TRUE(WaitUntil([] { return !Runs("panelsim", ""); }, "the LCD simulator to end with the IDE"));
+}
+
+// Project Settings closed with OK and nothing changed, once the project was built (and so saved
+// as the settings make it): File > Exit asks nothing, and the project file stays as the build left it.
+TEST_F(SessionRoad, SettingsTakenAsTheyWereAskNothingAtExit) {
+    const std::string project = CopyExample("QX66X50/c", "cdemo");
+    const std::string pjtx = project + "/demo.pjtx";
+    dir_.Write("home/.config/Benchline/Benchline.INI", SimulationSettings());
+    ASSERT_TRUE(StartBench({pjtx}));
+    road::Window box = WaitBox("Benchline", main_.id);
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(Answer(box, "Return"));
+    const auto settingsOk = [&] {
+        ASSERT_TRUE(WaitFocus(main_));
+        Key("alt+o");
+        Key("p");
+        road::Window sheet = WaitDialog();
+        ASSERT_TRUE(sheet);
+        WaitScreenChange(QImage(), sheet.rect, "the sheet to be drawn");
+        ASSERT_TRUE(Answer(sheet, "Return"));
+    };
+
+    Step("project settings ok and build");
+    ASSERT_NO_FATAL_FAILURE(settingsOk());
+    ASSERT_TRUE(WaitFocus(main_));
+    // The build saves the changed project before it starts.
+    const std::string output = BuildAndWait("demo");
+    EXPECT_NE(output.find("'demo' - Total 0 error(s)"), std::string::npos) << output;
+    const std::string built = Read(pjtx);
+
+    Step("project settings ok again");
+    ASSERT_NO_FATAL_FAILURE(settingsOk());
+
+    Step("file exit");
+    ASSERT_TRUE(WaitFocus(main_));
+    Key("alt+f");
+    Key("x");
+    ASSERT_TRUE(WaitUntil([&] { return !BenchRunning() || Windows().size() > 1; }, "mcubench to end or ask"));
+    if (BenchRunning()) {
+        Shot("asked");
+        ADD_FAILURE() << "a question at Exit: " << BoxText(road::Window());
+        road::Window question = WaitDialog();
+        if (question) Answer(question, "n");
+    }
+    ASSERT_TRUE(WaitBenchEnds());
+    EXPECT_EQ(Read(pjtx), built);
+}
+
+// The Output pane left floating at 300,300: at the next start it is there, above the main window.
+TEST_F(SessionRoad, AFloatingPaneComesBackAboveTheWindow) {
+    dir_.Write("home/.config/Benchline/Benchline.INI", SimulationSettings());
+    Step("start");
+    ASSERT_TRUE(StartBench());
+
+    Step("float the output pane");
+    // The float button of its title bar, left of its close button.
+    const QPoint button = At(830, 339);
+    road::Window pane;
+    for (int attempt = 1; attempt <= 3 && !pane; ++attempt) {
+        Click(button.x(), button.y());
+        WaitUntil(
+            [&] {
+                for (const road::Window& w : Windows())
+                    if (w.title == "Output") pane = w;
+                return static_cast<bool>(pane);
+            },
+            "the Output pane floating", 10000, attempt < 3);
+    }
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(WaitUntil([&] {
+        Move(pane, 300, 300);
+        for (const road::Window& w : Windows())
+            if (w.id == pane.id) return w.rect.topLeft() == QPoint(300, 300);
+        return false;
+    }, "the pane at 300,300"));
+
+    Step("exit and start again");
+    Focus(main_);
+    Key("alt+f");
+    Key("x");
+    ASSERT_TRUE(WaitBenchEnds());
+    // The next start on a desktop, whose window manager keeps the windows' stacking.
+    ASSERT_TRUE(StartWindowManager());
+    ASSERT_TRUE(StartBench());
+    road::Window back = WaitWindow("Output", main_.id);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back.rect.topLeft(), QPoint(300, 300));
+    const auto above = [&] {
+        const std::vector<uint32_t> stack = Stacking();
+        const auto mainAt = std::find(stack.begin(), stack.end(), main_.id);
+        const auto paneAt = std::find(stack.begin(), stack.end(), back.id);
+        return mainAt != stack.end() && paneAt != stack.end() && paneAt > mainAt;
+    };
+    EXPECT_TRUE(WaitUntil(above, "the floating pane above the main window", 10000));
+
+    Step("click the main window");
+    // The main window comes to the front; its floating pane still stands above it.
+    Click(At(400, 200).x(), At(400, 200).y());
+    EXPECT_TRUE(WaitUntil(above, "the floating pane above the main window after a click on it", 10000));
 }
 
 } // namespace

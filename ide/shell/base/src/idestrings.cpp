@@ -106,6 +106,9 @@ constexpr plat::StringRow kRows[] = {
     {IDS_SAVE_CHANGES, "Save changes to %1?"},
     {38072, "Internal error:MCU mismatch in mcuinfo.enc"},
     {IDS_FILE_TYPE_REGISTERED, "The project file type '.%1!s!' now opens with %2!s!."},
+    {IDS_BACKSLASH_PROJECT,
+     "'%1!s!' holds a backslash (\\) in its path, which project files and the tools read as a folder separator. "
+     "Move the project into a folder whose name has none."},
     {38262, "EV Option"},
     // Indicators
     {37903, "Ln %d, Col %d"},

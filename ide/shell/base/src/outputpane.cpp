@@ -279,9 +279,11 @@ void OutputPane::contextMenuEvent(QContextMenuEvent* event) {
     QAction* copyAction = menu.addAction("&Copy\tCtrl+C", this, [this] { RunCommand(cmd::kEditCopy); });
     copyAction->setEnabled(textCursor().hasSelection());
     menu.addSeparator();
-    menu.addAction("Clea&r", this, [this] { RunCommand(cmd::kOutputClear); });
+    // The prompts show in the main window's status bar while the pointer rests on an item.
+    menu.addAction("Clea&r", this, [this] { RunCommand(cmd::kOutputClear); })->setStatusTip("Clears the output window");
     menu.addSeparator();
-    menu.addAction("&Go to Error/Tag", this, [this] { RunCommand(cmd::kOutputGoToError); });
+    menu.addAction("&Go to Error/Tag", this, [this] { RunCommand(cmd::kOutputGoToError); })
+        ->setStatusTip("Moves to the line containing the current error");
     menu.exec(event->globalPos());
 }
 

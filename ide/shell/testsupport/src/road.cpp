@@ -38,6 +38,8 @@ public:
         if (xcb_connection_has_error(c_) == 0) {
             root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
             utf8_ = Atom("UTF8_STRING");
+            wmState_ = Atom("WM_STATE");
+            stacking_ = Atom("_NET_CLIENT_LIST_STACKING");
             netName_ = Atom("_NET_WM_NAME");
             windowType_ = Atom("_NET_WM_WINDOW_TYPE");
             splash_ = Atom("_NET_WM_WINDOW_TYPE_SPLASH");
@@ -54,15 +56,23 @@ public:
             auto* attr = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, kids[i]), nullptr);
             bool viewable = attr && attr->map_state == XCB_MAP_STATE_VIEWABLE && !attr->override_redirect;
             free(attr);
+            if (!viewable) continue;
+            // A window manager puts each window into a frame of its own: the program's window is
+            // the frame's child that carries the window state.
+            xcb_window_t id = kids[i];
+            if (!HasProperty(id, wmState_))
+                if (xcb_window_t client = ClientOf(id)) id = client;
             // The splash screen is no window of the user's: it goes by itself.
-            if (!viewable || IsSplash(kids[i])) continue;
+            if (IsSplash(id)) continue;
             Window w;
-            w.id = kids[i];
-            w.title = Text(kids[i], netName_, utf8_);
-            if (w.title.empty()) w.title = Text(kids[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY);
-            auto* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, kids[i]), nullptr);
-            if (g) w.rect = QRect(g->x, g->y, g->width, g->height);
+            w.id = id;
+            w.title = Text(id, netName_, utf8_);
+            if (w.title.empty()) w.title = Text(id, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY);
+            auto* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, id), nullptr);
+            auto* at = xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, id, root_, 0, 0), nullptr);
+            if (g) w.rect = QRect(at ? at->dst_x : g->x, at ? at->dst_y : g->y, g->width, g->height);
             free(g);
+            free(at);
             // Without a window manager the splash goes untyped: it is the window of the product's
             // bare name and the brand's bitmap size.
             if (w.title == "Benchline" && w.rect.size() == QSize(420, 240)) continue;
@@ -72,7 +82,48 @@ public:
         return out;
     }
 
+    // Whether a window manager says on the root window that it keeps `name`.
+    bool Supports(const char* name) {
+        if (!root_) return false;
+        const xcb_atom_t wanted = Atom(name);
+        auto* r = xcb_get_property_reply(c_, xcb_get_property(c_, 0, root_, Atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 4096),
+                                         nullptr);
+        if (!r) return false;
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+        bool found = false;
+        for (int i = 0; i < xcb_get_property_value_length(r) / 4 && !found; ++i) found = atoms[i] == wanted;
+        free(r);
+        return found;
+    }
+    // The window manager's stacking of the program windows, the lowest first; empty without one.
+    std::vector<uint32_t> Stacking() {
+        std::vector<uint32_t> out;
+        if (!root_) return out;
+        auto* r = xcb_get_property_reply(c_, xcb_get_property(c_, 0, root_, stacking_, XCB_ATOM_WINDOW, 0, 1024), nullptr);
+        if (!r) return out;
+        const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(r));
+        out.assign(ids, ids + xcb_get_property_value_length(r) / 4);
+        free(r);
+        return out;
+    }
+
 private:
+    bool HasProperty(xcb_window_t w, xcb_atom_t property) {
+        auto* r = xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr);
+        const bool has = r && r->type != XCB_NONE;
+        free(r);
+        return has;
+    }
+    xcb_window_t ClientOf(xcb_window_t frame) {
+        auto* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, frame), nullptr);
+        if (!tree) return 0;
+        xcb_window_t found = 0;
+        const xcb_window_t* kids = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i)
+            if (HasProperty(kids[i], wmState_)) found = kids[i];
+        free(tree);
+        return found;
+    }
     bool IsSplash(xcb_window_t w) {
         auto* r = xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, windowType_, XCB_ATOM_ATOM, 0, 16), nullptr);
         if (!r) return false;
@@ -99,7 +150,7 @@ private:
 
     xcb_connection_t* c_;
     xcb_window_t root_ = 0;
-    xcb_atom_t utf8_ = 0, netName_ = 0, windowType_ = 0, splash_ = 0;
+    xcb_atom_t utf8_ = 0, netName_ = 0, windowType_ = 0, splash_ = 0, wmState_ = 0, stacking_ = 0;
 };
 
 } // namespace
@@ -128,11 +179,13 @@ void RoadTest::TearDown() {
         bench_->Kill(2000);
     }
     if (other_ && other_->running()) other_->Kill(2000);
+    if (manager_ && manager_->running()) manager_->Kill(2000);
     Pump();
     if (HasFailure() && !output_.empty()) std::fprintf(stderr, "mcubench said:\n%s\n", Tail(output_, 4000).c_str());
     if (HasFailure() && !otherOutput_.empty()) std::fprintf(stderr, "the other program said:\n%s\n", Tail(otherOutput_, 4000).c_str());
     bench_.reset();
     other_.reset();
+    manager_.reset();
     app_.reset();
     if (server_) server_->Kill();
 }
@@ -237,6 +290,24 @@ bool RoadTest::KillBench() {
 }
 
 std::vector<Window> RoadTest::Windows() { return XClient(display_).Viewable(); }
+
+std::vector<uint32_t> RoadTest::Stacking() { return XClient(display_).Stacking(); }
+
+bool RoadTest::StartWindowManager() {
+    if (!plat::FileExists("/usr/bin/openbox")) return false;
+    manager_ = std::make_unique<plat::Process>();
+    plat::SpawnOptions o;
+    o.env = {{"DISPLAY", display_}, {"HOME", dir_ / "home"}, {"XDG_CONFIG_HOME", dir_ / "home/.config"}};
+    if (!manager_->Start({"/usr/bin/openbox", "--sm-disable"}, o)) return false;
+    // It manages the screen once it has said so on the root window (mcubench need not run).
+    for (int i = 0; i < 400; ++i) {
+        if (XClient(display_).Supports("_NET_CLIENT_LIST_STACKING")) return true;
+        if (!manager_->running()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    Fail("the window manager did not take the screen");
+    return false;
+}
 
 bool RoadTest::Shown(const Window& w) {
     for (const Window& o : Windows())
@@ -393,6 +464,10 @@ void RoadTest::Focus(const Window& w) {
 }
 
 void RoadTest::Raise(const Window& w) { Xdotool({"windowraise", std::to_string(w.id)}); }
+
+void RoadTest::Move(const Window& w, int x, int y) {
+    Xdotool({"windowmove", "--sync", std::to_string(w.id), std::to_string(x), std::to_string(y)}, true);
+}
 
 bool RoadTest::WaitFocus(const Window& w, int ms) {
     const std::vector<std::string> focus{"windowfocus", "--sync", std::to_string(w.id)};

@@ -63,6 +63,11 @@ public:
 // The programmer's string table; "" for an id it does not hold.
 const char* LoadString(int id);
 
+// [section] key of the user's settings file when it holds the key, else of Config.ini (def when
+// neither does); at most 260 bytes.
+std::string ReadUserSetting(const std::string& userPath, const std::string& configPath, const char* section,
+                            const char* key, const char* def);
+
 class CProgrammerApp {
 public:
     // `programFolder` empty: the host program's folder. The profile lives in `store`.
@@ -171,6 +176,17 @@ public:
     const std::string& programFolder() const { return folder_; }
     const std::string& languagesFolder() const { return languagesFolder_; }
     const std::string& configPath() const { return configPath_; }
+    // The user's own programmer settings (buzzer, VDD detection, security mode, the option table
+    // viewer's path): "burnstation.ini" beside the user's store, in the user's settings folder, not
+    // in Config.ini of the program folder, which an installation may not let him write and which
+    // every user of it shares. Config.ini when the user has no settings folder.
+    const std::string& settingsPath() const { return settingsPath_; }
+    // A setting as the user last chose it, else (while his file holds none) as Config.ini gives
+    // it: the product's default, and where an earlier version kept the user's choice.
+    std::string Setting(const char* section, const char* key, const char* def) const {
+        return ReadUserSetting(settingsPath_, configPath_, section, key, def);
+    }
+    bool WriteSetting(const char* section, const char* key, const std::string& value) const;
     const std::string& swName() const { return swName_; }
     const std::string& driverFile() const { return driverFile_; }
     const std::string& installerName() const { return installerName_; }
@@ -202,7 +218,7 @@ private:
     int RunMode() const { return block ? block->runMode : 0; }
     void ShowCounters() const;
 
-    std::string folder_, languagesFolder_, configPath_, swName_, driverFile_, installerName_;
+    std::string folder_, languagesFolder_, configPath_, settingsPath_, swName_, driverFile_, installerName_;
     bool noCountMarker_ = false;
     bool profileRead_ = false;
     plat::Settings registry_;

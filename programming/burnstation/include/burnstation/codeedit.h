@@ -15,6 +15,7 @@
 namespace burnstation {
 
 class CProgrammerApp;
+class CWriterSession;
 
 class CCodeEditDlg {
 public:
@@ -29,6 +30,11 @@ public:
     bool hideContent = false;
     uint32_t reservedCodeBytes = 0;  // kept out of view at the end of the code area
 
+    // The caller settings the main window gives: the emulated EEPROM, the code word width of the
+    // chip's body, the content hidden while the window is in security mode (an operator there
+    // programs a customer's code without seeing it), and the bytes the boot loader of the opened
+    // file reserves, kept out of view.
+    void TakeWindowSettings(const CWriterSession& window);
     void OnInitDialog();
     struct Tab {
         int area = 0;  // 1 code, 2 option, 3 data, 4 voice

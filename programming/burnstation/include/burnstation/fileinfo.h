@@ -42,11 +42,12 @@ std::array<uint8_t, kFileInfoSize> BuildFileInfoBlock(const FileInfoInputs& in);
 // What a file-information block uploaded from a writer gives: whether its check holds (the short
 // form, with byte 26 set, covers the first 26 bytes, the full form all 150), the file's name (the
 // 15 characters of bytes 1-15 with the extension of its kind; never a folder, whatever the writer
-// holds) and the full form's file word, data-record flag, head entries (at most 40 bytes), IC-setup
-// bit and speed index.
+// holds), that extension alone ("" for a kind that has none, such as the kind of a long name) and
+// the full form's file word, data-record flag, head entries (at most 40 bytes), IC-setup bit and
+// speed index.
 struct UploadedFileInfo {
     bool good = false, shortForm = false;
-    std::string name;
+    std::string name, extension;
     uint16_t fileWord = 0;
     uint8_t dataRecord = 0;
     std::vector<uint8_t> headEntries;

@@ -37,6 +37,10 @@ public:
     void AddTool(QWidget* control, const QString& text, const QIcon& icon = QIcon());
     void RemoveTool(QWidget* control);
     bool HasTool(QWidget* control) const { return tools_.count(control) != 0; }
+    QString TextOf(QWidget* control) const {
+        const auto it = tools_.find(control);
+        return it == tools_.end() ? QString() : it->second.text;
+    }
     void SetIcon(const QIcon& icon);
     // The owner's events: a move onto a registered control starts the delay; a move elsewhere or
     // a button hides the tip.

@@ -221,6 +221,14 @@ public:
     bool runActive = false;
     std::string statusText;       // the status line 1062
     std::string operationTime;    // 1219
+    // "Next User Specified Data" First/Second/Third ("%08Xh"), read back after a run with
+    // user-specified data; nextValuesRead: the read's outcome (-1 none yet, 0 failed, 1 read).
+    std::array<std::string, 3> nextValueTexts;
+    int nextValuesRead = -1;
+    // The writer's next values into nextValueTexts (on the run's thread): 1 read, 0 failed.
+    int ReadNextValues();
+    // After a run: the values shown, or string 132 for a read that failed.
+    void ShowNextValues();
     // "Set Writer" before the writer is touched: the checks and questions, the lock rules, the
     // block and the user-data section built. False when the run is not to start (the reason
     // told).

@@ -86,6 +86,7 @@ private:
     std::array<QPushButton*, 4> selects_{};
     QLabel* status_ = nullptr;
     QLabel* time_ = nullptr;
+    std::array<QLineEdit*, 3> nextValues_{};
     QProgressBar* progress_ = nullptr;
     QLabel* passwordMark_ = nullptr;
     QLabel* confirmMark_ = nullptr;

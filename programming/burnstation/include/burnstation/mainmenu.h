@@ -87,9 +87,11 @@ struct MenuSettings {
 // Builds the menu from Config.ini: each key of 0 removes its popup or item, any other value keeps
 // it with its caption translated. speeds are the driver's speed names and selectedSpeed the
 // chosen one (-1 removes the Programming Speed popup). False, with *menu untouched, when
-// [Main_Menu] "&File" is missing or 0: the caller reports "Config.ini Error!".
+// [Main_Menu] "&File" is missing or 0: the caller reports "Config.ini Error!". The buzzer, VDD
+// detection and security mode values are the user's (userPath, his settings file) before
+// Config.ini's; whether their menus are there is Config.ini's alone.
 bool BuildMainMenu(const std::string& configPath, const std::function<std::string(const std::string&)>& translate,
                    const std::vector<std::string>& speeds, int selectedSpeed, MenuNode* menu,
-                   MenuSettings* settings);
+                   MenuSettings* settings, const std::string& userPath = {});
 
 }  // namespace burnstation

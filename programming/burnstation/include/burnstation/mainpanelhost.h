@@ -44,6 +44,8 @@ public:
     int SendWriterLcdData(int mode, int value) override;
 
     bool writerInitialised() const override;
+    bool debugSwitch() const override;
+    uint32_t reservedProgramBytes() const override;
     std::string& operationFile() override;
     void AttachOperationFile() override;
     const std::vector<std::string>& messages() const override;

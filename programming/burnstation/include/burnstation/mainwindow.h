@@ -32,6 +32,10 @@ class ChannelQtBridge;
 class QSystemTrayIcon;
 
 namespace burnstation {
+class CHoverTip;
+}
+
+namespace burnstation {
 
 class WriterMainWindow : public QDialog {
 public:
@@ -60,6 +64,8 @@ public:
     // The window's settings dialogs: the service page (Shift+Ctrl+Alt+T), the IC parameters and
     // voltages (Ctrl+Alt+M), and the locked IC's checksum (Tool menu).
     void RunInternalFunctions();
+    // Setting > Convert to DIP: the package dialog.
+    void RunConvertToDip();
     void RunTimingDialog();
     void RunVoltageDialog();
     void RunLockedChecksum();
@@ -98,6 +104,9 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void reject() override;
 
+public:
+    const CHoverTip* hoverTip() const { return tip_.get(); }
+
 private:
     void BuildMenu();
     QWidget* Control(int id) const;
@@ -124,6 +133,8 @@ private:
     bool syncing_ = false;
     bool ending_ = false;
     QSystemTrayIcon* tray_ = nullptr;
+    // The balloon of the controls' help texts.
+    std::unique_ptr<CHoverTip> tip_;
     std::string updateNotice_;
     std::thread updateCheck_;
     std::atomic<bool> updateCheckStop_{false};

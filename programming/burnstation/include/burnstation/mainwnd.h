@@ -84,8 +84,23 @@ public:
     void OnProgrammingSpeed(int command);
     void OnLanguage(int command);
     void OnLockUpload();
+    // The buzzer, VDD detection and LCM settings travel with the download, which runs at once.
     void OnBuzzer(int command);
     void OnVddDetection(int command);
+    // LCM > Default (31) or the Simple dialog's flags and product name.
+    void OnLcm(uint8_t flags, const std::string& productName);
+    // Setting > Convert to DIP: whether the current chip's package may be converted (a body of
+    // kind 5 or a package above 270, with a supply voltage code), and the dialog's choice taken:
+    // the package, the convert flag (the menu's check), the image marked changed and downloaded.
+    bool ConvertToDipAllowed() const;
+    // After Tool > Code Edit's OK (the edits already in the image): the RC-trim state of the
+    // option words as edited, the process to be sent again, the chip selected again with no trim
+    // voltage, and the reminder to download; false when the chip cannot be selected (message 129).
+    bool AfterCodeEdit();
+    // The current chip's packages by name, each with whether the driver lets it become DIP.
+    std::vector<std::pair<std::string, bool>> ChipPackages() const;
+    std::string CurrentPackage() const;
+    void OnConvertToDip(const std::string& package, bool convert);
     // Setting > Security Mode On/Off: the mode and its label; true (after the warning) when the
     // writer runs the firmware of the other mode and the firmware update is to start.
     bool OnSecurityMode(bool on);

@@ -31,7 +31,8 @@ bool BuildOptionMaskList(std::vector<uint32_t>* list, const drvtable::DriverBody
 std::optional<std::string> OptionReportText(CWriterMainDlg& main);
 
 // Config.ini [FUSESHEET_EXE] Path when it names a file that exists.
-bool FindFusesheetInConfig(const std::string& configPath, std::string* path);
+// The user's own choice (his settings file, userPath) comes before Config.ini's.
+bool FindFusesheetInConfig(const std::string& configPath, std::string* path, const std::string& userPath = {});
 // The option table viewer's installation folder: the first "Dir" under the company's key
 // SOFTWARE\VARNEL INC.\<product>\<version>; empty when none is set.
 std::string FindFusesheetFolder(CWriterMainDlg& main);

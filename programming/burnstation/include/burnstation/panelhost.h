@@ -106,6 +106,10 @@ public:
     virtual void WriteProtectedSetUp(const std::string& text1, const std::string& text2) = 0;
     // Reset: the counters cleared once the user says Yes.
     virtual bool ResetCounters() = 0;
+    // The programmer's debug switch (Internal Functions, S/W Mode "Debug").
+    virtual bool debugSwitch() const = 0;
+    // The bytes the writer keeps at the end of the program ROM (the opened file's boot loader).
+    virtual uint32_t reservedProgramBytes() const = 0;
 };
 
 }  // namespace burnstation

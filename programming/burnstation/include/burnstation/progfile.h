@@ -67,6 +67,14 @@ struct FileComments {
         if (bootBlock) return bootSize;
         return uint32_t(bootLoader.size());
     }
+    // The bytes the writer keeps at the end of the program ROM: the boot-loader block's size, or
+    // for settings of kind 'e' or 'f' 1024 and of 'q' or 'r' 2048 when the file sets no size.
+    uint32_t ReservedTailBytes() const {
+        if (bootBlock && bootSize) return bootSize;
+        if (!bootSettings) return 0;
+        const char k = char(bootBytes[0]);
+        return k == 'e' || k == 'f' ? 1024 : k == 'q' || k == 'r' ? 2048 : 0;
+    }
 };
 
 // A raw file into the image: VOC and DAT files are voice bytes followed by their 16-bit sum (not

@@ -40,6 +40,8 @@ public:
 
     // "SLAVE" = "0" in the common work file.
     void ClearSlave();
+    // Forgets the slave's image parts and package names.
+    void Clear();
     // 1 ready ("SLAVE" = "1"), 0 no slave for this IC, 2 the user cancelled the file choice, -1 the
     // driver cannot be read or its description is incomplete.
     int LoadSlaveSettings(const std::string& master, uint32_t* operationCode, std::string* slaveName, bool* ask,

@@ -30,6 +30,12 @@ public:
     CUserDataDlg(CProgrammerApp& app, UserDataSettings& settings, UserDataIc ic);
 
     std::array<UserDataField, kUserDataFields> fields;
+    // The programmer's debug switch (software mode "Debug"): OK then lists the record it filled
+    // in the box "Debug Dialog".
+    bool debug = false;
+    // That listing: the header, each present field's descriptor, value data, preload file name
+    // and expression.
+    static std::string DebugText(const UserDataSettings& record);
     // The seed and record-count boxes as typed (decimal); empty is "not given".
     std::array<std::string, kUserDataFields> seedText, recordText;
 

@@ -26,6 +26,7 @@
 #include "burnstation/app.h"
 #include "burnstation/burndata.h"
 #include "burnstation/connectmethod.h"
+#include "burnstation/firmware.h"
 #include "burnstation/icparams.h"
 #include "burnstation/mainmenu.h"
 #include "burnstation/progfile.h"
@@ -33,6 +34,7 @@
 #include "burnstation/writerrules.h"
 #include "burnstation/writerlink.h"
 #include "platform/module.h"
+#include "platform/tempfile.h"
 #include "programming/stateblock.h"
 #include "seqapi/seqops.h"
 
@@ -148,11 +150,11 @@ public:
     // Tells the device image builder the chip and process: the builder's own result, 0 without
     // one.
     int SelectIcProcess(const std::string& chip, int areaFlags, const std::string& chipLabel);
-    // The slave of a system-in-package chip from the SIP driver and the slave's file: its blocks,
-    // packages, download image and run into the SIP object. False after the refusal's message
-    // (sipError 0 the slave's information, 1 a file of another slave, 2 the writer); a chip the
-    // driver gives no slave goes on as a plain one.
-    bool SelectSlaveIc(const std::string& chip, int areaFlags);
+    // The slave of a system-in-package chip chosen from the SIP driver, its file read and its
+    // device image, RC data, area data, download image and auto-command made into the SIP object:
+    // 1 go on (a slave made, none for the chip, or a slave file that cannot be read), 0 after the
+    // message (sipError says why).
+    int SelectSipSlave(const std::string& chip, int areaFlags);
     // Has the builder make the device image, RC data, area data and trim data for the chip's
     // options and keeps copies for the writer; non-zero when both the area and the trim data came.
     int PrepareDeviceImage(int keepRcData);
@@ -233,7 +235,8 @@ public:
     FileComments fileComments;
     // The option words' bits the chip ignores, as mask * 10000H + word, made as a file opens.
     std::vector<uint32_t> optionMaskList;
-    // Where a class-19 comment's bytes are kept.
+    // Where a class-19 comment's bytes are kept: a file of this session's own, made on first use
+    // and removed with the session, so that two programmer processes never share it.
     std::string AttachedFilePath() const;
     // The translation of a format text when it converts the same values in the same order (a
     // language file never changes what a format reads), else the text itself.
@@ -372,6 +375,7 @@ public:
     std::string tempImagePath;
     std::string rememberedIc;  // the IC whose package was last chosen
     int32_t packageChosen = 0, packagePosition = 0, voltagePackage = 0;
+    int32_t convertToDip = 0;  // Setting > Convert to DIP's flag
     std::string rememberedPath;  // the file the window last opened or saved
     // The last operation file the smart-programming settings saved for the programming file; the
     // next File Save stores it in the file (its class-19 comment).
@@ -381,8 +385,8 @@ public:
     // The areas ExcludeAreas took out: start and size of program, option, data and voice.
     std::array<std::pair<uint32_t, uint32_t>, 4> excludedAreas{};
     bool exclusionActive = false;
-    // The device codes the writer takes in security mode (none: security mode refuses every chip).
-    std::vector<uint32_t> securityDeviceCodes;
+    // The device codes the writer takes in security mode: those the firmware table names.
+    std::vector<uint32_t> securityDeviceCodes = FirmwareHardwareCodes();
     bool bootLoaderSetting = true;  // how the "Bootloader" box is checked for a file with one
     std::string bootLoaderFile;     // the boot-loader file LocateBootLoaderFile found
     int32_t writeIcProtection = 0;  // 1: the ignored option bits go to the writer as they are
@@ -431,11 +435,12 @@ protected:
     std::vector<uint8_t> ldoRecord_, securityBlock_, serialBlock_, downloadAutoCommand_;
     std::vector<uint8_t> transformed_, header_, info_, idBlock_, uploadImage_, uploadVoice_, autoCommand_, userData_;
     uint32_t uploadBootBytes_ = 0;
-    std::string uploadName_;
+    std::string uploadName_, uploadExtension_;
     std::vector<uint8_t> secondOption_, deviceImage_, rcData_, areaData_, trimData_;
     std::array<uint8_t, 32> icRecord_{};
     std::string watchedPath_;
     std::optional<std::filesystem::file_time_type> watchedTime_;
+    mutable plat::TempFile attachedFile_;
 };
 
 }  // namespace burnstation

@@ -117,6 +117,7 @@ const char* LoadString(int id) {
         {118, "ERR_0029: The driver type in the writer is not supported ! ("},
         {129, "ERR_0030: Find or Load Driver Failed !"},
         {131, "Cannot exit program when the writer is running !"},
+        {132, "ERR_0032: Obtain next user specified data failed !"},
         {133, "Not supported this function for this type of IC"},
         {134, "saved"},
         {135, "save failed !"},
@@ -189,6 +190,23 @@ CProgrammerApp::CProgrammerApp(std::string programFolder, plat::Settings store)
       registry_(store), profile_(kProfileCompany, kProfileName, std::move(store)), table_(folder_) {
     languagesFolder_ = plat::JoinPath(folder_, "languages");
     configPath_ = plat::JoinPath(folder_, "Config.ini");
+    const std::string userFolder = plat::DirOf(registry_.path());
+    settingsPath_ = userFolder.empty() ? configPath_ : plat::JoinPath(userFolder, "burnstation.ini");
+}
+
+bool CProgrammerApp::WriteSetting(const char* section, const char* key, const std::string& value) const {
+    return plat::ini::WriteString(settingsPath_, section, key, value.c_str());
+}
+
+std::string ReadUserSetting(const std::string& userPath, const std::string& configPath, const char* section,
+                            const char* key, const char* def) {
+    // A default no file holds tells a key that is missing from one that is empty.
+    static constexpr const char* kMissing = "\x01";
+    if (!userPath.empty() && userPath != configPath) {
+        std::string v = plat::ini::GetString(userPath, section, key, kMissing, 260);
+        if (v != kMissing) return v;
+    }
+    return plat::ini::GetString(configPath, section, key, def, 260);
 }
 
 bool CProgrammerApp::InitInstance() {

@@ -1,6 +1,8 @@
 #include "burnstation/codeedit.h"
 
 #include "burnstation/app.h"
+#include "burnstation/writersession.h"
+#include "drvtable/drvtable.h"
 #include "platform/le.h"
 #include "platform/strings.h"
 
@@ -18,6 +20,17 @@ std::vector<uint8_t> Bytes(const CBurnData& image, Area a) {
 CCodeEditDlg::CCodeEditDlg(CProgrammerApp& app, const CBurnData& image, const programming::IcInfoRecord* ic)
     : app_(app), ic_(ic), code_(Bytes(image, Area::Program)), option_(Bytes(image, Area::Option)),
       data_(Bytes(image, Area::Data)), voice_(Bytes(image, Area::Voice)) {}
+
+void CCodeEditDlg::TakeWindowSettings(const CWriterSession& window) {
+    emulatedEeprom = window.emulatedEeprom != 0;
+    // Internal Functions' "Can modify option" and "Show option" range.
+    optionEditable = window.optionEditable != 0;
+    optionBytes = window.fullRangeOption;
+    const drvtable::DriverBody* b = window.body();
+    codeCellBits = b && b->romWidth > 0 && b->romWidth < 16 ? b->romWidth : 16;
+    hideContent = window.securityMode;
+    reservedCodeBytes = window.fileComments.ReservedTailBytes();
+}
 
 void CCodeEditDlg::OnInitDialog() {
     tabs_.clear();

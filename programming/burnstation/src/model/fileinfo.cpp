@@ -115,7 +115,8 @@ UploadedFileInfo ReadUploadedFileInfo(const uint8_t* f, size_t size) {
         if (c == '/' || c == '\\' || uint8_t(c) < 0x20) c = '_';
     if (!name.empty() && name[0] == '.') name[0] = '_';
     static const char* kExtensions[8] = {".OTP", ".MTP", ".BTP", ".VOC", ".DAT", "", "", ".PND"};
-    u.name = name + (f[0] < 8 ? kExtensions[f[0]] : "");
+    u.extension = f[0] < 8 ? kExtensions[f[0]] : "";
+    u.name = name + u.extension;
     if (!u.shortForm) {
         u.fileWord = uint16_t(f[27] | f[28] << 8);
         u.dataRecord = f[29];

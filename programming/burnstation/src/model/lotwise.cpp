@@ -49,7 +49,9 @@ struct AreaRecords {
 };
 
 // A record's areas and, through the builder's range function, their range records.
-AreaRecords AreaRecordsOf(const OperationAreas& r, const RangeFunctions& ranges) {
+// `reservedWords`: the words the writer keeps at the end of the program ROM; each code range's
+// end moves on by them.
+AreaRecords AreaRecordsOf(const OperationAreas& r, const RangeFunctions& ranges, uint32_t reservedWords = 0) {
     AreaRecords out;
     if (r.codeChosen) out.areas |= 0x80;
     if (r.optionChosen) out.areas |= 0x40;
@@ -64,7 +66,18 @@ AreaRecords AreaRecordsOf(const OperationAreas& r, const RangeFunctions& ranges)
         const int n = ranges.make(romType, 1, buffer.data(), uint16_t(buffer.size()));
         if (n > 0) out.records.insert(out.records.end(), buffer.begin(), buffer.begin() + std::min<size_t>(size_t(n), buffer.size()));
     };
-    if (r.codeChosen) ranged(1, r.codeMode, r.codeRanges);
+    if (r.codeChosen) {
+        std::vector<uint8_t> code = r.codeRanges;
+        // {count, then per range start and end, 24 bits each}
+        if (reservedWords && r.codeMode == kModeRange && !code.empty())
+            for (size_t i = 0, at = 4; i < code[0] && at + 3 <= code.size(); ++i, at += 6) {
+                const uint32_t end = (code[at] | code[at + 1] << 8 | code[at + 2] << 16) + reservedWords;
+                code[at] = uint8_t(end);
+                code[at + 1] = uint8_t(end >> 8);
+                code[at + 2] = uint8_t(end >> 16);
+            }
+        ranged(1, r.codeMode, code);
+    }
     if (r.dataChosen) ranged(3, r.dataMode, r.dataRanges);
     if (r.voiceChosen) ranged(4, r.voiceMode, r.voiceRanges);
     if (r.optionChosen) {
@@ -495,7 +508,7 @@ const uint8_t* CLotwiseDlg::BuildOperationBlob() {
     uint8_t wholeAreas = 0;
     AreaRecords eraseGroup, programGroup;
     if (erase.on) {
-        eraseGroup = AreaRecordsOf(erase, ranges_);
+        eraseGroup = AreaRecordsOf(erase, ranges_, commandRun ? 0 : reservedWords);
         operations |= kOpBitErase;
         header[4] = eraseGroup.areas;
         plat::PutU16LE(header + 5, uint16_t(kBlockHeaderSize));
@@ -504,7 +517,7 @@ const uint8_t* CLotwiseDlg::BuildOperationBlob() {
         if (erase.voiceChosen && erase.voiceMode == kModeAll) wholeAreas |= 0x02;
     }
     if (blankCheck || programOp || verify) {
-        programGroup = AreaRecordsOf(program, ranges_);
+        programGroup = AreaRecordsOf(program, ranges_, commandRun ? 0 : reservedWords);
         if (blankCheck) operations |= kOpBitBlankCheck;
         if (programOp) operations |= kOpBitProgram;
         if (verify) operations |= kOpBitVerify;

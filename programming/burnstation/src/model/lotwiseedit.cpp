@@ -8,6 +8,7 @@
 #include "burnstation/lotwise.h"
 #include "burnstation/rangesetting.h"
 #include "burnstation/uiservices.h"
+#include "platform/le.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"
 
@@ -405,13 +406,43 @@ int CLotwiseDlg::RunSend() {
     const int r = runOperation(burnseq::Download(burnseq::Data::CommandsAndUserData));
     b->autoCommand = oldAuto;
     b->userData = oldUser;
+    nextValuesRead = -1;
+    if (r == 0 && userData) nextValuesRead = ReadNextValues();
     return r;
+}
+
+int CLotwiseDlg::ReadNextValues() {
+    programming::ProgrammerStateBlock* b = context.block;
+    if (!runOperation || !b) return 0;
+    std::array<uint8_t, 13> values{};
+    context.nextValues = values.data();
+    context.nextValuesSize = int32_t(values.size());
+    context.nextValuesFlag = 0;
+    const programming::DataArea old = b->currentUserData;
+    b->currentUserData = {values.data(), int32_t(values.size())};
+    const int r = runOperation(burnseq::Upload(burnseq::Data::CurrentUserData));
+    b->currentUserData = old;
+    context.nextValuesFlag = 1;
+    context.nextValues = nullptr;
+    context.nextValuesSize = 0;
+    const uint8_t count = values[0];
+    if (r != 0 || count == 0 || count > 3) return 0;
+    nextValueTexts = {};
+    for (size_t i = 0; i < count; ++i)
+        nextValueTexts[i] = plat::StrPrintf("%08Xh", unsigned(plat::GetU32LE(&values[1 + 4 * i])));
+    return 1;
+}
+
+void CLotwiseDlg::ShowNextValues() {
+    if (nextValuesRead == 0) app.ShowMessageById(132, "Error", true);
+    nextValuesRead = -1;
 }
 
 void CLotwiseDlg::FinishSend(int result, double seconds) {
     if (context.runMode != 2 && context.runMode != 3)
         operationTime = app.TranslateText("Operation Time:") + plat::StrPrintf("%4.1lfs", seconds);
     if (result == 0) autoAllowed = true;
+    if (result == 0 && userData) ShowNextValues();
     if (result == 0 && securityControls() && protectedSetUpSent) protectedSetUpSent(security.restrictText, security.mcuName);
 }
 
@@ -423,10 +454,16 @@ bool CLotwiseDlg::PrepareAuto() {
     return true;
 }
 
-int CLotwiseDlg::RunAuto() { return runOperation ? runOperation(burnseq::Whole(burnseq::Op::Auto)) : 0xFFFF; }
+int CLotwiseDlg::RunAuto() {
+    if (!runOperation) return 0xFFFF;
+    const int r = runOperation(burnseq::Whole(burnseq::Op::Auto));
+    nextValuesRead = userData ? ReadNextValues() : -1;
+    return r;
+}
 
 void CLotwiseDlg::FinishAuto(int result, double seconds) {
     FinishSend(1, seconds);
+    if (userData) ShowNextValues();
     if (!programOp) return;
     if (result == 0) ++app.okCount;
     else ++app.failCount;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "burnstation/app.h"
 #include "platform/ini.h"
 #include "platform/text.h"
 
@@ -75,7 +76,14 @@ MenuNode MenuResource() {
 }
 
 bool BuildMainMenu(const std::string& configPath, const std::function<std::string(const std::string&)>& translate,
-                   const std::vector<std::string>& speeds, int selectedSpeed, MenuNode* out, MenuSettings* settings) {
+                   const std::vector<std::string>& speeds, int selectedSpeed, MenuNode* out, MenuSettings* settings,
+                   const std::string& userPath) {
+    // The user's choice before the product's default; whether a menu is there is the product's.
+    auto value = [&](const char* key, const char* def) { return ReadUserSetting(userPath, configPath, "Setting", key, def); };
+    auto number = [&](const char* key, int32_t def) {
+        const bool mine = !userPath.empty() && plat::ini::GetString(userPath, "Setting", key, "\x01", 260) != "\x01";
+        return plat::ini::GetInt(mine ? userPath : configPath, "Setting", key, def);
+    };
     auto flag = [&](const char* section, const char* key, int def) {
         return plat::ini::GetInt(configPath, section, key, def) != 0;
     };
@@ -128,17 +136,17 @@ bool BuildMainMenu(const std::string& configPath, const std::function<std::strin
             if (buzzer)
                 for (MenuNode& item : b->items) keep(&item, true);
         }
-        const int sound = plat::ini::GetInt(configPath, "Setting", "Buzzer_Sound", 2);
+        const int sound = number("Buzzer_Sound", 2);
         if (sound >= 0 && sound <= 3) read.buzzer = sound;
         const std::string vdd = plat::ini::GetString(configPath, "Setting", "VDD Detection", "on");
-        read.vddDetection = plat::IEquals(vdd, "ON");
+        read.vddDetection = plat::IEquals(value("VDD Detection", vdd.c_str()), "ON");
         if (MenuNode* v = popup("VDD Detection")) {
             keep(v, !vdd.empty());
             if (!vdd.empty())
                 for (MenuNode& item : v->items) keep(&item, true);
         }
         const std::string security = plat::ini::GetString(configPath, "Setting", "Security Mode", "off");
-        read.securityMode = !plat::IEquals(security, "OFF");
+        read.securityMode = !plat::IEquals(value("Security Mode", security.c_str()), "OFF");
         if (MenuNode* s = popup("Security Mode"); s && !security.empty()) {
             keep(s, true);
             for (MenuNode& item : s->items) keep(&item, true);
@@ -151,10 +159,10 @@ bool BuildMainMenu(const std::string& configPath, const std::function<std::strin
         }
     } else {
         // Without the Setting popup its values still come from Config.ini.
-        const int sound = plat::ini::GetInt(configPath, "Setting", "Buzzer_Sound", 2);
+        const int sound = number("Buzzer_Sound", 2);
         if (sound >= 0 && sound <= 3) read.buzzer = sound;
-        read.vddDetection = plat::IEquals(plat::ini::GetString(configPath, "Setting", "VDD Detection", "on"), "ON");
-        read.securityMode = !plat::IEquals(plat::ini::GetString(configPath, "Setting", "Security Mode", "off"), "OFF");
+        read.vddDetection = plat::IEquals(value("VDD Detection", "on"), "ON");
+        read.securityMode = !plat::IEquals(value("Security Mode", "off"), "OFF");
     }
     const bool tool = flag("Main_Menu", "&Tool", 1);
     keep(popup("&Tool"), tool);

@@ -154,8 +154,8 @@ std::optional<std::string> OptionReportText(CWriterMainDlg& main) {
     return report;
 }
 
-bool FindFusesheetInConfig(const std::string& configPath, std::string* path) {
-    const std::string p = plat::ini::GetString(configPath, "FUSESHEET_EXE", "Path", "", 260);
+bool FindFusesheetInConfig(const std::string& configPath, std::string* path, const std::string& userPath) {
+    const std::string p = ReadUserSetting(userPath, configPath, "FUSESHEET_EXE", "Path", "");
     if (p.empty() || !plat::FileExists(p)) return false;
     *path = p;
     return true;
@@ -200,7 +200,7 @@ bool OpenFusesheet(CWriterMainDlg& main, bool* askFolder) {
         }
     }
     std::string configured;
-    if (FindFusesheetInConfig(main.app.configPath(), &configured)) {
+    if (FindFusesheetInConfig(main.app.configPath(), &configured, main.app.settingsPath())) {
         start(configured);  // as the setting names it; a failure is not reported
         return true;
     }
@@ -215,14 +215,13 @@ std::string ApplyFusesheetFolder(CWriterMainDlg& main, const std::string& folder
     const std::string base = plat::FileNameOf(trimmed);
     const std::string viewer =
         plat::JoinPath(plat::IEquals(base, "BIN") ? trimmed : plat::JoinPath(trimmed, "BIN"), program);
-    const std::string& config = main.app.configPath();
     if (!plat::FileExists(viewer)) {
-        plat::ini::WriteString(config, "FUSESHEET_EXE", "Path", "");
+        main.app.WriteSetting("FUSESHEET_EXE", "Path", "");
         plat::MessageBox(main.app.TranslateText("Can not find fusesheet.exe."), main.app.TranslateText("Warning"),
                          plat::MB_OK | plat::MB_ICONWARNING);
         return {};
     }
-    plat::ini::WriteString(config, "FUSESHEET_EXE", "Path", viewer.c_str());
+    main.app.WriteSetting("FUSESHEET_EXE", "Path", viewer);
     std::vector<std::string> argv{viewer};
     if (!main.app.currentFile.empty()) argv.push_back(main.app.currentFile);
     plat::StartDetached(argv);

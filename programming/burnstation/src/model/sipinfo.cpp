@@ -48,7 +48,8 @@ int ReadSipSettings(const plat::IniFile& driver, const std::string& master, SipS
     SipSettings s;
     const std::string setting = driver.GetString("Sip Setting", master);
     if (plat::Trim(setting).empty()) return 0;
-    const std::vector<std::string> items = Items(setting, true);
+    // Blanks around the items go; a file name keeps its own.
+    const std::vector<std::string> items = Items(setting, false);
     s.slaveName = items[0];
     s.ask = items.size() > 1 && Number(items[1]) != 0;
     if (!s.ask) {
@@ -96,6 +97,15 @@ std::string CSipInfo::DriverPath() const {
     const std::optional<std::string> folder = plat::FindNoCase(app_.programFolder(), "SIP");
     const std::optional<std::string> driver = folder ? plat::FindNoCase(*folder, "SIP.drv") : std::nullopt;
     return driver ? *driver : std::string();
+}
+
+void CSipInfo::Clear() {
+    deviceImage.clear();
+    rcData.clear();
+    areaData.clear();
+    downloadImage.clear();
+    autoCommand.clear();
+    packageNames.clear();
 }
 
 void CSipInfo::ClearSlave() { plat::ini::WriteString(CommonPath(), "SIP_COMMON", "SLAVE", "0"); }

@@ -36,6 +36,7 @@ SmartSession::SmartSession(SmartHost& main, std::function<void(int)> command) {
     model->runOperation = [fn = main.link().funOperate](const burnseq::Call& c) { return burnseq::Run(fn, c); };
     model->writerConnected = main.writerInitialised();
     model->programmingFilePath = main.app().currentFile;
+    model->reservedWords = main.reservedProgramBytes() / 2;
     model->programmerOperationFile = &main.operationFile();
     if (command)
         model->handOverFile = [&main, command = std::move(command)] {

@@ -96,7 +96,7 @@ std::string FindViewerInFolder(const std::string& folder) {
 
 bool AcceptViewerFolder(CProgrammerApp& app, const std::string& folder) {
     const std::string viewer = FindViewerInFolder(folder);
-    plat::ini::WriteString(app.configPath(), "FUSESHEET_EXE", "Path", viewer.c_str());
+    app.WriteSetting("FUSESHEET_EXE", "Path", viewer);
     if (viewer.empty()) {
         app.ShowMessage("Can not find fusesheet.exe.", 0, "Warning", true);
         return false;

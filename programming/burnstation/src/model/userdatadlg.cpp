@@ -6,6 +6,8 @@
 
 #include "burnstation/app.h"
 #include "burnstation/expression.h"
+#include "burnstation/uiservices.h"
+#include "platform/msgbox.h"
 #include "platform/strings.h"
 #include "platform/text.h"
 
@@ -221,7 +223,27 @@ bool CUserDataDlg::Accept(std::string* problems) {
     UserDataSettings filled;
     if (!PreviewRecord(&filled, problems)) return false;
     settings_ = std::move(filled);
+    if (debug) HookedMessageBox(app_, DebugText(settings_), "Debug Dialog", plat::MB_OK);
     return true;
+}
+
+std::string CUserDataDlg::DebugText(const UserDataSettings& record) {
+    auto bytes = [](const uint8_t* p, size_t n) {
+        std::string t;
+        for (size_t i = 0; i < n; ++i) t += plat::StrPrintf("%02X ", unsigned(p[i]));
+        return t + "\n";
+    };
+    std::string text = "Header: " + bytes(record.header.data(), record.header.size());
+    for (size_t i = 0; i < kUserDataFields; ++i) {
+        if (!record.FieldPresent(i)) continue;
+        text += plat::StrPrintf("Descriptor %d: ", int(i + 1)) + bytes(record.descriptors[i].data(), record.descriptors[i].size());
+        const std::vector<uint8_t>& v = record.values[i];
+        text += plat::StrPrintf("%d->", int(i + 1)) + plat::StrPrintf("lens: %d\n", int(v.size()));
+        text += "Data to transfer " + bytes(v.data(), v.size());
+        text += "Preload file: " + record.preloadNames[i] + "\n";
+        text += "Expression: " + std::string(reinterpret_cast<const char*>(record.expressions[i].data())) + "\n";
+    }
+    return text;
 }
 
 bool CUserDataDlg::PreviewRecord(UserDataSettings* record, std::string* problems) {

@@ -506,9 +506,8 @@ bool COperationRunner::RunConnectMethodDialog(bool allow3V) {
         s_.PostAndWait([&] { ok = s_.connectMethodDialog(m); });
         if (!ok) return false;
         TakeConnectMethod(m);
-        const std::string config = s_.app.configPath();
-        plat::ini::WriteString(config, "Setting", "Buzzer_Sound", std::to_string(s_.buzzer).c_str());
-        plat::ini::WriteString(config, "Setting", "VDD Detection", s_.vddDetection ? "On" : "Off");
+        s_.app.WriteSetting("Setting", "Buzzer_Sound", std::to_string(s_.buzzer));
+        s_.app.WriteSetting("Setting", "VDD Detection", s_.vddDetection ? "On" : "Off");
         return true;
     };
     if (!once(false) || (s_.request3V && allow3V && !once(true))) {

@@ -788,6 +788,7 @@ int COperationRunner::UploadFileInfo() {
         return 0xFFFF;
     }
     s_.uploadName_ = u.name;
+    s_.uploadExtension_ = u.extension;
     const drvtable::DriverBody* b = s_.body();
     if (u.shortForm) {
         s_.image.dataRecordSeen = b && b->eepromSize ? 1 : 0;
@@ -959,16 +960,17 @@ bool COperationRunner::FinishUpload(const std::string& name) {
     if (const drvtable::DriverBody* b = s_.body(); b && b->kind == 7 && mode != 2) return FinishPTimerUpload(name);
     s_.processState = 3;
     if (mode == 2) {
-        // The name given keeps its folder and stem and takes the uploaded file's extension.
+        // The name given keeps its folder and stem and takes the extension of the uploaded file's
+        // kind. A kind without one (a name longer than the writer keeps, whose stem may hold dots
+        // of its own) leaves the name given as it stands.
         s_.app.currentFile = name;
         if (s_.uploadSavePath.empty()) return s_.SaveFile(s_.app.currentFile, false);
-        const size_t dot = name.rfind('.');
         std::string path = s_.uploadSavePath;
         const size_t slash = path.find_last_of('/');
         const size_t own = path.rfind('.');
-        const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+        const std::string& extension = s_.uploadExtension_;
         const bool hasOwn = own != std::string::npos && (slash == std::string::npos || own > slash);
-        if (!hasOwn || !plat::IEquals(path.substr(own), extension)) {
+        if (!extension.empty() && (!hasOwn || !plat::IEquals(path.substr(own), extension))) {
             if (hasOwn) path.erase(own);
             path += extension;
         }

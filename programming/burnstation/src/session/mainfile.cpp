@@ -68,7 +68,14 @@ std::string CWriterSession::SameConversions(const std::string& format) const {
     return Conversions(translated) == Conversions(format) ? translated : format;
 }
 
-std::string CWriterSession::AttachedFilePath() const { return plat::PrivateTempPath("attached.bin"); }
+std::string CWriterSession::AttachedFilePath() const {
+    if (attachedFile_.empty()) {
+        // In the process's own folder, so that a process that was killed leaves it to be cleared.
+        const std::string dir = plat::ProcessTempDirectory();
+        if (!dir.empty()) attachedFile_.Create("attached-", ".bin", dir);
+    }
+    return attachedFile_.path();
+}
 
 bool CWriterSession::LoadProgrammingFile(const std::string& path, const std::string& icName, bool checkExists,
                                          uint32_t excludeAreas, bool keepCurrentPath) {

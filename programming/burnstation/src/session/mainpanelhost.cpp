@@ -14,6 +14,8 @@ int MainPanelHost::LoadIc(const std::string& chip, bool continueDownload) { retu
 void MainPanelHost::ResetIcState() { main_.ResetIcState(); }
 int MainPanelHost::BuildDownloadImage() { return main_.BuildDownloadImage(); }
 bool MainPanelHost::securityMode() const { return main_.securityMode; }
+bool MainPanelHost::debugSwitch() const { return main_.softwareDebug != 0; }
+uint32_t MainPanelHost::reservedProgramBytes() const { return main_.fileComments.ReservedTailBytes(); }
 CWriterLink& MainPanelHost::link() { return main_.link; }
 bool MainPanelHost::writerReady() const { return main_.firmwareAccepted != 0; }
 bool MainPanelHost::busy() const { return main_.busy != 0; }

@@ -399,13 +399,20 @@ void CWriterMainDlg::UpdateMenuState() {
         gray(kCmdOpenAndDownload, false);
         gray(kCmdDownload, (securityMode && !engineeringMode) || !firmwareAccepted);
         gray(kCmdUpload, !UploadAllowed());
-        gray(kCmdSelectPackage, model == 5);
+        gray(kCmdSelectPackage, model == 5 || packageSelectionClosed);
+        gray(kCmdConvertToDip, model == 5 || packageSelectionClosed);
         gray(kCmdIdCode, false);
         gray(kCmdLockUpload, false);
         grayPopup("Download Setting", false);
         grayPopup("Buzzer", model != 5 && securityMode);
         grayPopup("VDD Detection", model != 5 && securityMode);
         grayPopup("Security Mode", model == 5);
+        // A chip's security mode needs a writer firmware for its device code (On also a program
+        // word wider than 13 bits).
+        const bool securityChip = !b || std::find(securityDeviceCodes.begin(), securityDeviceCodes.end(),
+                                                  b->deviceCode) != securityDeviceCodes.end();
+        gray(kCmdSecurityOn, !securityChip || (b && b->romWidth <= 13));
+        gray(kCmdSecurityOff, !securityChip);
         grayPopup("LCM", model == 5 || !file || securityMode);
     }
     if (MenuNode* n = menu.Find(kCmdLockUpload)) n->checked = lockUpload != 0;
@@ -416,7 +423,9 @@ void CWriterMainDlg::UpdateMenuState() {
     if (MenuNode* n = menu.Find(kCmdVddOff)) n->checked = vddDetection == 0;
     if (MenuNode* n = menu.Find(kCmdSecurityOn)) n->checked = securityMode;
     if (MenuNode* n = menu.Find(kCmdSecurityOff)) n->checked = !securityMode;
-    if (MenuNode* n = menu.Find(kCmdLcmDefault)) n->checked = displayFlags == 0x1F;
+    if (MenuNode* n = menu.Find(kCmdLcmDefault)) n->checked = (displayFlags & 1) != 0;
+    if (MenuNode* n = menu.Find(kCmdLcmSimple)) n->checked = (displayFlags & 1) == 0;
+    if (MenuNode* n = menu.Find(kCmdConvertToDip)) n->checked = convertToDip != 0;
     for (int i = 0; i < 4; ++i)
         if (MenuNode* n = menu.Find(kCmdFirstSpeed + i)) {
             n->checked = i == speedIndex;
@@ -465,7 +474,7 @@ void CWriterMainDlg::OnLanguage(int command) {
     for (const drvtable::ProgSpeedEntry& s : app.driverTable().speeds()) speeds.push_back(s.name);
     MenuNode rebuilt;
     if (BuildMainMenu(app.configPath(), [this](const std::string& t) { return app.TranslateText(t); }, speeds,
-                      speedIndex, &rebuilt, &ignored)) {
+                      speedIndex, &rebuilt, &ignored, app.settingsPath())) {
         menu = std::move(rebuilt);
         const std::vector<std::string> names = app.LanguageMenuTexts();
         if (MenuNode* lang = menu.FindPopup("&Language"))
@@ -507,6 +516,7 @@ void CWriterMainDlg::OnBuzzer(int command) {
     buzzer = command == kCmdBuzzerAlert ? 0 : 3 - (command - kCmdBuzzerGreat);
     UpdateMenuState();
     Changed();
+    runner.StartDownload();
 }
 
 void CWriterMainDlg::OnVddDetection(int command) {
@@ -514,6 +524,85 @@ void CWriterMainDlg::OnVddDetection(int command) {
     vddDetection = command == kCmdVddOn ? 1 : 0;
     UpdateMenuState();
     Changed();
+    runner.StartDownload();
+}
+
+void CWriterMainDlg::OnLcm(uint8_t flags, const std::string& productName) {
+    displayFlags = flags;
+    displayProductName = productName;
+    UpdateMenuState();
+    Changed();
+    runner.StartDownload();
+}
+
+bool CWriterMainDlg::AfterCodeEdit() {
+    const drvtable::DriverBody* b = body();
+    if (!b) return false;
+    // A chip with an RC-trim entry: its state is what the edited option word P now holds.
+    const uint8_t* o = image.area(Area::Option);
+    if (b->trimQ && o && 2u * b->trimP + 1 < image.areaSize(Area::Option)) {
+        const uint16_t word = uint16_t(o[2 * b->trimP] | o[2 * b->trimP + 1] << 8);
+        rcTrimState = (word & b->trimQ) ? 1 : 2;
+        if (!TrimItemsForOptionState(b->trimText, rcTrimState == 1).empty()) secondTrim = 0;
+    }
+    processState = 0;
+    newIc = 1;
+    sipFlag = IsSipChip(*b) ? 1 : 0;
+    RefreshChecksums();
+    if (!SelectIcProcess(b->name, 0, {})) {
+        app.ShowMessageById(129, "Error", true);
+        return false;
+    }
+    if (auto modify = paramEntries().modifyInfo) modify("TrimRCVDD=0000", 0);
+    RefreshPanel();
+    plat::MessageBox(app.TranslateText("You need to execute 'Menu/File/Download' to download your setting to writer"),
+                     app.TranslateText("Warning"), plat::MB_OK);
+    return true;
+}
+
+std::vector<std::pair<std::string, bool>> CWriterMainDlg::ChipPackages() const {
+    std::vector<std::pair<std::string, bool>> out;
+    const drvtable::DriverBody* b = body();
+    if (!b) return out;
+    const drvtable::CDriverTable& table = app.driverTable();
+    const bool ldo = b->ldoTrim != 0;
+    for (uint32_t index : ldo ? b->ldoPackages : b->packages)
+        out.emplace_back(table.GetPinConfigName(index, ldo), table.GetPinConfigFlag(index, ldo));
+    return out;
+}
+
+std::string CWriterMainDlg::CurrentPackage() const {
+    const drvtable::DriverBody* b = body();
+    if (!b) return {};
+    const std::vector<std::pair<std::string, bool>> list = ChipPackages();
+    for (const auto& [name, convertible] : list)
+        if (!packageName.empty() && plat::IEquals(name, packageName)) return name;
+    const uint32_t position = b->ldoTrim ? b->selectedLdoPackage : b->selectedPackage;
+    return position < list.size() ? list[position].first : std::string();
+}
+
+bool CWriterMainDlg::ConvertToDipAllowed() const {
+    const drvtable::DriverBody* b = body();
+    if (!b || !(b->powerFlags & 0x0F)) return false;
+    if (b->kind == 5) return true;
+    const std::vector<uint32_t>& list = b->ldoTrim ? b->ldoPackages : b->packages;
+    const uint32_t position = b->ldoTrim ? b->selectedLdoPackage : b->selectedPackage;
+    return position < list.size() && list[position] > 270;
+}
+
+void CWriterMainDlg::OnConvertToDip(const std::string& package, bool convert) {
+    drvtable::DriverBody* b = const_cast<drvtable::DriverBody*>(body());
+    if (!b) return;
+    const std::vector<std::pair<std::string, bool>> list = ChipPackages();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].first == package) (b->ldoTrim ? b->selectedLdoPackage : b->selectedPackage) = uint32_t(i);
+    packageName = package;
+    convertToDip = convert ? 1 : 0;
+    // The writer holds what it was sent: the process goes again.
+    processState = 0;
+    UpdateMenuState();
+    Changed();
+    runner.StartDownload();
 }
 
 bool CWriterMainDlg::OnSecurityMode(bool on) {

@@ -139,7 +139,7 @@ bool CWriterSession::Start() {
     for (const drvtable::ProgSpeedEntry& s : app.driverTable().speeds()) speeds.push_back(s.name);
     MenuSettings settings;
     if (!BuildMainMenu(app.configPath(), [this](const std::string& t) { return app.TranslateText(t); }, speeds,
-                       speedIndex, &menu, &settings)) {
+                       speedIndex, &menu, &settings, app.settingsPath())) {
         // A product configuration without its File menu cannot run: the window does not open, and
         // the host that asked for it goes on.
         HookedMessageBox(app, "Config.ini Error!", "Error", plat::MB_OK);
@@ -171,13 +171,13 @@ int CWriterSession::BindProgrammingLibraries(int withWriter) {
 }
 
 void CWriterSession::ExitRoutine() {
-    // The settings go back into an existing Config.ini only: a new file without its File menu
-    // key would keep the next start from opening the window.
-    const std::string& config = app.configPath();
-    if (plat::FileExists(config)) {
-        plat::ini::WriteString(config, "Setting", "Buzzer_Sound", std::to_string(buzzer).c_str());
-        plat::ini::WriteString(config, "Setting", "VDD Detection", vddDetection ? "On" : "Off");
-        plat::ini::WriteString(config, "Setting", "Security Mode", securityMode ? "On" : "Off");
+    // The settings go to the user's settings file. Without one they go back into an existing
+    // Config.ini only: a new file without its File menu key would keep the next start from opening
+    // the window.
+    if (app.settingsPath() != app.configPath() || plat::FileExists(app.configPath())) {
+        app.WriteSetting("Setting", "Buzzer_Sound", std::to_string(buzzer));
+        app.WriteSetting("Setting", "VDD Detection", vddDetection ? "On" : "Off");
+        app.WriteSetting("Setting", "Security Mode", securityMode ? "On" : "Off");
     }
     app.NotifyConsole(kConsoleWindowClosed);
     if (endDialog) endDialog(kDialogCancel);
@@ -345,7 +345,7 @@ int CWriterSession::LoadIcNow(const std::string& chip, bool cont) {
     }
     RememberChipSettings(b.name);
     if (!SelectIcProcess(b.name, 0, {})) {
-        // The slave's selection told its own refusal.
+        // The slave's selection has shown its own error.
         if (!sipFlag || sipError == -1) app.ShowMessageById(129, "Error", true);
         CommonErrorExit();
         return 0;
@@ -381,77 +381,13 @@ int CWriterSession::LoadIcNow(const std::string& chip, bool cont) {
 
 int CWriterSession::SelectIcProcess(const std::string& chip, int areaFlags, const std::string& chipLabel) {
     sipError = -1;
+    sip.ClearSlave();
+    const int slave = sipFlag ? SelectSipSlave(chip, areaFlags) : 1;
+    sip.ClearSlave();
+    if (!slave) return 0;
     auto init = reinterpret_cast<ddfmaker::exports::InitialAreaInfoFn>(link.ddfEntries["InitialAreaInfo"]);
     if (!init) return 0;
-    if (sipFlag && !SelectSlaveIc(chip, areaFlags)) return 0;
     return init(chip.c_str(), areaFlags, softwareDebug, 0, chipLabel.c_str());
-}
-
-bool CWriterSession::SelectSlaveIc(const std::string& chip, int areaFlags) {
-    auto init = reinterpret_cast<ddfmaker::exports::InitialAreaInfoFn>(link.ddfEntries["InitialAreaInfo"]);
-    uint32_t process = 0;
-    std::string slaveName, slaveFile;
-    bool ask = false;
-    const int r = sip.LoadSlaveSettings(chip, &process, &slaveName, &ask, &slaveFile);
-    auto refuse = [&](int error, const char* text) {
-        sipError = error;
-        app.ShowMessage(text, 0, "Error", true);
-        return false;
-    };
-    if (r == 0) {
-        // No slave for this chip: it goes on as a plain one.
-        sipFlag = 0;
-        return true;
-    }
-    if (r != 1) return refuse(0, "ERR_0043: Fail to get slave ic inforamtion.");
-    const int model = block ? block->writerModel : 0;
-    if (model == 5) return refuse(2, "This writer cannot support this IC! Please use InkpressPro");
-    sip.deviceImage.clear();
-    sip.rcData.clear();
-    sip.areaData.clear();
-    sip.downloadImage.clear();
-    sip.autoCommand.clear();
-    sip.packageNames.clear();
-    // The slave's file: one that cannot be read leaves the slave out and the chip goes on.
-    const drvtable::CDriverTable& table = app.driverTable();
-    const FindChipFn findChip = [&table](uint16_t a, uint16_t b) -> std::unique_ptr<drvtable::DriverBody> {
-        const drvtable::ChipEntry* e = table.FindEntryById(a, b);
-        return e ? table.LoadBody(e->name) : nullptr;
-    };
-    std::unique_ptr<drvtable::DriverBody> slave;
-    CBurnData slaveImage;
-    FileComments comments;
-    if (ReadRecordFile(slaveFile, findChip, slave, slaveImage, &comments) != 0 || !slave) return true;
-    if (slaveName.compare(0, slave->name.size(), slave->name) != 0)
-        return refuse(1, "This SIP file is not supported by the IC.");
-    if (!init || !init(slave->name.c_str(), areaFlags, softwareDebug, 0, "") ||
-        !PrepareSlaveImage(*slave, slaveImage.area(Area::Option), slaveImage.areaSize(Area::Option), 1))
-        return refuse(0, "ERR_0043: Fail to get slave ic inforamtion.");
-    sip.deviceImage = slaveBlocks.device;
-    sip.rcData = slaveBlocks.rc;
-    sip.areaData = slaveBlocks.area;
-    for (uint32_t index : slave->packages) sip.packageNames.push_back(table.GetPinConfigName(index, false));
-    DownloadLayout layout;
-    DownloadSettings settings;
-    settings.firmwareVersion = block ? block->firmwareVersion : 0;
-    sip.downloadImage = burnstation::BuildDownloadImage(slaveImage, *slave, model, securityMode, &layout, settings);
-    // The slave's own run: the operations of the process bits.
-    if (block) {
-        RunSettings run(*this, IcInfoRecordOf(*slave));
-        CLotwiseDlg& ops = run.settings;
-        ops.ApplyOperation("", false);
-        const uint32_t kind = slave->kind;
-        if ((process & 1) && kind >= 2 && kind <= 4) ops.ApplyOperation(kOperationNames[kErase], false);
-        if ((process & 2) && kind != 4 && kind != 5) ops.ApplyOperation(kOperationNames[kBlankCheck], false);
-        if (process & 4) ops.ApplyOperation(kOperationNames[kProgram], false);
-        if (process & 8) ops.ApplyOperation(kOperationNames[kVerify], false);
-        if ((process & 32) && kind != 4 && kind != 5 && !plat::IEquals(slave->name, "VQ58"))
-            ops.ApplyOperation(kOperationNames[kLock], false);
-        sip.autoCommand = run.Build();
-        // The state block's places go back to the master's, which its own preparation fills.
-        block->deviceDescription = block->rcCalibration = block->generalBuffer = {};
-    }
-    return true;
 }
 
 bool CWriterSession::FindParamValue(const std::string& name, int* value) {

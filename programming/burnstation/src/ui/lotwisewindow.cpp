@@ -82,6 +82,16 @@ LotwiseWindow::LotwiseWindow(CLotwiseDlg& model, QWidget* parent, SmartHost* mai
             main_->WriteProtectedSetUp(times, name);
         };
     auto tr = [this](const char* text) { return Q(model_.app.TranslateText(text)); };
+    // The voice pseudo-IC's setting is saved where the user chooses.
+    if (!model_.chooseSaveFile)
+        model_.chooseSaveFile = [this]() -> std::string {
+            QFileDialog dlg(this, Q(model_.app.TranslateText("Save Operation File")), QString(), "Operation File(*.spc)");
+            dlg.setAcceptMode(QFileDialog::AcceptSave);
+            dlg.setDefaultSuffix("spc");
+            dlg.setOption(QFileDialog::DontUseNativeDialog);
+            if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+            return dlg.selectedFiles().first().toStdString();
+        };
     setWindowTitle(tr("Smart Programming Setting"));
     const bool host = model_.templateId == kTemplateHost;
     auto* layout = new QVBoxLayout(this);
@@ -156,6 +166,7 @@ LotwiseWindow::LotwiseWindow(CLotwiseDlg& model, QWidget* parent, SmartHost* mai
     ag->addWidget(userData, 4, 0);
     connect(userData, &QPushButton::clicked, this, [this] {
         CUserDataDlg data(model_.app, model_.userDataSettings, model_.UserDataIcInfo());
+        data.debug = main_ && main_->debugSwitch();
         UserDataWindow window(model_.app, data, this);
         if (window.exec() == QDialog::Accepted) {
             model_.changed = true;
@@ -258,6 +269,19 @@ LotwiseWindow::LotwiseWindow(CLotwiseDlg& model, QWidget* parent, SmartHost* mai
         layout->addWidget(progress_);
         time_ = Keep(1219, new QLabel(this));
         layout->addWidget(time_);
+        // What the writer gives the next IC, read back after each run with user-specified data.
+        auto* next = new QGroupBox(tr("Next User Specified Data"), this);
+        next->setObjectName("nextUserData");
+        auto* nextRow = new QHBoxLayout(next);
+        const char* nextNames[3] = {"First", "Second", "Third"};
+        for (size_t i = 0; i < nextValues_.size(); ++i) {
+            nextRow->addWidget(new QLabel(tr(nextNames[i]), next));
+            nextValues_[i] = new QLineEdit(next);
+            nextValues_[i]->setObjectName(QStringLiteral("next%1").arg(nextNames[i]));
+            nextValues_[i]->setReadOnly(true);
+            nextRow->addWidget(nextValues_[i]);
+        }
+        layout->addWidget(next);
         auto* row = new QHBoxLayout;
         const std::pair<int, const char*> writerButtons[] = {{1059, "Load Config"}, {1060, "Save Config"},
                                                             {1195, "Reset All"},   {1198, "Reset"},
@@ -429,6 +453,8 @@ void LotwiseWindow::Sync() {
         controls_[1013]->setEnabled(model_.AutoEnabled());
         status_->setText(Q(model_.statusText));
         time_->setText(Q(model_.operationTime));
+        for (size_t i = 0; i < nextValues_.size(); ++i) nextValues_[i]->setText(Q(model_.nextValueTexts[i]));
+        nextValues_[0]->parentWidget()->setVisible(model_.userData != 0);
         time_->setVisible(!model_.securityControls());
         if (model_.securityControls()) {
             for (int id : {1463, 1468, 1464, 1470, 1472}) controls_[id]->setEnabled(idle);

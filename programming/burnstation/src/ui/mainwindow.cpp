@@ -42,6 +42,7 @@
 #include "burnstation/progresswindow.h"
 #include "burnstation/smallcommands.h"
 #include "burnstation/codeeditwindow.h"
+#include "burnstation/hovertip.h"
 #include "burnstation/ptimerwindow.h"
 #include "burnstation/rfidwindow.h"
 #include "burnstation/settingswindows.h"
@@ -324,6 +325,15 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
             QMetaObject::invokeMethod(this, [this] { RunPTimer(CPTimerPanelDlg::kActionTakeOver, {}); },
                                       Qt::QueuedConnection);
     };
+    // The slave IC's file when the SIP driver leaves the choice to the user.
+    model_.sip.chooseSlaveFile = [this]() -> std::string {
+        QFileDialog dlg(this, Q(model_.app.TranslateText("Open File")), QString(), "MTP File(*.MTP)");
+        dlg.setFileMode(QFileDialog::ExistingFile);
+        dlg.setDefaultSuffix("MTP");
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+        return dlg.selectedFiles().first().toStdString();
+    };
     model_.connectMethodDialog = [this](ConnectMethod& m) { return ChooseConnectMethod(m); };
     model_.firmwareUpdateDialog = [this] { return RunFirmwareUpdate(); };
     // The program as it was started, by its argument vector.
@@ -351,8 +361,6 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
         return dlg.selectedFiles().first().toStdString();
     };
     model_.chooseProgrammingFile = [this] { return ChooseProgrammingFile(); };
-    // A SIP driver that leaves the slave's file to the user.
-    model_.sip.chooseSlaveFile = [this] { return ChooseProgrammingFile(); };
     model_.endDialog = [this](int answer) {
         ending_ = true;
         updateCheckStop_ = true;
@@ -504,8 +512,12 @@ void WriterMainWindow::Sync() {
         else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(Q(text));
         else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(Q(text));
     }
+    if (!model_.tips.empty() && !tip_) {
+        tip_ = std::make_unique<CHoverTip>();
+        tip_->Create(this);
+    }
     for (const auto& [id, tip] : model_.tips)
-        if (QWidget* w = Control(id)) w->setToolTip(Q(tip));
+        if (QWidget* w = Control(id)) tip_->AddTool(w, Q(tip));
     for (const auto& [id, on] : model_.enabled)
         if (QWidget* w = Control(id)) w->setEnabled(on);
     for (const auto& [id, on] : model_.shown)
@@ -888,6 +900,43 @@ void WriterMainWindow::RunFusesheet() {
     if (box.exec() == QDialog::Accepted) ApplyFusesheetFolder(model_, folder->text().toStdString());
 }
 
+void WriterMainWindow::RunConvertToDip() {
+    // The package dialog: the chip's packages, the current one chosen; the box offers the
+    // conversion only where the chip and the chosen package allow it, and a change clears it.
+    CProgrammerApp& app = model_.app;
+    const std::vector<std::pair<std::string, bool>> packages = model_.ChipPackages();
+    const bool allowed = model_.ConvertToDipAllowed();
+    QDialog box(this);
+    box.setObjectName("CConvertToDipDlg");
+    box.setWindowTitle(Q(app.TranslateText("Convert to DIP")));
+    auto* layout = new QGridLayout(&box);
+    layout->addWidget(new QLabel(Q(app.TranslateText("Package")), &box), 0, 0);
+    auto* list = new QComboBox(&box);
+    list->setObjectName("ctlPackage");
+    for (const auto& [name, convertible] : packages) list->addItem(Q(name));
+    layout->addWidget(list, 0, 1);
+    auto* convert = new QCheckBox(Q(app.TranslateText("Convert to DIP")), &box);
+    convert->setObjectName("ctlConvertToDip");
+    layout->addWidget(convert, 1, 0, 1, 2);
+    auto offer = [&, convert, list](bool keep) {
+        const int i = list->currentIndex();
+        const bool may = allowed && i >= 0 && size_t(i) < packages.size() && packages[size_t(i)].second;
+        convert->setEnabled(may);
+        convert->setChecked(keep && may && model_.convertToDip);
+    };
+    const int current = list->findText(Q(model_.CurrentPackage()));
+    list->setCurrentIndex(current >= 0 ? current : 0);
+    offer(true);
+    connect(list, &QComboBox::currentIndexChanged, &box, [offer] { offer(false); });
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &box);
+    buttons->button(QDialogButtonBox::Ok)->setEnabled(!packages.empty());
+    connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    layout->addWidget(buttons, 2, 0, 1, 2);
+    if (box.exec() == QDialog::Accepted && list->currentIndex() >= 0)
+        model_.OnConvertToDip(list->currentText().toStdString(), convert->isChecked());
+}
+
 void WriterMainWindow::RunFirmwareCommand() {
     // The writer's kind is asked beside the window, with no poll of the status timer meeting it.
     model_.StopStatusTimer();
@@ -1208,14 +1257,11 @@ void WriterMainWindow::OnCommand(int id) {
         const drvtable::DriverBody* b = model_.body();
         const std::optional<programming::IcInfoRecord> ic = b ? std::optional(IcInfoRecordOf(*b)) : std::nullopt;
         CCodeEditDlg edit(model_.app, model_.image, ic ? &*ic : nullptr);
-        edit.emulatedEeprom = model_.emulatedEeprom != 0;
-        // Internal Functions' "Can modify option" and "Show option" range.
-        edit.optionEditable = model_.optionEditable != 0;
-        edit.optionBytes = model_.fullRangeOption;
+        edit.TakeWindowSettings(model_);
         CodeEditWindow window(edit, this);
         if (window.exec() == QDialog::Accepted) {
             edit.Apply(model_.image);
-            model_.RefreshChecksums();
+            model_.AfterCodeEdit();
             model_.OnAreaTabChanged(model_.selectedTab);
         }
         break;
@@ -1238,15 +1284,18 @@ void WriterMainWindow::OnCommand(int id) {
             model_.countdownRunning = running;  // on where it was
         break;
     }
+    case kCmdLcmDefault:
+        model_.OnLcm(0x1F, model_.displayProductName);
+        break;
     case kCmdLcmSimple: {
         WriterDisplayChoices choices = WriterDisplayChoices::FromFlags(model_.displayFlags, model_.displayProductName);
         WriterDisplayWindow window(model_.app, choices, this);
-        if (window.exec() == QDialog::Accepted) {
-            model_.displayFlags = choices.Flags();
-            model_.displayProductName = choices.productName;
-        }
+        if (window.exec() == QDialog::Accepted) model_.OnLcm(choices.Flags(), choices.productName);
         break;
     }
+    case kCmdConvertToDip:
+        RunConvertToDip();
+        break;
     case kCmdBuzzerGreat:
     case kCmdBuzzerLittle:
     case kCmdBuzzerMute:

@@ -55,8 +55,14 @@ const bool kSelfKept = [] {
     return self != nullptr;
 }();
 
-// The window placement of "periphhub.ini" beside the module, written when the window goes.
-std::string PlacementFile(const std::string& dir) { return plat::JoinPath(dir, "periphhub.ini"); }
+// The window placement: "periphhub.ini" in the user's settings folder, written when the window
+// goes (a tool folder of an installation is no place a user can write, nor one of his own). A
+// placement an earlier version kept beside the module is read while the user's file holds none.
+constexpr const char* kPlacementName = "periphhub.ini";
+std::string UserPlacementFile() {
+    const std::string dir = plat::AppDataDir();
+    return dir.empty() ? std::string() : plat::JoinPath(dir, kPlacementName);
+}
 
 // The frame the window system puts around a window: the host's own windows show it; without one
 // shown, none is known.
@@ -81,8 +87,9 @@ QRect OnScreen(QRect r) {
     return r;
 }
 
-void ReadPlacement(periph::ManagerWindow& w, const std::string& dir) {
-    std::string file = PlacementFile(dir);
+void ReadPlacement(periph::ManagerWindow& w, const std::string& moduleDir) {
+    std::string file = UserPlacementFile();
+    if (file.empty() || plat::ini::GetInt(file, "Window", "flags", -1) == -1) file = plat::JoinPath(moduleDir, kPlacementName);
     if (plat::ini::GetInt(file, "Window", "flags", -1) == -1) return;
     int left = plat::ini::GetInt(file, "Window", "NormalLeft", 0);
     int top = plat::ini::GetInt(file, "Window", "NormalTop", 0);
@@ -92,8 +99,9 @@ void ReadPlacement(periph::ManagerWindow& w, const std::string& dir) {
     if (plat::ini::GetInt(file, "Window", "showCmd", 1) == 3) w.setWindowState(Qt::WindowMaximized);
 }
 
-void WritePlacement(periph::ManagerWindow& w, const std::string& dir) {
-    std::string file = PlacementFile(dir);
+void WritePlacement(periph::ManagerWindow& w) {
+    const std::string file = UserPlacementFile();
+    if (file.empty()) return;
     QRect r = w.normalGeometry();
     auto put = [&](const char* key, int v) { plat::ini::WriteString(file, "Window", key, std::to_string(v).c_str()); };
     put("flags", 0);
@@ -235,7 +243,7 @@ BL_EXPORT int CreateDAV() {
             // The window has closed: the document, its devices and the plug-ins go with it.
             std::lock_guard<std::mutex> g(gGate);
             if (!gManager) return;
-            if (gManager->window()) WritePlacement(*gManager->window(), gManager->doc().engineDir());
+            if (gManager->window()) WritePlacement(*gManager->window());
             gManager.reset();
         });
         if (!layout.empty()) gManager->window()->ShowLayoutName(layout);

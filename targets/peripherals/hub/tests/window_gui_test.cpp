@@ -325,8 +325,11 @@ TEST(ManagerModule, CreateDavShowsTheFrameAndClosingItClosesTheManager) {
     QApplication::processEvents();
     QApplication::processEvents();
     EXPECT_EQ(plat::FindChannelWindow("VPMCLASS", ""), 0u);
-    EXPECT_TRUE(plat::FileExists(tools + "/periphhub.ini")) << "the placement is written";
-    std::remove((tools + "/periphhub.ini").c_str());
+    EXPECT_TRUE(plat::FileExists(dir / "Benchline/periphhub.ini")) << "the placement is written for the user";
+    EXPECT_FALSE(plat::FileExists(tools + "/periphhub.ini")) << "and not into the tool folder";
+    for (const auto& e : std::filesystem::directory_iterator(tools))
+        EXPECT_TRUE(e.is_symlink() || e.path().filename() == "periphhub.so") << e.path() << " was written into the tool folder";
+    std::remove((dir / "Benchline/periphhub.ini").c_str());
     std::filesystem::current_path(tools);
     EXPECT_EQ(create(), 1) << "and it opens again";
     std::filesystem::current_path(was);
@@ -362,8 +365,11 @@ TEST(ManagerModule, ASavedPlacementOpensTheWindowWholeOnTheScreen) {
         {"larger than the screen",
          QRect(free.left() + 60, free.top() + 60, free.width() + 400, free.height() + 300), free},
     };
-    const std::string ini = tools + "/periphhub.ini";
+    // The first case's placement was kept beside the module by an earlier version: it is read
+    // while the user has none, and the window's own goes to the user's file.
+    const std::string old = tools + "/periphhub.ini", user = dir / "Benchline/periphhub.ini";
     for (const auto& c : cases) {
+        const std::string& ini = &c == cases ? old : user;
         std::remove(ini.c_str());
         auto put = [&](const char* key, int v) {
             plat::ini::WriteString(ini, "Window", key, std::to_string(v).c_str());
@@ -385,11 +391,15 @@ TEST(ManagerModule, ASavedPlacementOpensTheWindowWholeOnTheScreen) {
         EXPECT_EQ(manager->geometry(), c.opened) << c.what;
         EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(manager->frameGeometry()))
             << c.what;
+        const std::string before = plat::ReadFileBytes(old).value_or("");
         manager->close();
         QApplication::processEvents();
         QApplication::processEvents();
+        EXPECT_EQ(plat::ReadFileBytes(old).value_or(""), before) << c.what << ": the old place is only read";
+        EXPECT_EQ(plat::ini::GetInt(user, "Window", "NormalLeft", -99999), c.opened.left()) << c.what;
+        std::remove(old.c_str());
     }
-    std::remove(ini.c_str());
+    std::remove(user.c_str());
 }
 
 } // namespace

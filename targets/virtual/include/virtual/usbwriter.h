@@ -145,8 +145,8 @@ void AttachUsbWriters(const std::vector<std::shared_ptr<UsbWriter>>& writers);
 // QXVWRITER=<pid>[,<pid>...] (hexadecimal product ids) attaches one writer per id, writer n with
 // the identity bytes 0,0,0,n; QXVWRITER_SLOW=<ms> makes every report take that long and an area
 // operation stay busy for kSlowBusyPolls polls; QXVWRITER_FAULT injects a fault while it is set ("readback": the firmware read-back differs); QXVWRITER_DUMP
-// names a folder their stores are written to at exit and read back from when they are attached. False when the variable is not set or
-// names no id (said on standard error). Called again, it keeps the writers while the variables name the same list, pace and folder (they keep their
+// names a folder their stores are written to at exit and read back from when they are attached (made when missing). False when the variable is not set,
+// names no id, or the folder cannot be made or written (said on standard error). Called again, it keeps the writers while the variables name the same list, pace and folder (they keep their
 // memory), attaches new ones for another and detaches them once it is unset; *changed tells whether it did either.
 bool AttachUsbWritersFromEnvironment(bool* changed = nullptr);
 inline constexpr int kSlowBusyPolls = 40;

@@ -47,6 +47,8 @@ enum : uint32_t {
     kMsgMissingO = 134,          // U0034
     kMsgPathCount = 135,         // U0038
     kMsgDestinationExists = 136, // U0039, the path
+    kMsgReportIsInput = 137,     // U0040, the report file named as a library or an object
+    kMsgLibraryIsObject = 138,   // U0041, a library named as an object file
 };
 
 const plat::StringTable& Strings();

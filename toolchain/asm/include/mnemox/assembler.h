@@ -201,7 +201,8 @@ public:
     // The end of a run without its summary line: a failed run's object, the intermediate files
     // and an unfinished listing are removed.
     void CleanUp();
-    void MakeIntermediateFile(const std::string& path);
+    void MakeIntermediateFile(std::string& path, bool& made);
+    void RemoveIntermediateFiles();
     void ParseOptions(std::string_view text);
     void RunPassOne();
     void RunPassTwo();
@@ -387,8 +388,12 @@ public:
     std::string sourceDir;
     std::string objectPath;
     std::string listingPath;
+    // The intermediate files: named after the source until made, then the run's own files beside
+    // it (made exclusively, so never a user's file or a link); only made ones are removed.
     std::string tmpPath;
     std::string tbnPath;
+    bool tmpMade = false;
+    bool tbnMade = false;
     std::string chipName;
     std::string chipPath;     // the chip format file when the caller named it
     std::string currentFile;  // the name messages show

@@ -32,6 +32,7 @@ inline constexpr uint32_t kStrPageHeader = 81;
 inline constexpr uint32_t kStrWarningBase = 100;  // warning code 1000 + k: string 100 + k
 inline constexpr uint32_t kStrNameTooLong = 200;
 inline constexpr uint32_t kStrNoWrite = 201;      // an output that could not be written (a full disk)
+inline constexpr uint32_t kStrOutputIsInput = 202;  // an output named as the source or another source
 
 // Message codes of a statement that the other parts raise by number.
 inline constexpr uint32_t kMsgRedo = 4;
@@ -69,7 +70,7 @@ public:
     void Overlay(const plat::StringTable& rows, std::span<const plat::StringRow> ids, plat::LangId lang);
 
 private:
-    std::string texts_[202];
+    std::string texts_[203];
     std::string empty_;
 };
 

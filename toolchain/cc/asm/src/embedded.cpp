@@ -68,8 +68,12 @@ AssemblyResult Assemble(const AssemblyJob& job, const std::function<void(std::st
         a.objectPath = job.object;
         a.listingPath = job.listing;
         a.listingWanted = !job.listing.empty();
+        // The caller's own files when it made them; else the assembler makes its own beside the
+        // base, and reports the folder by these names when it cannot.
         a.tmpPath = job.tmpFile.empty() ? job.base + "_asm.tmp" : job.tmpFile;
         a.tbnPath = job.tbnFile.empty() ? job.base + "_asm.tbn" : job.tbnFile;
+        a.tmpMade = !job.tmpFile.empty();
+        a.tbnMade = !job.tbnFile.empty();
         a.chipPath = job.chipFile;
         a.chipName = job.chipName;
         a.chipKnown = true;
@@ -104,10 +108,18 @@ int32_t RunAssemblerPhase() {
     job.window = s.window;
     // The intermediates are this run's own files beside the source, so that two runs in one folder
     // never share them and no file of the user's is replaced; the assembler removes them at its end.
-    // Where none can be made the fixed names stand, and the assembler reports the folder by them.
+    // Where none can be made the assembler tries once more and reports the folder by the usual names.
     const std::string dir = plat::DirOf(s.base), name = plat::FileNameOf(s.base);
     job.tmpFile = plat::CreateTempFile("." + name + "_asm-", ".tmp", dir.empty() ? "." : dir);
     job.tbnFile = plat::CreateTempFile("." + name + "_asm-", ".tbn", dir.empty() ? "." : dir);
+    // The assembler writes its listing into a copy of the run's own beside the listing; the merge
+    // then writes the listing itself, once.
+    if (!s.listing.empty()) {
+        const std::string listDir = plat::DirOf(s.listing);
+        job.listing = plat::CreateTempFile("." + plat::FileNameOf(s.listing) + "-", ".tmp",
+                                           listDir.empty() ? "." : listDir);
+        if (job.listing.empty()) job.listing = s.listing;
+    }
     // Everything the assembler prints lands in the error log.
     FILE* log = s.errorLog.empty() ? nullptr : std::fopen(s.errorLog.c_str(), "ab");
     FILE* to = log != nullptr ? log : stdout;
@@ -119,9 +131,13 @@ int32_t RunAssemblerPhase() {
     }
     if (log != nullptr) std::fclose(log);
     else std::fflush(stdout);
-    if (r.fatal) kcc::AbortRun();
+    const bool ownCopy = !job.listing.empty() && job.listing != s.listing;
+    if (r.fatal) {
+        if (ownCopy) ::unlink(job.listing.c_str());
+        kcc::AbortRun();
+    }
     // The C source lines go into the listing (the driver's last step).
-    if (!job.listing.empty()) MergeListingStep(job.listing);
+    if (ownCopy) MergeListingStep(job.listing, s.listing);
     return static_cast<int32_t>(r.errors);
 }
 

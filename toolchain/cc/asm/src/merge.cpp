@@ -242,14 +242,13 @@ int MergeListing(const std::string& copyPath, const std::string& listingPath) {
     return bytes && MergeText(*bytes, listingPath) ? 1 : 0;
 }
 
-void MergeListingStep(const std::string& listingPath) {
-    if (listingPath.empty()) return;
-    std::string copy = listingPath + ".1";
-    std::optional<std::string> bytes = plat::ReadFileBytes(listingPath);
-    if (!bytes || !plat::WriteFileAtomic(copy, *bytes, plat::Durability::kBuildProduct)) return;
-    // The copy holds the bytes read: the merge reads them from memory.
-    MergeText(*bytes, listingPath);
-    ::unlink(copy.c_str());
+void MergeListingStep(const std::string& copyPath, const std::string& listingPath) {
+    if (copyPath.empty() || listingPath.empty()) return;
+    std::optional<std::string> bytes = plat::ReadFileBytes(copyPath);
+    // The listing is written once: merged, or, when the merge cannot be written, as the assembler
+    // left it.
+    if (bytes && !MergeText(*bytes, listingPath)) plat::WriteFileAtomic(listingPath, *bytes, plat::Durability::kBuildProduct);
+    ::unlink(copyPath.c_str());
 }
 
 } // namespace kccasm

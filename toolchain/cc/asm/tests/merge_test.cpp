@@ -1,5 +1,6 @@
 // The listing merge: the C lines that the "#line" marks name go into the embedded assembler's
 // listing, paged with the compiler's header.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,11 @@ TEST_F(Merge, CLinesGoInFrontOfTheirCode) {
     kccasmtest::AsmRun r = kccasmtest::Assemble(dir_, text, {.listing = true});
     ASSERT_EQ(r.result.errors, 0u) << r.out;
     ASSERT_FALSE(r.listing.empty());
-    kccasm::MergeListingStep(dir_ / "t.lst");
+    // The assembler's listing as the driver has it written: into a copy beside the listing.
+    std::filesystem::rename(dir_ / "t.lst", dir_ / ".t.lst-copy.tmp");
+    kccasm::MergeListingStep(dir_ / ".t.lst-copy.tmp", dir_ / "t.lst");
     std::string merged = dir_.Read("t.lst");
-    EXPECT_FALSE(plat::FileExists(dir_ / "t.lst.1"));
+    EXPECT_FALSE(plat::FileExists(dir_ / ".t.lst-copy.tmp"));
     // The compiler's header names the C file; the assembler's own header is gone.
     EXPECT_EQ(merged.rfind("\"File: t.c", 0), 0u) << merged;
     EXPECT_EQ(merged.find("File: t_asm_.c"), std::string::npos) << merged;

@@ -91,8 +91,10 @@ int32_t SamePointerNameCost(CcNode* p) {
     return Cost(a && b && SameText(a->asmname, b->asmname));
 }
 
+// An operation in place changes its operand's register: not where another parent of a kept
+// forest still reads that value (f((u8)~*p, *p)).
 int32_t SameRegisterCost(CcNode* p) {
-    return Cost(p->syms[2] && p->kids[0] && p->syms[2] == p->kids[0]->syms[2]);
+    return Cost(p->syms[2] && p->kids[0] && p->syms[2] == p->kids[0]->syms[2] && !p->kids[0]->Has(kNodeShared));
 }
 
 // A signed constant of fewer bytes with its sign bit set: a constant or a const scalar's read.

@@ -28,6 +28,15 @@ std::string Hex(int v) {
 }
 
 void RunAndCheck(const std::string& globals, const std::string& locals, const std::vector<Case>& cases, const char* chip) {
+#ifdef KCC2_CASES_ROM_BANK
+    // This build runs the cases of the extended chip in functions of program bank 1 of the chip
+    // whose [04H] holds the program bank beside the data bank.
+    if (std::strcmp(chip, "QX66X50") == 0) {
+        bltest::RunResultCases({"QX48R30", "kcc2", kResults, kResultBytes, kDone, 10, kDoneMark, KCC2_CASES_ROM_BANK}, globals, locals,
+                               cases);
+        return;
+    }
+#endif
     bltest::RunResultCases({chip, "kcc2", kResults, kResultBytes, kDone, 10, kDoneMark}, globals, locals, cases);
 }
 

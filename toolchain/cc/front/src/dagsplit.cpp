@@ -171,6 +171,7 @@ CcNode* SplitDagNode(CcNode* p, bool listed) {
         return WordTemporaryRead(p);
     }
     if (g_split.keep && (g == kINDIR || g == kCALL)) {
+        if (p->count > 1) p->flags |= kNodeShared;
         p->count = 1;
         visitKids();
         return p;

@@ -125,6 +125,10 @@ void TakeCommandWord(std::string_view w) {
         s.asmText = DropOpeningQuote(w.substr(5));
     } else if (w.starts_with("/")) {
         // Any other option is ignored.
+    } else if (w.starts_with("-")) {
+        // A slip at a shell ("--bogus") would otherwise be taken as the source and shift the other
+        // names one place on, the source into the object's place: it is refused.
+        if (s.badOption.empty()) s.badOption = std::string(w);
     } else {
         std::string name = DropOpeningQuote(w);
         s.fileWords++;
@@ -402,6 +406,24 @@ int32_t NextStaticNameNumber() {
 
 // ---- the run ----
 
+std::string RefusedCommandText() {
+    const RunSettings& s = g_settings;
+    if (!s.badOption.empty())
+        return FormatToString(LoadMessageText(2018, kMessageBufferSize).c_str(), MakeFmtArgs(s.badOption.c_str()));
+    // No output of the run, deleted at its start and written later, may be the source or a C file:
+    // names in the wrong order would otherwise lose the source.
+    const bool kinds[] = {true, true, true, false};
+    const std::string* outputs[] = {&s.object, &s.listing, &s.errorLog, &s.asmText};
+    for (size_t i = 0; i < std::size(outputs); i++) {
+        const std::string* out = outputs[i];
+        if (out->empty()) continue;
+        const std::string ext = plat::ExtensionOf(*out);
+        if (plat::SameFile(*out, s.source) || (kinds[i] && (plat::IEquals(ext, ".c") || plat::IEquals(ext, ".h"))))
+            return FormatToString(LoadMessageText(2019, kMessageBufferSize).c_str(), MakeFmtArgs(out->c_str()));
+    }
+    return {};
+}
+
 int ExitCodeFor(int32_t result, bool chipFileError) {
     if (chipFileError) return 2;
     if (result == 0) return 0;
@@ -428,6 +450,14 @@ int32_t RunCompilation(std::string_view commandText, std::span<const CcBackEnd> 
                                : FormatToString(LoadMessageText(2015, kMessageBufferSize).c_str(),
                                                 MakeFmtArgs(batch.c_str()));
         std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+        AbortRun();
+    }
+    if (const std::string refused = RefusedCommandText(); !refused.empty()) {
+        // Nothing named is touched, the error log included (the abort would forward and delete it).
+        s.errorLog.clear();
+        std::fwrite(refused.data(), 1, refused.size(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
         AbortRun();

@@ -523,6 +523,8 @@ constexpr plat::StringRow kRows[] = {
     {2015, "Batch file %s open error", nullptr, "打开批处理文件 %s 时出错"},  // printed by the driver
     {2016, "const varibale shoud be initialized\n", nullptr, "const 变量应该初始化\n"},  // error C6010
     {2017, "Write output %s file error\n", nullptr, "写入输出文件 %s 时出错\n"},  // the assembly text
+    {2018, "Invalid option %s", nullptr, "无效的选项 %s"},  // printed by the driver
+    {2019, "Output file %s would replace a source file", nullptr, "输出文件 %s 会取代源文件"},  // printed by the driver
 };
 
 constexpr plat::StringTable kTable(kRows);

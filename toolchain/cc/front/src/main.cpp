@@ -227,6 +227,10 @@ bool CloseCompilerStreams(bool aborted) {
             const std::optional<std::string> text = plat::ReadFileBytes(g_outTemp);
             ok = text && plat::WriteFileAtomic(g_outTemp, SelectProgramBanksThrough(*text, Settings().programBank),
                                            plat::Durability::kBuildProduct);
+        } else if (!aborted && ok && Settings().romLast >= kProgramBankWords) {
+            // Several program banks chosen through [04H], beside the data bank.
+            const std::optional<std::string> text = plat::ReadFileBytes(g_outTemp);
+            ok = text && plat::WriteFileAtomic(g_outTemp, KeepProgramBanksInBankPointer(*text), plat::Durability::kBuildProduct);
         }
         if (!aborted && ok)
             ok = std::rename(g_outTemp.c_str(), g_outPath.c_str()) == 0;

@@ -1,9 +1,12 @@
 // The program-bank selections of the assembly text moved to a chip's own program-bank register.
 #include "kcc/main.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -181,7 +184,223 @@ std::string RestoreBankAfterCalls(std::string_view text, const std::string& reg)
     return out;
 }
 
+// The lines of a text, without their line ends.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+// A line that gives the function a program word: no label, comment, directive or declaration.
+bool TakesAWord(std::string_view line) {
+    if (!IsInstruction(line)) return false;
+    const std::string m = Mnemonic(line);
+    return m != "PUBLIC" && m != "LOCAL" && m != "EXTERN" && plat::ToUpperAscii(line).find(" PROC") == std::string::npos &&
+           plat::ToUpperAscii(line).find(" ENDP") == std::string::npos && plat::ToUpperAscii(line).find(".SECTION") == std::string::npos;
+}
+
+// The ROM bank of each section a "#pragma rombank" or "rombank" line of the text names.
+std::unordered_map<std::string, int> RomBanksOf(const std::vector<std::string_view>& lines) {
+    std::unordered_map<std::string, int> banks;
+    for (std::string_view l : lines) {
+        std::string t = plat::ToUpperAscii(Trim(l));
+        if (t.starts_with("#PRAGMA ")) t = std::string(Trim(std::string_view(t).substr(8)));
+        if (!t.starts_with("ROMBANK ")) continue;
+        std::string_view rest = Trim(std::string_view(t).substr(8));
+        const size_t blank = rest.find_first_of(" \t");
+        if (blank == std::string_view::npos) continue;
+        const int bank = std::atoi(std::string(rest.substr(0, blank)).c_str());
+        for (rest = rest.substr(blank); !rest.empty();) {
+            const size_t comma = rest.find(',');
+            std::string_view name = Trim(rest.substr(0, comma));
+            if (!name.empty() && name[0] == '@') name.remove_prefix(1);
+            if (!name.empty()) banks[std::string(name)] = bank;
+            if (comma == std::string_view::npos) break;
+            rest = rest.substr(comma + 1);
+        }
+    }
+    return banks;
+}
+
+// The name of "MOV A,BANK name" or "OR A,BANK name", in capitals, or empty.
+std::string BankOperandOf(std::string_view line) {
+    const std::string_view t = Trim(line);
+    for (std::string_view w : {std::string_view("MOV A,"), std::string_view("OR A,")})
+        if (plat::IStartsWith(t, w))
+            if (std::string_view n = OperandOf(Trim(t.substr(w.size())), "BANK"); !n.empty()) return plat::ToUpperAscii(n);
+    return {};
+}
+
+// Where the program bank stands in [04H] at a point of a function above bank 0: its own bits,
+// none (after a write of a data bank, a clear, a call), either (where a label joins a path of
+// each), or a selection for the named call.
+enum class BankBits { Own, Zero, Either, Selected };
+
+
 } // namespace
+
+std::string KeepProgramBanksInBankPointer(std::string_view text) {
+    const std::vector<std::string_view> lines = SplitLines(text);
+    const std::unordered_map<std::string, int> banks = RomBanksOf(lines);
+    bool any = false;
+    for (const auto& [name, bank] : banks) any = any || bank > 0;
+    if (!any) return std::string(text);
+    // Names of code: what is called or jumped to, and the labels.
+    std::unordered_set<std::string> code = {"$"}, selected, jumpedTo;
+    for (std::string_view l : lines) {
+        for (std::string_view w : {std::string_view("CALL"), std::string_view("JMP")})
+            if (std::string_view n = OperandOf(l, w); !n.empty()) code.insert(plat::ToUpperAscii(n));
+        if (std::string_view n = OperandOf(l, "JMP"); !n.empty()) jumpedTo.insert(plat::ToUpperAscii(n));
+        if (IsLabel(l)) code.insert(plat::ToUpperAscii(Trim(Trim(l).substr(0, Trim(l).size() - 1))));
+        if (std::string n = BankOperandOf(l); !n.empty()) selected.insert(n);
+    }
+    // What goes in front of and after each line.
+    std::vector<std::string> before(lines.size()), after(lines.size());
+    std::string section, function;
+    int bank = 0;
+    BankBits bits = BankBits::Own;
+    std::string selection;  // the name a selection of a program bank chose
+    size_t changed = 0;     // the line after which the bank last stopped being the function's own
+    std::unordered_set<std::string> labels;  // the function's own
+    // The text that sets or clears the function's bank bits.
+    const auto bitsText = [&](const char* op) {
+        std::string out;
+        for (int k = 0; k < 3; ++k)
+            if ((bank >> k) & 1) out += std::string(op) + " [04H]." + std::to_string(5 + k) + "\n";
+        return out;
+    };
+    // The line in front of which an instruction goes that must also be done where a skip before
+    // it skips: in front of the skips.
+    const auto beforeSkips = [&](size_t i) {
+        for (size_t j = i; j > 0;) {
+            size_t k = j - 1;
+            while (k > 0 && !IsInstruction(lines[k])) --k;
+            if (!IsInstruction(lines[k]) || !IsSkip(lines[k])) return i;
+            i = j = k;
+        }
+        return i;
+    };
+    const auto own = [&](const std::string& name) { return name == "$" || labels.count(name) != 0 || name == plat::ToUpperAscii(function); };
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view l = lines[i];
+        const std::string t = plat::ToUpperAscii(Trim(l));
+        if (const size_t p = t.find(" .SECTION"); p != std::string::npos) section = t.substr(0, p);
+        if (const size_t p = t.find(" PROC"); p != std::string::npos) {
+            function = std::string(Trim(Trim(l).substr(0, p)));
+            const std::string s = section.starts_with("@") ? section.substr(1) : section;
+            const auto at = banks.find(s);
+            bank = at != banks.end() ? at->second : 0;
+            bits = BankBits::Own;
+            selection.clear();
+            changed = i;
+            labels.clear();
+            // The function's labels, for the jumps that stay in it.
+            for (size_t j = i + 1; j < lines.size() && plat::ToUpperAscii(lines[j]).find(" ENDP") == std::string::npos; ++j)
+                if (IsLabel(lines[j])) labels.insert(plat::ToUpperAscii(Trim(Trim(lines[j]).substr(0, Trim(lines[j]).size() - 1))));
+            continue;
+        }
+        if (t.find(" ENDP") != std::string::npos) {
+            function.clear();
+            bank = 0;
+            continue;
+        }
+        if (function.empty() || bank <= 0) continue;
+        if (IsLabel(l)) {
+            // Every jump to a label of the function arrives with the function's bank.
+            if ((bits == BankBits::Zero || bits == BankBits::Selected) && jumpedTo.count(plat::ToUpperAscii(Trim(t.substr(0, t.size() - 1)))) != 0)
+                bits = BankBits::Either;
+            continue;
+        }
+        if (!IsInstruction(l)) continue;
+        if (Is(l, "MOV [04H],A")) {
+            size_t k = i;
+            while (k > 0 && !IsInstruction(lines[k - 1])) --k;
+            const std::string name = k > 0 ? BankOperandOf(lines[k - 1]) : std::string();
+            if (!name.empty() && code.count(name) != 0) {
+                // An "OR A,BANK label" keeps the data bank that the line before it loaded.
+                bits = own(name) ? BankBits::Own : BankBits::Selected;
+                selection = name;
+            } else {
+                bits = BankBits::Zero;
+            }
+            changed = i;
+            continue;
+        }
+        if (Is(l, "CLR [04H]")) {
+            bits = BankBits::Zero;
+            changed = i;
+            continue;
+        }
+        if (const std::string_view callee = OperandOf(l, "CALL"); !callee.empty()) {
+            const std::string name = plat::ToUpperAscii(callee);
+            const bool itsOwn = bits == BankBits::Selected && selection == name;
+            // A run-time routine or table lies in bank 0.
+            if (!itsOwn && bits != BankBits::Zero && selected.count(name) == 0) before[beforeSkips(i)] += bitsText("CLR");
+            // Every function returns with bank 0 in [04H].
+            bits = BankBits::Zero;
+            changed = i;
+            continue;
+        }
+        if (!OperandOf(l, "JMP").empty()) {
+            const std::string target = plat::ToUpperAscii(OperandOf(l, "JMP"));
+            if (bits != BankBits::Own && !(bits == BankBits::Selected && selection == target)) {
+                after[changed] += bitsText("SET");
+                bits = BankBits::Own;
+            }
+            continue;
+        }
+        if (Mnemonic(l) == "RET" && bits != BankBits::Zero) {
+            before[beforeSkips(i)] += bitsText("CLR");
+            bits = BankBits::Zero;
+        }
+    }
+    // A jump relative to its own place keeps its target: the words put between them count.
+    std::vector<std::string> jumps(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view target = OperandOf(lines[i], "JMP");
+        if (target.size() < 2 || target[0] != '$') continue;
+        const std::string_view rest = Trim(target.substr(1));
+        if (rest.empty() || (rest[0] != '+' && rest[0] != '-')) continue;
+        const int n = std::atoi(std::string(Trim(rest.substr(1))).c_str());
+        const auto words = [](const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); };
+        // Forward the target's word is the n-th after the jump's, back the n-th before it; a jump
+        // lands on what goes in front of its target.
+        int added = 0, w = 0;
+        size_t j = i;
+        if (rest[0] == '+') {
+            added += words(after[i]);
+            while (j + 1 < lines.size()) {
+                ++j;
+                if (TakesAWord(lines[j]) && ++w == n) break;
+                added += words(before[j]) + words(after[j]);
+            }
+        } else {
+            added += words(before[i]);
+            while (j > 0 && w < n) {
+                --j;
+                if (!TakesAWord(lines[j])) continue;
+                ++w;
+                added += words(after[j]) + words(before[j]);
+            }
+        }
+        if (added != 0) jumps[i] = std::string("JMP $") + rest[0] + std::to_string(n + added);
+    }
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        out += before[i];
+        if (!jumps[i].empty()) out += jumps[i];
+        else out.append(lines[i]);
+        if (i + 1 < lines.size() || (!text.empty() && text.back() == '\n')) out += '\n';
+        out += after[i];
+    }
+    return out;
+}
 
 std::string RegisterOperand(int32_t address) {
     char hex[4];

@@ -46,6 +46,8 @@ TEST(MessageTableTest, TextsInTheirOwnWords) {
         {2016, "const varibale shoud be initialized\n"},
         {912, "Unable to write output file %s"},
         {2017, "Write output %s file error\n"},
+        {2018, "Invalid option %s"},
+        {2019, "Output file %s would replace a source file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -55,7 +57,7 @@ TEST(MessageTableTest, TextsInTheirOwnWords) {
     // Gaps of the list stay empty.
     for (uint32_t id : {1u, 69u, 106u, 129u, 203u, 442u, 605u, 707u, 740u, 1021u})
         EXPECT_EQ(kcc::LoadMessageText(id), "") << id;
-    EXPECT_EQ(kcc::MessageTable().size(), 406u);
+    EXPECT_EQ(kcc::MessageTable().size(), 408u);
 }
 
 TEST(MessageTableTest, TranslationsKeepTheConversionsInOrder) {

@@ -168,6 +168,59 @@ TEST_F(Kcc2Test, TheShellFormMeansWhatTheStarterWrites) {
     EXPECT_EQ(dir_.Read("e.log"), o.err);
 }
 
+// A slip at a shell (an unknown word, names in the wrong order, a C file in an output's place) is
+// refused before anything is deleted: the source stays.
+TEST_F(Kcc2Test, ASlipAtTheShellLosesNoSource) {
+    const struct {
+        const char* text;
+        const char* out;
+    } cases[] = {
+        {"/CHIP=TEST1 --bogus a.c a.obj", "Invalid option --bogus\n"},
+        {"/CHIP=TEST1 -O2 a.c a.obj a.lst", "Invalid option -O2\n"},
+        {"/CHIP=TEST1 a.obj a.c", "Output file a.c would replace a source file\n"},
+        {"/CHIP=TEST1 a.c a.obj b.h", "Output file b.h would replace a source file\n"},
+        {"/CHIP=TEST1 a.c other.C", "Output file other.C would replace a source file\n"},
+        {"/ERRLOG=a.c /CHIP=TEST1 a.c a.obj", "Output file a.c would replace a source file\n"},
+        {"/CHIP=TEST1 /ASM=./a.c a.c a.obj", "Output file ./a.c would replace a source file\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        dir_.Write("a.c", "int x;\n");
+        dir_.Write("b.h", "int y;\n");
+        Outcome o = Run(c.text, false, true);
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_EQ(o.out, c.out);
+        EXPECT_EQ(dir_.Read("a.c"), "int x;\n");
+        EXPECT_EQ(dir_.Read("b.h"), "int y;\n");
+        EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c", "b.h"}));
+    }
+    // Both version-1 compilers refuse alike.
+    for (const char* compiler : {"kcc1a", "kcc1c"}) {
+        SCOPED_TRACE(compiler);
+        plat::RunOptions ro;
+        ro.spawn.workDir = dir_.path();
+        ro.timeoutMs = 30000;
+        plat::RunResult r =
+            plat::Run({bltest::BinDir() + "/" + compiler, "/CHIP=TEST1", "--bogus", "a.c", "a.obj"}, ro);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.output, "Invalid option --bogus\n");
+        EXPECT_EQ(dir_.Read("a.c"), "int x;\n");
+    }
+}
+
+// The listing is written once, into place: no copy is left beside it, and a file of the user's
+// named like the old copy is kept.
+TEST_F(Kcc2Test, TheListingIsWrittenOnceAndLeavesNoCopy) {
+    dir_.Write("a.c", "#define N 3\nconst int x = N;\n");
+    dir_.Write("a.lst.1", "mine\n");
+    Outcome o = Run("/ERRLOG=\"e.log\" /CHIP=TEST1 \"a.c\" \"a.obj\" \"a.lst\"");
+    EXPECT_EQ(o.exitCode, 0) << testing::PrintToString(o.msgs);
+    EXPECT_EQ(dir_.Read("a.lst.1"), "mine\n");
+    EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c", "a.lst", "a.lst.1", "a.obj"}));
+    const std::string listing = dir_.Read("a.lst");
+    EXPECT_EQ(listing.rfind("\"File: a.c ", 0), 0u) << listing;
+}
+
 TEST_F(Kcc2Test, ResponseFileFailures) {
     Outcome missing = Run("/ERRLOG=\"e.log\" @\"none.txt\"");
     EXPECT_EQ(missing.exitCode, 1);

@@ -218,4 +218,34 @@ TEST(ProgramBankText, TheOwnBankIsWrittenBackAfterACall) {
     for (const auto& c : cases) EXPECT_EQ(kcc::SelectProgramBanksThrough(c.in, 0x0B), c.out) << c.in;
 }
 
+// Where [04H] holds the program bank beside the data bank, a function placed above bank 0 gets
+// its bank set again in front of a jump that a data bank, a clear or a call left without it (at
+// the place it was lost, relative jumps counting the words put between), bank 0 cleared in front
+// of a run-time call and a return that need it; a selection of its own for a jump or call, a
+// bank-0 function and the restore of an interrupt's bank are left as they are.
+TEST(ProgramBankText, BankPointerKeepsTheFunctionsBank) {
+    const std::string head = "#pragma rombank 1 @f\n@f .SECTION 'CODE'\n_f PROC\n";
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"MOV A,BANK _g1\nMOV [04H],A\nMOV A,07h\nMOV [02H],A\nASB6:\nINC T2\nSDZ RH\nJMP ASB6\n",
+         "MOV A,BANK _g1\nMOV [04H],A\nSET [04H].5\nMOV A,07h\nMOV [02H],A\nASB6:\nINC T2\nSDZ RH\nJMP ASB6\n"},
+        {"MOV A,BANK L4\nMOV [04H],A\nJMP L4\nL4:\nMOV A,CR1\nCALL DIVUI\nL1:\nRET\n",
+         "MOV A,BANK L4\nMOV [04H],A\nJMP L4\nL4:\nMOV A,CR1\nCLR [04H].5\nCALL DIVUI\nL1:\nRET\n"},
+        {"CLR [04H]\nMOV A,1\nCALL DIVUI\nMOV A,b0\nSNZ [05H].7\nJMP $+3\nMOV A,BANK _p\nMOV [04H],A\nMOV A,b1\n",
+         "CLR [04H]\nMOV A,1\nCALL DIVUI\nSET [04H].5\nMOV A,b0\nSNZ [05H].7\nJMP $+3\nMOV A,BANK _p\nMOV [04H],A\nMOV A,b1\n"},
+        {"MOV A,BANK _g\nMOV [04H],A\nSNZ [05H].7\nJMP $+3\nMOV A,BANK _p\nMOV [04H],A\nMOV A,b1\nSDZ RH\nJMP $-7\n",
+         "MOV A,BANK _g\nMOV [04H],A\nSET [04H].5\nSNZ [05H].7\nJMP $+4\nMOV A,BANK _p\nMOV [04H],A\nSET [04H].5\nMOV A,b1\nSDZ RH\nJMP $-9\n"},
+        {"MOV A,BANK _h\nMOV [04H],A\nCALL _h\nMOV A,BANK L2\nMOV [04H],A\nJMP L2\nL2:\nMOV A,VBP\nMOV [04H],A\nRETI\n",
+         "MOV A,BANK _h\nMOV [04H],A\nCALL _h\nMOV A,BANK L2\nMOV [04H],A\nJMP L2\nL2:\nMOV A,VBP\nMOV [04H],A\nRETI\n"},
+        {"MOV A,BANK L3\nMOV [04H],A\nSZ b0\nJMP L3\nSZ b1\nRET\nL3:\nRET\n",
+         "MOV A,BANK L3\nMOV [04H],A\nSZ b0\nJMP L3\nCLR [04H].5\nSZ b1\nRET\nL3:\nCLR [04H].5\nRET\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kcc::KeepProgramBanksInBankPointer(head + c.in), head + c.out) << c.in;
+    // A function of bank 0 and a text without a function above it stay as they are.
+    const std::string bankZero = "#pragma rombank 1 @g\n@f .SECTION 'CODE'\n_f PROC\nMOV A,BANK _g1\nMOV [04H],A\nSDZ RH\nJMP $-1\n";
+    EXPECT_EQ(kcc::KeepProgramBanksInBankPointer(bankZero), bankZero);
+}
+
 } // namespace

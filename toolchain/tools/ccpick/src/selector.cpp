@@ -109,12 +109,12 @@ CommandLine ParseCommandLine(std::string_view text, Version version) {
         args = std::string(rest);
     }
     for (const std::string& w : SplitWords(args)) {
-        if (!plat::IStartsWith(w, "/CHIP=")) continue;
+        if (w.starts_with("-") && !w.starts_with("-D") && cl.badOption.empty()) cl.badOption = w;
+        if (cl.chipFound || !plat::IStartsWith(w, "/CHIP=")) continue;
         std::string chip = w.substr(6);
         std::erase(chip, '"');
         cl.chip = chip;
         cl.chipFound = true;
-        break;
     }
     return cl;
 }
@@ -153,6 +153,13 @@ int Run(Version version, std::string_view commandText) {
     toolchan::ToolChannel lines(cl.receiver, toolchan::kCodeAssembler, policy);
     const char* name = version == Version::V2 ? "CCPICK2" : "CCPICK1";
 
+    if (!cl.badOption.empty()) {
+        // A slip at a shell ("--bogus"): no compiler is run with it, as none would take it.
+        channel.SendStart();
+        lines.SendText(std::string(name) + " Invalid option " + cl.badOption + "\n");
+        channel.SendEnd(toolchan::kStatusFailure);
+        return 1;
+    }
     std::optional<Layout> layout;
     if (cl.chipFound)
         if (auto path = FindFormatFile(cl.chip, ownDir))

@@ -21,6 +21,8 @@ struct CommandLine {
     bool optimise = false; // ccpick2 only
     std::string chip;      // from the /CHIP= argument; "" when there is none
     bool chipFound = false;
+    // The first argument that begins with '-' and is no compiler option (only -D is); "" none.
+    std::string badOption;
     // The words of the command line for the compiler (quotes kept), in order.
     std::vector<std::string> compilerWords;
 };

@@ -238,6 +238,23 @@ TEST_F(CcPickTool, MissingFormatFileRunsNothing) {
     EXPECT_FALSE(plat::FileExists(dir_ / "ran.kcc2"));
 }
 
+TEST_F(CcPickTool, AnUnknownWordTypedWithADashRunsNothing) {
+    for (const char* sel : {"ccpick1", "ccpick2"}) {
+        SCOPED_TRACE(sel);
+        Outcome o = Run(sel, "/CHIP=QX48C10 --bogus x.c x.obj");
+        EXPECT_EQ(o.exitCode, 1);
+        const std::string up = std::string(sel) == "ccpick1" ? "CCPICK1" : "CCPICK2";
+        EXPECT_EQ(o.msgs, (std::vector<std::string>{"256 1 0", "2 text " + up + " Invalid option --bogus\n",
+                                                    "256 32768 1"}));
+    }
+    EXPECT_FALSE(plat::FileExists(dir_ / "ran.kcc1a"));
+    EXPECT_FALSE(plat::FileExists(dir_ / "ran.kcc2"));
+    // A definition is the compilers' own option and goes through.
+    Outcome o = Run("ccpick2", "/CHIP=QX48C10 -DMAX=3 x.c x.obj");
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_NE(dir_.Read("ran.kcc2").find(" -DMAX=3 "), std::string::npos);
+}
+
 TEST_F(CcPickTool, CompilerThatCannotStart) {
     ::unlink((dir_ / "kcc2b").c_str());
     dir_.Write("work/TWO.fmt", Fmt("1FFFh", 2, "%operand\n%mnemonic\n"));

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "consolewindow.h"
+#include "frame.h"
 #include "peer.h"
 #include "platform/ini.h"
 #include "platform/process.h"
@@ -25,11 +26,7 @@ class ConsoleWindow : public ConsoleFixture {
 protected:
     void Open() {
         peer_ = std::make_unique<IdePeer>();
-        dbgconsole::StartLine start;
-        start.ok = true;
-        start.ide = peer_->window();
-        start.project = project_.path() + "/demo";
-        frame_ = std::make_unique<dbgconsole::CMainFrame>(start, project_.path() + "/dbgconsole.ini");
+        frame_ = OpenFrame(*peer_, project_.path());
         ASSERT_TRUE(frame_->ok());
         frame_->ShowPlaced();
     }

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "consolewindow.h"
+#include "frame.h"
 #include "controls/frameparts.h"
 #include "peer.h"
 #include "platform/fs.h"
@@ -50,11 +51,7 @@ protected:
         ConsoleFixture::TearDown();
     }
     void Open() {
-        dbgconsole::StartLine start;
-        start.ok = true;
-        start.ide = peer_->window();
-        start.project = project_.path() + "/demo";
-        frame_ = std::make_unique<dbgconsole::CMainFrame>(start, project_.path() + "/dbgconsole.ini");
+        frame_ = OpenFrame(*peer_, project_.path());
         ASSERT_TRUE(frame_->ok());
         frame_->ShowPlaced();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));

@@ -36,6 +36,10 @@ public:
     DebugOptionValues Values() const;
     // The chip chosen on the first page can be simulated or not: the mode group follows.
     void SetSimulationAvailable(bool available);
+    // The same before the sheet is shown: the mode stays unless simulation is not offered.
+    void OfferSimulation(bool offered);
+    // What the chosen chip can download; a download it cannot take is switched off.
+    void SetChipMemories(bool eeprom, bool emulatedOnly, bool voice);
 
     QCheckBox* Check(int id) const;
     QRadioButton* Radio(int id) const;

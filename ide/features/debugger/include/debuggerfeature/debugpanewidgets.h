@@ -260,8 +260,6 @@ private:
     bool findActive_ = false;
     uint32_t findFlags_ = 0;
     std::string findText_;
-    std::vector<std::string> sourceCache_;
-    std::string sourceCachePath_;
 };
 
 class DisassemblyPane : public QWidget {

@@ -301,7 +301,6 @@ private:
     int32_t publishedKind_ = 3;
     std::string boundChip_, triedChip_;
     int triedMode_ = -1;
-    std::vector<std::string> armedBreaks_;
     bool bound_ = false;
     bool alive_ = true;
     bool connecting_ = false;  // the monitor does not poll meanwhile

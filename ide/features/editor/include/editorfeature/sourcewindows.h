@@ -4,6 +4,8 @@
 // frame hands it its MDI area and its services; the editor's commands and panes work through it.
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -100,6 +102,8 @@ public:
     bool HasClassView() override { return classView_ != nullptr; }
     bool CollectClassViewSources() override;
     bool ProjectFilesIncludedBy(const std::string& path, std::vector<std::string>* out) override;
+    bool ClassViewAnswers() override;
+    bool ClassViewIncludes(const std::string& path) override;
     void RequestFullParse() override;
     void ProjectActivated() override;
     project::WindowHost* DocumentWindows() override;
@@ -139,6 +143,8 @@ private:
     CClassView* classView_ = nullptr;
     bool lineNumbers_ = true;
     bool debugColoursShownLast_ = false;
+    // The message of the output line jumped to last, which the status bar shows with its mark.
+    QString jumpMessage_;
     struct HistoryPosition {
         std::string path;
         int line = 0;

@@ -19,6 +19,12 @@ public:
     explicit CProductionPage(QWidget* parent);
     void SetValues(int32_t idCodeCheck, const std::string& idCode);
     void SetEditingAllowed(bool allowed) { editingAllowed_ = allowed; }
+    // Whether the chosen chip can carry an identification code: editing is offered only then.
+    void SetIdCodeAvailable(bool available) {
+        idCodeAvailable_ = available;
+        ShowFields();
+    }
+    bool IdCodeAvailable() const { return idCodeAvailable_; }
     int32_t IdCodeCheck() const { return check_; }
     std::string IdCode() const { return code_; }
     // The page is shown / left; leaving fails (the page stays) with the switch on and no code.
@@ -32,6 +38,7 @@ private:
     int32_t check_ = 0;
     std::string code_;
     bool editingAllowed_ = false;
+    bool idCodeAvailable_ = true;
     QCheckBox* checkBox_;
     QLineEdit* codeBox_;
     QLabel* sample_;

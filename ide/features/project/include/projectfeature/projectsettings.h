@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "chipinfo/chipinfo.h"
+#include "controls/listboxex.h"
 #include "platform/module.h"
 #include "project/debugoptions.h"
 #include "project/project.h"
@@ -66,6 +67,7 @@ struct ProjectSettingsValues {
     bool hasCSource = false;
     std::string projectFolder;
     bool readOnly = false;  // the placeholder project: the folder page alone
+    bool pinforge = false;  // the project uses the code configuration tool
     bool toolInvalid = false;  // the chain's compiler is not installed: the sheet offers the first chain
     project::ProjectHost* host = &project::DefaultHost();  // the project's: its tool folder and chains
 
@@ -119,6 +121,22 @@ std::optional<OtpChipList> ReadOtpChipList(plat::Module& chipdb, const std::stri
 
 class BuildOptionSheet;
 
+// The folder list of the Directories page: its in-place "..." chooses a folder.
+class CDirListBox : public controls::CListBoxEx {
+public:
+    using CListBoxEx::CListBoxEx;
+
+protected:
+    void OnBrowseButton(int index) override;
+};
+
+// Its button bar, whose tooltips follow the user-interface language.
+class CDirListBoxBuddy : public controls::CListBoxExBuddy {
+public:
+    using CListBoxExBuddy::CListBoxExBuddy;
+    QString GetTooltipText(int index) const override;
+};
+
 // The sheet; it edits a copy only and writes nothing but the unbonded-pin file of a changed
 // package, which OK regenerates. The services give it the debugger's page and the chip database.
 class ProjectSettingSheet : public QDialog {
@@ -137,6 +155,13 @@ private:
     void BuildOptionPage(QWidget* page);
     void BuildFolderPage(QWidget* page);
     void FillChipList();
+    void LoadChipItems();
+    void RefillChipItems();  // after type-ahead emptied the list
+    void ChipListClosed();
+    void AddToolItem(size_t entry);
+    const ToolEntry* CurrentTool() const;
+    void CheckLongInstructions(const std::string& chosen);
+    void OfferV3Tools();
     void FillPackages();
     bool PackagesLoaded();
     void ChipChanged();
@@ -149,6 +174,7 @@ private:
     void BrowseLibraries();
     void SwitchFolderList();
     void StoreShownFolders();
+    void ShowFolders(const std::vector<std::string>& list);
     void ShowSymbols();
     void FillOtpChipList(uint32_t selected);
 
@@ -171,6 +197,7 @@ private:
     int shownFolders_ = 0;  // 0 include folders, 1 library folders
     int previousPage_ = 0;
 
+    static constexpr int kToolEntryRole = Qt::UserRole + 1;  // the tool list's entry index
     QTabWidget* pages_;
     QComboBox *chipBox_ = nullptr, *package_ = nullptr, *partialLock_ = nullptr, *tool_ = nullptr;
     QPushButton *buildOptions_ = nullptr, *bootLoader_ = nullptr;
@@ -182,7 +209,7 @@ private:
     CProductionPage* productionPage_ = nullptr;
     QLineEdit* outputDir_ = nullptr;
     QComboBox* folderKind_ = nullptr;
-    QListWidget* folders_ = nullptr;
+    CDirListBox* folders_ = nullptr;
 };
 
 } // namespace shellapp

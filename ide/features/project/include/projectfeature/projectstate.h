@@ -24,6 +24,10 @@ class CProjectPane;
 class ProjectCommands;
 struct ProjectSettingsValues;
 
+// A project whose path holds a backslash: its file and the tools would take it for a separator
+// and build another folder. True (and the user told) when `path` is one.
+bool RefusedProjectPath(const std::string& path, QWidget* owner);
+
 class ProjectSetup : public idecore::ProjectService,
                      public idecore::ProjectSetupService,
                      public idecore::BuildStateService {

@@ -16,6 +16,9 @@ class QListWidget;
 
 namespace shellapp {
 
+// "Text|pattern|Text|pattern||" as the file dialog takes it: "Text (pattern)" lines.
+QString QtFilter(const std::string& mfc);
+
 class CEditProjectDialog : public QDialog {
 public:
     // addFiles: what the browser's Add does with the chosen files (the editor's own checks).

@@ -3,7 +3,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDockWidget>
+#include <QPointer>
 #include <QRect>
+
+#include <vector>
 
 class QMainWindow;
 class QMdiArea;
@@ -58,6 +62,9 @@ public:
     void Restore(const QByteArray& layout);
     // The layout the profile keeps, when it keeps one.
     void RestoreStored();
+    // The floating panes of a layout restored before the window was shown, shown once it is: they
+    // then stand above it.
+    void ShowFloatingPanes();
     // Forgets the stored layout and closes the window, to start anew with the default one.
     void RestoreDefault();
     // A close begins: it is the restart's when RestoreDefault asked for it.
@@ -72,6 +79,7 @@ private:
     IdeSession& session_;
     bool restartOnClose_ = false;
     bool closingToRestart_ = false;
+    std::vector<QPointer<QDockWidget>> floatingWaiting_;
 };
 
 } // namespace shellapp

@@ -60,8 +60,10 @@ public:
     // The texts of the UI language: pane titles, bar titles, indicator widths.
     void ReloadUiTexts();
 
-    // Called each time the window becomes the active one.
+    // Called each time the window becomes the active one; and once its close was accepted (the
+    // session ends with it).
     std::function<void()> onActivated;
+    std::function<void()> onClosed;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -69,6 +71,9 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    // The close's question about the session's other windows: false when one of them stayed.
+    bool CloseOtherWindows();
+
     IdeSession& session_;
     idecore::CommandRegistry registry_;
     std::unique_ptr<FrameStateKeeper> states_;

@@ -78,6 +78,7 @@ inline constexpr uint32_t IDS_SIMULATION = 59161;
 inline constexpr uint32_t IDS_SIM = 59158;
 inline constexpr uint32_t IDS_SAVE_CHANGES = 0xF103;
 inline constexpr uint32_t IDS_FILE_TYPE_REGISTERED = 38401;
+inline constexpr uint32_t IDS_BACKSLASH_PROJECT = 38402;
 inline constexpr uint32_t IDS_IMPORT_FAILED = 5;
 inline constexpr uint32_t IDS_CLASSVIEW_DISABLED = 233;
 

@@ -61,6 +61,11 @@ protected:
 
     // The windows on the screen (mapped, top level), newest last.
     std::vector<Window> Windows();
+    // A window manager (openbox) on the display from now on, as a desktop has one; false when
+    // none could be started. The tests' windows are then the clients of its frames.
+    bool StartWindowManager();
+    // The window manager's stacking of the windows, the lowest first (empty without one).
+    std::vector<uint32_t> Stacking();
     // Whether `w` is still among them.
     bool Shown(const Window& w);
     // Waits for a window whose title holds `part` (and that is not `other`); a failure names
@@ -92,6 +97,8 @@ protected:
     // Brings w above the other windows, as a user's click on it does under a window manager (the
     // tests' X server has none, and a click there lands on whatever lies on top).
     void Raise(const Window& w);
+    // Moves w's top left corner to a point of the screen, as a user's drag of it would.
+    void Move(const Window& w, int x, int y);
     // Gives w the focus once it takes it: a window that a box has just left can refuse it for a
     // while under load.
     bool WaitFocus(const Window& w, int ms = kWaitMs);
@@ -154,6 +161,7 @@ private:
     std::unique_ptr<plat::Process> server_;
     std::unique_ptr<plat::Process> bench_;
     std::unique_ptr<plat::Process> other_;
+    std::unique_ptr<plat::Process> manager_;
     std::string otherOutput_;
     std::unique_ptr<QApplication> app_;
     std::string display_;

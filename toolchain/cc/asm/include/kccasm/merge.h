@@ -43,8 +43,9 @@ int FetchSourceLine(uint32_t n, const std::string& name, std::string* line);
 // Closes the source reader that FetchSourceLine keeps across calls.
 void ResetSourceLines();
 
-// The driver's listing step: the assembler's listing copied to "<listing>.1", merged back into
-// the listing, and the copy removed.
-void MergeListingStep(const std::string& listingPath);
+// The driver's listing step: the assembler's listing, which it wrote into the listing copy (a
+// file of the run's own beside the listing), merged into the listing, and the copy removed. The
+// listing is written once, through a temporary file renamed into place.
+void MergeListingStep(const std::string& copyPath, const std::string& listingPath);
 
 } // namespace kccasm

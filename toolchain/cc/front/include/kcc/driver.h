@@ -32,6 +32,7 @@ struct RunSettings {
     std::string object;        // second file word
     std::string listing;       // third file word
     int32_t fileWords = 0;
+    std::string badOption;     // the first word that begins with '-' and is no option; "" none
     std::string base;          // the source name without its extension, folder kept
     std::string preprocessed;  // the base in "%s_cpp.c" (or the unique name the run made)
     bool preprocessedMade = false;  // this run created the preprocessed file
@@ -58,6 +59,10 @@ std::optional<plat::Hwnd> ReadHideArgument(std::string_view text, std::string_vi
 enum class CommandLineResult { Ok, NoBatchName, BatchOpenError };
 // Fills Settings() from the command text. A response-file failure names the file in *name.
 CommandLineResult ParseCommandLine(std::string_view text, std::string* batchName = nullptr);
+// What the driver prints, before anything is deleted, for a command line it refuses: a word that
+// begins with '-' and is no option (text 2018), or an output that is the source or has a C
+// source's extension (text 2019); "" when the command line is taken.
+std::string RefusedCommandText();
 void TakeCommandWord(std::string_view word);
 // The base name: the source up to its last '.', or the whole name when it has none or a
 // separator follows it.

@@ -56,6 +56,13 @@ bool CloseCompilerStreams(bool aborted);
 // jump: "MOV A,BANK name" of a called or jumped-to name, then "MOV [04H],A"; "CLR [04H]" before a
 // call) made through register `reg`, for a chip whose JMP and CALL take their bank from there.
 std::string SelectProgramBanksThrough(std::string_view text, int32_t reg);
+// The assembly text with the program bank kept in [04H] through every function placed above
+// program bank 0 (by a "#pragma rombank" line of the text), for a chip whose JMP and CALL take
+// their bank from bits 5 to 7 of [04H] beside its data bank: each jump finds the function's own
+// bank there, each call of a run-time routine bank 0, and each return bank 0 again.
+std::string KeepProgramBanksInBankPointer(std::string_view text);
+// The words of one program bank.
+inline constexpr int32_t kProgramBankWords = 8192;
 // The direct operand of the data-memory register at `address` ("[0BH]").
 std::string RegisterOperand(int32_t address);
 

@@ -19,6 +19,7 @@ enum NodeFlag : uint32_t {
     kNodeEquatable = 16,
     kNodeSpills = 32,
     kNodeMayRecompute = 64,
+    kNodeShared = 128,  // a node of a kept forest that more than one parent reads
 };
 
 struct CcNode {

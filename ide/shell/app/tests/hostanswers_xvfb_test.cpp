@@ -1,0 +1,146 @@
+// What the project asks of the window around it, answered by the real mcubench on Xvfb with real
+// keys: the backup of a hand-edited unbonded-pin file is kept where the user chose before the file
+// is made afresh, and the number of breakpoints a user may set follows the debug target.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/fs.h"
+
+#include "shelltest/road.h"
+
+namespace {
+
+class HostAnswers : public road::RoadTest {
+protected:
+    // The Work Space tree of the main window, as mcubench lays it out at a first start.
+    QPoint InTree() const { return {main_.rect.left() + 120, main_.rect.top() + 200}; }
+    // The start's one box (the connection), answered.
+    void AnswerStartBox(const std::string& said) {
+        EXPECT_EQ(BoxText(road::Window()), said);
+        road::Window box = WaitBox("Benchline", main_.id);
+        ASSERT_TRUE(box);
+        ASSERT_TRUE(Answer(box, "Return"));
+        ASSERT_TRUE(WaitFocus(main_));
+    }
+    // The project's first source opened from the tree (Project, MCU, Source Files, demo.asm).
+    void OpenSource() {
+        const auto opened = [&] { return StatusBar().find("| Ln 1, Col 1 |") != std::string::npos; };
+        for (int attempt = 1;; ++attempt) {
+            ASSERT_TRUE(OpenTreeRow(InTree(), 3));
+            if (WaitUntil(opened, "the source's window", attempt < 3 ? 15000 : kWaitMs, attempt < 3)) break;
+            ASSERT_LT(attempt, 3);
+        }
+        ASSERT_TRUE(WaitFocus(main_));
+    }
+    // File > Exit, the project saved when mcubench asks.
+    void ExitSaving() {
+        Key("alt+f");
+        Key("x");
+        ASSERT_TRUE(WaitUntil([&] { return !BenchRunning() || Windows().size() > 1; }, "mcubench to end or ask"));
+        if (BenchRunning()) {
+            EXPECT_EQ(BoxText(road::Window()), "Save changes to demo?");
+            road::Window question = WaitDialog();
+            ASSERT_TRUE(question);
+            ASSERT_TRUE(Answer(question, "y"));
+        }
+        ASSERT_TRUE(WaitBenchEnds());
+    }
+    static int Count(const std::string& text, const std::string& part) {
+        int n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    }
+};
+
+// A copy of the example for the 8-pin package whose unbonded_init.inc the user edited: Yes to the
+// backup question opens the save dialog, the edited file is kept under the name typed (in a folder
+// with a blank, the suffix added), and only then is the project's file made afresh.
+TEST_F(HostAnswers, BackupOfAnEditedUnbondedFileGoesWhereTheUserChose) {
+    const std::string project = CopyExample("QX48C10", "pins");
+    const std::string pjtx = project + "/demo.pjtx";
+    std::string file = Read(pjtx);
+    const size_t package = file.find("m_strMCUPackage=\"\"");
+    ASSERT_NE(package, std::string::npos);
+    file.replace(package, 18, "m_strMCUPackage=\"8SOP\"");
+    dir_.Write("work/pins/demo.pjtx", file);
+    const std::string edited = "; my own settings of the unbonded pins\n\tMOV A,#0FFH\n";
+    dir_.Write("work/pins/unbonded_init.inc", edited);
+    dir_.Write("work/my backups/.keep", "");
+    dir_.Write("home/.config/Benchline/Benchline.INI", "[connect]\nmode=SIMULATION\n");
+
+    Step("start with the project");
+    ASSERT_TRUE(StartBench({pjtx}));
+    EXPECT_EQ(BoxText(road::Window()), "The unbonded_init.h/.inc file has been modified, do you need to back it up? ");
+    // The project's wait window ("Loading Project...") is up too: the question is the newest.
+    road::Window question;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::vector<road::Window> shown = Windows();
+            if (shown.size() < 3) return false;
+            question = shown.back();
+            return true;
+        },
+        "the question over the wait window"));
+    ASSERT_TRUE(Answer(question, "y"));
+
+    Step("the save dialog");
+    road::Window save = WaitWindow("Select the save path", main_.id);
+    ASSERT_TRUE(save);
+    // The file is not made afresh while the user chooses.
+    EXPECT_EQ(Read(project + "/unbonded_init.inc"), edited);
+    Focus(save);
+    Type(Work("my backups/kept"));
+    Key("Return");
+    ASSERT_TRUE(WaitGone(save));
+
+    Step("the start goes on");
+    ASSERT_NO_FATAL_FAILURE(AnswerStartBox("Simulator is connected."));
+    ASSERT_TRUE(WaitTitle(pjtx));
+    EXPECT_EQ(Read(Work("my backups/kept.inc")), edited);
+    const std::string made = Read(project + "/unbonded_init.inc");
+    EXPECT_NE(made, edited);
+    EXPECT_NE(made.find("@date"), std::string::npos) << made;
+}
+
+// On the on-chip debug adapter seven lines take a breakpoint and the eighth is refused; on the
+// simulator three.
+TEST_F(HostAnswers, BreakpointsAllowedFollowTheTarget) {
+    struct Case {
+        const char* name;
+        bool adapter;
+        int enabled;
+    };
+    for (const Case c : {Case{"adapter", true, 7}, Case{"simulator", false, 3}}) {
+        SCOPED_TRACE(c.name);
+        const std::string project = CopyExample("QX48R30", c.name);
+        const std::string pjtx = project + "/demo.pjtx";
+        benchEnv_.clear();
+        if (c.adapter) {
+            benchEnv_ = {{"QXVTAP", "QX48R30"}};
+            dir_.Write("home/.config/Benchline/Benchline.INI", "[connect]\nmode=EMULATION\n");
+        } else {
+            dir_.Write("home/.config/Benchline/Benchline.INI", "[connect]\nmode=SIMULATION\n");
+        }
+
+        Step(std::string("start on the ") + c.name);
+        ASSERT_TRUE(StartBench({pjtx}));
+        ASSERT_NO_FATAL_FAILURE(AnswerStartBox(c.adapter ? "Connected to Tapbridge8." : "Simulator is connected."));
+        ASSERT_TRUE(WaitTitle(pjtx));
+        ASSERT_NO_FATAL_FAILURE(OpenSource());
+
+        Step(std::string("F9 on eight lines on the ") + c.name);
+        for (int line = 1; line <= 8; ++line) {
+            Key("F9");
+            Key("Down");
+            ASSERT_TRUE(WaitStatus("| Ln " + std::to_string(line + 1) + ","));
+        }
+        Shot();
+        ASSERT_NO_FATAL_FAILURE(ExitSaving());
+        const std::string saved = Read(pjtx);
+        EXPECT_EQ(Count(saved, "m_bEnable=\"1\""), c.enabled) << saved;
+    }
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+// Functions placed in program bank 1 by "#pragma rombank", on the chip whose JMP and CALL take the
+// program bank from [04H] beside the data bank and on the one with a program-bank register: each
+// rule whose code jumps or calls a run-time routine of its own runs there after a write of a data
+// bank and after a selection of a program bank, over a table of values checked against C.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "run_programs.h"
+
+namespace {
+
+using runprograms::Runs;
+
+struct Values {
+    int x, a, b;     // bytes
+    int fWhole;      // a float written with ".5" after it
+    int i, n, c;     // table index, shift count, signed byte
+    int32_t l;
+};
+
+std::string Main(const std::string& body) { return "void main(void)\n{\n" + body + "    done = 0xA5;\n    for (;;)\n        ;\n}\n"; }
+
+// The functions, each with the statement before its rule that leaves [04H] without the
+// function's program bank (a data bank written) or with a jump's (a ?: or an if).
+const char* const kFunctions =
+    "struct Q { unsigned char a, b, c, d; };\n"
+    "unsigned char g1 @ 0x160;\n"
+    "const unsigned char tab[] = {11, 22, 33, 44};\n"
+    "#pragma rombank 1 cp, dv, md, ml, dvs, ftoi, rd, shl, sx, nest\n"
+    "unsigned char cp(unsigned char x) { struct Q t, u; t.a = x; t.b = 2; t.c = 3; t.d = x + 1; g1 = 7; u = t; return u.a + u.d; }\n"
+    "unsigned char dv(unsigned char a, unsigned char b) { return (unsigned char)(((a > b) ? a : b) / (unsigned char)7); }\n"
+    "unsigned char md(unsigned char a, unsigned char b) { return (unsigned char)(((a > b) ? a : b) % (unsigned char)7); }\n"
+    "unsigned char ml(unsigned char a, unsigned char b) { return (unsigned char)(((a > b) ? a : b) * (unsigned char)7); }\n"
+    "signed char dvs(signed char a, signed char b) { return (signed char)(((a > b) ? a : b) / (signed char)3); }\n"
+    "int ftoi(float f, unsigned char a, unsigned char b) { unsigned char m; m = (a > b) ? a : b; return (int)f + m; }\n"
+    "unsigned char rd(unsigned char i, unsigned char a, unsigned char b)\n"
+    "{ const unsigned char *p; p = tab + (i & 3); if (a > b) g1 = a; return *p; }\n"
+    "long shl(long l, unsigned char n) { g1 = n; return l << n; }\n"
+    "long sx(signed char c) { g1 = 1; return (long)c; }\n"
+    // Calls of a function of its own bank and of bank 0 from bank 1, and jumps after them.
+    "unsigned char twice(unsigned char v) { return v + v; }\n"
+    "unsigned char nest(unsigned char a)\n"
+    "{ unsigned char s; s = cp(a); if (s > 9) s = s - twice(dv(a, 3)); g1 = s; while (s > 200) s = s - 50; return s; }\n";
+
+uint8_t Max(int a, int b) { return static_cast<uint8_t>(a > b ? a : b); }
+
+TEST(Kcc2Bank1, RulesThatJumpOrCallRunThere) {
+    const Values table[] = {{5, 50, 3, 2, 6, 3, -5, 0x12345},
+                            {0xFE, 3, 99, -8, 1, 17, 127, -2},
+                            {0x80, 200, 200, 299, 3, 31, -128, 1}};
+    for (const char* chip : {"QX48R30", "QX66X50"}) {
+        SCOPED_TRACE(chip);
+        for (const Values& v : table) {
+            const std::string body =
+                "    int w;\n    long l;\n"
+                "    r[0] = cp(" + std::to_string(v.x) + ");\n" +
+                "    r[1] = dv(" + std::to_string(v.a) + ", " + std::to_string(v.b) + ");\n" +
+                "    r[2] = md(" + std::to_string(v.a) + ", " + std::to_string(v.b) + ");\n" +
+                "    r[3] = ml(" + std::to_string(v.a) + ", " + std::to_string(v.b) + ");\n" +
+                "    r[4] = dvs(" + std::to_string(static_cast<int8_t>(v.a)) + ", " + std::to_string(static_cast<int8_t>(v.b)) + ");\n" +
+                "    w = ftoi(" + std::to_string(v.fWhole) + ".5, " + std::to_string(v.a) + ", " + std::to_string(v.b) + ");\n" +
+                "    r[5] = w;\n    r[6] = w >> 8;\n" +
+                "    r[7] = rd(" + std::to_string(v.i) + ", " + std::to_string(v.a) + ", " + std::to_string(v.b) + ");\n" +
+                "    l = shl(" + std::to_string(v.l) + "L, " + std::to_string(v.n) + ");\n" +
+                "    r[8] = l;\n    r[9] = l >> 8;\n    r[10] = l >> 16;\n    r[11] = l >> 24;\n" +
+                "    l = sx(" + std::to_string(v.c) + ");\n    r[12] = l;\n    r[13] = l >> 24;\n" +
+                "    r[14] = nest(" + std::to_string(v.x) + ");\n";
+            const uint8_t m = Max(v.a, v.b);
+            const int8_t sm = static_cast<int8_t>(static_cast<int8_t>(v.a) > static_cast<int8_t>(v.b) ? v.a : v.b);
+            // C truncates a float towards zero: -8.5 gives -8.
+            const uint16_t w = static_cast<uint16_t>(v.fWhole + m);
+            const uint32_t shifted = static_cast<uint32_t>(v.l) << v.n;
+            const uint8_t copied = static_cast<uint8_t>(v.x + v.x + 1);
+            uint8_t s = copied;
+            if (s > 9) s = static_cast<uint8_t>(s - 2 * (Max(v.x, 3) / 7));
+            while (s > 200) s = static_cast<uint8_t>(s - 50);
+            const std::vector<uint8_t> expected = {copied,
+                                                   static_cast<uint8_t>(m / 7),
+                                                   static_cast<uint8_t>(m % 7),
+                                                   static_cast<uint8_t>(m * 7),
+                                                   static_cast<uint8_t>(sm / 3),
+                                                   static_cast<uint8_t>(w),
+                                                   static_cast<uint8_t>(w >> 8),
+                                                   static_cast<uint8_t>(11 * ((v.i & 3) + 1)),
+                                                   static_cast<uint8_t>(shifted),
+                                                   static_cast<uint8_t>(shifted >> 8),
+                                                   static_cast<uint8_t>(shifted >> 16),
+                                                   static_cast<uint8_t>(shifted >> 24),
+                                                   static_cast<uint8_t>(v.c),
+                                                   static_cast<uint8_t>(v.c < 0 ? 0xFF : 0),
+                                                   s};
+            runprograms::Check(Runs("x " + std::to_string(v.x) + ", a " + std::to_string(v.a) + ", b " + std::to_string(v.b),
+                                    std::string(kFunctions) + Main(body), expected),
+                               chip);
+        }
+    }
+}
+
+} // namespace
