@@ -618,6 +618,71 @@ TEST(ProgrammerWidgets, HexValueEditAndTranslatedBoxButtons) {
     EXPECT_EQ(captions, (QStringList{"Ja", "Nein"}));
 }
 
+// The title names the opened file; an edit marks it with "*" and offers Save and Save As, which
+// are grayed while the image is as its file holds it; the save clears the mark.
+TEST_F(MainWindowTest, AnEditMarksTheTitleAndOffersTheSave) {
+    bltest::ScopedEnv writer("QXVWRITER", "8007");
+    plat::MessageRecorder box;
+    ASSERT_NO_FATAL_FAILURE(ShowWithFile(box));
+    QApplication::processEvents();
+    EXPECT_EQ(window_->windowTitle(), "Corvane  -  p.mtp");
+    EXPECT_FALSE(window_->Action(kCmdSave)->isEnabled());
+    EXPECT_FALSE(window_->Action(kCmdSaveAs)->isEnabled());
+    EXPECT_TRUE(window_->Action(kCmdExportHex)->isEnabled());
+    controls::CHexEdit* hex = window_->hexView();
+    hex->setFocus();
+    QTest::keyClicks(hex, "7");
+    QApplication::processEvents();
+    EXPECT_EQ(window_->windowTitle(), "Corvane  -  p.mtp*");
+    EXPECT_TRUE(window_->Action(kCmdSave)->isEnabled());
+    EXPECT_TRUE(window_->Action(kCmdSaveAs)->isEnabled());
+    window_->Action(kCmdSave)->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(window_->windowTitle(), "Corvane  -  p.mtp");
+    EXPECT_FALSE(window_->Action(kCmdSave)->isEnabled());
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+    ASSERT_TRUE(dlg_->LoadProgrammingFile(dir_ / "p.mtp"));
+    EXPECT_NE(block_.codeBuffer[0] | block_.codeBuffer[1], 0) << "the typed digit was saved";
+}
+
+// Shift+Ctrl+Alt+B opens a second programming file, and only after a file whose boot-loader block
+// has a size.
+TEST_F(MainWindowTest, TheHiddenKeyOpensASecondFileAfterOneWithABootLoader) {
+    bltest::ScopedEnv writer("QXVWRITER", "8007");
+    plat::MessageRecorder box;
+    ASSERT_NO_FATAL_FAILURE(ShowWithFile(box));
+    const std::string second = dir_ / "second one.mtp";
+    ASSERT_TRUE(dlg_->SaveFile(second, false));
+    ASSERT_TRUE(dlg_->LoadProgrammingFile(dir_ / "p.mtp"));
+    QShortcut* key = nullptr;
+    for (QShortcut* s : window_->findChildren<QShortcut*>())
+        if (s->key() == QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::ALT | Qt::Key_B)) key = s;
+    ASSERT_NE(key, nullptr);
+    QString title;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* files = qobject_cast<QFileDialog*>(w); files && files->isVisible() && title.isEmpty()) {
+                title = files->windowTitle();
+                files->selectFile(QString::fromStdString(second));
+                static_cast<QDialog*>(files)->accept();
+            }
+    });
+    watch.start();
+    emit key->activated();
+    QTest::qWait(50);
+    EXPECT_TRUE(title.isEmpty()) << "no boot-loader block: no dialog";
+    dlg_->fileComments.bootBlock = true;
+    dlg_->fileComments.bootSize = 0x200;
+    emit key->activated();
+    watch.stop();
+    EXPECT_EQ(title, "Open File");
+    EXPECT_EQ(dlg_->secondFile, second);
+    EXPECT_EQ(dlg_->app.currentFile, second);
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+}
+
 // The writer settings of the Setting menu take effect with a download that runs at once: each
 // is stored, carries its mark and goes to the writer.
 TEST_F(MainWindowTest, WriterSettingsOfTheSettingMenuAreDownloadedAtOnce) {

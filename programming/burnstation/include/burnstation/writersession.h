@@ -331,6 +331,10 @@ public:
     std::vector<std::string> icList;
     int icSelected = -1;
     std::string title;
+    // The image differs from its file (an edit, a read-back): the title carries a "*", Save and
+    // Save As are offered, and a save drops the file's kept comments 9 to 11.
+    bool modified = false;
+    void MarkModified();
     std::vector<std::string> messages;  // the message list 1020
     int progressRange = 100, progressPosition = 0;
     // Called after the state changed, so the window can show it (may come from the poll thread:
@@ -376,6 +380,7 @@ public:
     std::string rememberedIc;  // the IC whose package was last chosen
     int32_t packageChosen = 0, packagePosition = 0, voltagePackage = 0;
     int32_t convertToDip = 0;  // Setting > Convert to DIP's flag
+    std::string secondFile;    // the file Shift+Ctrl+Alt+B opened
     std::string rememberedPath;  // the file the window last opened or saved
     // The last operation file the smart-programming settings saved for the programming file; the
     // next File Save stores it in the file (its class-19 comment).

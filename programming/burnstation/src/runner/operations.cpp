@@ -991,6 +991,8 @@ bool COperationRunner::FinishUpload(const std::string& name) {
         if (!path.empty() && s_.SaveFile(path, false)) saved = path;
     }
     s_.app.currentFile = saved.empty() ? name + "*" : saved;
+    // A read-back left unsaved differs from every file.
+    s_.modified = saved.empty();
     s_.RefreshPanel();
     s_.RefreshChecksums();
     return !saved.empty();

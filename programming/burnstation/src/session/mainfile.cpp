@@ -95,6 +95,7 @@ bool CWriterSession::LoadProgrammingFile(const std::string& path, const std::str
         return false;
     };
     fileComments = FileComments{};
+    modified = false;
     rawFile.clear();
     chipLabel.clear();
     vq58 = 0;
@@ -427,6 +428,7 @@ bool CWriterSession::SaveFile(const std::string& path, bool report) {
     ok = ok && plat::WriteFileAtomic(path, out);
     if (ok) {
         app.currentFile = path;
+        modified = false;
         // Our own save is no change by another program.
         RememberFileTime(path);
     }

@@ -301,7 +301,8 @@ void CWriterMainDlg::RefreshPanel() {
     texts[kCtlIcText] = "";
     texts[kCtlVerifyCodeHidden] = "N/A";
     UpdateChecksumScope();
-    SetTitleSuffix("");
+    SetTitleSuffix(plat::FileNameOf(app.currentFile));
+    if (modified && title.find('*') == std::string::npos) title += "*";
     UpdateOperationButtons(busy != 0);
     Changed();
 }
@@ -374,8 +375,8 @@ void CWriterMainDlg::UpdateMenuState() {
         if (MenuNode* n = menu.FindPopup(caption)) n->enabled = !on;
     };
     const bool file = !app.currentFile.empty();
-    gray(kCmdSave, !file);
-    gray(kCmdSaveAs, !file);
+    gray(kCmdSave, !file || !modified);
+    gray(kCmdSaveAs, !file || !modified);
     gray(kCmdExportHex, !file);
     gray(kCmdFusesheet, !file);
     gray(kCmdCodeEdit, b && b->flagBit7);
@@ -502,6 +503,7 @@ void CWriterMainDlg::OnLanguage(int command) {
 
 void CWriterMainDlg::OnLockUpload() {
     lockUpload = lockUpload ? 0 : 0xFF;
+    MarkModified();
     UpdateMenuState();
     Changed();
 }
@@ -548,6 +550,7 @@ bool CWriterMainDlg::AfterCodeEdit() {
     processState = 0;
     newIc = 1;
     sipFlag = IsSipChip(*b) ? 1 : 0;
+    MarkModified();
     RefreshChecksums();
     if (!SelectIcProcess(b->name, 0, {})) {
         app.ShowMessageById(129, "Error", true);
@@ -600,6 +603,7 @@ void CWriterMainDlg::OnConvertToDip(const std::string& package, bool convert) {
     convertToDip = convert ? 1 : 0;
     // The writer holds what it was sent: the process goes again.
     processState = 0;
+    MarkModified();
     UpdateMenuState();
     Changed();
     runner.StartDownload();

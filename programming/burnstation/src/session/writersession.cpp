@@ -210,10 +210,17 @@ void CWriterSession::ResetIcState() {
     hex = HexViewSetup{};
 }
 
+void CWriterSession::MarkModified() {
+    modified = true;
+    if (title.find('*') == std::string::npos) title += "*";
+    Changed();
+}
+
 void CWriterSession::ResetView() {
     ResetIcState();
     processState = 0;
     processDownloaded = 0;
+    modified = false;
     app.currentFile.clear();
     RefreshPanel();
 }

@@ -251,7 +251,11 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
     connect(qobject_cast<QCheckBox*>(controls_[kCtlCheckId]), &QCheckBox::clicked, this,
             [this](bool on) { model_.choices.checkId = on; });
     // Bytes typed into the image change its checksum and verify code.
-    connect(hex_, &controls::CHexEdit::changed, this, [this](int, const QByteArray&) { model_.RefreshChecksums(); });
+    connect(hex_, &controls::CHexEdit::changed, this, [this](int, const QByteArray&) {
+        model_.MarkModified();
+        model_.RefreshChecksums();
+        model_.UpdateMenuState();
+    });
 
     // The hidden keys of the window.
     connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F1), this), &QShortcut::activated, this,
@@ -262,6 +266,8 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
             [this] { RunInternalFunctions(); Sync(); });
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M), this), &QShortcut::activated, this,
             [this] { RunVoltageDialog(); Sync(); });
+    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::ALT | Qt::Key_B), this), &QShortcut::activated, this,
+            [this] { OpenSecondFile(); Sync(); });
 
     timer_ = new QTimer(this);
     timer_->setInterval(1000);
@@ -898,6 +904,20 @@ void WriterMainWindow::RunFusesheet() {
     connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
     layout->addWidget(buttons, 2, 0, 1, 2);
     if (box.exec() == QDialog::Accepted) ApplyFusesheetFolder(model_, folder->text().toStdString());
+}
+
+void WriterMainWindow::OpenSecondFile() {
+    // Only a file whose boot-loader block has a size asks for a second programming file.
+    if (!model_.fileComments.bootBlock || !model_.fileComments.bootSize) return;
+    QFileDialog dlg(this, Q(model_.app.TranslateText("Open File")), Q(plat::DirOf(model_.app.currentFile)),
+                    "OTP/MTP Files (*.mtp *.otp *.MTP *.OTP)");
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
+    const std::string path = dlg.selectedFiles().first().toStdString();
+    if (!model_.app.CheckFileExists(path, true)) return;
+    model_.secondFile = path;
+    model_.LoadProgrammingFile(path);
 }
 
 void WriterMainWindow::RunConvertToDip() {
