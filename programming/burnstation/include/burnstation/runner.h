@@ -172,7 +172,7 @@ public:
     int UploadFileInfo();
     bool UploadAreas();
     int UploadLengthBlock(int kind, size_t probe, size_t lengthAt, size_t smallest, size_t largest,
-                          programming::DataArea& slot, std::vector<uint8_t>& bytes);
+                          programming::DataArea& slot, std::vector<uint8_t>& bytes, bool wide = false);
     bool FinishUpload(const std::string& name);
     bool FinishPTimerUpload(const std::string& name);
 

@@ -889,7 +889,7 @@ int COperationRunner::UploadSerialBlock() {
 }
 
 int COperationRunner::UploadLengthBlock(int kind, size_t probe, size_t lengthAt, size_t smallest, size_t largest,
-                                      programming::DataArea& slot, std::vector<uint8_t>& bytes) {
+                                      programming::DataArea& slot, std::vector<uint8_t>& bytes, bool wide) {
     bytes.assign(probe, 0);
     slot = {bytes.data(), int32_t(probe)};
     int r = s_.link.Run(seq::Upload(seq::Data(kind)));
@@ -898,7 +898,7 @@ int COperationRunner::UploadLengthBlock(int kind, size_t probe, size_t lengthAt,
         return r;
     }
     // A length the writer reports is checked before it is read at.
-    const int64_t length = UploadedBlockLength(bytes.data(), bytes.size(), lengthAt, smallest, largest);
+    const int64_t length = UploadedBlockLength(bytes.data(), bytes.size(), lengthAt, smallest, largest, wide);
     if (length <= 0) {
         slot = {};
         bytes.clear();
@@ -930,7 +930,11 @@ int COperationRunner::UploadWorker() {
     if (!r) r = UploadFileInfo();
     if (!r) r = UploadSerialBlock();
     if (!r) r = UploadLengthBlock(5, 2, 0, 97, 4096, s_.block->autoCommand, s_.autoCommand_);
-    if (!r) r = UploadLengthBlock(6, 16, 8, 0, 16384, s_.block->userData, s_.userData_);
+    if (!r) {
+        const drvtable::DriverBody* b = s_.body();
+        r = UploadLengthBlock(6, 16, 8, 0, 16384, s_.block->userData, s_.userData_,
+                              b && b->deviceCode == kWideUserDataDevice);
+    }
     if (!r) r = s_.link.Run(seq::Upload(seq::Data::Complete));
     ShowOperationTime(start);
     host_.StartStatusTimer();
