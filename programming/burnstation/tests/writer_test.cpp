@@ -12,6 +12,7 @@
 #include "burnstation/firmware.h"
 #include "burnstation/fwupdate.h"
 #include "burnstation/hexfile.h"
+#include "burnstation/internalfuncs.h"
 #include "burnstation/lotwise.h"
 #include "burnstation/mainpanelhost.h"
 #include "burnstation/sipinfo.h"
@@ -396,6 +397,39 @@ TEST_F(WriterRunTest, ExamineResetsTheViewAndShowsTheBuildersReport) {
     EXPECT_TRUE(w.app.currentFile.empty());
     ASSERT_EQ(box.count(), 1u);
     EXPECT_FALSE(box.texts().front().empty());
+}
+
+// Internal Functions' "Write Identify": off clears the option words' identification places,
+// on writes the identification code there again.
+TEST_F(WriterRunTest, WriteIdentifyPutsTheCodeIntoTheOptionWordsOrTakesItOut) {
+    plat::MessageRecorder box;
+    bstest::ProgrammerWindow w(dir_, &block_, "ddfstub",
+                               "QX48W64,0,0x0490,0x0001,0,0x400,0x8000,64,0,0,0,0,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    ASSERT_EQ(dlg.LoadIc("QX48W64", false), 1) << testing::PrintToString(box.texts());
+    ASSERT_EQ(dlg.image.areaSize(Area::Option), 128u);
+    dlg.idCodeEnabled = 1;
+    dlg.idCode = "AB";
+    // Words 26 to 29 hold the code in their bits 8 to 13.
+    auto codePlaces = [&] {
+        const uint8_t* o = dlg.image.area(Area::Option);
+        int bits = 0;
+        for (int word = 26; word <= 29; ++word) bits |= o[2 * word + 1] & 0x3F;
+        return bits;
+    };
+    for (int on : {0, 1}) {
+        SCOPED_TRACE(on);
+        CInternalFunctionsDlg page(w.app);
+        dlg.FillInternalFunctions(page);
+        page.values[CInternalFunctionsDlg::kWriteIdentify] = 1 - on;
+        dlg.ApplyInternalFunctions(page);
+        page.values[CInternalFunctionsDlg::kWriteIdentify] = on;
+        dlg.ApplyInternalFunctions(page);
+        EXPECT_EQ(dlg.writeIdentify, on);
+        EXPECT_EQ(codePlaces() != 0, on == 1);
+    }
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
 }
 
 TEST_F(WriterRunTest, TheWriterModelDecidesWhichChipsItTakes) {
