@@ -123,6 +123,47 @@ struct FailingWriter {
     }
 };
 
+// A sequencer that notes each call with its operands.
+struct OperandWriter {
+    static inline std::vector<std::array<int, 4>> calls;
+    static inline programming::ProgrammerStateBlock* block = nullptr;
+    static int FunOperate(int op, int a, int b, int c, int, int) {
+        calls.push_back({op, a, b, c});
+        if (op == 10 && block) block->deviceType = 0x401;
+        return 0;
+    }
+};
+
+// "Auto Erase Before Program" on an OTP chip with an external flash erases that flash alone: the
+// builder's ROM index of area 4 and the upper half of the voice size; a flash chip erases whole.
+TEST_F(WriterRunTest, AutoEraseOfAnOtpChipsExternalFlashNamesItsRomIndexAndSize) {
+    plat::MessageRecorder box;
+    bstest::ProgrammerWindow w(dir_, &block_, "ddfstub",
+                               "QX48E10,0,0x0401,0x0001,0,0x400,0x8000,8,0,0,0xF0000000,0x30000,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    ASSERT_EQ(dlg.LoadIc("QX48E10", false), 1) << testing::PrintToString(box.texts());
+    ASSERT_EQ(dlg.body()->kind, 1u);
+    ASSERT_TRUE(dlg.body()->noDataArea);
+    OperandWriter::block = &block_;
+    OperandWriter::calls.clear();
+    dlg.link.funOperate = &OperandWriter::FunOperate;
+    dlg.link.ddfEntries["GetROMIndex"] = reinterpret_cast<void*>(+[](uint8_t area) { return area == 4 ? 7 : 1; });
+    dlg.choices.autoErase = true;
+    EXPECT_EQ(dlg.runner.RunOperation(CWriterMainDlg::kOpProgram), 1) << testing::PrintToString(dlg.messages);
+    ASSERT_GE(OperandWriter::calls.size(), 2u);
+    EXPECT_EQ(OperandWriter::calls[1], (std::array<int, 4>{0, 7, 0, 3})) << "erase: ROM index 7, size 0x30000 >> 16";
+    EXPECT_EQ(OperandWriter::calls.back()[0], 2) << "then the program";
+    // The bundled flash chip: the whole chip.
+    ASSERT_EQ(dlg.LoadIc("QX48R30", false), 1);
+    OperandWriter::calls.clear();
+    dlg.link.funOperate = &OperandWriter::FunOperate;
+    dlg.choices.autoErase = true;
+    EXPECT_EQ(dlg.runner.RunOperation(CWriterMainDlg::kOpProgram), 1) << testing::PrintToString(dlg.messages);
+    ASSERT_GE(OperandWriter::calls.size(), 2u);
+    EXPECT_EQ(OperandWriter::calls[1], (std::array<int, 4>{0, 0xFF, 0, 0}));
+}
+
 TEST_F(WriterRunTest, AFailedStepEndsTheRunAndAnEmptyWriterSaysSo) {
     plat::MessageRecorder box;
     bstest::ProgrammerWindow w(dir_, &block_);

@@ -324,7 +324,15 @@ int COperationRunner::RunOperation(int operation) {
                 }
                 r = s_.link.Run(seq::Op::TemperatureCalibration);
             }
-            if (!r && s_.choices.autoErase) r = s_.link.Run(seq::Op::Erase);
+            if (!r && s_.choices.autoErase) {
+                // An OTP chip's external flash is erased alone: the builder names its ROM index,
+                // the voice size's upper half its extent.
+                const auto romIndex = s_.link.Entry<ddfmaker::exports::GetROMIndexFn>("GetROMIndex");
+                if (b->kind == 1 && b->noDataArea && romIndex)
+                    r = s_.link.Run(seq::Part(seq::Op::Erase, uint8_t(romIndex(4)), 0, int(b->extraSize >> 16)));
+                else
+                    r = s_.link.Run(seq::Op::Erase);
+            }
             if (!r && s_.icWasRead && !s_.rcData_.empty()) r = s_.link.Run(seq::Op::RcCalibration);
             std::string ldo;
             if (!r && (model == 5 || (s_.block->firmwareVersion & 0xFFF) > 269) && b->ldoTrim &&
