@@ -293,7 +293,8 @@ TEST_F(MainWindowTest, ThePanelsBoxesAreTheModelsChoices) {
     for (const auto& [control, scope] : scopes) {
         auto* radio = window_->findChild<QAbstractButton*>(control);
         ASSERT_NE(radio, nullptr) << control;
-        ASSERT_TRUE(radio->isEnabled()) << control;
+        // A click downloads again: the next waits for it.
+        BL_ASSERT_WAIT(dlg_->busy == 0 && radio->isEnabled(), 20000) << control;
         radio->click();
         EXPECT_EQ(choices.scope, scope) << control;
         EXPECT_TRUE(radio->isChecked()) << control;
@@ -680,6 +681,34 @@ TEST_F(MainWindowTest, TheHiddenKeyOpensASecondFileAfterOneWithABootLoader) {
     EXPECT_EQ(title, "Open File");
     EXPECT_EQ(dlg_->secondFile, second);
     EXPECT_EQ(dlg_->app.currentFile, second);
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+}
+
+// A checksum scope clicked with the writer on line downloads again, so that the writer shows the
+// sum of that scope; in security mode it does not.
+TEST_F(MainWindowTest, AScopeClickedDownloadsAgain) {
+    bltest::ScopedEnv writer("QXVWRITER", "8007");
+    plat::MessageRecorder box;
+    ASSERT_NO_FATAL_FAILURE(ShowWithFile(box));
+    window_->Action(kCmdDownload)->trigger();
+    BL_ASSERT_WAIT(dlg_->busy == 0 && dlg_->processDownloaded, 20000);
+    auto* option = window_->findChild<QAbstractButton*>("ctl1202");
+    auto* code = window_->findChild<QAbstractButton*>("ctl1201");
+    ASSERT_TRUE(option && code);
+    BL_ASSERT_WAIT(dlg_->busy == 0 && option->isEnabled(), 5000);
+    dlg_->processDownloaded = 0;
+    option->click();
+    EXPECT_EQ(dlg_->choices.scope, kScopeProgramOption);
+    BL_ASSERT_WAIT(dlg_->busy == 0 && dlg_->processDownloaded, 20000);
+    BL_ASSERT_WAIT(code->isEnabled(), 5000);
+    dlg_->processDownloaded = 0;
+    dlg_->securityMode = true;
+    code->click();
+    QTest::qWait(100);
+    EXPECT_EQ(dlg_->choices.scope, kScopeProgram);
+    EXPECT_EQ(dlg_->busy, 0);
+    EXPECT_EQ(dlg_->processDownloaded, 0);
+    dlg_->securityMode = false;
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
 }
 

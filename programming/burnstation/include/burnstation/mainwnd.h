@@ -69,6 +69,9 @@ public:
     void UpdateOperationButtons(bool busy) override;
     void UpdateCheckBoxes();
     void OnChecksumScope(int scope);
+    // A scope button clicked while no operation runs: the scope, and outside security mode a
+    // download when the writer answered its last poll, so that it shows the sum of that scope.
+    void OnChecksumScopeClicked(int scope);
     void OnBootloader(bool on);
     void UpdateChecksumScope();
     void UpdateMenuState();

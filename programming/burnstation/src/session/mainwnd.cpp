@@ -275,6 +275,13 @@ void CWriterMainDlg::OnChecksumScope(int scope) {
     RefreshChecksums();
 }
 
+void CWriterMainDlg::OnChecksumScopeClicked(int scope) {
+    if (busy) return;
+    OnChecksumScope(scope);
+    // The last poll's answer stands for the writer's status: no second call meets the poll's.
+    if (!securityMode && body() && writerInitialised && connectionStatus == 0) runner.StartDownload();
+}
+
 void CWriterMainDlg::OnBootloader(bool on) {
     if (busy) return;
     choices.bootloader = on;

@@ -234,9 +234,9 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
     connect(qobject_cast<QPushButton*>(controls_[kCtlCheck]), &QPushButton::clicked, this,
             [this] { model_.runner.StartCheck(); Sync(); });
     connect(scopes, &QButtonGroup::idClicked, this, [this](int id) {
-        model_.OnChecksumScope(id == kCtlScopeCode         ? kScopeProgram
-                               : id == kCtlScopeCodeOption ? kScopeProgramOption
-                                                           : kScopeAll);
+        model_.OnChecksumScopeClicked(id == kCtlScopeCode         ? kScopeProgram
+                                      : id == kCtlScopeCodeOption ? kScopeProgramOption
+                                                                  : kScopeAll);
         Sync();
     });
     connect(qobject_cast<QCheckBox*>(controls_[kCtlBootloader]), &QCheckBox::clicked, this, [this](bool on) {
