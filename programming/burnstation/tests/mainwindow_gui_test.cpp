@@ -741,6 +741,17 @@ TEST_F(MainWindowTest, WriterSettingsOfTheSettingMenuAreDownloadedAtOnce) {
     }
     EXPECT_FALSE(window_->Action(kCmdLcmSimple)->isChecked()) << "Default sets bit 0";
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+    // A writer of kind 1 has no buzzer functions: the refusal, nothing stored, nothing sent.
+    const auto writerType = block_.writerType;
+    block_.writerType = 1;
+    dlg_->processDownloaded = 0;
+    window_->Action(kCmdBuzzerMute)->trigger();
+    EXPECT_EQ(box.texts(), std::vector<std::string>{
+                               "Buzzer functions are only for InkpressPro Firmware V010D or later version!"});
+    EXPECT_EQ(dlg_->buzzer, 3);
+    EXPECT_EQ(dlg_->busy, 0);
+    EXPECT_EQ(dlg_->processDownloaded, 0);
+    block_.writerType = writerType;
 }
 
 // Setting > Convert to DIP: the chip's packages with the current one chosen; the conversion is

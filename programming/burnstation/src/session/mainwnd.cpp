@@ -517,8 +517,8 @@ void CWriterMainDlg::OnLockUpload() {
 
 void CWriterMainDlg::OnBuzzer(int command) {
     if (block && block->writerType == 1) {
-        plat::MessageBox("Buzzer functions are only for InkpressPro Firmware V010D or later version!", "Error",
-                         plat::MB_OK);
+        plat::MessageBox(app.TranslateText("Buzzer functions are only for InkpressPro Firmware V010D or later version!"),
+                         app.TranslateText("Error"), plat::MB_OK);
         return;
     }
     previousBuzzer = buzzer;
