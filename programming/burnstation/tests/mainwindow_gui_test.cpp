@@ -249,7 +249,7 @@ TEST_F(MainWindowTest, TheBarMovesThroughDownloadProgramAndVerify) {
         most = 0;
         start();
         BL_ASSERT_WAIT(dlg_->busy == 0, 60000);
-        EXPECT_GT(most, 0) << "the bar during " << name;
+        EXPECT_GT(most, 0) << "the bar during " << name << testing::PrintToString(dlg_->messages);
         EXPECT_EQ(bar->maximum(), 100) << name;
         BL_ASSERT_WAIT_EQ(bar->value(), 0, 5000);
     }
