@@ -471,6 +471,10 @@ TEST(RemoteCommand, CopyDataCommandsOpenChooseAndEditTheImage) {
         EXPECT_EQ(heard, *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})
             << c.command << " " << c.text;
         EXPECT_EQ(block.runMode, 0) << "run mode 1 only while the command runs";
+        // A cell set or an area filled makes the image differ from its file.
+        if ((c.command == 527 || c.command == 528) && c.result == 1) {
+            EXPECT_TRUE(dlg.modified && dlg.title.back() == '*') << c.command << " " << c.text;
+        }
     }
     plat::DestroyChannelWindow(sender);
     EXPECT_EQ(dlg.remote.serialProgramming, 1);
