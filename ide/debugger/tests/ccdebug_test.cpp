@@ -265,9 +265,11 @@ TEST(ManyFilesDebugInfo, TheFilesNamedInLaterRecordsAreKnown) {
     bltest::TempDir dir;
     const std::string folder(140, 'f');
     std::string last;
-    for (int m = 0; m < 2; ++m) {
-        std::string source = m == 0 ? "RESET   .SECTION AT 0 'CODE'\n" : "MORE    .SECTION 'CODE'\n";
-        for (int i = 0; i < 300; ++i) {
+    // Four modules of 150 files: each object's own record holds its names however long the
+    // temporary folder's path is, and together they outgrow one record of the debug file.
+    for (int m = 0; m < 4; ++m) {
+        std::string source = m == 0 ? "RESET   .SECTION AT 0 'CODE'\n" : "MORE" + std::to_string(m) + "   .SECTION 'CODE'\n";
+        for (int i = 0; i < 150; ++i) {
             const std::string name = folder + "/module" + std::to_string(m) + "_part" + std::to_string(i) + ".inc";
             dir.Write(name, "        NOP\n");
             last = dir / name;
@@ -278,7 +280,7 @@ TEST(ManyFilesDebugInfo, TheFilesNamedInLaterRecordsAreKnown) {
         plat::RunResult r = bltest::Assemble(dir.path(), "QX48C10", "m" + std::to_string(m));
         ASSERT_EQ(r.exitCode, 0) << r.output;
     }
-    dir.Write("link.bat", "\"m0.obj\"+\r\n\"m1.obj\",\r\n\"m.tsk\",\r\n\"m.map\",\r\n\"m.dbg\",\r\n;\r\n");
+    dir.Write("link.bat", "\"m0.obj\"+\r\n\"m1.obj\"+\r\n\"m2.obj\"+\r\n\"m3.obj\",\r\n\"m.tsk\",\r\n\"m.map\",\r\n\"m.dbg\",\r\n;\r\n");
     const std::string text = "/MCU=QX48C10 /NOLOGO @\"link.bat\"";
     plat::RunResult r = plat::Run(plat::CommandTextArgv(bltest::BinDir() + "/binder", text), bltest::ToolOptions(dir.path(), text));
     ASSERT_EQ(r.exitCode, 0) << r.output;

@@ -8,10 +8,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "chipinfo/bodyinfo.h"
 #include "fusecfg/configdialog.h"
+#include "fusecfg/pagelogic.h"
+#include "machine/iceport.h"
 #include "machine/machine.h"
 #include "optmodel/brand.h"
 #include "optmodel/model.h"
@@ -158,11 +161,33 @@ struct Bindings {
             hwId = iceport.RawSymbol("OCDI_GetHWID");
             getSystemStatus = iceport.Symbol<int32_t (*)(int32_t)>("UIF_GetSystemStatus");
         }
-        if (probeflash.Load("probeflash.dll")) productMatch = probeflash.RawSymbol("ProductMatch");
+        if (probeflash.Load("probeflash.dll")) {
+            productMatch = probeflash.RawSymbol("ProductMatch");
+            // The option step only asks which adapter answers: a missing adapter is an answer, not
+            // a box of the manager's own, as in every program that binds it.
+            if (auto showMsg = probeflash.Symbol<void (*)(int)>("ShowMsg")) showMsg(0);
+        }
     }
-    // The adapter answers only through the probe library and the adapter's firmware entries.
-    int CheckAdapterModel(int) const { return 0; }
-    bool IsAdapterAttached() const { return false; }
+    // The adapter answers through the probe library and the adapter's firmware entries.
+    fusecfg::AdapterAnswers Adapter() const {
+        fusecfg::AdapterAnswers a;
+        if (productMatch)
+            a.productMatch = [f = reinterpret_cast<int32_t (*)(int32_t, int32_t, int32_t*)>(productMatch)](
+                                 int32_t v, int32_t p, int32_t* found) { return f(v, p, found); };
+        if (fwInfo)
+            a.firmwareVersion = [f = reinterpret_cast<int32_t (*)(uint16_t*, uint16_t*, uint16_t*, char*)>(fwInfo)](
+                                    uint16_t* version) { return f(version, nullptr, nullptr, nullptr) != 0; };
+        if (hwId)
+            a.hardwareId = [f = reinterpret_cast<int32_t (*)(char*)>(hwId)](uint8_t* id) {
+                char c = 0;
+                if (!f(&c)) return false;
+                *id = static_cast<uint8_t>(c);
+                return true;
+            };
+        return a;
+    }
+    int CheckAdapterModel(int flags) const { return fusecfg::CheckAdapterModel(flags, Adapter(), hw::kMakerVendorId); }
+    bool IsAdapterAttached() const { return fusecfg::IsAdapterAttached(Adapter()); }
     bool IsIceStatusBit5() const { return getSystemStatus && (getSystemStatus(0) & 0x20); }
     void ProbeIceConnection() const {
         if (!xconnect) return;
@@ -213,6 +238,16 @@ std::string HostProfileFile() {
     return State().appDataPath + "/" + exe + ".ini";
 }
 
+// The debug target's identity record and connection kind, for the [ICE_TYPE] table.
+bool ReadIceIdentity(hw::CMachine* machine, uint8_t identity[12], int* kind) {
+    if (!machine) return false;
+    hw::IceIdVersion v {};
+    if (!machine->ReadIdVersion(&v)) return false;
+    std::memcpy(identity, &v, sizeof v);
+    *kind = machine->GetConnectionKind();
+    return true;
+}
+
 int RunMicFig(plat::Hwnd window, const char* chip, const char* optionFile, int hostKind) {
     LibraryState& s = State();
     Bindings b;
@@ -229,6 +264,8 @@ int RunMicFig(plat::Hwnd window, const char* chip, const char* optionFile, int h
 
     Model m;
     Prepare(m);
+    m.checkAdapterModel = [&b](int flags) { return b.CheckAdapterModel(flags); };
+    m.readIceIdentity = [machine = s.machine](uint8_t identity[12], int* kind) { return ReadIceIdentity(machine, identity, kind); };
     bool read = m.ReadOptionFile(chip, optionFile);
     if (!read && m.lastError != optmodel::kErrOpenOpt) optmodel::ReportLibraryError(m.lastError, &m);
 
@@ -314,8 +351,15 @@ int RunMicFig(plat::Hwnd window, const char* chip, const char* optionFile, int h
 // line with the chip's configuration file and writes it back.
 BL_EXPORT void SaveOption(const char* chip, const char* optionFile, int /*hostKind*/) {
     if (!Usable(chip, optionFile)) return;
+    // The adapter libraries stay loaded after the call.
+    static Bindings b;
+    if (!b.iceport.loaded()) b.Bind();
+    // The debug target as it is now: an earlier one may be gone with its execution mode.
+    hw::CMachine* machine = b.getMachine ? b.getMachine() : nullptr;
     Model m;
     Prepare(m);
+    m.checkAdapterModel = [](int flags) { return b.CheckAdapterModel(flags); };
+    m.readIceIdentity = [machine](uint8_t identity[12], int* kind) { return ReadIceIdentity(machine, identity, kind); };
     // A chip file that cannot be read, or whose reading or upkeep reported faults, leaves the
     // option file as it is: the boxes said what is wrong, and a build goes on with the file it has.
     if (!LoadPrepared(m, chip, optionFile, true) || m.faults) return;

@@ -41,6 +41,35 @@ constexpr plat::StringTable kStrings(kRows);
 std::string Str(uint32_t id) { return kStrings.Load(id); }
 std::string StrFormat(uint32_t id, std::initializer_list<plat::MsgArg> args) { return kStrings.Format(id, args); }
 
+// ---------------------------------------------------------------- adapter probes
+
+int CheckAdapterModel(int flags, const AdapterAnswers& a, uint16_t vendor, const uint16_t (&products)[5]) {
+    if (!a.productMatch || !a.firmwareVersion || !a.hardwareId) return 0;
+    int model = -1;
+    for (int i = 0; i < 5 && model < 0; ++i) {
+        int32_t found = 0;
+        if (products[i] && a.productMatch(vendor, products[i], &found) == 1) model = i;
+    }
+    if (model < 0) return 0;
+    uint16_t version = 0;
+    uint8_t id = 0;
+    if (!a.firmwareVersion(&version) || version < 263 || version > 40959 || !a.hardwareId(&id)) return 0;
+    struct Pair {
+        int model, bit;
+        uint8_t id;
+    };
+    static constexpr Pair kPairs[] = {{0, 0x1, 2}, {1, 0x2, 3}, {2, 0x4, 3}, {3, 0x8, 2}, {4, 0x8, 3}};
+    for (const Pair& p : kPairs)
+        if (p.model == model && (flags & p.bit) && p.id == id) return 1;
+    return 0;
+}
+
+bool IsAdapterAttached(const AdapterAnswers& a) {
+    int32_t found = 0;
+    if (a.productMatch) a.productMatch(0, 0, &found);
+    return found != 0;
+}
+
 // ---------------------------------------------------------------- system frequency
 
 NearestResult NearestFrequency(int32_t f, int32_t lo, int32_t hi) {

@@ -10,6 +10,50 @@ namespace {
 
 using namespace fusecfg;
 
+// The adapter model check: the first listed model that answers, its firmware in range, and the
+// model's flag bit with the hardware id that model has.
+TEST(AdapterProbes, ModelCheckByModelFlagAndHardwareId) {
+    const uint16_t products[5] = {0x10, 0x11, 0x12, 0x13, 0x14};
+    struct Case {
+        int answering;  // the model whose product answers, -1 none
+        uint16_t firmware;
+        uint8_t id;
+        int flags, result;
+    } cases[] = {
+        {0, 0x200, 2, 1, 1},  {0, 0x200, 3, 1, 0},  // model 0 with hardware id 3 is not it
+        {1, 0x200, 3, 2, 1},  {1, 0x200, 3, 1, 0},  {2, 0x200, 3, 4, 1},  {3, 0x200, 2, 8, 1},
+        {4, 0x200, 3, 8, 1},  {4, 0x200, 2, 8, 0},  {1, 0x200, 3, 7, 1},  {1, 0x200, 3, 14, 1},
+        {0, 262, 2, 1, 0},    {0, 263, 2, 1, 1},    {0, 40959, 2, 1, 1},  {0, 40960, 2, 1, 0},
+        {-1, 0x200, 2, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.answering << " " << c.firmware << " " << int(c.id) << " " << c.flags);
+        std::vector<int32_t> asked;
+        fusecfg::AdapterAnswers a;
+        a.productMatch = [&](int32_t vendor, int32_t product, int32_t* found) {
+            EXPECT_EQ(vendor, 0x0F1E);
+            asked.push_back(product);
+            *found = c.answering >= 0;
+            return c.answering >= 0 && product == products[c.answering] ? 1 : 0;
+        };
+        a.firmwareVersion = [&](uint16_t* v) { return *v = c.firmware, true; };
+        a.hardwareId = [&](uint8_t* id) { return *id = c.id, true; };
+        EXPECT_EQ(fusecfg::CheckAdapterModel(c.flags, a, 0x0F1E, products), c.result);
+        if (c.answering >= 0) {
+            EXPECT_EQ(asked.back(), products[c.answering]) << "the first that answers is taken";
+        }
+    }
+    // Without one of the three entries nothing answers; an attached adapter is one that answers.
+    fusecfg::AdapterAnswers none;
+    EXPECT_EQ(fusecfg::CheckAdapterModel(1, none, 0x0F1E, products), 0);
+    EXPECT_FALSE(fusecfg::IsAdapterAttached(none));
+    fusecfg::AdapterAnswers some;
+    some.productMatch = [](int32_t v, int32_t p, int32_t* found) { return *found = v == 0 && p == 0, 0; };
+    EXPECT_TRUE(fusecfg::IsAdapterAttached(some));
+    // The suite's own adapter is model 0.
+    EXPECT_EQ(fusecfg::kAdapterModelProducts[0], 0x800C);
+}
+
 TEST(FrequencyPage, UsbIceDividesTwentyFourMegahertz) {
     struct Case {
         int32_t typed, made;

@@ -553,6 +553,13 @@ void Model::TranslateToEvCode() {
     }
 }
 
+uint8_t Model::ConnectedIceType() const {
+    uint8_t identity[12] = {};
+    int kind = 0;
+    if (!readIceIdentity || !readIceIdentity(identity, &kind)) return 0xFF;
+    return IdentifyIceType(identity, kind);
+}
+
 uint8_t Model::IdentifyIceType(const uint8_t identity[12], int connectionKind) const {
     for (const IceType& t : iceTypes) {
         bool match = true;

@@ -151,8 +151,10 @@ bool Model::LoadChipConfig(const std::string& chip, const std::string& ownDir) {
         if (FindOption("LDO output voltage selection")) {
             ldo = 1;
             SetSysVolt(0);
+        } else if (checkAdapterModel && checkAdapterModel(1) == 1) {
+            // An adapter model that supplies 3.3 V.
+            SetSysVolt(3300);
         }
-        // No adapter is reached from here, so the adapter check never asks for 3.3 V.
     }
     return true;
 }

@@ -316,8 +316,9 @@ private:
                         const Token* n = r_.Next();
                         if (n && (n->kind == k::kTokComma || n->kind == k::kTokEq)) n = r_.Next();
                         if (IsNumber(n)) {
-                            // No ICE answers here, so its type is FFh.
-                            if (static_cast<uint8_t>(n->value) == 0xFF) m_.sysFreqMode = m_.clockSource = 2;
+                            // External only on the ICE type the line names.
+                            if (static_cast<uint8_t>(n->value) == m_.ConnectedIceType())
+                                m_.sysFreqMode = m_.clockSource = 2;
                         } else {
                             m_.sysFreqMode = m_.clockSource = 2;
                         }

@@ -1,5 +1,7 @@
 #include "optmodel/model.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "optmodel/brand.h"
@@ -29,6 +31,23 @@ TEST(OptModelChipFile, BundledChipsLoadToTheirDumps) {
         auto expected = plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/options/optmodel/tests/dumps/" + chip + ".txt");
         ASSERT_TRUE(expected) << chip;
         EXPECT_EQ(m.Dump(), *expected) << chip;
+    }
+}
+
+// Without an LDO option the system voltage is 3.3 V only when the adapter check asks for it.
+TEST(OptModelChipFile, TheAdapterModelSetsThreePointThreeVolts) {
+    for (int answer : {-1, 0, 1}) {
+        SCOPED_TRACE(answer);
+        plat::MessageRecorder rec;
+        Model m;
+        std::vector<int> asked;
+        if (answer >= 0) m.checkAdapterModel = [&](int flags) { return asked.push_back(flags), answer; };
+        ASSERT_TRUE(m.LoadChipConfig("QX48R30", std::string(BL_BIN_DIR)));
+        const MiscItem* volt = m.FindMisc("SysVolt");
+        ASSERT_NE(volt, nullptr);
+        EXPECT_EQ(volt->current, answer == 1 ? 3300 : 5000);
+        EXPECT_EQ(volt->defaultValue, answer == 1 ? 3300 : 5000);
+        EXPECT_EQ(asked, answer >= 0 ? std::vector<int>{1} : std::vector<int>{});
     }
 }
 
@@ -205,6 +224,35 @@ TEST(OptModelIce, EvCodeAndIceType) {
     id[4] = 0x12;
     EXPECT_EQ(m.IdentifyIceType(id, 0), 7);
     EXPECT_EQ(m.IdentifyIceType(id, 4), 0xFF);  // USB ICE: entry 1 is board 1 at byte 6
+}
+
+// "SysFreq ..., EXT, n" makes the clock external only on the connected ICE of type n.
+TEST(OptModelChipFile, SysFreqExtFollowsTheConnectedIceType) {
+    const char* text = "[ICE_TYPE]\n7, 0, 0FFh, 1, 12h, 1\n"
+                       "[misc]\n'SysFreq', TYPEIN_MODE, 4.000KHz, 1, 'f', EXT, 7\n1.000KHz, 20.000KHz\n";
+    struct Case {
+        bool ice;
+        uint8_t board0;
+        int kind, mode;
+    } cases[] = {{false, 0, 0, 0}, {true, 0x12, 0, 2}, {true, 0x13, 0, 0}, {true, 0x12, 4, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ice << " " << int(c.board0) << " " << c.kind);
+        plat::MessageRecorder rec;
+        Model m;
+        if (c.ice)
+            m.readIceIdentity = [&](uint8_t id[12], int* kind) {
+                std::fill(id, id + 12, 0);
+                id[4] = c.board0;
+                *kind = c.kind;
+                return true;
+            };
+        m.ReadChipText(text);
+        EXPECT_EQ(rec.texts(), std::vector<std::string>{});
+        EXPECT_EQ(m.sysFreqMode, c.mode);
+        if (c.mode == 2) {
+            EXPECT_EQ(m.clockSource, 2);
+        }
+    }
 }
 
 TEST(OptModelUpkeep, IoItemsExpandIntoOneOptionPerBit) {

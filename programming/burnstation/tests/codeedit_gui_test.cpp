@@ -31,7 +31,7 @@ TEST_F(CodeEditTest, TheTabsAndWhatEachShows) {
         ASSERT_EQ(d.tabs().size(), 1u);
         EXPECT_EQ(d.tabs()[0].caption, "Code") << "an image with only a program area";
     }
-    image_.SetArea(Area::Option, 16, 0);
+    image_.SetArea(Area::Option, 64, 0);
     image_.SetArea(Area::Data, 64, 0xFF);
     image_.SetArea(Area::Voice, 256, 0xFF);
     programming::IcInfoRecord ic;
@@ -49,7 +49,9 @@ TEST_F(CodeEditTest, TheTabsAndWhatEachShows) {
     EXPECT_EQ(code.cellBytes, 2);
     EXPECT_EQ(code.warning, "Warning: Current IC storage cell is 14bits, the largest data cannot be more than 3FFF!");
     EXPECT_TRUE(code.highlights.empty()) << "lock bits all clear";
-    EXPECT_EQ(d.ViewOf(1).length, 16) << "an option word image shorter than 128 bytes shows 32 at most";
+    EXPECT_EQ(d.ViewOf(1).length, 32) << "an option word image other than 128 bytes shows words 00H-0FH";
+    d.optionBytes = true;
+    EXPECT_EQ(d.ViewOf(1).length, 64) << "the full range shows the whole option image";
     EXPECT_EQ(d.ViewOf(2).cellBytes, 2) << "an emulated EEPROM in words";
     // Option word 1, bit 3 set: pages 1-2 (words 256-767, bytes 512-1535) are locked.
     image_.area(Area::Option)[2] = 0x08;

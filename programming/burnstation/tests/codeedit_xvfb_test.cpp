@@ -1,12 +1,15 @@
 // Tool > Code Edit of the programmer window on a real X server (Xvfb), opened with real keys and
-// a real click: the chip's code word width gives the warning, security mode hides the content;
-// the mouse resting on a control shows its help balloon.
+// a real click: the chip's code word width gives the warning, security mode hides the content,
+// the option tab comes with "To Modify Option?" and its edit asks for a download; the mouse resting on a control shows its help balloon.
 // Skipped where Xvfb or xdotool is not installed.
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
@@ -66,14 +69,25 @@ TEST(CodeEditXvfb, TheToolMenuOpensItWithTheWindowsSettings) {
 
             // The menu opened from its key, its item clicked where it stands.
             QString warning;
+            QStringList captions;
             char16_t placeholder = 0;
-            bool clicked = false;
+            bool clicked = false, editOption = false;
             QTimer watch;
             QObject::connect(&watch, &QTimer::timeout, [&] {
                 if (auto* edit = dynamic_cast<CodeEditWindow*>(QApplication::activeModalWidget())) {
                     warning = edit->warning()->text();
                     placeholder = edit->editor()->Model().placeholder;
-                    edit->reject();
+                    captions.clear();
+                    for (int i = 0; i < edit->tabBar()->count(); ++i) captions << edit->tabBar()->tabText(i);
+                    if (!editOption) {
+                        edit->reject();
+                        return;
+                    }
+                    // The option tab's first word typed over, then OK.
+                    edit->tabBar()->setCurrentIndex(1);
+                    edit->editor()->setFocus();
+                    QTest::keyClicks(edit->editor(), "A5");
+                    edit->accept();
                     return;
                 }
                 auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -90,7 +104,32 @@ TEST(CodeEditXvfb, TheToolMenuOpensItWithTheWindowsSettings) {
             watch.stop();
             EXPECT_EQ(warning, "Warning: Current IC storage cell is 15bits, the largest data cannot be more than 7FFF!");
             EXPECT_EQ(placeholder, u'*') << "security mode hides the content";
+            EXPECT_EQ(captions, QStringList{"Code"}) << "no option tab while options may not be modified";
             dlg.securityMode = false;
+
+            // Internal Functions' "To Modify Option?" Yes offers the option tab; an option edit
+            // kept with OK reaches the image and asks for a download.
+            dlg.optionEditable = 1;
+            ASSERT_NE(dlg.image.area(Area::Option), nullptr);
+            const uint8_t before = dlg.image.area(Area::Option)[0];
+            warning.clear();
+            clicked = false;
+            editOption = true;
+            BL_ASSERT_WAIT(!QApplication::activeModalWidget() && !QApplication::activePopupWidget(), 5000);
+            window.activateWindow();
+            BL_ASSERT_WAIT(QApplication::activeWindow() == &window, 5000);
+            watch.start(50);
+            bltest::Xdotool(display, {"key", "--delay", "60", "alt+t"});
+            BL_ASSERT_WAIT(!warning.isEmpty() && !QApplication::activeModalWidget(), 15000);
+            watch.stop();
+            EXPECT_EQ(captions, (QStringList{"Code", "Option"}));
+            EXPECT_NE(dlg.image.area(Area::Option)[0], before);
+            EXPECT_EQ(dlg.image.area(Area::Option)[0], 0xA5) << "the typed option byte";
+            const std::vector<std::string> texts = box.texts();
+            EXPECT_NE(std::find(texts.begin(), texts.end(),
+                                "You need to execute 'Menu/File/Download' to download your setting to writer"),
+                      texts.end())
+                << testing::PrintToString(texts);
 
             // The mouse resting on a control of the panel shows its help text in the balloon.
             QWidget* blank = window.findChild<QWidget*>("ctl1001");

@@ -839,6 +839,42 @@ TEST_F(LotwiseTest, SetWriterChecksItsSettingBeforeTheWriterIsTouched) {
     context_.block = nullptr;
 }
 
+// The programmer's operation file (the last setting saved, or the writer's read back) loads when
+// the settings open on a connected writer that can run it, and Auto is offered at once.
+TEST_F(LotwiseTest, TheProgrammersSettingLoadsAtStartAndOffersAuto) {
+    std::string held = dir_ / "held spc.tmp";
+    {
+        auto d = Make(Flash(), kTemplateWriter);
+        d->OnInitDialog();
+        d->AddOperation("Program");
+        ASSERT_EQ(d->SaveOperationFile(false, held.c_str()), 1);
+    }
+    const struct {
+        int writerType;
+        uint32_t firmware;
+        bool connected, offered;
+    } cases[] = {
+        {3, 0x110, true, true},
+        {0, 26629, true, true},
+        {0, 26628, true, false},  // the basic writer's older firmware
+        {5, 0x200, true, false},
+        {3, 0x110, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.writerType) + " " + std::to_string(c.firmware) + " " + std::to_string(c.connected));
+        context_.writerType = c.writerType;
+        context_.firmwareVersion = c.firmware;
+        auto d = Make(Flash(), kTemplateWriter);
+        d->writerConnected = c.connected;
+        d->programmerOperationFile = &held;
+        d->OnInitDialog();
+        EXPECT_EQ(d->autoAllowed, c.offered);
+        EXPECT_EQ(d->AutoEnabled(), c.offered);
+        EXPECT_EQ(d->programOp != 0, c.offered) << "the held setting is what the window shows";
+        EXPECT_FALSE(d->changed);
+    }
+}
+
 TEST_F(LotwiseTest, SetWriterRefusesUserDataTheWritersFirmwareCannotTake) {
     struct Case {
         int32_t writerType;

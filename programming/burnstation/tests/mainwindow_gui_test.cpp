@@ -386,6 +386,34 @@ TEST_F(MainWindowTest, AFailedUploadNamesTheWritersCauseInTheList) {
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
 }
 
+// An upload keeps the smart-programming setting the writer held as the programmer's operation
+// file, from which Smart Programming Setting then starts; the saved file is the writer's image.
+TEST_F(MainWindowTest, AnUploadKeepsTheWritersSmartProgrammingSetting) {
+    bltest::ScopedEnv writer("QXVWRITER", "8007");
+    plat::MessageRecorder box;
+    ASSERT_NO_FATAL_FAILURE(ShowWithFile(box));
+    window_->Action(kCmdDownload)->trigger();
+    BL_ASSERT_WAIT(dlg_->busy == 0 && dlg_->processDownloaded, 20000);
+    QAction* lock = window_->Action(kCmdLockUpload);
+    BL_ASSERT_WAIT(lock->isEnabled(), 5000);
+    if (lock->isChecked()) lock->trigger();
+    BL_ASSERT_WAIT(window_->Action(kCmdUpload)->isEnabled(), 5000);
+    ASSERT_TRUE(plat::MakeDirectories(dir_ / "read back"));
+    const std::string saved = dir_ / "read back/up.mtp";
+    dlg_->askSavePath = [&](const std::string&) { return saved; };
+    box.QueueAnswer(plat::IDYES);
+    window_->Action(kCmdUpload)->trigger();
+    BL_ASSERT_WAIT(dlg_->busy == 0 && dlg_->app.currentFile == saved, 20000);
+    EXPECT_EQ(box.texts(), std::vector<std::string>{"Do you wish to save the uploaded data as file ?"});
+    const std::optional<std::string> spc = plat::ReadFileBytes(dlg_->operationFile);
+    ASSERT_TRUE(spc && spc->size() > 21 + 98) << dlg_->operationFile;
+    EXPECT_EQ(spc->substr(0, 4), "V1.0");
+    EXPECT_EQ(std::string(spc->c_str() + 5), "QX48C10");
+    // The download's setting: Blank Check, Program and Verify.
+    EXPECT_EQ(uint8_t((*spc)[21 + 2]) & 0x0E, 0x0E);
+    EXPECT_EQ(plat::ReadFileBytes(saved), plat::ReadFileBytes(dir_ / "p.mtp")) << "the file comes back as it was";
+}
+
 // Another program (the IDE's build) rewrote the open file while the window was in the background:
 // becoming active asks once; No keeps the image in the window, Yes reloads the file, keeps the
 // low-voltage choice and downloads it to the writer on line.

@@ -395,10 +395,13 @@ TEST_F(ProgFileDlgTest, TwoProgrammersAtOnceEachKeepTheirOwnAttachedFile) {
     dir_.Write("in/a.otp", withAttachment('A'));
     dir_.Write("in/b.otp", withAttachment('B'));
     ASSERT_TRUE(plat::MakeDirectories(dir_ / "tmp"));
+    ASSERT_TRUE(plat::MakeDirectories(dir_ / "run"));
     auto run = [&](const std::string& from, const std::string& to, plat::RunResult* r) {
         plat::RunOptions o;
         o.timeoutMs = 60000;
-        o.spawn.env = {{"TMPDIR", dir_ / "tmp"}};
+        // The settings' write locks lie in the runtime folder, which is not the temporary one
+        // looked at below even where the session names none.
+        o.spawn.env = {{"TMPDIR", dir_ / "tmp"}, {"XDG_RUNTIME_DIR", dir_ / "run"}};
         *r = plat::Run({std::string(BL_BIN_DIR) + "/burnhost", "file", "--folder", dir_ / "prog", from, to}, o);
     };
     const std::string runOfA(4000, 'A'), runOfB(4000, 'B');

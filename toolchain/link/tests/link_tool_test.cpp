@@ -305,9 +305,11 @@ TEST_F(Link, DebugFileCarriesTheSourceFilesAndLineRecordsOfTheObjects) {
 TEST_F(Link, TheNamesOfManySourceFilesGoOnInFurtherRecordsOfTheDebugFile) {
     const std::string folder(140, 'f');
     std::vector<std::string> includes;
-    for (int m = 0; m < 2; ++m) {
-        std::string source = m == 0 ? "RESET   .SECTION AT 0 'CODE'\n" : "MORE    .SECTION 'CODE'\n";
-        for (int i = 0; i < 300; ++i) {
+    // Four modules of 150 files: each object's own record holds its names however long the
+    // temporary folder's path is, and together they outgrow one record of the debug file.
+    for (int m = 0; m < 4; ++m) {
+        std::string source = m == 0 ? "RESET   .SECTION AT 0 'CODE'\n" : "MORE" + std::to_string(m) + "   .SECTION 'CODE'\n";
+        for (int i = 0; i < 150; ++i) {
             const std::string name = folder + "/module" + std::to_string(m) + "_part" + std::to_string(i) + ".inc";
             dir_.Write(name, "        NOP\n");
             includes.push_back(dir_ / name);
@@ -316,7 +318,7 @@ TEST_F(Link, TheNamesOfManySourceFilesGoOnInFurtherRecordsOfTheDebugFile) {
         if (m == 0) source += "here:   JMP here\n";
         Assemble("QX48C10", "m" + std::to_string(m), source);
     }
-    plat::RunResult r = Binder("/MCU=QX48C10 /NOLOGO", {"m0.obj", "m1.obj"}, "prog.tsk", "", "prog.dbg");
+    plat::RunResult r = Binder("/MCU=QX48C10 /NOLOGO", {"m0.obj", "m1.obj", "m2.obj", "m3.obj"}, "prog.tsk", "", "prog.dbg");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const std::string d = dir_.Read("prog.dbg");
     const size_t first = 3 + (static_cast<uint8_t>(d[1]) | static_cast<uint8_t>(d[2]) << 8);

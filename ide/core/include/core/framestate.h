@@ -55,6 +55,8 @@ struct FrameState {
     // The active source view: the cursor's line and character (from 1), overwrite mode, and what
     // it says of the commands it handles (none when no source view is active).
     int cursorLine = 1, cursorColumn = 1;
+    // The output pane has the focus: the cursor fields are its cursor's.
+    bool outputFocused = false;
     bool overwriteMode = false;
     std::map<uint32_t, CommandUi> viewCommands;
     // The keyboard's lock keys that are on: bit 0 Caps Lock, bit 1 Num Lock, bit 2 Scroll Lock.

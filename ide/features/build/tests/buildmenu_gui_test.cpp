@@ -142,3 +142,21 @@ TEST_F(BuildMenuTest, BuildShowsTheToolsLinesAndAnErrorLineOpensItsSource) {
 }
 
 } // namespace
+
+// The status bar's line and column follow the output pane while it has the focus.
+TEST_F(BuildMenuTest, TheStatusBarShowsTheOutputPanesCursorWhileItHasTheFocus) {
+    OutputPane* pane = frame_->BuildOutput();
+    frame_->Pane(cmd::kPaneOutput)->show();
+    pane->AppendLine("first line");
+    pane->AppendLine("second line");
+    frame_->UpdateCommandUi();
+    EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndLineCol), "") << "no source and no output pane with the focus";
+    QTextCursor at(pane->document()->findBlockByNumber(1));
+    at.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 3);
+    QTest::mouseClick(pane->viewport(), Qt::LeftButton, {}, pane->cursorRect(at).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->hasFocus(); }, 5000));
+    frame_->UpdateCommandUi();
+    EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndLineCol),
+              QString("Ln 2, Col %1").arg(pane->textCursor().positionInBlock() + 1));
+    EXPECT_EQ(pane->textCursor().blockNumber(), 1);
+}

@@ -20,6 +20,21 @@ namespace {
 
 constexpr const char* kSourceTemplate = "Source";
 
+// The show commands of a window placement.
+constexpr uint32_t kShowNormal = 1, kShowMinimized = 2, kShowMaximized = 3, kShowMinimize = 6,
+                   kShowMinNoActive = 7;
+
+project::WINDOWPLACEMENT PlacementOf(const QMdiSubWindow& frame) {
+    project::WINDOWPLACEMENT wp;
+    wp.showCmd = frame.isMinimized() ? kShowMinimized : frame.isMaximized() ? kShowMaximized : kShowNormal;
+    const QRect g = frame.geometry();
+    wp.rcNormalPositionLeft = g.left();
+    wp.rcNormalPositionTop = g.top();
+    wp.rcNormalPositionRight = g.right() + 1;
+    wp.rcNormalPositionBottom = g.bottom() + 1;
+    return wp;
+}
+
 class SourceDocumentWindows : public project::WindowHost {
 public:
     explicit SourceDocumentWindows(SourceViewHost& sources) : sources_(sources) {}
@@ -45,6 +60,7 @@ public:
             s.cursorX = v->View().GetCursorPos().x;
             s.cursorY = v->View().GetCursorPos().y;
             s.firstLine = v->View().TopLine();
+            if (auto* frame = qobject_cast<QMdiSubWindow*>(v->parentWidget())) s.frame = PlacementOf(*frame);
             out.push_back(std::move(s));
         }
         return out;
@@ -64,7 +80,23 @@ public:
     bool IsSourceView(int doc) override { return At(doc) != nullptr; }
     int32_t LineCount(int doc) override { return At(doc) ? At(doc)->Buffer().GetLineCount() : 0; }
     int32_t LineLength(int doc, int32_t line) override { return At(doc) ? At(doc)->View().GetLineLength(line) : 0; }
-    void PlaceView(int, const project::WINDOWPLACEMENT&) override {}
+    // Where a source window stood: its place among the free-standing windows; while the windows
+    // are tabs, Qt keeps them maximised and the record applies once they stand free again.
+    void PlaceView(int doc, const project::WINDOWPLACEMENT& wp) override {
+        shellapp::SourceView* v = At(doc);
+        auto* frame = v ? qobject_cast<QMdiSubWindow*>(v->parentWidget()) : nullptr;
+        if (!frame || wp.showCmd == 0 || sources_.MdiArea()->viewMode() != QMdiArea::SubWindowView) return;
+        const QRect r(QPoint(wp.rcNormalPositionLeft, wp.rcNormalPositionTop),
+                      QPoint(wp.rcNormalPositionRight - 1, wp.rcNormalPositionBottom - 1));
+        if (wp.showCmd == kShowMaximized) {
+            frame->showMaximized();
+        } else if (wp.showCmd == kShowMinimized || wp.showCmd == kShowMinimize || wp.showCmd == kShowMinNoActive) {
+            frame->showMinimized();
+        } else {
+            frame->showNormal();
+            if (r.isValid()) frame->setGeometry(r);
+        }
+    }
     void SetViewPosition(int doc, int32_t firstLine, int32_t cursorX, int32_t cursorY) override {
         shellapp::SourceView* v = At(doc);
         if (!v) return;
@@ -94,9 +126,9 @@ std::unique_ptr<project::WindowHost> MakeDocumentWindows(SourceViewHost& sources
     return std::make_unique<SourceDocumentWindows>(sources);
 }
 
-void ReopenProjectDocuments(SourceViewHost& sources, const project::CQXIdeProject& project) {
+void ReopenProjectDocuments(SourceViewHost& sources, const project::CQXIdeProject& project, int32_t* modified) {
     SourceDocumentWindows host(sources);
-    project.m_WorkSpace.Restore(host, project.GetFilePath(), nullptr);
+    project.m_WorkSpace.Restore(host, project.GetFilePath(), modified);
 }
 
 } // namespace shellapp

@@ -2,6 +2,7 @@
 #include "projectfeature/fileproperties.h"
 
 #include <QContextMenuEvent>
+#include <QDockWidget>
 #include <QDrag>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -13,6 +14,7 @@
 #include <QToolTip>
 
 #include "chipinfo/chipinfo.h"
+#include "debugger/runcontrol.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
@@ -25,6 +27,7 @@
 #include "projectfeature/projectstate.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/idestrings.h"
+#include "shellapp/outputpane.h"
 
 namespace shellapp {
 
@@ -569,8 +572,17 @@ void CProjectPane::dropEvent(QDropEvent* event) {
 
 void CProjectPane::ProjectActivatedFull(project::CQXIdeProject* project) {
     services_->projectSetup->LoadProjectChip(false, true);
-    services_->projectSetup->ApplyProjectPaths(project->m_nCrossToolVendor);
     services_->documents->ProjectActivated();
+    // The marks of the project before go (its errors; the breakpoint marks become the new
+    // project's), and the class view and the watch panes turn to the new project.
+    services_->documents->ClearSourceMarks();
+    // And the marks of the output lines jumped from (Output and Find in Files).
+    if (QDockWidget* pane = services_->frame ? services_->frame->Pane(cmd::kPaneOutput) : nullptr)
+        if (auto* output = dynamic_cast<shellapp::OutputPane*>(pane->widget())) output->MarkLine(-1);
+    if (services_->find) services_->find->ClearFoundMark();
+    if (services_->target && services_->target->HasDebugSession()) services_->target->Run().MarkBreakLines();
+    services_->projectSetup->ApplyProjectPaths(project->m_nCrossToolVendor);
+    services_->projects->RefreshProjectTree();
 }
 
 bool CProjectPane::OpenDocument(const std::string& path) { return services_->documents->OpenSource(path, 0); }

@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -359,6 +360,7 @@ ProjectSettingSheet::ProjectSettingSheet(const idecore::FrameServices& services,
         // The code configuration tool owns the chip of its projects.
         if (values_.pinforge) chipBox_->setEnabled(false);
     }
+
 }
 
 void ProjectSettingSheet::BuildOptionPage(QWidget* page) {
@@ -368,8 +370,10 @@ void ProjectSettingSheet::BuildOptionPage(QWidget* page) {
     chipBox_->setInsertPolicy(QComboBox::NoInsert);
     chipBox_->setCompleter(nullptr);  // the box proposes names itself, aliases included
     chipBox_->lineEdit()->installEventFilter(this);
-    // The drop-down's closing is seen on its window.
+    // The drop-down's closing is seen on its window; the keys typed while it is open are the
+    // box's (installed after the drop-down's own filter, so this one sees them first).
     chipBox_->view()->window()->installEventFilter(this);
+    chipBox_->view()->installEventFilter(this);
     package_ = new QComboBox(page);
     package_->setObjectName("Package");
     connect(package_, &QComboBox::activated, this, [this] { packageChosen_ = true; });
@@ -578,24 +582,51 @@ void ProjectSettingSheet::TypeAhead() {
     QLineEdit* edit = chipBox_->lineEdit();
     TypeAheadHit hit = FindTypeAhead(typeAheadTexts_, edit->text().toStdString());
     if (hit.index < 0) {
-        // Nothing starts so: the list is emptied and the typed text stays; the items come back
-        // with the next match or when a chip is taken.
+        // Nothing starts so: the list is emptied and shown open, the typed text stays; the items
+        // come back with the next match or when the list closes.
         if (chipBox_->count() == 0) return;
         QString text = edit->text();
         int cursor = edit->cursorPosition();
+        OpenChipList();  // opened while it has items: an empty box opens no list
         QSignalBlocker quiet(chipBox_);
         chipBox_->clear();
         edit->setText(text);
         edit->setCursorPosition(cursor);
         return;
     }
+    const bool refilled = chipBox_->count() == 0;
     RefillChipItems();
     QSignalBlocker quiet(chipBox_);
     chipBox_->setCurrentIndex(hit.index);
     int length = static_cast<int>(typeAheadTexts_[hit.index].size());
     int from = std::min(static_cast<int>(hit.selectFrom), length);
+    // An open list that was empty takes its new size.
+    if (refilled && chipBox_->view()->isVisible()) {
+        reopening_ = true;
+        chipBox_->hidePopup();
+        reopening_ = false;
+    }
+    OpenChipList();
+    chipBox_->view()->setCurrentIndex(chipBox_->model()->index(hit.index, 0));
+    chipBox_->view()->scrollTo(chipBox_->view()->currentIndex(), QAbstractItemView::PositionAtTop);
     edit->setText(chipBox_->itemText(hit.index));
     edit->setSelection(length, from - length);  // the caret stays after what was typed
+}
+
+void ProjectSettingSheet::OpenChipList() {
+    if (chipBox_->view()->isVisible() || !chipBox_->isVisible()) return;
+    QLineEdit* edit = chipBox_->lineEdit();
+    const QString text = edit->text();
+    const int start = edit->selectionStart(), length = static_cast<int>(edit->selectedText().size());
+    const int cursor = edit->cursorPosition();
+    chipBox_->showPopup();
+    // Opening shows the current item; what the user typed stays in the box as it was.
+    if (edit->text() != text) edit->setText(text);
+    if (length > 0) {
+        edit->setSelection(cursor == start ? start + length : start, cursor == start ? -length : length);
+    } else {
+        edit->setCursorPosition(cursor);
+    }
 }
 
 void ProjectSettingSheet::ChipListClosed() {
@@ -611,10 +642,61 @@ void ProjectSettingSheet::ChipListClosed() {
 }
 
 bool ProjectSettingSheet::eventFilter(QObject* watched, QEvent* event) {
-    if (chipBox_ && watched == chipBox_->view()->window() && event->type() == QEvent::Hide) {
+    if (chipBox_ && watched == chipBox_->view()->window() && event->type() == QEvent::Hide && !reopening_) {
         // After the box's own handling of the closing.
         QMetaObject::invokeMethod(this, [this] { ChipListClosed(); }, Qt::QueuedConnection);
         return QDialog::eventFilter(watched, event);
+    }
+    if (chipBox_ && watched == chipBox_->view() && event->type() == QEvent::ShortcutOverride) {
+        // Return is the box's below (the drop-down would take the item under its highlight).
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            event->accept();
+            return true;
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+    if (chipBox_ && watched == chipBox_->view() && event->type() == QEvent::KeyPress) {
+        // The open list keeps the keys that move in it and close it; what is typed goes on into
+        // the box's text, as it would with the list closed.
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown: {
+            // Moving in the list names the item in the box, so that Return takes what is shown.
+            if (key->modifiers() & Qt::AltModifier) return QDialog::eventFilter(watched, event);
+            const int count = chipBox_->count();
+            if (count == 0) return true;
+            const int page = std::max(1, chipBox_->maxVisibleItems() - 1);
+            const int step = key->key() == Qt::Key_Up ? -1 : key->key() == Qt::Key_Down ? 1 : key->key() == Qt::Key_PageUp ? -page : page;
+            const int from = chipBox_->view()->currentIndex().isValid() ? chipBox_->view()->currentIndex().row() : -1;
+            const int row = std::clamp(from < 0 ? (step > 0 ? 0 : count - 1) : from + step, 0, count - 1);
+            QSignalBlocker quiet(chipBox_);
+            chipBox_->setCurrentIndex(row);
+            chipBox_->view()->setCurrentIndex(chipBox_->model()->index(row, 0));
+            chipBox_->lineEdit()->setText(chipBox_->itemText(row));
+            chipBox_->lineEdit()->selectAll();
+            return true;
+        }
+        case Qt::Key_Escape:
+        case Qt::Key_F4:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return QDialog::eventFilter(watched, event);
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // The chip named in the box is taken, the list closes on it.
+            QCoreApplication::sendEvent(chipBox_->lineEdit(), event);
+            return true;
+        default:
+            break;
+        }
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return QDialog::eventFilter(watched, event);
+        QCoreApplication::sendEvent(chipBox_->lineEdit(), event);
+        return true;
     }
     if (watched != chipBox_->lineEdit() || event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
@@ -629,6 +711,8 @@ bool ProjectSettingSheet::eventFilter(QObject* watched, QEvent* event) {
         edit->setText(text);
         edit->setCursorPosition(from);
         typing_ = true;
+        // With the list open the box proposes again from what is left.
+        if (chipBox_->view()->isVisible()) TypeAhead();
         return true;
     }
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -637,6 +721,15 @@ bool ProjectSettingSheet::eventFilter(QObject* watched, QEvent* event) {
         typing_ = false;
         CheckChipName(true);
         ChipChanged();
+        if (chipBox_->view()->isVisible()) {
+            // The list closes on the chip taken, which stays chosen.
+            const int chosen = chipBox_->currentIndex();
+            chipBox_->hidePopup();
+            if (chosen >= 0 && chipBox_->currentIndex() != chosen) {
+                QSignalBlocker quiet(chipBox_);
+                chipBox_->setCurrentIndex(chosen);
+            }
+        }
         return true;
     }
     return QDialog::eventFilter(watched, event);

@@ -211,6 +211,8 @@ uint32_t ProjectSetup::OpenProject(const std::string& path) {
         std::string message;
         UpgradeProjectSettings(*p, RomWords(chip_), &message);
         if (!message.empty()) IdeMessageBox(Window(), message, plat::MB_OK | plat::MB_ICONINFORMATION);
+        // Newer start-up sources of the suite are offered; a command-line build asks nobody.
+        if (!CommandLineRun(services_)) p->OfferStartupFileUpdates();
         // A copy of the project file as it was read (one that is there already is kept as it is).
         if (auto bytes = plat::ReadFileBytes(remembered)) plat::WriteChangedFileAtomic(remembered + ".bak", *bytes);
     }

@@ -7,6 +7,8 @@
 #include <QDBusVirtualObject>
 #include <QDockWidget>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QDialog>
 #include <QListWidget>
@@ -36,6 +38,7 @@
 #include "testing/env.h"
 #include "testing/toolrun.h"
 #include "editorfeature/sourcewindows.h"
+#include "shellapp/outputpane.h"
 
 namespace {
 
@@ -307,3 +310,144 @@ TEST_F(ProjectPaneTest, FilePropertiesAsksTheFileManagerOrSaysThatNoneAnswered) 
 }
 
 } // namespace
+
+// The suite's installation folder as a test's own folder: its INCLUDE_V3 holds the start-up masters.
+class InstallFolderHost : public project::ProjectHost {
+public:
+    std::string tools;
+    std::string ToolsFolder() override { return tools; }
+};
+
+TEST_F(ProjectPaneTest, OpeningAProjectOffersTheNewerStartupFileAndKeepsTheOldOne) {
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    CopyExample("QX48R30/thermo", {"demo.pjtx", "demo.opt", "thermo.c", "board.h"});
+    std::string xml = dir_.Read("p/demo.pjtx");
+    const std::string list = "<m_listOfSources Count=\"2\">";
+    ASSERT_NE(xml.find(list), std::string::npos);
+    xml.replace(xml.find(list), list.size(),
+                "<m_listOfSources Count=\"3\"><_2 Value=\"./startup1.asm\" Attribute=\"0\" StartAddr=\"-1\" EndAddr=\"-1\" />");
+    // Two copies of the project, each with its own older start-up source.
+    for (const char* folder : {"p/", "q/"}) {
+        for (const char* f : {"demo.opt", "thermo.c", "board.h"}) dir_.Write(folder + std::string(f), dir_.Read("p/" + std::string(f)));
+        dir_.Write(folder + std::string("demo.pjtx"), xml);
+        dir_.Write(folder + std::string("startup1.asm"), "; Version: 1.2\n; mine\n");
+    }
+    dir_.Write("suite/INCLUDE_V3/startup1.asm", "; Version: 1.10\n; the suite's\n");
+
+    project::CProjectWorkspace& workspace = frame_->Workspace();
+    project::ProjectHost& shellHost = workspace.Host();
+    InstallFolderHost host;
+    host.tools = dir_ / "suite/bin";
+    workspace.SetHost(host);
+    auto asked = [](const plat::MessageRecorder& r, const std::string& folder) {
+        std::vector<std::string> t = r.texts();
+        return std::count(t.begin(), t.end(), folder + "/startup1.asm\nhas new version,do you want to update now?");
+    };
+    {
+        plat::MessageRecorder answers({plat::IDNO});
+        EXPECT_EQ(frame_->OpenProject(dir_ / "p/demo.pjtx"), 1u);
+        EXPECT_EQ(asked(answers, dir_ / "p"), 1) << ::testing::PrintToString(answers.texts());
+        EXPECT_EQ(dir_.Read("p/startup1.asm"), "; Version: 1.2\n; mine\n") << "No keeps the project's copy";
+        EXPECT_FALSE(plat::FileExists(dir_ / "p/startup1.asm.bak"));
+    }
+    {
+        plat::MessageRecorder answers({plat::IDYES});
+        EXPECT_EQ(frame_->OpenProject(dir_ / "q/demo.pjtx"), 1u);
+        EXPECT_EQ(asked(answers, dir_ / "q"), 1) << ::testing::PrintToString(answers.texts());
+        EXPECT_EQ(dir_.Read("q/startup1.asm"), "; Version: 1.10\n; the suite's\n");
+        EXPECT_EQ(dir_.Read("q/startup1.asm.bak"), "; Version: 1.2\n; mine\n");
+    }
+    workspace.SetHost(shellHost);
+}
+
+TEST_F(ProjectPaneTest, AWindowThatCannotBeReopenedMarksTheProjectChanged) {
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    CopyExample("QX48R30/thermo", {"demo.pjtx", "demo.opt", "thermo.c", "board.h"});
+    for (const char* f : {"demo.pjtx", "demo.opt", "thermo.c", "board.h"}) dir_.Write("q/" + std::string(f), dir_.Read("p/" + std::string(f)));
+    // The window state of p names thermo.c and notes.inc, a file that is no source of the project.
+    dir_.Write("p/notes.inc", "; notes\n");
+    ASSERT_EQ(frame_->OpenProject(dir_ / "p/demo.pjtx"), 1u);
+    ASSERT_NE(frame_->Sources().OpenSourceAt(dir_ / "p/notes.inc", 1), nullptr);
+    ASSERT_NE(frame_->Sources().OpenSourceAt(dir_ / "p/thermo.c", 1), nullptr);
+    frame_->Workspace().SaveState();
+    ASSERT_TRUE(plat::FileExists(dir_ / "p/demo.pjw"));
+
+    ASSERT_EQ(frame_->OpenProject(dir_ / "q/demo.pjtx"), 1u);
+    ASSERT_EQ(frame_->OpenProject(dir_ / "p/demo.pjtx"), 1u);
+    EXPECT_EQ(frame_->GetCurrentProject()->m_bModified, 0) << "every window came back";
+    ASSERT_NE(frame_->Sources().ActiveSourceView(), nullptr);
+
+    ASSERT_EQ(frame_->OpenProject(dir_ / "q/demo.pjtx"), 1u);
+    std::filesystem::remove(dir_ / "p/notes.inc");
+    ASSERT_EQ(frame_->OpenProject(dir_ / "p/demo.pjtx"), 1u);
+    EXPECT_EQ(frame_->GetCurrentProject()->m_bModified, 1) << "notes.inc's window is gone from the state";
+    ASSERT_NE(frame_->Sources().ActiveSourceView(), nullptr);
+    EXPECT_EQ(frame_->Sources().ActiveSourceView()->Path(), dir_ / "p/thermo.c");
+}
+
+TEST_F(ProjectPaneTest, SourceWindowsComeBackWhereTheyStood) {
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    CopyExample("QX48R30/thermo", {"demo.pjtx", "demo.opt", "thermo.c", "board.h"});
+    for (const char* f : {"demo.pjtx", "demo.opt", "thermo.c", "board.h"}) dir_.Write("q/" + std::string(f), dir_.Read("p/" + std::string(f)));
+    frame_->Action(cmd::kMdiTabs)->trigger();  // free-standing windows
+    QMdiArea* area = frame_->Sources().MdiArea();
+    ASSERT_EQ(area->viewMode(), QMdiArea::SubWindowView);
+    ASSERT_EQ(frame_->OpenProject(dir_ / "p/demo.pjtx"), 1u);
+    auto frameOf = [](SourceView* v) { return qobject_cast<QMdiSubWindow*>(v->parentWidget()); };
+    SourceView* board = frame_->Sources().OpenSourceAt(dir_ / "p/board.h", 1);
+    SourceView* thermo = frame_->Sources().OpenSourceAt(dir_ / "p/thermo.c", 1);
+    ASSERT_TRUE(board && thermo && frameOf(board) && frameOf(thermo));
+    frameOf(board)->showNormal();
+    frameOf(board)->setGeometry(20, 30, 300, 200);
+    frameOf(thermo)->showMaximized();
+    frame_->Workspace().SaveState();
+
+    ASSERT_EQ(frame_->OpenProject(dir_ / "q/demo.pjtx"), 1u);
+    ASSERT_EQ(frame_->OpenProject(dir_ / "p/demo.pjtx"), 1u);
+    QMdiSubWindow* boardFrame = nullptr;
+    QMdiSubWindow* thermoFrame = nullptr;
+    for (QMdiSubWindow* w : area->subWindowList())
+        if (auto* v = dynamic_cast<SourceView*>(w->widget())) (v->Path() == dir_ / "p/board.h" ? boardFrame : thermoFrame) = w;
+    ASSERT_TRUE(boardFrame && thermoFrame);
+    EXPECT_EQ(boardFrame->geometry(), QRect(20, 30, 300, 200));
+    EXPECT_FALSE(boardFrame->isMaximized());
+    EXPECT_TRUE(thermoFrame->isMaximized());
+}
+
+TEST_F(ProjectPaneTest, SetAsActiveProjectTurnsTheIdeToTheOtherProject) {
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    CopyExample("QX48R30/thermo", {"demo.pjtx", "demo.opt", "thermo.c", "board.h"});
+    for (const char* f : {"demo.opt", "thermo.c", "board.h"}) dir_.Write("q/" + std::string(f), dir_.Read("p/" + std::string(f)));
+    std::string xml = dir_.Read("p/demo.pjtx");
+    const std::string name = "m_sProjectName=\"demo\"";
+    ASSERT_NE(xml.find(name), std::string::npos);
+    xml.replace(xml.find(name), name.size(), "m_sProjectName=\"other\"");
+    dir_.Write("q/other.pjtx", xml);
+    ASSERT_EQ(frame_->OpenProject(dir_ / "p/demo.pjtx"), 1u);
+    project::CQXIdeProject* other = frame_->Workspace().AddProject(dir_ / "q/other.pjtx");
+    ASSERT_NE(other, nullptr);
+    frame_->RefreshProjectTree();
+    int told = 0;
+    frame_->Services().projects->OnProjectsChanged([&] { ++told; });
+    // An error mark of the first project's build in its source.
+    SourceView* thermo = frame_->Sources().OpenSourceAt(dir_ / "p/thermo.c", 3);
+    ASSERT_NE(thermo, nullptr);
+    thermo->Buffer().ChangeLineFlag(2, editor::LineMarkError, true, true);
+    // And the output line it was jumped to from.
+    shellapp::OutputPane* output = frame_->BuildOutput();
+    output->AppendLine("thermo.c(3): error: x");
+    output->MarkLine(0);
+    ASSERT_EQ(output->MarkedLine(), 0);
+
+    MenuCommand(Find(pane_, "Project: other "), 38220);
+    EXPECT_EQ(frame_->GetCurrentProject(), other);
+    EXPECT_NE(Find(pane_, "Project: other (*)"), nullptr);
+    EXPECT_NE(Find(pane_, "Project: demo "), nullptr);
+    EXPECT_GE(told, 1) << "the class view and the watch panes are told";
+    EXPECT_FALSE(thermo->Buffer().GetLineFlags(2) & editor::LineMarkError) << "the other project's error mark is gone";
+    EXPECT_EQ(output->MarkedLine(), -1) << "and the output line's mark";
+    for (QAction* a : pane_->BuildContextMenu(pane_->ModelItem(Find(pane_, "Project: other (*)")))->actions())
+        if (a->data().toUInt() == 38220) {
+            EXPECT_FALSE(a->isEnabled()) << "the active project is not set again";
+        }
+}

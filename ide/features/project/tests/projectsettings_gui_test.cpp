@@ -292,23 +292,35 @@ TEST_F(ProjectSettingsTest, TheChipBoxProposesNamesAndAliasesAsTheUserTypes) {
     WithSheet([](QDialog* d) {
         auto* chip = d->findChild<QComboBox*>("Chip");
         QLineEdit* edit = chip->lineEdit();
+        QAbstractItemView* list = chip->view();
+        // The keys go where the user's go: to the box, and to its list once typing opened it.
+        auto keys = [&](const QString& text) {
+            for (QChar c : text) QTest::keyClicks(list->isVisible() ? static_cast<QWidget*>(list) : edit, QString(c));
+        };
+        auto key = [&](Qt::Key k) { QTest::keyClick(list->isVisible() ? static_cast<QWidget*>(list) : edit, k); };
         edit->setFocus();
         edit->selectAll();
-        QTest::keyClicks(edit, "qx48a");
+        ASSERT_FALSE(list->isVisible());
+        keys("q");
+        EXPECT_TRUE(list->isVisible()) << "typing opens the list";
+        keys("x48a");
         EXPECT_EQ(edit->text().toStdString(), "QX48R30/QX48A30");
         EXPECT_EQ(edit->selectedText().toStdString(), "30") << "the rest of the alias is proposed";
         EXPECT_EQ(chip->currentData().toString().toStdString(), "QX48R30");
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        EXPECT_EQ(edit->text().toStdString(), "QX48R30/QX48");
-        EXPECT_FALSE(edit->hasSelectedText());
-        QTest::keyClicks(edit, "C");
+        EXPECT_EQ(list->currentIndex().row(), chip->currentIndex()) << "the list shows the proposal";
+        // Backspace takes the character before the proposal with it, and the box proposes again.
+        key(Qt::Key_Backspace);
         EXPECT_EQ(edit->text().toStdString(), "QX48C10");
-        EXPECT_EQ(edit->selectedText().toStdString(), "10");
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, "R");
-        QTest::keyClick(edit, Qt::Key_Return);
-        EXPECT_TRUE(d->isVisible()) << "Enter takes the proposed chip";
+        EXPECT_EQ(edit->selectedText().toStdString(), "C10");
+        keys("R");
         EXPECT_EQ(edit->text().toStdString(), "QX48R30/QX48A30");
+        EXPECT_EQ(edit->selectedText().toStdString(), "30/QX48A30");
+        EXPECT_TRUE(list->isVisible());
+        key(Qt::Key_Return);
+        EXPECT_TRUE(d->isVisible()) << "Enter takes the proposed chip";
+        EXPECT_FALSE(list->isVisible()) << "and closes the list";
+        EXPECT_EQ(edit->text().toStdString(), "QX48R30/QX48A30");
+        EXPECT_EQ(chip->currentData().toString().toStdString(), "QX48R30");
         // Another chip chosen from the keys and Enter again: the sheet stays open.
         QTest::keyClick(edit, Qt::Key_Down);
         QTest::keyClick(edit, Qt::Key_Return);
@@ -326,23 +338,60 @@ TEST_F(ProjectSettingsTest, TypingANameThatStartsNoChipEmptiesTheListUntilOneDoe
         auto* chip = d->findChild<QComboBox*>("Chip");
         const int all = chip->count();
         QLineEdit* edit = chip->lineEdit();
+        QAbstractItemView* list = chip->view();
+        auto keys = [&](const QString& text) {
+            for (QChar c : text) QTest::keyClicks(list->isVisible() ? static_cast<QWidget*>(list) : edit, QString(c));
+        };
         edit->setFocus();
         edit->selectAll();
-        QTest::keyClicks(edit, "QZ");
+        keys("QZ");
         EXPECT_EQ(chip->count(), 0) << "no chip starts so";
+        EXPECT_TRUE(list->isVisible()) << "the list is shown open, empty";
         EXPECT_EQ(edit->text().toStdString(), "QZ") << "what was typed stays";
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, "X48R");
+        QTest::keyClick(list->isVisible() ? static_cast<QWidget*>(list) : edit, Qt::Key_Backspace);
+        keys("X48R");
         EXPECT_EQ(chip->count(), all) << "a match brings the chips back";
+        EXPECT_TRUE(list->isVisible());
         EXPECT_EQ(edit->text().toStdString(), "QX48R30");
         // Enter on a name while the list is empty still finds the chip.
         edit->selectAll();
-        QTest::keyClicks(edit, "QZ");
+        keys("QZ");
         ASSERT_EQ(chip->count(), 0);
         edit->setText("qx66x50");
-        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(list->isVisible() ? static_cast<QWidget*>(list) : edit, Qt::Key_Return);
         EXPECT_EQ(chip->count(), all);
+        EXPECT_FALSE(list->isVisible());
         EXPECT_EQ(chip->currentData().toString().toStdString(), "QX66X50");
+        d->accept();
+    });
+    EXPECT_EQ(frame_->GetCurrentProject()->m_sTargetChip, "QX66X50");
+}
+
+TEST_F(ProjectSettingsTest, MovingInTheOpenChipListNamesTheItemInTheBox) {
+    WithSheet([](QDialog* d) {
+        auto* chip = d->findChild<QComboBox*>("Chip");
+        QLineEdit* edit = chip->lineEdit();
+        QAbstractItemView* list = chip->view();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, "q");
+        ASSERT_TRUE(list->isVisible());
+        QTest::keyClicks(list, "x4");
+        ASSERT_EQ(edit->text().toStdString(), "QX48C10");
+        struct Move {
+            Qt::Key key;
+            const char* shown;
+        };
+        for (const Move m : {Move{Qt::Key_Down, "QX48R30"}, Move{Qt::Key_Down, "QX66X50"}, Move{Qt::Key_Down, "QX66X50"},
+                             Move{Qt::Key_Up, "QX48R30"}, Move{Qt::Key_PageDown, "QX66X50"}}) {
+            QTest::keyClick(list, m.key);
+            EXPECT_EQ(edit->text().toStdString(), m.shown);
+            EXPECT_EQ(list->currentIndex().row(), chip->findText(m.shown));
+            EXPECT_TRUE(list->isVisible());
+        }
+        QTest::keyClick(list, Qt::Key_Return);
+        EXPECT_FALSE(list->isVisible());
+        EXPECT_EQ(chip->currentData().toString().toStdString(), "QX66X50") << "Return takes the item moved to";
         d->accept();
     });
     EXPECT_EQ(frame_->GetCurrentProject()->m_sTargetChip, "QX66X50");

@@ -307,7 +307,11 @@ TEST_F(ProgrammingRoad, TheProgrammersSaveConfigStoresUserDataInTheFile) {
     Step("save config");
     const std::optional<std::string> before = plat::ReadFileBytes(project + "/demo.OTP");
     ASSERT_TRUE(before);
-    Click(settings.rect.left() + 187, settings.rect.top() + 363);
+    // The window grew by the next values' row once user data was set: its place is read again.
+    // Save Config stands in the button row along the window's foot.
+    settings = WaitWindow("Smart Programming Setting", programmer.id);
+    ASSERT_TRUE(settings);
+    Click(settings.rect.left() + 187, settings.rect.bottom() - 22);
     road::Window question = WaitWindow("Save Prompt", settings.id);
     ASSERT_TRUE(question);
     WaitScreenChange(QImage(), question.rect, "the question to be drawn");

@@ -46,6 +46,31 @@ public:
         }
     }
     ~XClient() { xcb_disconnect(c_); }
+    // The viewable windows the window manager never sees: the programs' drop-down lists, menus
+    // and tips (override-redirect), with their place on the screen.
+    std::vector<Window> Popups() {
+        std::vector<Window> out;
+        if (!root_) return out;
+        auto* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr);
+        if (!tree) return out;
+        const xcb_window_t* kids = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            auto* attr = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, kids[i]), nullptr);
+            bool popup = attr && attr->map_state == XCB_MAP_STATE_VIEWABLE && attr->override_redirect;
+            free(attr);
+            if (!popup) continue;
+            Window w;
+            w.id = kids[i];
+            if (auto* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w.id), nullptr)) {
+                w.rect = QRect(g->x, g->y, g->width, g->height);
+                free(g);
+            }
+            out.push_back(w);
+        }
+        free(tree);
+        return out;
+    }
+
     std::vector<Window> Viewable() {
         std::vector<Window> out;
         if (!root_) return out;
@@ -290,6 +315,8 @@ bool RoadTest::KillBench() {
 }
 
 std::vector<Window> RoadTest::Windows() { return XClient(display_).Viewable(); }
+
+std::vector<Window> RoadTest::Popups() { return XClient(display_).Popups(); }
 
 std::vector<uint32_t> RoadTest::Stacking() { return XClient(display_).Stacking(); }
 

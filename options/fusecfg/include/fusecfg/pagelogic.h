@@ -19,6 +19,27 @@ namespace fusecfg {
 std::string Str(uint32_t id);
 std::string StrFormat(uint32_t id, std::initializer_list<plat::MsgArg> args);
 
+// --- adapter probes
+// The adapter's answers the probes read: ProductMatch of the adapter manager (1 when the adapter
+// of these ids runs its firmware; found tells that one answers at all), the firmware information
+// and the hardware id of the adapter interface.
+struct AdapterAnswers {
+    std::function<int32_t(int32_t vendor, int32_t product, int32_t* found)> productMatch;
+    std::function<bool(uint16_t* version)> firmwareVersion;
+    std::function<bool(uint8_t* id)> hardwareId;
+};
+// The adapter models 0 to 4 by their product ids under the maker's vendor id; 0 = a model the
+// suite has no adapter of.
+inline constexpr uint16_t kAdapterModelProducts[5] = {0x800C, 0, 0, 0, 0};
+// 1 when the adapter that answers is a model whose flag bit is in `flags` with the hardware id
+// that model has: model 0 and bit 0x1 with id 2, model 1 and bit 0x2 with id 3, model 2 and bit
+// 0x4 with id 3, model 3 and bit 0x8 with id 2, model 4 and bit 0x8 with id 3. 0 without the
+// three answers, without such an adapter, or with firmware outside 263 to 40959.
+int CheckAdapterModel(int flags, const AdapterAnswers& a, uint16_t vendor,
+                      const uint16_t (&products)[5] = kAdapterModelProducts);
+// Whether any adapter answers.
+bool IsAdapterAttached(const AdapterAnswers& a);
+
 // --- system frequency page
 struct NearestResult {
     int32_t frequency = 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -244,6 +245,14 @@ public:
     int32_t lastError = 0;
     bool internalSite = false;
     int partialInfo = 0, partialSize = 0;
+    // The library's adapter model check (1 when the attached adapter is a model of the flags);
+    // empty where the export binds no adapter.
+    std::function<int(int flags)> checkAdapterModel;
+    // The connected ICE's 12-byte identity record and its connection kind; empty where the export
+    // reaches no ICE.
+    std::function<bool(uint8_t identity[12], int* connectionKind)> readIceIdentity;
+    // The type byte of the connected ICE by the [ICE_TYPE] table, FFh without an ICE or a match.
+    uint8_t ConnectedIceType() const;
     SiteList* notOpen = nullptr;  // the library-wide site lists; none means empty lists
     SiteList* open = nullptr;
     std::string cfgSuffix = "CFG";

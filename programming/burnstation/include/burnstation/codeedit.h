@@ -33,7 +33,7 @@ public:
     // The caller settings the main window gives: the emulated EEPROM, the code word width of the
     // chip's body, the content hidden while the window is in security mode (an operator there
     // programs a customer's code without seeing it), and the bytes the boot loader of the opened
-    // file reserves, kept out of view.
+    // file reserves, kept out of view; the option tab and its range as Internal Functions set them.
     void TakeWindowSettings(const CWriterSession& window);
     void OnInitDialog();
     struct Tab {
@@ -51,8 +51,8 @@ public:
         std::string warning;
     };
     View ViewOf(size_t tab);
-    // OK: the copies go back into the image.
-    void Apply(CBurnData& image) const;
+    // OK: the copies go back into the image; true when the option words changed.
+    bool Apply(CBurnData& image) const;
     CProgrammerApp& app() const { return app_; }
 
 private:

@@ -174,6 +174,9 @@ public:
     int UploadLengthBlock(int kind, size_t probe, size_t lengthAt, size_t smallest, size_t largest,
                           programming::DataArea& slot, std::vector<uint8_t>& bytes, bool wide = false);
     bool FinishUpload(const std::string& name);
+    // The smart-programming setting the writer held, written as the programmer's operation file
+    // (which Smart Programming Setting then opens with); false when it could not be written.
+    bool SaveUploadedSettings();
     bool FinishPTimerUpload(const std::string& name);
 
 private:

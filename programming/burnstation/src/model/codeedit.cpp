@@ -29,6 +29,10 @@ void CCodeEditDlg::TakeWindowSettings(const CWriterSession& window) {
     const drvtable::DriverBody* b = window.body();
     codeCellBits = b && b->romWidth > 0 && b->romWidth < 16 ? b->romWidth : 16;
     hideContent = window.securityMode;
+    // Internal Functions' "To Modify Option?" offers the option tab; its "Option Range Display
+    // Switch" shows the whole option image or words 00H-0FH.
+    optionEditable = window.optionEditable != 0;
+    optionBytes = window.fullRangeOption;
     reservedCodeBytes = window.fileComments.ReservedTailBytes();
 }
 
@@ -76,12 +80,16 @@ CCodeEditDlg::View CCodeEditDlg::ViewOf(size_t tab) {
     return v;
 }
 
-void CCodeEditDlg::Apply(CBurnData& image) const {
+bool CCodeEditDlg::Apply(CBurnData& image) const {
     const std::pair<Area, const std::vector<uint8_t>*> areas[] = {
         {Area::Program, &code_}, {Area::Option, &option_}, {Area::Data, &data_}, {Area::Voice, &voice_}};
+    bool optionChanged = false;
     for (const auto& [a, bytes] : areas)
-        if (uint8_t* p = image.area(a); p && bytes->size() == image.areaSize(a))
+        if (uint8_t* p = image.area(a); p && bytes->size() == image.areaSize(a)) {
+            if (a == Area::Option) optionChanged = !std::equal(bytes->begin(), bytes->end(), p);
             std::copy(bytes->begin(), bytes->end(), p);
+        }
+    return optionChanged;
 }
 
 }  // namespace burnstation

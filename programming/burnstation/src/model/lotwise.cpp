@@ -461,6 +461,13 @@ int CLotwiseDlg::OnInitDialog() {
         result = 3;
         return 3;
     }
+    // The setting the programmer already holds (the last one saved here, or the writer's own read
+    // back by an upload) is the writer's: a writer that can run it may start Auto at once.
+    const bool oldBasicWriter = context.writerType == 0 && context.firmwareVersion < 26629;
+    if (writerMode && writerConnected && context.writerType != 5 && !oldBasicWriter && programmerOperationFile &&
+        !programmerOperationFile->empty() && plat::FileExists(*programmerOperationFile) &&
+        LoadOperationFile(*programmerOperationFile, true))
+        autoAllowed = true;
     BuildLists();
     if (!operationFilePath.empty() && plat::FileExists(operationFilePath)) LoadOperationFile(operationFilePath, false);
     ApplyPartialRange();

@@ -11,11 +11,13 @@
 #include <thread>
 
 #include "burnstation/download.h"
+#include "burnstation/expression.h"
 #include "burnstation/fileinfo.h"
 #include "burnstation/runner.h"
 #include "burnstation/ptimer.h"
 #include "burnstation/ptimerpanel.h"
 #include "burnstation/records.h"
+#include "burnstation/runsettings.h"
 #include "burnstation/sipinfo.h"
 #include "ddfmaker/exports.h"
 #include "platform/msgbox.h"
@@ -994,8 +996,11 @@ bool COperationRunner::FinishUpload(const std::string& name) {
     s_.RefreshChecksums();
     const bool yes = mode == 1 || plat::MessageBox(s_.app.TranslateText(LoadString(39)), s_.app.TranslateText("Confirm"),
                                                    plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES;
+    const drvtable::DriverBody* b = s_.body();
+    const bool settingsSaved = !b || b->kind == 6 || b->kind == 7 || SaveUploadedSettings();
+    if (!settingsSaved) s_.app.ShowMessageById(67, "Error", true);
     std::string saved;
-    if (yes) {
+    if (yes && settingsSaved) {
         // A remote command names the file itself (the current one when it gives none).
         const std::string path = mode == 1 ? (s_.uploadSavePath.empty() ? s_.app.currentFile : s_.uploadSavePath)
                                  : s_.askSavePath ? s_.askSavePath(name)
@@ -1008,6 +1013,28 @@ bool COperationRunner::FinishUpload(const std::string& name) {
     s_.RefreshPanel();
     s_.RefreshChecksums();
     return !saved.empty();
+}
+
+bool COperationRunner::SaveUploadedSettings() {
+    const drvtable::DriverBody* b = s_.body();
+    if (!b || !s_.block || !s_.block->autoCommand.present()) return true;
+    // The writer keeps the operation block and the user-data section as they were sent: they read
+    // as the body of an operation file.
+    std::vector<uint8_t> body(s_.block->autoCommand.data, s_.block->autoCommand.data + s_.block->autoCommand.size);
+    if (s_.block->userData.present())
+        body.insert(body.end(), s_.block->userData.data, s_.block->userData.data + s_.block->userData.size);
+    body.resize(body.size() + kUserDataFileTail, 0);
+    RunSettings run(s_, IcInfoRecordOf(*b));
+    CLotwiseDlg& settings = run.settings;
+    settings.noHandOver = true;
+    if (settings.ReadOperationBody(body.data(), body.size()) < 0) return false;
+    const std::string path = plat::PrivateTempPath("spc.tmp");
+    // Preloaded values go beside it, named after it.
+    if (settings.userData && !ExportPreloadValues(&settings.userDataSettings, path.substr(0, path.rfind('.')) + "_"))
+        return false;
+    if (!settings.SaveOperationFile(false, path.c_str())) return false;
+    s_.operationFile = path;
+    return true;
 }
 
 // A P-Timer read back is its option image: saved, it is an option file, and its panel takes it.

@@ -158,6 +158,7 @@ private:
     void LoadChipItems();
     void RefillChipItems();  // after type-ahead emptied the list
     void ChipListClosed();
+    void OpenChipList();  // the chip box's drop-down, opened by typing
     void AddToolItem(size_t entry);
     const ToolEntry* CurrentTool() const;
     void CheckLongInstructions(const std::string& chosen);
@@ -188,6 +189,7 @@ private:
     int otpIndex_ = -1;
     bool otpSwitch_ = false;  // the chip is OTP-only: OK takes the OTP chip of the list
     bool typing_ = false;  // the chip box's text is being typed, not chosen
+    bool reopening_ = false;  // the chip list closes only to open again at its new size
     uint32_t romSize_ = 0;
     bool inInit_ = true, firstPass_ = true, chipChanged_ = false, packageShown_ = true, packageMissing_ = false;
     // The user chose a package in the box (the box's first package shown for a project that names

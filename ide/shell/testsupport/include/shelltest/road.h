@@ -61,6 +61,8 @@ protected:
 
     // The windows on the screen (mapped, top level), newest last.
     std::vector<Window> Windows();
+    // The drop-down lists, menus and tips on the screen (they have no title).
+    std::vector<Window> Popups();
     // A window manager (openbox) on the display from now on, as a desktop has one; false when
     // none could be started. The tests' windows are then the clients of its frames.
     bool StartWindowManager();
