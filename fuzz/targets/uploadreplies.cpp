@@ -10,6 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (u.name.find('/') != std::string::npos || u.headEntries.size() > 40) __builtin_trap();
     burnstation::UploadedBlockLength(data, size, 0, 97, 4096);
     burnstation::UploadedBlockLength(data, size, 8, 0, 16384);
+    burnstation::UploadedBlockLength(data, size, 8, 0, 16384, true);
     burnstation::BlockSumIsGood(data, size);
     if (auto package = burnstation::UploadedSerialPackage(data, size); package && package->size() > 16) __builtin_trap();
     return 0;

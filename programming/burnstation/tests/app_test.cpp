@@ -390,6 +390,29 @@ TEST(WindowCommand, TheWriterTypesDownloadRunAndTheImageGoesToTheHost) {
     EXPECT_EQ(host.got_.back().wParam, 512u);
 }
 
+// A remote host hears how long an operation took, as a plain text.
+TEST(RemoteCommand, AnOperationTellsTheHostItsExecutionTime) {
+    bltest::TempDir dir;
+    bltest::ScopedEnv config("XDG_CONFIG_HOME", dir.path().c_str());
+    plat::MessageRecorder box;
+    programming::ProgrammerStateBlock block;
+    bstest::ProgrammerWindow w(dir, &block, "");
+    ASSERT_TRUE(w.started);
+    w.app.block = &block;
+    Receiver host("Remote host");
+    w.app.remoteSender = host.window();
+    block.runMode = 1;
+    w.dlg.runner.ShowOperationTime(std::chrono::steady_clock::now());
+    ASSERT_EQ(host.got_.size(), 1u);
+    EXPECT_EQ(host.got_[0].wParam, kStatusPlain);
+    EXPECT_EQ(host.got_[0].text.substr(0, 31), "Execution Time: Operation Time:");
+    // The window alone shows it in its field only.
+    block.runMode = 0;
+    w.dlg.runner.ShowOperationTime(std::chrono::steady_clock::now());
+    EXPECT_EQ(host.got_.size(), 1u);
+    EXPECT_EQ(box.count(), 0u);
+}
+
 TEST(RemoteCommand, CopyDataCommandsOpenChooseAndEditTheImage) {
     bltest::TempDir dir;
     bltest::ScopedEnv config("XDG_CONFIG_HOME", dir.path().c_str());
@@ -448,6 +471,10 @@ TEST(RemoteCommand, CopyDataCommandsOpenChooseAndEditTheImage) {
         EXPECT_EQ(heard, *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})
             << c.command << " " << c.text;
         EXPECT_EQ(block.runMode, 0) << "run mode 1 only while the command runs";
+        // A cell set or an area filled makes the image differ from its file.
+        if ((c.command == 527 || c.command == 528) && c.result == 1) {
+            EXPECT_TRUE(dlg.modified && dlg.title.back() == '*') << c.command << " " << c.text;
+        }
     }
     plat::DestroyChannelWindow(sender);
     EXPECT_EQ(dlg.remote.serialProgramming, 1);

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QTabBar>
@@ -141,6 +142,84 @@ TEST(CodeEditXvfb, TheToolMenuOpensItWithTheWindowsSettings) {
             ASSERT_NE(window.hoverTip(), nullptr);
             BL_ASSERT_WAIT(window.hoverTip()->isVisible(), 5000);
             EXPECT_EQ(window.hoverTip()->shownText(), "Blank Check");
+        }
+    }
+    server->Kill();
+}
+
+// Setting > Download Setting > Convert to DIP on a real X server: the menu opened from its key and
+// its entries clicked, the package chosen in the dialog with the arrow key and taken with Return.
+TEST(CodeEditXvfb, ConvertToDipIsChosenFromTheSettingMenu) {
+    if (!plat::FileExists("/usr/bin/Xvfb") || !plat::FileExists("/usr/bin/xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/deps installs them)";
+    std::unique_ptr<plat::Process> server;
+    const std::string display = bltest::StartXvfb(server, 3500 + static_cast<int>(getpid() % 300) * 2, 1, "1280x900x24");
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    bltest::ScopedEnv screen("DISPLAY", display.c_str());
+    bltest::ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+    bltest::ScopedEnv writer("QXVWRITER", "8007");
+    bltest::TempDir dir;
+    bltest::ScopedEnv config("XDG_CONFIG_HOME", dir.path().c_str());
+    int argc = 1;
+    char name[] = "codeedit_xvfb";
+    char* argv[] = {name, nullptr};
+    {
+        QApplication qt(argc, argv);
+        plat::MessageRecorder box;
+        programming::ProgrammerStateBlock block;
+        CProgrammerApp app(bstest::MakeProgramFolder(dir, bstest::kFullConfig, {}, "ddfstub"),
+                           plat::Settings(dir / "registry.ini"));
+        ASSERT_TRUE(app.InitInstance());
+        CWriterMainDlg dlg(app, &block);
+        dlg.autoConnect = 1;
+        {
+            WriterMainWindow window(dlg);
+            ASSERT_TRUE(window.Start()) << testing::PrintToString(box.texts());
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            window.activateWindow();
+            BL_ASSERT_WAIT(QApplication::activeWindow() == &window, 5000);
+            BL_ASSERT_WAIT(dlg.writerInitialised == 1, 20000);
+            ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1) << testing::PrintToString(box.texts());
+            BL_ASSERT_WAIT(dlg.busy == 0, 20000);
+            QAction* convert = window.Action(kCmdConvertToDip);
+            BL_ASSERT_WAIT(convert->isEnabled(), 5000);
+
+            QStringList packages;
+            bool keyed = false;
+            QAction* clickedOn = nullptr;
+            QTimer watch;
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->objectName() == "CConvertToDipDlg") {
+                    if (keyed) return;
+                    auto* list = modal->findChild<QComboBox*>("ctlPackage");
+                    if (!list || !list->hasFocus()) return;
+                    for (int i = 0; i < list->count(); ++i) packages << list->itemText(i);
+                    keyed = true;
+                    bltest::Xdotool(display, {"key", "--delay", "80", "Down", "Return"});
+                    return;
+                }
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (!menu) return;
+                // The entry itself, or the submenu that holds it.
+                QAction* target = nullptr;
+                for (QAction* a : menu->actions())
+                    if (a == convert || (a->menu() && a->menu()->actions().contains(convert))) target = a;
+                if (!target || target == clickedOn) return;
+                const QRect r = menu->actionGeometry(target);
+                if (!r.isValid()) return;
+                clickedOn = target;
+                const QPoint at = menu->mapToGlobal(r.center());
+                bltest::Xdotool(display, {"mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
+            });
+            watch.start(50);
+            bltest::Xdotool(display, {"key", "--delay", "60", "alt+s"});
+            BL_ASSERT_WAIT(dlg.packageName == "SOP16", 15000) << testing::PrintToString(box.texts());
+            watch.stop();
+            EXPECT_EQ(packages, (QStringList{"DIP16", "SOP16"}));
+            EXPECT_EQ(dlg.body()->selectedPackage, 1u);
+            BL_ASSERT_WAIT(dlg.busy == 0, 20000);
+            EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
         }
     }
     server->Kill();

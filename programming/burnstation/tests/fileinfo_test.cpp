@@ -95,6 +95,12 @@ TEST(FileInfoBlock, AnUploadedBlockGivesItsFileButNoFolder) {
     EXPECT_EQ(UploadedBlockLength(probe, 1, 0, 97, 4096), -1);
     const uint8_t none[2] = {0, 0};
     EXPECT_EQ(UploadedBlockLength(none, 2, 0, 97, 4096), 0);
+    // The chip whose user data gives a 24-bit length: a third byte counts.
+    const uint8_t wide[3] = {0x00, 0x02, 0x01};
+    EXPECT_EQ(UploadedBlockLength(wide, 3, 0, 0, 16384), 0x200);
+    EXPECT_EQ(UploadedBlockLength(wide, 3, 0, 0, 16384, true), -1) << "0x10200 is more than 16384";
+    EXPECT_EQ(UploadedBlockLength(wide, 3, 0, 0, 0x20000, true), 0x10200);
+    EXPECT_EQ(UploadedBlockLength(wide, 2, 0, 0, 16384, true), -1) << "a probe too short for 24 bits";
 }
 
 }  // namespace

@@ -56,11 +56,12 @@ inline std::string FolderWithChip(const bltest::TempDir& dir, const std::string&
     if (count == std::string::npos) return {};
     driver.replace(count, 7, "count=4");
     driver.insert(driver.find("\n", driver.find("body3=")) + 1, "body4=" + body + "\n");
-    // Lines of the chip's own in other sections, each put first in its section.
+    // Lines of the chip's own in other sections, each put first in its section (a section the
+    // driver lacks is added at its end).
     for (const auto& [section, line] : sectionLines) {
         const size_t at = driver.find("[" + section + "]\n");
-        if (at == std::string::npos) return {};
-        driver.insert(at + section.size() + 3, line + "\n");
+        if (at == std::string::npos) driver += "\n[" + section + "]\n" + line + "\n";
+        else driver.insert(at + section.size() + 3, line + "\n");
     }
     dir.Write("prog/DriverMCU_2026_1.drv", chipdata::EncodeCfgBytes(driver));
     if (ddfmaker.empty()) {

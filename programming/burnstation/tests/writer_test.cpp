@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "burnstation/app.h"
+#include "burnstation/firmware.h"
 #include "burnstation/fwupdate.h"
 #include "burnstation/hexfile.h"
+#include "burnstation/internalfuncs.h"
 #include "burnstation/lotwise.h"
 #include "burnstation/mainpanelhost.h"
 #include "burnstation/sipinfo.h"
@@ -120,6 +122,47 @@ struct FailingWriter {
         return op == failOp || (op == 8 && failOp == 0x108 && a == 4) ? failResult : 0;
     }
 };
+
+// A sequencer that notes each call with its operands.
+struct OperandWriter {
+    static inline std::vector<std::array<int, 4>> calls;
+    static inline programming::ProgrammerStateBlock* block = nullptr;
+    static int FunOperate(int op, int a, int b, int c, int, int) {
+        calls.push_back({op, a, b, c});
+        if (op == 10 && block) block->deviceType = 0x401;
+        return 0;
+    }
+};
+
+// "Auto Erase Before Program" on an OTP chip with an external flash erases that flash alone: the
+// builder's ROM index of area 4 and the upper half of the voice size; a flash chip erases whole.
+TEST_F(WriterRunTest, AutoEraseOfAnOtpChipsExternalFlashNamesItsRomIndexAndSize) {
+    plat::MessageRecorder box;
+    bstest::ProgrammerWindow w(dir_, &block_, "ddfstub",
+                               "QX48E10,0,0x0401,0x0001,0,0x400,0x8000,8,0,0,0xF0000000,0x30000,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    ASSERT_EQ(dlg.LoadIc("QX48E10", false), 1) << testing::PrintToString(box.texts());
+    ASSERT_EQ(dlg.body()->kind, 1u);
+    ASSERT_TRUE(dlg.body()->noDataArea);
+    OperandWriter::block = &block_;
+    OperandWriter::calls.clear();
+    dlg.link.funOperate = &OperandWriter::FunOperate;
+    dlg.link.ddfEntries["GetROMIndex"] = reinterpret_cast<void*>(+[](uint8_t area) { return area == 4 ? 7 : 1; });
+    dlg.choices.autoErase = true;
+    EXPECT_EQ(dlg.runner.RunOperation(CWriterMainDlg::kOpProgram), 1) << testing::PrintToString(dlg.messages);
+    ASSERT_GE(OperandWriter::calls.size(), 2u);
+    EXPECT_EQ(OperandWriter::calls[1], (std::array<int, 4>{0, 7, 0, 3})) << "erase: ROM index 7, size 0x30000 >> 16";
+    EXPECT_EQ(OperandWriter::calls.back()[0], 2) << "then the program";
+    // The bundled flash chip: the whole chip.
+    ASSERT_EQ(dlg.LoadIc("QX48R30", false), 1);
+    OperandWriter::calls.clear();
+    dlg.link.funOperate = &OperandWriter::FunOperate;
+    dlg.choices.autoErase = true;
+    EXPECT_EQ(dlg.runner.RunOperation(CWriterMainDlg::kOpProgram), 1) << testing::PrintToString(dlg.messages);
+    ASSERT_GE(OperandWriter::calls.size(), 2u);
+    EXPECT_EQ(OperandWriter::calls[1], (std::array<int, 4>{0, 0xFF, 0, 0}));
+}
 
 TEST_F(WriterRunTest, AFailedStepEndsTheRunAndAnEmptyWriterSaysSo) {
     plat::MessageRecorder box;
@@ -246,13 +289,16 @@ TEST_F(WriterRunTest, AChipChosenWithAWriterOnLineSendsItsProcessSettings) {
     EXPECT_EQ(dlg.processState, 0);
     dlg.writerInitialised = 1;
     dlg.connectionStatus = 0;
+    // The writer runs the newest firmware the chip asks for.
+    dlg.writerCode = dlg.ExpectedFirmware();
+    dlg.writerVersion = NewestFirmwareVersion(dlg.writerCode);
     // The Pro model takes the area data in a block of its own before the device image.
     for (auto [model, want] : {std::pair{1, std::vector<std::pair<int, int>>{{7, 255}}},
                                std::pair{3, std::vector<std::pair<int, int>>{{7, 32}, {7, 255}}}}) {
         block_.writerModel = model;
         block_.firmwareVersion = 0x0105;
         NotingWriter::ops.clear();
-        ASSERT_EQ(dlg.LoadIc("QX48C10", true), 1);
+        ASSERT_EQ(dlg.LoadIc("QX48C10", true), 1) << model << testing::PrintToString(box.texts());
         dlg.runner.WaitForWork();
         EXPECT_EQ(NotingWriter::ops, want) << model;
         EXPECT_EQ(dlg.processState, 1) << model;
@@ -270,6 +316,160 @@ TEST_F(WriterRunTest, AChipChosenWithAWriterOnLineSendsItsProcessSettings) {
     dlg.runner.WaitForWork();
     EXPECT_EQ(dlg.body(), nullptr);
     EXPECT_EQ(dlg.processState, 0);
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+}
+
+// Choosing a chip gives its image and builder settings before anything is downloaded: a chip of a
+// time table older than 880 has its RC-trim option set at once; the writer on line must run the
+// chip's firmware; on a Pro writer the connection method of a new chip is asked first, and Cancel
+// keeps the chip but sends nothing.
+TEST_F(WriterRunTest, ChoosingAChipSetsItsTrimAndAsksTheConnectionBeforeItsProcessGoes) {
+    const std::string trim =
+        "QXT79=0.1{2},0.1{1,2,3,4,0x10.0x20,0x30.0x40},9,{1,{2}},a,b,c,1,2,3,4,0x3.0x80,7.8{0x31,0x32}";
+    const std::string chip = "QXT79,0,0x0484,0x0001,0,0x400,0x8000,8,0,0,0,0,0,0,0,0,0,0,1,0,1,0,9,0,0,0,0,0,0,0,0,A";
+    for (auto [version, state, word3] : {std::tuple{"3.111", 1, 0x0080u}, {"3.112", 2, 0u}}) {
+        bltest::TempDir dir;
+        bltest::ScopedEnv config("XDG_CONFIG_HOME", dir.path().c_str());
+        plat::MessageRecorder box;
+        const std::string table = std::string("9=0,0,0,0,0,0,0,100,0,0,0,0,0,0,0x01,0,0,0,0,0,0,0,") + version + ",0.0,0.0,0.0,0";
+        bstest::ProgrammerWindow w(dir, &block_, "ddfstub", chip, {{"TimeTable", table}, {"Trim_RC", trim}});
+        ASSERT_TRUE(w.started);
+        CWriterMainDlg& dlg = w.dlg;
+        ASSERT_EQ(dlg.LoadIc("QXT79", false), 1) << testing::PrintToString(box.texts());
+        EXPECT_EQ(dlg.rcTrimState, state) << version;
+        const uint8_t* o = dlg.image.area(Area::Option);
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(unsigned(o[6] | o[7] << 8), word3) << version;
+        EXPECT_EQ(size_t(std::count(o, o + dlg.image.areaSize(Area::Option), 0)),
+                  dlg.image.areaSize(Area::Option) - (word3 ? 1 : 0)) << version;
+        EXPECT_EQ(dlg.writerTrim, 1);
+        EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+    }
+
+    plat::MessageRecorder box;
+    bstest::ProgrammerWindow w(dir_, &block_, "");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    NotingWriter::block = &block_;
+    NotingWriter::Reset();
+    dlg.link.funOperate = &NotingWriter::FunOperate;
+    dlg.writerInitialised = 1;
+    dlg.connectionStatus = 0;
+    block_.writerModel = 3;
+    block_.firmwareVersion = 0x0105;
+    // Another firmware in the writer: the update is asked for and the chip is not taken.
+    ASSERT_EQ(dlg.LoadIc("QX48C10", true), 0);
+    EXPECT_EQ(box.texts().front(), "Update Firmware to proceed");
+    EXPECT_EQ(dlg.body(), nullptr);
+    EXPECT_TRUE(NotingWriter::ops.empty());
+    dlg.writerCode = dlg.ExpectedFirmware();
+    dlg.writerVersion = NewestFirmwareVersion(dlg.writerCode);
+    int asked = 0;
+    bool answer = false;
+    dlg.connectMethodDialog = [&](CWriterSession::ConnectMethod&) { return ++asked, answer; };
+    ASSERT_EQ(dlg.LoadIc("QX48C10", true), 1);
+    dlg.runner.WaitForWork();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(dlg.body()->name, "QX48C10");
+    EXPECT_EQ(dlg.busy, 0);
+    EXPECT_TRUE(NotingWriter::ops.empty());
+    EXPECT_EQ(dlg.processState, 0);
+    answer = true;
+    ASSERT_EQ(dlg.LoadIc("QX48C10", true), 1);
+    dlg.runner.WaitForWork();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(NotingWriter::ops, (std::vector<std::pair<int, int>>{{7, 32}, {7, 255}}));
+    EXPECT_EQ(dlg.processState, 1);
+    // The firmware of this Pro writer does not know write IC protection.
+    EXPECT_EQ(dlg.writeIcProtection, 2);
+    // Without a process to follow nothing is asked.
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    EXPECT_EQ(asked, 2);
+}
+
+// The voice chip VQ115 cannot be identified: the writer is not asked and the status list says so.
+TEST_F(WriterRunTest, TheVoiceChipVq115IsNotIdentified) {
+    plat::MessageRecorder box;
+    bstest::ProgrammerWindow w(dir_, &block_, "ddfstub",
+                               "VQ115,5,0x0115,0x0007,0,0x400,0x8000,8,0,0,0,0,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    ASSERT_EQ(dlg.LoadIc("VQ115", false), 1) << testing::PrintToString(box.texts());
+    FailingWriter::block = &block_;
+    FailingWriter::Reset();
+    dlg.link.funOperate = &FailingWriter::FunOperate;
+    uint16_t id = 0;
+    EXPECT_EQ(dlg.runner.IdentifyIc(false, &id), 1);
+    EXPECT_EQ(id, 0x0007);
+    EXPECT_TRUE(FailingWriter::ops.empty());
+    EXPECT_EQ(dlg.texts[kCtlVerifyCodeHidden], "N/A");
+    ASSERT_FALSE(dlg.messages.empty());
+    EXPECT_EQ(dlg.messages.back(), "Not supported this function for this type of IC");
+    const size_t lines = dlg.messages.size();
+    EXPECT_EQ(dlg.runner.IdentifyIc(true, &id), 1);
+    EXPECT_EQ(dlg.messages.size(), lines);
+}
+
+// The console's download of a raw V58 file takes it for a chip of the programming kinds only.
+TEST_F(WriterRunTest, TheConsoleTakesARawFileOnlyForAProgrammingChip) {
+    plat::MessageRecorder box;
+    // VQ58 as a chip of kind 6 (field 2 is 8).
+    bstest::ProgrammerWindow w(dir_, &block_, "ddfstub",
+                               "VQ58,8,0x0058,0x0001,0,0x400,0x8000,8,0,0,0,0,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A");
+    ASSERT_TRUE(w.started);
+    std::vector<std::string> lines;
+    w.app.writeLine = [&](const std::string& l) { lines.push_back(l); };
+    block_.runMode = 2;
+    const std::string file = dir_.Write("a b/raw.v58", std::string(16, '\x5A'));
+    EXPECT_EQ(w.dlg.console.Run(2, "/F \"" + file + "\" /M VQ58 /K DIP16", "", false), 0);
+    EXPECT_EQ(lines, std::vector<std::string>{"Invalid or Not supported MCU Body Name !"});
+    block_.runMode = 0;
+}
+
+// Internal Functions' Examine: the chip is let go and the builder's check of the chip
+// descriptions is shown.
+TEST_F(WriterRunTest, ExamineResetsTheViewAndShowsTheBuildersReport) {
+    plat::MessageRecorder box;
+    bstest::ProgrammerWindow w(dir_, &block_, "");
+    ASSERT_TRUE(w.started);
+    ASSERT_EQ(w.dlg.LoadIc("QX48C10", false), 1);
+    EXPECT_TRUE(w.dlg.OnExamineDescriptions());
+    EXPECT_EQ(w.dlg.body(), nullptr);
+    EXPECT_TRUE(w.app.currentFile.empty());
+    ASSERT_EQ(box.count(), 1u);
+    EXPECT_FALSE(box.texts().front().empty());
+}
+
+// Internal Functions' "Write Identify": off clears the option words' identification places,
+// on writes the identification code there again.
+TEST_F(WriterRunTest, WriteIdentifyPutsTheCodeIntoTheOptionWordsOrTakesItOut) {
+    plat::MessageRecorder box;
+    bstest::ProgrammerWindow w(dir_, &block_, "ddfstub",
+                               "QX48W64,0,0x0490,0x0001,0,0x400,0x8000,64,0,0,0,0,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    ASSERT_EQ(dlg.LoadIc("QX48W64", false), 1) << testing::PrintToString(box.texts());
+    ASSERT_EQ(dlg.image.areaSize(Area::Option), 128u);
+    dlg.idCodeEnabled = 1;
+    dlg.idCode = "AB";
+    // Words 26 to 29 hold the code in their bits 8 to 13.
+    auto codePlaces = [&] {
+        const uint8_t* o = dlg.image.area(Area::Option);
+        int bits = 0;
+        for (int word = 26; word <= 29; ++word) bits |= o[2 * word + 1] & 0x3F;
+        return bits;
+    };
+    for (int on : {0, 1}) {
+        SCOPED_TRACE(on);
+        CInternalFunctionsDlg page(w.app);
+        dlg.FillInternalFunctions(page);
+        page.values[CInternalFunctionsDlg::kWriteIdentify] = 1 - on;
+        dlg.ApplyInternalFunctions(page);
+        page.values[CInternalFunctionsDlg::kWriteIdentify] = on;
+        dlg.ApplyInternalFunctions(page);
+        EXPECT_EQ(dlg.writeIdentify, on);
+        EXPECT_EQ(codePlaces() != 0, on == 1);
+    }
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
 }
 
@@ -488,8 +688,12 @@ TEST_F(WriterRunTest, ChoosingASystemInPackageChipPreparesItsSlave) {
                                "[Operation]\nQX48C10=0x2C\n";
     dir_.Write("prog/SIP/SIP.drv", chipdata::EncodeCfgBytes(driver));
 
-    ASSERT_EQ(dlg.LoadIc("QX48S10", false), 1) << testing::PrintToString(box.texts());
-    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+    // The test's builder gives the slave's packages no values: the chip stays chosen with its slave
+    // made ready, the slave's package still to be found.
+    dlg.packageName = "SOP16";
+    EXPECT_EQ(dlg.LoadIc("QX48S10", false), 0);
+    EXPECT_EQ(box.texts(), std::vector<std::string>{"Package not defined for Slave IC!"});
+    EXPECT_EQ(dlg.newIc, 1);
     EXPECT_EQ(dlg.sipFlag, 1);
     EXPECT_EQ(dlg.sipError, -1);
     CSipInfo& sip = dlg.sip;
@@ -759,6 +963,7 @@ TEST_F(WriterRunTest, ThePlusWriterTakesTheLcdFlashDataAndReportsItsVersion) {
     ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
     EXPECT_EQ(dlg.runner.ReadWriterLcdVersion(), std::nullopt);
     dlg.securityMode = true;
+    dlg.securityDeviceCodes = {dlg.body()->deviceCode};
     ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
     EXPECT_EQ(dlg.runner.ReadWriterLcdVersion(), 0x0125u);
     EXPECT_EQ(dlg.body()->name, "QX48C10");

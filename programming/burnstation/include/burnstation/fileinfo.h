@@ -57,9 +57,13 @@ struct UploadedFileInfo {
 UploadedFileInfo ReadUploadedFileInfo(const uint8_t* info, size_t size);
 // A block that ends in the two's complement of the 16-bit sum of the bytes before it.
 bool BlockSumIsGood(const uint8_t* bytes, size_t size);
-// The length a writer's probe of a block gives (the 16-bit word at lengthAt): 0 for none, -1 for
-// a probe too short to hold it or a length not in (smallest, largest].
-int64_t UploadedBlockLength(const uint8_t* probe, size_t probeSize, size_t lengthAt, size_t smallest, size_t largest);
+// The length a writer's probe of a block gives (the 16-bit word at lengthAt, or with wide the
+// 24-bit value there): 0 for none, -1 for a probe too short to hold it or a length not in
+// (smallest, largest].
+int64_t UploadedBlockLength(const uint8_t* probe, size_t probeSize, size_t lengthAt, size_t smallest, size_t largest,
+                            bool wide = false);
+// The device code whose user specified data gives its length in 24 bits.
+inline constexpr uint32_t kWideUserDataDevice = 0x911B;
 // The package a Pro writer's serial-data block names: its 16-character name in the record at the
 // place its head gives (byte 3), when the block is as long as its first word says, holds that
 // record's 256 bytes and ends in its sum; empty when it does not.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace burnstation {
 
@@ -19,6 +20,9 @@ struct FirmwareEntry {
 
 // The firmware code the table gives a hardware code under a prefix (entries found by name only).
 std::optional<uint32_t> FirmwareCodeByName(uint32_t hardware, const std::string& prefix);
+// The hardware codes the table names a firmware for (its entries found by name): the chips
+// security mode takes.
+std::vector<uint32_t> FirmwareHardwareCodes();
 // The code of the prefix-only entry (0 when there is none).
 uint32_t FirmwareCodeByPrefix(const std::string& prefix);
 // The newest version byte the tables know for a firmware code (the main table, then the SC one).

@@ -64,6 +64,11 @@ public:
     // The window's settings dialogs: the service page (Shift+Ctrl+Alt+T), the IC parameters and
     // voltages (Ctrl+Alt+M), and the locked IC's checksum (Tool menu).
     void RunInternalFunctions();
+    // Shift+Ctrl+Alt+B after a file with a sized boot-loader block: another .mtp or .otp file is
+    // chosen, remembered as the second file and opened.
+    void OpenSecondFile();
+    // Setting > Convert to DIP: the package dialog.
+    void RunConvertToDip();
     void RunTimingDialog();
     void RunVoltageDialog();
     void RunLockedChecksum();

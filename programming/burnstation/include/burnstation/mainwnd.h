@@ -51,6 +51,7 @@ public:
     CRemoteCommands remote{*this};
     CWindowCommands windowCommands{*this};
     int DownloadProcessSettings() override;
+    int SetUpLoadedIc(bool cont) override;
     const std::vector<uint8_t>& ldoRecord() const { return ldoRecord_; }
     int SendWriterLcdData(int mode, int value) override;
     // Reset (1198): the counters cleared once the user says Yes to string 41.
@@ -68,6 +69,9 @@ public:
     void UpdateOperationButtons(bool busy) override;
     void UpdateCheckBoxes();
     void OnChecksumScope(int scope);
+    // A scope button clicked while no operation runs: the scope, and outside security mode a
+    // download when the writer answered its last poll, so that it shows the sum of that scope.
+    void OnChecksumScopeClicked(int scope);
     void OnBootloader(bool on);
     void UpdateChecksumScope();
     void UpdateMenuState();
@@ -83,8 +87,23 @@ public:
     void OnProgrammingSpeed(int command);
     void OnLanguage(int command);
     void OnLockUpload();
+    // The buzzer, VDD detection and LCM settings travel with the download, which runs at once.
     void OnBuzzer(int command);
     void OnVddDetection(int command);
+    // LCM > Default (31) or the Simple dialog's flags and product name.
+    void OnLcm(uint8_t flags, const std::string& productName);
+    // Setting > Convert to DIP: whether the current chip's package may be converted (a body of
+    // kind 5 or a package above 270, with a supply voltage code), and the dialog's choice taken:
+    // the package, the convert flag (the menu's check), the image marked changed and downloaded.
+    bool ConvertToDipAllowed() const;
+    // After Tool > Code Edit's OK (the edits already in the image): the RC-trim state of the
+    // option words as edited, the process to be sent again, the chip selected again with no trim
+    // voltage, and the reminder to download; false when the chip cannot be selected (message 129).
+    bool AfterCodeEdit();
+    // The current chip's packages by name, each with whether the driver lets it become DIP.
+    std::vector<std::pair<std::string, bool>> ChipPackages() const;
+    std::string CurrentPackage() const;
+    void OnConvertToDip(const std::string& package, bool convert);
     // Setting > Security Mode On/Off: the mode and its label; true (after the warning) when the
     // writer runs the firmware of the other mode and the firmware update is to start.
     bool OnSecurityMode(bool on);
@@ -129,6 +148,9 @@ public:
     ParamEntries paramEntries();
     // After OK of the timing or voltage dialog the process must be sent again.
     void AfterParameterChange();
+    // Internal Functions' "Examine PROGSPEC.INI": the view is reset and the device image builder
+    // checks the chip descriptions, showing its report. False without the builder's entry.
+    bool OnExamineDescriptions();
     // The checksum reader's settings from the window: the scope, the layout by the chip's family,
     // the writer and the chip's cell.
     void FillLockedChecksum(CLockedChecksumDlg& dlg) const;

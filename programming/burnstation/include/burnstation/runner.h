@@ -97,6 +97,15 @@ public:
     // reset. The Pro model takes the area data in its own block (SendProcessBuffer; other models
     // send nothing there and give 1).
     int DownloadProcessSettings();
+    // The builder's settings of a chip just loaded in the window, on the window's thread: the boot
+    // loader, the connection method of a Pro writer for a new chip when the process follows, the
+    // slave's package, the voltage, the download image, write IC protection, the RC setting, the
+    // property flags, the clock divider, the device image and the LDO record. A CWriterSession::SetUp.
+    int SetUpLoadedIc(bool cont);
+    // Read HASRC; when it is not 0 the writer-trim flag goes there and HASRCDATA becomes 0.
+    bool WriteRcSetting();
+    // The writer on line knows write IC protection.
+    bool WriterFeatureTest() const;
     int SendProcessBuffer(const programming::DataArea& buffer, bool slave);
     // A system-in-package chip's slave after the master: its area data (Pro model), then its
     // device image, RC data, download image and auto-command data in the state block's places
@@ -163,7 +172,7 @@ public:
     int UploadFileInfo();
     bool UploadAreas();
     int UploadLengthBlock(int kind, size_t probe, size_t lengthAt, size_t smallest, size_t largest,
-                          programming::DataArea& slot, std::vector<uint8_t>& bytes);
+                          programming::DataArea& slot, std::vector<uint8_t>& bytes, bool wide = false);
     bool FinishUpload(const std::string& name);
     // The smart-programming setting the writer held, written as the programmer's operation file
     // (which Smart Programming Setting then opens with); false when it could not be written.

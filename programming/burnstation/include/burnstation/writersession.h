@@ -26,6 +26,7 @@
 #include "burnstation/app.h"
 #include "burnstation/burndata.h"
 #include "burnstation/connectmethod.h"
+#include "burnstation/firmware.h"
 #include "burnstation/icparams.h"
 #include "burnstation/mainmenu.h"
 #include "burnstation/progfile.h"
@@ -182,6 +183,11 @@ public:
     // Tells the builder the window's settings for the chip: buzzer, ROM width, SIP and lock
     // protection in its property flags, and the data addresses in security mode.
     void ConfigureImageBuilder();
+    // The load's settings of the builder for the chip whose buffers were just made (the window's
+    // writer work adds the boot loader, the connection method, the slave package, the RC and clock
+    // settings and the LDO record): what the load does next.
+    enum SetUp : int { kSetUpFailed, kSetUpDone, kSetUpCancelled, kSetUpNoSlavePackage };
+    virtual int SetUpLoadedIc(bool cont);
     const std::vector<uint8_t>& trimData() const { return trimData_; }
 
     // ---- programming files ----
@@ -217,7 +223,8 @@ public:
     // The download image of the current file (read again from disk; the chosen chip's image when
     // no file is open) into the state block's program data; the voice warning when voice bytes
     // do not fit. 0, or the file reader's result (the previous image stays then).
-    int BuildDownloadImage();
+    // With fromImage the image in memory is taken whatever file is current.
+    int BuildDownloadImage(bool fromImage = false);
     const std::vector<uint8_t>& downloadImage() const { return downloadImage_; }
     // The file-information block of the current file and chip into the state block (150 bytes).
     void PrepareDriverFile(bool useDialog);
@@ -324,6 +331,10 @@ public:
     std::vector<std::string> icList;
     int icSelected = -1;
     std::string title;
+    // The image differs from its file (an edit, a read-back): the title carries a "*", Save and
+    // Save As are offered, and a save drops the file's kept comments 9 to 11.
+    bool modified = false;
+    void MarkModified();
     std::vector<std::string> messages;  // the message list 1020
     int progressRange = 100, progressPosition = 0;
     // Called after the state changed, so the window can show it (may come from the poll thread:
@@ -368,6 +379,8 @@ public:
     std::string tempImagePath;
     std::string rememberedIc;  // the IC whose package was last chosen
     int32_t packageChosen = 0, packagePosition = 0, voltagePackage = 0;
+    int32_t convertToDip = 0;  // Setting > Convert to DIP's flag
+    std::string secondFile;    // the file Shift+Ctrl+Alt+B opened
     std::string rememberedPath;  // the file the window last opened or saved
     // The last operation file the smart-programming settings saved for the programming file; the
     // next File Save stores it in the file (its class-19 comment).
@@ -377,8 +390,8 @@ public:
     // The areas ExcludeAreas took out: start and size of program, option, data and voice.
     std::array<std::pair<uint32_t, uint32_t>, 4> excludedAreas{};
     bool exclusionActive = false;
-    // The device codes the writer takes in security mode (none: security mode refuses every chip).
-    std::vector<uint32_t> securityDeviceCodes;
+    // The device codes the writer takes in security mode: those the firmware table names.
+    std::vector<uint32_t> securityDeviceCodes = FirmwareHardwareCodes();
     bool bootLoaderSetting = true;  // how the "Bootloader" box is checked for a file with one
     std::string bootLoaderFile;     // the boot-loader file LocateBootLoaderFile found
     int32_t writeIcProtection = 0;  // 1: the ignored option bits go to the writer as they are
@@ -407,6 +420,8 @@ public:
     virtual int StartWork(std::function<int()> worker) { return worker(); }
     // The chip's process settings to the writer on line: 1 sent.
     virtual int DownloadProcessSettings() { return 1; }
+    // True when the writer's firmware need not be replaced (the window may offer the update).
+    virtual bool EnsureWriterFirmware(bool skipCompare) { (void)skipCompare; return true; }
 
 protected:
 

@@ -240,6 +240,14 @@ int CCommandLineMode::CommandDownload(std::string text) {
             Print("invalid mcu name !(only support VQ58)");
             return 0;
         }
+        // A raw file goes to a chip of the programming kinds only; a memory chip is told so.
+        if (const drvtable::ChipEntry* e = w_.app.driverTable().FindEntry(commandMcu)) {
+            if (e->kind < 1 || e->kind > 5) {
+                Print("Invalid or Not supported MCU Body Name !");
+                return 0;
+            }
+            if (e->kind == 4 || e->kind == 5) Print("Not support Memory IC !");
+        }
         if (!w_.LoadProgrammingFile(first, commandMcu, true)) return 0;
     } else {
         Print("Invalid File Type !");

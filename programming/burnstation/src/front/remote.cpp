@@ -156,6 +156,7 @@ int CRemoteCommands::SetRomCell(const std::string& text) {
     a.bytes[a.width * address] = uint8_t(a.value);
     if (a.width == 2) a.bytes[2 * address + 1] = uint8_t(a.value >> 8);
     w_.processState = 0;
+    w_.MarkModified();
     w_.RefreshPanel();
     w_.RefreshChecksums();
     return 1;
@@ -172,6 +173,7 @@ int CRemoteCommands::FillRomArea(const std::string& text) {
         if (a.width == 2) a.bytes[2 * i + 1] = uint8_t(value >> 8);
     }
     w_.processState = 0;
+    w_.MarkModified();
     w_.RefreshPanel();
     w_.RefreshChecksums();
     return 1;

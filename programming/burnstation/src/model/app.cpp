@@ -118,6 +118,7 @@ const char* LoadString(int id) {
         {129, "ERR_0030: Find or Load Driver Failed !"},
         {131, "Cannot exit program when the writer is running !"},
         {132, "ERR_0032: Obtain next user specified data failed !"},
+        {133, "Not supported this function for this type of IC"},
         {134, "saved"},
         {135, "save failed !"},
         {136, "exported"},
@@ -162,6 +163,8 @@ const char* LoadString(int id) {
         {32874, "The writer runs the firmware of another product; please update its firmware first."},
         // The refusal of a driver too old for security mode (the id is that of its menu command).
         {32873, "The security mode needs a newer driver for this IC."},
+        // A module writer cannot take a chip's temperature calibration data.
+        {32872, "This writer cannot calibrate the temperature of this IC; use a Pro writer."},
     };
     auto it = kStrings.find(id);
     return it == kStrings.end() ? "" : it->second;

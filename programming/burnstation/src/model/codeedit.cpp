@@ -23,6 +23,9 @@ CCodeEditDlg::CCodeEditDlg(CProgrammerApp& app, const CBurnData& image, const pr
 
 void CCodeEditDlg::TakeWindowSettings(const CWriterSession& window) {
     emulatedEeprom = window.emulatedEeprom != 0;
+    // Internal Functions' "Can modify option" and "Show option" range.
+    optionEditable = window.optionEditable != 0;
+    optionBytes = window.fullRangeOption;
     const drvtable::DriverBody* b = window.body();
     codeCellBits = b && b->romWidth > 0 && b->romWidth < 16 ? b->romWidth : 16;
     hideContent = window.securityMode;

@@ -127,9 +127,10 @@ UploadedFileInfo ReadUploadedFileInfo(const uint8_t* f, size_t size) {
     return u;
 }
 
-int64_t UploadedBlockLength(const uint8_t* probe, size_t probeSize, size_t lengthAt, size_t smallest, size_t largest) {
-    if (!probe || probeSize < lengthAt + 2) return -1;
-    const size_t length = probe[lengthAt] | probe[lengthAt + 1] << 8;
+int64_t UploadedBlockLength(const uint8_t* probe, size_t probeSize, size_t lengthAt, size_t smallest, size_t largest,
+                            bool wide) {
+    if (!probe || probeSize < lengthAt + (wide ? 3 : 2)) return -1;
+    const size_t length = probe[lengthAt] | probe[lengthAt + 1] << 8 | (wide ? size_t(probe[lengthAt + 2]) << 16 : 0);
     if (length == 0) return 0;
     return length <= smallest || length > largest ? -1 : int64_t(length);
 }

@@ -34,6 +34,13 @@ std::optional<uint32_t> FirmwareCodeByName(uint32_t hardware, const std::string&
     return std::nullopt;
 }
 
+std::vector<uint32_t> FirmwareHardwareCodes() {
+    std::vector<uint32_t> out;
+    for (const FirmwareEntry& e : kFirmware)
+        if (e.plainName) out.push_back(e.hardware);
+    return out;
+}
+
 uint32_t FirmwareCodeByPrefix(const std::string& prefix) {
     for (const FirmwareEntry& e : kFirmware)
         if (!e.plainName && prefix == e.prefix) return e.code;

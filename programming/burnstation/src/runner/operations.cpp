@@ -85,9 +85,13 @@ void COperationRunner::ShowOperationTime(std::chrono::steady_clock::time_point s
     if (mode == 2 || mode == 3) return;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const std::string text = s_.app.TranslateText("Operation Time:") + plat::StrPrintf("%4.1lfs", seconds);
-    s_.Post([this, text] {
+    s_.Post([this, text, mode] {
         s_.texts[kCtlOperationTime] = text;
         s_.Changed();
+        // The remote host hears the time too.
+        if (mode == 1 && s_.app.block && s_.app.remoteSender)
+            s_.app.ShowMessage(plat::StrPrintf(s_.SameConversions("Execution Time: %s").c_str(), text.c_str()), 0,
+                               "Information", false);
     });
 }
 
@@ -164,6 +168,16 @@ int COperationRunner::IdentifyIc(bool silent, uint16_t* readId) {
             s_.Changed();
         });
     };
+    // The voice chip VQ115 has no identification to read: its own is taken.
+    if (b->kind == 5 && plat::IEquals(b->name, "VQ115")) {
+        if (readId) {
+            const drvtable::ChipEntry* e = s_.app.driverTable().FindEntry(b->name);
+            *readId = e ? ExpectedId(*e) : uint16_t(b->idWord2);
+        }
+        if (!silent) StatusText(LoadString(133), true);
+        field("N/A");
+        return 1;
+    }
     if (plat::IEquals(b->name, "VQ58")) {
         field("N/A");
         return 1;
@@ -312,7 +326,15 @@ int COperationRunner::RunOperation(int operation) {
                 }
                 r = s_.link.Run(seq::Op::TemperatureCalibration);
             }
-            if (!r && s_.choices.autoErase) r = s_.link.Run(seq::Op::Erase);
+            if (!r && s_.choices.autoErase) {
+                // An OTP chip's external flash is erased alone: the builder names its ROM index,
+                // the voice size's upper half its extent.
+                const auto romIndex = s_.link.Entry<ddfmaker::exports::GetROMIndexFn>("GetROMIndex");
+                if (b->kind == 1 && b->noDataArea && romIndex)
+                    r = s_.link.Run(seq::Part(seq::Op::Erase, uint8_t(romIndex(4)), 0, int(b->extraSize >> 16)));
+                else
+                    r = s_.link.Run(seq::Op::Erase);
+            }
             if (!r && s_.icWasRead && !s_.rcData_.empty()) r = s_.link.Run(seq::Op::RcCalibration);
             std::string ldo;
             if (!r && (model == 5 || (s_.block->firmwareVersion & 0xFFF) > 269) && b->ldoTrim &&
@@ -340,10 +362,7 @@ int COperationRunner::RunOperation(int operation) {
             return 0;
         }
         s_.processState = 3;
-        const bool supports = s_.block->writerState != 1 && model != 0 &&
-                              !(model == 1 && s_.block->firmwareVersion <= 13) &&
-                              !(model == 3 && s_.block->firmwareVersion <= 261);
-        s_.writeIcProtection = supports ? 0 : 2;
+        s_.writeIcProtection = WriterFeatureTest() ? 0 : 2;
         s_.icWasRead = 1;
         if (r == 0 && autoUpload && s_.block->runMode == 0) {
             readStart_ = start;
@@ -611,6 +630,68 @@ int COperationRunner::DownloadProcessSettings() {
     return 1;
 }
 
+int COperationRunner::SetUpLoadedIc(bool cont) {
+    using SetUp = CWriterSession::SetUp;
+    const drvtable::DriverBody* b = s_.body();
+    if (!b || !s_.block) return SetUp::kSetUpFailed;
+    const int model = s_.block->writerModel;
+    if (!WriteBootLoaderSettings()) return SetUp::kSetUpFailed;
+    if (s_.secondTrim != s_.rcTrimState) s_.newIc = 1;
+    s_.packageSelectionClosed = false;
+    // A new chip on the Pro writer asks how it is connected before its process goes there.
+    const bool allow3V = Allow3V();
+    if (model == 3 && cont && !s_.packageSelectionClosed && s_.newIc && s_.connectMethodDialog) {
+        ConnectMethod m = CurrentConnectMethod(allow3V);
+        if (!s_.connectMethodDialog(m)) {
+            s_.busy = 0;
+            return SetUp::kSetUpCancelled;
+        }
+        TakeConnectMethod(m);
+    }
+    // Only once the slave's packages are known can the chosen one be looked for; the download
+    // asks again in any case.
+    if (s_.sipFlag && !s_.sip.packageNames.empty() && !s_.sip.LoadSlavePackage(s_.packageName)) {
+        s_.newIc = 1;
+        s_.busy = 0;
+        s_.packageChosen = 0;
+        return SetUp::kSetUpNoSlavePackage;
+    }
+    s_.ApplyVoltageCode(s_.lowVoltage);
+    s_.BuildDownloadImage(true);
+    s_.writeIcProtection = WriterFeatureTest() ? 0 : 2;
+    s_.writerTrim = 1;
+    WriteRcSetting();
+    // The speed step widens the clock while the device image is made.
+    const int speed = SpeedStepValue();
+    ShiftClockWidth(speed);
+    s_.ConfigureImageBuilder();
+    WriteClockDivider();
+    int failed = 0;
+    if (!s_.PrepareDeviceImage(0)) failed = 106;
+    else if (model == 5 && !s_.trimData_.empty()) failed = 32872;
+    else BuildLdoRecord();
+    ShiftClockWidth(-speed);
+    if (failed) {
+        s_.app.ShowMessageById(failed, "Error", true);
+        return SetUp::kSetUpFailed;
+    }
+    return SetUp::kSetUpDone;
+}
+
+bool COperationRunner::WriteRcSetting() {
+    int hasrc = 0;
+    if (!s_.FindParamValue("HASRC", &hasrc)) return false;
+    if (hasrc == 0) return true;
+    return WriteParam(plat::StrPrintf("HASRC=%d", s_.writerTrim), 1) && WriteParam("HASRCDATA=0", 1);
+}
+
+bool COperationRunner::WriterFeatureTest() const {
+    if (!s_.block) return false;
+    const int model = s_.block->writerModel;
+    const int32_t f = s_.block->firmwareVersion;
+    return s_.block->writerState != 1 && model != 0 && !(model == 1 && f <= 13) && !(model == 3 && f <= 261);
+}
+
 bool COperationRunner::PreparePTimerDownload() {
     const drvtable::DriverBody* b = s_.body();
     if (!b || !s_.block || !s_.PrepareDeviceImage(0) || s_.BuildDownloadImage() != 0) return false;
@@ -818,7 +899,7 @@ int COperationRunner::UploadSerialBlock() {
 }
 
 int COperationRunner::UploadLengthBlock(int kind, size_t probe, size_t lengthAt, size_t smallest, size_t largest,
-                                      programming::DataArea& slot, std::vector<uint8_t>& bytes) {
+                                      programming::DataArea& slot, std::vector<uint8_t>& bytes, bool wide) {
     bytes.assign(probe, 0);
     slot = {bytes.data(), int32_t(probe)};
     int r = s_.link.Run(seq::Upload(seq::Data(kind)));
@@ -827,7 +908,7 @@ int COperationRunner::UploadLengthBlock(int kind, size_t probe, size_t lengthAt,
         return r;
     }
     // A length the writer reports is checked before it is read at.
-    const int64_t length = UploadedBlockLength(bytes.data(), bytes.size(), lengthAt, smallest, largest);
+    const int64_t length = UploadedBlockLength(bytes.data(), bytes.size(), lengthAt, smallest, largest, wide);
     if (length <= 0) {
         slot = {};
         bytes.clear();
@@ -859,7 +940,11 @@ int COperationRunner::UploadWorker() {
     if (!r) r = UploadFileInfo();
     if (!r) r = UploadSerialBlock();
     if (!r) r = UploadLengthBlock(5, 2, 0, 97, 4096, s_.block->autoCommand, s_.autoCommand_);
-    if (!r) r = UploadLengthBlock(6, 16, 8, 0, 16384, s_.block->userData, s_.userData_);
+    if (!r) {
+        const drvtable::DriverBody* b = s_.body();
+        r = UploadLengthBlock(6, 16, 8, 0, 16384, s_.block->userData, s_.userData_,
+                              b && b->deviceCode == kWideUserDataDevice);
+    }
     if (!r) r = s_.link.Run(seq::Upload(seq::Data::Complete));
     ShowOperationTime(start);
     host_.StartStatusTimer();
@@ -923,6 +1008,8 @@ bool COperationRunner::FinishUpload(const std::string& name) {
         if (!path.empty() && s_.SaveFile(path, false)) saved = path;
     }
     s_.app.currentFile = saved.empty() ? name + "*" : saved;
+    // A read-back left unsaved differs from every file.
+    s_.modified = saved.empty();
     s_.RefreshPanel();
     s_.RefreshChecksums();
     return !saved.empty();

@@ -95,6 +95,7 @@ bool CWriterSession::LoadProgrammingFile(const std::string& path, const std::str
         return false;
     };
     fileComments = FileComments{};
+    modified = false;
     rawFile.clear();
     chipLabel.clear();
     vq58 = 0;
@@ -329,14 +330,14 @@ ImageView CWriterSession::View() const {
     return v;
 }
 
-int CWriterSession::BuildDownloadImage() {
+int CWriterSession::BuildDownloadImage(bool fromImage) {
     const drvtable::DriverBody* current = body();
     if (!current) return kReadNoChip;
     CBurnData fresh;
     const CBurnData* from = &image;
     std::unique_ptr<drvtable::DriverBody> found;
     const int kind = GetFileKind(app.currentFile);
-    if ((kind == kKindOtp || kind == kKindMtp || kind == kKindBtp || kind == kKindPnd) &&
+    if (!fromImage && (kind == kKindOtp || kind == kKindMtp || kind == kKindBtp || kind == kKindPnd) &&
         plat::FileExists(app.currentFile)) {
         const FindChipFn findChip = ChipFinder(app.driverTable());
         FileComments read;
@@ -427,6 +428,7 @@ bool CWriterSession::SaveFile(const std::string& path, bool report) {
     ok = ok && plat::WriteFileAtomic(path, out);
     if (ok) {
         app.currentFile = path;
+        modified = false;
         // Our own save is no change by another program.
         RememberFileTime(path);
     }

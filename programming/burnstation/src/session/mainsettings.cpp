@@ -105,10 +105,15 @@ void CWriterMainDlg::ApplyInternalFunctions(const CInternalFunctionsDlg& d) {
         fullRangeOption = full != 0;
         refresh = true;
     }
-    if (set(writeIdentify, d.values[D::kWriteIdentify], "Write Identify : on", "Write Identify : off") && !writeIdentify) {
-        // Off: the identification code leaves the option words.
-        if (uint8_t* option = image.area(Area::Option); option && image.areaSize(Area::Option) >= 64)
-            std::memset(option + 32, 0, 32);
+    if (set(writeIdentify, d.values[D::kWriteIdentify], "Write Identify : on", "Write Identify : off")) {
+        if (!writeIdentify) {
+            // Off: the identification code leaves the option words.
+            if (uint8_t* option = image.area(Area::Option); option && image.areaSize(Area::Option) >= 64)
+                std::memset(option + 32, 0, 32);
+        } else {
+            // On: the code goes into them where the chip keeps it.
+            runner.ApplyProtectionCodes(true);
+        }
     }
     int32_t checkId = checkIdSetting ? 0 : 1;
     if (set(checkId, d.values[D::kCheckId], "Check ID: close", "Check ID : open")) {
@@ -159,6 +164,12 @@ ParamEntries CWriterMainDlg::paramEntries() {
     e.getParamInfo = reinterpret_cast<ddfmaker::exports::GetParamInfoFn>(link.ddfEntries["GetParamInfo"]);
     e.modifyInfo = reinterpret_cast<ddfmaker::exports::ModifyInfoFn>(link.ddfEntries["ModifyInfo"]);
     return e;
+}
+
+bool CWriterMainDlg::OnExamineDescriptions() {
+    ResetView();
+    auto examine = reinterpret_cast<int (*)()>(link.ddfEntries["DebugProgspecINI"]);
+    return examine && examine() != 0;
 }
 
 void CWriterMainDlg::AfterParameterChange() {

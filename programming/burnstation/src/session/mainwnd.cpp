@@ -275,6 +275,13 @@ void CWriterMainDlg::OnChecksumScope(int scope) {
     RefreshChecksums();
 }
 
+void CWriterMainDlg::OnChecksumScopeClicked(int scope) {
+    if (busy) return;
+    OnChecksumScope(scope);
+    // The last poll's answer stands for the writer's status: no second call meets the poll's.
+    if (!securityMode && body() && writerInitialised && connectionStatus == 0) runner.StartDownload();
+}
+
 void CWriterMainDlg::OnBootloader(bool on) {
     if (busy) return;
     choices.bootloader = on;
@@ -301,7 +308,8 @@ void CWriterMainDlg::RefreshPanel() {
     texts[kCtlIcText] = "";
     texts[kCtlVerifyCodeHidden] = "N/A";
     UpdateChecksumScope();
-    SetTitleSuffix("");
+    SetTitleSuffix(plat::FileNameOf(app.currentFile));
+    if (modified && title.find('*') == std::string::npos) title += "*";
     UpdateOperationButtons(busy != 0);
     Changed();
 }
@@ -374,8 +382,8 @@ void CWriterMainDlg::UpdateMenuState() {
         if (MenuNode* n = menu.FindPopup(caption)) n->enabled = !on;
     };
     const bool file = !app.currentFile.empty();
-    gray(kCmdSave, !file);
-    gray(kCmdSaveAs, !file);
+    gray(kCmdSave, !file || !modified);
+    gray(kCmdSaveAs, !file || !modified);
     gray(kCmdExportHex, !file);
     gray(kCmdFusesheet, !file);
     gray(kCmdCodeEdit, b && b->flagBit7);
@@ -399,13 +407,20 @@ void CWriterMainDlg::UpdateMenuState() {
         gray(kCmdOpenAndDownload, false);
         gray(kCmdDownload, (securityMode && !engineeringMode) || !firmwareAccepted);
         gray(kCmdUpload, !UploadAllowed());
-        gray(kCmdSelectPackage, model == 5);
+        gray(kCmdSelectPackage, model == 5 || packageSelectionClosed);
+        gray(kCmdConvertToDip, model == 5 || packageSelectionClosed);
         gray(kCmdIdCode, false);
         gray(kCmdLockUpload, false);
         grayPopup("Download Setting", false);
         grayPopup("Buzzer", model != 5 && securityMode);
         grayPopup("VDD Detection", model != 5 && securityMode);
         grayPopup("Security Mode", model == 5);
+        // A chip's security mode needs a writer firmware for its device code (On also a program
+        // word wider than 13 bits).
+        const bool securityChip = !b || std::find(securityDeviceCodes.begin(), securityDeviceCodes.end(),
+                                                  b->deviceCode) != securityDeviceCodes.end();
+        gray(kCmdSecurityOn, !securityChip || (b && b->romWidth <= 13));
+        gray(kCmdSecurityOff, !securityChip);
         grayPopup("LCM", model == 5 || !file || securityMode);
     }
     if (MenuNode* n = menu.Find(kCmdLockUpload)) n->checked = lockUpload != 0;
@@ -416,7 +431,9 @@ void CWriterMainDlg::UpdateMenuState() {
     if (MenuNode* n = menu.Find(kCmdVddOff)) n->checked = vddDetection == 0;
     if (MenuNode* n = menu.Find(kCmdSecurityOn)) n->checked = securityMode;
     if (MenuNode* n = menu.Find(kCmdSecurityOff)) n->checked = !securityMode;
-    if (MenuNode* n = menu.Find(kCmdLcmDefault)) n->checked = displayFlags == 0x1F;
+    if (MenuNode* n = menu.Find(kCmdLcmDefault)) n->checked = (displayFlags & 1) != 0;
+    if (MenuNode* n = menu.Find(kCmdLcmSimple)) n->checked = (displayFlags & 1) == 0;
+    if (MenuNode* n = menu.Find(kCmdConvertToDip)) n->checked = convertToDip != 0;
     for (int i = 0; i < 4; ++i)
         if (MenuNode* n = menu.Find(kCmdFirstSpeed + i)) {
             n->checked = i == speedIndex;
@@ -493,20 +510,22 @@ void CWriterMainDlg::OnLanguage(int command) {
 
 void CWriterMainDlg::OnLockUpload() {
     lockUpload = lockUpload ? 0 : 0xFF;
+    MarkModified();
     UpdateMenuState();
     Changed();
 }
 
 void CWriterMainDlg::OnBuzzer(int command) {
     if (block && block->writerType == 1) {
-        plat::MessageBox("Buzzer functions are only for InkpressPro Firmware V010D or later version!", "Error",
-                         plat::MB_OK);
+        plat::MessageBox(app.TranslateText("Buzzer functions are only for InkpressPro Firmware V010D or later version!"),
+                         app.TranslateText("Error"), plat::MB_OK);
         return;
     }
     previousBuzzer = buzzer;
     buzzer = command == kCmdBuzzerAlert ? 0 : 3 - (command - kCmdBuzzerGreat);
     UpdateMenuState();
     Changed();
+    runner.StartDownload();
 }
 
 void CWriterMainDlg::OnVddDetection(int command) {
@@ -514,6 +533,87 @@ void CWriterMainDlg::OnVddDetection(int command) {
     vddDetection = command == kCmdVddOn ? 1 : 0;
     UpdateMenuState();
     Changed();
+    runner.StartDownload();
+}
+
+void CWriterMainDlg::OnLcm(uint8_t flags, const std::string& productName) {
+    displayFlags = flags;
+    displayProductName = productName;
+    UpdateMenuState();
+    Changed();
+    runner.StartDownload();
+}
+
+bool CWriterMainDlg::AfterCodeEdit() {
+    const drvtable::DriverBody* b = body();
+    if (!b) return false;
+    // A chip with an RC-trim entry: its state is what the edited option word P now holds.
+    const uint8_t* o = image.area(Area::Option);
+    if (b->trimQ && o && 2u * b->trimP + 1 < image.areaSize(Area::Option)) {
+        const uint16_t word = uint16_t(o[2 * b->trimP] | o[2 * b->trimP + 1] << 8);
+        rcTrimState = (word & b->trimQ) ? 1 : 2;
+        if (!TrimItemsForOptionState(b->trimText, rcTrimState == 1).empty()) secondTrim = 0;
+    }
+    processState = 0;
+    newIc = 1;
+    sipFlag = IsSipChip(*b) ? 1 : 0;
+    MarkModified();
+    RefreshChecksums();
+    if (!SelectIcProcess(b->name, 0, {})) {
+        app.ShowMessageById(129, "Error", true);
+        return false;
+    }
+    if (auto modify = paramEntries().modifyInfo) modify("TrimRCVDD=0000", 0);
+    RefreshPanel();
+    plat::MessageBox(app.TranslateText("You need to execute 'Menu/File/Download' to download your setting to writer"),
+                     app.TranslateText("Warning"), plat::MB_OK);
+    return true;
+}
+
+std::vector<std::pair<std::string, bool>> CWriterMainDlg::ChipPackages() const {
+    std::vector<std::pair<std::string, bool>> out;
+    const drvtable::DriverBody* b = body();
+    if (!b) return out;
+    const drvtable::CDriverTable& table = app.driverTable();
+    const bool ldo = b->ldoTrim != 0;
+    for (uint32_t index : ldo ? b->ldoPackages : b->packages)
+        out.emplace_back(table.GetPinConfigName(index, ldo), table.GetPinConfigFlag(index, ldo));
+    return out;
+}
+
+std::string CWriterMainDlg::CurrentPackage() const {
+    const drvtable::DriverBody* b = body();
+    if (!b) return {};
+    const std::vector<std::pair<std::string, bool>> list = ChipPackages();
+    for (const auto& [name, convertible] : list)
+        if (!packageName.empty() && plat::IEquals(name, packageName)) return name;
+    const uint32_t position = b->ldoTrim ? b->selectedLdoPackage : b->selectedPackage;
+    return position < list.size() ? list[position].first : std::string();
+}
+
+bool CWriterMainDlg::ConvertToDipAllowed() const {
+    const drvtable::DriverBody* b = body();
+    if (!b || !(b->powerFlags & 0x0F)) return false;
+    if (b->kind == 5) return true;
+    const std::vector<uint32_t>& list = b->ldoTrim ? b->ldoPackages : b->packages;
+    const uint32_t position = b->ldoTrim ? b->selectedLdoPackage : b->selectedPackage;
+    return position < list.size() && list[position] > 270;
+}
+
+void CWriterMainDlg::OnConvertToDip(const std::string& package, bool convert) {
+    drvtable::DriverBody* b = const_cast<drvtable::DriverBody*>(body());
+    if (!b) return;
+    const std::vector<std::pair<std::string, bool>> list = ChipPackages();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].first == package) (b->ldoTrim ? b->selectedLdoPackage : b->selectedPackage) = uint32_t(i);
+    packageName = package;
+    convertToDip = convert ? 1 : 0;
+    // The writer holds what it was sent: the process goes again.
+    processState = 0;
+    MarkModified();
+    UpdateMenuState();
+    Changed();
+    runner.StartDownload();
 }
 
 bool CWriterMainDlg::OnSecurityMode(bool on) {
@@ -571,6 +671,7 @@ int CWriterMainDlg::StartWork(std::function<int()> worker) { return runner.Start
 int CWriterMainDlg::SendWriterLcdData(int mode, int value) { return runner.SendWriterLcdData(mode, value); }
 
 int CWriterMainDlg::DownloadProcessSettings() { return runner.DownloadProcessSettings(); }
+int CWriterMainDlg::SetUpLoadedIc(bool cont) { return runner.SetUpLoadedIc(cont); }
 
 void CWriterMainDlg::CheckFileChanged() {
     if (reloadCheck_.exchange(true)) return;

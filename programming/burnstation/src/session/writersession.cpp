@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <utility>
 
+#include "burnstation/download.h"
 #include "burnstation/firmware.h"
+#include "burnstation/runsettings.h"
 #include "burnstation/uiservices.h"
 #include "ddfmaker/exports.h"
 #include "platform/fs.h"
@@ -208,10 +210,17 @@ void CWriterSession::ResetIcState() {
     hex = HexViewSetup{};
 }
 
+void CWriterSession::MarkModified() {
+    modified = true;
+    if (title.find('*') == std::string::npos) title += "*";
+    Changed();
+}
+
 void CWriterSession::ResetView() {
     ResetIcState();
     processState = 0;
     processDownloaded = 0;
+    modified = false;
     app.currentFile.clear();
     RefreshPanel();
 }
@@ -265,6 +274,12 @@ void CWriterSession::CreateIcBuffers(const drvtable::DriverBody& b) {
     secondOption_.assign(optionSize, 0);
     codeEditMode = b.optionWords && b.eepromAddress == 0x40000000u ? 1 : 0;
     rcTrimState = RcTrimStateOf(b);
+    // A chip of an older time table starts with its RC-trim option set (Q into option word P).
+    if (!TrimItemsForOptionState(b.trimText, rcTrimState == 1).empty()) secondTrim = 0;
+    if (uint8_t* o = image.area(Area::Option); o && rcTrimState == 1 && 2u * b.trimP + 1 < optionSize) {
+        o[2 * b.trimP] = uint8_t(b.trimQ);
+        o[2 * b.trimP + 1] = uint8_t(b.trimQ >> 8);
+    }
     image.SetArea(Area::Data, b.eepromSize, b.eepromBlank);
     image.SetArea(Area::Voice, b.extraSize, 0xFF);
     if (block) {
@@ -305,6 +320,17 @@ int CWriterSession::LoadIcNow(const std::string& chip, bool cont) {
     std::copy_n(b.name.begin(), n, icRecord_.begin());
     app.driverTable().SetCurrentBody(std::move(loaded));
     if (block) block->icRecord = icRecord_.data();
+    if (securityMode &&
+        std::find(securityDeviceCodes.begin(), securityDeviceCodes.end(), b.deviceCode) == securityDeviceCodes.end()) {
+        app.ShowMessageById(222, "Error", true);
+        CommonErrorExit();
+        return 0;
+    }
+    // The writer on line must run the firmware the chip asks for before its process goes there.
+    if (cont && writerInitialised && connectionStatus == 0 && !EnsureWriterFirmware(false)) {
+        CommonErrorExit();
+        return 0;
+    }
 
     sipFlag = IsSipChip(b) ? 1 : 0;
     drvtable::DriverBody& current = const_cast<drvtable::DriverBody&>(*body());
@@ -341,10 +367,11 @@ int CWriterSession::LoadIcNow(const std::string& chip, bool cont) {
     if ((b.bodyClass < 15 || b.bodyClass > 18) && b.bodyClass != 21 && b.bodyClass != 27)
         WriteIdentificationCode(image.area(Area::Option), image.areaSize(Area::Option), b,
                                 FirmwareIdentificationCode(block ? block->firmwareVersion : 0));
-    ApplyVoltageCode(lowVoltage);
-    ConfigureImageBuilder();
-    if (!PrepareDeviceImage(0)) {
-        app.ShowMessageById(106, "Error", true);
+    switch (SetUpLoadedIc(cont)) {
+    case kSetUpDone: break;
+    case kSetUpCancelled: return 1;
+    case kSetUpNoSlavePackage: return 0;
+    default:
         CommonErrorExit();
         return 0;
     }
@@ -419,6 +446,17 @@ int CWriterSession::ReadDeviceVoltages() {
     if (FindParamValue("ProgramVDD", &v)) programVdd = uint16_t(v);
     if (FindParamValue("VerifyVDD", &v)) verifyVdd = uint16_t(v);
     return (programVdd >> 8) == 5 && (programVdd >> 8) == (verifyVdd >> 8) ? 1 : 0;
+}
+
+int CWriterSession::SetUpLoadedIc(bool cont) {
+    (void)cont;
+    ApplyVoltageCode(lowVoltage);
+    ConfigureImageBuilder();
+    if (!PrepareDeviceImage(0)) {
+        app.ShowMessageById(106, "Error", true);
+        return kSetUpFailed;
+    }
+    return kSetUpDone;
 }
 
 void CWriterSession::ConfigureImageBuilder() {

@@ -234,9 +234,9 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
     connect(qobject_cast<QPushButton*>(controls_[kCtlCheck]), &QPushButton::clicked, this,
             [this] { model_.runner.StartCheck(); Sync(); });
     connect(scopes, &QButtonGroup::idClicked, this, [this](int id) {
-        model_.OnChecksumScope(id == kCtlScopeCode         ? kScopeProgram
-                               : id == kCtlScopeCodeOption ? kScopeProgramOption
-                                                           : kScopeAll);
+        model_.OnChecksumScopeClicked(id == kCtlScopeCode         ? kScopeProgram
+                                      : id == kCtlScopeCodeOption ? kScopeProgramOption
+                                                                  : kScopeAll);
         Sync();
     });
     connect(qobject_cast<QCheckBox*>(controls_[kCtlBootloader]), &QCheckBox::clicked, this, [this](bool on) {
@@ -251,7 +251,11 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
     connect(qobject_cast<QCheckBox*>(controls_[kCtlCheckId]), &QCheckBox::clicked, this,
             [this](bool on) { model_.choices.checkId = on; });
     // Bytes typed into the image change its checksum and verify code.
-    connect(hex_, &controls::CHexEdit::changed, this, [this](int, const QByteArray&) { model_.RefreshChecksums(); });
+    connect(hex_, &controls::CHexEdit::changed, this, [this](int, const QByteArray&) {
+        model_.MarkModified();
+        model_.RefreshChecksums();
+        model_.UpdateMenuState();
+    });
 
     // The hidden keys of the window.
     connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F1), this), &QShortcut::activated, this,
@@ -262,6 +266,8 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
             [this] { RunInternalFunctions(); Sync(); });
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M), this), &QShortcut::activated, this,
             [this] { RunVoltageDialog(); Sync(); });
+    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::ALT | Qt::Key_B), this), &QShortcut::activated, this,
+            [this] { OpenSecondFile(); Sync(); });
 
     timer_ = new QTimer(this);
     timer_->setInterval(1000);
@@ -407,6 +413,7 @@ WriterMainWindow::~WriterMainWindow() {
     model_.connectMethodDialog = nullptr;
     model_.firmwareUpdateDialog = nullptr;
     model_.chooseChip = model_.chooseProgrammingFile = nullptr;
+    model_.sip.chooseSlaveFile = nullptr;
     model_.browseForFolder = nullptr;
     model_.pollDone = nullptr;
     model_.endDialog = nullptr;
@@ -627,6 +634,7 @@ void WriterMainWindow::RunInternalFunctions() {
         const uint8_t* p = image.area(Area::Program);
         return p && 2 * word + 1 < image.areaSize(Area::Program) ? uint16_t(p[2 * word] | p[2 * word + 1] << 8) : 0;
     };
+    dlg.actions.push_back(CInternalFunctionsDlg::kExamine);
     InternalFunctionsWindow window(dlg, model_.app, this);
     if (window.exec() != QDialog::Accepted) return;
     model_.ApplyInternalFunctions(dlg);
@@ -639,6 +647,10 @@ void WriterMainWindow::RunInternalFunctions() {
     switch (dlg.action) {
     case CInternalFunctionsDlg::kModifyParams: RunTimingDialog(); break;
     case CInternalFunctionsDlg::kModifyVoltage: RunVoltageDialog(); break;
+    case CInternalFunctionsDlg::kExamine:
+        model_.OnExamineDescriptions();
+        Sync();
+        break;
     default: break;
     }
 }
@@ -892,6 +904,57 @@ void WriterMainWindow::RunFusesheet() {
     connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
     layout->addWidget(buttons, 2, 0, 1, 2);
     if (box.exec() == QDialog::Accepted) ApplyFusesheetFolder(model_, folder->text().toStdString());
+}
+
+void WriterMainWindow::OpenSecondFile() {
+    // Only a file whose boot-loader block has a size asks for a second programming file.
+    if (!model_.fileComments.bootBlock || !model_.fileComments.bootSize) return;
+    QFileDialog dlg(this, Q(model_.app.TranslateText("Open File")), Q(plat::DirOf(model_.app.currentFile)),
+                    "OTP/MTP Files (*.mtp *.otp *.MTP *.OTP)");
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
+    const std::string path = dlg.selectedFiles().first().toStdString();
+    if (!model_.app.CheckFileExists(path, true)) return;
+    model_.secondFile = path;
+    model_.LoadProgrammingFile(path);
+}
+
+void WriterMainWindow::RunConvertToDip() {
+    // The package dialog: the chip's packages, the current one chosen; the box offers the
+    // conversion only where the chip and the chosen package allow it, and a change clears it.
+    CProgrammerApp& app = model_.app;
+    const std::vector<std::pair<std::string, bool>> packages = model_.ChipPackages();
+    const bool allowed = model_.ConvertToDipAllowed();
+    QDialog box(this);
+    box.setObjectName("CConvertToDipDlg");
+    box.setWindowTitle(Q(app.TranslateText("Convert to DIP")));
+    auto* layout = new QGridLayout(&box);
+    layout->addWidget(new QLabel(Q(app.TranslateText("Package")), &box), 0, 0);
+    auto* list = new QComboBox(&box);
+    list->setObjectName("ctlPackage");
+    for (const auto& [name, convertible] : packages) list->addItem(Q(name));
+    layout->addWidget(list, 0, 1);
+    auto* convert = new QCheckBox(Q(app.TranslateText("Convert to DIP")), &box);
+    convert->setObjectName("ctlConvertToDip");
+    layout->addWidget(convert, 1, 0, 1, 2);
+    auto offer = [&, convert, list](bool keep) {
+        const int i = list->currentIndex();
+        const bool may = allowed && i >= 0 && size_t(i) < packages.size() && packages[size_t(i)].second;
+        convert->setEnabled(may);
+        convert->setChecked(keep && may && model_.convertToDip);
+    };
+    const int current = list->findText(Q(model_.CurrentPackage()));
+    list->setCurrentIndex(current >= 0 ? current : 0);
+    offer(true);
+    connect(list, &QComboBox::currentIndexChanged, &box, [offer] { offer(false); });
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &box);
+    buttons->button(QDialogButtonBox::Ok)->setEnabled(!packages.empty());
+    connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    layout->addWidget(buttons, 2, 0, 1, 2);
+    if (box.exec() == QDialog::Accepted && list->currentIndex() >= 0)
+        model_.OnConvertToDip(list->currentText().toStdString(), convert->isChecked());
 }
 
 void WriterMainWindow::RunFirmwareCommand() {
@@ -1217,16 +1280,9 @@ void WriterMainWindow::OnCommand(int id) {
         edit.TakeWindowSettings(model_);
         CodeEditWindow window(edit, this);
         if (window.exec() == QDialog::Accepted) {
-            const bool optionChanged = edit.Apply(model_.image);
-            model_.RefreshChecksums();
+            edit.Apply(model_.image);
+            model_.AfterCodeEdit();
             model_.OnAreaTabChanged(model_.selectedTab);
-            if (optionChanged) {
-                // The writer still holds the old option words until the next download.
-                model_.processState = 0;
-                plat::MessageBox(model_.app.TranslateText(
-                                     "You need to execute 'Menu/File/Download' to download your setting to writer"),
-                                 model_.app.TranslateText("Warning"), plat::MB_OK);
-            }
         }
         break;
     }
@@ -1248,15 +1304,18 @@ void WriterMainWindow::OnCommand(int id) {
             model_.countdownRunning = running;  // on where it was
         break;
     }
+    case kCmdLcmDefault:
+        model_.OnLcm(0x1F, model_.displayProductName);
+        break;
     case kCmdLcmSimple: {
         WriterDisplayChoices choices = WriterDisplayChoices::FromFlags(model_.displayFlags, model_.displayProductName);
         WriterDisplayWindow window(model_.app, choices, this);
-        if (window.exec() == QDialog::Accepted) {
-            model_.displayFlags = choices.Flags();
-            model_.displayProductName = choices.productName;
-        }
+        if (window.exec() == QDialog::Accepted) model_.OnLcm(choices.Flags(), choices.productName);
         break;
     }
+    case kCmdConvertToDip:
+        RunConvertToDip();
+        break;
     case kCmdBuzzerGreat:
     case kCmdBuzzerLittle:
     case kCmdBuzzerMute:
