@@ -91,6 +91,9 @@ TEST(OptModelChipFile, BadLinesReportTheirLineNumbers) {
         {"[ICE_TYPE]\n1, 'x'\n", {"ICE_TYPE Error!"}},
     };
     for (const Case& c : cases) EXPECT_EQ(Messages(c.text), c.messages) << c.text;
+    // A quoted text longer than a token holds is refused on its line, not dropped in silence.
+    const std::string longName = "[body]\n'B', 0, 10h, 0\nOPTION_CODE = 1\n'" + std::string(600, 'A') + "', 0, 1, non_io_item, 1, 'a'\n";
+    EXPECT_EQ(Messages(longName.c_str()), std::vector<std::string>{"(Ln : 4)CFG Format error!"});
 }
 
 TEST(OptModelChipFile, SectionValues) {
