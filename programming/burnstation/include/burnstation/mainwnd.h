@@ -82,9 +82,13 @@ public:
     bool OnExit();
     void OnProgrammingSpeed(int command);
     void OnLanguage(int command);
+    // Lock Upload, Buzzer, VDD Detection and LCM store the setting and download it at once, so
+    // that the writer holds it (when Download is offered: the writer's firmware accepted).
     void OnLockUpload();
     void OnBuzzer(int command);
     void OnVddDetection(int command);
+    // LCM: Default (flags 0x1F) or the Simple dialog's flags and product name.
+    void OnWriterDisplay(uint8_t flags, const std::string& productName);
     // Setting > Security Mode On/Off: the mode and its label; true (after the warning) when the
     // writer runs the firmware of the other mode and the firmware update is to start.
     bool OnSecurityMode(bool on);
@@ -135,6 +139,8 @@ public:
 
 
 private:
+    void DownloadSettingChange();
+
     // The front ends are parts of the window and work on all of its state.
     friend class CCommandLineMode;
     friend class CRemoteCommands;

@@ -416,7 +416,9 @@ void CWriterMainDlg::UpdateMenuState() {
     if (MenuNode* n = menu.Find(kCmdVddOff)) n->checked = vddDetection == 0;
     if (MenuNode* n = menu.Find(kCmdSecurityOn)) n->checked = securityMode;
     if (MenuNode* n = menu.Find(kCmdSecurityOff)) n->checked = !securityMode;
-    if (MenuNode* n = menu.Find(kCmdLcmDefault)) n->checked = displayFlags == 0x1F;
+    // Bit 0 of the display flags is the default display.
+    if (MenuNode* n = menu.Find(kCmdLcmDefault)) n->checked = (displayFlags & 1) != 0;
+    if (MenuNode* n = menu.Find(kCmdLcmSimple)) n->checked = (displayFlags & 1) == 0;
     for (int i = 0; i < 4; ++i)
         if (MenuNode* n = menu.Find(kCmdFirstSpeed + i)) {
             n->checked = i == speedIndex;
@@ -491,9 +493,23 @@ void CWriterMainDlg::OnLanguage(int command) {
     Changed();
 }
 
+void CWriterMainDlg::DownloadSettingChange() {
+    // As the Download command would, where the menu offers it and a chip is chosen to go with it.
+    if (firmwareAccepted && (!securityMode || engineeringMode) && !busy && body()) runner.StartDownload();
+}
+
 void CWriterMainDlg::OnLockUpload() {
     lockUpload = lockUpload ? 0 : 0xFF;
     UpdateMenuState();
+    DownloadSettingChange();
+    Changed();
+}
+
+void CWriterMainDlg::OnWriterDisplay(uint8_t flags, const std::string& productName) {
+    displayFlags = flags;
+    displayProductName = productName;
+    UpdateMenuState();
+    DownloadSettingChange();
     Changed();
 }
 
@@ -506,6 +522,7 @@ void CWriterMainDlg::OnBuzzer(int command) {
     previousBuzzer = buzzer;
     buzzer = command == kCmdBuzzerAlert ? 0 : 3 - (command - kCmdBuzzerGreat);
     UpdateMenuState();
+    DownloadSettingChange();
     Changed();
 }
 
@@ -513,6 +530,7 @@ void CWriterMainDlg::OnVddDetection(int command) {
     previousVddDetection = vddDetection;
     vddDetection = command == kCmdVddOn ? 1 : 0;
     UpdateMenuState();
+    DownloadSettingChange();
     Changed();
 }
 

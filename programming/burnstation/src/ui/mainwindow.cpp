@@ -1251,12 +1251,12 @@ void WriterMainWindow::OnCommand(int id) {
     case kCmdLcmSimple: {
         WriterDisplayChoices choices = WriterDisplayChoices::FromFlags(model_.displayFlags, model_.displayProductName);
         WriterDisplayWindow window(model_.app, choices, this);
-        if (window.exec() == QDialog::Accepted) {
-            model_.displayFlags = choices.Flags();
-            model_.displayProductName = choices.productName;
-        }
+        if (window.exec() == QDialog::Accepted) model_.OnWriterDisplay(choices.Flags(), choices.productName);
         break;
     }
+    case kCmdLcmDefault:
+        model_.OnWriterDisplay(0x1F, model_.displayProductName);
+        break;
     case kCmdBuzzerGreat:
     case kCmdBuzzerLittle:
     case kCmdBuzzerMute:
