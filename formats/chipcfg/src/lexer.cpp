@@ -105,8 +105,12 @@ int32_t ParseThousandths(std::string_view text) {
     return static_cast<int32_t>(v);
 }
 
-std::optional<std::vector<Token>> TokenizeLine(std::string_view line) {
+std::optional<std::vector<Token>> TokenizeLine(std::string_view line, bool* overlong) {
     std::vector<Token> out;
+    auto tooLong = [&]() -> std::optional<std::vector<Token>> {
+        if (overlong) *overlong = true;
+        return std::nullopt;
+    };
     size_t i = 0;
     auto push = [&](int32_t kind, size_t start, size_t end) {
         Token t;
@@ -132,7 +136,7 @@ std::optional<std::vector<Token>> TokenizeLine(std::string_view line) {
                    (IsDigit(static_cast<unsigned char>(line[i])) || IsLetter(static_cast<unsigned char>(line[i])) ||
                     line[i] == '.'))
                 ++i;
-            if (i - start > kTokenTextMax) return std::nullopt;
+            if (i - start > kTokenTextMax) return tooLong();
             std::string_view text = line.substr(start, i - start);
             int32_t value = 0;
             Token t;
@@ -158,7 +162,7 @@ std::optional<std::vector<Token>> TokenizeLine(std::string_view line) {
               line[i + 1] == '@' || line[i + 1] == '?'))) {
             ++i;
             while (i < line.size() && IsIdentPart(static_cast<unsigned char>(line[i]))) ++i;
-            if (i - start > kTokenTextMax) return std::nullopt;
+            if (i - start > kTokenTextMax) return tooLong();
             push(kTokIdent, start, i);
             continue;
         }
@@ -166,7 +170,7 @@ std::optional<std::vector<Token>> TokenizeLine(std::string_view line) {
             size_t close = line.find_first_of("'\n\r", i + 1);
             if (close == std::string_view::npos || line[close] != '\'') return std::nullopt;
             i = close + 1;
-            if (i - start > kTokenTextMax) return std::nullopt;
+            if (i - start > kTokenTextMax) return tooLong();
             push(kTokQuoted, start, i);
             continue;
         }
@@ -213,8 +217,13 @@ const Token* LineReader::ReadLine() {
         }
         std::string cut(line.substr(0, line.find(';')));
         cut += '\n';
-        std::optional<std::vector<Token>> tokens = TokenizeLine(cut);
-        if (!tokens) continue;
+        bool overlong = false;
+        std::optional<std::vector<Token>> tokens = TokenizeLine(cut, &overlong);
+        if (!tokens) {
+            // An unterminated quote is dropped quietly; a token too long to hold is a format error.
+            if (overlong && overlong_) overlong_(line_);
+            continue;
+        }
         tokens_ = std::move(*tokens);
         pos_ = 1;
         return &tokens_[0];

@@ -120,6 +120,15 @@ TEST(ChipCfgLexer, LineReaderSkipsCommentsAndTracksConditionBlocks) {
     ASSERT_TRUE(big.ReadLine());
     EXPECT_EQ(big.line(), 2);
     EXPECT_EQ(overlong, std::vector<int>{1});
+
+    // A line short enough whose one token is not: refused as a format error too, while an
+    // unterminated quote stays a quiet skip.
+    overlong.clear();
+    LineReader token("REG = '" + std::string(600, 'x') + "'\nREG = 'P;A'\nz\n");
+    token.SetOverlongHandler([&](int line) { overlong.push_back(line); });
+    ASSERT_TRUE(token.ReadLine());
+    EXPECT_EQ(token.line(), 3);
+    EXPECT_EQ(overlong, std::vector<int>{1});
 }
 
 } // namespace

@@ -605,7 +605,7 @@ bool Model::CheckSelectionConditions(const OptSel& s, std::string& text) const {
             if (!has) {
                 text += plat::StrPrintf("   the Vale %d in Condition[%s%s%s] is invalid\n", t[i].value,
                                         x->name.c_str(), t[i - 1].kind == k::kTokEq ? "=" : "!=",
-                                        std::to_string(t[i].value).c_str());
+                                        t[i].text.c_str());
                 found = true;
             }
         }

@@ -91,6 +91,9 @@ TEST(OptModelChipFile, BadLinesReportTheirLineNumbers) {
         {"[ICE_TYPE]\n1, 'x'\n", {"ICE_TYPE Error!"}},
     };
     for (const Case& c : cases) EXPECT_EQ(Messages(c.text), c.messages) << c.text;
+    // A quoted text longer than a token holds is refused on its line, not dropped in silence.
+    const std::string longName = "[body]\n'B', 0, 10h, 0\nOPTION_CODE = 1\n'" + std::string(600, 'A') + "', 0, 1, non_io_item, 1, 'a'\n";
+    EXPECT_EQ(Messages(longName.c_str()), std::vector<std::string>{"(Ln : 4)CFG Format error!"});
 }
 
 TEST(OptModelChipFile, SectionValues) {
@@ -348,7 +351,7 @@ TEST(OptModelChecks, ReportsOfAChipFile) {
     m.ReadChipText("[body]\n'B', 0, 10h, 0\nOPTION_CODE = 0\n"
                    "'W', 0, 1FFh, non_io_item, 1, 'w'\n0, 'x'\n'V', 5, 1FFh, io2_item, 1, 'v'\n0, 'x'\n"
                    "'A', 1, 2, non_io_item, 2, 'a'\n3, 'three'\n0, 'zero', 'NOPE' = 1\n"
-                   "'B', 2, 0300h, non_io_item, 1, 'b'\n0, 'x', 'A' = 5\n'C', 2, 0100h, non_io_item, 1, 'c'\n0, 'x'\n"
+                   "'B', 2, 0300h, non_io_item, 1, 'b'\n0, 'x', 'A' = 05h\n'C', 2, 0100h, non_io_item, 1, 'c'\n0, 'x'\n"
                    "[ev_chip]\n'E', 0, 1, 1, 0\n'A', 0, 100h, non_io_item, 1\n3, 9\n");
     ASSERT_EQ(rec.count(), 0u);
     std::vector<std::string> reports = m.RunOptionChecks();
@@ -357,7 +360,7 @@ TEST(OptModelChecks, ReportsOfAChipFile) {
               "The following value mismatch mask in body option:\nW\tmask:1FF error\n"
               "A: three\tValue:3h does not map to Mask:2h\nB\tmask:300 error\nC\tmask:100 error\n");
     EXPECT_EQ(reports[1], "The following is invalid condition:\nCondition NOPE is not exist.\n"
-                          "   the Vale 5 in Condition[A=5] is invalid\n");
+                          "   the Vale 5 in Condition[A=05h] is invalid\n");
     EXPECT_EQ(reports[2], "The following selectvalue mismatch mask in EV option\nE:\n   A mask:100 error\n"
                           "  Value:3h does not map to A Mask:100h\n"
                           "  Body value:9h does not map to Body option, or A is not in body section.\n");

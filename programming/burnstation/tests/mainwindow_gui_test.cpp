@@ -369,6 +369,8 @@ TEST_F(MainWindowTest, AFailedUploadNamesTheWritersCauseInTheList) {
     QAction* lock = window_->Action(kCmdLockUpload);
     ASSERT_TRUE(QTest::qWaitFor([&] { return lock->isEnabled(); }, 5000));
     if (lock->isChecked()) lock->trigger();
+    // The changed setting goes to the writer first.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg_->busy == 0; }, 20000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window_->Action(kCmdUpload)->isEnabled(); }, 5000));
     auto* list = window_->findChild<QListWidget*>("ctl1020");
     ASSERT_NE(list, nullptr);
@@ -386,6 +388,37 @@ TEST_F(MainWindowTest, AFailedUploadNamesTheWritersCauseInTheList) {
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
 }
 
+// A writer setting chosen from the Setting menu goes to the writer at once: each of them runs the
+// download as File > Download does; LCM > Default marks itself and Simple no more.
+TEST_F(MainWindowTest, ASettingChosenFromTheMenuIsDownloadedAtOnce) {
+    bltest::ScopedEnv writer("QXVWRITER", "8007");
+    plat::MessageRecorder box;
+    ASSERT_NO_FATAL_FAILURE(ShowWithFile(box));
+    window_->Action(kCmdDownload)->trigger();
+    BL_ASSERT_WAIT(dlg_->busy == 0 && dlg_->processDownloaded, 20000);
+    dlg_->displayFlags = 0x1E;  // as the Simple display leaves it
+    dlg_->UpdateMenuState();
+    window_->Sync();
+    ASSERT_NE(window_->Action(kCmdLcmSimple), nullptr);
+    EXPECT_TRUE(window_->Action(kCmdLcmSimple)->isChecked());
+    for (int command : {int(kCmdLockUpload), int(kCmdBuzzerMute), int(kCmdVddOff), int(kCmdLcmDefault)}) {
+        SCOPED_TRACE(command);
+        QAction* action = window_->Action(command);
+        ASSERT_NE(action, nullptr);
+        BL_ASSERT_WAIT(action->isEnabled() && dlg_->busy == 0, 20000);
+        dlg_->processDownloaded = 0;
+        action->trigger();
+        BL_ASSERT_WAIT(dlg_->busy == 0 && dlg_->processDownloaded, 20000);
+    }
+    EXPECT_EQ(dlg_->lockUpload, 0);
+    EXPECT_EQ(dlg_->buzzer, 1);
+    EXPECT_EQ(dlg_->vddDetection, 0);
+    EXPECT_EQ(dlg_->displayFlags, 0x1F);
+    EXPECT_TRUE(window_->Action(kCmdLcmDefault)->isChecked());
+    EXPECT_FALSE(window_->Action(kCmdLcmSimple)->isChecked());
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+}
+
 // An upload keeps the smart-programming setting the writer held as the programmer's operation
 // file, from which Smart Programming Setting then starts; the saved file is the writer's image.
 TEST_F(MainWindowTest, AnUploadKeepsTheWritersSmartProgrammingSetting) {
@@ -397,6 +430,8 @@ TEST_F(MainWindowTest, AnUploadKeepsTheWritersSmartProgrammingSetting) {
     QAction* lock = window_->Action(kCmdLockUpload);
     BL_ASSERT_WAIT(lock->isEnabled(), 5000);
     if (lock->isChecked()) lock->trigger();
+    // The changed setting goes to the writer first.
+    BL_ASSERT_WAIT(dlg_->busy == 0, 20000);
     BL_ASSERT_WAIT(window_->Action(kCmdUpload)->isEnabled(), 5000);
     ASSERT_TRUE(plat::MakeDirectories(dir_ / "read back"));
     const std::string saved = dir_ / "read back/up.mtp";

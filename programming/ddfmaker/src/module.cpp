@@ -90,6 +90,8 @@ BL_EXPORT int GetTrimData(const uint16_t* optionWords, int lengthBytes, uint8_t*
     *length = 0;
     std::vector<uint8_t> bytes;
     if (!App().builder.buildTrimData(optionWords, lengthBytes, &bytes)) return 0;
+    // No trim applies: answered, with no block to hand out.
+    if (bytes.empty()) return 1;
     *block = HandOut(bytes, length);
     if (!*block) *length = 0;
     return *block ? 1 : 0;

@@ -103,6 +103,7 @@ TEST_F(DdfModule, TrimDataAndReportsAnswerWithoutATrim) {
     int length = -1;
     ASSERT_EQ(Bind<ex::GetTrimDataFn>("GetTrimData")(words, 64, &block, &length), 1);
     EXPECT_EQ(length, 0);
+    EXPECT_EQ(block, nullptr) << "no trim applies: no block";
     EXPECT_EQ(Bind<ex::ReleaseTrimDataFn>("ReleaseTrimData")(&block), 0);
     EXPECT_EQ(block, nullptr);
     uint8_t type = 0xFF, message = 0xFF;

@@ -94,8 +94,8 @@ struct Token {
 int32_t LookupKeyword(std::string_view text);
 
 // The tokens of one line, the end-of-line token last; none when the line holds an unterminated
-// quoted text or a token longer than kTokenTextMax.
-std::optional<std::vector<Token>> TokenizeLine(std::string_view line);
+// quoted text or a token longer than kTokenTextMax (then `overlong`, when given, is set).
+std::optional<std::vector<Token>> TokenizeLine(std::string_view line, bool* overlong = nullptr);
 
 // Decimal digits, then up to three digits after a point, in thousandths: 4 -> 4000, 4.5 -> 4500,
 // 4.19430 -> 4194.
@@ -124,7 +124,7 @@ public:
     bool conditionBlock() const { return conditionBlock_; }
     // Whether ";{{SHOWCONDITION" and ";}}SHOWCONDITION" are block markers (else plain comments).
     void SetConditionMarkers(bool on) { markers_ = on; }
-    // Called with the line number for a line too long to be read (it is skipped).
+    // Called with the line number for a line, or a token of it, too long to be read (it is skipped).
     void SetOverlongHandler(std::function<void(int)> handler) { overlong_ = std::move(handler); }
 
 private:

@@ -86,8 +86,9 @@ public:
     bool OnExit();
     void OnProgrammingSpeed(int command);
     void OnLanguage(int command);
+    // Lock Upload, Buzzer, VDD Detection and LCM store the setting and download it at once, so
+    // that the writer holds it (when Download is offered: the writer's firmware accepted).
     void OnLockUpload();
-    // The buzzer, VDD detection and LCM settings travel with the download, which runs at once.
     void OnBuzzer(int command);
     void OnVddDetection(int command);
     // LCM > Default (31) or the Simple dialog's flags and product name.
@@ -157,6 +158,8 @@ public:
 
 
 private:
+    void DownloadSettingChange();
+
     // The front ends are parts of the window and work on all of its state.
     friend class CCommandLineMode;
     friend class CRemoteCommands;

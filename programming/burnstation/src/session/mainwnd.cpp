@@ -508,10 +508,16 @@ void CWriterMainDlg::OnLanguage(int command) {
     Changed();
 }
 
+void CWriterMainDlg::DownloadSettingChange() {
+    // As the Download command would, where the menu offers it and a chip is chosen to go with it.
+    if (firmwareAccepted && (!securityMode || engineeringMode) && !busy && body()) runner.StartDownload();
+}
+
 void CWriterMainDlg::OnLockUpload() {
     lockUpload = lockUpload ? 0 : 0xFF;
     MarkModified();
     UpdateMenuState();
+    DownloadSettingChange();
     Changed();
 }
 
@@ -524,24 +530,24 @@ void CWriterMainDlg::OnBuzzer(int command) {
     previousBuzzer = buzzer;
     buzzer = command == kCmdBuzzerAlert ? 0 : 3 - (command - kCmdBuzzerGreat);
     UpdateMenuState();
+    DownloadSettingChange();
     Changed();
-    runner.StartDownload();
 }
 
 void CWriterMainDlg::OnVddDetection(int command) {
     previousVddDetection = vddDetection;
     vddDetection = command == kCmdVddOn ? 1 : 0;
     UpdateMenuState();
+    DownloadSettingChange();
     Changed();
-    runner.StartDownload();
 }
 
 void CWriterMainDlg::OnLcm(uint8_t flags, const std::string& productName) {
     displayFlags = flags;
     displayProductName = productName;
     UpdateMenuState();
+    DownloadSettingChange();
     Changed();
-    runner.StartDownload();
 }
 
 bool CWriterMainDlg::AfterCodeEdit() {
