@@ -1,6 +1,6 @@
-// The project's record of its open documents: the source windows of the main window as the
-// workspace state captures them when the project is saved or closed, and reopens them, each at
-// its line, when the project is opened again.
+// The project's record of its open documents: the main window's place and the source windows in
+// it as the workspace state captures them when the project is saved or closed, and gives back,
+// each source at its line, when the project is opened again.
 #include "editorfeature/documentwindows.h"
 
 #include <QEvent>
