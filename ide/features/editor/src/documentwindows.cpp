@@ -67,10 +67,12 @@ public:
     std::optional<QRect> Kept() const {
         return window_.isMaximized() && rect_.isValid() ? std::optional(rect_) : std::nullopt;
     }
-    // Whether the placement must wait for the window on the screen; it then comes once it is.
+    // Whether the placement must wait for the window's first coming onto the screen; it is applied
+    // once it has. (Later, a window out of sight, minimised, takes it at once.)
     bool Wait(const project::WINDOWPLACEMENT& wp) {
         QWindow* handle = window_.windowHandle();
-        if (!window_.isVisible() || !handle || handle->isExposed()) return false;
+        if (handle && handle->isExposed()) seen_ = true;
+        if (seen_ || !window_.isVisible() || !handle) return false;
         if (!waiting_) handle->installEventFilter(this);
         waiting_ = wp;
         return true;
@@ -82,6 +84,7 @@ protected:
             window_.windowHandle()->isExposed()) {
             const project::WINDOWPLACEMENT wp = *waiting_;
             waiting_.reset();
+            seen_ = true;
             o->removeEventFilter(this);
             QPointer<QWidget> w(&window_);
             QMetaObject::invokeMethod(
@@ -108,6 +111,7 @@ private:
     QWidget& window_;
     QRect rect_;
     std::optional<project::WINDOWPLACEMENT> waiting_;
+    bool seen_ = false;
 };
 
 QRect AvailableDesktop(const QWidget& window) {
@@ -183,6 +187,7 @@ void ApplyMainPlacementTo(QWidget& window, const project::WINDOWPLACEMENT& wp) {
         if (window.isMaximized()) {
             // Already maximised: only the rectangle it returns to changes, without a flicker.
             place.Keep(r);
+            if (window.isMinimized()) window.showMaximized();
         } else {
             if (window.windowState() & Qt::WindowMinimized) window.showNormal();
             window.setGeometry(r);
