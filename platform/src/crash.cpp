@@ -29,6 +29,7 @@ constexpr size_t kNameRoom = 1 + 19 + 1 + kStampMax + 1 + 20 + 4 + 4 + 1;
 constexpr size_t kFolderMax = PATH_MAX - kNameRoom;
 constexpr size_t kAltStackSize = 128 * 1024;  // backtrace() needs more than the minimum
 constexpr int kMaxFrames = 64;
+constexpr unsigned kSaveSeconds = 10;
 
 // What the handler reads; filled before the handlers go in.
 struct Config {
@@ -39,6 +40,9 @@ struct Config {
     void (*afterReport)(const char*);
 };
 Config g_config;
+// The program's last save before the process ends (set and cleared while it runs).
+std::atomic<void (*)(void*)> g_savePass{nullptr};
+std::atomic<void*> g_saveContext{nullptr};
 std::atomic<long> g_crashTid{0};  // the thread that is writing the report; 0: none
 char g_path[PATH_MAX + kNameRoom];
 char g_tmpPath[PATH_MAX + kNameRoom];
@@ -235,6 +239,11 @@ void OnCrash(int sig, siginfo_t* info, void*) {
     }
     WriteReport(sig, info);
     if (g_config.afterReport && g_path[0]) g_config.afterReport(g_path);
+    if (void (*pass)(void*) = g_savePass.load()) {
+        // A save that hangs (the fault may lie inside a lock it needs) still ends the process.
+        ::alarm(kSaveSeconds);
+        pass(g_saveContext.load());
+    }
     RaiseWithDefaultAction(sig);
     errno = savedErrno;
 }
@@ -269,6 +278,13 @@ void RaiseWithDefaultAction(int sig) {
     // fault would also recur on return; a raised or aborting one needs this.
     ::raise(sig);
 }
+
+void SetCrashSavePass(void (*pass)(void*), void* context) {
+    g_saveContext.store(context);
+    g_savePass.store(pass);
+}
+
+void* CrashSaveContext() { return g_saveContext.load(); }
 
 bool InstallCrashHandler(const std::string& folder, const std::string& programName,
                          const CrashOptions& options) {

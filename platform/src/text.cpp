@@ -1,4 +1,5 @@
 #include "platform/text.h"
+#include "platform/codepages.h"
 
 #include <cerrno>
 #include <cstring>
@@ -194,6 +195,25 @@ std::optional<std::string> Utf8ToCodePage(std::string_view utf8, int codePage) {
     const char* name = CodePageName(codePage);
     if (!name) return std::nullopt;
     return Convert(utf8, name, "UTF-8");
+}
+
+const std::vector<int>& InstalledCodePages() {
+    static const std::vector<int> pages = [] {
+        std::vector<int> out;
+        for (int cp = 1; cp <= 65535; ++cp) {
+            const char* name = CodePageName(cp);
+            if (!name) continue;
+            // Installed when the converter opens it and takes a plain letter.
+            if (cp == 65001 || Convert("A", "UTF-8", name)) out.push_back(cp);
+        }
+        return out;
+    }();
+    return pages;
+}
+
+std::string CodePageLabel(int codePage) {
+    const char* name = CodePageName(codePage);
+    return name ? std::to_string(codePage) + " " + name : std::to_string(codePage);
 }
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }

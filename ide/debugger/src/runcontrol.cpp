@@ -427,6 +427,20 @@ void CRunControl::OnDebugJumpToCursor() {
         host_.MessageId(38056, kInfo);
 }
 
+bool CRunControl::MoveExecutionPoint(const std::string& path, int line, int lineCount) {
+    const CDebugInfo* info = host_.DebugInfo();
+    if (!info || line < 1) return false;
+    uint16_t address = 0;
+    for (int l = line; l <= lineCount; ++l) {
+        if (info->GetLineAddress(path, static_cast<uint32_t>(l - 1), 1, address)) {
+            JumpToAddress(address);
+            return true;
+        }
+        if (l == line) host_.MessageId(38056, kInfo);
+    }
+    return false;
+}
+
 void CRunControl::OnDebugStop() {
     if (m_bWaitingTempBreak) m_bStopRequested = true;
     if (m_bAutoStep) {

@@ -8,7 +8,6 @@
 #include "editor/textview.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
-#include "project/projecthost.h"
 
 namespace editor {
 
@@ -133,11 +132,10 @@ int CEditReplaceLogic::OnReplaceAll() {
         found = FindAndSelectNext();
         if (!found) return 0;
     }
+    // The last, unsuccessful search tells the user with the "Cannot find string" box: that box
+    // ends every Replace All, as it ends a Find Next that runs out of matches.
     int replaced = 0;
-    for (; found; ++replaced) ReplaceStep(false);
-    project::IdeMessageBox(replaced == 1 ? std::string("1 occurrence replaced.")
-                                         : std::to_string(replaced) + " occurrences replaced.",
-                           plat::MB_OK | plat::MB_ICONINFORMATION);
+    for (; found; ++replaced) ReplaceStep(true);
     return replaced;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/findtext.h"
 #include "platform/text.h"
 
 namespace editor {
@@ -517,12 +518,35 @@ bool CSourceView::OnCommand(uint32_t id) {
             for (char16_t c : IsAsm() ? std::u16string(u";") : std::u16string(u"//")) CCrystalEditView::OnChar(c);
         }
         return true;
+    case cmd::kEditRepeat: FindAgain(false); return true;
+    case cmd::kEditFindPrevious: FindAgain(true); return true;
     default: return CCrystalEditView::OnCommand(id);
     }
 }
 
+// F3 looks for the selected text, else for the last one searched; Shift+F3 for the last one,
+// upwards. Both take match case and whole word as the find dialog left them, searching down.
+void CSourceView::FindAgain(bool previous) {
+    std::u16string text;
+    if (!previous) GetSelectedText(text);
+    if (text.empty() && LastSearchValid()) text = LastSearchText();
+    if (text.empty()) return;
+    FindOptions options = LoadFindOptions();
+    options.direction = 1;
+    SetLastSearch(text, options.Flags());
+    if (onSearchText) onSearchText(text);
+    if (previous)
+        OnEditFindPrevious();
+    else
+        OnEditRepeat();
+}
+
 bool CSourceView::IsCommandEnabled(uint32_t id, bool* checked) const {
     switch (id) {
+    case cmd::kEditRepeat:
+    case cmd::kEditFindPrevious:
+        if (checked) *checked = false;
+        return true;
     case cmd::kFoldAll:
     case cmd::kUnfoldAll:
         if (checked) *checked = false;

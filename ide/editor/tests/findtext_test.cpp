@@ -181,8 +181,8 @@ TEST(ReplaceText, ReplaceAllInASelectionMovesTheBlockEnd) {
     // The block began at the second "aa" and ended inside line 1's second one: that one starts
     // inside and grows the block, the third on that line stays outside.
     EXPECT_EQ(e.Lines(), (Lines{"aa bbbb", "bbbb bbbb aa", "aa"}));
-    // Replace All ends with its count, not with the search that found no more.
-    EXPECT_EQ(messages.texts(), std::vector<std::string>{"3 occurrences replaced."});
+    // Replace All ends with the search that found no more, even after replacing matches.
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{"Cannot find string \"aa\""});
     CPoint s, t;
     e.view.GetSelection(s, t);
     EXPECT_EQ(s, (CPoint{3, 0}));

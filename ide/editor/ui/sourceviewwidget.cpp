@@ -1,9 +1,12 @@
 #include "editorui/sourceviewwidget.h"
 
+#include <algorithm>
+
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "editor/colors.h"
+#include "platform/strings.h"
 
 namespace editorui {
 
@@ -13,12 +16,37 @@ namespace {
 
 QColor FromColorRef(uint32_t c) { return QColor::fromRgb(ColorRefToRgb(c & 0xFFFFFF)); }
 
+// The part of the margin where the execution point's arrow is picked up.
+constexpr int kExecutionArrowWidth = 16;
+
 } // namespace
 
 CSourceViewWidget::CSourceViewWidget(QWidget* parent) : CSourceViewWidget(std::make_unique<CSourceView>(), parent) {}
 
 CSourceViewWidget::CSourceViewWidget(std::unique_ptr<CSourceView> view, QWidget* parent)
-    : CTextViewWidget(std::move(view), parent) {}
+    : CTextViewWidget(std::move(view), parent) {
+    // The cursor shows where the execution point can be picked up.
+    viewport()->setMouseTracking(true);
+}
+
+bool CSourceViewWidget::IsExecutionPointHit(int x, int y) const {
+    const CSourceView& v = Source();
+    if (!v.Buffer() || x < 0 || x >= kExecutionArrowWidth || y < 0) return false;
+    if (y >= (v.RowCount() - v.TopRow()) * v.GetRowHeight()) return false;
+    int line = v.ClientToText(x, y).y;
+    return line >= 0 && line < v.GetLineCount() && (v.Buffer()->GetLineFlags(line) & LineMarkCurrent);
+}
+
+void CSourceViewWidget::UpdateMouseCursor(const QPoint& at) {
+    Qt::CursorShape shape = Qt::IBeamCursor;
+    if (movingExecutionPoint_)
+        shape = Qt::ClosedHandCursor;
+    else if (IsExecutionPointHit(at.x(), at.y()))
+        shape = Qt::OpenHandCursor;
+    else if (at.x() < Source().GetSelectionMarginWidth())
+        shape = Qt::ArrowCursor;
+    if (viewport()->cursor().shape() != shape) viewport()->setCursor(shape);
+}
 
 void CSourceViewWidget::SetSourceBuffer(CCrystalTextBuffer* buffer, const std::string& path) {
     Source().SetDocumentPath(path);
@@ -64,6 +92,12 @@ void CSourceViewWidget::PaintRow(QPainter& p, int row, int line) {
         p.fillRect(margin, rh - 1, p.device()->width() - margin, 1, FromColorRef(v.GetColorForCategory(7)));
 }
 
+QString CSourceViewWidget::PrintedLineText(int line) const {
+    QString text = CTextViewWidget::PrintedLineText(line);
+    if (!Source().LineNumbersShown()) return text;
+    return QString::fromStdString(plat::StrPrintf("%05d:\t%s", line + 1, text.toStdString().c_str()));
+}
+
 void CSourceViewWidget::DrawEngineUnderlines(QPainter& p, int line) {
     std::vector<Underline> marks = engineUnderlines(line);
     if (marks.empty()) return;
@@ -85,6 +119,14 @@ void CSourceViewWidget::mousePressEvent(QMouseEvent* e) {
     CSourceView& v = Source();
     if (e->button() == Qt::LeftButton) {
         int x = static_cast<int>(e->position().x()), y = static_cast<int>(e->position().y());
+        // A press on the execution point's arrow only picks it up; letting go moves it.
+        if (IsExecutionPointHit(x, y)) {
+            setFocus(Qt::MouseFocusReason);
+            movingExecutionPoint_ = true;
+            executionPointLine_ = v.ClientToText(x, y).y;
+            UpdateMouseCursor(e->position().toPoint());
+            return;
+        }
         int line = v.ClientToText(x, y).y;
         if (y >= 0 && y < v.RowCount() * v.GetRowHeight() - v.TopRow() * v.GetRowHeight() && v.IsFoldBoxHit(x, line)) {
             v.ToggleFold(line);
@@ -95,6 +137,27 @@ void CSourceViewWidget::mousePressEvent(QMouseEvent* e) {
         }
     }
     CTextViewWidget::mousePressEvent(e);
+}
+
+void CSourceViewWidget::mouseMoveEvent(QMouseEvent* e) {
+    UpdateMouseCursor(e->position().toPoint());
+    if (movingExecutionPoint_) return;
+    CTextViewWidget::mouseMoveEvent(e);
+}
+
+void CSourceViewWidget::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && movingExecutionPoint_) {
+        movingExecutionPoint_ = false;
+        CSourceView& v = Source();
+        int y = std::clamp(static_cast<int>(e->position().y()), 0, std::max(0, viewport()->height() - 1));
+        int line = std::clamp(v.ClientToText(0, y).y, 0, std::max(0, v.GetLineCount() - 1));
+        UpdateMouseCursor(e->position().toPoint());
+        // Let go where it was picked up (a click, or the press of a double click): it stays put.
+        if (line != executionPointLine_ && onExecutionPointDropped) onExecutionPointDropped(line);
+        viewport()->update();
+        return;
+    }
+    CTextViewWidget::mouseReleaseEvent(e);
 }
 
 void CSourceViewWidget::mouseDoubleClickEvent(QMouseEvent* e) {

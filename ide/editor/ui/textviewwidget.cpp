@@ -508,6 +508,10 @@ bool CTextViewWidget::RunCommand(uint32_t id) {
             OnFilePrint();
             handled = true;
             break;
+        case cmd::kFilePrintDirect:
+            OnFilePrintDirect();
+            handled = true;
+            break;
         case cmd::kFilePrintPreview:
             OnFilePrintPreview();
             handled = true;
@@ -527,7 +531,8 @@ bool CTextViewWidget::RunCommand(uint32_t id) {
 }
 
 bool CTextViewWidget::IsCommandEnabled(uint32_t id, bool* checked) const {
-    if (id == cmd::kFilePrint || id == cmd::kFilePrintPreview || id == cmd::kFilePageSetup) return true;
+    if (id == cmd::kFilePrint || id == cmd::kFilePrintDirect || id == cmd::kFilePrintPreview || id == cmd::kFilePageSetup)
+        return true;
     return view_->IsCommandEnabled(id, checked);
 }
 
@@ -729,10 +734,10 @@ int CTextViewWidget::PrintTo(QPrinter& printer) {
                                {units(m.left), units(m.top), units(m.right), units(m.bottom)}, lineHeight, false, true);
     int areaWidth = std::max(1, area.right - area.left);
     CCrystalEditView& v = *view_;
-    auto text = [&](int line) { return QString::fromStdU16String(v.ExpandTabs(line, 0, v.GetLineLength(line))); };
+    auto text = [&](int line) { return PrintedLineText(line); };
     auto height = [&](int line) {
-        if (v.GetLineLength(line) == 0) return lineHeight;
-        QRect r = fm.boundingRect(QRect(0, 0, areaWidth, INT_MAX / 4), Qt::TextWordWrap, text(line));
+        if (text(line).isEmpty()) return lineHeight;
+        QRect r = fm.boundingRect(QRect(0, 0, areaWidth, INT_MAX / 4), Qt::TextWordWrap | Qt::TextExpandTabs, text(line));
         return std::max(lineHeight, r.height());
     };
     int lines = v.GetLineCount();
@@ -750,17 +755,22 @@ int CTextViewWidget::PrintTo(QPrinter& printer) {
                    QString::fromStdString(PageFooterText(page_, count)));
         int y = area.top;
         for (int line = first; line < last; ++line) {
-            if (v.GetLineLength(line) == 0) {
+            if (text(line).isEmpty()) {
                 y += lineHeight;
                 continue;
             }
             QRect drawn;
-            p.drawText(QRect(area.left, y, areaWidth, std::max(1, area.bottom - y)), Qt::TextWordWrap, text(line), &drawn);
+            p.drawText(QRect(area.left, y, areaWidth, std::max(1, area.bottom - y)), Qt::TextWordWrap | Qt::TextExpandTabs,
+                       text(line), &drawn);
             y += std::max(lineHeight, drawn.height());
         }
     }
     p.end();
     return printed;
+}
+
+QString CTextViewWidget::PrintedLineText(int line) const {
+    return QString::fromStdU16String(view_->ExpandTabs(line, 0, view_->GetLineLength(line)));
 }
 
 QPrinter& SharedPrinter() {
@@ -774,6 +784,11 @@ void CTextViewWidget::OnFilePrint() {
     QPrintDialog dlg(&printer, this);
     if (dlg.exec() != QDialog::Accepted) return;
     PrintTo(printer);
+}
+
+void CTextViewWidget::OnFilePrintDirect() {
+    // No dialog: the printer and settings that Print Setup or the last print left.
+    PrintTo(SharedPrinter());
 }
 
 void CTextViewWidget::OnFilePrintPreview() {

@@ -1,6 +1,9 @@
 #include "csense/engine.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -16,9 +19,8 @@ namespace csense {
 namespace {
 
 constexpr plat::StringRow kRows[] = {
-    {kStrFailedToOpen, "Failed to open %1!s!", "無法開啟 %1!s!", "无法打开 %1!s!"},
-    {kStrEncountersException, "IntelliSense encounters an exception:", "IntelliSense 發生例外：",
-     "IntelliSense 发生异常："},
+    {kStrFailedToOpen, "Failed to open %1!s!", "無法打開文件%1!s!", "无法打开文件%1!s!"},
+    {kStrEncountersException, "IntelliSense encounters an exception:", "智能分析模塊遇到異常:", "智能分析模块遇到异常:"},
 };
 constexpr plat::StringTable kStrings(kRows);
 
@@ -49,10 +51,41 @@ void SetMessageFile(const std::string& path) { gMessageFile = path; }
 const std::string& MessageFile() { return gMessageFile; }
 const std::string& MessageSection() { return gSection; }
 
+namespace {
+
+// The message file as last read: a parse may look up a text for every diagnostic, so the file is
+// read again only when it changed (or another one is named).
+struct MessageCache {
+    std::string path;
+    int64_t mtimeNs = -1;
+    int64_t size = -1;
+    plat::IniFile file;
+};
+
+const plat::IniFile& MessageFileNow() {
+    static MessageCache cache;
+    struct stat st {};
+    int64_t mtime = -1, size = -1;
+    if (::stat(gMessageFile.c_str(), &st) == 0) {
+        mtime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        size = static_cast<int64_t>(st.st_size);
+    }
+    if (cache.path != gMessageFile || cache.mtimeNs != mtime || cache.size != size) {
+        cache.path = gMessageFile;
+        cache.mtimeNs = mtime;
+        cache.size = size;
+        cache.file = plat::IniFile();
+        if (mtime >= 0) cache.file.Load(gMessageFile);
+    }
+    return cache.file;
+}
+
+} // namespace
+
 const char* LookupMessage(const char* key) {
     Lock lock(EngineLock());
     std::string text = key ? key : "";
-    if (!gSection.empty() && key) text = plat::ini::GetString(gMessageFile, gSection, key, key);
+    if (!gSection.empty() && key) text = MessageFileNow().GetString(gSection, key, key);
     size_t n = std::min(text.size(), sizeof gMessage - 1);
     std::memcpy(gMessage, text.data(), n);
     gMessage[n] = 0;

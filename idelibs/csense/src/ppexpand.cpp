@@ -394,8 +394,13 @@ void ExpandMacro(TokenRow& row, PpName* e, bool fromSource) {
         first.wslen = std::max(0, name.wslen);
     }
     size_t n = copy->size();
+    const bool ranOn = fromSource && g.last > at && row.tokens[g.last].line > name.line;
     Replace(row, at, g.last - at + 1, copy->tokens);
-    if (at + n < row.size()) MakeSpace(row, at + n);
+    if (at + n < row.size()) {
+        MakeSpace(row, at + n);
+        // The text after a call whose arguments ran on to later lines is on the call's last line.
+        if (ranOn) row.tokens[at + n].flags |= kStartsSourceLine;
+    }
     row.cur = at;
     if (row.size() > (1u << 22)) throw Fatal("Out of memory from realloc");
 }

@@ -1,5 +1,6 @@
 // One preprocessing run: options, the line loop, the output with its line-sync records, the
 // error levels and the keyed diagnostics.
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -100,6 +101,8 @@ TokenRow* CopyRow(const TokenRow& row, size_t from) {
             p += t.len + 2;
         }
         t.wslen = i == from ? 0 : (t.wslen > 0 ? 1 : 0);
+        // A copy stands in a macro's expansion, which keeps the position of the macro's use.
+        t.flags &= static_cast<uint8_t>(~kStartsSourceLine);
         copy->tokens.push_back(t);
     }
     return copy;
@@ -215,6 +218,16 @@ void WriteRow(const TokenRow& row) {
         if (t.kind == TkEnd) continue;
         const char* from = t.text - t.wslen;
         const char* to = t.text + t.len;
+        if (t.flags & kStartsSourceLine) {
+            if (runStart) Emit(runStart, static_cast<size_t>(runEnd - runStart));
+            runStart = nullptr;
+            // Its physical line starts here: the record, then blanks up to its column.
+            std::string start = "\n#line " + std::to_string(t.line) + " \"" + (r.top ? r.top->name : std::string()) + "\"\n";
+            const int32_t indent = std::max(0, t.column - 1);
+            if (indent > t.wslen) start.append(static_cast<size_t>(indent - t.wslen), ' ');
+            else from = t.text - indent;
+            Emit(start.data(), start.size());
+        }
         if (runStart && from == runEnd) {
             runEnd = to;
             continue;

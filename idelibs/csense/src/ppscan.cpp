@@ -641,8 +641,13 @@ int ReadLine(TokenRow& row, bool freshLine) {
                 tok.column = columnAt(end);
                 ip = end;
                 if (f.lineinc > 0 && multi) {
-                    f.inp = ip;
-                    WriteLineSyncAt(f.line + f.lineinc);
+                    if (row.tokens.size() > lineFirst) {
+                        tok.flags |= kStartsSourceLine;
+                        tok.line = f.line + f.lineinc;
+                    } else {
+                        f.inp = ip;
+                        WriteLineSyncAt(f.line + f.lineinc);
+                    }
                 }
                 state = 0;
                 continue;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "csense/engine.h"
+#include "platform/ini.h"
 
 namespace fs = std::filesystem;
 
@@ -402,6 +403,66 @@ TEST_F(ParseTest, DeclarationsWithoutNamesOrSpecifiersAreWarnedOf) {
         EXPECT_EQ(Diags(), c.diags);
         EXPECT_EQ(Errors(unit), std::vector<Diag>{});
     }
+}
+
+// A function-like macro whose arguments follow on the next line is one call (the preprocessor
+// joins the lines): valid code gets no diagnostic, and the text after the call keeps its place.
+TEST_F(ParseTest, AMacroCallAcrossLinesIsNoError) {
+    EXPECT_EQ(Parse("#define F(a) a\nint z = F\n(3);\nint w(void) { return F(\n z\n ) + z; }\n"), 0);
+    EXPECT_EQ(Diags(), std::vector<Diag>{});
+    // What follows the call stands on the call's last line, at its own column.
+    Parse("#define F(a) a\nint z = F\n(3); int b = nope1;\nint w(void) { return F(\n 1\n ) + nope2; }\n");
+    EXPECT_EQ(Diags(), (std::vector<Diag>{{3, 14, 18, "ERR_C_UNID"}, {6, 6, 10, "ERR_C_UNID"}}));
+}
+
+// A block comment that runs on to later lines keeps the diagnostics on each side of it on their
+// own lines and columns.
+TEST_F(ParseTest, DiagnosticsAroundAMultiLineCommentStayInPlace) {
+    Parse("void f(void)\n{\n    int n = nope; /* a comment\n"
+          "                     that goes on */ n = more;\n    n++;\n}\n");
+    EXPECT_EQ(Diags(), (std::vector<Diag>{{3, 13, 16, "ERR_C_UNID"}, {4, 42, 45, "ERR_C_UNID"}}));
+}
+
+// The message file that ships beside the IDE: every language names the diagnostics with their
+// names and numbers filled, and a text holding ';' is read whole.
+TEST_F(ParseTest, TheShippedMessageFileGivesTheTextsInEachLanguage) {
+    const std::string shipped = std::string(BL_SOURCE_DIR) + "/idelibs/csense/data/IntelliSenseString.lang";
+    csense::SetMessageFile(shipped);
+    struct Case {
+        int codePage;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {1252, {"Two data types: int and float", "Undeclared identifier y", "';' expected"}},
+        {936, {"有两个数据类型：int 和 float", "未声明的标识符 y", "此处应为 ';'"}},
+        {950, {"有兩個資料型別：int 和 float", "未宣告的識別字 y", "此處應為 ';'"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        e.SetLanguage(c.codePage);
+        e.ClearAll();
+        Parse("int float x;\nvoid f(void) { y = 1; }\nvoid g(void) { int z = 1 z = 2; }\n");
+        std::vector<std::string> texts;
+        for (const Diag& d : Diags()) texts.push_back(d.text);
+        EXPECT_EQ(texts, c.texts);
+    }
+    // The same conversions, in the same order, in the three languages.
+    auto conversions = [&](const char* section, const char* key) {
+        std::string text = plat::ini::GetString(shipped, section, key, "");
+        std::string out;
+        for (size_t i = 0; i + 1 < text.size(); ++i)
+            if (text[i] == '%') out += text[++i];
+        return out;
+    };
+    std::vector<std::string> keys = plat::ini::KeyNames(shipped, "EN");
+    EXPECT_GT(keys.size(), 200u);
+    for (const std::string& key : keys) {
+        EXPECT_NE(plat::ini::GetString(shipped, "Tran", key, ""), "") << key;
+        EXPECT_NE(plat::ini::GetString(shipped, "Simp", key, ""), "") << key;
+        EXPECT_EQ(conversions("Tran", key.c_str()), conversions("EN", key.c_str())) << key;
+        EXPECT_EQ(conversions("Simp", key.c_str()), conversions("EN", key.c_str())) << key;
+    }
+    csense::SetMessageFile("");
 }
 
 // A function definition met inside a body, or the end of the input inside one, tells how many

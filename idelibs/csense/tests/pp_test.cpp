@@ -150,7 +150,9 @@ TEST_F(PpTest, EveryControlLineGolden) {
               "int live = 15;\n"
               "\n\n\n"
               "const char *f = \"@/t.c\";\n"
-              "int g = $0$(3*2)$-5$;\n"
+              "int g = $0$(3*2)$-5$\n"
+              "#line 21 \"@/t.c\"\n"
+              "   ;\n"
               "#line 22 \"@/t.c\"\n"
               "\n\n\n\n"
               "\n\n\n"
@@ -221,9 +223,13 @@ TEST_F(PpTest, EveryTokenDirectiveAndFormGolden) {
          "# [ \\ ] ^ { | } ~ \?\? \?\n"},
         {"ab\\\n" "cd \"st\\\n" "ring\" x\n" "#def\\\n" "ine CONT 5\n" "CONT\n",
          "abcd \"string\" x\n" "#line 4 \"@/t.c\"\n" "\n" "#line 6 \"@/t.c\"\n" "$3$5$4$\n"},
+        // A comment that ends on a later line: the tokens before it stay on their line, those after
+        // it stand on the comment's last line at their own columns.
         {"a /* one */ b /* two\n" "lines */ c\n" "d /* three\n" "\n" "four */\n" "e\n",
-         "#line 2 \"@/t.c\"\n" "a           b         c\n" "#line 3 \"@/t.c\"\n" "#line 5 \"@/t.c\"\n" "d\n"
-         "#line 6 \"@/t.c\"\n" "e\n"},
+         "a           b\n" "#line 2 \"@/t.c\"\n" "         c\n" "#line 3 \"@/t.c\"\n" "d\n" "#line 5 \"@/t.c\"\n"
+         "       \n" "#line 6 \"@/t.c\"\n" "e\n"},
+        {"/* a comment\n" "of two lines */ x\n" "y\n",
+         "#line 2 \"@/t.c\"\n" "                x\n" "#line 3 \"@/t.c\"\n" "y\n"},
         {"int a;\r\n" "int b;\rint c;\r\r\n" "#define CR 1\r\n" "CR\r\n",
          "int a;\n" "int b;\rint c;\r\n" "\n" "$1$1$2$\n"},
         {"char *u = \"\xc3\xa9t\xc3\xa9\"; /* \xe2\x82\xac */ int \xc3\xa9 = 1;\n",
@@ -240,8 +246,8 @@ TEST_F(PpTest, EveryTokenDirectiveAndFormGolden) {
          "f(y+1) + f(f(z)) % t(t(g)(0) + t)(1);\n" "g(x+(3,4)-w) | h 5) & m\n" "(f)^m(m);\n",
          "\n" "\n" "\n" "\n" "\n" "\n" "\n" "\n" "\n" "\n"
          "$0$f(2 * (y+1))$6$ + $0$f(2 * (f(2 * (z[0]))))$7$ % $0$ (0) +  $14$(1);\n"
-         "$0$f(2 * (2 +(3,4)-0,1))$12$ | $0$f(2 * (~$1$ 5)) & $0$ (0,1)$-19$^$0$ (0,1)$4$;\n"
-         "#line 14 \"@/t.c\"\n"},
+         "$0$f(2 * (2 +(3,4)-0,1))$12$ | $0$f(2 * (~$1$ 5)) & $0$ (0,1)$-19$\n" "#line 13 \"@/t.c\"\n"
+         "   ^$0$ (0,1)$4$;\n" "#line 14 \"@/t.c\"\n"},
         {"#define S(x) #x\n" "#define XS(x) S(x)\n" "#define V 42\n" "S(V) XS(V) S(  a   b  ) S(\"q\\n"
          "\" '\\'') S() S(a\n" "b)\n",
          "\n" "\n" "\n" "$0$\"V\"$4$ $1$\"42\" $5$ $0$\"a b\"$12$ $0$\"\\\"q\\\\n"
@@ -304,7 +310,7 @@ TEST_F(PpTest, EveryTokenDirectiveAndFormGolden) {
     std::string comment = "a /*";
     for (int i = 0; i < 3000; ++i) comment += "comment text line\n";
     EXPECT_EQ(Source(comment + "*/ int after;\n"),
-              "#line 1 \"@/t.c\"\n#line 3001 \"@/t.c\"\na   int after;\n#line 3002 \"@/t.c\"\n");
+              "#line 1 \"@/t.c\"\na\n#line 3001 \"@/t.c\"\n   int after;\n#line 3002 \"@/t.c\"\n");
 }
 
 // Comments on one line longer than the 32 KB buffer, their multibyte text too, are read in

@@ -232,6 +232,15 @@ TEST_F(ScanTest, PositionsFollowLinesMarkersAndLineRecords) {
     }
     EXPECT_EQ(toks[3].span.start.column, 13);
 
+    // A macro call whose arguments run on to the next line ends with a closing marker that moves
+    // back: the text after it stands at its own column of that line.
+    toks = Scan("int z = $0$3$-5$;\n");
+    ASSERT_EQ(toks.size(), 5u);
+    EXPECT_EQ(toks[3].span.start.column, 9);
+    EXPECT_EQ(toks[4].text, ";");
+    EXPECT_EQ(toks[4].span.start.column, 4);
+    EXPECT_EQ(Diags(), std::vector<Diag>{});
+
     toks = Scan("#line 40 \"b.c\"\nx\n#line 0\ny\n");
     ASSERT_EQ(toks.size(), 2u);
     EXPECT_STREQ(toks[0].span.start.file, "b.c");

@@ -50,7 +50,7 @@ std::optional<std::string> PinforgeDir() {
 class SheetHost : public ChipPageHost {
 public:
     explicit SheetHost(CWizTools* sheet) : sheet_(sheet) {}
-    void ShowTip(int x, int y, const std::string& text) override { sheet_->Tip().ShowHelpTip(QPoint(x, y), text); }
+    void ShowTip(int x, int y, const std::string& text) override { sheet_->ShowHelpTip(x, y, text); }
     void HideTip() override { sheet_->Tip().HideTip(); }
     bool AskYesNo(const std::string& text) override {
         return WizardMessage(text, plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES;
@@ -490,7 +490,7 @@ int CStep1::OnWizardNext() {
     in.pinforge = pinforge_->isVisible() && pinforge_->isChecked();
     in.tool = tools_.Selected();
     if (!in.tool) {
-        sheet->Tip().ShowHelpTip(QPoint(kTipX, kTipY), "Please select the language tool!");
+        sheet->ShowHelpTip(kTipX, kTipY, "Please select the language tool!");
         return kStayOnPage;
     }
     int kind = in.tool->kind;

@@ -36,9 +36,18 @@ CWizTools::CWizTools() : QDialog(nullptr) {
     connect(next_, &QPushButton::clicked, this, [this] { PressNext(); });
     connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
     tooltip_ = new CToolTipDS(this);
+    tooltip_->Create(true);
 }
 
 CWizTools::~CWizTools() = default;
+
+void CWizTools::ShowHelpTip(int x, int y, const std::string& text) {
+    QPoint at(x, y);
+    // Where this sheet's layout leaves the point outside it, the tip points at the Next button
+    // that asked for the check.
+    if (!rect().contains(at)) at = QPoint(next_->geometry().center().x(), next_->geometry().top());
+    tooltip_->ShowHelpTip(at, text);
+}
 
 void CWizTools::AddPage(CWizPage* page) {
     pages_.push_back(page);

@@ -43,6 +43,9 @@ public:
 
     void AddPage(CWizPage* page);
     CToolTipDS& Tip() { return *tooltip_; }
+    // Shows a page's check message at a fixed point of the sheet's client area, or at the Next
+    // button where the sheet's own layout leaves that point outside it.
+    void ShowHelpTip(int x, int y, const std::string& text);
     CWizPage* ActivePage() const;
     CWizPage* PageAt(size_t index) const { return index < pages_.size() ? pages_[index] : nullptr; }
     // Ends the sheet with the Finish result or the Cancel result.

@@ -18,6 +18,7 @@ std::string Texts(const std::vector<TipItem>& items) {
         case TipItemKind::Tab: out += ">"; break;
         case TipItemKind::Rule: out += "-"; break;
         case TipItemKind::Align: out += "@" + std::to_string(i.align); break;
+        case TipItemKind::Image: out += "#"; break;
         }
     }
     return out;
@@ -37,6 +38,13 @@ TEST(TipMarkup, RunsBreaksAndTags) {
         {"Error: <no end", "[Error: <no end]"},
     };
     for (const Case& c : cases) EXPECT_EQ(Texts(ParseTipMarkup(c.text, kColors)), c.items) << c.text;
+    // A stray number in a text shown as it comes asks for no more than a tip can show.
+    EXPECT_EQ(ParseTipMarkup("<br=2000000000>", kColors).size(), 256u);
+    EXPECT_EQ(ParseTipMarkup("<t=-5>", kColors).size(), 0u);
+    EXPECT_EQ(ParseTipMarkup("<hr=99999999>", kColors)[0].length, 2048);
+    EXPECT_EQ(ParseTipMarkup("<hr=500%>", kColors)[0].length, 100);
+    EXPECT_EQ(ParseTipMarkup("<img=a cx=99999999 cy=-3>", kColors)[0].cx, 2048);
+    EXPECT_EQ(ParseTipMarkup("<img=a cx=99999999 cy=-3>", kColors)[0].cy, 0);
 }
 
 TEST(TipMarkup, StylesAndColours) {
@@ -79,3 +87,86 @@ TEST(TipPlacement, FlipsAtTheScreenEdges) {
 }
 
 } // namespace
+
+TEST(TipMarkup, ImageTagsCarryTheirSourceSizeAndMask) {
+    auto items = ParseTipMarkup("a<img=Chip cx=20 cy=12>b<ilst=2><icon=0x7F03><bmp=104 mask=0x00FF00 cx=8><img>", kColors);
+    std::vector<const TipItem*> images;
+    for (const TipItem& i : items)
+        if (i.kind == TipItemKind::Image) images.push_back(&i);
+    ASSERT_EQ(images.size(), 4u);  // <img> without a name shows nothing
+    EXPECT_EQ(images[0]->image, TipImageKind::Named);
+    EXPECT_EQ(images[0]->name, "Chip");
+    EXPECT_EQ(images[0]->cx, 20);
+    EXPECT_EQ(images[0]->cy, 12);
+    EXPECT_EQ(images[1]->image, TipImageKind::List);
+    EXPECT_EQ(images[1]->id, 2);
+    EXPECT_EQ(images[2]->image, TipImageKind::Icon);
+    EXPECT_EQ(images[2]->id, 0x7F03);
+    EXPECT_EQ(images[2]->mask, 0xFF00FFu);
+    EXPECT_EQ(images[3]->image, TipImageKind::Bitmap);
+    EXPECT_EQ(images[3]->id, 104);
+    EXPECT_EQ(images[3]->mask, 0x00FF00u);
+    EXPECT_EQ(images[3]->cx, 8);
+    EXPECT_EQ(images[3]->cy, 0);
+}
+
+TEST(TipLook, ARecordOverridesOnlyWhatItsMaskNames) {
+    TipLook defaults;
+    defaults.colors[0] = 1;
+    defaults.colors[1] = 2;
+    defaults.colors[2] = 3;
+    TipLook record;
+    record.mask = kTipMaskDirection | kTipMaskBehaviour;
+    record.style = 0;
+    record.backgroundKind = 5;
+    record.direction = 3;
+    record.behaviour = kTipNoAutoHide;
+    TipLook look = EffectiveLook(record, defaults);
+    EXPECT_EQ(look.style, 7u);
+    EXPECT_EQ(look.backgroundKind, 0);
+    EXPECT_EQ(look.backgroundValue, 2);
+    EXPECT_EQ(look.colors[2], 3u);
+    EXPECT_EQ(look.direction, 3);
+    EXPECT_EQ(look.behaviour, kTipNoAutoHide);
+    record.mask = kTipMaskStyle | kTipMaskBackground | kTipMaskColors;
+    record.colors[0] = 9;
+    look = EffectiveLook(record, defaults);
+    EXPECT_EQ(look.style, 0u);
+    EXPECT_EQ(look.backgroundKind, 5);
+    EXPECT_EQ(look.colors[0], 9u);
+    EXPECT_EQ(look.direction, 1);
+    EXPECT_EQ(look.behaviour, 0u);
+}
+
+TEST(TipBackground, GradesOf64BandsByKind) {
+    const uint32_t red = 0x0000FF, green = 0x00FF00, blue = 0xFF0000;
+    struct Case {
+        int kind;
+        uint32_t first, middle, last;  // the colours at the start, just past the middle and at the end
+        bool horizontal;
+    } cases[] = {
+        {1, red, 0x7F007F, 0xFB0003, true}, {2, red, 0x7F007F, 0xFB0003, false},
+        {3, red, blue, 0x0300FB, true},     {4, red, blue, 0x0300FB, false},
+        {5, red, green, 0xFB0300, true},    {6, red, green, 0xFB0300, false},
+    };
+    for (const Case& c : cases) {
+        auto fills = TipBackground(c.kind, 128, 128, red, green, blue);
+        auto at = [&](int pos) {
+            for (const TipFill& f : fills) {
+                int from = c.horizontal ? f.x : f.y, extent = c.horizontal ? f.width : f.height;
+                if (pos >= from && pos < from + extent) return f.color;
+            }
+            return 0xDEADu;
+        };
+        EXPECT_EQ(at(0), c.first) << c.kind;
+        EXPECT_EQ(at(64), c.middle) << c.kind;
+        EXPECT_EQ(at(127), c.last) << c.kind;
+        for (const TipFill& f : fills) EXPECT_EQ(c.horizontal ? f.height : f.width, 128) << c.kind;
+    }
+    // A body narrower than 64 pixels skips its empty bands; any other kind is solid.
+    EXPECT_EQ(TipBackground(1, 10, 5, red, green, blue).size(), 10u);
+    auto solid = TipBackground(0, 30, 20, red, green, blue);
+    ASSERT_EQ(solid.size(), 1u);
+    EXPECT_EQ(solid[0].color, red);
+    EXPECT_EQ(solid[0].width, 30);
+}

@@ -43,10 +43,14 @@ BL_EXPORT int Evfuse(const char* codPath, const char* optPath) {
     policy.sysFreqFromFile = false;
     policy.ldoVoltage = false;
     optmodel::Model m(policy);
-    if (!m.LoadChipConfig(cod.chip, OwnDir())) {
-        plat::MessageBox(std::string(m.lastError == optmodel::kErrDecodeCfg ? "Corrupt CFG file" : "Open CFG file error") +
-                             "\n",
-                         "evfuse", plat::MB_OKCANCEL | plat::MB_ICONEXCLAMATION);
+    const bool loaded = m.LoadChipConfig(cod.chip, OwnDir());
+    // A chip file the reader stumbled over (each line told already) describes the options only in
+    // part: no option file is made from it.
+    if (!loaded || m.faults > 0) {
+        const char* text = loaded                                     ? "CFG format error"
+                           : m.lastError == optmodel::kErrDecodeCfg ? "Corrupt CFG file"
+                                                                    : "Open CFG file error";
+        plat::MessageBox(std::string(text) + "\n", "evfuse", plat::MB_OKCANCEL | plat::MB_ICONEXCLAMATION);
         return 0;
     }
     // What could not be carried is told; the file is written with the rest all the same.

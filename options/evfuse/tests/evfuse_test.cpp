@@ -218,6 +218,18 @@ TEST_F(Evfuse, FailuresAreToldAndAnswerZero) {
     EXPECT_FALSE(plat::FileExists(opt));
 }
 
+TEST_F(Evfuse, ChipFileWithAFormatErrorMakesNoOptionFile) {
+    dir_.Write("chips/QXF.cfg", chipdata::EncodeCfgBytes("junk before any section\n[version] 1.0, 4\n[body]\n'QXF', 0, 10h\n"
+                                                         "'option', 10h, 1\nOPTION_CODE = 0\n"
+                                                         "'WDT', 0, 1, non_io_item, 2, 'w'\n0, 'Disable'\n1, 'Enable'\n"));
+    std::string opt = dir_ / "f.opt";
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run_(dir_.Write("f.cod", Cod("QXF", "\x01", "")).c_str(), opt.c_str()), 0);
+    std::string all = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(all.find("MessageBox:CFG format error"), std::string::npos) << all;
+    EXPECT_FALSE(plat::FileExists(opt));
+}
+
 TEST_F(Evfuse, ProgramFileWithEvRegistersNeedsNoChipFile) {
     cfg_.reset();
     std::string opt = dir_ / "s.opt";

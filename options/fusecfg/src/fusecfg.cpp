@@ -161,7 +161,12 @@ struct Bindings {
             hwId = iceport.RawSymbol("OCDI_GetHWID");
             getSystemStatus = iceport.Symbol<int32_t (*)(int32_t)>("UIF_GetSystemStatus");
         }
-        if (probeflash.Load("probeflash.dll")) productMatch = probeflash.RawSymbol("ProductMatch");
+        if (probeflash.Load("probeflash.dll")) {
+            productMatch = probeflash.RawSymbol("ProductMatch");
+            // The option step only asks which adapter answers: a missing adapter is an answer, not
+            // a box of the manager's own, as in every program that binds it.
+            if (auto showMsg = probeflash.Symbol<void (*)(int)>("ShowMsg")) showMsg(0);
+        }
     }
     // The adapter answers through the probe library and the adapter's firmware entries.
     fusecfg::AdapterAnswers Adapter() const {

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +23,7 @@
 #include "optmodel/brand.h"
 #include "optmodel/model.h"
 #include "optmodel/sitelist.h"
+#include "platform/crash.h"
 #include "platform/export.h"
 #include "platform/fs.h"
 #include "platform/module.h"
@@ -29,6 +32,7 @@
 #include "platform/strings.h"
 #include "platform/tempfile.h"
 #include "platform/text.h"
+#include "platform/userdir.h"
 
 namespace {
 
@@ -76,6 +80,41 @@ LibraryState& State() {
     static LibraryState state;
     return state;
 }
+
+// Crash reports of whatever host loaded the converter, into the "DPFiles" folder where the IDE
+// keeps its own: a crashed process can show no dialog, so the report is written without asking
+// and the note of where it lies goes to standard error. The library stays mapped after its last
+// unload (linked with -z nodelete), so the handler it leaves behind is always there to run.
+void WriteAll(const char* s) {
+    size_t n = std::strlen(s);
+    while (n > 0) {
+        ssize_t w = ::write(2, s, n);
+        if (w <= 0) return;
+        s += w;
+        n -= static_cast<size_t>(w);
+    }
+}
+
+void TellWhereTheReportLies(const char* path) {
+    WriteAll("Already generate an error report:\n");
+    WriteAll(path);
+    WriteAll("\nPlease send this report to the varnel staff, in order to address this problem.\n");
+}
+
+struct CrashReports {
+    CrashReports() {
+        // QXCommon beside the host program names the folder; without it, the suite's own
+        // per-user folder (the root of the drive would not be writable here).
+        std::string base = plat::QxCommonAppDataDir();
+        if (base.empty()) base = plat::AppDataDir();
+        if (base.empty()) return;
+        plat::CrashOptions options;
+        options.buildStamp = "2015_10_19";
+        options.afterReport = TellWhereTheReportLies;
+        plat::InstallCrashHandler(plat::JoinPath(base, "DPFiles"), program_invocation_short_name, options);
+    }
+};
+const CrashReports g_crashReports;
 
 // The report of what could not be carried: the dialog where someone can answer it, else a box.
 void ShowReport(const std::vector<std::string>& lines) {

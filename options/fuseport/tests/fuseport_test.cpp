@@ -1,8 +1,13 @@
 // The converter's exports, as the IDE and the build call them, over small chip files.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 
 #include "records/cfgcodec.h"
 #include "platform/fs.h"
@@ -237,6 +242,52 @@ TEST_F(Fuseport, CompareAndSecondLevelItems) {
     EXPECT_EQ(io2_("QXA", 0), 0);
     EXPECT_EQ(io2_("QX00NONE", 0), -1);
     EXPECT_EQ(BoxLines(::testing::internal::GetCapturedStderr()), std::vector<std::string>{});
+}
+
+// The body of the crash test, run in a fresh process of this program: a host that loaded the
+// converter and let it go again, then crashes.
+TEST(FuseportCrash, HostBody) {
+    if (!std::getenv("FUSEPORT_CRASH_HOST")) GTEST_SKIP() << "run by CrashOfTheHostIsReported";
+    {
+        plat::Module lib;
+        plat::LoadOptions opt;
+        opt.ownDir = BL_BIN_DIR;
+        ASSERT_TRUE(lib.Load("fuseport.dll", opt));
+    }
+    ::raise(SIGSEGV);
+}
+
+TEST(FuseportCrash, CrashOfTheHostIsReported) {
+    bltest::TempDir dir;
+    std::string err = dir / "stderr.txt";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::setenv("FUSEPORT_CRASH_HOST", "1", 1);
+        ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+        ::execl("/proc/self/exe", "fuseport_test", "--gtest_filter=FuseportCrash.HostBody", nullptr);
+        ::_exit(127);
+    }
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    ASSERT_TRUE(WIFSIGNALED(st)) << "status " << st;
+    EXPECT_EQ(WTERMSIG(st), SIGSEGV) << "the crash goes on to the system's handling";
+    std::vector<std::string> reports;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "Benchline/DPFiles", ec))
+        reports.push_back(e.path().filename().string());
+    ASSERT_EQ(reports.size(), 1u);
+    const std::string& name = reports[0];
+    EXPECT_NE(name.find("b2015_10_19_" + std::to_string(pid) + ".dmp"), std::string::npos) << name;
+    std::string text = dir.Read("Benchline/DPFiles/" + name);
+    EXPECT_NE(text.find("Program: fuseport_test\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Signal: 11 (SIGSEGV)"), std::string::npos) << text;
+    std::string said = dir.Read(err);
+    EXPECT_NE(said.find("Already generate an error report:\n" + dir.path() + "/Benchline/DPFiles/" + name +
+                        "\nPlease send this report to the varnel staff, in order to address this problem.\n"),
+              std::string::npos)
+        << said;
 }
 
 } // namespace

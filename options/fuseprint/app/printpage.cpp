@@ -4,6 +4,9 @@
 #include <QFontMetrics>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPen>
+
+#include <algorithm>
 
 #include "fuseprint/sheet.h"
 
@@ -53,11 +56,40 @@ private:
     int top = 0;
 };
 
+// The sheet's letterhead: a band across the whole printable width and one inch high at the top of
+// the page, drawn as vectors so that it scales to any printer.
+void DrawHeaderPicture(QPainter& p) {
+    const QPaintDevice& d = *p.device();
+    const qreal w = d.width(), inch = d.logicalDpiY();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor blue(42, 120, 200);
+    QFont name("Times New Roman");
+    name.setStyleHint(QFont::Serif);
+    name.setBold(true);
+    name.setPixelSize(std::max(1, static_cast<int>(inch * 0.32)));
+    p.setFont(name);
+    p.setPen(blue);
+    p.drawText(QRectF(0, 0, w, inch * 0.75), Qt::AlignLeft | Qt::AlignVCenter, "VARNEL");
+    QFont product = name;
+    product.setBold(false);
+    product.setItalic(true);
+    product.setPixelSize(std::max(1, static_cast<int>(inch * 0.16)));
+    p.setFont(product);
+    p.drawText(QRectF(0, 0, w, inch * 0.75), Qt::AlignRight | Qt::AlignVCenter, "Benchline option tables");
+    p.setPen(QPen(blue, std::max<qreal>(1, inch / 48)));
+    p.drawLine(QPointF(0, inch * 0.82), QPointF(w, inch * 0.82));
+    p.setPen(QPen(blue, std::max<qreal>(1, inch / 144)));
+    p.drawLine(QPointF(0, inch * 0.9), QPointF(w, inch * 0.9));
+    p.restore();
+}
+
 } // namespace
 
 bool PrintOptionPage(QPaintDevice& device, const std::vector<std::string>& reportLines, const std::string& date) {
     QPainter p;
     if (!p.begin(&device)) return false;
+    DrawHeaderPicture(p);
     Sheet s(p);
     p.setPen(Qt::black);
 

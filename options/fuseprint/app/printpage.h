@@ -8,7 +8,7 @@ class QPaintDevice;
 
 namespace fuseprint {
 
-// Draws title, date, report lines (the "note" ones red) and the signature block; false when the
+// Draws the letterhead band, title, date, report lines (the "note" ones red) and the signature block; false when the
 // device cannot be painted on.
 bool PrintOptionPage(QPaintDevice& device, const std::vector<std::string>& reportLines, const std::string& date);
 

@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -33,6 +35,29 @@ QFont FixedFont(int points) {
 }
 
 bool WordChar(QChar c) { return c.isLetterOrNumber() || c == '_'; }
+
+// The program's icon: an option sheet, a page with lines of settings in the window's blue.
+QIcon SheetIcon() {
+    QIcon icon;
+    for (int side : {16, 32}) {
+        QPixmap pm(side, side);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        const qreal u = side / 16.0;
+        p.scale(u, u);
+        p.setPen(QPen(QColor(42, 175, 239), 1));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(2.5, 0.5, 11, 15));
+        p.setPen(QPen(QColor(30, 30, 30), 1));
+        for (int y = 4; y <= 12; y += 4) {
+            p.drawLine(QPointF(4.5, y + 0.5), QPointF(8.5, y + 0.5));
+            p.fillRect(QRectF(10, y - 1, 2, 2), QColor(255, 0, 0));
+        }
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
 
 } // namespace
 
@@ -84,6 +109,7 @@ CFusesheetDlg::CFusesheetDlg(SheetViewer& viewer, std::function<void(const std::
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), viewer_(viewer), startPrinter_(std::move(startPrinter)) {
     setObjectName("fusesheet");
     setWindowTitle("fusesheet");
+    setWindowIcon(SheetIcon());
     setAcceptDrops(true);
     SetupControls();
     ShowDragHint();
@@ -229,6 +255,8 @@ void CFusesheetDlg::paintEvent(QPaintEvent* e) {
     p.fillRect(rect(), g);
     p.setPen(QColor(42, 175, 239));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
+    // The window has no caption bar: its icon stands at the left of the title.
+    windowIcon().paint(&p, QRect(7, 6, 16, 16));
     QDialog::paintEvent(e);
 }
 

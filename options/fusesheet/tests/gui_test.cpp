@@ -2,6 +2,7 @@
 // file, the Note lines in red, dropped files, the merged report, Print and the reload offer.
 #include <QApplication>
 #include <QLabel>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -56,6 +57,11 @@ protected:
 TEST_F(SheetWindow, ShowsTheCommandLineFileWithItsNotesInRed) {
     EXPECT_EQ(dlg_->windowTitle(), "fusesheet");
     EXPECT_EQ(dlg_->size(), QSize(687, 536));
+    // The icon stands in the title band, 16 by 16 at (7, 6): the sheet's red marks are drawn there.
+    ASSERT_FALSE(dlg_->windowIcon().isNull());
+    QImage shot = dlg_->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(7 + 10, 6 + 3), QColor(255, 0, 0));
+    EXPECT_EQ(shot.pixelColor(7 + 3, 6 + 8), QColor(Qt::white));
     ASSERT_NE(dlg_->dragHint(), nullptr);
     EXPECT_EQ(dlg_->dragHint()->text(), "Try to drag files here");
     EXPECT_FALSE(dlg_->printButton()->isEnabled());

@@ -34,6 +34,13 @@ struct CrashOptions {
 bool InstallCrashHandler(const std::string& folder, const std::string& programName,
                          const CrashOptions& options = {});
 
+// The program's own last save (its open texts' backup copies), run by the handler after the
+// report and afterReport, on the crashing thread in signal context, so it is a best effort: the
+// process ends by SIGALRM when it has not returned within ten seconds. Null clears it; the
+// context is handed to the pass. CrashSaveContext gives the context last set.
+void SetCrashSavePass(void (*pass)(void*), void* context);
+void* CrashSaveContext();
+
 // For a signal handler (async-signal-safe): puts back the default action of sig and raises it, so
 // that the process ends by that signal once the handler returns.
 void RaiseWithDefaultAction(int sig);

@@ -212,6 +212,12 @@ CDlgSetup::CDlgSetup(QWidget* parent, PatternSetup& setup) : QDialog(parent), s_
     x->setRange(-9999, 9999);
     y->setRange(-9999, 9999);
     size_ = new QLabel;
+    com_ = new QLabel;
+    com_->setObjectName("comText");
+    seg_ = new QLabel;
+    seg_->setObjectName("segText");
+    patternDir_ = new QLabel;
+    patternDir_->setObjectName("patternDir");
     auto* grid = new QGridLayout(this);
     grid->addWidget(listBox, 0, 0, 4, 1);
     grid->addWidget(preview_, 0, 1, 1, 2);
@@ -220,7 +226,10 @@ CDlgSetup::CDlgSetup(QWidget* parent, PatternSetup& setup) : QDialog(parent), s_
     grid->addWidget(x, 2, 2);
     grid->addWidget(new QLabel("Y:"), 3, 1);
     grid->addWidget(y, 3, 2);
-    grid->addWidget(OkCancel(this), 4, 0, 1, 3);
+    grid->addWidget(com_, 4, 1);
+    grid->addWidget(seg_, 4, 2);
+    grid->addWidget(patternDir_, 5, 0, 1, 3);
+    grid->addWidget(OkCancel(this), 6, 0, 1, 3);
     connect(listBox, &QListWidget::currentRowChanged, this, &CDlgSetup::SelectionChanged);
     connect(listBox, &QListWidget::itemDoubleClicked, this, &CDlgSetup::accept);
 }
@@ -230,6 +239,9 @@ bool CDlgSetup::Fill(const std::string& patternDir, const std::string& current) 
     dir_ = patternDir;
     setWindowTitle(Q("Pattern Information - " + m_strComText + " " + m_strSegText));
     size_->setText(Q(m_strSizeText));
+    com_->setText(Q(m_strComText));
+    seg_->setText(Q(m_strSegText));
+    patternDir_->setText(Q(patternDir));
     QDir folder(Q(patternDir));
     QStringList files = folder.entryList({"*.bmp", "*.BMP"}, QDir::Files, QDir::Name | QDir::IgnoreCase);
     files.removeDuplicates();
@@ -543,31 +555,40 @@ std::string AskPatternDirectory(QWidget* parent, const std::string& offered) {
 MissingReply AskMissingPattern(QWidget* parent, const std::string& oldPath) {
     QDialog d(parent);
     d.setWindowTitle("Warning");
-    auto* fileChoice = new QRadioButton("New Pattern File:");
     auto* dirChoice = new QRadioButton("New Pattern Directory:");
+    auto* fileChoice = new QRadioButton("New File Name:");
     fileChoice->setChecked(true);
     const size_t slash = oldPath.find_last_of("\\/");
+    auto* old = new QLineEdit(Q(oldPath));
+    old->setObjectName("oldPath");
+    old->setEnabled(false);
     auto* newFile = new QLineEdit(Q(oldPath));
+    newFile->setObjectName("newFile");
     auto* newDir = new QLineEdit(Q(slash == std::string::npos ? std::string() : slash == 0 ? oldPath.substr(0, 1)
                                                                                             : oldPath.substr(0, slash)));
+    newDir->setObjectName("newDir");
     auto* pickFile = new QPushButton("...");
     auto* pickDir = new QPushButton("...");
     QPushButton* replace = new QPushButton("&Replace");
+    replace->setDefault(true);
     QPushButton* replaceAll = new QPushButton("R&eplace All");
     QPushButton* abort = new QPushButton("&Abort");
     QPushButton* abortAll = new QPushButton("A&bort All");
-    QPushButton* cancel = new QPushButton("Cancel");
+    QPushButton* cancel = new QPushButton("&Cancel");
     auto* grid = new QGridLayout(&d);
-    grid->addWidget(new QLabel(Q("Pattern file not found: " + oldPath)), 0, 0, 1, 3);
-    grid->addWidget(fileChoice, 1, 0);
-    grid->addWidget(newFile, 1, 1);
-    grid->addWidget(pickFile, 1, 2);
-    grid->addWidget(dirChoice, 2, 0);
-    grid->addWidget(newDir, 2, 1);
-    grid->addWidget(pickDir, 2, 2);
+    grid->addWidget(new QLabel("Error loading pattern file(s) ."), 0, 0, 1, 3);
+    grid->addWidget(new QLabel("Path invalid or file not found!"), 1, 0, 1, 3);
+    grid->addWidget(new QLabel("Old Full Path Name:"), 2, 0);
+    grid->addWidget(old, 2, 1, 1, 2);
+    grid->addWidget(dirChoice, 3, 0);
+    grid->addWidget(newDir, 3, 1);
+    grid->addWidget(pickDir, 3, 2);
+    grid->addWidget(fileChoice, 4, 0);
+    grid->addWidget(newFile, 4, 1);
+    grid->addWidget(pickFile, 4, 2);
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {replace, replaceAll, abort, abortAll, cancel}) buttons->addWidget(b);
-    grid->addLayout(buttons, 3, 0, 1, 3);
+    grid->addLayout(buttons, 5, 0, 1, 3);
     auto sync = [&] {
         const bool file = fileChoice->isChecked();
         newFile->setEnabled(file);

@@ -75,6 +75,7 @@ private:
     PatternSetup& s_;
     std::string dir_;
     QLabel* size_;
+    QLabel *com_, *seg_, *patternDir_;
     QWidget* preview_;
     std::string chosen_;
 };

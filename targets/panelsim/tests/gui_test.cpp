@@ -3,6 +3,7 @@
 // gets when panelsim closes.
 #include <QAbstractButton>
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QApplication>
@@ -247,6 +248,10 @@ TEST_F(FrameTest, ADoubleClickedCellTakesThePatternChosenInTheDialog) {
         auto* dlg = qobject_cast<CDlgSetup*>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr);
         for (int i = 0; i < dlg->listBox->count(); ++i) listed.push_back(dlg->listBox->item(i)->text().toStdString());
+        // The cell's COM and SEG texts and the pattern directory are shown in their labels.
+        EXPECT_EQ(dlg->findChild<QLabel*>("comText")->text(), "Com:3");
+        EXPECT_EQ(dlg->findChild<QLabel*>("segText")->text(), "Segment:1");
+        EXPECT_FALSE(dlg->findChild<QLabel*>("patternDir")->text().isEmpty());
         dlg->listBox->setCurrentRow(1);  // vbar
         dlg->x->setValue(13);
         dlg->y->setValue(2);
@@ -395,12 +400,23 @@ TEST_F(FrameTest, AMissingPatternIsFoundInTheFolderTheUserNames) {
         ASSERT_NE(button("New Pattern Directory:"), nullptr);
         button("New Pattern Directory:")->click();
         EXPECT_FALSE(button("&Replace")->isEnabled());
-        QList<QLineEdit*> edits = dlg->findChildren<QLineEdit*>();
-        ASSERT_EQ(edits.size(), 2);
-        edits[1]->setText(QString::fromStdString(dir_ / "nowhere"));
+        auto* old = dlg->findChild<QLineEdit*>("oldPath");
+        ASSERT_NE(old, nullptr);
+        EXPECT_EQ(old->text().toStdString(), dir_ / "panel/vbar.bmp");
+        EXPECT_FALSE(old->isEnabled());
+        QStringList labels;
+        for (auto* l : dlg->findChildren<QLabel*>()) labels << l->text();
+        EXPECT_TRUE(labels.contains("Error loading pattern file(s) .")) << labels.join("|").toStdString();
+        EXPECT_TRUE(labels.contains("Path invalid or file not found!"));
+        EXPECT_TRUE(labels.contains("Old Full Path Name:"));
+        EXPECT_NE(button("New File Name:"), nullptr);
+        EXPECT_NE(button("&Cancel"), nullptr);
+        auto* newDir = dlg->findChild<QLineEdit*>("newDir");
+        ASSERT_NE(newDir, nullptr);
+        newDir->setText(QString::fromStdString(dir_ / "nowhere"));
         button("R&eplace All")->click();
         EXPECT_TRUE(dlg->isVisible());
-        edits[1]->setText(QString::fromStdString(dir_ / "other"));
+        newDir->setText(QString::fromStdString(dir_ / "other"));
         button("R&eplace All")->click();
     });
     frame_ = std::make_unique<CMainFrame>();

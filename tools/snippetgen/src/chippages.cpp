@@ -425,9 +425,8 @@ int RamClearModel::DetermineWhetherBanksAreContinuous() const {
     for (size_t k = i; k < end; ++k, ++bank) {
         if (k > i && bank->first != previous + 1) return 0;
         if (panel.boxes[k].caption != bank->second.bankName) {
-            ShowMessage("錯誤：CButton的WindowText與OneRAM中的bankName不一致。報錯錯誤位置：CAutoGenRAMResetP"
-                        "rogramDlg::"
-                        "DetermineWhetherBanksAreContinuous()");
+            ShowMessage("錯誤：CButton的WindowText與OneRAM中的bankName不一致。"
+                        "報錯錯誤位置：CAutoGenRAMResetProgramDlg::DetermineWhetherBanksAreContinuous()");
             return -1;
         }
         previous = bank->first;

@@ -160,7 +160,7 @@ void CParamItemSettingDlg::AddRow() {
 CSentenceDlg::CSentenceDlg(voice::VoiceProject& project, QWidget* parent) : QDialog(parent), m_project(project) {
     setWindowTitle("voicebench  -  Sentence Setting");
     auto* layout = new QHBoxLayout(this);
-    auto* left = new QGroupBox("Sentence List", this);
+    auto* left = new QGroupBox("Sentece List", this);
     auto* right = itemGroup = new QGroupBox("Sentence", this);
     auto* l = new QVBoxLayout(left);
     auto* r = new QVBoxLayout(right);
@@ -384,7 +384,8 @@ CVoicebenchDlg::CVoicebenchDlg(std::string toolDir, const voice::BenchCommandLin
     for (QAction* a : {newAction, openAction, saveAction}) toolbar->addAction(a);
     toolbar->addSeparator();
     toolbar->addAction(buildAction);
-    toolbar->addAction(downloadAction);
+    // The tool bar's Download asks the body for a voice download as well; the menu's does not.
+    downloadButton = toolbar->addAction("Download", this, [this] { Download(); });
     toolbar->addSeparator();
     toolbar->addAction("Quit", this, [this] { done(QDialog::Rejected); });
     toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -452,6 +453,11 @@ CVoicebenchDlg::CVoicebenchDlg(std::string toolDir, const voice::BenchCommandLin
     }
     if (p.info.GetBodyCount() == 0) {
         plat::MessageBox("Support no any MCU", "");
+        return;
+    }
+    // The emulator and programmer modules are a precondition of the program, as in the tool folder.
+    if (!m_io.Bind(toolDir)) {
+        plat::MessageBox("Find or load ICEPORT.DLL / burnseq.DLL failed !", "");
         return;
     }
     {
@@ -528,7 +534,8 @@ void CVoicebenchDlg::RefreshState() {
     const bool open = p.IsOpen();
     saveAction->setEnabled(open);
     buildAction->setEnabled(open);
-    downloadAction->setEnabled(open && p.body && p.body->m_bDownload);
+    downloadAction->setEnabled(open);
+    downloadButton->setEnabled(open && p.body && p.body->m_bDownload);
     for (QPushButton* b : sourceButtons) b->setEnabled(open);
     bodyBox->setEnabled(!m_commandLine.given);
     flashBox->setEnabled(p.body != nullptr);

@@ -14,6 +14,7 @@
 #include "listgrid.h"
 #include "playbox.h"
 #include "voice/commandline.h"
+#include "voice/iointerface.h"
 #include "voice/project.h"
 
 class QAction;
@@ -123,7 +124,8 @@ public:
     QToolBar* toolBar = nullptr;
     QAction* saveAction = nullptr;
     QAction* buildAction = nullptr;
-    QAction* downloadAction = nullptr;
+    QAction* downloadAction = nullptr;  // the menu's
+    QAction* downloadButton = nullptr;  // the tool bar's
 
 protected:
     void moveEvent(QMoveEvent* e) override;
@@ -139,6 +141,7 @@ private:
     voice::BenchCommandLine m_commandLine;
     CSentenceDlg* m_sentences = nullptr;
     bool m_started = false;
+    voice::CIOInterface m_io;
     bool m_filling = false;
     bool m_placed = false;
     QPoint m_dock;  // the main window's left edge and top, as last placed

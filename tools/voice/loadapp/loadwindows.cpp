@@ -7,6 +7,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -27,7 +29,34 @@ namespace voiceload {
 
 namespace {
 constexpr uint32_t kProgrammerStatus = 0x4C8;
+
+// An X11 window has no system menu of its own: the dialog's menu bar carries its About item.
+QAction* AddAboutMenu(QDialog* dlg, QVBoxLayout* layout) {
+    auto* bar = new QMenuBar(dlg);
+    QMenu* menu = bar->addMenu("&voiceload");
+    QAction* about = menu->addAction("About voiceload(&A)...");
+    QObject::connect(about, &QAction::triggered, dlg, [dlg] {
+        QDialog box(dlg);
+        box.setObjectName("AboutVoiceload");
+        box.setWindowTitle("About voiceload");
+        auto* l = new QVBoxLayout(&box);
+        if (!dlg->windowIcon().isNull()) {
+            auto* icon = new QLabel(&box);
+            icon->setPixmap(dlg->windowIcon().pixmap(32, 32));
+            l->addWidget(icon);
+        }
+        l->addWidget(new QLabel("Voice Download Tool (voiceload)", &box));
+        l->addWidget(new QLabel("Ver1.07 Build20100817", &box));
+        auto* ok = new QPushButton("OK", &box);
+        ok->setDefault(true);
+        QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+        l->addWidget(ok, 0, Qt::AlignHCenter);
+        box.exec();
+    });
+    layout->setMenuBar(bar);
+    return about;
 }
+} // namespace
 
 CProgressDlg::CProgressDlg(voice::TransferEngine& engine, const voice::TransferJob& job, int direction, QWidget* parent)
     : QDialog(parent), m_engine(engine), m_job(job), m_direction(direction) {
@@ -182,6 +211,7 @@ CVoiceloadDlg::CVoiceloadDlg(voice::TransferEngine& engine, voice::TransferJob& 
     : QDialog(parent), m_engine(engine), m_job(job) {
     setWindowTitle("voiceload");
     auto* layout = new QVBoxLayout(this);
+    aboutAction = AddAboutMenu(this, layout);
     auto* bodyGroup = new QGroupBox("Body", this);
     auto* b = new QVBoxLayout(bodyGroup);
     bodyEdit = new QLineEdit(QString::fromStdString(job.body), bodyGroup);
@@ -265,6 +295,7 @@ CFileProgrammerDlg::CFileProgrammerDlg(voice::TransferEngine& engine, voice::Tra
     : QDialog(parent), m_engine(engine), m_job(job) {
     setWindowTitle("voiceload - File Programmer");
     auto* layout = new QVBoxLayout(this);
+    aboutAction = AddAboutMenu(this, layout);
     auto* fileGroup = new QGroupBox("File", this);
     auto* f = new QHBoxLayout(fileGroup);
     pathEdit = new QLineEdit(fileGroup);

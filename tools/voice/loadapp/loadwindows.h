@@ -10,6 +10,7 @@
 
 #include "voice/transfer.h"
 
+class QAction;
 class QCheckBox;
 class QLineEdit;
 class QProgressBar;
@@ -77,6 +78,7 @@ public:
     QCheckBox* verifyBox = nullptr;
     QPushButton* downloadButton = nullptr;
     QPushButton* uploadButton = nullptr;
+    QAction* aboutAction = nullptr;
 
 private:
     void RunTransfer(int direction);
@@ -101,6 +103,7 @@ public:
     QRadioButton* both = nullptr;
     QCheckBox* verifyBox = nullptr;
     QPushButton* programButton = nullptr;
+    QAction* aboutAction = nullptr;
 
 private:
     voice::TransferEngine& m_engine;

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -32,6 +34,7 @@
 #include "platform/fs.h"
 #include "platform/le.h"
 #include "platform/msgbox.h"
+#include "testing/env.h"
 #include "testing/qtapp.h"
 #include "testing/qtwait.h"
 #include "testing/tempdir.h"
@@ -184,7 +187,8 @@ TEST_F(BenchWindow, TheIdesLineMakesTheProjectAndAnUnknownBodyEnds) {
     for (const char* sub : {"Source", "Code", "Temp"}) EXPECT_FALSE(plat::DirectoryExists(dir_ / (std::string("voice/") + sub)));
     EXPECT_FALSE(w->bodyBox->isEnabled());
     EXPECT_TRUE(w->saveAction->isEnabled());
-    EXPECT_TRUE(w->downloadAction->isEnabled()) << "the bundled body allows a voice download";
+    EXPECT_TRUE(w->downloadAction->isEnabled());
+    EXPECT_TRUE(w->downloadButton->isEnabled()) << "the bundled body allows a voice download";
     EXPECT_EQ(w->windowTitle(), "voicebench  -  [demo.VTP]");
     EXPECT_EQ(w->freqBox->currentText(), "4000KHz");
     EXPECT_EQ(w->flashBox->currentText(), "64K Bytes");
@@ -202,6 +206,37 @@ TEST_F(BenchWindow, TheIdesLineMakesTheProjectAndAnUnknownBodyEnds) {
     EXPECT_FALSE(bare->saveAction->isEnabled());
     EXPECT_FALSE(bare->sourceButtons[0]->isEnabled());
     EXPECT_EQ(bare->freeText->text(), "Please new or open a project firstly");
+}
+
+TEST_F(BenchWindow, AToolFolderWithoutTheProgrammerModuleEnds) {
+    // The chip descriptions and the emulator's module are there; the programmer's is not, nor on QXBIN.
+    bltest::TempDir tools;
+    tools.Write("VMCUInfo.INI", *plat::ReadFileBytes(bltest::BinDir() + "/VMCUInfo.INI"));
+    std::filesystem::create_directory_symlink(bltest::BinDir() + "/HEDFile", tools / "HEDFile");
+    std::filesystem::create_symlink(bltest::BinDir() + "/iceport.so", tools / "iceport.so");
+    bltest::TempDir empty;
+    bltest::ScopedEnv bin{"QXBIN", empty.path().c_str()};
+    voicebench::CVoicebenchDlg w(tools.path(), voice::ParseBenchCommandLine(""));
+    EXPECT_FALSE(w.Started());
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Find or load ICEPORT.DLL / burnseq.DLL failed !"});
+}
+
+// A body without a voice download: the tool bar's Download is greyed, the Build menu's is offered
+// while a project is open.
+TEST_F(BenchWindow, TheToolBarsDownloadFollowsTheBodyTheMenusOnlyTheProject) {
+    bltest::TempDir tools;
+    std::string ini = *plat::ReadFileBytes(bltest::BinDir() + "/VMCUInfo.INI");
+    const size_t body = ini.find("body1=QX48R30, 1,");
+    ASSERT_NE(body, std::string::npos);
+    ini.replace(body, 18, "body1=QX48R30, 0,");
+    tools.Write("VMCUInfo.INI", ini);
+    for (const char* entry : {"HEDFile", "Encode", "iceport.so", "burnseq.so", "QXCommon.so"})
+        std::filesystem::create_symlink(bltest::BinDir() + "/" + entry, tools / entry);
+    voicebench::CVoicebenchDlg w(tools.path(), voice::ParseBenchCommandLine("/cQX48R30=1 4000 \"" + (dir_ / "v/x.vtp") + "\" 0"));
+    ASSERT_TRUE(w.Started()) << ::testing::PrintToString(messages_.texts());
+    EXPECT_TRUE(w.downloadAction->isEnabled());
+    EXPECT_FALSE(w.downloadButton->isEnabled());
+    EXPECT_TRUE(w.buildAction->isEnabled());
 }
 
 TEST_F(BenchWindow, InsertedSourcesAreNumberedAndTheFreeSpaceFollows) {

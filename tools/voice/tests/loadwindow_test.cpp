@@ -2,12 +2,18 @@
 // file and buttons, a download and an upload in the progress dialog, its Cancel while the
 // transfer runs, and the file programmer's choices per kind of file. iceport keeps the devices of
 // its first load: this program is its own process and names them before that load.
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -80,6 +86,40 @@ TEST_F(LoadWindows, ACancelledUploadLeavesNoFileAndExitsWithTwo) {
     EXPECT_EQ(p.status->text(), "Canceled");
     EXPECT_EQ(p.ExitCode(), 2);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "v/big_Upload.DAT"));
+}
+
+// The menu item opens the About box, modal, with the program's name and version and an OK.
+std::vector<std::string> AboutBoxThrough(QDialog& d, QAction* about) {
+    std::vector<std::string> seen;
+    EXPECT_TRUE(about);
+    if (!about) return seen;
+    auto* bar = d.findChild<QMenuBar*>();
+    EXPECT_TRUE(bar && bar->actions().size() == 1 && bar->actions()[0]->menu()->actions().contains(about));
+    seen.push_back(about->text().toStdString());
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        EXPECT_TRUE(box && box->objectName() == "AboutVoiceload");
+        if (!box) return;
+        seen.push_back(box->windowTitle().toStdString());
+        for (auto* l : box->findChildren<QLabel*>())
+            if (!l->text().isEmpty()) seen.push_back(l->text().toStdString());
+        auto* ok = box->findChild<QPushButton*>();
+        seen.push_back(ok ? ok->text().toStdString() : "");
+        if (ok) QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    about->trigger();
+    return seen;
+}
+
+TEST_F(LoadWindows, BothMainDialogsOfferTheAboutBox) {
+    voice::TransferEngine engine(link_);
+    voice::TransferJob job;
+    const std::vector<std::string> want{"About voiceload(&A)...", "About voiceload",
+                                        "Voice Download Tool (voiceload)", "Ver1.07 Build20100817", "OK"};
+    voiceload::CVoiceloadDlg d(engine, job);
+    EXPECT_EQ(AboutBoxThrough(d, d.aboutAction), want);
+    voiceload::CFileProgrammerDlg f(engine, job);
+    EXPECT_EQ(AboutBoxThrough(f, f.aboutAction), want);
 }
 
 TEST_F(LoadWindows, TheFileProgrammerChoosesByTheKindOfFile) {

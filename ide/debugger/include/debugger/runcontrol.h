@@ -192,6 +192,10 @@ public:
     void OnDebugGo();
     void OnDebugRunToCursor();
     void OnDebugJumpToCursor();
+    // The execution point dragged in a source view's margin onto a line (1 the first) of a file of
+    // `lineCount` lines: the program counter goes to the line's code; a line without code says
+    // "No debug information." and the lines below it are tried. False when no line had code.
+    bool MoveExecutionPoint(const std::string& path, int line, int lineCount);
     void OnDebugStop();
     void OnStopDebugging();
     void OnDebugReset();

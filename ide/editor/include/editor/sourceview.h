@@ -77,6 +77,8 @@ public:
     std::function<void(int first, int last)> onLinesDeleted;
     // Told after every change of the text.
     std::function<void()> onTextChanged;
+    // A text Find Next or Find Previous searches for, for the frame's find history.
+    std::function<void(const std::u16string&)> onSearchText;
 
     // --- rows over the lines the outline shows ---
     int RowCount() const override { return CountVisibleLines(); }
@@ -91,6 +93,7 @@ public:
     bool SelectFoundText(CPoint pos, int length) override;
 
     bool OnCommand(uint32_t id) override;
+    void FindAgain(bool previous);
     bool IsCommandEnabled(uint32_t id, bool* checked = nullptr) const override;
     void UpdateView(CTextBufferView* source, const CUpdateContext* context, uint32_t hints, int line) override;
 

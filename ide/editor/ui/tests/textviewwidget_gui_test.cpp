@@ -218,7 +218,7 @@ TEST_F(TextWidget, ReplaceDialogOverASelection) {
     dlg.Finish();
     EXPECT_EQ(Lines(buffer), (std::vector<std::string>{"aa b", "b b aa"}));
     EXPECT_EQ(profile.GetString("EDIT\\Replace", "FindWhat0", ""), "aa");
-    EXPECT_EQ(messages.texts().back(), "3 occurrences replaced.");
+    EXPECT_EQ(messages.texts().back(), "Cannot find string \"aa\"");
 
     widget.View().ChangeSelection({0, 0}, {0, 0});
     CEditReplaceDlg whole(widget.View(), &widget);

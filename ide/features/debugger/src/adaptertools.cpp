@@ -42,6 +42,11 @@ std::string Text(uint32_t id, std::initializer_list<plat::MsgArg> args = {}) { r
 
 constexpr uint32_t kInfo = plat::MB_OK | plat::MB_ICONINFORMATION;
 
+std::string FirmwareFolder(QWidget* window) {
+    DebugSession* s = DebugSession::Of(window);
+    return s ? s->AdapterFirmwareFolder() : plat::SelfExeDir() + "/QX8OCDSFW";
+}
+
 IceLink* LinkOf(QWidget* window) {
     DebugSession* s = DebugSession::Of(window);
     return s ? s->Link() : nullptr;
@@ -97,7 +102,7 @@ void CFWUpdateDlg::Start() {
         return;
     }
     if (CProbeflash::The().TipUpdate(vendor, product)) {
-        const uint16_t latest = FindLatestFirmwareHex(plat::SelfExeDir() + "/QX8OCDSFW", {}, kind_, nullptr);
+        const uint16_t latest = FindLatestFirmwareHex(FirmwareFolder(window_), {}, kind_, nullptr);
         uint16_t present = 0;
         if (!link->AdapterFirmware(&present)) {
             IdeMessageBox(this, Text(18), kInfo);
@@ -196,7 +201,7 @@ void OnUpdateFirmware(QWidget* window) {
     std::string prefix;
     manager.GetAdapterName(vendor, product, &prefix);
     std::string path;
-    FindLatestFirmwareHex(plat::SelfExeDir() + "/QX8OCDSFW", prefix, major, &path);
+    FindLatestFirmwareHex(FirmwareFolder(window), prefix, major, &path);
     if (path.empty()) {
         IdeMessageBox(window, Text(34), kInfo);
         return;
@@ -212,10 +217,14 @@ bool OfferAdapterFirmwareUpdate(QWidget* window, bool bootLoader, uint16_t produ
             return false;
         return (UpdateAdapterFirmware(window, 1, -1) & 0xFF) == 1;
     }
+    IdeMessageBox(window, AdapterFirmwareAdvice(window, vendor, product), plat::MB_OK);
+    return false;
+}
+
+std::string AdapterFirmwareAdvice(QWidget* window, uint16_t vendor, uint16_t product) {
     IceLink* link = LinkOf(window);
     const std::string name = link ? link->AdapterName(vendor, product) : CProbeflash::The().ProductName(vendor, product);
-    IdeMessageBox(window, BrandText(Text(107, {name})), plat::MB_OK);
-    return false;
+    return BrandText(Text(107, {name}));
 }
 
 int UpdateAdapterFirmware(QWidget* window, int kind, int family) {
@@ -225,7 +234,7 @@ int UpdateAdapterFirmware(QWidget* window, int kind, int family) {
         return 0;
     }
     std::string path;
-    FindLatestFirmwareHex(plat::SelfExeDir() + "/QX8OCDSFW", {}, family, &path);
+    FindLatestFirmwareHex(FirmwareFolder(window), {}, family, &path);
     if (path.empty()) {
         IdeMessageBox(window, Text(34), kInfo);
         return 0;

@@ -595,6 +595,10 @@ int DebugSession::ApplyMtpTiming() {
     return 1;
 }
 
+std::string DebugSession::AdapterFirmwareFolder() const {
+    return firmwareFolder.empty() ? plat::SelfExeDir() + "/QX8OCDSFW" : firmwareFolder;
+}
+
 chipinfo::CBodyInfo& DebugSession::Bodies() { return bodies ? *bodies : chipinfo::TheBodyInfo(); }
 
 bool DebugSession::ProbeAdapter(uint16_t* vendor, uint16_t* product) {

@@ -89,6 +89,11 @@ void DebugSession::OnAdapterAttached(uint16_t productId, uint16_t vendorId) {
     s.m_nConnectState = 2;
 }
 
+std::string DebugSession::AdapterErrorText() {
+    if (host_->Settings().m_nConnectState != 1) return {};
+    return AdapterFirmwareAdvice(Window(), adapterVid_, adapterPid_);
+}
+
 void DebugSession::ForgetAdapter(uint16_t productId) {
     const bool tell = !host_->MonitorBusy();
     adapterVid_ = adapterPid_ = 0;

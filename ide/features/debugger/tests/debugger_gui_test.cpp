@@ -170,6 +170,61 @@ TEST_F(DebuggerWindowTest, BuildBreakGoStepRunToCursorStopAndReset) {
 // The engine tells the window when a run ends: with the status monitor's timer stopped, a Go to a
 // break still marks its line, and a Stop shows at once, not at the next two-second poll. Stop
 // Debugging stays available through the whole session.
+// The execution point's arrow dragged in the margin with the mouse: the program counter goes to
+// the line it is let go over; over a line without code the lines below it are tried, after
+// "No debug information.".
+TEST_F(DebuggerWindowTest, TheExecutionPointIsDraggedInTheMargin) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
+    OpenAndBuild();
+    ASSERT_NE(frame_->Sources().OpenSourceAt(source_, 49), nullptr);
+    ASSERT_TRUE(Choose(kToggleBreak));
+    ASSERT_TRUE(Choose(kGo));
+    ASSERT_TRUE(WaitForMark(49)) << "marked " << MarkedLine();
+    SourceView* v = View();
+    ASSERT_NE(v, nullptr);
+    QWidget* port = v->viewport();
+    // The middle of a line's row, in the arrow's part of the margin.
+    auto at = [&](int line) {
+        int x = 0, y = 0;
+        v->View().TextToClient({0, line - 1}, &x, &y);
+        return QPoint(8, y + v->View().GetRowHeight() / 2);
+    };
+    auto drag = [&](int from, int to) {
+        // Both lines in sight.
+        v->View().ScrollToTopLine(std::min(from, to) - 3);
+        QPoint a = at(from), b = at(to);
+        ASSERT_LT(std::max(a.y(), b.y()), port->height());
+        QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, a);
+        QTest::mouseMove(port, b);
+        QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, b);
+    };
+    const uint16_t before = session_->Run().m_wStoppedPc;
+    drag(49, 52);
+    EXPECT_EQ(MarkedLine(), 52);
+    EXPECT_NE(session_->Run().m_wStoppedPc, before);
+    EXPECT_EQ(PcText(), ExpectedPcText());
+    EXPECT_FALSE(Said("No debug information."));
+    // A line of main without code of its own, and the first line with code below it.
+    auto hasCode = [&](int line) {
+        uint16_t a = 0;
+        return session_->Info().GetLineAddress(source_, static_cast<uint32_t>(line - 1), 1, a);
+    };
+    int empty = 53;
+    while (empty < 64 && hasCode(empty)) ++empty;
+    int next = empty + 1;
+    while (next < 64 && !hasCode(next)) ++next;
+    ASSERT_LT(next, 64) << "a line without code in main, followed by one with code";
+    drag(52, empty);
+    EXPECT_TRUE(Said("No debug information.")) << ::testing::PrintToString(messages_.texts());
+    EXPECT_EQ(MarkedLine(), next);
+    // A press on a line without the arrow selects that line as ever and moves nothing.
+    const int marked = MarkedLine();
+    drag(45, 47);
+    EXPECT_EQ(MarkedLine(), marked);
+}
+
 TEST_F(DebuggerWindowTest, TheEngineTellsEveryStopAndStopDebuggingStaysAvailable) {
     bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());

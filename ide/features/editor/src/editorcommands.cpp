@@ -151,7 +151,7 @@ void OnGoToLine(SourceView* view) {
 
 const uint32_t kSourceViewCommands[] = {cmd::kEditUndo,   cmd::kEditRedo,   cmd::kEditCut,     cmd::kEditCopy,
                                         cmd::kEditPaste,  cmd::kEditSelectAll, cmd::kEditFind, cmd::kEditRepeat,
-                                        cmd::kEditReplace, cmd::kFileSave,  cmd::kFilePrint,   cmd::kFilePrintPreview,
+                                        cmd::kEditReplace, cmd::kFileSave,  cmd::kFilePrint,   cmd::kFilePrintDirect, cmd::kFilePrintPreview,
                                         cmd::kFilePageSetup, cmd::kCommentSelection, cmd::kFoldAll, cmd::kUnfoldAll};
 const size_t kSourceViewCommandCount = std::size(kSourceViewCommands);
 
@@ -162,7 +162,8 @@ void FillSourceViewState(const SourceView* v, bool anyOpen, idecore::FrameState&
     s.activeDocumentPath = v->Path();
     editor::CPoint at = v->View().GetCursorPos();
     s.cursorLine = at.y + 1;
-    s.cursorColumn = at.x + 1;
+    // The source view's column is the display column: a tab reaches the next tab stop.
+    s.cursorColumn = v->View().ColumnFromOffset(at.y, at.x) + 1;
     s.overwriteMode = v->View().OverwriteMode();
     for (uint32_t id : kSourceViewCommands) {
         idecore::CommandUi ui;

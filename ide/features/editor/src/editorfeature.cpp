@@ -2,6 +2,11 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QChildEvent>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPointer>
+#include <QTabBar>
 #include <QTimer>
 
 #include <memory>
@@ -18,6 +23,9 @@
 #include "editorfeature/sourcewindows.h"
 #include "editorui/dialogs.h"
 #include "editorui/textviewwidget.h"
+#include "platform/codepages.h"
+#include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/strings.h"
 #include "project/project.h"
 #include "shellapp/cmdline.h"
@@ -26,6 +34,86 @@
 #include "shellapp/session.h"
 
 namespace shellapp {
+
+namespace {
+
+// The tab context menu of a source window: a right click on its tab in the MDI area's tab bar.
+class SourceTabMenu : public QObject {
+public:
+    explicit SourceTabMenu(QMdiArea* mdi) : QObject(mdi), mdi_(mdi) {
+        // The area makes its tab bar when it goes tabbed (again after every switch of the mode): the
+        // bar is taken once it is polished, whole.
+        mdi->installEventFilter(this);
+        for (QTabBar* tabs : mdi->findChildren<QTabBar*>(Qt::FindDirectChildrenOnly)) tabs->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == mdi_) {
+            if (e->type() == QEvent::ChildPolished)
+                if (auto* tabs = qobject_cast<QTabBar*>(static_cast<QChildEvent*>(e)->child()))
+                    tabs->installEventFilter(this);
+            return false;
+        }
+        auto* tabs = qobject_cast<QTabBar*>(watched);
+        if (!tabs || e->type() != QEvent::ContextMenu) return false;
+        auto* ce = static_cast<QContextMenuEvent*>(e);
+        const int index = tabs->tabAt(ce->pos());
+        if (index < 0) return false;
+        tabs->setCurrentIndex(index);
+        QMdiSubWindow* w = mdi_->activeSubWindow();
+        auto* v = w ? dynamic_cast<SourceView*>(w->widget()) : nullptr;
+        // Other windows keep the area's own menu of the window.
+        if (!v) return false;
+        Show(w, v, ce->globalPos());
+        return true;
+    }
+
+private:
+    void Show(QMdiSubWindow* w, SourceView* v, const QPoint& at) {
+        QMenu menu(mdi_);
+        menu.setObjectName("SourceEditFrame");
+        QPointer<QMdiSubWindow> window(w);
+        QPointer<SourceView> view(v);
+        auto add = [&](const char* text, bool enabled, std::function<void()> run) {
+            QAction* a = menu.addAction(QString::fromUtf8(text));
+            a->setEnabled(enabled);
+            QObject::connect(a, &QAction::triggered, &menu, [run = std::move(run)] { run(); });
+        };
+        add("Save", v->IsModified(), [view] {
+            if (view) view->Save();
+        });
+        add("Close", true, [window] {
+            if (window) window->close();
+        });
+        const QList<QMdiSubWindow*> all = mdi_->subWindowList();
+        add("Close All But This", all.size() > 1, [this, window] {
+            for (QMdiSubWindow* other : mdi_->subWindowList())
+                if (other != window) other->close();
+        });
+        menu.addSeparator();
+        const std::string path = v->Path();
+        add("Open Containing Folder", !path.empty(), [path] {
+            // The desktop's file manager shows the folder that holds the file.
+            plat::OpenDocument(plat::DirOf(path));
+        });
+        menu.addSeparator();
+        const bool minimized = w->isMinimized(), maximized = w->isMaximized();
+        add("Minimized", !minimized, [window] {
+            if (window) window->showMinimized();
+        });
+        add("Maximized", !maximized, [window] {
+            if (window) window->showMaximized();
+        });
+        add("Restore", minimized || maximized, [window] {
+            if (window) window->showNormal();
+        });
+        menu.exec(at);
+    }
+
+    QMdiArea* mdi_;
+};
+
+} // namespace
 
 void RegisterEditorFeature(idecore::CommandRegistry& r, SourceWindows* f) {
     using namespace cmd;
@@ -57,6 +145,20 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, SourceWindows* f) {
         };
     };
     r.AddSetup([f] { StartEditor(f->Services().session->Stores(), f->Settings()); });
+    r.AddSetup([f] {
+        if (f && f->MdiArea()) new SourceTabMenu(f->MdiArea());
+    });
+    // Read only: the text can no longer be changed until the command is chosen again.
+    r.Add({.id = kEditReadOnly, .menu = "&Edit", .weight = 435, .text = "Read onl&y", .checkable = true,
+           .handler = [f] {
+               if (SourceView* v = f->ActiveSourceView()) v->ToggleReadOnly();
+           },
+           .rule = [f](const FrameState&) {
+               SourceView* v = f ? f->ActiveSourceView() : nullptr;
+               CommandUi ui = idecore::Enabled(v != nullptr);
+               ui.checked = v && v->Buffer().GetReadOnly();
+               return std::optional(ui);
+           }});
     r.Add({.id = kFileNew, .menu = "&File", .weight = 100, .text = "&New", .standardKey = QKeySequence::New,
            .handler = [f] { f->OpenUntitledSource(); }, .toolBar = 128, .toolWeight = 100});
     r.Add({.id = kFileOpen, .menu = "&File", .weight = 110, .text = "&Open...", .standardKey = QKeySequence::Open,
@@ -76,6 +178,9 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, SourceWindows* f) {
            .toolBar = 128, .toolWeight = 130});
     r.Add({.id = kFilePrint, .menu = "&File", .weight = 300, .text = "&Print...", .standardKey = QKeySequence::Print,
            .handler = toView(kFilePrint), .rule = viewRule(kFilePrint, "&Print...")});
+    // Print Direct prints on the printer Print Setup chose, without asking.
+    r.Add({.id = kFilePrintDirect, .menu = "&File", .weight = 301, .text = "Print &Direct",
+           .handler = toView(kFilePrintDirect), .rule = viewRule(kFilePrintDirect, "Print &Direct")});
     r.Add({.id = kFilePrintPreview, .menu = "&File", .weight = 302, .text = "Print Pre&view",
            .handler = toView(kFilePrintPreview), .rule = viewRule(kFilePrintPreview, "Print Pre&view")});
     r.Add({.id = kFilePageSetup, .menu = "&File", .weight = 305, .text = "Page Set&up...",
@@ -137,6 +242,29 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, SourceWindows* f) {
            .rule = viewRule(kFoldAll, "Fold all")});
     r.Add({.id = kUnfoldAll, .menu = "&Edit", .weight = 420, .text = "Unfold all", .handler = toView(kUnfoldAll),
            .rule = viewRule(kUnfoldAll, "Unfold all")});
+    // The code page the active source's text is read in: Default is the system's (UTF-8 here),
+    // then every code page the system converts; the one the text is in carries the mark.
+    r.AddMenu({"&Edit/C&ode Page", 440});
+    auto codePageRule = [f](int codePage) {
+        return [f, codePage](const FrameState&) {
+            SourceView* v = f ? f->ActiveSourceView() : nullptr;
+            CommandUi ui = idecore::Enabled(v != nullptr);
+            ui.checked = v && v->Buffer().GetCodePage() == codePage;
+            return std::optional(ui);
+        };
+    };
+    auto changeCodePage = [f](int codePage) {
+        return [f, codePage] {
+            if (SourceView* v = f->ActiveSourceView()) v->ChangeCodePage(codePage);
+        };
+    };
+    r.Add({.id = kCodePageDefault, .menu = "&Edit/C&ode Page", .weight = 100, .text = "Default", .checkable = true,
+           .handler = changeCodePage(0), .rule = codePageRule(0)});
+    const std::vector<int>& codePages = plat::InstalledCodePages();
+    for (size_t n = 0; n < codePages.size() && kCodePageFirst + n <= kCodePageLast; ++n)
+        r.Add({.id = static_cast<uint32_t>(kCodePageFirst + n), .menu = "&Edit/C&ode Page",
+               .weight = 200 + static_cast<int>(n), .text = plat::CodePageLabel(codePages[n]), .checkable = true,
+               .handler = changeCodePage(codePages[n]), .rule = codePageRule(codePages[n])});
     r.AddMenu({"&Edit/&Bookmarks", 500});
     RegisterBookmarks(r, f);
     // The class view follows the project list; an opened project's documents come back as they

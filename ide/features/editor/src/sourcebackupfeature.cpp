@@ -4,6 +4,7 @@
 #include <QMdiSubWindow>
 
 #include "core/commandregistry.h"
+#include "platform/crash.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
@@ -38,12 +39,23 @@ bool Restore(SourceViewHost* f) {
     for (const auto& [copy, kind] : index) {
         if (!plat::FileExists(copy)) continue;
         std::string name = b.GetDocumentName(copy, kind);
-        // Without a file of its own the document cannot be opened again here: its copy goes.
-        SourceView* v = kind == 1 && plat::FileExists(name) ? f->OpenSourceAt(name, 1) : nullptr;
+        // A document that has a file is opened from it; one whose file went comes from the copy
+        // under its own name, and one never saved comes back untitled under its title.
+        SourceView* v = nullptr;
+        bool missing = false;
+        if (kind == 1 && plat::FileExists(name)) {
+            v = f->OpenSourceAt(name, 1);
+        } else if (kind == 1 || kind == 0) {
+            missing = kind == 1;
+            v = f->OpenUntitledSource(kind == 0 ? name : name.substr(name.rfind('/') + 1));
+        }
         if (!v || !v->RestoreFrom(copy)) {
+            if (v && (missing || kind == 0))
+                if (QWidget* w = v->parentWidget()) w->close();
             b.DiscardFile(copy);
             continue;
         }
+        if (missing) v->TakeMissingPath(name);
         restored = true;
     }
     if (restored)
@@ -104,6 +116,11 @@ void RegisterSourceBackup(idecore::CommandRegistry& r, SourceViewHost* f) {
         timer->setInterval(60000);
         QObject::connect(timer, &QTimer::timeout, f->MdiArea(), [f] { SourceBackupPass(f); });
         f->Backup().timer = timer;
+        // A crash makes one more pass after its report, so the copies hold the edits up to it.
+        plat::SetCrashSavePass([](void* host) { SourceBackupPass(static_cast<SourceViewHost*>(host)); }, f);
+        QObject::connect(f->MdiArea(), &QObject::destroyed, [f] {
+            if (plat::CrashSaveContext() == f) plat::SetCrashSavePass(nullptr, nullptr);
+        });
     });
     // An exit that got this far is a normal end: the next start offers no copy.
     r.AddCloseStep(idecore::closing::kSourceBackups, [f] { SourceBackupNormalEnd(f); });

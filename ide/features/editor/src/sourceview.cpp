@@ -283,6 +283,7 @@ void SourceView::LoadNew(const std::string& title) {
 
 void SourceView::StartEditing() {
     onMarginDoubleClick = [this](int line) { ToggleBreakpoint(line); };
+    onExecutionPointDropped = [this](int line) { MoveExecutionPoint(line); };
     auto moved = onCursorMoved;
     onCursorMoved = [this, moved] {
         UpdateTitle();
@@ -301,6 +302,11 @@ void SourceView::ReportSaveFailure(const std::string& path) {
 bool SourceView::Save() {
     if (path_.empty()) return onSaveUntitled && onSaveUntitled();
     if (!buffer_.IsModified()) return true;
+    // A file marked read-only is not written over: said, then saved under the name asked for.
+    if (plat::FileExists(path_) && plat::IsReadOnlyFile(path_)) {
+        project::IdeMessageBox("Read only mode", plat::MB_OK | plat::MB_ICONINFORMATION);
+        return onSaveUntitled && onSaveUntitled();
+    }
     bool ok = buffer_.SaveToFile(path_);
     if (!ok) ReportSaveFailure(path_);
     if (ok) {
@@ -356,6 +362,39 @@ void SourceView::ShowExecutionLine(int line) {
     viewport()->update();
     if (onCursorMoved) onCursorMoved();
     SetLineMark(editor::LineMarkCurrent, line);
+}
+
+void SourceView::TakeMissingPath(const std::string& path) {
+    path_ = path;
+    Source().SetDocumentPath(path);
+    Source().ComputeOutline();
+    fileTime_ = {};  // no file yet: no question about a file that went
+    RefreshBookmarkMarks();
+    MarkProjectBreakpoints();
+    UpdateTitle();
+    viewport()->update();
+}
+
+void SourceView::ToggleReadOnly() {
+    if (buffer_.GetReadOnly()) {
+        buffer_.SetReadOnly(false);
+        return;
+    }
+    buffer_.SetReadOnly(true);
+    project::IdeMessageBox("Read only mode", plat::MB_OK | plat::MB_ICONINFORMATION);
+}
+
+void SourceView::ChangeCodePage(int codePage) {
+    buffer_.ChangeCodePage(codePage);
+    UpdateTitle();
+    viewport()->update();
+    if (onCursorMoved) onCursorMoved();
+}
+
+void SourceView::MoveExecutionPoint(int line) {
+    idecore::TargetService* target = windows ? windows->Services().target : nullptr;
+    if (!target || !target->HasDebugSession()) return;
+    target->Run().MoveExecutionPoint(path_, line + 1, buffer_.GetLineCount());
 }
 
 void SourceView::SetLineMark(uint32_t mark, int line) {

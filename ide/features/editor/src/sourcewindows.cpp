@@ -1,3 +1,4 @@
+#include <charconv>
 #include "editorfeature/sourcewindows.h"
 
 #include <QApplication>
@@ -94,6 +95,7 @@ void SourceWindows::Watch(SourceView* v) {
     v->onTextFound = [this](const std::u16string& text) {
         if (services_.find) services_.find->AddFindHistory(plat::Utf16ToUtf8(text));
     };
+    v->Source().onSearchText = v->onTextFound;
     v->onAddWatchVariable = [this](const std::string& text) {
         if (addWatchVariable) addWatchVariable(text);
     };
@@ -145,8 +147,7 @@ SourceView* SourceWindows::OpenSourceView(const std::string& path) {
     return view;
 }
 
-SourceView* SourceWindows::OpenUntitledSource() {
-    static int counter = 0;
+SourceView* SourceWindows::OpenUntitledSource(const std::string& title) {
     auto* v = MakeView(std::string());
     v->windows = this;
     ApplyEditorSettingsTo(*v);
@@ -154,7 +155,15 @@ SourceView* SourceWindows::OpenUntitledSource() {
     v->onCursorMoved = [this] {
         if (services_.frame) services_.frame->UpdateCommandUi();
     };
-    v->LoadNew("Untitled" + std::to_string(++counter));
+    // A title given (a restored document's) keeps the next new ones from taking it again, since
+    // the title names the document's backup copy.
+    if (title.rfind("Untitled", 0) == 0) {
+        int number = 0;
+        const char* digits = title.data() + 8;
+        auto [end, ec] = std::from_chars(digits, title.data() + title.size(), number);
+        if (ec == std::errc() && end == title.data() + title.size() && number > untitledCount_) untitledCount_ = number;
+    }
+    v->LoadNew(title.empty() ? "Untitled" + std::to_string(++untitledCount_) : title);
     Watch(v);
     v->onSaveUntitled = [this, v] { return SaveSourceAs(services_.window ? services_.window->Window() : nullptr, v); };
     QMdiSubWindow* w = mdi_->addSubWindow(v);
@@ -460,7 +469,7 @@ void SourceWindows::FillState(idecore::FrameState& s) const {
         for (uint32_t id = cmd::kEditClear; id <= cmd::kEditRedo; ++id) s.viewCommands[id].enabled = pane->IsEditCommandEnabled(id);
     // Another text window in the MDI area prints as a source view does.
     if (DebugViewCommands* view = ActiveDebugView())
-        for (uint32_t id : {cmd::kFilePrint, cmd::kFilePrintPreview, cmd::kFilePageSetup})
+        for (uint32_t id : {cmd::kFilePrint, cmd::kFilePrintDirect, cmd::kFilePrintPreview, cmd::kFilePageSetup})
             s.viewCommands[id].enabled = view->IsEditCommandEnabled(id);
 }
 

@@ -13,7 +13,10 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QMenu>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
@@ -35,6 +38,7 @@
 #include "platform/text.h"
 #include "shellapp/application.h"
 #include "editorui/textviewwidget.h"
+#include "editor/settingsstore.h"
 #include "find/findinfiles.h"
 #include "shellapp/commands.h"
 #include "shellapp/customize.h"
@@ -105,19 +109,20 @@ TEST_F(EditorWindowsTest, FileOpenEditSaveThroughTheMainWindow) {
     EXPECT_EQ(Position(), "Ln 1, Col 1");
     EXPECT_FALSE(frame_->Action(cmd::kFileSave)->isEnabled());
 
-    // Typing, with the status bar following the cursor; a tab counts as one character.
+    // Typing, with the status bar following the cursor; its column is the display column, a tab
+    // reaching the next stop of four.
     QTest::keyClick(view, Qt::Key_Down, Qt::ControlModifier);  // scrolls only
     QTest::keyClick(view, Qt::Key_Down);
     QTest::keyClick(view, Qt::Key_Down);
     QTest::keyClick(view, Qt::Key_End);
-    EXPECT_EQ(Position(), "Ln 3, Col 11");
+    EXPECT_EQ(Position(), "Ln 3, Col 14");
     QTest::keyClick(view, Qt::Key_Home);
-    EXPECT_EQ(Position(), "Ln 3, Col 2");
+    EXPECT_EQ(Position(), "Ln 3, Col 5");
     auto* window = qobject_cast<QMdiSubWindow*>(view->parentWidget());
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle().toStdString(), "main.c");
     QTest::keyClicks(view, "x = 1; ");
-    EXPECT_EQ(Position(), "Ln 3, Col 9");
+    EXPECT_EQ(Position(), "Ln 3, Col 12");
     // The window's tab marks the changed text.
     EXPECT_EQ(window->windowTitle().toStdString(), "main.c *");
     frame_->UpdateCommandUi();
@@ -431,6 +436,156 @@ TEST_F(EditorWindowsTest, TheActiveSourcePrintsAndFindsFromTheFrame) {
     EXPECT_EQ(frame_->Find().FindCombo()->itemText(0).toStdString(), "start");
     frame_->Action(cmd::kEditRepeat)->trigger();  // Find Next with the dialog's last search
     EXPECT_EQ(view->CurrentLine(), 2);
+}
+
+// F3 in a source looks for the selected text, also before any Find, with the options the find
+// dialog left; Shift+F3 goes back to the one before; the text goes into the frame's find history.
+TEST_F(EditorWindowsTest, FindNextTakesTheSelectedText) {
+    std::string path = dir_.Write("f.asm", "count equ 1\nNOP\ncounter equ 2\n  MOV A, count\n");
+    editor::EditorSettingsFile().WriteString("EDIT\\Find", "WholeWord", "1");
+    SourceView* view = frame_->Sources().OpenSourceAt(path, 1);
+    ASSERT_NE(view, nullptr);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Home);
+    for (int i = 0; i < 5; ++i) QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+    ASSERT_EQ(view->SelectedText(), "count");
+    frame_->UpdateCommandUi();
+    ASSERT_TRUE(frame_->Action(cmd::kEditRepeat)->isEnabled()) << "no search was made yet";
+    QTest::keyClick(view, Qt::Key_F3);
+    EXPECT_EQ(view->CurrentLine(), 4) << "counter is no whole word count";
+    EXPECT_EQ(view->SelectedText(), "count");
+    EXPECT_EQ(frame_->Find().FindCombo()->itemText(0).toStdString(), "count");
+    QTest::keyClick(view, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(view->CurrentLine(), 1);
+    EXPECT_EQ(view->SelectedText(), "count");
+    // Nothing selected: the last text searched.
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_F3);
+    EXPECT_EQ(view->CurrentLine(), 4);
+}
+
+} // namespace
+
+namespace {
+
+// File > Print Direct prints at once on the printer Print Setup chose; with View > Display Line
+// Numbers each printed line starts with its number; Edit > Code Page reads the text again in the
+// chosen code page and marks that one.
+TEST_F(EditorWindowsTest, PrintDirectLineNumbersInPrintAndCodePagesFromTheMenus) {
+    std::string path = dir_.Write("src/caf\xc3\xa9 file.c", "int caf\xc3\xa9;\n\tint x;\n");
+    SourceView* view = frame_->Sources().OpenSourceAt(path, 1);
+    ASSERT_NE(view, nullptr);
+    frame_->UpdateCommandUi();
+
+    QPrinter& printer = editorui::SharedPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(dir_ / "direct.pdf"));
+    ASSERT_NE(frame_->Action(cmd::kFilePrintDirect), nullptr);
+    ASSERT_TRUE(frame_->Action(cmd::kFilePrintDirect)->isEnabled());
+    frame_->Action(cmd::kFilePrintDirect)->trigger();  // no dialog comes up
+    printer.setOutputFileName(QString());
+    printer.setOutputFormat(QPrinter::NativeFormat);
+    EXPECT_TRUE(plat::FileExists(dir_ / "direct.pdf"));
+
+    const std::string expanded = plat::Utf16ToUtf8(view->View().ExpandTabs(1, 0, view->Buffer().GetLineLength(1)));
+    EXPECT_EQ(expanded.find('\t'), std::string::npos);
+    if (view->Source().LineNumbersShown()) frame_->Action(cmd::kViewLineNumbers)->trigger();
+    ASSERT_FALSE(view->Source().LineNumbersShown());
+    EXPECT_EQ(view->PrintedLineText(1).toStdString(), expanded);
+    frame_->Action(cmd::kViewLineNumbers)->trigger();
+    ASSERT_TRUE(view->Source().LineNumbersShown());
+    EXPECT_EQ(view->PrintedLineText(0).toStdString(), "00001:\tint caf\xc3\xa9;");
+    EXPECT_EQ(view->PrintedLineText(1).toStdString(), "00002:\t" + expanded);
+    frame_->Action(cmd::kViewLineNumbers)->trigger();
+    EXPECT_EQ(view->PrintedLineText(0).toStdString(), "int caf\xc3\xa9;");
+
+    // The UTF-8 text read as Western bytes, then as the system's again.
+    QAction* western = nullptr;
+    for (uint32_t id = cmd::kCodePageFirst; id <= cmd::kCodePageLast; ++id)
+        if (QAction* a = frame_->Action(id); a && a->text().startsWith("1252 ")) western = a;
+    ASSERT_NE(western, nullptr) << "an item for code page 1252";
+    ASSERT_NE(frame_->Action(cmd::kCodePageDefault), nullptr);
+    frame_->UpdateCommandUi();
+    EXPECT_TRUE(western->isEnabled());
+    EXPECT_FALSE(western->isChecked());
+    western->trigger();
+    frame_->UpdateCommandUi();
+    EXPECT_EQ(view->Buffer().GetCodePage(), 1252);
+    EXPECT_EQ(plat::Utf16ToUtf8(view->Buffer().GetLineChars(0)), "int caf\xc3\x83\xc2\xa9;");
+    EXPECT_TRUE(view->IsModified());
+    EXPECT_TRUE(western->isChecked());
+    EXPECT_FALSE(frame_->Action(cmd::kCodePageDefault)->isChecked());
+    frame_->Action(cmd::kCodePageDefault)->trigger();
+    frame_->UpdateCommandUi();
+    EXPECT_EQ(view->Buffer().GetCodePage(), 0);
+    EXPECT_EQ(plat::Utf16ToUtf8(view->Buffer().GetLineChars(0)), "int caf\xc3\xa9;");
+    EXPECT_TRUE(frame_->Action(cmd::kCodePageDefault)->isChecked());
+    EXPECT_FALSE(western->isChecked());
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+}
+
+} // namespace
+
+namespace {
+
+// Edit > Read only stops typing and says so on the way in; a right click on a source's tab gives
+// its tab menu, whose Close All But This leaves that source alone open.
+TEST_F(EditorWindowsTest, ReadOnlyAndTheTabMenuOfASource) {
+    const std::string a = dir_.Write("my src/a one.c", "int a;\n");
+    const std::string b = dir_.Write("my src/b.c", "int b;\n");
+    SourceView* va = frame_->Sources().OpenSourceAt(a, 1);
+    SourceView* vb = frame_->Sources().OpenSourceAt(b, 1);
+    ASSERT_TRUE(va && vb);
+    frame_->UpdateCommandUi();
+    QAction* readOnly = frame_->Action(cmd::kEditReadOnly);
+    ASSERT_NE(readOnly, nullptr);
+    ASSERT_TRUE(readOnly->isEnabled());
+    readOnly->trigger();
+    EXPECT_TRUE(vb->Buffer().GetReadOnly());
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Read only mode"});
+    vb->setFocus();
+    QTest::keyClicks(vb, "x");
+    EXPECT_EQ(plat::Utf16ToUtf8(vb->Buffer().GetLineChars(0)), "int b;");
+    frame_->UpdateCommandUi();
+    EXPECT_TRUE(readOnly->isChecked());
+    readOnly->trigger();
+    EXPECT_FALSE(vb->Buffer().GetReadOnly());
+    EXPECT_EQ(messages_.texts().size(), 1u) << "no notice on the way out";
+    QTest::keyClick(vb, Qt::Key_Home);  // the opened line is selected
+    QTest::keyClicks(vb, "x");
+    EXPECT_EQ(plat::Utf16ToUtf8(vb->Buffer().GetLineChars(0)), "xint b;");
+    vb->Buffer().SetModified(false);
+
+    auto* tabs = frame_->MdiArea()->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 2);
+    int tabOfA = -1;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i).startsWith("a one.c")) tabOfA = i;
+    ASSERT_GE(tabOfA, 0);
+    QStringList texts;
+    bool saveEnabled = true;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        QAction* closeOthers = nullptr;
+        for (QAction* act : menu->actions()) {
+            texts << act->text();
+            if (act->text() == "Close All But This") closeOthers = act;
+            if (act->text() == "Save") saveEnabled = act->isEnabled();
+        }
+        menu->close();
+        if (closeOthers) closeOthers->trigger();
+    });
+    const QPoint centre = tabs->tabRect(tabOfA).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, centre, tabs->mapToGlobal(centre));
+    QApplication::sendEvent(tabs, &event);
+    EXPECT_EQ(texts, (QStringList{"Save", "Close", "Close All But This", "", "Open Containing Folder", "", "Minimized",
+                                  "Maximized", "Restore"}));
+    EXPECT_FALSE(saveEnabled) << "nothing to save in a";
+    QTest::qWait(0);
+    ASSERT_EQ(frame_->MdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(frame_->MdiArea()->subWindowList().front()->widget(), va);
 }
 
 } // namespace

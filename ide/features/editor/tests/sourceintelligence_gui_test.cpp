@@ -93,6 +93,25 @@ protected:
     IntelliClient idle_;
 };
 
+// Another workspace opened starts the engine afresh: what it found in the files of the one before
+// is gone.
+TEST_F(SourceIntelligenceTest, AnotherWorkspaceLeavesNothingOfTheOneBefore) {
+    CopyExample("QX66X50/c", "old", {"demo.pjtx", "demo.c", "demo.opt"});
+    CopyExample("QX66X50/c", "new", {"demo.pjtx", "demo.c", "demo.opt"});
+    const std::string source = dir_ / "old/demo.c";
+    const std::string text = *plat::ReadFileBytes(source);
+    dir_.Write("old/demo.c", text + "int broken = ;\n");
+    const int bad = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    csclient::Client& c = csclient::Client::Instance();
+    ASSERT_EQ(frame_->OpenProject(dir_ / "old/demo.pjtx"), 1u);
+    ASSERT_NE(frame_->Sources().OpenSourceAt(source, 0), nullptr);
+    RunIdle();
+    ASSERT_EQ(c.LineMarks(source, bad + 1).size(), 1u);
+    ASSERT_EQ(frame_->OpenProject(dir_ / "new/demo.pjtx"), 1u);
+    RunIdle();
+    EXPECT_TRUE(c.LineMarks(source, bad + 1).empty());
+}
+
 TEST_F(SourceIntelligenceTest, AProjectsErrorsAreUnderlinedAndShownUnderTheMouse) {
     CopyExample("QX66X50/c", "c", {"demo.pjtx", "demo.c", "demo.opt"});
     std::string source = dir_ / "c/demo.c";

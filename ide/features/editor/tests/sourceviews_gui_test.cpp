@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "debugger/projectdebug.h"
 #include "editor/bookmarks.h"
 #include "editorui/dialogs.h"
+#include "platform/crash.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
@@ -428,6 +430,86 @@ TEST_F(SourceViewsTest, BackupCopiesAreOfferedAfterAnAbnormalEnd) {
     EXPECT_EQ(frame_->Sources().ActiveSourceView(), nullptr);
 }
 
+// A text never saved comes back untitled under its title, and one whose file was deleted comes
+// back under its own name, its first save writing the file again.
+TEST_F(SourceViewsTest, AnUntitledTextAndOneWhoseFileWentComeBackFromTheirCopies) {
+    std::string project = SampleProject();
+    ASSERT_EQ(frame_->OpenProject(project), 1u) << ::testing::PrintToString(messages_.texts());
+    const std::string src = dir_ / "projects/QX66X50/demo.asm";
+    SourceView* v = frame_->Sources().OpenSourceAt(src, 1);
+    ASSERT_NE(v, nullptr);
+    v->setFocus();
+    QTest::keyClick(v, Qt::Key_Home);
+    QTest::keyClicks(v, "; kept");
+    frame_->Sources().OpenUntitledSource();
+    SourceView* u = frame_->Sources().OpenUntitledSource();
+    const std::string title = u->Name();
+    ASSERT_EQ(title, "Untitled2");
+    u->setFocus();
+    QTest::keyClicks(u, "int fresh;");
+    SourceBackupPass(&frame_->Sources());
+    const std::string untitledCopy = dir_ / ("projects/QX66X50/$$BackupFiles$$/" + title + ".$$bak$$");
+    ASSERT_TRUE(plat::FileExists(untitledCopy));
+    for (SourceView* each : frame_->Sources().Views()) each->Buffer().SetModified(false);
+    ASSERT_EQ(::unlink(src.c_str()), 0);
+    CrashRun();
+
+    NewFrame();
+    messages_.Clear();
+    messages_.QueueAnswer(plat::IDYES);
+    ASSERT_EQ(frame_->OpenProject(project), 1u);
+    ASSERT_EQ(messages_.texts().size(), 2u) << "the project's word on its missing file, then the offer";
+    EXPECT_EQ(messages_.texts()[1], "Detected that Benchline did not close properly. Do you want to restore the unsaved files?");
+    SourceView* restoredFile = nullptr;
+    SourceView* restoredUntitled = nullptr;
+    for (SourceView* each : frame_->Sources().Views()) {
+        if (each->Path() == src) restoredFile = each;
+        if (each->Path().empty() && each->Name() == title) restoredUntitled = each;
+    }
+    ASSERT_NE(restoredFile, nullptr) << "the text whose file went";
+    ASSERT_NE(restoredUntitled, nullptr) << "the untitled text";
+    EXPECT_EQ(Line(restoredFile, 0).substr(0, 6), "; kept");
+    EXPECT_TRUE(restoredFile->IsModified());
+    EXPECT_EQ(Line(restoredUntitled, 0), "int fresh;");
+    EXPECT_TRUE(restoredUntitled->IsModified());
+    EXPECT_TRUE(plat::FileExists(untitledCopy)) << "the copy stays until the text is saved or dropped";
+    EXPECT_EQ(frame_->Sources().OpenUntitledSource()->Name(), "Untitled3") << "a new text takes no restored title";
+
+    messages_.Clear();
+    ASSERT_TRUE(restoredFile->Save());
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{}) << "no read-only notice for a file that went";
+    EXPECT_EQ(dir_.Read("projects/QX66X50/demo.asm").substr(0, 6), "; kept");
+    EXPECT_FALSE(plat::FileExists(src + ".$$bak$$"));
+    restoredUntitled->Buffer().SetModified(false);
+}
+
+// A crash makes one more backup pass after its report: the copy holds what was typed since the
+// last pass, and the process still ends by its signal.
+TEST_F(SourceViewsTest, ACrashCopiesTheTextsTypedSinceTheLastPass) {
+    std::string project = SampleProject();
+    ASSERT_EQ(frame_->OpenProject(project), 1u) << ::testing::PrintToString(messages_.texts());
+    const std::string src = dir_ / "projects/QX66X50/demo.asm";
+    SourceView* v = frame_->Sources().OpenSourceAt(src, 1);
+    ASSERT_NE(v, nullptr);
+    v->setFocus();
+    QTest::keyClick(v, Qt::Key_Home);
+    QTest::keyClicks(v, "; before the crash");
+    ASSERT_FALSE(plat::FileExists(src + ".$$bak$$"));
+    const std::string reports = dir_ / "config/Benchline/DPFiles";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (!plat::InstallCrashHandler(reports, "mcubench")) ::_exit(77);
+        ::raise(SIGABRT);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGABRT);
+    EXPECT_EQ(dir_.Read("projects/QX66X50/demo.asm.$$bak$$").substr(0, 18), "; before the crash");
+    EXPECT_TRUE(plat::FileExists(dir_ / "projects/QX66X50/$$BackupFiles$$/BackupFiles.info"));
+}
+
 // An exit that asked about the changed source, whatever the answer, is a normal end: the next
 // start offers no copy, also after a restore.
 TEST_F(SourceViewsTest, ANormalExitLeavesNoCopyToOffer) {
@@ -583,7 +665,8 @@ TEST_F(SourceViewsTest, SaveAllWritesTheSourcesAndAFailedSaveSaysSo) {
     EXPECT_EQ(dir_.Read("b.c"), "xint b;\r\n");
     EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
 
-    // A file that may not be written keeps its bytes, the text stays changed, and the user is told.
+    // A file marked read-only is not written over: the user is told, then asked for another
+    // name; declining keeps the file's bytes and the text changed.
     SourceView* v = frame_->Sources().OpenSourceAt(a, 1);
     ASSERT_NE(v, nullptr);
     v->setFocus();
@@ -591,13 +674,27 @@ TEST_F(SourceViewsTest, SaveAllWritesTheSourcesAndAFailedSaveSaysSo) {
     QTest::keyClicks(v, "y");
     ASSERT_EQ(::chmod(a.c_str(), 0444), 0);
     Trigger(cmd::kFileSave);
-    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Failed to save document.\n" + a});
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Read only mode"});
     EXPECT_EQ(dir_.Read("a.c"), "xint a;\r\n");
     EXPECT_TRUE(v->IsModified());
     messages_.Clear();
     Trigger(cmd::kSaveAll);
     EXPECT_EQ(messages_.count(), 1u) << "Save All stops at the first source it cannot save";
     ::chmod(a.c_str(), 0644);
+    v->Buffer().SetModified(false);
+
+    // A file whose folder went cannot be written: the text stays changed and the user is told.
+    std::string c = dir_.Write("gone/c.c", "int c;\r\n");
+    v = frame_->Sources().OpenSourceAt(c, 1);
+    ASSERT_NE(v, nullptr);
+    QTest::keyClick(v, Qt::Key_Home);
+    QTest::keyClicks(v, "z");
+    ASSERT_EQ(::unlink(c.c_str()), 0);
+    ASSERT_EQ(::rmdir((dir_ / "gone").c_str()), 0);
+    messages_.Clear();
+    Trigger(cmd::kFileSave);
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Failed to save document.\n" + c});
+    EXPECT_TRUE(v->IsModified());
 }
 
 TEST_F(SourceViewsTest, AFileThatDoesNotDecodeIsRefused) {

@@ -132,10 +132,11 @@ TEST_F(DiagnoseRoad, TheUsbIcesSelfTestRunsFromToolsDiagnose) {
     const road::Window test = WaitWindow("QX-ICE Diagnosis - QX48R30", main_.id);
     ASSERT_TRUE(test);
 
-    // The buttons stand in the right column: Test All below Test, Close at the bottom.
+    // The buttons stand in the right column below the Help menu's bar: Test All below Test, Close
+    // at the bottom.
     auto click = [&](int fromRight, int y) { Click(test.rect.right() - fromRight, test.rect.top() + y); };
     Step("Test All");
-    click(74, 220);
+    click(74, 239);
     const std::string text = PaneWith(test, QPoint(200, 150), "Total Error(s):");
     for (const char* line : {"Testing QX-ICE on USB", "Testing running a program...", "Testing area space...",
                              "Total Error(s): 0"})
@@ -144,7 +145,7 @@ TEST_F(DiagnoseRoad, TheUsbIcesSelfTestRunsFromToolsDiagnose) {
     Step("close it");
     const QImage greyed = Screen();
     const size_t closedAt = BenchOutput().size();
-    click(74, 299);
+    Click(test.rect.right() - 74, test.rect.bottom() - 22);
     ASSERT_TRUE(WaitGone(test));
     const QRect tree(main_.rect.topLeft() + QPoint(40, 80), QSize(200, 60));
     ASSERT_FALSE(WaitScreenChange(greyed, tree, "the main window to be enabled again").isNull());

@@ -259,7 +259,11 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     qApp->installEventFilter(&splashFilter);
     frame_ = std::make_unique<CMainFrame>(session_);
     // The session ends with its main window, whatever other window of its own may still be open.
-    frame_->onClosed = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
+    // The lists are kept already now: a close while a tool runs ends the process at once.
+    frame_->onClosed = [this] {
+        WriteRecentLists();
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    };
     // The panes hidden at first are made once the window is up, unless no window comes or the
     // build starts before the event loop.
     const bool deferPanes = !line.IsCommandLineMode();
@@ -348,12 +352,15 @@ bool CmcubenchApp::RunCommandLine() {
     return false;
 }
 
+void CmcubenchApp::WriteRecentLists() {
+    if (!listsRead_) return;
+    session_.Recent().projects.WriteList(session_.Stores().iniPath);
+    session_.Recent().backups.WriteList(session_.Stores().iniPath);
+    session_.Recent().files.WriteList(session_.Stores().iniPath);
+}
+
 int CmcubenchApp::ExitInstance() {
-    if (listsRead_) {
-        session_.Recent().projects.WriteList(session_.Stores().iniPath);
-        session_.Recent().backups.WriteList(session_.Stores().iniPath);
-        session_.Recent().files.WriteList(session_.Stores().iniPath);
-    }
+    WriteRecentLists();
     if (Libraries().CloseIOI) Libraries().CloseIOI();
     idle_.reset();
     StopSourceIntelligence();

@@ -7,11 +7,17 @@
 #include <cstring>
 
 #include "build/buildhost.h"
+#include "debuggerfeature/adapters.h"
+#include "debuggerfeature/adaptertools.h"
 #include "debuggerfeature/debugcommands.h"
 #include "debuggerfeature/debugsession.h"
 #include "machine/machine.h"
 #include "platform/ini.h"
+#include "platform/strings.h"
+#include "platform/sync.h"
+#include "platform/text.h"
 #include "shellapp/session.h"
+#include "shelllib/chipattrs.h"
 #include "shelllib/mcushowlist.h"
 #include "buildfeature/buildcommands.h"
 #include "chipinfo/bodyinfo.h"
@@ -55,7 +61,7 @@ public:
             at = end + 1;
         }
     }
-    void DebugOutput(const std::string&) override {}
+    void DebugOutput(const std::string& text) override { plat::DebugOutput(text); }
     uint32_t MainWindow() override { return static_cast<uint32_t>(frame_->Channel().Handle()); }
     bool EmulationMode() override { return frame_->States().Settings().m_nExecMode == 1; }
     int32_t IceConnectionKind() override { return frame_->States().Settings().m_nConnectKind; }
@@ -64,6 +70,16 @@ public:
         return frame_->States().Settings().m_nConnectKind == hw::kKindOnChipDebug && frame_->States().Monitor().m_bConnected;
     }
     int32_t AdapterState() override { return frame_->States().Settings().m_nConnectState; }
+    std::string AdapterErrorText() override {
+        DebugSession* s = DebugSession::Of(frame_);
+        return s ? s->AdapterErrorText() : std::string();
+    }
+    // Only an adapter of the adapter table runs the debug firmware that the firmware files hold.
+    bool CheckAdapterFirmware(std::string* error) override {
+        DebugSession* s = DebugSession::Of(frame_);
+        if (!s || CProbeflash::The().AdapterIdMissing(s->AdapterVendorId(), s->AdapterProductId())) return true;
+        return CheckAdapterFirmwareFile(*s, error);
+    }
     void DownloaderMessage(uint32_t dwData, std::string_view bytes) override {
         ShowToolMessageText(frame_->Features().Receiver(), dwData, bytes);
     }
@@ -80,6 +96,7 @@ public:
         limit.start(timeoutMs);
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+    bool HasMainWindow() override { return !frame_->Closed(); }
     int OpenDocumentEncoding(const std::string& path) override { return frame_->Features().Sources().IsSourceOpen(path) ? 0 : -1; }
     std::string DownloadEepromData(bool emulated, const std::string&) override {
         return DownloadEepromSilently(frame_->Services(), emulated);
@@ -140,8 +157,82 @@ public:
     }
     // As for the ICP engine: the chip's core kind is not in its description, every chip takes the long jump.
     uint32_t JumpInstruction() override { return GetJumpOpcode(0); }
+    // The chip's first emulation-chip slot: 0xFFFF when its chip file lists no board for an ICE.
+    uint32_t ChipMarkerWord() override { return Chip().m_nEvChipId[0]; }
+    // The emulated-chip table of the tool-chain file, by programming index: the option page size
+    // first, the program page size second.
+    bool EmulatedEraseEntry(int32_t index, uint32_t* first, uint32_t* second) override {
+        return ChipAttributes().GetEmulatedPageSizes(static_cast<uint32_t>(index), first, second);
+    }
+    // The body's program-protect word index and mask: set bits there demand a whole-chip erase.
+    bool ProgrammingBodyLock(uint32_t* first, uint32_t* second) override {
+        const chipinfo::BODYRECORD* body = ChipBody();
+        if (!body) return false;
+        *first = body->param13;
+        *second = body->param14;
+        return true;
+    }
+    // The step of the page-by-page erase of a partially locked range: the chip's MTP page size, as
+    // the MTP timing sends it (the shift table's page size when it lists the chip; else 16 words
+    // for the small MTP family, 64 otherwise).
+    int32_t MtpTimingForBuild() override {
+        const chipinfo::BODYRECORD* body = ChipBody();
+        if (!body) return 64;
+        uint8_t readShift = 0, writeShift = 0, pageSize = 0;
+        if (ChipAttributes().GetShiftBitInfo(body->programmingIndex, &readShift, &writeShift, &pageSize) && pageSize)
+            return pageSize;
+        return body->romSize < 0x4000 && body->bodyType == 9 ? 16 : 64;
+    }
 
 private:
+    // The adapter's firmware against the newest firmware file of the chip's firmware family; an
+    // older adapter is offered the update. False with the reason when the version cannot be read
+    // or no file of the family is there.
+    bool CheckAdapterFirmwareFile(DebugSession& s, std::string* error) {
+        // A newly attached adapter is still being dealt with.
+        if (frame_->States().Settings().m_nConnectState == 1) return true;
+        CProbeflash& manager = CProbeflash::The();
+        const uint16_t vendor = s.AdapterVendorId(), product = s.AdapterProductId();
+        // A device whose firmware the IDE must not change.
+        if (manager.UpdateRefused(vendor, product)) return true;
+        uint16_t present = 0;
+        if (!s.AdapterFirmware(&present)) {
+            *error = "Failed to Get Firmware Information!";
+            return false;
+        }
+        // The adapters of model flag 8 take the general firmware; the others the chip's family,
+        // the second code for the adapters of kind 3 and 4 (a chip file without one gives -1).
+        const CIcpProgramming* icp = IcpOf(frame_);
+        const chipinfo::CChipInfo& chip = Chip();
+        const int family = icp && (icp->ModelFlags() & 0x08) ? -1
+                           : manager.IsAdapterKind3(vendor, product) ? chip.m_nTapbridgePro2Fw
+                                                                     : chip.m_nTapbridgeFw;
+        std::string name;
+        manager.GetAdapterName(vendor, product, &name);
+        const uint16_t latest = FindLatestFirmwareHex(s.AdapterFirmwareFolder(), name, family, nullptr);
+        if (latest == 0) {
+            const std::string expected =
+                family == -1 ? name + "xxxx.hex" : plat::StrPrintf("%s%02Xxx.hex", name.c_str(), family);
+            *error = plat::FormatMessageText("'%1!s!' does not exist", {expected});
+            return false;
+        }
+        if (latest == present) return true;
+        const bool otherLine = (present < 0xA000) != (latest < 0xA000);
+        if ((otherLine || present < latest) && (UpdateAdapterFirmware(frame_, 1, family) & 0xFF) == 1)
+            s.Run().PollTargetStatus();
+        return true;
+    }
+    // The debugger's own databases when it has been given others (the tests'), else the IDE's.
+    const shell::ToolChainChipAttributes& ChipAttributes() const {
+        DebugSession* s = DebugSession::Of(frame_);
+        return s && s->shiftTimings ? *s->shiftTimings : shell::ToolChainChips();
+    }
+    const chipinfo::BODYRECORD* ChipBody() {
+        DebugSession* s = DebugSession::Of(frame_);
+        chipinfo::CBodyInfo& db = s ? s->Bodies() : chipinfo::TheBodyInfo();
+        if (!db.loaded() && !db.LoadAll()) return nullptr;
+        return db.FindBody(Chip().m_sMcuName);
+    }
     hw::CMachine* Target() const {
         DebugSession* s = DebugSession::Of(frame_);
         return s ? s->Target() : nullptr;

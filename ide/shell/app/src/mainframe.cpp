@@ -127,6 +127,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     layout_->BeginClose();
     if (registry_.Close()) {
         event->accept();
+        closed_ = true;
         if (onClosed) onClosed();
     } else {
         event->ignore();

@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "build/buildhost.h"
+#include "core/services.h"
 #include "debugger/runcontrol.h"
 #include "machine/iceport.h"
+#include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "debuggerfeature/adaptertools.h"
@@ -49,6 +52,11 @@ protected:
         if (HasFatalFailure() || IsSkipped()) return;
         // As the application's: the tools report to it.
         ASSERT_TRUE(frame_->RegisterChannel("QXBenchTest"));
+        // The adapter's firmware files as the installation has them beside the IDE.
+        auto firmware = plat::ReadFileBytes(bltest::BinDir() + "/QX8OCDSFW/Tapbridge8_0610.hex");
+        ASSERT_TRUE(firmware);
+        dir_.Write("firmware/Tapbridge8_0610.hex", *firmware);
+        session_->firmwareFolder = dir_ / "firmware";
         plat::ini::WriteString(ide_.Stores().iniPath, "connect", "mode", mode, plat::IniEncoding::Utf16Le);
         EXPECT_EQ(frame_->OpenProject(dir_ / (folder + "/demo.pjtx")), 1u) << ::testing::PrintToString(messages_.texts());
         session_->StartupConnect();
@@ -99,6 +107,56 @@ TEST_F(AdapterDebugWindowTest, StartConnectsTheAdapterAndTheBuildDownloadsThroug
         EXPECT_EQ(line.find("Unable to connect"), std::string::npos) << line;
     }
     EXPECT_TRUE(session_->Run().m_bDebugReady) << "the program is in the chip";
+}
+
+// Before a download the adapter's firmware is compared with the newest file of the chip's
+// firmware family (a chip file without one: the general firmware); without such a file the build
+// says which file it wanted and downloads nothing.
+TEST_F(AdapterDebugWindowTest, TheBuildWantsTheAdaptersFirmwareFile) {
+    Start("EMULATION", "ocd");
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(frame_->BuildChip().m_nTapbridgeFw, -1);
+    for (bool files : {true, false}) {
+        SCOPED_TRACE(files);
+        if (!files) session_->firmwareFolder = dir_ / "no firmware";
+        frame_->BuildOutput()->Clear();
+        Choose(cmd::kBuild);
+        const std::vector<std::string> out = OutputLines();
+        const bool downloaded = std::find(out.begin(), out.end(), "Download option...") != out.end();
+        EXPECT_EQ(downloaded, files) << ::testing::PrintToString(out);
+        const bool said = std::find(out.begin(), out.end(), "Error:'Tapbridge8xxxx.hex' does not exist") != out.end();
+        EXPECT_EQ(said, !files) << ::testing::PrintToString(out);
+    }
+    // A chip file that names a firmware family of its own wants that family's file.
+    session_->firmwareFolder = dir_ / "firmware";
+    frame_->BuildChip().m_nTapbridgeFw = 0x12;
+    std::string why;
+    EXPECT_FALSE(frame_->Services().buildHost->CheckAdapterFirmware(&why));
+    EXPECT_EQ(why, "'Tapbridge812xx.hex' does not exist");
+    frame_->BuildChip().m_nTapbridgeFw = -1;
+    EXPECT_TRUE(frame_->Services().buildHost->CheckAdapterFirmware(&why));
+}
+
+// While the firmware change offered for the attached adapter is still to be made, a build stops
+// before its download with the advice the user was given; once the adapter is dealt with the
+// reason is gone.
+TEST_F(AdapterDebugWindowTest, AnAdapterAwaitingItsFirmwareStopsTheDownloadWithTheReason) {
+    Start("EMULATION", "ocd");
+    ASSERT_FALSE(HasFailure());
+    build::BuildHost& host = *frame_->Services().buildHost;
+    EXPECT_EQ(host.AdapterErrorText(), "");
+    // As a declined offer leaves it.
+    frame_->Settings().m_nConnectState = 1;
+    const std::string advice =
+        "The hardwave firmware is Tapbridge8,please go to the \"Help\" menu, do the \"Update Firmware\" before use.";
+    EXPECT_EQ(host.AdapterErrorText(), advice);
+    frame_->BuildOutput()->Clear();
+    Choose(cmd::kBuild);
+    const std::vector<std::string> out = OutputLines();
+    EXPECT_NE(std::find(out.begin(), out.end(), "Error: " + advice), out.end()) << ::testing::PrintToString(out);
+    EXPECT_EQ(std::find(out.begin(), out.end(), "Download option..."), out.end()) << ::testing::PrintToString(out);
+    frame_->Settings().m_nConnectState = 2;
+    EXPECT_EQ(host.AdapterErrorText(), "");
 }
 
 // Emulation chosen during a session on the simulator connects what is plugged in: the adapter is

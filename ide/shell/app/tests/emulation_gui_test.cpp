@@ -11,12 +11,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "records/cfgcodec.h"
+#include "build/buildhost.h"
+#include "core/services.h"
+#include "machine/icerecords.h"
 #include "debugger/projectdebug.h"
 #include "debugger/runcontrol.h"
 #include "machine/iceport.h"
@@ -176,6 +180,15 @@ TEST_F(EmulationWindowTest, TheBreakLimitFollowsTheConnectedEmulator) {
         int enabled = 0;
         for (int line = 0; line < 10; ++line) enabled += debugger::ToggleLineBreak(*p, source, line, true) == 0;
         EXPECT_EQ(enabled, c.enabled);
+        if (c.kind == hw::kKindUsbIce) {
+            // What a build asks of the connected USB ICE: its port kind and its identity record.
+            build::BuildHost& host = *frame_->Services().buildHost;
+            EXPECT_EQ(host.TargetPortKind(), 4);
+            std::array<uint8_t, 8> id{};
+            ASSERT_TRUE(host.ReadIdVer(&id));
+            EXPECT_EQ(id[0], hw::kLiveCoreType);
+            EXPECT_EQ(id[1], 2);
+        }
     }
 }
 

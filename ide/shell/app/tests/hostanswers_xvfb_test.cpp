@@ -1,13 +1,19 @@
 // What the project asks of the window around it, answered by the real mcubench on Xvfb with real
 // keys: the backup of a hand-edited unbonded-pin file is kept where the user chose before the file
-// is made afresh, the number of breakpoints a user may set follows the debug target, and the main
-// window stands where the project last left it.
+// is made afresh, the number of breakpoints a user may set follows the debug target, a close while
+// a tool of the build runs ends the program at once, and the main window stands where the project
+// last left it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include <csignal>
+
 #include "platform/fs.h"
+#include "platform/ini.h"
+#include "platform/text.h"
 
 #include "shelltest/road.h"
 
@@ -257,6 +263,57 @@ TEST_F(HostAnswers, TypingInTheChipBoxOpensTheListAndTheKeysGoOnIntoTheBox) {
     const std::string saved = Read(pjtx);
     EXPECT_NE(saved.find("m_sTargetChip=\"QX48R30\""), std::string::npos)
         << "the chip typed, not the one the list's own search would pick: " << saved.substr(0, 400);
+}
+
+// File > Exit while the build's assembler still runs: mcubench ends at once with code 0, the
+// recent projects kept, and leaves the assembler to end on its own.
+TEST_F(HostAnswers, ExitWhileAToolRunsEndsAtOnce) {
+    const std::string project = CopyExample("QX48C10", "slow");
+    const std::string pjtx = project + "/demo.pjtx";
+    // The tool folder as installed, but with an assembler that starts and then takes its time.
+    const std::string bin = dir_ / "tools with slow asm", pidFile = dir_ / "asm.pid";
+    std::filesystem::create_directories(bin);
+    // Links to every other entry; the assembler (any case, with or without a suffix) is not
+    // linked, so the script below cannot be written through a link onto the real one.
+    for (const auto& e : std::filesystem::directory_iterator(BL_BIN_DIR)) {
+        const std::string name = e.path().filename().string();
+        if (plat::IEquals(name, "mnemox") || plat::IStartsWith(name, "mnemox.")) continue;
+        std::filesystem::create_symlink(e.path(), bin + "/" + name);
+    }
+    ASSERT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(bin + "/mnemox")));
+    dir_.Write("tools with slow asm/mnemox", "#!/bin/sh\necho $$ > '" + pidFile + "'\nexec sleep 300\n");
+    std::filesystem::permissions(bin + "/mnemox", std::filesystem::perms::owner_all);
+    // The tool folder as the user's settings name it.
+    dir_.Write("home/.config/Benchline/Benchline.INI", "[connect]\nmode=SIMULATION\n[PATH]\nBIN=" + bin + "\n");
+
+    Step("start with the project");
+    ASSERT_TRUE(StartBench({pjtx}));
+    ASSERT_NO_FATAL_FAILURE(AnswerStartBox("Simulator is connected."));
+    ASSERT_TRUE(WaitTitle(pjtx));
+
+    Step("build");
+    Key("F7");
+    ASSERT_TRUE(WaitUntil([&] { return plat::FileExists(pidFile) && !Read(pidFile).empty(); }, "the assembler to run"));
+    const int pid = std::stoi(Read(pidFile));
+
+    Step("File > Exit while it runs");
+    Key("alt+f");
+    Key("x");
+    // A question about the project comes first when it changed.
+    WaitUntil([&] { return !BenchRunning() || Windows().size() > 1; }, "mcubench to end or ask", 20000);
+    if (BenchRunning() && Windows().size() > 1) {
+        EXPECT_EQ(BoxText(road::Window()), "Save changes to demo?");
+        if (road::Window question = WaitDialog(5000)) Answer(question, "y");
+    }
+    const bool ended = WaitBenchEnds(20000);
+    const bool toolRuns = ::kill(pid, 0) == 0;
+    if (toolRuns) ::kill(pid, SIGKILL);
+    ASSERT_TRUE(ended) << "mcubench waited for the tool";
+    EXPECT_EQ(BenchExitCode(), 0);
+    EXPECT_TRUE(toolRuns) << "the tool is not ended with the program";
+    const std::vector<std::string> recent =
+        plat::ini::GetSection(SettingsDir() + "/Benchline.INI", "Recent Project List");
+    EXPECT_FALSE(recent.empty()) << "the recent projects were not kept";
 }
 
 // The main window's placement that a project keeps, on a desktop with a window manager: a stored

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "debuggerfeature/adapters.h"
 #include "shelltest/debugwindow.h"
 #include "shellapp/commands.h"
 #include "testing/env.h"
@@ -60,6 +61,9 @@ protected:
     // the program going.
     void StartExample() {
         bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str()), cfg("QXCFG", bltest::ChipsDir().c_str());
+        // mcubench binds the adapter manager at start and turns its own boxes off; the build's
+        // option step asks it for an adapter.
+        ASSERT_EQ(shellapp::CProbeflash::The().Load(nullptr), 1) << ::testing::PrintToString(messages_.texts());
         const std::string from = std::string(BL_SOURCE_DIR) + "/examples/QX48R30/keypad";
         for (const char* f : {"demo.pjtx", "demo.asm", "demo.opt", "keypad.dav"}) {
             auto bytes = plat::ReadFileBytes(from + "/" + f);

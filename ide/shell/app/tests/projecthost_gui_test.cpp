@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/fs.h"
 #include "platform/ini.h"
@@ -17,7 +18,12 @@
 #include "build/buildhost.h"
 #include "build/vendor.h"
 #include "core/services.h"
+#include "chipinfo/bodyinfo.h"
+#include "chipinfo/chipinfo.h"
 #include "debuggerfeature/debugcommands.h"
+#include "debuggerfeature/debugsession.h"
+#include "shelllib/chipattrs.h"
+#include "shelllib/mcushowlist.h"
 #include "shellapp/commands.h"
 #include "shellapp/featureset.h"
 #include "shellapp/mainframe.h"
@@ -128,4 +134,95 @@ TEST_F(ProjectHostTest, TheBuildHostAnswersFromTheWindow) {
     std::array<uint8_t, 8> id{};
     EXPECT_FALSE(host.ReadIdVer(&id));
     EXPECT_EQ(host.TargetPortKind(), 0);
+    // A tool's run ends the program once the window's close was accepted.
+    EXPECT_TRUE(host.HasMainWindow());
+    ASSERT_TRUE(frame_->close());
+    EXPECT_FALSE(host.HasMainWindow());
 }
+
+namespace {
+
+// An EV chip's targets are those its entry in the IDE's chip list names after a '/'.
+TEST_F(ProjectHostTest, TheEvChipsTargetsComeFromTheChipList) {
+    ASSERT_EQ(frame_->Features().Projects().OpenProject(SampleProject()), 1u);
+    build::BuildHost& host = *frame_->Services().buildHost;
+    const std::string chip = frame_->Features().Projects().CurrentProject()->m_sTargetChip;
+    shell::CMCUShowList& list = shell::McuShowList();
+    struct Restore {
+        shell::CMCUShowList& list;
+        std::vector<std::unique_ptr<shell::CMCUShowInfo>> kept;
+        ~Restore() { list.m_list = std::move(kept); }
+    } restore{list, std::move(list.m_list)};
+    list.m_list.clear();
+    EXPECT_EQ(host.FindMcuCfgByName(chip), "");
+    EXPECT_TRUE(host.TargetChips().empty());
+    auto entry = std::make_unique<shell::CMCUShowInfo>();
+    entry->m_strChipName = chip;
+    entry->m_strDisplayName = chip + "/QX66X51";
+    entry->m_listAlternatives = {"QX66X51"};
+    list.m_list.push_back(std::move(entry));
+    EXPECT_EQ(host.FindMcuCfgByName(chip), chip + "/QX66X51");
+    EXPECT_EQ(host.TargetChips(), std::vector<std::string>{"QX66X51"});
+}
+
+// What the download asks about the chip comes from its chip file, its programming body and the
+// tool-chain file's tables, as the debugger reads them.
+TEST_F(ProjectHostTest, TheDownloadsChipFactsComeFromTheChipData) {
+    ASSERT_EQ(frame_->Features().Projects().OpenProject(SampleProject()), 1u);
+    build::BuildHost& host = *frame_->Services().buildHost;
+    DebugSession* session = DebugSession::Of(frame_.get());
+    ASSERT_NE(session, nullptr);
+    chipinfo::CBodyInfo bodies(BL_BIN_DIR);
+    ASSERT_TRUE(bodies.LoadAll());
+    dir_.Write("tools/QXIDE.xml",
+               "<QXIDE><EmulatedInfo><E ProgrammingIdx=\"3\" OptionPageSize=\"32\" ProgramPageSize=\"128\" "
+               "EmualtedRomPageSize=\"8\"/></EmulatedInfo><ShiftBit><S ProgrammingIdx=\"7\" RD_SHT=\"1\" "
+               "WRT_SHT=\"2\" PAGE_SIZE=\"32\"/></ShiftBit></QXIDE>");
+    shell::ToolChainChipAttributes tables;
+    ASSERT_TRUE(tables.LoadFile(dir_ / "tools/QXIDE.xml"));
+    struct Release {
+        DebugSession* s;
+        ~Release() {
+            s->bodies = nullptr;
+            s->shiftTimings = nullptr;
+        }
+    } release{session};
+    session->bodies = &bodies;
+    session->shiftTimings = &tables;
+
+    // The chip file lists boards for the ICE: its first slot is no free one.
+    EXPECT_NE(host.ChipMarkerWord(), 0xFFFFu);
+    // The body's program-protect index and mask (fields 13 and 14 of its line).
+    uint32_t first = 0, second = 0;
+    ASSERT_TRUE(host.ProgrammingBodyLock(&first, &second));
+    EXPECT_EQ(first, 64u);
+    EXPECT_EQ(second, 0u);
+    // The emulated-chip table by programming index: option page size, then program page size.
+    ASSERT_TRUE(host.EmulatedEraseEntry(0x103, &first, &second));
+    EXPECT_EQ(first, 32u);
+    EXPECT_EQ(second, 128u);
+    EXPECT_FALSE(host.EmulatedEraseEntry(4, &first, &second));
+
+    // The partial lock's erase step is the chip's MTP page size.
+    auto* body = const_cast<chipinfo::BODYRECORD*>(bodies.FindBody(frame_->Features().Projects().BuildChip().m_sMcuName));
+    ASSERT_NE(body, nullptr);
+    const struct {
+        uint32_t type, rom;
+        uint8_t index;
+        int32_t step;
+    } cases[] = {{9, 0x8000, 3, 64}, {9, 0x2000, 3, 16}, {1, 0x2000, 3, 64}, {9, 0x2000, 7, 32}};
+    for (const auto& c : cases) {
+        body->bodyType = c.type;
+        body->romSize = c.rom;
+        body->programmingIndex = c.index;
+        EXPECT_EQ(host.MtpTimingForBuild(), c.step) << c.type << " " << c.rom << " " << int(c.index);
+    }
+    // A chip the bodies do not list has no lock values to give.
+    const std::string chip = frame_->Features().Projects().BuildChip().m_sMcuName;
+    frame_->Features().Projects().BuildChip().m_sMcuName = "QX00NONE";
+    EXPECT_FALSE(host.ProgrammingBodyLock(&first, &second));
+    EXPECT_EQ(host.MtpTimingForBuild(), 64);
+    frame_->Features().Projects().BuildChip().m_sMcuName = chip;
+}
+
+} // namespace

@@ -25,6 +25,10 @@ enum PpTokenKind : uint8_t {
 
 inline constexpr uint8_t kGeneratedSpace = 1;  // the blank in front was made by the preprocessor
 inline constexpr uint8_t kEndMarker = 2;       // the closing position marker of an expansion
+// A token on a later physical line than the tokens before it on the logical line (after a block
+// comment or a macro call that ran on to later lines): the output starts that physical line (its
+// line, its column) before it, so that the tokens on each side keep their own positions.
+inline constexpr uint8_t kStartsSourceLine = 4;
 
 struct PpToken {
     uint8_t kind = TkOther;

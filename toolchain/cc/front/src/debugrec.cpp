@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "kcc/dialect.h"
 #include "kcc/error.h"
 #include "kcc/lex.h"
 #include "kcc/main.h"
@@ -110,12 +111,13 @@ int DebugTypeCode(const CcType* t) {
         if (x == b.bitType) return 2;
         if (x == b.charType || x == b.signedCharType) return 7;
         if (x == b.unsignedCharType) return 8;
-        if (x == b.shortType) return 9;
-        if (x == b.unsignedShortType) return 10;
-        if (x == b.intType) return 11;
-        if (x == b.unsignedType) return 12;
-        if (x == b.longType) return 13;
-        if (x == b.unsignedLongType) return 14;
+        // The version-1 compilers' short and int are a byte and their long two: the codes give the
+        // debugger those sizes.
+        const bool v1 = Dialect().version1DebugCodes;
+        if (x == b.shortType || x == b.intType) return v1 ? 7 : x == b.shortType ? 9 : 11;
+        if (x == b.unsignedShortType || x == b.unsignedType) return v1 ? 8 : x == b.unsignedShortType ? 10 : 12;
+        if (x == b.longType) return v1 ? 11 : 13;
+        if (x == b.unsignedLongType) return v1 ? 12 : 14;
         if (x == b.floatType) return 15;
         if (x == b.doubleType) return 16;
         return 0;
@@ -158,7 +160,8 @@ int32_t StructRecord(CcType* t, bool viaPointer) {
     }
     CcSymbol* tag = t->sym;
     if (tag == nullptr || tag->fields == nullptr) {
-        ErrorById(2014, 214, t, tag != nullptr ? tag->name : "");
+        if (Dialect().version1DebugCodes) ErrorById(2014, 404);
+        else ErrorById(2014, 214, t, tag != nullptr ? tag->name : "");
         return 0;
     }
     bool isUnion = t->op == kTyUnion;
@@ -167,7 +170,8 @@ int32_t StructRecord(CcType* t, bool viaPointer) {
     for (CcField* f = tag->fields; f != nullptr; f = f->link) {
         int c = DebugTypeCode(f->type);
         const CcType* ft = Unqual(f->type);
-        if ((c == 7 || c == 8) && f->width > 0) {
+        // The version-1 records give a mask to unsigned bit-fields only.
+        if ((c == 8 || (c == 7 && !Dialect().version1DebugCodes)) && f->width > 0) {
             int32_t mask = ((1 << f->width) - 1) << (f->lowbit - 1);
             fields += FormatInterned("#pragma debug field %d %d %d %s\n", 5, c, mask, f->name);
         } else if (c == 33 || c == 34) {

@@ -13,6 +13,7 @@
 #include "kcc/expr.h"
 #include "kcc/fnptr.h"
 #include "kcc/init.h"
+#include "kcc/dialect.h"
 #include "kcc/input.h"
 #include "kcc/lex.h"
 #include "kcc/list.h"
@@ -644,6 +645,8 @@ void DefineFunction(int sclass, const char* id, CcType* ty, CcSymbol** params, c
     ForEachSymbol(StatementLabels(), kLevelLabels, CheckLabel, nullptr);
     ExitScope();  // the parameters
     FlushFunctionRomTable();
+    // Reading past the closing brace reads the directive lines after it, which stand outside.
+    Pragmas().inFunction = false;
     Expect(kTokRBrace);
     // The parameter symbols lived in the function arena, which goes after the definition.
     f->params = nullptr;
@@ -869,11 +872,16 @@ CcSymbol* DeclareGlobal(int sclass, const char* id, CcType* ty, const CcSourcePo
             ParseAssignment(0);
         } else {
             Marks().globalInitializer = true;
-            if (IsConstLike(p->type) || IsArrayOfConstLikeElements(p->type)) {
+            if (Dialect().version1OneBank && !HasPlainConst(p->type) && !ContainsConstant(p->type)) {
+                if (p->sclass == kClassExtern) ErrorById(2119, 420);
+                InitRamVariable(p);
+            } else if (IsConstLike(p->type) || IsArrayOfConstLikeElements(p->type)) {
                 if (p->sclass == kClassExtern && !ContainsConstant(p->type)) ErrorById(2119, 420);
                 DefineRomConstant(p, false);
             } else {
                 ErrorById(2109, 409);
+                // kcc1c has no start-up code to give it its value: it stops here.
+                if (Dialect().version1IntegerInit) FatalExit();
                 SkipToSemicolon();
             }
             Marks().globalInitializer = false;

@@ -338,7 +338,7 @@ constexpr plat::StringRow kRows[] = {
      nullptr, "语法错误；#asm/#endasm 之后有多余的记号\n"},  // error C2137
     {439, "in-line asm should be put within a function\n",
      nullptr, "内嵌 asm 应放在函数内\n"},  // error C2138
-    {440, "array size (%d) exceeds 255\n", nullptr, "数组大小 (%d) 超过 255\n"},  // no report uses it
+    {440, "array size (%d) exceeds 255\n", nullptr, "数组大小 (%d) 超过 255\n"},  // error C2139
     {441, "the index exceeds the total elements of array\n", nullptr, "下标超出数组的元素总数\n"},  // error C2140
     {443, "Symbol '%s' should be defined as const\n", nullptr, "符号 '%s' 应定义为 const\n"},  // error C2141
     {444, "divide or mod by zero\n", nullptr, "除以零或对零取模\n"},  // error C2142
@@ -525,6 +525,8 @@ constexpr plat::StringRow kRows[] = {
     {2017, "Write output %s file error\n", nullptr, "写入输出文件 %s 时出错\n"},  // the assembly text
     {2018, "Invalid option %s", nullptr, "无效的选项 %s"},  // printed by the driver
     {2019, "Output file %s would replace a source file", nullptr, "输出文件 %s 会取代源文件"},  // printed by the driver
+    // The version-1 compilers' text 800 names the function called.
+    {2020, "function %s called in ISR should be written in assembly\n", nullptr, "在 ISR 中调用的函数 %s 应使用汇编语言编写\n"},  // warning W4100
 };
 
 constexpr plat::StringTable kTable(kRows);

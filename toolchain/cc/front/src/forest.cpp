@@ -644,7 +644,12 @@ CcNode* TreeToDag(CcTree* t, int32_t tlab, int32_t flab) {
         ResetDag();
         if (CcSymbol* f = CurrentFunction()) {
             f->callCount++;
-            if (plain && f->placement == 2) WarningById(4100, 800);
+            if (plain && f->placement == 2) {
+                if (Dialect().version1Pragmas)
+                    WarningById(4100, 2020, g_dag.callee != nullptr ? g_dag.callee : "");
+                else
+                    WarningById(4100, 800);
+            }
         }
         g_dag.firstArg = savedFirst;
         g_dag.callee = savedCallee;

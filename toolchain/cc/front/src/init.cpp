@@ -1,12 +1,14 @@
 // Initialisers and ROM constant tables.
 #include "kcc/init.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "kcc/dag.h"
 #include "kcc/debugrec.h"
 #include "kcc/decl.h"
+#include "kcc/dialect.h"
 #include "kcc/enode.h"
 #include "kcc/error.h"
 #include "kcc/expr.h"
@@ -29,6 +31,10 @@ bool g_paged = false;
 CcSymbol* g_tableSym = nullptr;
 uint8_t g_stubNumber = 0;
 bool g_scalar = false;
+// The one-bank build's scalar constant: folded into its uses and written to its table as well.
+bool g_scalarTable = false;
+// While a RAM variable's initialiser is read: its bytes, each a table entry's line.
+std::vector<std::string>* g_ramBytes = nullptr;
 // With debug output, the later objects of the current table and the labels their debug lines
 // name: the word before each one's first byte.
 struct TableObject {
@@ -146,11 +152,22 @@ CcTree* ConvertValue(CcTree* e, CcType* t) {
 }
 
 void PlaceConstant(CcSymbol* p, CcTree* e, CcType* t) {
+    // The version-1 compilers' tables and start-up stores hold integer bytes only: a floating
+    // value (wider than its one-byte type there), a pointer or a bit constant is refused.
+    if (Dialect().version1IntegerInit && (IsFloat(t) || IsPointer(t) || IsBitType(t))) {
+        ErrorById(2132, 433);
+        FatalExit();
+    }
     if (g_scalar) {
         // Folded into every use: the code generators read the value as an immediate.
-        p->asmname = IsFloat(e->type) ? FormatInterned("%f", e->value.d) : InternDecimal(e->value.i);
         p->value = e->value;
-        return;
+        // The table's head still names the object: the name takes the value once it is written.
+        if (g_scalarTable) {
+            if (InFunctionDefinition()) p->asmname = InternDecimal(e->value.i);
+        } else {
+            p->asmname = IsFloat(e->type) ? FormatInterned("%f", e->value.d) : InternDecimal(e->value.i);
+            return;
+        }
     }
     if (ContainsConstant(p->type)) {
         if (!g_words.empty() && g_words.back().values.size() < kWordTableMax)
@@ -439,6 +456,8 @@ int32_t InitValue(CcSymbol* p, CcType*& t, int32_t depth) {
                 ErrorById(2072, 277);
         }
     }
+    // A version-1 table is read with a one-byte index within its page.
+    if (Dialect().version1IntegerInit && depth == 0 && std::max(n, ty->size) > 255) ErrorById(2139, 440, std::max(n, ty->size));
     return n;
 }
 
@@ -460,6 +479,10 @@ int32_t RomTableCount() { return g_count; }
 CcSymbol* RomTableSymbol() { return g_tableSym; }
 
 void PutTableByte(const std::string& line) {
+    if (g_ramBytes != nullptr) {
+        g_ramBytes->push_back(line);
+        return;
+    }
     if (!g_paged) {
         if (g_count > 254) {
             SwitchToPagedTable();
@@ -562,7 +585,7 @@ void OpenRomObject(CcSymbol* p) {
         w.sym = p;
         w.pos = p->src;
         g_words.push_back(std::move(w));
-    } else if (!g_scalar) {
+    } else if (!g_scalar || g_scalarTable) {
         const char* a = AsmName(p);
         if (InFunctionDefinition()) {
             g_tableSym = p;
@@ -572,7 +595,8 @@ void OpenRomObject(CcSymbol* p) {
             g_table += FormatInterned("rombank 0 @%s\n@%s .SECTION INPAGE 'CODE'\nl_%s:\n%s\n", a, a, p->name, step);
             g_count++;
         } else if (g_count == 0) {
-            g_table += FormatInterned("rombank 0 %s\n", a);
+            // One ROM bank: the table needs no bank line.
+            if (!Dialect().version1OneBank) g_table += FormatInterned("rombank 0 %s\n", a);
             g_tableSym = p;
             if (IsArray(p->type) && p->type->size > 255) {
                 Write(g_table);
@@ -608,7 +632,18 @@ void OpenRomObject(CcSymbol* p) {
 
 void DefineRomConstant(CcSymbol* p, bool inner) {
     bool eq = CurrentCode() == kTokAssign;
-    if (eq && p->sclass == kClassStatic && !inner) {
+    // The version-1 compilers initialise a static variable as a global: a constant is a table of its
+    // own; without const kcc1a sets it in the start-up code and kcc1c refuses it.
+    bool version1Static = eq && p->sclass == kClassStatic && !inner && Dialect().version1IntegerInit;
+    if (version1Static && !HasPlainConst(p->type) && !ContainsConstant(p->type)) {
+        if (Dialect().version1OneBank) {
+            InitRamVariable(p);
+            return;
+        }
+        FormatTo(ErrStream(), LoadMessageText(2002).c_str(), static_cast<int>(CurrentPosition().line));
+        FatalExit();
+    }
+    if (eq && p->sclass == kClassStatic && !inner && !version1Static) {
         ErrorById(2109, 408);
         const CcType* e = p->type;
         while (IsArray(e)) e = Unqual(e)->type;
@@ -637,14 +672,62 @@ void DefineRomConstant(CcSymbol* p, bool inner) {
         int op = UnqualOp(p->type);
         g_scalar = (IsConstLike(p->type) && (op == kTyInt || op == kTyUnsigned || op == kTyFloat)) ||
                    IsConstFunctionPointer1(p);
+        g_scalarTable = g_scalar && Dialect().version1IntegerInit && OwnTableHead() != nullptr &&
+                        (op == kTyInt || op == kTyUnsigned) && !IsPointer(p->type);
     }
     OpenRomObject(p);
     if (CurrentCode() == kTokAssign) GetToken();
     CcType* t = p->type;
     InitValue(p, t, 0);
+    if (g_scalarTable && !InFunctionDefinition()) {
+        // The table is written under the object's name; its uses print the value from now on.
+        FlushRomTable();
+        p->asmname = InternDecimal(p->value.i);
+    }
     g_scalar = false;
+    g_scalarTable = false;
     if (IsArray(p->type) && p->type->size == 0) p->type = t;
     if (p->sclass == kClassExtern) p->sclass = kClassAuto;
+}
+
+bool HasPlainConst(const CcType* t) {
+    for (int guard = 0; t != nullptr && guard < 64; t = t->type, guard++)
+        if (IsPlainConst(t)) return true;
+    return false;
+}
+
+void InitRamVariable(CcSymbol* p) {
+    GetToken();
+    std::vector<std::string> bytes;
+    g_ramBytes = &bytes;
+    const bool scalar = g_scalar;
+    g_scalar = false;
+    CcType* t = p->type;
+    InitValue(p, t, 0);
+    g_scalar = scalar;
+    g_ramBytes = nullptr;
+    if (IsArray(p->type) && p->type->size == 0) p->type = t;
+    if (p->sclass == kClassExtern) p->sclass = kClassAuto;
+    // Each byte is stored by the start-up code: the entry's value goes through A into its place.
+    const char* name = AsmName(p);
+    const size_t len = std::strlen(name);
+    const bool placed = len > 0 && name[len - 1] == ']' && p->address >= 0;
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); i++) {
+        const std::string& b = bytes[i];
+        if (b.rfind("RET A,", 0) != 0 || b.size() < 8) {
+            // A value that is no number (a function's far jump) has no store.
+            ErrorById(2132, 433);
+            FatalExit();
+        }
+        const std::string value = b.substr(6, b.size() - 7);
+        const int k = static_cast<int>(i);
+        const char* place = placed ? FormatInterned("[0%XH]", static_cast<int>(p->address) + k)
+                            : k == 0 ? name
+                                     : FormatInterned("%s[%d]", name, k);
+        text += FormatInterned("MOV A,%s\nMov %s,A\n", value.c_str(), place);
+    }
+    AddStartupStores(text);
 }
 
 CcType* Initializer(CcSymbol* p, CcType* t, int32_t depth) {

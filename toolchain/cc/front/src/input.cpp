@@ -100,6 +100,8 @@ const char* PragmaWord() {
     return InternCounted(tk.src, tk.srcLength);
 }
 
+constexpr uint32_t kVersion1Vectors = 19;
+
 void PlacePragma(std::vector<PlacedFunction>* table, int placement) {
     if (GetToken() != kTokId) return;
     const char* name = Token().text;
@@ -122,9 +124,19 @@ void PlacePragma(std::vector<PlacedFunction>* table, int placement) {
     entry.placement = placement;
     table->push_back(entry);
     if (placement != 2) return;
+    uint32_t slot = address / 4;
+    if (Dialect().version1Pragmas) {
+        // The version-1 compilers know the 19 vectors 4 to 76 of their family whatever the chip says.
+        if (address % 4 != 0 || slot < 1 || slot > kVersion1Vectors) {
+            ErrorById(2135, 436);
+            return;
+        }
+        if ((g_pragmas.usedVectorSlots >> slot) & 1u) ErrorById(2136, 437, address);
+        g_pragmas.usedVectorSlots |= 1u << slot;
+        return;
+    }
     int64_t max = Settings().interruptMax;
     if (static_cast<int64_t>(address) > max || address % 4 != 0 || address == 0) ErrorById(2135, 436);
-    uint32_t slot = address / 4;
     if (slot >= 1 && slot <= 7) {
         if ((g_pragmas.usedVectorSlots >> slot) & 1u) ErrorById(2136, 437, address);
         g_pragmas.usedVectorSlots |= 1u << slot;

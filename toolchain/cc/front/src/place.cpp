@@ -7,6 +7,7 @@
 
 #include "kcc/dag.h"
 #include "kcc/debugrec.h"
+#include "kcc/dialect.h"
 #include "kcc/driver.h"
 #include "kcc/error.h"
 #include "kcc/fnptr.h"
@@ -22,6 +23,7 @@ namespace {
 bool g_bitSectionOpen = false;
 bool g_definesMain = false;
 bool g_startupOpen = false;
+std::string g_startupStores;
 CcSourcePos g_mainPos;
 int32_t g_segment = -1;
 
@@ -187,7 +189,8 @@ void DefineFixedData(CcSymbol* p) {
         p->Set(kSymDefined);
     } else if (p->address >= Settings().ramStart) {
         LineMarker(p);
-        OutPrint("rambank %d @%s\n", p->address / 256, p->name);
+        // One RAM bank has nothing to place it in.
+        if (!Dialect().version1OneBank) OutPrint("rambank %d @%s\n", p->address / 256, p->name);
         OutPrint("@%s .SECTION AT 0%xH 'DATA'\n", p->name, p->address & 255);
         if (p->asmname[0] == '_' && p->sclass != kClassStatic) CallExport(p);
         CallGlobal(p);
@@ -214,6 +217,8 @@ void DefineBitData(CcSymbol* p) {
     CallSpace(p->type->size);
 }
 
+void AddStartupStores(const std::string& text) { g_startupStores += text; }
+
 void Finalize() {
     ForEachSymbol(Tables().externals, kLevelGlobal, ResolveExternal, nullptr);
     if (T() != nullptr && T()->localStorage != nullptr) T()->localStorage(Tables().localStorage->newest);
@@ -225,6 +230,13 @@ void Finalize() {
     if (T() != nullptr && T()->stringCopy != nullptr) {
         // One STARTUP routine in one section: the copy loops of the string literals, then RET.
         if (g_definesMain) OutPrint("STARTSEC .SECTION 'CODE'\nSTARTUP:\n");
+        // The stores of initialised RAM variables stand inside STARTUP, where the reset code's
+        // call reaches them; in a file without main they keep a start-up section of their own.
+        if (!g_startupStores.empty()) {
+            if (!g_definesMain) OutPrint("STARTSEC .SECTION 'CODE'\n");
+            OutPrint("%s", g_startupStores);
+            if (g_definesMain && T()->startupUsed != nullptr) T()->startupUsed();
+        }
         ForEachSymbol(Tables().constants, kLevelConstants, StringCopy, nullptr);
         if (g_definesMain) OutPrint("RET\n");
         g_startupOpen = g_definesMain;
@@ -240,8 +252,10 @@ void Finalize() {
     ForEachSymbol(Tables().localStorage, kLevelGlobal, FixedPass, nullptr);
     WriteDispatchSection();
     CcSourcePos here = CurrentPosition();
+    // The version-1 compilers write a vector with its routine's definition: a pragma for a routine
+    // of another file (a shared header's) writes nothing here.
     for (const PlacedFunction& v : Pragmas().vectors)
-        if (!VectorDefined(v.name)) {
+        if (!Dialect().version1Pragmas && !VectorDefined(v.name)) {
             SetCurrentPosition(v.pos);
             ErrorById(4059, 760, v.name);
         }
@@ -250,6 +264,7 @@ void Finalize() {
 
 void ResetPlacement() {
     g_bitSectionOpen = g_definesMain = g_startupOpen = false;
+    g_startupStores.clear();
     g_mainPos = CcSourcePos{};
     g_segment = -1;
 }

@@ -57,7 +57,7 @@ TEST(MessageTableTest, TextsInTheirOwnWords) {
     // Gaps of the list stay empty.
     for (uint32_t id : {1u, 69u, 106u, 129u, 203u, 442u, 605u, 707u, 740u, 1021u})
         EXPECT_EQ(kcc::LoadMessageText(id), "") << id;
-    EXPECT_EQ(kcc::MessageTable().size(), 408u);
+    EXPECT_EQ(kcc::MessageTable().size(), 409u);
 }
 
 TEST(MessageTableTest, TranslationsKeepTheConversionsInOrder) {

@@ -88,12 +88,16 @@ std::string RotateAtAddress(int32_t code, uint32_t address) {
     }
 }
 
-std::string RotateNamed(int32_t code, const std::string& n) {
-    // The high byte of an indexed name is the next index; of a plain name, the name with [1].
-    std::string h = n + "[1]";
+// The high byte of an indexed name is the next index; of a plain name, the name with [1].
+std::string HighByteName(const std::string& n) {
     const size_t open = n.rfind('[');
     if (!n.empty() && n.back() == ']' && open != std::string::npos)
-        h = n.substr(0, open) + "[" + std::to_string(std::strtol(n.c_str() + open + 1, nullptr, 10) + 1) + "]";
+        return n.substr(0, open) + "[" + std::to_string(std::strtol(n.c_str() + open + 1, nullptr, 10) + 1) + "]";
+    return n + "[1]";
+}
+
+std::string RotateNamed(int32_t code, const std::string& n) {
+    const std::string h = HighByteName(n);
     switch (code - kRotateFirst) {
     case 0: return "RR " + n + "\n";
     case 1: return "RRC " + n + "\n";
@@ -130,7 +134,7 @@ std::string RotateAtBankedAddress(int32_t code, uint32_t address) {
 
 // A file-scope or static variable, which may lie outside RAM bank 0: through [03H] in its bank.
 std::string RotateBanked(int32_t code, const std::string& n) {
-    const std::string h = n + "[1]";
+    const std::string h = HighByteName(n);
     const std::string head = "MOV A,BANK " + n + "\nMOV [04H],A\nMOV A,OFFSET ";
     switch (code - kRotateFirst) {
     case 0: return head + n + "\nMOV [03H],A\nRR [02H]\n";

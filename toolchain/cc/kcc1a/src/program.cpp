@@ -25,7 +25,8 @@ bool HasSourceFile(const CcSymbol* s) { return s->src.file && s->src.file[0]; }
 // The parameters a function's prototype names (a lone void names none).
 int32_t ParameterCount(const CcType* f) {
     const CcType* ft = Unqual(f);
-    int32_t count = 0;
+    // A structure result's place is passed first, in the slot of position 0.
+    int32_t count = ft != nullptr && IsStructOrUnion(ft->type) ? 1 : 0;
     if (ft && ft->proto)
         for (CcType** q = ft->proto; *q; ++q)
             if (!IsVoid(*q)) ++count;

@@ -132,6 +132,7 @@ const CcTargetInterface& Kcc1aTarget() {
             OutPrint("%s .SECTION INPAGE'CODE'\nl_%s:\nMOV [06h],A\n_%s:\n", p->asmname.get(), SourceName(p), SourceName(p));
         };
         x.stringCopy = CopyString;
+        x.startupUsed = [] { Program().startup = true; };
         x.global = EmitGlobalVariable;
         x.importSymbol = EmitImport;
         x.programBegin = BeginProgram;

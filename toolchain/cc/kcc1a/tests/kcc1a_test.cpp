@@ -180,6 +180,8 @@ TEST_F(Kcc1aProgramTest, PragmaWords) {
         {"#pragma NOLOCAL f", "Error(C2117) a.c 1 : invalid pragma string `NOLOCAL'", nullptr},
         {"#pragma NOVECTORNEST", "Error(C2117) a.c 1 : invalid pragma string `NOVECTORNEST'", nullptr},
         {"#pragma redirect err", "Error(C2117) a.c 1 : invalid pragma string `redirect'", nullptr},
+        // A routine of another file (the pragma from a shared header): its vector is written there.
+        {"#pragma vector other @ 8", nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pragma);
@@ -211,6 +213,23 @@ TEST_F(Kcc1aProgramTest, ConstantTablesStandAlone) {
                          "ADD A,OFFSET l_a\nCALL l_a\n", "ADD A,OFFSET l_b\nCALL l_b\n"});
 }
 
+// With one ROM bank a table has no bank line; a scalar constant has its table and is read as its
+// value; a const volatile variable is a RAM variable that STARTUP sets and every use reads.
+TEST_F(Kcc1aProgramTest, ScalarConstantsAndConstVolatileVariables) {
+    dir_.Write("t.c", "const unsigned char cc = 9;\nconst volatile unsigned char cv = 7;\nunsigned char w;\n"
+                      "unsigned char at @ 0x50;\nvoid main(void) { w = cv; w = cc; at = w; }\n");
+    ASSERT_EQ(Run({"/NOLOGO", "/ASM=t.asm", "/CHIP=QX48C10", "t.c", "t.obj"}), 0) << output_;
+    const std::string text = ReadFile(dir_.path() + "/t.asm");
+    EXPECT_EQ(text.find("rombank"), std::string::npos) << text;
+    EXPECT_EQ(text.find("rambank"), std::string::npos) << text;
+    EXPECT_NE(text.find("@at .SECTION AT 050H 'DATA'\n"), std::string::npos) << text;
+    ExpectInOrder(text, {"_cc .SECTION INPAGE'CODE'\nl_cc:\nMOV [06h],A\n_cc:\nRET A,9\n", "MOV A,_cv\nMOV _w,A\n",
+                         "MOV A,09h\nMOV _w,A\n", "@cv .SECTION 'DATA'\n_cv DB ? ; cv\n",
+                         "STARTSEC .SECTION 'CODE'\nSTARTUP:\nMOV A,7\nMov _cv,A\nRET\n",
+                         "@CODE .SECTION AT 0 'CODE'\nCALL STARTUP\nJMP begin\n"});
+    EXPECT_EQ(text.find("_cc DB"), std::string::npos) << text;
+}
+
 // A string literal is copied into RAM by STARTUP, which only the file that defines main has: in
 // any other file it is an error at the literal.
 TEST_F(Kcc1aProgramTest, StringLiteralsNeedTheFileOfMain) {
@@ -224,6 +243,40 @@ TEST_F(Kcc1aProgramTest, StringLiteralsNeedTheFileOfMain) {
     const std::string text = ReadFile(dir_.path() + "/s.asm");
     ExpectInOrder(text, {"STARTSEC .SECTION 'CODE'\nSTARTUP:\n", " .SECTION INPAGE 'CODE'\n", "MOV [06h],A\nRET A,97\nRET A,98\nRET A,0\n",
                          "STARTSEC .SECTION 'CODE'\nMOV A,OFFSET ", "SZ [05H]\n", "RET\n", "@CODE .SECTION AT 0 'CODE'\nCALL STARTUP\nJMP begin\n"});
+}
+
+// The debug records give short and int the byte codes and long the two-byte ones, pointers the
+// codes of their targets; only an unsigned bit-field is written with its mask.
+TEST_F(Kcc1aProgramTest, DebugRecordsGiveTheTypesTheirSizes) {
+    dir_.Write("d.c", "int i; unsigned u; short s; long l; unsigned long ul; int *pi; long *pl;\n"
+                      "struct S { int a : 3; unsigned b : 2; int c; } v;\nvoid main(void) {}\n");
+    ASSERT_EQ(Run({"/NOLOGO", "/Z", "/ASM=d.asm", "/CHIP=QX48C10", "d.c", "d.obj"}), 0) << output_;
+    const std::string text = ReadFile(dir_.path() + "/d.asm");
+    for (const char* line : {"#pragma debug variable 7 1 _i i\n", "#pragma debug variable 8 1 _u u\n",
+                             "#pragma debug variable 7 1 _s s\n", "#pragma debug variable 11 1 _l l\n",
+                             "#pragma debug variable 12 1 _ul ul\n", "#pragma debug variable 18 1 _pi pi\n",
+                             "#pragma debug variable 22 1 _pl pl\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    EXPECT_NE(text.find("#pragma debug field 0 7 a\n#pragma debug field 5 8 24 b\n#pragma debug field 0 7 c\n"),
+              std::string::npos)
+        << text;
+}
+
+// The lines after a function's closing brace stand outside it: a vector pragma there takes its
+// address (and the routine it names is checked), an asm directive there is refused.
+TEST_F(Kcc1aProgramTest, DirectivesAfterAFunctionStandOutsideIt) {
+    dir_.Write("a.c", "void main(void) {\n}\n#pragma vector v1 @ 4\nint v1(unsigned char a) { return 1; }\n");
+    EXPECT_NE(Run({"/NOLOGO", "/CHIP=QX48C10", "a.c", "a.obj"}), 0);
+    EXPECT_EQ(output_.find("C2127"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("Error(C2120) a.c 4 : vector function must not have parameters\n"
+                           "Error(C2121) a.c 4 : vector function must be void type\n"),
+              std::string::npos)
+        << output_;
+    dir_.Write("a.c", "void main(void) {\n}\n#pragma vector v1 @ 4\nvoid v1(void) {}\n");
+    EXPECT_EQ(Run({"/NOLOGO", "/CHIP=QX48C10", "a.c", "a.obj"}), 0) << output_;
+    dir_.Write("a.c", "void main(void) {\n}\n#asm\nNOP\n#endasm\n");
+    EXPECT_NE(Run({"/NOLOGO", "/CHIP=QX48C10", "a.c", "a.obj"}), 0);
+    EXPECT_NE(output_.find("Error(C2138) a.c 3 : in-line asm should be put within a function"), std::string::npos) << output_;
 }
 
 } // namespace

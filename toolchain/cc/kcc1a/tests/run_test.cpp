@@ -461,6 +461,46 @@ TEST(Kcc1aRunStrings, LiteralsAreCopiedIntoRamAtStartUp) {
     RunAll(functions, cases);
 }
 
+#if !KCC1_RUN_MULTI_ROM
+// Globals initialised without a plain const live in RAM and are set by STARTUP before main runs
+// (a const volatile one too, read from its RAM each time); a scalar constant is read as its value
+// and has its table.
+TEST(Kcc1aRunStartUp, InitialisedRamVariablesAreSetBeforeMain) {
+    const std::string globals =
+        "unsigned char v = 0xC3;\n"
+        "signed char sc = -5;\n"
+        "long lw = 0x1234;\n"
+        "unsigned long ul = 0xFE01;\n"
+        "unsigned char arr[4] = {5, 0x80, 0xFF};\n"
+        "unsigned char open[] = {9, 8};\n"
+        "struct pair { unsigned char a; long b; } st = {1, -2};\n"
+        "const volatile unsigned char cv = 7;\n"
+        "const unsigned char cc = 0x9A;\n"
+        "const long cl = -300;\n"
+        "unsigned char *s;\n"
+        "void pick(void)\n{\n    s = \"ok\";\n}\n"
+        "unsigned char count(void)\n{\n    static unsigned char n = 5;\n    n++;\n    return n;\n}\n";
+    const std::vector<Case> cases = {
+        {"    r = v;\n", 0xC3, "an unsigned char", kUChar},
+        {"    r = sc;\n", -5, "a signed char", kSChar},
+        {"    r = lw;\n", 0x1234, "a long", kLong},
+        {"    r = ul;\n", 0xFE01, "an unsigned long", kULong},
+        {"    r = arr[0] + arr[1];\n", 0x85, "array elements", kUChar},
+        {"    r = arr[2];\n", 0xFF, "the last initialised element", kUChar},
+        {"    r = open[1] + sizeof open;\n", 10, "an array sized by its initialiser", kUChar},
+        {"    r = st.a;\n", 1, "a structure's first member", kUChar},
+        {"    r = st.b;\n", -2, "a structure's long member", kLong},
+        {"    r = cv;\n", 7, "a const volatile variable", kUChar},
+        {"    v = v + 1;\n    r = v;\n", 0xC4, "an initialised variable written", kUChar},
+        {"    r = cc + 1;\n", 0x9B, "a scalar constant", kUChar},
+        {"    r = cl;\n", -300, "a long constant", kLong},
+        {"    pick();\n    r = s[1];\n", 'k', "a string literal beside them", kUChar},
+        {"    count();\n    r = count();\n", 7, "a static local set once", kUChar},
+    };
+    RunAll(globals, cases);
+}
+#endif
+
 // Constant arrays declared in a function are tables of their own, read by index in place: in a
 // called function (two of them with arrays of one name), in a block, in main, of one- and
 // two-byte elements; every index of each table against what C reads.
@@ -470,10 +510,13 @@ TEST(Kcc1aRunTables, ConstArraysDeclaredInFunctions) {
     const std::string functions =
         "unsigned char pick(unsigned char i)\n{\n    const unsigned char t[5] = {1, 0x7F, 0x80, 0xFF, 0x23};\n    return t[i];\n}\n"
         "long word(unsigned char i)\n{\n    const long t[] = {0x1234, -2, 0x7F00};\n    return t[i];\n}\n"
+        "unsigned char spick(unsigned char i)\n{\n    static const unsigned char t[5] = {1, 0x7F, 0x80, 0xFF, 0x23};\n"
+        "    return t[i];\n}\n"
         "unsigned char gi;\n";
     std::vector<Case> cases;
     for (unsigned i = 0; i < 5; ++i) {
         cases.push_back({"    r = pick(" + std::to_string(i) + ");\n", bytes[i], "pick(" + std::to_string(i) + ")", kUChar});
+        cases.push_back({"    r = spick(" + std::to_string(i) + ");\n", bytes[i], "a static table at " + std::to_string(i), kUChar});
         cases.push_back({"    gi = " + std::to_string(i) + ";\n    {\n        const signed char b[5] = {1, 0x7F, -128, -1, 0x23};\n"
                              "        r = b[gi] + 1;\n    }\n",
                          static_cast<int8_t>(bytes[i]) + 1, "a block's table at " + std::to_string(i), kInt});

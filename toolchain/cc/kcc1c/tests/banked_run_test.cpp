@@ -268,7 +268,9 @@ TEST(Kcc1cRunBanks, RotatesInBothRamBanks) {
         "#pragma rambank0\n"
         "unsigned char lb;\n"
         "#pragma norambank\n"
-        "unsigned char *gp;\n";
+        "unsigned char *gp;\n"
+        "unsigned long ha[3] @ 0x1E6;\n"
+        "unsigned long wa[3];\n";
     const auto rr = [](uint32_t v) { return ((v >> 1) | (v << 7)) & 0xFF; };
     const auto rl = [](uint32_t v) { return ((v << 1) | (v >> 7)) & 0xFF; };
     const auto swap = [](uint32_t v) { return ((v << 4) | (v >> 4)) & 0xFF; };
@@ -282,9 +284,88 @@ TEST(Kcc1cRunBanks, RotatesInBothRamBanks) {
         cases.push_back({"    hw = " + Hex(v * 0x0101u) + ";\n    _lrr(&hw);\n    r = hw;\n",
                          static_cast<int64_t>(((v * 0x0101u) >> 1 | (v * 0x0101u) << 15) & 0xFFFF), "_lrr of bank 1 " + x,
                          "unsigned long", 2});
+        // An element of a word array: its high byte is the next element index's byte.
+        const uint32_t w = v * 0x0101u ^ 0x0F00u;
+        cases.push_back({"    ha[1] = " + Hex(w) + ";\n    _lrr(&ha[1]);\n    r = ha[1];\n",
+                         static_cast<int64_t>((w >> 1 | w << 15) & 0xFFFF), "_lrr of a bank 1 element " + x, "unsigned long", 2});
+        cases.push_back({"    wa[2] = " + Hex(w) + ";\n    _lrl(&wa[2]);\n    r = wa[2];\n",
+                         static_cast<int64_t>((w << 1 | w >> 15) & 0xFFFF), "_lrl of an element " + x, "unsigned long", 2});
     }
     cases.push_back({"    *(unsigned char *)0x1E1 = 0x77;\n    _rl((unsigned char *)0x1E1);\n    r = *(unsigned char *)0x1E1;\n", 0xEE,
                      "_rl at a constant address of bank 1"});
+    RunAll(globals, cases);
+}
+
+// Single-bit tests of a byte outside RAM bank 0, through a pointer variable of bank 0 and through
+// one of bank 1, against 0 and against the mask, signed and unsigned, over a table of values.
+TEST(Kcc1cRunBanks, BitTestsOfBankedBytes) {
+    const std::string globals =
+        "unsigned char hb @ 0x1E0;\n"
+        "signed char hs @ 0x1E1;\n"
+        "unsigned char *gp;\n"
+        "#pragma rambank0\n"
+        "unsigned char *lp;\n"
+        "#pragma norambank\n";
+    std::vector<bltest::ResultCase> cases;
+    for (uint32_t v : {0x00u, 0xFFu, 0xA5u, 0x5Au}) {
+        for (uint32_t b = 0; b < 8; ++b) {
+            const std::string m = Hex(1u << b), x = Hex(v);
+            const int64_t set = (v >> b) & 1;
+            const std::string tag = " " + x + " bit " + std::to_string(b);
+            cases.push_back({"    hb = " + x + ";\n    r = 0;\n    if (hb & " + m + ")\n        r = 1;\n", set, "banked" + tag});
+            cases.push_back({"    hs = (signed char)" + x + ";\n    r = 0;\n    if ((hs & " + m + ") == " + m + ")\n        r = 1;\n", set,
+                             "banked signed" + tag});
+            cases.push_back({"    hb = " + x + ";\n    lp = &hb;\n    r = 0;\n    if (!(*lp & " + m + "))\n        r = 1;\n", 1 - set,
+                             "through a pointer of bank 0" + tag});
+            cases.push_back({"    hb = " + x + ";\n    gp = &hb;\n    r = 0;\n    if ((*gp & " + m + ") != 0)\n        r = 1;\n", set,
+                             "through a pointer of bank 1" + tag});
+        }
+    }
+    RunAll(globals, cases);
+}
+
+// Comparisons of a byte outside RAM bank 0 or behind a pointer with a bank-0 byte, a constant and
+// 0, against what C says over a table of operand pairs.
+TEST(Kcc1cRunBanks, ComparisonsOfBankedBytes) {
+    const std::string globals =
+        "unsigned char hb @ 0x1E0;\n"
+        "signed char hs @ 0x1E1;\n"
+        "unsigned char *gp;\n"
+        "#pragma rambank0\n"
+        "unsigned char y;\n"
+        "signed char sy;\n"
+        "#pragma norambank\n";
+    std::vector<bltest::ResultCase> cases;
+    // Signed orders against a constant and a bank-0 signed byte.
+    for (int a : {-128, -4, -3, 0, 5, 127})
+        for (int b : {-3, 5}) {
+            const std::string set = "    hs = " + std::to_string(a) + ";\n    sy = " + std::to_string(b) + ";\n    r = 0;\n";
+            const std::string tag = " " + std::to_string(a) + " " + std::to_string(b);
+            const std::string k = b < 0 ? "(" + std::to_string(b) + ")" : std::to_string(b);
+            cases.push_back({set + "    if (hs > " + k + ")\n        r = 1;\n", a > b, "signed > a constant" + tag});
+            cases.push_back({set + "    if (hs <= " + k + ")\n        r = 1;\n", a <= b, "signed <= a constant" + tag});
+            cases.push_back({set + "    if (hs < sy)\n        r = 1;\n", a < b, "signed < a byte" + tag});
+            cases.push_back({set + "    if (hs >= sy)\n        r = 1;\n", a >= b, "signed >= a byte" + tag});
+        }
+    const uint32_t pairs[][2] = {{0, 0}, {5, 5}, {4, 5}, {6, 5}, {0x80, 0x7F}, {0xFF, 0}};
+    for (const auto& pr : pairs) {
+        const uint32_t a = pr[0], b = pr[1];
+        const std::string x = Hex(a), z = Hex(b), set = "    hb = " + x + ";\n    y = " + z + ";\n    gp = &hb;\n    r = 0;\n";
+        const std::string tag = " " + x + " " + z;
+        cases.push_back({set + "    if (hb == y)\n        r = 1;\n", a == b, "== a bank-0 byte" + tag});
+        cases.push_back({set + "    if (*gp != y)\n        r = 1;\n", a != b, "!= through a pointer" + tag});
+        cases.push_back({set + "    if (hb < y)\n        r = 1;\n", a < b, "<" + tag});
+        cases.push_back({set + "    if (hb >= y)\n        r = 1;\n", a >= b, ">=" + tag});
+        cases.push_back({set + "    if (*gp > " + z + ")\n        r = 1;\n", a > b, "> a constant through a pointer" + tag});
+        cases.push_back({set + "    if (hb <= " + z + ")\n        r = 1;\n", a <= b, "<= a constant" + tag});
+        cases.push_back({set + "    if (hb == 0)\n        r = 1;\n", a == 0, "== 0" + tag});
+        cases.push_back({set + "    if (hb & 0x30)\n        r = 1;\n", (a & 0x30) != 0, "& a mask" + tag});
+        cases.push_back({set + "    if ((*gp | y) == 0)\n        r = 1;\n", (a | b) == 0, "| through a pointer == 0" + tag});
+        cases.push_back({set + "    if ((hb ^ y) != 0)\n        r = 1;\n", (a ^ b) != 0, "^ != 0" + tag});
+        cases.push_back({set + "    if (*gp != 0)\n        r = 1;\n", a != 0, "!= 0 through a pointer" + tag});
+        cases.push_back({"    hs = (signed char)" + x + ";\n    r = 0;\n    if (hs < 0)\n        r = 1;\n", a >= 0x80, "signed < 0" + tag});
+        cases.push_back({"    hs = (signed char)" + x + ";\n    r = 0;\n    if (hs >= 0)\n        r = 1;\n", a < 0x80, "signed >= 0" + tag});
+    }
     RunAll(globals, cases);
 }
 

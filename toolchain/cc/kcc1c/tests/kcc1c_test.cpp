@@ -153,4 +153,149 @@ TEST_F(Kcc1cProgramTest, FuzzSeedsCompile) {
     EXPECT_GE(seeds, 2);
 }
 
+// Both version-1 compilers take the family's 19 vectors 4 to 76 whatever the chip's own range: a
+// vector is refused only off that grid, and a vector named twice is used twice.
+TEST_F(Kcc1cProgramTest, VectorPragmaTakesTheFamilysVectors) {
+    struct Case {
+        const char* pragmas;
+        std::vector<std::string> messages;  // in order; empty: none
+    };
+    const Case cases[] = {
+        {"#pragma vector isr @ 0x30\n#pragma vector isr @ 0x30\n",
+         {"Error(C2134) t.c 2 : redefinition of vector `isr'", "Error(C2136) t.c 2 : vecotr 0x30 is used"}},
+        {"#pragma vector isr @ 76\n", {}},
+        {"#pragma vector isr @ 4\n#pragma vector other @ 4\n", {"Error(C2136) t.c 2 : vecotr 0x4 is used"}},
+        {"#pragma vector isr @ 80\n", {"Error(C2135) t.c 1 : invalid vector"}},
+        {"#pragma vector isr @ 0x32\n", {"Error(C2135) t.c 1 : invalid vector"}},
+        {"#pragma vector isr @ 0\n", {"Error(C2135) t.c 1 : invalid vector"}},
+    };
+    for (const char* program : {"kcc1a", "kcc1c"})
+        for (const char* chip : {"QX48R30", "QX48C10"})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(program) + " " + chip + "\n" + c.pragmas);
+                std::string source = c.pragmas;
+                source += "unsigned char n;\nvoid isr(void) { n++; }\nvoid main(void) { }\n";
+                if (source.find("other") != std::string::npos) source += "void other(void) { n--; }\n";
+                dir_.Write("t.c", source);
+                const int rc = Run({"/NOLOGO", "/ASM=t.asm", std::string("/CHIP=") + chip, "t.c", "t.obj"}, program);
+                size_t from = 0;
+                for (const std::string& m : c.messages) {
+                    const size_t at = output_.find(m, from);
+                    EXPECT_NE(at, std::string::npos) << m << "\n" << output_;
+                    if (at != std::string::npos) from = at + m.size();
+                }
+                if (c.messages.empty()) {
+                    EXPECT_EQ(rc, 0) << output_;
+                } else {
+                    EXPECT_NE(rc, 0);
+                }
+                if (source.find("0x30") != std::string::npos) {
+                    EXPECT_EQ(output_.find("C2135"), std::string::npos) << output_;
+                }
+            }
+}
+
+// An ordinary call in an interrupt routine is warned about with the callee's name; a built-in is not.
+TEST_F(Kcc1cProgramTest, CallsInAnInterruptRoutineNameTheCallee) {
+    dir_.Write("t.c", "#pragma vector isr @ 4\nunsigned char n;\nvoid helper(void) { n++; }\n"
+                      "void isr(void) { helper(); _nop(); }\nvoid main(void) { helper(); }\n");
+    for (const char* program : {"kcc1a", "kcc1c"}) {
+        SCOPED_TRACE(program);
+        ASSERT_EQ(Run({"/NOLOGO", "/CHIP=QX48R30", "t.c", "t.obj"}, program), 0) << output_;
+        const std::string w = "Warning(W4100) t.c 4: function helper called in ISR should be written in assembly\n";
+        const size_t at = output_.find(w);
+        EXPECT_NE(at, std::string::npos) << output_;
+        EXPECT_EQ(output_.find("W4100", at + w.size()), std::string::npos) << output_;
+        EXPECT_NE(output_.find("0 Error(s), 1 Warning(s)"), std::string::npos) << output_;
+    }
+}
+
+// Initial values are integer bytes: a floating, pointer or bit value ends the compilation (a float
+// is a byte here), and a table or start-up copy of more than 255 bytes is refused.
+TEST_F(Kcc1cProgramTest, InitialValuesAreIntegerBytes) {
+    std::string big = "unsigned char big[] = {";
+    for (int i = 0; i < 256; ++i) big += i ? ",1" : "1";
+    big += "};";
+    const std::pair<std::string, const char*> cases[] = {
+        {"const float f = 1.0;", "Error(C2132) t.c 1 : invalid initial value"},
+        {"float g = 2.0;", "Error(C2132) t.c 1 : invalid initial value"},
+        {"unsigned char *p = 0;", "Error(C2132) t.c 1 : invalid initial value"},
+        {"bit b = 1;", "Error(C2132) t.c 1 : invalid initial value"},
+        {"const unsigned char t[256] = {1};", "Error(C2139) t.c 1 : array size (256) exceeds 255"},
+        {big, "Error(C2139) t.c 1 : array size (256) exceeds 255"},
+    };
+    for (const auto& [declaration, message] : cases) {
+        SCOPED_TRACE(declaration.substr(0, 40));
+        for (const char* program : {"kcc1a", "kcc1c"}) {
+            SCOPED_TRACE(program);
+            // kcc1c takes no RAM variable with an initial value at all.
+            if (std::string(program) == "kcc1c" && declaration.rfind("const", 0) != 0) continue;
+            dir_.Write("t.c", declaration + "\nvoid main(void) {}\n");
+            EXPECT_NE(Run({"/NOLOGO", program == std::string("kcc1a") ? "/CHIP=QX48C10" : "/CHIP=QX48R30", "t.c", "t.obj"}, program), 0);
+            EXPECT_NE(output_.find(message), std::string::npos) << output_;
+        }
+    }
+}
+
+// A call of another file's function that returns a structure passes the result's place in the
+// callee's slot 0: the import declares it with the slots of the arguments, and the file assembles.
+TEST_F(Kcc1cProgramTest, StructureResultsOfOtherFilesHaveTheirSlot) {
+    dir_.Write("t.c", "struct S { unsigned char a, b; } s;\nstruct S g(unsigned char k);\nvoid main(void) { s = g(3); }\n");
+    for (const char* program : {"kcc1a", "kcc1c"}) {
+        SCOPED_TRACE(program);
+        ASSERT_EQ(Run({"/NOLOGO", "/ASM=t.asm", program == std::string("kcc1a") ? "/CHIP=QX48C10" : "/CHIP=QX48R30", "t.c", "t.obj"},
+                      program),
+                  0)
+            << output_;
+        ExpectInOrder(ReadFile(dir_.path() + "/t.asm"), {"EXTERN _g:NEAR\nEXTERN g0:BYTE\nEXTERN g1:BYTE\n"});
+    }
+}
+
+// kcc1c keeps no start-up code for variables: a static local with an initial value and without
+// const ends the compilation with the line it stands on; with const it is a table of its own.
+TEST_F(Kcc1cProgramTest, StaticLocalsWithInitialValues) {
+    dir_.Write("t.c", "unsigned char x;\nvoid main(void)\n{\n    static unsigned char n = 2;\n    x = n;\n}\n");
+    EXPECT_NE(Run({"/NOLOGO", "/CHIP=QX48R30", "t.c", "t.obj"}), 0);
+    EXPECT_NE(output_.find("4: Variable declaration with initialized value must be declared as constant\n"), std::string::npos)
+        << output_;
+    // A global one stops the compilation at its error.
+    dir_.Write("t.c", "unsigned char v = 3;\nunsigned char w = 4;\nvoid main(void) {}\n");
+    EXPECT_NE(Run({"/NOLOGO", "/CHIP=QX48R30", "t.c", "t.obj"}), 0);
+    EXPECT_NE(output_.find("Error(C2109) t.c 1 : variable with initialized value must be declared as constant\n"), std::string::npos)
+        << output_;
+    EXPECT_EQ(output_.find("t.c 2"), std::string::npos) << output_;
+    const std::string text = Compile("unsigned char x, i;\nvoid main(void)\n{\n    static const unsigned char t[2] = {4, 5};\n"
+                                     "    x = t[i];\n}\n");
+    EXPECT_NE(text.find("RET A,4\nRET A,5\n"), std::string::npos) << text;
+}
+
+// A bit of a byte outside RAM bank 0 or behind a pointer is tested where it lies: the byte's RAM
+// bank and the branch target's ROM bank are written to [04H] at once.
+TEST_F(Kcc1cProgramTest, BitTestsSelectBothBanksAtOnce) {
+    const std::string text = Compile("unsigned char hb @ 0x1E0;\nunsigned char x;\n#pragma rambank0\nunsigned char *lp;\n"
+                                     "#pragma norambank\nvoid main(void)\n{\n    if (hb & 4)\n        x = 1;\n"
+                                     "    if (!(*lp & 0x80))\n        x = 2;\n}\n");
+    ExpectInOrder(text, {"MOV A,BANK _hb\nOR A,BANK L2\nMOV [04H],A\nMOV A,OFFSET _hb\nMOV [03H],A\nSNZ [02H].2\nJMP L2\n",
+                         "MOV A,_lp[1]\nOR A,BANK L4\nMOV [04H],A\nMOV A,_lp\nMOV [03H],A\nSZ [02H].7\nJMP L4\n"});
+    // So is a comparison of such a byte with a direct operand or 0.
+    const std::string cmp = Compile("unsigned char hb @ 0x1E0;\n#pragma rambank0\nunsigned char x, y;\n#pragma norambank\n"
+                                    "void main(void)\n{\n    if (hb == y)\n        x = 1;\n    if (hb != 0)\n        x = 2;\n}\n");
+    ExpectInOrder(cmp, {"MOV A,BANK _hb\nOR A,BANK L2\nMOV [04H],A\nMOV A,OFFSET _hb\nMOV [03H],A\nMOV A,[02H]\nXOR A,_y\n"
+                        "SNZ [0AH].2\nJMP L2\n",
+                        "MOV A,BANK _hb\nOR A,BANK L4\nMOV [04H],A\nMOV A,OFFSET _hb\nMOV [03H],A\nSZ [02H]\n"});
+    const std::string order = Compile("signed char hs @ 0x1E1;\nsigned char x;\nvoid main(void)\n{\n    if (hs > -3)\n        x = 1;\n}\n");
+    ExpectInOrder(order, {"MOV A,BANK _hs\nOR A,BANK L2\nMOV [04H],A\nMOV A,OFFSET _hs\nMOV [03H],A\nMOV A,80h\nXOR A,[02H]\n"
+                          "SUB A,07dh\nSNZ [0AH].2\nSNZ [0AH].0\nJMP L2\n"});
+    const std::string mask = Compile("unsigned char hb @ 0x1E0;\nunsigned char x;\nvoid main(void)\n{\n    if (hb & 0x30)\n        x = 1;\n}\n");
+    ExpectInOrder(mask, {"MOV A,BANK _hb\nOR A,BANK L2\nMOV [04H],A\nMOV A,OFFSET _hb\nMOV [03H],A\nMOV A,[02H]\nAND A,030h\n"
+                         "SZ [05H]\n"});
+}
+
+// A scalar constant is read as its value and has its table in ROM bank 0 all the same.
+TEST_F(Kcc1cProgramTest, ScalarConstantsHaveTheirTable) {
+    const std::string text = Compile("const unsigned char cc = 9;\nunsigned char x;\nvoid main(void) { x = cc; }\n");
+    ExpectInOrder(text, {"rombank 0 _cc\n_cc .SECTION INPAGE'CODE'\nl_cc:\nMOV [06h],A\n_cc:\nRET A,9\n", "MOV A,09h\nMOV [02H],A\n"});
+    EXPECT_EQ(text.find("_cc DB"), std::string::npos) << text;
+}
+
 } // namespace

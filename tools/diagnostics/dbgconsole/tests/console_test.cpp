@@ -228,6 +228,33 @@ TEST_F(ConsoleCommands, RequestsNeedAProjectAndTheIde) {
     EXPECT_EQ(host_.title, "");
 }
 
+// The texts follow the user's language: English, Traditional or Simplified Chinese; a command's
+// syntax reads the same in all three.
+TEST_F(ConsoleCommands, TheTextsComeInTheUsersLanguage) {
+    struct Restore {
+        plat::LangId was = plat::GetUiLanguage();
+        ~Restore() { plat::SetUiLanguage(was); }
+    } restore;
+    const struct {
+        plat::LangId lang;
+        const char* noProject;
+        const char* mode;
+    } cases[] = {{plat::kLangEnglish, "\n    NO project for debug", "Normal"},
+                 {plat::kLangTraditionalChinese, "\n    沒有可除錯的專案", "一般"},
+                 {plat::kLangSimplifiedChinese, "\n    没有可调试的项目", "普通"}};
+    StartConsole("");
+    for (const auto& c : cases) {
+        plat::SetUiLanguage(c.lang);
+        EXPECT_EQ(Enter("DB"), c.noProject) << c.lang;
+        EXPECT_EQ(console_->ModeText(), c.mode) << c.lang;
+        EXPECT_EQ(Enter("R 1"), std::string("\n    ") + dbgconsole::Text(61258) + "R                          \n") << c.lang;
+    }
+    plat::SetUiLanguage(plat::kLangSimplifiedChinese);
+    EXPECT_EQ(dbgconsole::Text(61258), "语法错误:");
+    EXPECT_EQ(dbgconsole::UsageText(dbgconsole::kRowReset), "R                          \n");
+    EXPECT_EQ(dbgconsole::Text(61217), "VARNEL DBGCONSOLE Ver 1.01 \n");
+}
+
 TEST_F(ConsoleCommands, AConsoleWithoutTheIdeSaysSo) {
     StartConsole(runDir_.path() + "/demo", false);
     EXPECT_EQ(Enter("GO"), "\n    Can not find QX-IDE");

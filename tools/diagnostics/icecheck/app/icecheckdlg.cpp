@@ -6,6 +6,9 @@
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -39,9 +42,18 @@ CIcecheckDlg::CIcecheckDlg(SelfTest& test, QWidget* parent) : QDialog(parent), t
     side->addWidget(testAll_);
     side->addStretch();
     side->addWidget(close_);
-    auto* top = new QHBoxLayout(this);
-    top->addWidget(log_, 1);
-    top->addLayout(side);
+    auto* body = new QHBoxLayout;
+    body->addWidget(log_, 1);
+    body->addLayout(side);
+    auto* top = new QVBoxLayout(this);
+    // An X11 window has no system menu of its own: the about item lives in the dialog's menu bar.
+    auto* bar = new QMenuBar(this);
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    about_ = help->addAction(QStringLiteral("&About icecheck..."), this, [this] {
+        QMessageBox::about(this, QStringLiteral("About icecheck"), QStringLiteral("QX-ICE Diagnosis (icecheck)"));
+    });
+    top->setMenuBar(bar);
+    top->addLayout(body);
     connect(close_, &QPushButton::clicked, this, &QDialog::accept);
     connect(test_, &QPushButton::clicked, this, [this] { test_state_.TestButton(Mask(), *this); });
     connect(testAll_, &QPushButton::clicked, this, [this] { test_state_.Run(kTestAll, *this); });

@@ -1,6 +1,7 @@
 // icecheck's dialog: the test log, the space boxes, Test, Test All and Close.
 #pragma once
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDialog>
 #include <QPlainTextEdit>
@@ -20,6 +21,7 @@ public:
     QCheckBox* box(uint32_t bit) const;
     QPushButton* testButton() const { return test_; }
     QPushButton* testAllButton() const { return testAll_; }
+    QAction* aboutAction() const { return about_; }
     // A test's wait without its real length.
     void SetWaitScale(int percent) { waitScale_ = percent; }
 
@@ -35,6 +37,7 @@ private:
     QPushButton* test_ = nullptr;
     QPushButton* testAll_ = nullptr;
     QPushButton* close_ = nullptr;
+    QAction* about_ = nullptr;
     std::vector<std::pair<uint32_t, QCheckBox*>> boxes_;
     int waitScale_ = 100;
 };

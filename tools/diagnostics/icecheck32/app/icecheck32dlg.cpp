@@ -13,21 +13,25 @@
 
 namespace icecheck32 {
 
+namespace {
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+} // namespace
+
 CIcecheck32Dlg::CIcecheck32Dlg(Diagnosis& diagnosis, QWidget* parent) : QDialog(parent), diagnosis_(diagnosis) {
-    setWindowTitle(QStringLiteral("QX-ICE Diagnosis"));
-    auto* options = new QGroupBox(QStringLiteral("Options"), this);
+    setWindowTitle(Q(Text("QX-ICE Diagnosis")));
+    auto* options = new QGroupBox(Q(Text("Options")), this);
     auto* grid = new QGridLayout(options);
     const char* texts[] = {"uC &resource option space", "&Code space", "&Trace space", "&Data space",
                            "&System space",             "IO EV &0",    "IO EV &1",     "IO EV &2"};
     int row = 0;
     for (const char* t : texts) {
-        auto* b = new QCheckBox(QString::fromUtf8(t), options);
+        auto* b = new QCheckBox(Q(Text(t)), options);
         boxes_.push_back(b);
         grid->addWidget(b, row++, 0, 1, 2);
         if (boxes_.size() == 2) {
             // The code size beside the code space's switch.
             large_ = new QRadioButton(QStringLiteral("QXG2190"), options);
-            others_ = new QRadioButton(QStringLiteral("Others"), options);
+            others_ = new QRadioButton(Q(Text("Others")), options);
             others_->setChecked(true);
             auto* group = new QButtonGroup(this);
             group->addButton(large_);
@@ -39,9 +43,9 @@ CIcecheck32Dlg::CIcecheck32Dlg(Diagnosis& diagnosis, QWidget* parent) : QDialog(
     pane_ = new QPlainTextEdit(this);
     pane_->setReadOnly(true);
     pane_->setMinimumSize(420, 320);
-    testAll_ = new QPushButton(QStringLiteral("Test &All"), this);
-    test_ = new QPushButton(QStringLiteral("&Test"), this);
-    close_ = new QPushButton(QStringLiteral("&Close"), this);
+    testAll_ = new QPushButton(Q(Text("Test &All")), this);
+    test_ = new QPushButton(Q(Text("&Test")), this);
+    close_ = new QPushButton(Q(Text("&Close")), this);
     auto* side = new QVBoxLayout;
     side->addWidget(options);
     side->addWidget(testAll_);
@@ -56,7 +60,7 @@ CIcecheck32Dlg::CIcecheck32Dlg(Diagnosis& diagnosis, QWidget* parent) : QDialog(
     // Without the iceport entries there is no port to choose and nothing to test.
     if (diagnosis_.bound()) {
         auto* bar = new QMenuBar(this);
-        QMenu* port = bar->addMenu(QStringLiteral("&Port"));
+        QMenu* port = bar->addMenu(Q(Text("&Port")));
         auto* group = new QActionGroup(this);
         for (const char* name : {"LPT1", "LPT2", "USB"}) {
             QAction* a = port->addAction(QString::fromUtf8(name));
@@ -67,9 +71,8 @@ CIcecheck32Dlg::CIcecheck32Dlg(Diagnosis& diagnosis, QWidget* parent) : QDialog(
             ports_.push_back(a);
         }
         port->addSeparator();
-        port->addAction(QStringLiteral("&About icecheck32..."), this, [this] {
-            QMessageBox::about(this, QStringLiteral("About icecheck32"),
-                               QStringLiteral("Varnel ICE Diagnostic Utility Version 6.1"));
+        port->addAction(Q(Text("&About icecheck32...")), this, [this] {
+            QMessageBox::about(this, Q(Text("About icecheck32")), Q(Text("Varnel ICE Diagnostic Utility Version 6.1")));
         });
         top->setMenuBar(bar);
         SelectPort(diagnosis_.port());

@@ -98,9 +98,9 @@ int main(int argc, char** argv) {
         dialog.show();
         if (error.empty()) {
             QApplication::beep();
-            plat::MessageBox("Remove all target boards from the QX-ICE before running diagnostics, then\n"
-                             "press 'RESET' first          ",
-                             "Diagnosis Warning", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+            plat::MessageBox(icecheck32::Text("Remove all target boards from the QX-ICE before running diagnostics, then\n"
+                                              "press 'RESET' first          "),
+                             icecheck32::Text("Diagnosis Warning"), plat::MB_OK | plat::MB_ICONEXCLAMATION);
         }
         dialog.exec();
     }

@@ -1,5 +1,7 @@
 #include "icecheck32/diagnosis.h"
 
+#include <cstdarg>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,94 @@ namespace {
 // The FPGA's configuration registers, in the data space in configuration mode.
 constexpr int32_t kFpgaId = 0x1F80, kFpgaData = 0x1F81, kFpgaControl = 0x1F82, kFpgaStatus = 0x1F83;
 constexpr int kInitTimeoutMs = 1000;
+
+// The texts in Simplified Chinese, by their English form; a Chinese (PRC) locale reads these, any
+// other the English.
+struct Translation {
+    const char* english;
+    const char* simplified;
+};
+constexpr Translation kSimplified[] = {
+    {"Pass", "通过"},
+    {"Error", "错误"},
+    {"Error %d", "错误 %d"},
+    {"Program memory lowbyte error!", "程序存储器低字节错误！"},
+    {"Program memory highbyte error!", "程序存储器高字节错误！"},
+    {"Flash ROM erase time out", "Flash ROM 擦除超时"},
+    {"1st trace buffer error", "第 1 个跟踪缓冲区错误"},
+    {"2nd trace buffer error", "第 2 个跟踪缓冲区错误"},
+    {"3rd trace buffer error", "第 3 个跟踪缓冲区错误"},
+    {"4th trace buffer error", "第 4 个跟踪缓冲区错误"},
+    {"5th trace buffer error", "第 5 个跟踪缓冲区错误"},
+    {"Core control error", "内核控制错误"},
+    {"Program counter high byte error", "程序计数器高字节错误"},
+    {"Stack pointer error", "堆栈指针错误"},
+    {"External data register error", "外部数据寄存器错误"},
+    {"Execution instruction error", "执行指令错误"},
+    {"Stack register error", "堆栈寄存器错误"},
+    {"Break control register error", "断点控制寄存器错误"},
+    {"Break set register error", "断点设置寄存器错误"},
+    {"Trace mode register error", "跟踪模式寄存器错误"},
+    {"Trace trigger  error", "跟踪触发错误"},
+    {"Trace qualify type error", "跟踪条件类型错误"},
+    {"Trace qualify set flag register error", "跟踪条件设置标志寄存器错误"},
+    {"Trace loop register error", "跟踪循环寄存器错误"},
+    {"Trace data depth error", "跟踪数据深度错误"},
+    {"Trace counter error", "跟踪计数器错误"},
+    {"Trace trigger and qualify register error", "跟踪触发与条件寄存器错误"},
+    {"Break trigger register error", "断点触发寄存器错误"},
+    {"QX-ICE Diagnosis", "QX-ICE 诊断"},
+    {"QX-ICE Diagnosis - Connect to USB", "QX-ICE 诊断 - 连接到 USB"},
+    {"QX-ICE Diagnosis - Connect to LPT%d", "QX-ICE 诊断 - 连接到 LPT%d"},
+    {"Download firmware success!", "下载固件成功！"},
+    {"Firmware file open error does not exist!", "固件文件打开错误或不存在！"},
+    {"Not enough memory", "内存不足"},
+    {"ICE not ready or ID incorrect!\r\nRESET the ICE and try again!", "ICE 未就绪或 ID 不正确！\r\n请复位 ICE 后重试！"},
+    {"Init time out - Phase 1!", "初始化超时 - 阶段 1！"},
+    {"Init time out - Phase 2!", "初始化超时 - 阶段 2！"},
+    {"Fail to download firmware!", "下载固件失败！"},
+    {"Firmware file format error!", "固件文件格式错误！"},
+    {"Cannot load library '%s", "无法载入库 '%s"},
+    {"Fail to get process address", "获取函数地址失败"},
+    {"Testing the QX-ICE on USB\r\n\r\n", "正在测试 USB 上的 QX-ICE\r\n\r\n"},
+    {"Testing the QX-ICE on LPT%d:\r\n\r\n", "正在测试 LPT%d 上的 QX-ICE：\r\n\r\n"},
+    {"Core EV detected: ID %02X, ver. %02X\r\n", "检测到内核 EV：ID %02X，版本 %02X\r\n"},
+    {"Core EV not detected\r\n", "未检测到内核 EV\r\n"},
+    {"Trace EV detected: ID %02X, ver. %02X\r\n", "检测到跟踪 EV：ID %02X，版本 %02X\r\n"},
+    {"Trace EV not detected\r\n", "未检测到跟踪 EV\r\n"},
+    {"Testing uC resource option space...", "正在测试 uC 资源选项空间..."},
+    {"Testing code space...", "正在测试程序空间..."},
+    {"Testing trace space...", "正在测试跟踪空间..."},
+    {"Testing data space...", "正在测试数据空间..."},
+    {"Testing system space...", "正在测试系统空间..."},
+    {"Total Waring: %d\r\n", "警告总数：%d\r\n"},
+    {"Total Error: %d\r\n", "错误总数：%d\r\n"},
+    {"Decode cfg fail!", "解码 cfg 失败！"},
+    {"Warning : '%s' not found,\r\nor EV ID error!\r\n\r\n", "警告：找不到 '%s'，\r\n或 EV ID 错误！\r\n\r\n"},
+    {"Testing IO EV %d...\r\n", "正在测试 IO EV %d...\r\n"},
+    {"Unable to execute '%s' (%d)\r\n", "无法执行 '%s' (%d)\r\n"},
+    {"Unable to execute '%s' in '%s'\r\n", "无法执行 '%s'（在 '%s' 中）\r\n"},
+    {"Options", "选项"},
+    {"uC &resource option space", "uC 资源选项空间(&R)"},
+    {"&Code space", "程序空间(&C)"},
+    {"&Trace space", "跟踪空间(&T)"},
+    {"&Data space", "数据空间(&D)"},
+    {"&System space", "系统空间(&S)"},
+    {"IO EV &0", "IO EV &0"},
+    {"IO EV &1", "IO EV &1"},
+    {"IO EV &2", "IO EV &2"},
+    {"Others", "其他"},
+    {"Test &All", "全部测试(&A)"},
+    {"&Test", "测试(&T)"},
+    {"&Close", "关闭(&C)"},
+    {"&Port", "端口(&P)"},
+    {"&About icecheck32...", "关于 icecheck32(&A)..."},
+    {"About icecheck32", "关于 icecheck32"},
+    {"Varnel ICE Diagnostic Utility Version 6.1", "Varnel ICE 诊断工具 版本 6.1"},
+    {"Remove all target boards from the QX-ICE before running diagnostics, then\npress 'RESET' first          ",
+     "运行诊断前请先从 QX-ICE 上拔下所有目标板，\n然后按下 'RESET'          "},
+    {"Diagnosis Warning", "诊断警告"},
+};
 
 const char* const kResourceTexts[] = {"Pass", "Error"};
 const char* const kCodeTexts[] = {"Pass", "Program memory lowbyte error!", "Program memory highbyte error!",
@@ -50,8 +140,8 @@ const char* const kSystemTexts[] = {"Pass",
 // does not name.
 template <size_t N>
 std::string ResultText(const char* const (&table)[N], int32_t result) {
-    if (result >= 0 && size_t(result) < N) return table[result];
-    return plat::StrPrintf("Error %d", int(result));
+    if (result >= 0 && size_t(result) < N) return Text(table[result]);
+    return TextPrintf("Error %d", int(result));
 }
 
 int HexDigit(char c) {
@@ -89,20 +179,36 @@ CommandLine ParseCommandLine(const std::string& line) {
     return c;
 }
 
+std::string Text(std::string_view english) {
+    if (plat::GetUiLanguage() == plat::kLangSimplifiedChinese)
+        for (const Translation& t : kSimplified)
+            if (english == t.english) return t.simplified;
+    return std::string(english);
+}
+
+std::string TextPrintf(const char* english, ...) {
+    const std::string format = Text(english);
+    va_list args;
+    va_start(args, english);
+    std::string text = plat::VStrPrintf(format.c_str(), args);
+    va_end(args);
+    return text;
+}
+
 std::string Title(int port) {
-    return port == 2 ? "QX-ICE Diagnosis - Connect to USB" : plat::StrPrintf("QX-ICE Diagnosis - Connect to LPT%d", port + 1);
+    return port == 2 ? Text("QX-ICE Diagnosis - Connect to USB") : TextPrintf("QX-ICE Diagnosis - Connect to LPT%d", port + 1);
 }
 
 std::string FirmwareText(int code) {
     switch (code) {
-    case kFirmwareLoaded: return "Download firmware success!";
-    case kFirmwareOpen: return "Firmware file open error does not exist!";
-    case kFirmwareMemory: return "Not enough memory";
-    case kIceNotReady: return "ICE not ready or ID incorrect!\r\nRESET the ICE and try again!";
-    case kFirmwarePhase1: return "Init time out - Phase 1!";
-    case kFirmwarePhase2: return "Init time out - Phase 2!";
-    case kFirmwareDownload: return "Fail to download firmware!";
-    case kFirmwareFormat: return "Firmware file format error!";
+    case kFirmwareLoaded: return Text("Download firmware success!");
+    case kFirmwareOpen: return Text("Firmware file open error does not exist!");
+    case kFirmwareMemory: return Text("Not enough memory");
+    case kIceNotReady: return Text("ICE not ready or ID incorrect!\r\nRESET the ICE and try again!");
+    case kFirmwarePhase1: return Text("Init time out - Phase 1!");
+    case kFirmwarePhase2: return Text("Init time out - Phase 2!");
+    case kFirmwareDownload: return Text("Fail to download firmware!");
+    case kFirmwareFormat: return Text("Firmware file format error!");
     default: return {};
     }
 }
@@ -162,7 +268,7 @@ std::string Diagnosis::Bind() {
     plat::LoadOptions options;
     // The module keeps the virtual devices it attached alive after our handle goes.
     options.keepMapped = true;
-    if (!iceport_.Load("iceport.dll", options)) return "Cannot load library 'iceport.dll";
+    if (!iceport_.Load("iceport.dll", options)) return TextPrintf("Cannot load library '%s", "iceport.dll");
     auto bind = [&](auto& fn, const char* name) {
         fn = iceport_.Symbol<std::remove_reference_t<decltype(fn)>>(name);
         return fn != nullptr;
@@ -177,7 +283,7 @@ std::string Diagnosis::Bind() {
              bind(testSystem_, "Test_system_space") && bind(emuStop_, "EMU_STOP") &&
              bind(beginConfig_, "BEGIN_CONFIG") && bind(endConfig_, "END_CONFIG") &&
              bind(readData_, "Read_data_space_resource");
-    return bound_ ? std::string() : "Fail to get process address";
+    return bound_ ? std::string() : Text("Fail to get process address");
 }
 
 void Diagnosis::Run(bool all, const Switches& s, Host& host) {
@@ -193,29 +299,29 @@ void Diagnosis::Run(bool all, const Switches& s, Host& host) {
     powerOnReset_();
     host.Busy(true);
     errors_ = warnings_ = 0;
-    host.Append(port_ == 2 ? std::string("Testing the QX-ICE on USB\r\n\r\n")
-                           : plat::StrPrintf("Testing the QX-ICE on LPT%d:\r\n\r\n", port_ + 1));
+    host.Append(port_ == 2 ? Text("Testing the QX-ICE on USB\r\n\r\n")
+                           : TextPrintf("Testing the QX-ICE on LPT%d:\r\n\r\n", port_ + 1));
 
     const int32_t core = coreType_();
     if (core == 0x80) {
-        host.Append(plat::StrPrintf("Core EV detected: ID %02X, ver. %02X\r\n", 0x80, unsigned(coreVer_() & 0xFF)));
+        host.Append(TextPrintf("Core EV detected: ID %02X, ver. %02X\r\n", 0x80, unsigned(coreVer_() & 0xFF)));
     } else {
-        host.Append("Core EV not detected\r\n");
+        host.Append(Text("Core EV not detected\r\n"));
         ++errors_;
     }
     host.Append("\r\n");
     const int32_t trace = traceType_();
     if (trace == 0xA0) {
-        host.Append(plat::StrPrintf("Trace EV detected: ID %02X, ver. %02X\r\n", 0xA0, unsigned(traceVer_() & 0xFF)));
+        host.Append(TextPrintf("Trace EV detected: ID %02X, ver. %02X\r\n", 0xA0, unsigned(traceVer_() & 0xFF)));
     } else {
-        host.Append("Trace EV not detected\r\n");
+        host.Append(Text("Trace EV not detected\r\n"));
         ++errors_;
     }
     host.Append("\r\n");
 
     auto space = [&](bool on, const char* heading, auto test, auto texts) {
         if (!all && !on) return;
-        host.Append(std::string(heading) + "\r\n");
+        host.Append(Text(heading) + "\r\n");
         const int32_t r = test();
         if (r != 0) ++errors_;
         host.Append(texts(r) + "\r\n\r\n");
@@ -237,8 +343,8 @@ void Diagnosis::Run(bool all, const Switches& s, Host& host) {
     for (int slot = 0; slot < 3; ++slot)
         if (all || s.slot[slot]) BoardTest(slot, host);
 
-    if (warnings_) host.Append(plat::StrPrintf("Total Warning: %d\r\n", warnings_));
-    host.Append(plat::StrPrintf("Total Error: %d\r\n", errors_));
+    if (warnings_) host.Append(TextPrintf("Total Waring: %d\r\n", warnings_));
+    host.Append(TextPrintf("Total Error: %d\r\n", errors_));
     host.Busy(false);
 }
 
@@ -254,7 +360,7 @@ int Diagnosis::LoadFirmware(Host& host) {
     const std::optional<std::string> encoded = cfg ? plat::ReadFileBytes(*cfg) : std::nullopt;
     std::string plain;
     if (!encoded || chipdata::DecodeCfgBytes(*encoded, &plain) != 0) {
-        host.Message("Decode cfg fail!");
+        host.Message(Text("Decode cfg fail!"));
         return kFirmwareNone;
     }
     const std::optional<FpgaEntry> entry = ReadFpgaEntry(plain);
@@ -324,12 +430,12 @@ void Diagnosis::BoardTest(int slot, Host& host) {
     }
     if (file.empty()) {
         // Named as the file is named on this system.
-        host.Append(plat::StrPrintf("Warning : '%s' not found,\r\nor EV ID error!\r\n\r\n",
+        host.Append(TextPrintf("Warning : '%s' not found,\r\nor EV ID error!\r\n\r\n",
                                     plat::ModuleFileName(PluginName(uint8_t(type), version)).c_str()));
         ++warnings_;
         return;
     }
-    host.Append(plat::StrPrintf("Testing IO EV %d...\r\n", slot));
+    host.Append(TextPrintf("Testing IO EV %d...\r\n", slot));
     host.Append(plat::StrPrintf("ID %02X, ver. %02X\r\n", unsigned(type), unsigned(version)));
     {
         plat::Module plugin;
@@ -337,12 +443,12 @@ void Diagnosis::BoardTest(int slot, Host& host) {
         own.ownDir = dir;
         own.plainNameOnly = true;
         if (!plugin.Load(file, own)) {
-            host.Append(plat::StrPrintf("Unable to execute '%s' (%d)\r\n", plat::ModuleFileName(file).c_str(), 0));
+            host.Append(TextPrintf("Unable to execute '%s' (%d)\r\n", plat::ModuleFileName(file).c_str(), 0));
         } else {
             auto test = plugin.Symbol<int32_t (*)(int32_t)>("Test_IOEV");
             auto result = plugin.Symbol<const char* (*)(int32_t)>("Test_IOEV_result");
             if (!test || !result) {
-                host.Append(plat::StrPrintf("Unable to execute '%s' in '%s'\r\n", test ? "Test_IOEV_result" : "Test_IOEV",
+                host.Append(TextPrintf("Unable to execute '%s' in '%s'\r\n", test ? "Test_IOEV_result" : "Test_IOEV",
                                             plat::ModuleFileName(file).c_str()));
             } else {
                 const int32_t r = test(slot);

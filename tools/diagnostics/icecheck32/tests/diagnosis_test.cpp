@@ -97,12 +97,13 @@ protected:
         for (char& c : stored) c = char(uint8_t(c) ^ kFirmwareScramble);
         dir_.Write("fw/fw.hex", stored);
     }
-    plat::RunResult Run(const std::string& test, const std::string& chips, const std::string& boards = "3:0x21:0") {
+    plat::RunResult Run(const std::string& test, const std::string& chips, const std::string& boards = "3:0x21:0",
+                        const std::string& locale = "C") {
         plat::RunOptions o;
         o.timeoutMs = 120000;
         o.spawn.env = {{"QXBIN", bltest::BinDir()}, {"QXCFG", chips},          {"QXDES", dir_ / "fw"},
                        {"QXVICE", "QX48R30"},     {"QXVICE_BOARDS", boards}, {"HOME", dir_.path()},
-                       {"XDG_RUNTIME_DIR", dir_.path()}, {"QXMSGBOX", "log"}};
+                       {"XDG_RUNTIME_DIR", dir_.path()}, {"QXMSGBOX", "log"}, {"LC_ALL", locale}, {"LANG", locale}};
         return plat::Run({bltest::BinDir() + "/icecheck32", "/PORT=2", test, "/MCU=QX48R30"}, o);
     }
     bltest::TempDir dir_;
@@ -126,9 +127,21 @@ TEST_F(Terminal, TestWithNoSwitchAndTestAll) {
         EXPECT_NE(all.output.find(line), std::string::npos) << line << "\n" << all.output;
     // Slot 0 holds the chip's own I/O board, for which no plug-in ships; slots 1 and 2 are empty.
     EXPECT_NE(all.output.find("Download firmware success!\nWarning : 'pintest_8101.so' not found,\nor EV ID error!\n\n"
-                              "Total Warning: 1\nTotal Error: 0\n"),
+                              "Total Waring: 1\nTotal Error: 0\n"),
               std::string::npos)
         << all.output;
+}
+
+// In a Chinese (PRC) locale the run speaks Simplified Chinese; any other locale reads English.
+TEST_F(Terminal, TheRunSpeaksTheUsersLanguage) {
+    Firmware(":0200000012AB41\n:00000001FF\n");
+    const plat::RunResult zh = Run("/TEST=3", dir_ / "chips", "3:0x21:0", "zh_CN.UTF-8");
+    EXPECT_EQ(zh.exitCode, 0) << zh.output;
+    for (const char* line : {"正在测试 USB 上的 QX-ICE\n\n检测到内核 EV：ID 80，版本 01\n", "正在测试 uC 资源选项空间...\n通过\n\n",
+                             "正在测试程序空间...\n通过\n\n", "下载固件成功！\n", "错误总数：0\n"})
+        EXPECT_NE(zh.output.find(line), std::string::npos) << line << "\n" << zh.output;
+    const plat::RunResult tw = Run("/TEST=1", dir_ / "chips", "3:0x21:0", "zh_TW.UTF-8");
+    EXPECT_NE(tw.output.find("Testing uC resource option space...\nPass\n\n"), std::string::npos) << tw.output;
 }
 
 // At a terminal without QXCFG the chip data that ships with the tools serves, as for icecheck.
@@ -160,7 +173,7 @@ TEST_F(Terminal, BoardsAreTestedByTheirPlugIns) {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("Testing IO EV 0...\nID 45, ver. 03\nPass\n\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("Warning : 'pintest_7701.so' not found,\nor EV ID error!\n\n"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("Total Warning: 1\nTotal Error: 0\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Total Waring: 1\nTotal Error: 0\n"), std::string::npos) << r.output;
 }
 
 } // namespace

@@ -21,6 +21,12 @@ namespace {
 
 const char* const kTexts[] = {"USB device connect successful.", "Load library 'iceport.DLL' fail!",
                               "Get process address fail!", "ICE is not connected.", "USB device connect fail."};
+// The same in Simplified Chinese, which a Chinese (PRC) locale reads; any other reads English.
+const char* const kSimplifiedTexts[] = {"USB 设备连接成功。", "载入库 'iceport.DLL' 失败！", "获取函数地址失败！",
+                                        "ICE 未连接。", "USB 设备连接失败。"};
+const char* Say(const char* english, const char* simplified) {
+    return plat::GetUiLanguage() == plat::kLangSimplifiedChinese ? simplified : english;
+}
 // The board's device: the maker's vendor id and this product.
 constexpr uint16_t kBoardProduct = 0x801B;
 constexpr auto kCheckTime = std::chrono::milliseconds(10000);
@@ -78,13 +84,14 @@ BL_EXPORT int32_t Test_IOEV(int32_t) {
     Feed(dir, option);
     Feed(dir, task);
     m->PowerOnReset();
-    plat::MessageBox("Press 'RESETB' to test the USB Connection...", "", plat::MB_OK);
+    plat::MessageBox(Say("Press 'RESETB' to test the USB Connection...", "请按 'RESETB' 测试 USB 连接..."), "", plat::MB_OK);
     if (UsbCheck()) return 0;
     bool found = false;
-    while (plat::MessageBox("Connection to USB Fail,\nTry Again?", "", plat::MB_YESNO) == plat::IDYES)
+    // At a terminal the question's default, Yes, would retry for ever: the failed check stands.
+    while (pintest::CanAsk() && plat::MessageBox(Say("Connection to USB Fail,\nTry Again?", "USB 连接失败，\n是否重试？"), "", plat::MB_YESNO) == plat::IDYES)
         if ((found = UsbCheck())) break;
     setMode(previous.c_str());
     return found ? 0 : 4;
 }
 
-BL_EXPORT const char* Test_IOEV_result(int32_t code) { return code >= 0 && code < 5 ? kTexts[code] : ""; }
+BL_EXPORT const char* Test_IOEV_result(int32_t code) { return code >= 0 && code < 5 ? Say(kTexts[code], kSimplifiedTexts[code]) : ""; }

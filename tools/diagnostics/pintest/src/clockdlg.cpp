@@ -8,8 +8,10 @@
 
 namespace pintest {
 
+bool CanAsk() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
 Clock ChooseClock() {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return Clock::Mhz6;
+    if (!CanAsk()) return Clock::Mhz6;
     QDialog d(QApplication::activeWindow());
     d.setWindowTitle(QStringLiteral("Fsys"));
     d.setObjectName(QStringLiteral("clockDialog"));

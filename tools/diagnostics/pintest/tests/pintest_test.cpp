@@ -11,13 +11,14 @@
 namespace {
 
 // The boards of `boards` ("slot:type:version,...") tested in their slots; the results pane.
-std::string RunBoards(const std::string& boards, const std::string& worn = {}) {
+std::string RunBoards(const std::string& boards, const std::string& worn = {}, const std::string& locale = "C") {
     bltest::TempDir home;
     plat::RunOptions o;
     o.timeoutMs = 120000;
     o.spawn.env = {{"QXBIN", bltest::BinDir()},         {"QXCFG", bltest::ChipsDir()}, {"QXVICE", "QX48R30"},
                    {"QXVICE_BOARDS", boards},            {"QXVICE_WORN", worn},         {"HOME", home.path()},
-                   {"XDG_RUNTIME_DIR", home.path()},     {"QXMSGBOX", "log"}};
+                   {"XDG_RUNTIME_DIR", home.path()},     {"QXMSGBOX", "log"},
+                   {"LC_ALL", locale},                   {"LANG", locale}};
     const plat::RunResult r = plat::Run({bltest::BinDir() + "/icecheck32", "/PORT=2", "/TEST=E0", "/MCU=QX48R30"}, o);
     return r.output;
 }
@@ -48,6 +49,23 @@ TEST(BoardPlugins, EveryBoardPassesOnSoundHardware) {
         const std::string out = RunBoards(c.boards);
         for (const std::string& r : c.results) EXPECT_NE(out.find(r), std::string::npos) << c.boards << "\n" << r << "\n" << out;
         EXPECT_NE(out.find("Total Error: 0\n"), std::string::npos) << c.boards << "\n" << out;
+    }
+}
+
+// The USB board's device never shows up here (no test program ships for it): the test fails with
+// its text, in Simplified Chinese where the user's locale is Chinese (PRC), and at a terminal
+// without asking to try again.
+TEST(BoardPlugins, TheUsbBoardSaysItsResultInTheUsersLanguage) {
+    const struct {
+        const char* locale;
+        std::string result;
+    } cases[] = {{"C", "\nUSB device connect fail.\n\nTotal Error: 1\n"}, {"zh_CN.UTF-8", "\nUSB 设备连接失败。\n\n错误总数：1\n"}};
+    for (const auto& c : cases) {
+        const std::string out = RunBoards("0:0x8B:0", {}, c.locale);
+        EXPECT_NE(out.find("\nID 8B, ver. 00\n"), std::string::npos) << out;
+        EXPECT_NE(out.find(c.result), std::string::npos) << c.locale << "\n" << out;
+        for (const char* retry : {"Try Again?", "是否重试"})
+            EXPECT_EQ(out.find(retry), std::string::npos) << "nobody at a terminal answers it\n" << out;
     }
 }
 

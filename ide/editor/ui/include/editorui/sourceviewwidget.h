@@ -24,6 +24,14 @@ public:
 
     // A double click left of the margin's edge, on a line (from 0).
     std::function<void(int line)> onMarginDoubleClick;
+    // The execution point's arrow dragged in the margin and let go over a line (from 0): the
+    // owner moves the program counter there.
+    std::function<void(int line)> onExecutionPointDropped;
+    // Whether a press at a point of the viewport picks up the execution point: left of the
+    // arrow's edge, on the line that carries the current-execution mark.
+    bool IsExecutionPointHit(int x, int y) const;
+    // With line numbers shown, each printed line carries its number: "00001:" and a tab.
+    QString PrintedLineText(int line) const override;
 
     // The marks the source intelligence engine holds for a line (from 0), drawn below its text:
     // columns from 1, kind 0 an error (colour 13), 1 a warning (colour 14).
@@ -37,6 +45,13 @@ protected:
     void DrawEngineUnderlines(QPainter& p, int line);
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void UpdateMouseCursor(const QPoint& at);
+    bool movingExecutionPoint_ = false;
+    int executionPointLine_ = -1;
 };
 
 } // namespace editorui

@@ -46,6 +46,9 @@ public:
     // Printing: the text onto a printer (a PDF printer in tests); the pages printed.
     int PrintTo(QPrinter& printer);
     void OnFilePrint();
+    void OnFilePrintDirect();
+    // A line (from 0) as printed: its text with the tabs expanded.
+    virtual QString PrintedLineText(int line) const;
     void OnFilePrintPreview();
     void OnFilePageSetup();
 

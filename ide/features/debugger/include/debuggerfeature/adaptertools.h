@@ -63,6 +63,8 @@ bool RefuseFirmwareUpdate(QWidget* window, uint16_t vendor, uint16_t product);
 // with: the offer to put the debug firmware on it (boot loader), or the advice to do so from the
 // Help menu. True when the firmware was put on.
 bool OfferAdapterFirmwareUpdate(QWidget* window, bool bootLoader, uint16_t product, uint16_t vendor);
+// The advice to put the debug firmware on the device from the Help menu, with its name.
+std::string AdapterFirmwareAdvice(QWidget* window, uint16_t vendor, uint16_t product);
 // The newest debug firmware of `family` (-1 any) written with the firmware dialog of `kind`, the
 // device monitor not taking notice of the adapter restarting meanwhile; 1 when updated.
 int UpdateAdapterFirmware(QWidget* window, int kind, int family);

@@ -86,6 +86,9 @@ public:
     void DownloadChildBoardFirmware(const chipinfo::CChipInfo& chip);
     // The list of limited boards; empty is recall.ini beside the program.
     std::string recallFile;
+    // The folder of the adapter's debug firmware files; "" is "QX8OCDSFW" beside the program.
+    std::string firmwareFolder;
+    std::string AdapterFirmwareFolder() const;
     // The connection kind stored in the settings file, and storing it (DISCONNECT when not connected).
     int ReadConnectionSetting();
     void WriteConnectionSetting(int kind, bool connected);
@@ -141,6 +144,9 @@ public:
     // The adapter the IDE works with.
     uint16_t AdapterVendorId() const { return adapterVid_; }
     uint16_t AdapterProductId() const { return adapterPid_; }
+    // Why the attached adapter cannot be used yet: while the firmware change offered for it is
+    // open, the advice to make it; "" otherwise.
+    std::string AdapterErrorText();
     // The USB ICE's product id.
     static constexpr uint16_t kUsbIceProductId = 0x8002;
 

@@ -53,6 +53,8 @@ public:
     virtual std::vector<SourceView*> Views() const = 0;
     // Opened (or brought up) at a line; null when the file cannot be read (said).
     virtual SourceView* OpenSourceAt(const std::string& path, int line) = 0;
+    // An empty source without a file, going by `title` (the next "UntitledN" when empty).
+    virtual SourceView* OpenUntitledSource(const std::string& title = {}) = 0;
     // The places Back and Forward go between.
     virtual void AddHistoryPosition(const std::string& path, int line, int column) = 0;
     // The class view, once its pane was made.
@@ -134,11 +136,22 @@ public:
     // The debugger's current line (1 the first): marked, scrolled into view, the cursor at its
     // start. Nothing is selected, so a key typed after a stop replaces no text.
     void ShowExecutionLine(int line);
+    // The execution point's arrow let go over a line (from 0) in the margin: the debugger's
+    // program counter goes to that line's code, or to the first line below it that has code.
+    void MoveExecutionPoint(int line);
     int CurrentLine() const { return View().GetCursorPos().y + 1; }
     // The selected text, or the word at the cursor; of a selection over several lines its first.
     std::string WordOrSelection() const;
     std::string SelectedText() const;
     editor::CCrystalTextBuffer& Buffer() { return buffer_; }
+    const editor::CCrystalTextBuffer& Buffer() const { return buffer_; }
+    // Goes on as the document of `path`, a file that is not there (yet): its text is kept and
+    // the first save writes the file.
+    void TakeMissingPath(const std::string& path);
+    // Read only on (said with "Read only mode") or off.
+    void ToggleReadOnly();
+    // The text read again as bytes of another code page (0 the system's); the view redrawn.
+    void ChangeCodePage(int codePage);
     // The editor settings that views take: tab size, tab mode, auto indent, font.
     void ApplyEditorSettings(int tabSize, bool keepTabs, bool autoIndent, const std::string& face, int points);
 

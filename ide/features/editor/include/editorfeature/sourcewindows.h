@@ -53,9 +53,9 @@ public:
     SourceView* OpenSourceAt(const std::string& path, int line) override;
     // Opened (or brought up) with the debugger's current line marked and shown, nothing selected.
     SourceView* ShowExecutionLine(const std::string& path, int line);
-    // File > New: an empty source without a file ("Untitled1", "Untitled2" ...), saved under the
-    // name Save As asks for.
-    SourceView* OpenUntitledSource();
+    // File > New: an empty source without a file ("Untitled1", "Untitled2" ...; `title` when
+    // given), saved under the name Save As asks for.
+    SourceView* OpenUntitledSource(const std::string& title = {}) override;
     // The build's error marks taken off every view.
     void ClearSourceMarks() override;
     // The output line's file and line opened in a source window; false when the line names none.
@@ -142,6 +142,7 @@ private:
     std::unique_ptr<project::WindowHost> documentWindows_;
     CClassView* classView_ = nullptr;
     bool lineNumbers_ = true;
+    int untitledCount_ = 0;
     bool debugColoursShownLast_ = false;
     // The message of the output line jumped to last, which the status bar shows with its mark.
     QString jumpMessage_;

@@ -33,6 +33,7 @@ public:
 private:
     bool SingleInstanceHandOver();
     bool RunCommandLine();
+    void WriteRecentLists();
     IdeSession& session_;  // handed to the frame and through it to the features
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<QObject> idle_;  // the idle work of the UI thread

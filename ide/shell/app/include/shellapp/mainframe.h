@@ -64,6 +64,8 @@ public:
     // session ends with it).
     std::function<void()> onActivated;
     std::function<void()> onClosed;
+    // True once the close was accepted: the window is gone for good, though the object stays.
+    bool Closed() const { return closed_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -87,6 +89,7 @@ private:
     std::unique_ptr<FeatureSet> features_;
     // Last: it goes first, while every part it reaches is still there.
     std::unique_ptr<FrameChannel> channel_;
+    bool closed_ = false;
 };
 
 } // namespace shellapp

@@ -14,6 +14,7 @@ inline constexpr uint32_t kFileOpen = 57601;
 inline constexpr uint32_t kFileSave = 57603;
 inline constexpr uint32_t kFileSaveAs = 57604;
 inline constexpr uint32_t kFilePrint = 57607;
+inline constexpr uint32_t kFilePrintDirect = 57608;
 inline constexpr uint32_t kFilePageSetup = 57605;
 inline constexpr uint32_t kPrintSetup = 57606;
 inline constexpr uint32_t kFilePrintPreview = 57609;
@@ -122,6 +123,11 @@ inline constexpr uint32_t kToggleBreakpoint = 32810;
 inline constexpr uint32_t kFoldAll = 38184;
 inline constexpr uint32_t kUnfoldAll = 38185;
 inline constexpr uint32_t kCommentSelection = 38218;
+// The code pages a source is read in: Default (the system's), then one per installed code page.
+inline constexpr uint32_t kCodePageDefault = 38188;
+inline constexpr uint32_t kEditReadOnly = 32774;
+inline constexpr uint32_t kCodePageFirst = 39188;
+inline constexpr uint32_t kCodePageLast = 39388;
 
 // Tools and help
 inline constexpr uint32_t kUpdateFirmware = 38282;

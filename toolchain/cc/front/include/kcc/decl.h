@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "kcc/stmt.h"
 #include "kcc/sym.h"
@@ -50,6 +51,8 @@ void EmitRegisterEquates(CcSymbol* p);
 void DefineFixedData(CcSymbol* p);
 void DefineBitData(CcSymbol* p);
 void Finalize();
+// Start-up stores of initialised RAM variables: written in STARTUP before the string copies.
+void AddStartupStores(const std::string& text);
 // Set by the back end's function slot when it compiles main: this file defines main, and where.
 void SetDefinesMain(const CcSourcePos& pos);
 bool DefinesMain();

@@ -20,6 +20,17 @@ struct CcDialect {
     bool version1FunctionPointers = false;
     // kcc1a reads a[i - k] as the address of a[i] less k.
     bool version1IndexBack = false;
+    // kcc1a's one-bank build: a global initialised without a plain const lives in RAM and is set
+    // by the start-up code, and tables are written without a ROM bank line.
+    bool version1OneBank = false;
+    // The version-1 debug records: short and int are written as char (codes 7 and 8), long as two
+    // bytes (11 and 12); only an unsigned bit-field gets a mask; a structure without members is
+    // reported with the type error text.
+    bool version1DebugCodes = false;
+    // The version-1 compilers initialise with integer constants only: a floating, pointer or bit
+    // initial value is an error that ends the compilation; a scalar constant has its ROM table as
+    // well as its folded value.
+    bool version1IntegerInit = false;
 };
 
 // The run's dialect (kcc2's until set).

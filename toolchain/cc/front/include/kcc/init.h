@@ -13,6 +13,11 @@
 namespace kcc {
 
 void DefineRomConstant(CcSymbol* p, bool inner);
+// The version-1 one-bank build's global initialised without a plain const: its stores join the
+// start-up code. The current token is the "=".
+void InitRamVariable(CcSymbol* p);
+// Whether a level of the type chain is the plain const qualifier.
+bool HasPlainConst(const CcType* t);
 void OpenRomObject(CcSymbol* p);
 void PutTableByte(const std::string& line);
 void SwitchToPagedTable();

@@ -52,7 +52,7 @@ struct PragmaState {
     bool romBank0 = false;
     bool noVectorNest = false;
     std::vector<PlacedFunction> vectors;
-    uint32_t usedVectorSlots = 0;  // bit n: slot n (addresses 4 to 0x1C) taken
+    uint32_t usedVectorSlots = 0;  // bit n: the vector at 4n taken (kcc2: 4 to 0x1C, version 1: 4 to 76)
     std::vector<PlacedFunction> functions;
     std::array<std::vector<const char*>, kRomBankLists> romBanks;
     std::vector<const char*> noLocal;

@@ -111,6 +111,8 @@ struct CcTargetInterface {
     // the literal's ROM table and the loop that copies it into `copy` (STARTUP's frame is the
     // front end's).
     void (*stringCopy)(CcSymbol* copy, CcSymbol* constant) = nullptr;
+    // The program's reset code must call STARTUP (an initialised RAM variable is set there).
+    void (*startupUsed)() = nullptr;
     void (*exportSymbol)(CcSymbol* symbol) = nullptr;                              // slot 16
     // The function, the callers' and the callee's parameters (null-terminated), the call count;
     // its code is the statement module's code list.

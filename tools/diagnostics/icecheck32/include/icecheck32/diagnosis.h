@@ -23,6 +23,11 @@ struct CommandLine {
 };
 CommandLine ParseCommandLine(const std::string& line);
 
+// A text in the user's language: Simplified Chinese in a Chinese (PRC) locale, else the English
+// given; TextPrintf fills the chosen text's conversions.
+std::string Text(std::string_view english);
+std::string TextPrintf(const char* english, ...) __attribute__((format(printf, 1, 2)));
+
 // "QX-ICE Diagnosis - Connect to USB" or "... - Connect to LPT%d" (port + 1).
 std::string Title(int port);
 

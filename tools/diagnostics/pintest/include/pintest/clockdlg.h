@@ -9,4 +9,8 @@ enum class Clock { None, Mhz6, Mhz12 };
 // at a terminal) the default, 6 MHz, as if OK were pressed.
 Clock ChooseClock();
 
+// Whether someone can answer the test's questions: false in a run at a terminal, where a message
+// box gives its default answer unasked.
+bool CanAsk();
+
 } // namespace pintest

@@ -11,6 +11,8 @@ namespace kcc::kcc1a {
 const CcTargetInterface& Kcc1aTarget();
 // The C the version-1 compilers read; kcc1c's rombank pragma counts its banks its own way.
 inline constexpr CcDialect kDialect = {.version1AddressClause = true, .version1RomBanks = kMultiRom, .version1Pragmas = true,
-                                       .version1FunctionPointers = true, .version1IndexBack = !kMultiRom};
+                                       .version1FunctionPointers = true, .version1IndexBack = !kMultiRom, .version1OneBank = !kMultiRom,
+                                       .version1DebugCodes = true,
+                                       .version1IntegerInit = true};
 
 } // namespace kcc::kcc1a
