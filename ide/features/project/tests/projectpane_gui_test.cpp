@@ -414,6 +414,60 @@ TEST_F(ProjectPaneTest, SourceWindowsComeBackWhereTheyStood) {
     EXPECT_TRUE(thermoFrame->isMaximized());
 }
 
+// The main window's state as the project stores it: minimised (going back to the normal or the
+// maximised state) or maximised, each returning to the stored rectangle; what is saved next is
+// that state again.
+TEST_F(ProjectPaneTest, TheMainWindowTakesTheStateTheProjectStores) {
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    struct Case {
+        const char* showCmd;
+        const char* flags;
+        bool minimised, maximised;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"2", "0", true, false, "flags=\"0\" length=\"44\" ptMaxPositionX=\"-1\""},
+        {"2", "2", true, true, "flags=\"2\" length=\"44\" ptMaxPositionX=\"-1\""},
+        {"3", "0", false, true, "flags=\"0\" length=\"44\" ptMaxPositionX=\"-1\""},
+    };
+    const QRect stored(40, 30, 640, 480);
+    QMainWindow& window = frame_->Window();
+    // The example as it comes stores no placement.
+    const std::string example = CopyExample("QX48R30/thermo", {"demo.pjtx", "demo.opt", "thermo.c", "board.h"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.showCmd) + " " + c.flags);
+        const std::string folder = std::string("show ") + c.showCmd + " flags " + c.flags + "/";
+        for (const char* f : {"demo.opt", "thermo.c", "board.h"}) dir_.Write(folder + f, dir_.Read("p/" + std::string(f)));
+        std::string xml = dir_.Read("p/demo.pjtx");
+        const size_t at = xml.find("<m_wndplMainFrame ");
+        ASSERT_NE(at, std::string::npos);
+        xml.replace(at, xml.find("/>", at) + 2 - at,
+                    std::string("<m_wndplMainFrame flags=\"") + c.flags +
+                        "\" length=\"44\" rcNormalPositionLeft=\"40\" rcNormalPositionTop=\"30\" "
+                        "rcNormalPositionRight=\"680\" rcNormalPositionBottom=\"510\" showCmd=\"" +
+                        c.showCmd + "\" />");
+        dir_.Write(folder + "demo.pjtx", xml);
+        ASSERT_EQ(frame_->OpenProject(dir_ / (folder + "demo.pjtx")), 1u);
+        // A window not yet back on the screen takes its state once it is.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.isMinimized() == c.minimised && window.isMaximized() == c.maximised; }, 5000))
+            << "minimised " << window.isMinimized() << ", maximised " << window.isMaximized();
+        frame_->Workspace().SaveState();
+        const std::string state = dir_.Read(folder + "demo.pjw");
+        EXPECT_NE(state.find(std::string("<m_wndplMainFrame ") + c.saved), std::string::npos) << state;
+        EXPECT_NE(state.find("rcNormalPositionLeft=\"40\" rcNormalPositionTop=\"30\" rcNormalPositionRight=\"680\" "
+                             "rcNormalPositionBottom=\"510\" showCmd=\"" + std::string(c.showCmd) + "\""),
+                  std::string::npos)
+            << state;
+        ASSERT_EQ(frame_->OpenProject(example), 1u);
+        ASSERT_EQ(frame_->OpenProject(dir_ / (folder + "demo.pjtx")), 1u) << "opened again from the state it saved";
+        // A window not yet back on the screen takes its state once it is.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.isMinimized() == c.minimised && window.isMaximized() == c.maximised; }, 5000))
+            << "minimised " << window.isMinimized() << ", maximised " << window.isMaximized();
+        window.showNormal();
+        EXPECT_EQ(window.geometry(), stored) << "back to the stored rectangle";
+    }
+}
+
 TEST_F(ProjectPaneTest, SetAsActiveProjectTurnsTheIdeToTheOtherProject) {
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
     CopyExample("QX48R30/thermo", {"demo.pjtx", "demo.opt", "thermo.c", "board.h"});

@@ -1,7 +1,8 @@
 // What the project asks of the window around it, answered by the real mcubench on Xvfb with real
 // keys: the backup of a hand-edited unbonded-pin file is kept where the user chose before the file
-// is made afresh, the number of breakpoints a user may set follows the debug target, and a close
-// while a tool of the build runs ends the program at once.
+// is made afresh, the number of breakpoints a user may set follows the debug target, a close while
+// a tool of the build runs ends the program at once, and the main window stands where the project
+// last left it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -52,6 +53,47 @@ protected:
             ASSERT_TRUE(Answer(question, "y"));
         }
         ASSERT_TRUE(WaitBenchEnds());
+    }
+    // The main window as the window manager shows it now.
+    road::Window MainNow() {
+        for (const road::Window& w : Windows())
+            if (w.id == main_.id) return w;
+        return {};
+    }
+    // The main window's placement element of a project or state file: its start and length.
+    static std::pair<size_t, size_t> PlacementAt(const std::string& text) {
+        const size_t at = text.find("<m_wndplMainFrame ");
+        const size_t end = at == std::string::npos ? at : text.find("/>", at);
+        return end == std::string::npos ? std::pair<size_t, size_t>(std::string::npos, 0)
+                                        : std::pair<size_t, size_t>(at, end + 2 - at);
+    }
+    // The project file with the main window's placement replaced.
+    void StorePlacement(const std::string& pjtx, int showCmd, const QRect& r) {
+        const std::string placement =
+            "<m_wndplMainFrame flags=\"0\" length=\"44\" ptMaxPositionX=\"0\" ptMaxPositionY=\"0\" "
+            "ptMinPositionX=\"0\" ptMinPositionY=\"0\" rcNormalPositionLeft=\"" +
+            std::to_string(r.left()) + "\" rcNormalPositionTop=\"" + std::to_string(r.top()) +
+            "\" rcNormalPositionRight=\"" + std::to_string(r.right() + 1) + "\" rcNormalPositionBottom=\"" +
+            std::to_string(r.bottom() + 1) + "\" showCmd=\"" + std::to_string(showCmd) + "\" />";
+        std::string text = Read(pjtx);
+        const auto [at, length] = PlacementAt(text);
+        ASSERT_NE(at, std::string::npos) << text;
+        text.replace(at, length, placement);
+        ASSERT_TRUE(plat::WriteFileAtomic(pjtx, text));
+    }
+    // The main window's placement in a saved file: show command and normal rectangle.
+    static std::string SavedPlacement(const std::string& text) {
+        const auto [at, length] = PlacementAt(text);
+        if (at == std::string::npos) return "none";
+        const std::string e = text.substr(at, length);
+        const auto value = [&](const std::string& name) {
+            const size_t v = e.find(" " + name + "=\"");
+            if (v == std::string::npos) return std::string("?");
+            const size_t from = v + name.size() + 3;
+            return e.substr(from, e.find('"', from) - from);
+        };
+        return value("showCmd") + " " + value("rcNormalPositionLeft") + "," + value("rcNormalPositionTop") + "," +
+               value("rcNormalPositionRight") + "," + value("rcNormalPositionBottom");
     }
     static int Count(const std::string& text, const std::string& part) {
         int n = 0;
@@ -223,7 +265,6 @@ TEST_F(HostAnswers, TypingInTheChipBoxOpensTheListAndTheKeysGoOnIntoTheBox) {
         << "the chip typed, not the one the list's own search would pick: " << saved.substr(0, 400);
 }
 
-
 // File > Exit while the build's assembler still runs: mcubench ends at once with code 0, the
 // recent projects kept, and leaves the assembler to end on its own.
 TEST_F(HostAnswers, ExitWhileAToolRunsEndsAtOnce) {
@@ -273,6 +314,97 @@ TEST_F(HostAnswers, ExitWhileAToolRunsEndsAtOnce) {
     const std::vector<std::string> recent =
         plat::ini::GetSection(SettingsDir() + "/Benchline.INI", "Recent Project List");
     EXPECT_FALSE(recent.empty()) << "the recent projects were not kept";
+}
+
+// The main window's placement that a project keeps, on a desktop with a window manager: a stored
+// rectangle is where the window opens (one that lies off the screen is brought onto it); a
+// maximised one opens maximised and goes back to the stored rectangle when the user restores it; a
+// project that stores none opens maximised over the desktop inset by a fifth on each side; and
+// where the user left the window is what the next start gives it again.
+TEST_F(HostAnswers, TheMainWindowStandsWhereTheProjectLeftIt) {
+    struct Case {
+        const char* name;
+        int showCmd;
+        QRect stored;
+        QRect normal;  // where the window stands when it is not maximised
+    };
+    const Case cases[] = {
+        {"placed", 1, QRect(100, 80, 800, 600), QRect(100, 80, 800, 600)},
+        // Where another, larger desktop had it: onto the screen's bottom right corner.
+        {"offscreen", 1, QRect(3000, 2000, 800, 600), QRect(1280 - 800, 800 - 600, 800, 600)},
+        {"maximised", 3, QRect(200, 100, 700, 500), QRect(200, 100, 700, 500)},
+        // An old binary project read without a desktop stores no rectangle.
+        {"maximised without a rectangle", 3, QRect(), QRect(256, 160, 768, 480)},
+        {"none stored", 0, QRect(), QRect(256, 160, 768, 480)},
+    };
+    const auto text = [](const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+               std::to_string(r.height());
+    };
+    const auto stored = [](int showCmd, const QRect& r) {
+        return std::to_string(showCmd) + " " + std::to_string(r.left()) + "," + std::to_string(r.top()) + "," +
+               std::to_string(r.right() + 1) + "," + std::to_string(r.bottom() + 1);
+    };
+    dir_.Write("home/.config/Benchline/Benchline.INI", "[connect]\nmode=SIMULATION\n");
+    ASSERT_TRUE(StartWindowManager());
+    const QRect screen = Screen().rect();
+    // Maximised: the whole screen but the window manager's title bar.
+    const auto maximised = [&] {
+        const QRect r = MainNow().rect;
+        return r.width() == screen.width() && r.height() > screen.height() - 60 && r.bottom() == screen.bottom();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool max = c.showCmd != 1;
+        const std::string project = CopyExample("QX66X50", std::string("placement ") + c.name);
+        const std::string pjtx = project + "/demo.pjtx";
+        if (c.showCmd != 0) {
+            ASSERT_NO_FATAL_FAILURE(StorePlacement(pjtx, c.showCmd, c.stored));
+        }
+
+        Step(std::string("open ") + c.name);
+        ASSERT_TRUE(StartBench({pjtx}));
+        ASSERT_NO_FATAL_FAILURE(AnswerStartBox("Simulator is connected."));
+        ASSERT_TRUE(WaitTitle(pjtx));
+        if (max) {
+            EXPECT_TRUE(WaitUntil(maximised, "the window maximised", 10000)) << "at " << text(MainNow().rect);
+        } else {
+            EXPECT_TRUE(WaitUntil([&] { return MainNow().rect == c.normal; }, "the window at its place", 10000))
+                << "at " << text(MainNow().rect);
+        }
+        Shot();
+
+        Step(std::string("moved and closed ") + c.name);
+        QRect left = c.normal;
+        if (!max) {
+            left.moveTo(150, 120);
+            Move(MainNow(), left.x(), left.y());
+            ASSERT_TRUE(WaitUntil([&] { return MainNow().rect == left; }, "the window moved"));
+        }
+        ASSERT_TRUE(WaitFocus(main_));
+        ASSERT_NO_FATAL_FAILURE(ExitSaving());
+        // The window's state file beside the project keeps where it stood.
+        const std::string state = Read(project + "/demo.pjw");
+        EXPECT_EQ(SavedPlacement(state), stored(max ? 3 : 1, left)) << state;
+
+        Step(std::string("start again ") + c.name);
+        ASSERT_TRUE(StartBench({pjtx}));
+        ASSERT_NO_FATAL_FAILURE(AnswerStartBox("Simulator is connected."));
+        ASSERT_TRUE(WaitTitle(pjtx));
+        if (max) {
+            EXPECT_TRUE(WaitUntil(maximised, "the window maximised again", 10000)) << "at " << text(MainNow().rect);
+            // A double click on the title bar restores it, to the rectangle the project keeps.
+            Click(screen.width() / 2, MainNow().rect.top() - 8, 2);
+            EXPECT_TRUE(WaitUntil([&] { return MainNow().rect == left; }, "the window restored", 10000))
+                << "at " << text(MainNow().rect);
+        } else {
+            EXPECT_TRUE(WaitUntil([&] { return MainNow().rect == left; }, "the window where it was left", 10000))
+                << "at " << text(MainNow().rect);
+        }
+        Shot("again");
+        ASSERT_TRUE(WaitFocus(main_));
+        ASSERT_NO_FATAL_FAILURE(ExitSaving());
+    }
 }
 
 } // namespace
