@@ -734,13 +734,15 @@ bool AttachUsbWritersFromEnvironment(bool* changed) {
     if (changed) *changed = false;
     const char* text = std::getenv("QXVWRITER");
     const char* dump = std::getenv("QXVWRITER_DUMP");
+    const auto detach = [&] {
+        if (attached.empty()) return;
+        AttachUsbWriters({});
+        EnvironmentWriters().clear();
+        attached.clear();
+        if (changed) *changed = true;
+    };
     if (!text || !*text) {
-        if (!attached.empty()) {
-            AttachUsbWriters({});
-            EnvironmentWriters().clear();
-            attached.clear();
-            if (changed) *changed = true;
-        }
+        detach();
         return false;
     }
     // Writers slowed otherwise or restored from another dump folder are other writers.
@@ -756,12 +758,7 @@ bool AttachUsbWritersFromEnvironment(bool* changed) {
             const int why = !made && ::stat(dump, &st) == 0 ? ENOTDIR : errno;
             std::fprintf(stderr, "virtual USB writer: cannot keep its memory in the folder %s (QXVWRITER_DUMP): %s\n", dump,
                          std::strerror(why ? why : ENOTDIR));
-            if (!attached.empty()) {
-                AttachUsbWriters({});
-                EnvironmentWriters().clear();
-                attached.clear();
-                if (changed) *changed = true;
-            }
+            detach();
             return false;
         }
     }

@@ -22,6 +22,18 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
+// The lines of a text, without their line ends.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
 // The operand of "WORD operand" (the word compared without regard to case), or empty.
 std::string_view OperandOf(std::string_view line, std::string_view word) {
     line = Trim(line);
@@ -88,13 +100,7 @@ bool IsRelativeJump(std::string_view line, char direction) {
 // function of bank 0 a run-time routine's call (bank 0) needs none. The binder drops the pair where
 // caller and callee share their bank.
 std::string RestoreBankAfterCalls(std::string_view text, const std::string& reg) {
-    std::vector<std::string_view> lines;
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) end = text.size();
-        lines.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
+    const std::vector<std::string_view> lines = SplitLines(text);
     std::unordered_set<std::string> bankZero;  // sections and functions placed in bank 0
     for (std::string_view l : lines) {
         std::string t = plat::ToUpperAscii(Trim(l));
@@ -182,18 +188,6 @@ std::string RestoreBankAfterCalls(std::string_view text, const std::string& reg)
         if (i + 1 < lines.size() || (!text.empty() && text.back() == '\n')) out += '\n';
     }
     return out;
-}
-
-// The lines of a text, without their line ends.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) end = text.size();
-        lines.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return lines;
 }
 
 // A line that gives the function a program word: no label, comment, directive or declaration.
