@@ -5,6 +5,9 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -288,6 +291,38 @@ TEST_F(ClassViewTest, ASaveUpdatesTheTreeWithinASecondAndCascadesThroughTheInclu
     EXPECT_NE(Find(view_, "stats_add(struct stats * s,int tenths)"), nullptr) << Shown(view_);
     // A file that is not in the project is refused.
     EXPECT_EQ(view_->QueueFileUpdate(dir_ / "thermo/other.h", 1, std::make_shared<VisitedSet>()), 0);
+}
+
+// The completion list shows symbols of the parse a save or a reparse replaces: both take it down.
+TEST_F(ClassViewTest, ASaveAndAReparseTakeTheCompletionListDown) {
+    OpenThermo();
+    SourceView* source = frame_->Sources().OpenSourceAt(dir_ / "thermo/thermo.c", 1);
+    ASSERT_NE(source, nullptr);
+    QListWidget* list = CompletionListOf(source);
+    ASSERT_NE(list, nullptr);
+    // The source the user types in is the active window of the work area.
+    auto* sub = qobject_cast<QMdiSubWindow*>(source->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    sub->mdiArea()->setActiveSubWindow(sub);
+    ASSERT_EQ(frame_->Sources().ActiveSourceView(), source);
+    source->setFocus();
+    auto listOpen = [&] {
+        int last = source->Buffer().GetLineCount() - 1;
+        source->Buffer().InsertLine(u"", last + 1);
+        source->View().SetCursorPosition(editor::CPoint{0, last + 1});
+        QTest::keyClicks(source, QStringLiteral("stats_"));
+        QApplication::processEvents();
+        QApplication::processEvents();
+        return list->isVisible();
+    };
+    ASSERT_TRUE(listOpen());
+    ASSERT_TRUE(source->Save());
+    EXPECT_FALSE(list->isVisible());
+    WaitIdle();
+    ASSERT_TRUE(listOpen());
+    view_->RefreshForActiveProject();
+    EXPECT_FALSE(list->isVisible());
+    WaitIdle();
 }
 
 TEST_F(ClassViewTest, TheTypeFilterAndTheSearch) {
