@@ -600,10 +600,16 @@ bool CClassView::ClassViewDisabled() const { return sources_->Settings().disable
 
 // --- parsing ---
 
+// The lists and tips on screen show symbols of the parse about to be replaced.
+void CClassView::HidePopups() {
+    QToolTip::hideText();
+    if (sources_) HideCompletion(sources_->ActiveSourceView());
+}
+
 void CClassView::RefreshForActiveProject() {
     if (refreshing_ || !refreshSwitch) return;
     refreshing_ = true;
-    QToolTip::hideText();
+    HidePopups();
     project::CQXIdeProject* p = sources_ ? sources_->CurrentProject() : nullptr;
     if (p && !ClassViewDisabled()) {
         pendingProject_ = p;
@@ -731,7 +737,7 @@ int CClassView::QueueFileUpdate(const std::string& path, int owner, VisitedSetRe
     if (release_) return 0;
     symbols::CFunInfo* entry = FindFileEntry(path);
     if (entry && fullParseRunning_ && !rootNames_.count(plat::Utf8ToUtf16(entry->GetFilePath()))) return 0;
-    if (owner == 1) QToolTip::hideText();
+    if (owner == 1) HidePopups();
     auto* u = new CUpdateFile{path, std::move(visited), owner};
     for (CUpdateFile* q : queue_) {
         if (!plat::IEquals(q->path, path)) continue;

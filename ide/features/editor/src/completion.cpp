@@ -118,6 +118,7 @@ public:
 
     QListWidget* List() const { return list_; }
     void TextChanged() { ownStale_ = true; }
+    void Dismiss() { HideAll(); }
 
     bool DefinitionAt(int line, int character, std::string* file, int* declaredLine) {
         editor::CCrystalTextBuffer& b = view_->Buffer();
@@ -430,6 +431,10 @@ void AttachCompletion(SourceView* view) {
         link->TextChanged();
     };
     view->installEventFilter(link);
+}
+
+void HideCompletion(SourceView* view) {
+    if (CompletionLink* link = view ? LinkOf(view) : nullptr) link->Dismiss();
 }
 
 QListWidget* CompletionListOf(SourceView* view) {

@@ -215,6 +215,7 @@ bool SourceView::RestoreFrom(const std::string& copy) {
     UpdateTitle();
     ScrollBarsChanged();
     viewport()->update();
+    if (windows) windows->SourceReread(this);
     return true;
 }
 
@@ -257,6 +258,7 @@ bool SourceView::CheckOutsideChange(bool autoReload) {
         RefreshBookmarkMarks();
         View().SetCursorPosition({0, std::min(at.y, buffer_.GetLineCount() - 1)});
         ScrollBarsChanged();
+        if (windows) windows->SourceReread(this);
     }
     UpdateTitle();
     viewport()->update();

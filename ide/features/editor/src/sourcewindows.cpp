@@ -278,6 +278,11 @@ void SourceWindows::SourceSaved(const std::string& path) {
     QueueClassViewUpdate(path);
 }
 
+void SourceWindows::SourceReread(SourceView* view) {
+    QueueClassViewUpdate(view->Path());
+    SourceIntelligenceDocumentLoaded(view);
+}
+
 void SourceWindows::WatchFile(const std::string& path) {
     if (path.empty() || !mdi_) return;
     if (!diskWatch_) {

@@ -5,6 +5,9 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -14,6 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <tuple>
 
 #include "build/buildenv.h"
@@ -288,6 +295,55 @@ TEST_F(ClassViewTest, ASaveUpdatesTheTreeWithinASecondAndCascadesThroughTheInclu
     EXPECT_NE(Find(view_, "stats_add(struct stats * s,int tenths)"), nullptr) << Shown(view_);
     // A file that is not in the project is refused.
     EXPECT_EQ(view_->QueueFileUpdate(dir_ / "thermo/other.h", 1, std::make_shared<VisitedSet>()), 0);
+}
+
+// A source read again from its file after a change outside the editor is parsed again.
+TEST_F(ClassViewTest, AReloadOfAChangedFileUpdatesTheTree) {
+    OpenThermo();
+    SourceView* source = frame_->Sources().OpenSourceAt(dir_ / "thermo/thermo.c", 1);
+    ASSERT_NE(source, nullptr);
+    std::string path = dir_ / "thermo/thermo.c";
+    std::string text = *plat::ReadFileBytes(path);
+    dir_.Write("thermo/thermo.c", "int changed_outside;\n" + text);
+    // Another second on the clock: the view sees a new file time.
+    struct timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) + 5, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    ASSERT_TRUE(source->CheckOutsideChange(true));
+    EXPECT_EQ(plat::Utf16ToUtf8(source->Buffer().GetLineChars(0)), "int changed_outside;");
+    BL_ASSERT_WAIT(Find(view_, "changed_outside", Find(view_, "thermo.c")) != nullptr, 10000) << Shown(view_);
+    WaitIdle();
+}
+
+// The completion list shows symbols of the parse a save or a reparse replaces: both take it down.
+TEST_F(ClassViewTest, ASaveAndAReparseTakeTheCompletionListDown) {
+    OpenThermo();
+    SourceView* source = frame_->Sources().OpenSourceAt(dir_ / "thermo/thermo.c", 1);
+    ASSERT_NE(source, nullptr);
+    QListWidget* list = CompletionListOf(source);
+    ASSERT_NE(list, nullptr);
+    // The source the user types in is the active window of the work area.
+    auto* sub = qobject_cast<QMdiSubWindow*>(source->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    sub->mdiArea()->setActiveSubWindow(sub);
+    ASSERT_EQ(frame_->Sources().ActiveSourceView(), source);
+    source->setFocus();
+    auto listOpen = [&] {
+        int last = source->Buffer().GetLineCount() - 1;
+        source->Buffer().InsertLine(u"", last + 1);
+        source->View().SetCursorPosition(editor::CPoint{0, last + 1});
+        QTest::keyClicks(source, QStringLiteral("stats_"));
+        QApplication::processEvents();
+        QApplication::processEvents();
+        return list->isVisible();
+    };
+    ASSERT_TRUE(listOpen());
+    ASSERT_TRUE(source->Save());
+    EXPECT_FALSE(list->isVisible());
+    WaitIdle();
+    ASSERT_TRUE(listOpen());
+    view_->RefreshForActiveProject();
+    EXPECT_FALSE(list->isVisible());
+    WaitIdle();
 }
 
 TEST_F(ClassViewTest, TheTypeFilterAndTheSearch) {

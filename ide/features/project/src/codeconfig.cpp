@@ -172,12 +172,8 @@ void CodeConfigCommands::OnLaunchPinforge() {
     std::string ccf = p->GetProjectFilePath("CCF");
     bool exists = plat::FileExists(ccf);
     if (exists) {
-        std::string guid = plat::ini::GetString(ccf, "Config", "GUID");
-        if (guid.empty()) {
-            IdeMessageBoxId(IDS_PINFORGE_NO_GUID, Window(), plat::MB_OK | plat::MB_ICONINFORMATION);
-            return;
-        }
-        if (guid != p->m_strGUID) {
+        // A configuration without an identity belongs to no project of the IDE's.
+        if (plat::ini::GetString(ccf, "Config", "GUID") != p->m_strGUID) {
             IdeMessageBoxId(IDS_NOT_COMPATIBLE_PINFORGE, Window(), plat::MB_OK | plat::MB_ICONINFORMATION);
             return;
         }

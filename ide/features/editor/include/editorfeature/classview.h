@@ -164,6 +164,7 @@ private:
     // The status bar's message; an empty one takes down only the view's own message.
     void SetStatus(const QString& text);
     bool ClassViewDisabled() const;
+    void HidePopups();
     bool Live(const project::CQXIdeProject* p) const;
     void MarkBusy(symbols::CFunInfo* c, bool busy) const;
 

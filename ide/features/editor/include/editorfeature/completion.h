@@ -35,6 +35,8 @@ void SetClassViewContextProvider(std::function<LookupContexts(const std::string&
 const QIcon& SymbolImage(int index);
 
 void AttachCompletion(SourceView* view);
+// Hides the view's completion list, parameter tip and value tip.
+void HideCompletion(SourceView* view);
 // The view's list, for tests.
 QListWidget* CompletionListOf(SourceView* view);
 // The declaration of the symbol at a text position (line and character from 0); empty for none.

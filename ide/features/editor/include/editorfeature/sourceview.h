@@ -66,6 +66,9 @@ public:
     virtual void SourceLoaded(SourceView* view) = 0;
     // A view's file was written: queued for the class view.
     virtual void SourceSaved(const std::string& path) = 0;
+    // A view's text was read again, from its file or from a backup copy: the class view and the
+    // engine parse it again.
+    virtual void SourceReread(SourceView* view) = 0;
     // The backup copy of a view's document is no longer wanted.
     virtual void DiscardBackup(const editor::BackupDocument& document) = 0;
     // The backup of the windows' sources.

@@ -111,6 +111,7 @@ public:
     // SourceViewHost: what the views hand on to the editor's parts.
     void SourceLoaded(SourceView* view) override;
     void SourceSaved(const std::string& path) override;
+    void SourceReread(SourceView* view) override;
     void DiscardBackup(const editor::BackupDocument& document) override;
     SourceBackupState& Backup() override { return backup_; }
     bool DefinitionAt(SourceView* view, int line, int character, std::string* file, int* declaredLine) override;
