@@ -753,14 +753,7 @@ void PostfixExpr(SemVal& r, const SemVal& operand, const SemVal& suffix) {
     switch (suffix.code) {
     case EX_SUBSCRIPT: Subscript(r, operand, suffix); break;
     case EX_CALL: Call(r, operand, suffix); break;
-    case '.': case tok::PTR_OP:
-        // A member name lost to a syntax error leaves the object as it is.
-        if (suffix.name) {
-            Member(r, operand, suffix);
-            break;
-        }
-        r = operand;
-        break;
+    case '.': case tok::PTR_OP: Member(r, operand, suffix); break;
     case tok::INC_OP: case tok::DEC_OP:
         IncDec(r, operand, suffix.code == tok::INC_OP);
         r.span = MergeSpans(suffix.span, operand.span);

@@ -1018,8 +1018,8 @@ expression
     : assign_expr
     | expression ',' assign_expr        { $$ = *$1; CommaExpr($$, $1, $2->span, $3); }
     | expression ',' error expect_expr_error assign_expr    { $$ = *$1; CommaExpr($$, $1, $2->span, $5); }
-    | expression ',' error expect_expr_error ';'        { PutBack(); }
-    | expression ',' error expect_expr_error '}'        { PutBack(); Insert(';'); }
+    | expression ',' error expect_expr_error ';'        { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | expression ',' error expect_expr_error '}'        { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     ;
 
 assign_expr
@@ -1037,12 +1037,12 @@ assign_operator
 condition_expr
     : binary_expr '?' expression ':' condition_expr     { $$ = *$1; ConditionalExpr($$, $1, $2->span, $3, $4->span, $5); }
     | binary_expr '?' expression error expect_colon_error ':' condition_expr  { $$ = *$1; ConditionalExpr($$, $1, $2->span, $3, $6->span, $7); }
-    | binary_expr '?' expression error expect_colon_error ';'   { $$ = *$1; $$->span = Join($1->span, $5->span); PutBack(); }
+    | binary_expr '?' expression error expect_colon_error ';'   { $$ = *$3; $$->span = Join($1->span, $5->span); PutBack(); }
     | binary_expr '?' error expect_expr_error ';'       { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
     | binary_expr '?' error expect_expr_error '}'       { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
-    | binary_expr '?' expression error expect_colon_error '}'   { $$ = *$1; $$->span = Join($1->span, $5->span); PutBack(); Insert(';'); }
-    | binary_expr '?' expression ':' error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $6->span); PutBack(); }
-    | binary_expr '?' expression ':' error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $6->span); PutBack(); Insert(';'); }
+    | binary_expr '?' expression error expect_colon_error '}'   { $$ = *$3; $$->span = Join($1->span, $5->span); PutBack(); Insert(';'); }
+    | binary_expr '?' expression ':' error expect_expr_error ';'   { $$ = *$3; $$->span = Join($1->span, $6->span); PutBack(); }
+    | binary_expr '?' expression ':' error expect_expr_error '}'   { $$ = *$3; $$->span = Join($1->span, $6->span); PutBack(); Insert(';'); }
     | binary_expr '?' error expect_expr_error ':' condition_expr { $$ = *$6; $$->span = Join($1->span, $6->span); }
     | binary_expr
     ;
@@ -1109,13 +1109,13 @@ unary_expr
     : unary_operator unary_expr                         { $$ = *$1; UnaryExpr($$, $1, $2); }
     | unary_operator error expect_expr_error ';'        { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $3->span); }
     | unary_operator error expect_expr_error '}'        { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $3->span); }
-    | unary_operator error expect_expr_error unary_expr { $$ = *$1; UnaryExpr($$, $1, $4); }
+    | unary_operator error expect_expr_error unary_expr { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $3->span); }
     | '(' enter_type_name type_name ')' unary_expr      { $$ = *$1; CastExpr($$, $3->type, $5, Join($1->span, $4->span)); }
     | SIZEOF unary_expr                                 { $$ = *$1; SizeofExpr($$, $2, $1->span); }
     | SIZEOF '(' enter_type_name type_name ')' %prec SIZEOFCASTEXPR
         { $$ = *$1; SizeofTypeExpr($$, $4->type, Join($2->span, $5->span), $1->span); }
-    | SIZEOF error sizeof_error ';'                     { $$ = *$1; IntConstant($$, $1->span, 0); PutBack(); }
-    | SIZEOF error sizeof_error '}'                     { $$ = *$1; IntConstant($$, $1->span, 0); PutBack(); Insert(';'); }
+    | SIZEOF error sizeof_error ';'                     { $$ = *$1; IntConstant($$, Join($1->span, $3->span), 0); PutBack(); }
+    | SIZEOF error sizeof_error '}'                     { $$ = *$1; IntConstant($$, Join($1->span, $3->span), 0); PutBack(); Insert(';'); }
     | postfix_expr
     ;
 
@@ -1133,26 +1133,28 @@ postfix_operator
     | '[' error expect_expr_error ']'
         { $$ = *$1; IntConstant($$, $4->span, 0); $$ = Suffix(EX_SUBSCRIPT, $$, Join($1->span, $4->span)); }
     | '[' expression error expect_rsbrack ']'       { $$ = Suffix(EX_SUBSCRIPT, $2, Join($1->span, $5->span)); }
-    | '[' expression error expect_rsbrack ';'       { PutBack(); }
-    | '[' error expect_expr_error ';'               { PutBack(); }
-    | '[' error expect_expr_error '}'               { PutBack(); Insert(';'); }
-    | '[' expression error expect_rsbrack '}'       { PutBack(); Insert(';'); }
-    | '(' error param_error ';'                     { PutBack(); }
-    | '(' error param_error '}'                     { PutBack(); Insert(';'); }
+    | '[' expression error expect_rsbrack ';'       { $$ = Suffix(EX_SUBSCRIPT, $2, Join($1->span, $4->span)); PutBack(); }
+    | '[' error expect_expr_error ';'
+        { $$ = *$1; IntConstant($$, $3->span, 0); $$ = Suffix(EX_SUBSCRIPT, $$, Join($1->span, $3->span)); PutBack(); }
+    | '[' error expect_expr_error '}'
+        { $$ = *$1; IntConstant($$, $3->span, 0); $$ = Suffix(EX_SUBSCRIPT, $$, Join($1->span, $3->span)); PutBack(); Insert(';'); }
+    | '[' expression error expect_rsbrack '}'       { $$ = Suffix(EX_SUBSCRIPT, $2, Join($1->span, $4->span)); PutBack(); Insert(';'); }
+    | '(' error param_error ';'                     { $$ = CallSuffix(nullptr, true, Join($1->span, $3->span)); PutBack(); }
+    | '(' error param_error '}'                     { $$ = CallSuffix(nullptr, true, Join($1->span, $3->span)); PutBack(); Insert(';'); }
     | '(' argument_expression_list ')'              { $$ = CallSuffix($2->args, false, Join($1->span, $3->span)); }
     | '(' error param_error ')'                     { $$ = CallSuffix(nullptr, true, Join($1->span, $4->span)); }
     | '(' argument_expression_list error expect_rbrack ')'  { $$ = CallSuffix($2->args, true, Join($1->span, $5->span)); }
-    | '(' argument_expression_list error expect_rbrack ';'  { PutBack(); }
-    | '(' argument_expression_list error expect_rbrack '}'  { PutBack(); Insert(';'); }
+    | '(' argument_expression_list error expect_rbrack ';'  { $$ = CallSuffix($2->args, true, Join($1->span, $4->span)); PutBack(); }
+    | '(' argument_expression_list error expect_rbrack '}'  { $$ = CallSuffix($2->args, true, Join($1->span, $4->span)); PutBack(); Insert(';'); }
     | '(' ')'                                       { $$ = CallSuffix(nullptr, false, Join($1->span, $2->span)); }
     | '.' IDENTIFIER                                { $$ = MemberSuffix('.', $2, Join($1->span, $2->span)); }
-    | '.' error expect_id ';'                       { PutBack(); }
+    | '.' error expect_id ';'                       { $$ = MemberSuffix('.', SemVal{}, Join($1->span, $3->span)); PutBack(); }
     | '.' error expect_id IDENTIFIER                { $$ = MemberSuffix('.', $4, Join($1->span, $4->span)); }
-    | '.' error expect_id '}'                       { PutBack(); Insert(';'); }
+    | '.' error expect_id '}'                       { $$ = MemberSuffix('.', SemVal{}, Join($1->span, $3->span)); PutBack(); Insert(';'); }
     | PTR_OP IDENTIFIER                             { $$ = MemberSuffix(PTR_OP, $2, Join($1->span, $2->span)); }
-    | PTR_OP error expect_id ';'                    { PutBack(); }
+    | PTR_OP error expect_id ';'                    { $$ = MemberSuffix(PTR_OP, SemVal{}, Join($1->span, $3->span)); PutBack(); }
     | PTR_OP error expect_id IDENTIFIER             { $$ = MemberSuffix(PTR_OP, $4, Join($1->span, $4->span)); }
-    | PTR_OP error expect_id '}'                    { PutBack(); Insert(';'); }
+    | PTR_OP error expect_id '}'                    { $$ = MemberSuffix(PTR_OP, SemVal{}, Join($1->span, $3->span)); PutBack(); Insert(';'); }
     | INC_OP
     | DEC_OP
     ;
@@ -1169,10 +1171,10 @@ primary_expr
     | '(' expression ')'                            { $$ = *$2; $$->span = Join($1->span, $3->span); }
     | '(' error expect_expr_error ')'               { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); }
     | '(' expression error expect_rbrack ')'        { $$ = *$2; $$->span = Join($1->span, $5->span); }
-    | '(' expression error expect_rbrack ';'        { PutBack(); }
-    | '(' error expect_expr_error ';'               { $$ = *$1; DefaultExpr($$); PutBack(); }
-    | '(' error expect_expr_error '}'               { $$ = *$1; DefaultExpr($$); PutBack(); Insert(';'); }
-    | '(' expression error expect_rbrack '}'        { PutBack(); Insert(';'); }
+    | '(' expression error expect_rbrack ';'        { $$ = *$2; $$->span = Join($2->span, $4->span); PutBack(); }
+    | '(' error expect_expr_error ';'               { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $3->span); PutBack(); }
+    | '(' error expect_expr_error '}'               { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $3->span); PutBack(); Insert(';'); }
+    | '(' expression error expect_rbrack '}'        { $$ = *$2; $$->span = Join($2->span, $4->span); PutBack(); Insert(';'); }
     ;
 
 string_list

@@ -149,7 +149,8 @@ TEST_F(ParseTest, RecoveryFilesOneMessageAtTheErrorAndGoesOn) {
         {"void g(int x, ) { }", {{1, 15, 15, "ERR_C_EXPECTTYPESPEC"}}},
         // The missing ")" and ";" are read in place of the "}", which ends the declaration.
         {"int h(int a }\nint b;", {{1, 13, 13, "ERR_C_EXPECTCOMMARBRACK"}}},
-        {"void f(void) { p = p->; }", {{1, 23, 23, "ERR_C_EXCEPTEDANID"}}},
+        // p points to no structure: the member access is checked without its name.
+        {"void f(void) { p = p->; }", {{1, 20, 20, "ERR_C_STRUCTPTRTYPE"}, {1, 23, 23, "ERR_C_EXCEPTEDANID"}}},
         {"void f(void) { y = (a, ); }", {{1, 24, 24, "ERR_C_EXPECTEXPRESSION"}}},
         {"void f(void) { y = a ? b : }", {{1, 28, 28, "ERR_C_EXPECTEXPRESSION"}}},
         // The ")" is read again and closes the parameter list.
@@ -173,6 +174,31 @@ TEST_F(ParseTest, RecoveryFilesOneMessageAtTheErrorAndGoesOn) {
         e.ClearAll();
         ParseWithNames(c.text);
         EXPECT_EQ(Diags(), c.diags);
+    }
+}
+
+// An expression cut short by a syntax error keeps the value its recovery gives (the call's result,
+// the element, the member's failure value, the parenthesised operand): the assignment around it
+// finds no type mismatch of its own beside the syntax error.
+TEST_F(ParseTest, CutShortExpressionsKeepTheirValues) {
+    const char* names = "int g(int); int a[3], x; int *p; struct S { int m; } s, *ps;";
+    const std::pair<const char*, Diag> cases[] = {
+        {"void f(void) { x = g(1 ; }", {1, 24, 24, "ERR_C_EXPECTRBRACK"}},
+        {"void f(void) { x = g(1 }", {1, 24, 24, "ERR_C_EXPECTRBRACK"}},
+        {"void f(void) { x = g( ; }", {1, 23, 23, "ERR_C_PARAMERROR"}},
+        {"void f(void) { x = a[1 ; }", {1, 24, 24, "ERR_C_EXPECTRSBRACK"}},
+        {"void f(void) { x = a[ }", {1, 23, 23, "ERR_C_EXPECTEXPRESSION"}},
+        {"void f(void) { x = s. ; }", {1, 23, 23, "ERR_C_EXCEPTEDANID"}},
+        {"void f(void) { x = ps-> }", {1, 25, 25, "ERR_C_EXCEPTEDANID"}},
+        {"void f(void) { p = (p ; }", {1, 23, 23, "ERR_C_EXPECTRBRACK"}},
+        {"void f(void) { p = x ? p : ; }", {1, 28, 28, "ERR_C_EXPECTEXPRESSION"}},
+        {"void f(void) { p = x ? p ; }", {1, 26, 26, "ERR_C_EXPECTCOLON"}},
+    };
+    for (const auto& [text, diag] : cases) {
+        SCOPED_TRACE(text);
+        e.ClearAll();
+        ParseWithNames(text, names);
+        EXPECT_EQ(Diags(), std::vector<Diag>{diag});
     }
 }
 
