@@ -124,6 +124,25 @@ TypeOp* ArrayOp(int count, TypeOp* next = nullptr) {
     return op;
 }
 
+bool IsQualifierOp(const TypeOp* op) {
+    return op && (op->op == TK_CONST || op->op == TK_VOLATILE || op->op == TK_CONST_VOLATILE);
+}
+
+// An abstract declarator's new suffix goes in front of the chain before it: "[]" after an array
+// leaves an inner dimension open, and "()" after a function makes a function return one (the
+// chain's last operator is the suffix written first).
+TypeOp* AbstractArray(TypeOp* chain, const SourceSpan& brackets) {
+    const TypeOp* first = IsQualifierOp(chain) ? chain->next : chain;
+    if (first && first->op == TK_ARRAY) ReportAtSpan(brackets, "ERR_C_ARRAYSIZEZERO");
+    return ArrayOp(0, chain);
+}
+
+void CheckAbstractFunction(const TypeOp* chain, const SourceSpan& parens) {
+    if (!chain) return;
+    while (chain->next) chain = chain->next;
+    if (chain->op == TK_FUNCTION) ReportAtSpan(parens, "ERR_C_FUNRETRUC");
+}
+
 TypeOp* QualifierOp(const SemVal& qualifier) {
     return NewTypeOp(qualifier.code == tok::LCONST ? TK_CONST : TK_VOLATILE, nullptr);
 }
@@ -542,14 +561,22 @@ suffix_decl
     : '[' ']'                                           { $$ = *$1; $$->span = Join($1->span, $2->span); $$->bare = true; $$->ops = ArrayOp(0); }
     | '[' constant_expr ']'
         { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($2)); $$->span = Join($1->span, $3->span); }
-    | '[' error expect_const_expr ']'                   { $$ = *$1; $$->span = Join($1->span, $4->span); }
-    | '[' error expect_const_expr ';'                   { PutBack(); }
-    | '[' constant_expr error expect_rsbrack ']'        { $$ = *$1; $$->span = Join($1->span, $5->span); }
-    | '[' constant_expr error expect_rsbrack ';'        { PutBack(); }
-    | '[' error expect_const_expr '='                   { PutBack(); }
-    | '[' error expect_const_expr '}'                   { PutBackInBody(); }
-    | '[' constant_expr error expect_rsbrack '='        { PutBack(); }
-    | '[' constant_expr error expect_rsbrack '}'        { PutBackInBody(); }
+    | '[' error expect_const_expr ']'
+        { $$ = *$1; $$->span = Join($1->span, $4->span); $$->bare = true; $$->ops = ArrayOp(0); }
+    | '[' error expect_const_expr ';'
+        { $$ = *$1; $$->span = Join($1->span, $3->span); $$->bare = true; $$->ops = ArrayOp(0); PutBack(); }
+    | '[' constant_expr error expect_rsbrack ']'
+        { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($2)); $$->span = Join($1->span, $5->span); }
+    | '[' constant_expr error expect_rsbrack ';'
+        { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($2)); $$->span = Join($1->span, $4->span); PutBack(); }
+    | '[' error expect_const_expr '='
+        { $$ = *$1; $$->span = Join($1->span, $3->span); $$->bare = true; $$->ops = ArrayOp(0); PutBack(); }
+    | '[' error expect_const_expr '}'
+        { $$ = *$1; $$->span = Join($1->span, $3->span); $$->bare = true; $$->ops = ArrayOp(0); PutBackInBody(); }
+    | '[' constant_expr error expect_rsbrack '='
+        { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($2)); $$->span = Join($1->span, $4->span); PutBack(); }
+    | '[' constant_expr error expect_rsbrack '}'
+        { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($2)); $$->span = Join($1->span, $4->span); PutBackInBody(); }
     | '(' begin_func_param ')'                          { $$ = *$1; $$->ops = EndParams($2); $$->span = Join($1->span, $3->span); }
     | '(' begin_func_param enter_param_scope parameter_id_list ')'
         { $$ = *$1; $$->ops = EndParams($2); $$->span = Join($1->span, $5->span); }
@@ -613,10 +640,10 @@ parameter
 
 abs_declarator
     : abs_declarator_no_error
-    | pointers direct_abs_decl error expect_comma_rbrack ','    { PutBack(); }
-    | pointers direct_abs_decl error expect_comma_rbrack ')'    { PutBack(); }
-    | pointers direct_abs_decl error expect_comma_rbrack ';'    { PutBack(); Insert(')'); }
-    | pointers direct_abs_decl error expect_comma_rbrack '}'    { Insert(';'); Insert(')'); }
+    | pointers direct_abs_decl error expect_comma_rbrack ','    { $$ = *$1; $$->ops = AppendTypeOps($1->ops, $2->ops); PutBack(); }
+    | pointers direct_abs_decl error expect_comma_rbrack ')'    { $$ = *$1; $$->ops = AppendTypeOps($1->ops, $2->ops); PutBack(); }
+    | pointers direct_abs_decl error expect_comma_rbrack ';'    { $$ = *$1; $$->ops = AppendTypeOps($1->ops, $2->ops); PutBack(); Insert(')'); }
+    | pointers direct_abs_decl error expect_comma_rbrack '}'    { $$ = *$1; $$->ops = AppendTypeOps($1->ops, $2->ops); Insert(';'); Insert(')'); }
     | direct_abs_decl error expect_comma_rbrack ','             { PutBack(); }
     | direct_abs_decl error expect_comma_rbrack ')'             { PutBack(); }
     | direct_abs_decl error expect_comma_rbrack ';'             { PutBack(); Insert(')'); }
@@ -631,40 +658,42 @@ abs_declarator_no_error
 
 direct_abs_decl
     : '(' abs_declarator_no_error ')'   { $$ = *$1; $$->ops = $2->ops; }
-    | '(' abs_declarator_no_error error expect_rbrack ')'
-    | '(' abs_declarator_no_error error expect_rbrack ','   { PutBack(); }
-    | '(' abs_declarator_no_error error expect_rbrack ';'   { PutBack(); Insert(')'); }
-    | '(' abs_declarator_no_error error expect_rbrack '}'   { Insert(';'); Insert(')'); }
-    | direct_abs_decl '[' ']'                   { $$ = *$1; $$->ops = ArrayOp(0, $1->ops); }
+    | '(' abs_declarator_no_error error expect_rbrack ')'   { $$ = *$1; $$->ops = $2->ops; }
+    | '(' abs_declarator_no_error error expect_rbrack ','   { $$ = *$1; $$->ops = $2->ops; PutBack(); }
+    | '(' abs_declarator_no_error error expect_rbrack ';'   { $$ = *$1; $$->ops = $2->ops; PutBack(); Insert(')'); }
+    | '(' abs_declarator_no_error error expect_rbrack '}'   { $$ = *$1; $$->ops = $2->ops; Insert(';'); Insert(')'); }
+    | direct_abs_decl '[' ']'                   { $$ = *$1; $$->ops = AbstractArray($1->ops, Join($2->span, $3->span)); }
     | direct_abs_decl '[' constant_expr ']'     { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($3), $1->ops); }
-    | direct_abs_decl '[' error expect_const_expr ']'
-    | direct_abs_decl '[' error expect_const_expr ')'                       { PutBack(); }
-    | direct_abs_decl '[' error expect_const_expr ','                       { PutBack(); }
-    | direct_abs_decl '[' error expect_const_expr ';'                       { PutBack(); Insert(')'); }
-    | direct_abs_decl '[' error expect_const_expr '}'                       { Insert(';'); Insert(')'); }
-    | direct_abs_decl '[' constant_expr error expect_rsbrack ']'
-    | direct_abs_decl '[' constant_expr error expect_rsbrack ')'            { PutBack(); }
-    | direct_abs_decl '[' constant_expr error expect_rsbrack ','            { PutBack(); }
-    | direct_abs_decl '[' constant_expr error expect_rsbrack ';'            { PutBack(); Insert(')'); }
-    | direct_abs_decl '[' constant_expr error expect_rsbrack '}'            { Insert(';'); Insert(')'); }
-    | direct_abs_decl '(' begin_func_param ')'                                  { $$ = *$1; $$->ops = EndParams($3, $1->ops); }
-    | direct_abs_decl '(' begin_func_param enter_param_scope parameter_list ')' { $$ = *$1; $$->ops = EndParams($3, $1->ops); }
+    | direct_abs_decl '[' error expect_const_expr ']'                       { $$ = *$1; $$->ops = ArrayOp(0, $1->ops); }
+    | direct_abs_decl '[' error expect_const_expr ')'                       { $$ = *$1; $$->ops = ArrayOp(0, $1->ops); PutBack(); }
+    | direct_abs_decl '[' error expect_const_expr ','                       { $$ = *$1; $$->ops = ArrayOp(0, $1->ops); PutBack(); }
+    | direct_abs_decl '[' error expect_const_expr ';'                       { $$ = *$1; $$->ops = ArrayOp(0, $1->ops); PutBack(); Insert(')'); }
+    | direct_abs_decl '[' error expect_const_expr '}'                       { $$ = *$1; $$->ops = ArrayOp(0, $1->ops); Insert(';'); Insert(')'); }
+    | direct_abs_decl '[' constant_expr error expect_rsbrack ']'            { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($3), $1->ops); }
+    | direct_abs_decl '[' constant_expr error expect_rsbrack ')'            { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($3), $1->ops); PutBack(); }
+    | direct_abs_decl '[' constant_expr error expect_rsbrack ','            { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($3), $1->ops); PutBack(); }
+    | direct_abs_decl '[' constant_expr error expect_rsbrack ';'            { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($3), $1->ops); PutBack(); Insert(')'); }
+    | direct_abs_decl '[' constant_expr error expect_rsbrack '}'            { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($3), $1->ops); Insert(';'); Insert(')'); }
+    | direct_abs_decl '(' begin_func_param ')'
+        { $$ = *$1; CheckAbstractFunction($1->ops, Join($2->span, $4->span)); $$->ops = EndParams($3, $1->ops); }
+    | direct_abs_decl '(' begin_func_param enter_param_scope parameter_list ')'
+        { $$ = *$1; $$->ops = EndParams($3, $1->ops); CheckAbstractFunction($1->ops, Join($2->span, $6->span)); }
     | direct_abs_decl '(' begin_func_param error expect_type_spec ')'           { $$ = *$1; $$->ops = EndParams($3, $1->ops); }
     | direct_abs_decl '(' begin_func_param error expect_type_spec ';'   { $$ = *$1; $$->ops = EndParams($3, $1->ops); PutBack(); Insert(')'); }
     | direct_abs_decl '(' begin_func_param error expect_type_spec ','   { $$ = *$1; $$->ops = EndParams($3, $1->ops); PutBack(); }
     | direct_abs_decl '(' begin_func_param error expect_type_spec '}'   { $$ = *$1; $$->ops = EndParams($3, $1->ops); Insert(';'); Insert(')'); }
     | '[' ']'                                   { $$ = *$1; $$->ops = ArrayOp(0); }
-    | '[' error expect_const_expr ']'
+    | '[' error expect_const_expr ']'               { $$ = *$1; $$->ops = ArrayOp(0); }
     | '[' constant_expr ']'                     { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($2)); }
-    | '[' error expect_const_expr ')'               { PutBack(); }
-    | '[' error expect_const_expr ','               { PutBack(); }
-    | '[' error expect_const_expr ';'               { PutBack(); Insert(')'); }
-    | '[' error expect_const_expr '}'               { Insert(';'); Insert(')'); }
-    | '[' constant_expr error expect_rsbrack ']'
-    | '[' constant_expr error expect_rsbrack ')'    { PutBack(); }
-    | '[' constant_expr error expect_rsbrack ','    { PutBack(); }
-    | '[' constant_expr error expect_rsbrack ';'    { PutBack(); Insert(')'); }
-    | '[' constant_expr error expect_rsbrack '}'    { Insert(';'); Insert(')'); }
+    | '[' error expect_const_expr ')'               { $$ = *$1; $$->ops = ArrayOp(0); PutBack(); }
+    | '[' error expect_const_expr ','               { $$ = *$1; $$->ops = ArrayOp(0); PutBack(); }
+    | '[' error expect_const_expr ';'               { $$ = *$1; $$->ops = ArrayOp(0); PutBack(); Insert(')'); }
+    | '[' error expect_const_expr '}'               { $$ = *$1; $$->ops = ArrayOp(0); Insert(';'); Insert(')'); }
+    | '[' constant_expr error expect_rsbrack ']'    { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($2)); }
+    | '[' constant_expr error expect_rsbrack ')'    { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($2)); PutBack(); }
+    | '[' constant_expr error expect_rsbrack ','    { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($2)); PutBack(); }
+    | '[' constant_expr error expect_rsbrack ';'    { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($2)); PutBack(); Insert(')'); }
+    | '[' constant_expr error expect_rsbrack '}'    { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($2)); Insert(';'); Insert(')'); }
     | '(' begin_func_param ')'                                                  { $$ = *$1; $$->ops = EndParams($2); }
     | '(' begin_func_param enter_param_scope parameter_list ')'                 { $$ = *$1; $$->ops = EndParams($2); }
     ;

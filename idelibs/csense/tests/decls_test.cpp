@@ -156,6 +156,34 @@ TEST_F(DeclsTest, EachFileScopeDeclaratorInstallsItsTypeAndClass) {
     }
 }
 
+// A declarator cut short by a syntax error keeps the suffixes it has read; an abstract declarator's
+// suffixes are checked as a declarator's are.
+TEST_F(DeclsTest, DeclaratorsCutShortKeepTheirSuffixes) {
+    struct Case {
+        const char* text;
+        const char* name;
+        const char* installed;
+        std::vector<std::string> diags;
+    };
+    const Case cases[] = {
+        {"int a[3 ;", "a", "int a[3]", {"1:9 ERR_C_EXPECTRSBRACK"}},
+        {"int a[3 = {1, 2};", "a", "int a[3]", {"1:9 ERR_C_EXPECTRSBRACK"}},
+        {"int a[2][3 x];", "a", "int a[2][3]", {"1:12 ERR_C_EXPECTRSBRACK"}},
+        {"int a[ ;", "a", "int a[0]", {"1:8 ERR_C_EXPECTCONSTEXPR2"}},
+        {"int g(char *[2 );", "g", "int g(char **)", {"1:16 ERR_C_EXPECTRSBRACK"}},
+        {"int g(char [2][3 );", "g", "int g(char (*)[3])", {"1:18 ERR_C_EXPECTRSBRACK"}},
+        {"int g(int (*[2) );", "g", "int g(int **)", {"1:15 ERR_C_EXPECTRSBRACK"}},
+        {"int g(int [2][]);", "g", "int g(int (*)[0])", {"1:14 ERR_C_ARRAYSIZEZERO"}},
+        {"int g(int ()());", "g", "int g(int (*)()())", {"1:13 ERR_C_FUNRETRUC"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Parse(c.text);
+        EXPECT_EQ(Describe(Global(c.name)), c.installed);
+        EXPECT_EQ(Diags(), c.diags);
+    }
+}
+
 TEST_F(DeclsTest, BlockDeclarationsGoToTheirFunctionsScopes) {
     Parse("typedef int T;\n"
           "int g;\n"

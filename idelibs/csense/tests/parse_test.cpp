@@ -132,7 +132,7 @@ TEST_F(ParseTest, RecoveryFilesOneMessageAtTheErrorAndGoesOn) {
         {"void f(void) {\n x = 1 }\nint y;", {{2, 2, 6, "ERR_C_MISSSEM"}}},
         {"void f(void) { do x++; y; }", {{1, 24, 24, "ERR_C_EXPECTWHILE"}}},
         {"void f(void) { switch (x) { case 1 x = 2; } }", {{1, 36, 36, "ERR_C_EXPECTCOLON"}}},
-        {"int a[3;\nint b;", {{1, 8, 8, "ERR_C_EXPECTRSBRACK"}}},
+        {"int c[3;\nint d;", {{1, 8, 8, "ERR_C_EXPECTRSBRACK"}}},
         {"struct S { int a; int b };", {{1, 25, 25, "ERR_C_MISSSEM"}}},
         // The inserted "}" closes the list and the ";" ends the declaration: the "}" of the source is
         // then a new syntax error.
