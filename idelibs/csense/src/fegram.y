@@ -170,9 +170,19 @@ void DeclareAbstractParameter(const SemVal& specs, const SemVal& declarator) {
 }
 
 // Attributes are checked on file-scope declarations.
-void CheckAttributes(const SemVal& declarator, const SemVal& attributes) {
+void CheckAttributes(const SemVal& declarator, const AttrList* attributes) {
     if (gScopeLevel == 0 && !InParameterList() && declarator.name)
-        CheckDeclaratorAttributes(declarator.outer == '(', attributes.attrs);
+        CheckDeclaratorAttributes(declarator.outer == '(', attributes);
+}
+
+// The attributes of a declarator's pointers, its inner declarator and those written after it.
+AttrList* JoinAttrs(AttrList* a, AttrList* b) {
+    if (!a || a->empty()) return b;
+    if (!b || b->empty()) return a;
+    AttrList* joined = NewAttrList();
+    joined->insert(joined->end(), a->begin(), a->end());
+    joined->insert(joined->end(), b->begin(), b->end());
+    return joined;
 }
 
 // A declaration written without specifiers declares its names as int.
@@ -360,8 +370,8 @@ type_spec
 type_quals
     : type_qual                 { $$ = *$1; $$->ops = QualifierOp($1); }
     | type_quals type_qual      { $$ = *$1; $$->ops = AppendTypeOps($1->ops, QualifierOp($2)); }
-    | V3_attribute              { $$ = *$1; $$->ops = nullptr; }
-    | type_quals V3_attribute   { $$ = *$1; $$->ops = $1->ops; }
+    | V3_attribute              { $$ = *$1; $$->ops = nullptr; $$->declAttrs = $1->attrs; }
+    | type_quals V3_attribute   { $$ = *$1; $$->ops = $1->ops; $$->declAttrs = JoinAttrs($1->declAttrs, $2->attrs); }
     ;
 
 type_qual
@@ -447,28 +457,30 @@ initdecls
     ;
 
 set_attri_flag
-    : %empty    { $$ = SemVal{}; gDeclaratorAttrs = $0->attrs; $$ = *$-1; }
+    : %empty    { $$ = SemVal{}; gDeclaratorAttrs = JoinAttrs($-1->declAttrs, $0->attrs); $$ = *$-1; }
     ;
 
 // The name is declared before its initializer is read, which may use it.
 init_expr_env
-    : %empty    { $$ = SemVal{}; BeginInitializer(Declare($-1, true, TakeDeclaratorAttrs())); }
+    : %empty    { $$ = SemVal{}; BeginInitializer(Declare($-1, true, gDeclaratorAttrs ? TakeDeclaratorAttrs() : $-1->declAttrs)); }
     ;
 
 initdecl
-    : declarator                                    { Declare($1); }
-    | declarator attributes                         { Declare($1, false, $2->attrs); CheckAttributes($1, $2); }
+    : declarator                                    { Declare($1, false, $1->declAttrs); CheckAttributes($1, $1->declAttrs); }
+    | declarator attributes
+        { AttrList* a = JoinAttrs($1->declAttrs, $2->attrs); Declare($1, false, a); CheckAttributes($1, a); }
     | declarator '=' init_expr_env initializer
         { $$ = *$1;
             if (InParameterList()) NoteParameterInitializer(FirstInitializer($4));
             else CheckInitializedDeclaration(FirstInitializer($4));
+            CheckAttributes($1, $1->declAttrs);
             $$->span = Join($1->span, $4->span);
         }
     | declarator attributes set_attri_flag '=' init_expr_env initializer
         { $$ = *$1;
             if (InParameterList()) NoteParameterInitializer(FirstInitializer($6));
             else CheckInitializedDeclaration(FirstInitializer($6));
-            CheckAttributes($1, $2);
+            CheckAttributes($1, JoinAttrs($1->declAttrs, $2->attrs));
             $$->span = Join($1->span, $6->span);
         }
     ;
@@ -496,6 +508,7 @@ declarator_no_error
             $$->outer = $2->outer ? $2->outer : $3->outer ? $3->outer : '*';
             $$->pointer = true;
             $$->ops = AppendTypeOps($1->ops, AppendTypeOps($3->ops, $2->ops));
+            $$->declAttrs = JoinAttrs($1->declAttrs, $2->declAttrs);
         }
     | pointers error expect_id ';'          { $$ = SemVal{}; $$->bare = true; PutBack(); }
     | pointers error expect_id '='          { $$ = SemVal{}; $$->bare = true; PutBack(); }
@@ -507,17 +520,18 @@ declarator_no_error
             $$->outer = $4->outer ? $4->outer : $5->outer ? $5->outer : '*';
             $$->pointer = true;
             $$->ops = AppendTypeOps($1->ops, AppendTypeOps($5->ops, $4->ops));
+            $$->declAttrs = JoinAttrs($1->declAttrs, $4->declAttrs);
         }
     ;
 
 pointers
     : pointer
-    | pointers pointer      { $$ = *$1; $$->ops = AppendTypeOps($1->ops, $2->ops); }
+    | pointers pointer      { $$ = *$1; $$->ops = AppendTypeOps($1->ops, $2->ops); $$->declAttrs = JoinAttrs($1->declAttrs, $2->declAttrs); }
     ;
 
 pointer
     : '*'                   { $$ = *$1; $$->ops = NewTypeOp(TK_POINTER, nullptr); }
-    | '*' type_quals        { $$ = *$1; $$->ops = NewTypeOp(TK_POINTER, $2->ops); }
+    | '*' type_quals        { $$ = *$1; $$->ops = NewTypeOp(TK_POINTER, $2->ops); $$->declAttrs = $2->declAttrs; }
     ;
 
 direct_decl

@@ -738,6 +738,21 @@ TEST_F(DeclsTest, TargetAttributesMarkTheirSymbols) {
     EXPECT_EQ(std::string(names), "run");
     EXPECT_EQ(std::string(names + 4), "go");
     EXPECT_EQ(e.GetGlobalNames(6, names), 1);
+
+    // Attributes written among a declarator's pointers are the declarator's.
+    e.ClearAll();
+    Parse("char *const __attribute__((at(0x30))) p, *q;\nint (* __attribute__((at(0x32))) fp)(void);\n");
+    EXPECT_EQ(Diags(), std::vector<std::string>{});
+    for (const char* name : {"p", "fp"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Global(name)->sclass, fe::SC_STATIC);
+        EXPECT_TRUE(Global(name)->flags & fe::SYM_PLACED);
+    }
+    EXPECT_FALSE(Global("q")->flags & fe::SYM_PLACED);
+    e.SetDialect(2);
+    e.ClearAll();
+    Parse("int * __attribute__((at(0x40))) p;\nint * __attribute__((interrupt)) r = 0;\n");
+    EXPECT_EQ(Diags(), (std::vector<std::string>{"1:22 ERR_C_V2ATTRVARAT", "2:22 ERR_C_V2INTERRUPT"}));
 }
 
 TEST_F(DeclsTest, FunctionDefinitionsAreChecked) {
