@@ -779,15 +779,16 @@ struct_declarators
 struct_declarator
     : declarator                            { DeclareMember(Specifiers().kept, $1, nullptr); }
     | declarator ':' constant_expr          { DeclareMember(Specifiers().kept, $1, &*$3); }
-    | declarator ':' struct_fieldmember_error   { DeclareMember(Specifiers().kept, $1, nullptr); }
+    | declarator ':' struct_fieldmember_error   { DeclareMember(Specifiers().kept, $1, &*$3); }
     | ':' constant_expr                     { SemVal d{}; d.span = $1->span; DeclareMember(Specifiers().kept, d, &*$2); }
-    | ':' struct_fieldmember_error
+    | ':' struct_fieldmember_error          { SemVal d{}; d.span = $1->span; DeclareMember(Specifiers().kept, d, &*$2); }
     ;
 
+// A width lost to a syntax error is one bit.
 struct_fieldmember_error
-    : error expect_const_expr ','   { PutBack(); }
-    | error expect_const_expr ';'   { PutBack(); }
-    | error expect_const_expr '}'   { PutBack(); }
+    : error expect_const_expr ','   { $$ = *$1; IntConstant($$, $2->span, 1); PutBack(); }
+    | error expect_const_expr ';'   { $$ = *$1; IntConstant($$, $2->span, 1); PutBack(); }
+    | error expect_const_expr '}'   { $$ = *$1; IntConstant($$, $2->span, 1); PutBack(); }
     ;
 
 reset_eval

@@ -394,6 +394,8 @@ TEST_F(DeclsTest, StructsAndUnionsAreLaidOutWithoutPadding) {
         {2, "struct L { int v; struct L *next; };", "L", "v@0 next@2 /6"},
         {3, "struct F;\nstruct F { char a[3]; float f; };", "F", "a@0 f@3 /6"},
         {3, "typedef struct { int x, y; } point;\nstruct A { point p[2]; };", "A", "p@0 /8"},
+        // A width lost to a syntax error is one bit.
+        {3, "struct W { unsigned a : ; unsigned b : 7; };", "W", "a@0.1:1 b@0.2:7 /1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
