@@ -922,7 +922,8 @@ statement
     | IF '(' expression error expect_rbrack '}'         { PutBack(); }
     | SWITCH '(' expression ')' { CheckSwitchExpression($3); } statement                { EndSwitch(); }
     | SWITCH '(' error expect_expr_error ')' { BeginSwitch(); } statement               { EndSwitch(); }
-    | SWITCH '(' expression error expect_rbrack ')' { CheckSwitchExpression($3); } statement  { EndSwitch(); }
+    // A head cut short by a syntax error opens the switch as one on an int.
+    | SWITCH '(' expression error expect_rbrack ')' { BeginSwitch(); } statement  { EndSwitch(); }
     | SWITCH error expect_lbrack '}'                    { PutBack(); }
     | SWITCH '(' error expect_expr_error '}'            { PutBack(); }
     | SWITCH '(' expression error expect_rbrack '}'     { PutBack(); }

@@ -181,7 +181,7 @@ TEST_F(ParseTest, RecoveryFilesOneMessageAtTheErrorAndGoesOn) {
 // the element, the member's failure value, the parenthesised operand): the assignment around it
 // finds no type mismatch of its own beside the syntax error.
 TEST_F(ParseTest, CutShortExpressionsKeepTheirValues) {
-    const char* names = "int g(int); int a[3], x; int *p; struct S { int m; } s, *ps;";
+    const char* names = "int g(int); int a[3], x; int *p; struct S { int m; } s, *ps; float fl;";
     const std::pair<const char*, Diag> cases[] = {
         {"void f(void) { x = g(1 ; }", {1, 24, 24, "ERR_C_EXPECTRBRACK"}},
         {"void f(void) { x = g(1 }", {1, 24, 24, "ERR_C_EXPECTRBRACK"}},
@@ -193,6 +193,8 @@ TEST_F(ParseTest, CutShortExpressionsKeepTheirValues) {
         {"void f(void) { p = (p ; }", {1, 23, 23, "ERR_C_EXPECTRBRACK"}},
         {"void f(void) { p = x ? p : ; }", {1, 28, 28, "ERR_C_EXPECTEXPRESSION"}},
         {"void f(void) { p = x ? p ; }", {1, 26, 26, "ERR_C_EXPECTCOLON"}},
+        // A switch head cut short is a switch on an int.
+        {"void f(void) { switch (fl x) { case 1: break; } }", {1, 26, 26, "ERR_C_EXPECTRBRACK"}},
     };
     for (const auto& [text, diag] : cases) {
         SCOPED_TRACE(text);
