@@ -194,7 +194,7 @@ TEST_F(ParseTest, CutShortExpressionsKeepTheirValues) {
         {"void f(void) { p = x ? p : ; }", {1, 28, 28, "ERR_C_EXPECTEXPRESSION"}},
         {"void f(void) { p = x ? p ; }", {1, 26, 26, "ERR_C_EXPECTCOLON"}},
         // A switch head cut short is a switch on an int.
-        {"void f(void) { switch (fl x) { case 1: break; } }", {1, 26, 26, "ERR_C_EXPECTRBRACK"}},
+        {"void f(void) { switch (fl x) { case 1: break; } }", {1, 27, 27, "ERR_C_EXPECTRBRACK"}},
     };
     for (const auto& [text, diag] : cases) {
         SCOPED_TRACE(text);
