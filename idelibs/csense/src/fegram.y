@@ -1069,8 +1069,8 @@ expression
 
 assign_expr
     : unary_expr assign_operator assign_expr        { $$ = *$1; AssignExpr($$, $1, $2->code, $2->span, $3); }
-    | unary_expr assign_operator error expect_expr_error ';'    { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | unary_expr assign_operator error expect_expr_error '}'    { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | unary_expr assign_operator error expect_expr_error ';'    { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | unary_expr assign_operator error expect_expr_error '}'    { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | condition_expr
     ;
 
@@ -1095,59 +1095,59 @@ condition_expr
 binary_expr
     : unary_expr
     | binary_expr OR_OP binary_expr   { $$ = *$1; BinaryExpr($$, $1, OR_OP, $2->span, $3); }
-    | binary_expr OR_OP error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr OR_OP error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr OR_OP error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr OR_OP error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | binary_expr AND_OP binary_expr   { $$ = *$1; BinaryExpr($$, $1, AND_OP, $2->span, $3); }
-    | binary_expr AND_OP error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr AND_OP error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr AND_OP error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr AND_OP error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | binary_expr '|' binary_expr   { $$ = *$1; BinaryExpr($$, $1, '|', $2->span, $3); }
-    | binary_expr '|' error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr '|' error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr '|' error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr '|' error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | binary_expr '^' binary_expr   { $$ = *$1; BinaryExpr($$, $1, '^', $2->span, $3); }
-    | binary_expr '^' error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr '^' error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr '^' error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr '^' error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | binary_expr '&' binary_expr   { $$ = *$1; BinaryExpr($$, $1, '&', $2->span, $3); }
-    | binary_expr '&' error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr '&' error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr '&' error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr '&' error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | binary_expr EQ_OP binary_expr   { $$ = *$1; BinaryExpr($$, $1, EQ_OP, $2->span, $3); }
-    | binary_expr EQ_OP error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr EQ_OP error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr EQ_OP error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr EQ_OP error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | binary_expr NE_OP binary_expr   { $$ = *$1; BinaryExpr($$, $1, NE_OP, $2->span, $3); }
-    | binary_expr NE_OP error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr NE_OP error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr NE_OP error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr NE_OP error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | binary_expr '<' binary_expr   { $$ = *$1; BinaryExpr($$, $1, '<', $2->span, $3); }
-    | binary_expr '<' error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr '<' error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr '<' error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr '<' error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | binary_expr '>' binary_expr   { $$ = *$1; BinaryExpr($$, $1, '>', $2->span, $3); }
-    | binary_expr '>' error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr '>' error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr '>' error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr '>' error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | binary_expr LE_OP binary_expr   { $$ = *$1; BinaryExpr($$, $1, LE_OP, $2->span, $3); }
-    | binary_expr LE_OP error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr LE_OP error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr LE_OP error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr LE_OP error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | binary_expr GE_OP binary_expr   { $$ = *$1; BinaryExpr($$, $1, GE_OP, $2->span, $3); }
-    | binary_expr GE_OP error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr GE_OP error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr GE_OP error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr GE_OP error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | binary_expr LEFT_OP binary_expr   { $$ = *$1; BinaryExpr($$, $1, LEFT_OP, $2->span, $3); }
-    | binary_expr LEFT_OP error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr LEFT_OP error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr LEFT_OP error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr LEFT_OP error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | binary_expr RIGHT_OP binary_expr   { $$ = *$1; BinaryExpr($$, $1, RIGHT_OP, $2->span, $3); }
-    | binary_expr RIGHT_OP error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr RIGHT_OP error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr RIGHT_OP error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr RIGHT_OP error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | binary_expr '+' binary_expr   { $$ = *$1; BinaryExpr($$, $1, '+', $2->span, $3); }
-    | binary_expr '+' error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr '+' error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr '+' error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr '+' error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | binary_expr '-' binary_expr   { $$ = *$1; BinaryExpr($$, $1, '-', $2->span, $3); }
-    | binary_expr '-' error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr '-' error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr '-' error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr '-' error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | binary_expr '*' binary_expr   { $$ = *$1; BinaryExpr($$, $1, '*', $2->span, $3); }
-    | binary_expr '*' error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr '*' error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr '*' error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr '*' error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | binary_expr '/' binary_expr   { $$ = *$1; BinaryExpr($$, $1, '/', $2->span, $3); }
-    | binary_expr '/' error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr '/' error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr '/' error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr '/' error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | binary_expr '%' binary_expr   { $$ = *$1; BinaryExpr($$, $1, '%', $2->span, $3); }
-    | binary_expr '%' error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr '%' error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr '%' error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr '%' error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     ;
 
 unary_expr

@@ -181,26 +181,30 @@ TEST_F(ParseTest, RecoveryFilesOneMessageAtTheErrorAndGoesOn) {
 // the element, the member's failure value, the parenthesised operand): the assignment around it
 // finds no type mismatch of its own beside the syntax error.
 TEST_F(ParseTest, CutShortExpressionsKeepTheirValues) {
-    const char* names = "int g(int); int a[3], x; int *p; struct S { int m; } s, *ps; float fl;";
-    const std::pair<const char*, Diag> cases[] = {
-        {"void f(void) { x = g(1 ; }", {1, 24, 24, "ERR_C_EXPECTRBRACK"}},
-        {"void f(void) { x = g(1 }", {1, 24, 24, "ERR_C_EXPECTRBRACK"}},
-        {"void f(void) { x = g( ; }", {1, 23, 23, "ERR_C_PARAMERROR"}},
-        {"void f(void) { x = a[1 ; }", {1, 24, 24, "ERR_C_EXPECTRSBRACK"}},
-        {"void f(void) { x = a[ }", {1, 23, 23, "ERR_C_EXPECTEXPRESSION"}},
-        {"void f(void) { x = s. ; }", {1, 23, 23, "ERR_C_EXCEPTEDANID"}},
-        {"void f(void) { x = ps-> }", {1, 25, 25, "ERR_C_EXCEPTEDANID"}},
-        {"void f(void) { p = (p ; }", {1, 23, 23, "ERR_C_EXPECTRBRACK"}},
-        {"void f(void) { p = x ? p : ; }", {1, 28, 28, "ERR_C_EXPECTEXPRESSION"}},
-        {"void f(void) { p = x ? p ; }", {1, 26, 26, "ERR_C_EXPECTCOLON"}},
+    const char* names = "int g(int); int a[3], x; int *p; struct S { int m; } s, *ps; float fl; char c;";
+    const std::pair<const char*, std::vector<Diag>> cases[] = {
+        {"void f(void) { x = g(1 ; }", {{1, 24, 24, "ERR_C_EXPECTRBRACK"}}},
+        {"void f(void) { x = g(1 }", {{1, 24, 24, "ERR_C_EXPECTRBRACK"}}},
+        {"void f(void) { x = g( ; }", {{1, 23, 23, "ERR_C_PARAMERROR"}}},
+        {"void f(void) { x = a[1 ; }", {{1, 24, 24, "ERR_C_EXPECTRSBRACK"}}},
+        {"void f(void) { x = a[ }", {{1, 23, 23, "ERR_C_EXPECTEXPRESSION"}}},
+        {"void f(void) { x = s. ; }", {{1, 23, 23, "ERR_C_EXCEPTEDANID"}}},
+        {"void f(void) { x = ps-> }", {{1, 25, 25, "ERR_C_EXCEPTEDANID"}}},
+        {"void f(void) { p = (p ; }", {{1, 23, 23, "ERR_C_EXPECTRBRACK"}}},
+        {"void f(void) { p = x ? p : ; }", {{1, 28, 28, "ERR_C_EXPECTEXPRESSION"}}},
+        {"void f(void) { p = x ? p ; }", {{1, 26, 26, "ERR_C_EXPECTCOLON"}}},
+        // The left operand of a binary operator whose right one is missing stays the value: a
+        // pointer here.
+        {"void f(void) { c = p + ; }", {{1, 18, 18, "ERR_C_OPERRATIONTYPE"}, {1, 24, 24, "ERR_C_EXPECTEXPRESSION"}}},
+        {"void f(void) { p = p - }", {{1, 24, 24, "ERR_C_EXPECTEXPRESSION"}}},
         // A switch head cut short is a switch on an int.
-        {"void f(void) { switch (fl x) { case 1: break; } }", {1, 27, 27, "ERR_C_EXPECTRBRACK"}},
+        {"void f(void) { switch (fl x) { case 1: break; } }", {{1, 27, 27, "ERR_C_EXPECTRBRACK"}}},
     };
-    for (const auto& [text, diag] : cases) {
+    for (const auto& [text, diags] : cases) {
         SCOPED_TRACE(text);
         e.ClearAll();
         ParseWithNames(text, names);
-        EXPECT_EQ(Diags(), std::vector<Diag>{diag});
+        EXPECT_EQ(Diags(), diags);
     }
 }
 
