@@ -184,6 +184,21 @@ TEST_F(DeclsTest, DeclaratorsCutShortKeepTheirSuffixes) {
     }
 }
 
+// A typedef of a qualified struct declared before the struct is completed gets the complete size
+// once the struct has it.
+TEST_F(DeclsTest, ATypedefOfAQualifiedTagCompletedLaterHasItsSize) {
+    for (const char* q : {"const", "volatile", "const volatile"}) {
+        SCOPED_TRACE(q);
+        e.ClearAll();
+        Parse(std::string("struct S;\ntypedef ") + q + " struct S QS;\nstruct S { int a; int b; };\n"
+              "QS x;\nint n = sizeof(QS);\n");
+        EXPECT_EQ(Diags(), std::vector<std::string>{});
+        ASSERT_NE(Global("x"), nullptr);
+        EXPECT_EQ(Global("x")->type->size, 4);
+        EXPECT_EQ(Global("QS")->type->size, 4);
+    }
+}
+
 TEST_F(DeclsTest, BlockDeclarationsGoToTheirFunctionsScopes) {
     Parse("typedef int T;\n"
           "int g;\n"
