@@ -208,6 +208,22 @@ TEST_F(ParseTest, CutShortExpressionsKeepTheirValues) {
     }
 }
 
+// Outside dialect 3 a register or a bit of one is used without a declaration, as a char object.
+TEST_F(ParseTest, RegisterNamesNeedNoDeclarationOutsideDialect3) {
+    const char* text = "char c;\nvoid f(void) {\n _12_3 = 1;\n c = _0a_1 + _0125;\n if (_12_3) _12_8 = 0;\n}\n";
+    for (int dialect : {0, 2}) {
+        SCOPED_TRACE(dialect);
+        e.SetDialect(dialect);
+        e.ClearAll();
+        Parse(text);
+        EXPECT_EQ(Diags(), (std::vector<Diag>{{5, 17, 17, "ERR_C_BITVARIDX"}}));
+    }
+    e.SetDialect(3);
+    e.ClearAll();
+    Parse(text);
+    EXPECT_EQ(Diags().front(), (Diag{3, 2, 6, "ERR_C_UNID"}));
+}
+
 TEST_F(ParseTest, ErrorCountCountsSyntaxErrorsTwice) {
     EXPECT_EQ(Parse("int x"), 2);
     EXPECT_EQ(Parse("int x;"), 0);
