@@ -210,7 +210,9 @@ TEST_F(ParseTest, CutShortExpressionsKeepTheirValues) {
 
 // Outside dialect 3 a register or a bit of one is used without a declaration, as a char object.
 TEST_F(ParseTest, RegisterNamesNeedNoDeclarationOutsideDialect3) {
-    const char* text = "char c;\nvoid f(void) {\n _12_3 = 1;\n c = _0a_1 + _0125;\n if (_12_3) _12_8 = 0;\n}\n";
+    // A member of that form stays a member.
+    const char* text = "char c;\nvoid f(void) {\n _12_3 = 1;\n c = _0a_1 + _0125;\n if (_12_3) _12_8 = 0;\n"
+                       " { struct { char _0a_2; } s; s._0a_2 = 1; }\n}\n";
     for (int dialect : {0, 2}) {
         SCOPED_TRACE(dialect);
         e.SetDialect(dialect);
