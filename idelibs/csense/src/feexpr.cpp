@@ -150,6 +150,17 @@ bool CheckBuiltinCall(const char* name, const SourceSpan& span) {
     return false;
 }
 
+bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// The scanner's register-variable names: "_" and four hexadecimal digits, or "_", two of them,
+// "_" and a decimal digit (a bit of the register).
+bool IsRegisterName(const char* name) {
+    std::string_view n(name);
+    if (n.size() != 5 || n[0] != '_') return false;
+    if (IsHex(n[1]) && IsHex(n[2]) && IsHex(n[3]) && IsHex(n[4])) return true;
+    return IsHex(n[1]) && IsHex(n[2]) && n[3] == '_' && n[4] >= '0' && n[4] <= '9';
+}
+
 // The unit's own symbol of the name, or null; the newest of another unit through other.
 SymbolRec* VisibleSymbol(const char* name, SymbolRec** other) {
     FrontEndState& st = FrontEnd();
@@ -720,6 +731,12 @@ void IdentifierExpr(SemVal& r, const SemVal& token, int next) {
         r.type = q->type;
         r.expr = EX_DESIGNATOR;
         r.value.fn = nullptr;
+    } else if (CurrentDialect() != 3 && IsRegisterName(name)) {
+        // A register or a bit of one needs no declaration outside dialect 3: a char object.
+        q->sclass = SC_AUTO;
+        q->type = Basic().charType;
+        r.type = q->type;
+        r.expr = EX_LVALUE;
     } else {
         if (other) {
             const SourceSpan& at = EarlierSpan(other);
@@ -753,14 +770,7 @@ void PostfixExpr(SemVal& r, const SemVal& operand, const SemVal& suffix) {
     switch (suffix.code) {
     case EX_SUBSCRIPT: Subscript(r, operand, suffix); break;
     case EX_CALL: Call(r, operand, suffix); break;
-    case '.': case tok::PTR_OP:
-        // A member name lost to a syntax error leaves the object as it is.
-        if (suffix.name) {
-            Member(r, operand, suffix);
-            break;
-        }
-        r = operand;
-        break;
+    case '.': case tok::PTR_OP: Member(r, operand, suffix); break;
     case tok::INC_OP: case tok::DEC_OP:
         IncDec(r, operand, suffix.code == tok::INC_OP);
         r.span = MergeSpans(suffix.span, operand.span);

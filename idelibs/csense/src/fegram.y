@@ -124,6 +124,25 @@ TypeOp* ArrayOp(int count, TypeOp* next = nullptr) {
     return op;
 }
 
+bool IsQualifierOp(const TypeOp* op) {
+    return op && (op->op == TK_CONST || op->op == TK_VOLATILE || op->op == TK_CONST_VOLATILE);
+}
+
+// An abstract declarator's new suffix goes in front of the chain before it: "[]" after an array
+// leaves an inner dimension open, and "()" after a function makes a function return one (the
+// chain's last operator is the suffix written first).
+TypeOp* AbstractArray(TypeOp* chain, const SourceSpan& brackets) {
+    const TypeOp* first = IsQualifierOp(chain) ? chain->next : chain;
+    if (first && first->op == TK_ARRAY) ReportAtSpan(brackets, "ERR_C_ARRAYSIZEZERO");
+    return ArrayOp(0, chain);
+}
+
+void CheckAbstractFunction(const TypeOp* chain, const SourceSpan& parens) {
+    if (!chain) return;
+    while (chain->next) chain = chain->next;
+    if (chain->op == TK_FUNCTION) ReportAtSpan(parens, "ERR_C_FUNRETRUC");
+}
+
 TypeOp* QualifierOp(const SemVal& qualifier) {
     return NewTypeOp(qualifier.code == tok::LCONST ? TK_CONST : TK_VOLATILE, nullptr);
 }
@@ -151,9 +170,19 @@ void DeclareAbstractParameter(const SemVal& specs, const SemVal& declarator) {
 }
 
 // Attributes are checked on file-scope declarations.
-void CheckAttributes(const SemVal& declarator, const SemVal& attributes) {
+void CheckAttributes(const SemVal& declarator, const AttrList* attributes) {
     if (gScopeLevel == 0 && !InParameterList() && declarator.name)
-        CheckDeclaratorAttributes(declarator.outer == '(', attributes.attrs);
+        CheckDeclaratorAttributes(declarator.outer == '(', attributes);
+}
+
+// The attributes of a declarator's pointers, its inner declarator and those written after it.
+AttrList* JoinAttrs(AttrList* a, AttrList* b) {
+    if (!a || a->empty()) return b;
+    if (!b || b->empty()) return a;
+    AttrList* joined = NewAttrList();
+    joined->insert(joined->end(), a->begin(), a->end());
+    joined->insert(joined->end(), b->begin(), b->end());
+    return joined;
 }
 
 // A declaration written without specifiers declares its names as int.
@@ -341,8 +370,8 @@ type_spec
 type_quals
     : type_qual                 { $$ = *$1; $$->ops = QualifierOp($1); }
     | type_quals type_qual      { $$ = *$1; $$->ops = AppendTypeOps($1->ops, QualifierOp($2)); }
-    | V3_attribute              { $$ = *$1; $$->ops = nullptr; }
-    | type_quals V3_attribute   { $$ = *$1; $$->ops = $1->ops; }
+    | V3_attribute              { $$ = *$1; $$->ops = nullptr; $$->declAttrs = $1->attrs; }
+    | type_quals V3_attribute   { $$ = *$1; $$->ops = $1->ops; $$->declAttrs = JoinAttrs($1->declAttrs, $2->attrs); }
     ;
 
 type_qual
@@ -428,28 +457,30 @@ initdecls
     ;
 
 set_attri_flag
-    : %empty    { $$ = SemVal{}; gDeclaratorAttrs = $0->attrs; $$ = *$-1; }
+    : %empty    { $$ = SemVal{}; gDeclaratorAttrs = JoinAttrs($-1->declAttrs, $0->attrs); $$ = *$-1; }
     ;
 
 // The name is declared before its initializer is read, which may use it.
 init_expr_env
-    : %empty    { $$ = SemVal{}; BeginInitializer(Declare($-1, true, TakeDeclaratorAttrs())); }
+    : %empty    { $$ = SemVal{}; BeginInitializer(Declare($-1, true, gDeclaratorAttrs ? TakeDeclaratorAttrs() : $-1->declAttrs)); }
     ;
 
 initdecl
-    : declarator                                    { Declare($1); }
-    | declarator attributes                         { Declare($1, false, $2->attrs); CheckAttributes($1, $2); }
+    : declarator                                    { Declare($1, false, $1->declAttrs); CheckAttributes($1, $1->declAttrs); }
+    | declarator attributes
+        { AttrList* a = JoinAttrs($1->declAttrs, $2->attrs); Declare($1, false, a); CheckAttributes($1, a); }
     | declarator '=' init_expr_env initializer
         { $$ = *$1;
             if (InParameterList()) NoteParameterInitializer(FirstInitializer($4));
             else CheckInitializedDeclaration(FirstInitializer($4));
+            CheckAttributes($1, $1->declAttrs);
             $$->span = Join($1->span, $4->span);
         }
     | declarator attributes set_attri_flag '=' init_expr_env initializer
         { $$ = *$1;
             if (InParameterList()) NoteParameterInitializer(FirstInitializer($6));
             else CheckInitializedDeclaration(FirstInitializer($6));
-            CheckAttributes($1, $2);
+            CheckAttributes($1, JoinAttrs($1->declAttrs, $2->attrs));
             $$->span = Join($1->span, $6->span);
         }
     ;
@@ -477,6 +508,7 @@ declarator_no_error
             $$->outer = $2->outer ? $2->outer : $3->outer ? $3->outer : '*';
             $$->pointer = true;
             $$->ops = AppendTypeOps($1->ops, AppendTypeOps($3->ops, $2->ops));
+            $$->declAttrs = JoinAttrs($1->declAttrs, $2->declAttrs);
         }
     | pointers error expect_id ';'          { $$ = SemVal{}; $$->bare = true; PutBack(); }
     | pointers error expect_id '='          { $$ = SemVal{}; $$->bare = true; PutBack(); }
@@ -488,17 +520,18 @@ declarator_no_error
             $$->outer = $4->outer ? $4->outer : $5->outer ? $5->outer : '*';
             $$->pointer = true;
             $$->ops = AppendTypeOps($1->ops, AppendTypeOps($5->ops, $4->ops));
+            $$->declAttrs = JoinAttrs($1->declAttrs, $4->declAttrs);
         }
     ;
 
 pointers
     : pointer
-    | pointers pointer      { $$ = *$1; $$->ops = AppendTypeOps($1->ops, $2->ops); }
+    | pointers pointer      { $$ = *$1; $$->ops = AppendTypeOps($1->ops, $2->ops); $$->declAttrs = JoinAttrs($1->declAttrs, $2->declAttrs); }
     ;
 
 pointer
     : '*'                   { $$ = *$1; $$->ops = NewTypeOp(TK_POINTER, nullptr); }
-    | '*' type_quals        { $$ = *$1; $$->ops = NewTypeOp(TK_POINTER, $2->ops); }
+    | '*' type_quals        { $$ = *$1; $$->ops = NewTypeOp(TK_POINTER, $2->ops); $$->declAttrs = $2->declAttrs; }
     ;
 
 direct_decl
@@ -542,14 +575,22 @@ suffix_decl
     : '[' ']'                                           { $$ = *$1; $$->span = Join($1->span, $2->span); $$->bare = true; $$->ops = ArrayOp(0); }
     | '[' constant_expr ']'
         { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($2)); $$->span = Join($1->span, $3->span); }
-    | '[' error expect_const_expr ']'                   { $$ = *$1; $$->span = Join($1->span, $4->span); }
-    | '[' error expect_const_expr ';'                   { PutBack(); }
-    | '[' constant_expr error expect_rsbrack ']'        { $$ = *$1; $$->span = Join($1->span, $5->span); }
-    | '[' constant_expr error expect_rsbrack ';'        { PutBack(); }
-    | '[' error expect_const_expr '='                   { PutBack(); }
-    | '[' error expect_const_expr '}'                   { PutBackInBody(); }
-    | '[' constant_expr error expect_rsbrack '='        { PutBack(); }
-    | '[' constant_expr error expect_rsbrack '}'        { PutBackInBody(); }
+    | '[' error expect_const_expr ']'
+        { $$ = *$1; $$->span = Join($1->span, $4->span); $$->bare = true; $$->ops = ArrayOp(0); }
+    | '[' error expect_const_expr ';'
+        { $$ = *$1; $$->span = Join($1->span, $3->span); $$->bare = true; $$->ops = ArrayOp(0); PutBack(); }
+    | '[' constant_expr error expect_rsbrack ']'
+        { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($2)); $$->span = Join($1->span, $5->span); }
+    | '[' constant_expr error expect_rsbrack ';'
+        { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($2)); $$->span = Join($1->span, $4->span); PutBack(); }
+    | '[' error expect_const_expr '='
+        { $$ = *$1; $$->span = Join($1->span, $3->span); $$->bare = true; $$->ops = ArrayOp(0); PutBack(); }
+    | '[' error expect_const_expr '}'
+        { $$ = *$1; $$->span = Join($1->span, $3->span); $$->bare = true; $$->ops = ArrayOp(0); PutBackInBody(); }
+    | '[' constant_expr error expect_rsbrack '='
+        { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($2)); $$->span = Join($1->span, $4->span); PutBack(); }
+    | '[' constant_expr error expect_rsbrack '}'
+        { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($2)); $$->span = Join($1->span, $4->span); PutBackInBody(); }
     | '(' begin_func_param ')'                          { $$ = *$1; $$->ops = EndParams($2); $$->span = Join($1->span, $3->span); }
     | '(' begin_func_param enter_param_scope parameter_id_list ')'
         { $$ = *$1; $$->ops = EndParams($2); $$->span = Join($1->span, $5->span); }
@@ -613,10 +654,10 @@ parameter
 
 abs_declarator
     : abs_declarator_no_error
-    | pointers direct_abs_decl error expect_comma_rbrack ','    { PutBack(); }
-    | pointers direct_abs_decl error expect_comma_rbrack ')'    { PutBack(); }
-    | pointers direct_abs_decl error expect_comma_rbrack ';'    { PutBack(); Insert(')'); }
-    | pointers direct_abs_decl error expect_comma_rbrack '}'    { Insert(';'); Insert(')'); }
+    | pointers direct_abs_decl error expect_comma_rbrack ','    { $$ = *$1; $$->ops = AppendTypeOps($1->ops, $2->ops); PutBack(); }
+    | pointers direct_abs_decl error expect_comma_rbrack ')'    { $$ = *$1; $$->ops = AppendTypeOps($1->ops, $2->ops); PutBack(); }
+    | pointers direct_abs_decl error expect_comma_rbrack ';'    { $$ = *$1; $$->ops = AppendTypeOps($1->ops, $2->ops); PutBack(); Insert(')'); }
+    | pointers direct_abs_decl error expect_comma_rbrack '}'    { $$ = *$1; $$->ops = AppendTypeOps($1->ops, $2->ops); Insert(';'); Insert(')'); }
     | direct_abs_decl error expect_comma_rbrack ','             { PutBack(); }
     | direct_abs_decl error expect_comma_rbrack ')'             { PutBack(); }
     | direct_abs_decl error expect_comma_rbrack ';'             { PutBack(); Insert(')'); }
@@ -631,40 +672,42 @@ abs_declarator_no_error
 
 direct_abs_decl
     : '(' abs_declarator_no_error ')'   { $$ = *$1; $$->ops = $2->ops; }
-    | '(' abs_declarator_no_error error expect_rbrack ')'
-    | '(' abs_declarator_no_error error expect_rbrack ','   { PutBack(); }
-    | '(' abs_declarator_no_error error expect_rbrack ';'   { PutBack(); Insert(')'); }
-    | '(' abs_declarator_no_error error expect_rbrack '}'   { Insert(';'); Insert(')'); }
-    | direct_abs_decl '[' ']'                   { $$ = *$1; $$->ops = ArrayOp(0, $1->ops); }
+    | '(' abs_declarator_no_error error expect_rbrack ')'   { $$ = *$1; $$->ops = $2->ops; }
+    | '(' abs_declarator_no_error error expect_rbrack ','   { $$ = *$1; $$->ops = $2->ops; PutBack(); }
+    | '(' abs_declarator_no_error error expect_rbrack ';'   { $$ = *$1; $$->ops = $2->ops; PutBack(); Insert(')'); }
+    | '(' abs_declarator_no_error error expect_rbrack '}'   { $$ = *$1; $$->ops = $2->ops; Insert(';'); Insert(')'); }
+    | direct_abs_decl '[' ']'                   { $$ = *$1; $$->ops = AbstractArray($1->ops, Join($2->span, $3->span)); }
     | direct_abs_decl '[' constant_expr ']'     { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($3), $1->ops); }
-    | direct_abs_decl '[' error expect_const_expr ']'
-    | direct_abs_decl '[' error expect_const_expr ')'                       { PutBack(); }
-    | direct_abs_decl '[' error expect_const_expr ','                       { PutBack(); }
-    | direct_abs_decl '[' error expect_const_expr ';'                       { PutBack(); Insert(')'); }
-    | direct_abs_decl '[' error expect_const_expr '}'                       { Insert(';'); Insert(')'); }
-    | direct_abs_decl '[' constant_expr error expect_rsbrack ']'
-    | direct_abs_decl '[' constant_expr error expect_rsbrack ')'            { PutBack(); }
-    | direct_abs_decl '[' constant_expr error expect_rsbrack ','            { PutBack(); }
-    | direct_abs_decl '[' constant_expr error expect_rsbrack ';'            { PutBack(); Insert(')'); }
-    | direct_abs_decl '[' constant_expr error expect_rsbrack '}'            { Insert(';'); Insert(')'); }
-    | direct_abs_decl '(' begin_func_param ')'                                  { $$ = *$1; $$->ops = EndParams($3, $1->ops); }
-    | direct_abs_decl '(' begin_func_param enter_param_scope parameter_list ')' { $$ = *$1; $$->ops = EndParams($3, $1->ops); }
+    | direct_abs_decl '[' error expect_const_expr ']'                       { $$ = *$1; $$->ops = ArrayOp(0, $1->ops); }
+    | direct_abs_decl '[' error expect_const_expr ')'                       { $$ = *$1; $$->ops = ArrayOp(0, $1->ops); PutBack(); }
+    | direct_abs_decl '[' error expect_const_expr ','                       { $$ = *$1; $$->ops = ArrayOp(0, $1->ops); PutBack(); }
+    | direct_abs_decl '[' error expect_const_expr ';'                       { $$ = *$1; $$->ops = ArrayOp(0, $1->ops); PutBack(); Insert(')'); }
+    | direct_abs_decl '[' error expect_const_expr '}'                       { $$ = *$1; $$->ops = ArrayOp(0, $1->ops); Insert(';'); Insert(')'); }
+    | direct_abs_decl '[' constant_expr error expect_rsbrack ']'            { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($3), $1->ops); }
+    | direct_abs_decl '[' constant_expr error expect_rsbrack ')'            { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($3), $1->ops); PutBack(); }
+    | direct_abs_decl '[' constant_expr error expect_rsbrack ','            { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($3), $1->ops); PutBack(); }
+    | direct_abs_decl '[' constant_expr error expect_rsbrack ';'            { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($3), $1->ops); PutBack(); Insert(')'); }
+    | direct_abs_decl '[' constant_expr error expect_rsbrack '}'            { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($3), $1->ops); Insert(';'); Insert(')'); }
+    | direct_abs_decl '(' begin_func_param ')'
+        { $$ = *$1; CheckAbstractFunction($1->ops, Join($2->span, $4->span)); $$->ops = EndParams($3, $1->ops); }
+    | direct_abs_decl '(' begin_func_param enter_param_scope parameter_list ')'
+        { $$ = *$1; $$->ops = EndParams($3, $1->ops); CheckAbstractFunction($1->ops, Join($2->span, $6->span)); }
     | direct_abs_decl '(' begin_func_param error expect_type_spec ')'           { $$ = *$1; $$->ops = EndParams($3, $1->ops); }
     | direct_abs_decl '(' begin_func_param error expect_type_spec ';'   { $$ = *$1; $$->ops = EndParams($3, $1->ops); PutBack(); Insert(')'); }
     | direct_abs_decl '(' begin_func_param error expect_type_spec ','   { $$ = *$1; $$->ops = EndParams($3, $1->ops); PutBack(); }
     | direct_abs_decl '(' begin_func_param error expect_type_spec '}'   { $$ = *$1; $$->ops = EndParams($3, $1->ops); Insert(';'); Insert(')'); }
     | '[' ']'                                   { $$ = *$1; $$->ops = ArrayOp(0); }
-    | '[' error expect_const_expr ']'
+    | '[' error expect_const_expr ']'               { $$ = *$1; $$->ops = ArrayOp(0); }
     | '[' constant_expr ']'                     { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($2)); }
-    | '[' error expect_const_expr ')'               { PutBack(); }
-    | '[' error expect_const_expr ','               { PutBack(); }
-    | '[' error expect_const_expr ';'               { PutBack(); Insert(')'); }
-    | '[' error expect_const_expr '}'               { Insert(';'); Insert(')'); }
-    | '[' constant_expr error expect_rsbrack ']'
-    | '[' constant_expr error expect_rsbrack ')'    { PutBack(); }
-    | '[' constant_expr error expect_rsbrack ','    { PutBack(); }
-    | '[' constant_expr error expect_rsbrack ';'    { PutBack(); Insert(')'); }
-    | '[' constant_expr error expect_rsbrack '}'    { Insert(';'); Insert(')'); }
+    | '[' error expect_const_expr ')'               { $$ = *$1; $$->ops = ArrayOp(0); PutBack(); }
+    | '[' error expect_const_expr ','               { $$ = *$1; $$->ops = ArrayOp(0); PutBack(); }
+    | '[' error expect_const_expr ';'               { $$ = *$1; $$->ops = ArrayOp(0); PutBack(); Insert(')'); }
+    | '[' error expect_const_expr '}'               { $$ = *$1; $$->ops = ArrayOp(0); Insert(';'); Insert(')'); }
+    | '[' constant_expr error expect_rsbrack ']'    { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($2)); }
+    | '[' constant_expr error expect_rsbrack ')'    { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($2)); PutBack(); }
+    | '[' constant_expr error expect_rsbrack ','    { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($2)); PutBack(); }
+    | '[' constant_expr error expect_rsbrack ';'    { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($2)); PutBack(); Insert(')'); }
+    | '[' constant_expr error expect_rsbrack '}'    { $$ = *$1; $$->ops = ArrayOp(CheckArraySize($2)); Insert(';'); Insert(')'); }
     | '(' begin_func_param ')'                                                  { $$ = *$1; $$->ops = EndParams($2); }
     | '(' begin_func_param enter_param_scope parameter_list ')'                 { $$ = *$1; $$->ops = EndParams($2); }
     ;
@@ -736,15 +779,16 @@ struct_declarators
 struct_declarator
     : declarator                            { DeclareMember(Specifiers().kept, $1, nullptr); }
     | declarator ':' constant_expr          { DeclareMember(Specifiers().kept, $1, &*$3); }
-    | declarator ':' struct_fieldmember_error   { DeclareMember(Specifiers().kept, $1, nullptr); }
+    | declarator ':' struct_fieldmember_error   { DeclareMember(Specifiers().kept, $1, &*$3); }
     | ':' constant_expr                     { SemVal d{}; d.span = $1->span; DeclareMember(Specifiers().kept, d, &*$2); }
-    | ':' struct_fieldmember_error
+    | ':' struct_fieldmember_error          { SemVal d{}; d.span = $1->span; DeclareMember(Specifiers().kept, d, &*$2); }
     ;
 
+// A width lost to a syntax error is one bit.
 struct_fieldmember_error
-    : error expect_const_expr ','   { PutBack(); }
-    | error expect_const_expr ';'   { PutBack(); }
-    | error expect_const_expr '}'   { PutBack(); }
+    : error expect_const_expr ','   { $$ = *$1; IntConstant($$, $2->span, 1); PutBack(); }
+    | error expect_const_expr ';'   { $$ = *$1; IntConstant($$, $2->span, 1); PutBack(); }
+    | error expect_const_expr '}'   { $$ = *$1; IntConstant($$, $2->span, 1); PutBack(); }
     ;
 
 reset_eval
@@ -878,7 +922,8 @@ statement
     | IF '(' expression error expect_rbrack '}'         { PutBack(); }
     | SWITCH '(' expression ')' { CheckSwitchExpression($3); } statement                { EndSwitch(); }
     | SWITCH '(' error expect_expr_error ')' { BeginSwitch(); } statement               { EndSwitch(); }
-    | SWITCH '(' expression error expect_rbrack ')' { CheckSwitchExpression($3); } statement  { EndSwitch(); }
+    // A head cut short by a syntax error opens the switch as one on an int.
+    | SWITCH '(' expression error expect_rbrack ')' { BeginSwitch(); } statement  { EndSwitch(); }
     | SWITCH error expect_lbrack '}'                    { PutBack(); }
     | SWITCH '(' error expect_expr_error '}'            { PutBack(); }
     | SWITCH '(' expression error expect_rbrack '}'     { PutBack(); }
@@ -1018,14 +1063,14 @@ expression
     : assign_expr
     | expression ',' assign_expr        { $$ = *$1; CommaExpr($$, $1, $2->span, $3); }
     | expression ',' error expect_expr_error assign_expr    { $$ = *$1; CommaExpr($$, $1, $2->span, $5); }
-    | expression ',' error expect_expr_error ';'        { PutBack(); }
-    | expression ',' error expect_expr_error '}'        { PutBack(); Insert(';'); }
+    | expression ',' error expect_expr_error ';'        { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | expression ',' error expect_expr_error '}'        { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     ;
 
 assign_expr
     : unary_expr assign_operator assign_expr        { $$ = *$1; AssignExpr($$, $1, $2->code, $2->span, $3); }
-    | unary_expr assign_operator error expect_expr_error ';'    { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | unary_expr assign_operator error expect_expr_error '}'    { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | unary_expr assign_operator error expect_expr_error ';'    { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | unary_expr assign_operator error expect_expr_error '}'    { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | condition_expr
     ;
 
@@ -1037,12 +1082,12 @@ assign_operator
 condition_expr
     : binary_expr '?' expression ':' condition_expr     { $$ = *$1; ConditionalExpr($$, $1, $2->span, $3, $4->span, $5); }
     | binary_expr '?' expression error expect_colon_error ':' condition_expr  { $$ = *$1; ConditionalExpr($$, $1, $2->span, $3, $6->span, $7); }
-    | binary_expr '?' expression error expect_colon_error ';'   { $$ = *$1; $$->span = Join($1->span, $5->span); PutBack(); }
+    | binary_expr '?' expression error expect_colon_error ';'   { $$ = *$3; $$->span = Join($1->span, $5->span); PutBack(); }
     | binary_expr '?' error expect_expr_error ';'       { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
     | binary_expr '?' error expect_expr_error '}'       { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
-    | binary_expr '?' expression error expect_colon_error '}'   { $$ = *$1; $$->span = Join($1->span, $5->span); PutBack(); Insert(';'); }
-    | binary_expr '?' expression ':' error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $6->span); PutBack(); }
-    | binary_expr '?' expression ':' error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $6->span); PutBack(); Insert(';'); }
+    | binary_expr '?' expression error expect_colon_error '}'   { $$ = *$3; $$->span = Join($1->span, $5->span); PutBack(); Insert(';'); }
+    | binary_expr '?' expression ':' error expect_expr_error ';'   { $$ = *$3; $$->span = Join($1->span, $6->span); PutBack(); }
+    | binary_expr '?' expression ':' error expect_expr_error '}'   { $$ = *$3; $$->span = Join($1->span, $6->span); PutBack(); Insert(';'); }
     | binary_expr '?' error expect_expr_error ':' condition_expr { $$ = *$6; $$->span = Join($1->span, $6->span); }
     | binary_expr
     ;
@@ -1050,72 +1095,72 @@ condition_expr
 binary_expr
     : unary_expr
     | binary_expr OR_OP binary_expr   { $$ = *$1; BinaryExpr($$, $1, OR_OP, $2->span, $3); }
-    | binary_expr OR_OP error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr OR_OP error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr OR_OP error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr OR_OP error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | binary_expr AND_OP binary_expr   { $$ = *$1; BinaryExpr($$, $1, AND_OP, $2->span, $3); }
-    | binary_expr AND_OP error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr AND_OP error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr AND_OP error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr AND_OP error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | binary_expr '|' binary_expr   { $$ = *$1; BinaryExpr($$, $1, '|', $2->span, $3); }
-    | binary_expr '|' error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr '|' error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr '|' error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr '|' error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | binary_expr '^' binary_expr   { $$ = *$1; BinaryExpr($$, $1, '^', $2->span, $3); }
-    | binary_expr '^' error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr '^' error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr '^' error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr '^' error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | binary_expr '&' binary_expr   { $$ = *$1; BinaryExpr($$, $1, '&', $2->span, $3); }
-    | binary_expr '&' error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr '&' error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr '&' error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr '&' error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | binary_expr EQ_OP binary_expr   { $$ = *$1; BinaryExpr($$, $1, EQ_OP, $2->span, $3); }
-    | binary_expr EQ_OP error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr EQ_OP error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr EQ_OP error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr EQ_OP error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | binary_expr NE_OP binary_expr   { $$ = *$1; BinaryExpr($$, $1, NE_OP, $2->span, $3); }
-    | binary_expr NE_OP error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr NE_OP error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr NE_OP error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr NE_OP error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | binary_expr '<' binary_expr   { $$ = *$1; BinaryExpr($$, $1, '<', $2->span, $3); }
-    | binary_expr '<' error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr '<' error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr '<' error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr '<' error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | binary_expr '>' binary_expr   { $$ = *$1; BinaryExpr($$, $1, '>', $2->span, $3); }
-    | binary_expr '>' error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr '>' error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr '>' error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr '>' error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | binary_expr LE_OP binary_expr   { $$ = *$1; BinaryExpr($$, $1, LE_OP, $2->span, $3); }
-    | binary_expr LE_OP error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr LE_OP error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr LE_OP error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr LE_OP error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | binary_expr GE_OP binary_expr   { $$ = *$1; BinaryExpr($$, $1, GE_OP, $2->span, $3); }
-    | binary_expr GE_OP error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr GE_OP error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr GE_OP error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr GE_OP error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | binary_expr LEFT_OP binary_expr   { $$ = *$1; BinaryExpr($$, $1, LEFT_OP, $2->span, $3); }
-    | binary_expr LEFT_OP error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr LEFT_OP error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr LEFT_OP error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr LEFT_OP error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | binary_expr RIGHT_OP binary_expr   { $$ = *$1; BinaryExpr($$, $1, RIGHT_OP, $2->span, $3); }
-    | binary_expr RIGHT_OP error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr RIGHT_OP error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr RIGHT_OP error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr RIGHT_OP error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | binary_expr '+' binary_expr   { $$ = *$1; BinaryExpr($$, $1, '+', $2->span, $3); }
-    | binary_expr '+' error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr '+' error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr '+' error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr '+' error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | binary_expr '-' binary_expr   { $$ = *$1; BinaryExpr($$, $1, '-', $2->span, $3); }
-    | binary_expr '-' error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr '-' error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr '-' error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr '-' error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | binary_expr '*' binary_expr   { $$ = *$1; BinaryExpr($$, $1, '*', $2->span, $3); }
-    | binary_expr '*' error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr '*' error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr '*' error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr '*' error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | binary_expr '/' binary_expr   { $$ = *$1; BinaryExpr($$, $1, '/', $2->span, $3); }
-    | binary_expr '/' error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr '/' error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr '/' error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr '/' error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     | binary_expr '%' binary_expr   { $$ = *$1; BinaryExpr($$, $1, '%', $2->span, $3); }
-    | binary_expr '%' error expect_expr_error ';'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); }
-    | binary_expr '%' error expect_expr_error '}'   { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
+    | binary_expr '%' error expect_expr_error ';'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); }
+    | binary_expr '%' error expect_expr_error '}'   { $$ = *$1; $$->span = Join($1->span, $4->span); PutBack(); Insert(';'); }
     ;
 
 unary_expr
     : unary_operator unary_expr                         { $$ = *$1; UnaryExpr($$, $1, $2); }
     | unary_operator error expect_expr_error ';'        { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $3->span); }
     | unary_operator error expect_expr_error '}'        { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $3->span); }
-    | unary_operator error expect_expr_error unary_expr { $$ = *$1; UnaryExpr($$, $1, $4); }
+    | unary_operator error expect_expr_error unary_expr { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $3->span); }
     | '(' enter_type_name type_name ')' unary_expr      { $$ = *$1; CastExpr($$, $3->type, $5, Join($1->span, $4->span)); }
     | SIZEOF unary_expr                                 { $$ = *$1; SizeofExpr($$, $2, $1->span); }
     | SIZEOF '(' enter_type_name type_name ')' %prec SIZEOFCASTEXPR
         { $$ = *$1; SizeofTypeExpr($$, $4->type, Join($2->span, $5->span), $1->span); }
-    | SIZEOF error sizeof_error ';'                     { $$ = *$1; IntConstant($$, $1->span, 0); PutBack(); }
-    | SIZEOF error sizeof_error '}'                     { $$ = *$1; IntConstant($$, $1->span, 0); PutBack(); Insert(';'); }
+    | SIZEOF error sizeof_error ';'                     { $$ = *$1; IntConstant($$, Join($1->span, $3->span), 0); PutBack(); }
+    | SIZEOF error sizeof_error '}'                     { $$ = *$1; IntConstant($$, Join($1->span, $3->span), 0); PutBack(); Insert(';'); }
     | postfix_expr
     ;
 
@@ -1133,26 +1178,28 @@ postfix_operator
     | '[' error expect_expr_error ']'
         { $$ = *$1; IntConstant($$, $4->span, 0); $$ = Suffix(EX_SUBSCRIPT, $$, Join($1->span, $4->span)); }
     | '[' expression error expect_rsbrack ']'       { $$ = Suffix(EX_SUBSCRIPT, $2, Join($1->span, $5->span)); }
-    | '[' expression error expect_rsbrack ';'       { PutBack(); }
-    | '[' error expect_expr_error ';'               { PutBack(); }
-    | '[' error expect_expr_error '}'               { PutBack(); Insert(';'); }
-    | '[' expression error expect_rsbrack '}'       { PutBack(); Insert(';'); }
-    | '(' error param_error ';'                     { PutBack(); }
-    | '(' error param_error '}'                     { PutBack(); Insert(';'); }
+    | '[' expression error expect_rsbrack ';'       { $$ = Suffix(EX_SUBSCRIPT, $2, Join($1->span, $4->span)); PutBack(); }
+    | '[' error expect_expr_error ';'
+        { $$ = *$1; IntConstant($$, $3->span, 0); $$ = Suffix(EX_SUBSCRIPT, $$, Join($1->span, $3->span)); PutBack(); }
+    | '[' error expect_expr_error '}'
+        { $$ = *$1; IntConstant($$, $3->span, 0); $$ = Suffix(EX_SUBSCRIPT, $$, Join($1->span, $3->span)); PutBack(); Insert(';'); }
+    | '[' expression error expect_rsbrack '}'       { $$ = Suffix(EX_SUBSCRIPT, $2, Join($1->span, $4->span)); PutBack(); Insert(';'); }
+    | '(' error param_error ';'                     { $$ = CallSuffix(nullptr, true, Join($1->span, $3->span)); PutBack(); }
+    | '(' error param_error '}'                     { $$ = CallSuffix(nullptr, true, Join($1->span, $3->span)); PutBack(); Insert(';'); }
     | '(' argument_expression_list ')'              { $$ = CallSuffix($2->args, false, Join($1->span, $3->span)); }
     | '(' error param_error ')'                     { $$ = CallSuffix(nullptr, true, Join($1->span, $4->span)); }
     | '(' argument_expression_list error expect_rbrack ')'  { $$ = CallSuffix($2->args, true, Join($1->span, $5->span)); }
-    | '(' argument_expression_list error expect_rbrack ';'  { PutBack(); }
-    | '(' argument_expression_list error expect_rbrack '}'  { PutBack(); Insert(';'); }
+    | '(' argument_expression_list error expect_rbrack ';'  { $$ = CallSuffix($2->args, true, Join($1->span, $4->span)); PutBack(); }
+    | '(' argument_expression_list error expect_rbrack '}'  { $$ = CallSuffix($2->args, true, Join($1->span, $4->span)); PutBack(); Insert(';'); }
     | '(' ')'                                       { $$ = CallSuffix(nullptr, false, Join($1->span, $2->span)); }
     | '.' IDENTIFIER                                { $$ = MemberSuffix('.', $2, Join($1->span, $2->span)); }
-    | '.' error expect_id ';'                       { PutBack(); }
+    | '.' error expect_id ';'                       { $$ = MemberSuffix('.', SemVal{}, Join($1->span, $3->span)); PutBack(); }
     | '.' error expect_id IDENTIFIER                { $$ = MemberSuffix('.', $4, Join($1->span, $4->span)); }
-    | '.' error expect_id '}'                       { PutBack(); Insert(';'); }
+    | '.' error expect_id '}'                       { $$ = MemberSuffix('.', SemVal{}, Join($1->span, $3->span)); PutBack(); Insert(';'); }
     | PTR_OP IDENTIFIER                             { $$ = MemberSuffix(PTR_OP, $2, Join($1->span, $2->span)); }
-    | PTR_OP error expect_id ';'                    { PutBack(); }
+    | PTR_OP error expect_id ';'                    { $$ = MemberSuffix(PTR_OP, SemVal{}, Join($1->span, $3->span)); PutBack(); }
     | PTR_OP error expect_id IDENTIFIER             { $$ = MemberSuffix(PTR_OP, $4, Join($1->span, $4->span)); }
-    | PTR_OP error expect_id '}'                    { PutBack(); Insert(';'); }
+    | PTR_OP error expect_id '}'                    { $$ = MemberSuffix(PTR_OP, SemVal{}, Join($1->span, $3->span)); PutBack(); Insert(';'); }
     | INC_OP
     | DEC_OP
     ;
@@ -1169,10 +1216,10 @@ primary_expr
     | '(' expression ')'                            { $$ = *$2; $$->span = Join($1->span, $3->span); }
     | '(' error expect_expr_error ')'               { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $4->span); }
     | '(' expression error expect_rbrack ')'        { $$ = *$2; $$->span = Join($1->span, $5->span); }
-    | '(' expression error expect_rbrack ';'        { PutBack(); }
-    | '(' error expect_expr_error ';'               { $$ = *$1; DefaultExpr($$); PutBack(); }
-    | '(' error expect_expr_error '}'               { $$ = *$1; DefaultExpr($$); PutBack(); Insert(';'); }
-    | '(' expression error expect_rbrack '}'        { PutBack(); Insert(';'); }
+    | '(' expression error expect_rbrack ';'        { $$ = *$2; $$->span = Join($2->span, $4->span); PutBack(); }
+    | '(' error expect_expr_error ';'               { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $3->span); PutBack(); }
+    | '(' error expect_expr_error '}'               { $$ = *$1; DefaultExpr($$); $$->span = Join($1->span, $3->span); PutBack(); Insert(';'); }
+    | '(' expression error expect_rbrack '}'        { $$ = *$2; $$->span = Join($2->span, $4->span); PutBack(); Insert(';'); }
     ;
 
 string_list

@@ -66,6 +66,7 @@ struct SemVal {
     bool pointer;  // a declarator with pointers in front of its name: a function returns one
     uint8_t expr;  // expressions: ExprFlag bits
     TypeOp* ops = nullptr;  // a declarator's type operators; a pointer's, a qualifier list's
+    AttrList* declAttrs = nullptr;  // the attributes among a declarator's pointers and qualifiers
     ExprData value;  // a constant expression's value
 };
 

@@ -75,6 +75,18 @@ void ResolveTypedefName(DeclSpecs& s) {
     SymbolRec* sym = s.dataType.typedefSym;
     if (!sym) return;
     AddUse(sym, s.dataType.span.start);
+    // A qualified struct or union completed after the typedef was declared: the qualifier keeps
+    // the size it had then, so it is made again from the completed type.
+    TypeRec* t = sym->type;
+    if (t && (t->kind == TK_CONST || t->kind == TK_VOLATILE || t->kind == TK_CONST_VOLATILE)) {
+        TypeRec* u = Unqualified(t);
+        if (u && u->size != t->size) {
+            TypeRec* q = u;
+            if (t->kind != TK_VOLATILE) q = Qualify(TK_CONST, q);
+            if (t->kind != TK_CONST) q = Qualify(TK_VOLATILE, q);
+            sym->type = q;
+        }
+    }
     s.dataType.type = sym->type;
 }
 

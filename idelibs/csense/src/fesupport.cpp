@@ -8,6 +8,7 @@
 #include "csense/engine.h"
 #include "feinternal.h"
 #include "fespecs.h"
+#include "fesymbols.h"
 #include "fetypes.h"
 
 namespace csense::fe {
@@ -114,8 +115,16 @@ const char* ConstTypeName(ConstType type) {
     return "";
 }
 
-// int is 2 bytes and long 4 under dialects 2 and 3, 1 and 2 under the others.
+// The maxima stored with the basic types when they were made for the dialect; before that, int is
+// 2 bytes and long 4 under dialects 2 and 3, 1 and 2 under the others.
 uint32_t IntegerMax(ConstType type) {
+    const BasicTypes& basic = Basic();
+    const TypeRec* made = type == ConstType::Int           ? basic.intType
+                          : type == ConstType::UnsignedInt ? basic.unsignedInt
+                          : type == ConstType::LongInt     ? basic.longInt
+                          : type == ConstType::UnsignedLong ? basic.unsignedLong
+                                                           : nullptr;
+    if (made && made->sym) return static_cast<uint32_t>(made->sym->high);
     bool wide = CurrentDialect() >= 2;
     switch (type) {
     case ConstType::Int: return wide ? 0x7FFFu : 0x7Fu;

@@ -344,8 +344,13 @@ bool TypesEqual(TypeRec* a, TypeRec* b, bool arrays) {
             if (a->size == b->size) return true;
             if (a->size == 0 || b->size == 0) return arrays;
             return false;
-        case TK_ENUM:
-            return a->sym && b->sym && a->sym->src.start.file && a->sym->src.start.file == b->sym->src.start.file;
+        case TK_ENUM: {
+            // Declared in one file: the header a tag was read from, or the unit.
+            if (!a->sym || !b->sym) return false;
+            const char* ra = a->sym->realSpan.start.file;
+            if (ra && ra == b->sym->realSpan.start.file) return true;
+            return a->sym->src.start.file && a->sym->src.start.file == b->sym->src.start.file;
+        }
         default:
             return false;
         }

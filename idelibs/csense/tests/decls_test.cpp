@@ -156,6 +156,49 @@ TEST_F(DeclsTest, EachFileScopeDeclaratorInstallsItsTypeAndClass) {
     }
 }
 
+// A declarator cut short by a syntax error keeps the suffixes it has read; an abstract declarator's
+// suffixes are checked as a declarator's are.
+TEST_F(DeclsTest, DeclaratorsCutShortKeepTheirSuffixes) {
+    struct Case {
+        const char* text;
+        const char* name;
+        const char* installed;
+        std::vector<std::string> diags;
+    };
+    const Case cases[] = {
+        {"int a[3 ;", "a", "int a[3]", {"1:9 ERR_C_EXPECTRSBRACK"}},
+        {"int a[3 = {1, 2};", "a", "int a[3]", {"1:9 ERR_C_EXPECTRSBRACK"}},
+        {"int a[2][3 x];", "a", "int a[2][3]", {"1:12 ERR_C_EXPECTRSBRACK"}},
+        {"int a[ ;", "a", "int a[0]", {"1:8 ERR_C_EXPECTCONSTEXPR2"}},
+        {"int g(char *[2 );", "g", "int g(char **)", {"1:16 ERR_C_EXPECTRSBRACK"}},
+        {"int g(char [2][3 );", "g", "int g(char (*)[3])", {"1:18 ERR_C_EXPECTRSBRACK"}},
+        {"int g(int (*[2) );", "g", "int g(int **)", {"1:15 ERR_C_EXPECTRSBRACK"}},
+        {"int g(int [2][]);", "g", "int g(int (*)[0])", {"1:14 ERR_C_ARRAYSIZEZERO"}},
+        {"int g(int ()());", "g", "int g(int (*)()())", {"1:13 ERR_C_FUNRETRUC"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Parse(c.text);
+        EXPECT_EQ(Describe(Global(c.name)), c.installed);
+        EXPECT_EQ(Diags(), c.diags);
+    }
+}
+
+// A typedef of a qualified struct declared before the struct is completed gets the complete size
+// once the struct has it.
+TEST_F(DeclsTest, ATypedefOfAQualifiedTagCompletedLaterHasItsSize) {
+    for (const char* q : {"const", "volatile", "const volatile"}) {
+        SCOPED_TRACE(q);
+        e.ClearAll();
+        Parse(std::string("struct S;\ntypedef ") + q + " struct S QS;\nstruct S { int a; int b; };\n"
+              "QS x;\nint n = sizeof(QS);\n");
+        EXPECT_EQ(Diags(), std::vector<std::string>{});
+        ASSERT_NE(Global("x"), nullptr);
+        EXPECT_EQ(Global("x")->type->size, 4);
+        EXPECT_EQ(Global("QS")->type->size, 4);
+    }
+}
+
 TEST_F(DeclsTest, BlockDeclarationsGoToTheirFunctionsScopes) {
     Parse("typedef int T;\n"
           "int g;\n"
@@ -366,6 +409,8 @@ TEST_F(DeclsTest, StructsAndUnionsAreLaidOutWithoutPadding) {
         {2, "struct L { int v; struct L *next; };", "L", "v@0 next@2 /6"},
         {3, "struct F;\nstruct F { char a[3]; float f; };", "F", "a@0 f@3 /6"},
         {3, "typedef struct { int x, y; } point;\nstruct A { point p[2]; };", "A", "p@0 /8"},
+        // A width lost to a syntax error is one bit.
+        {3, "struct W { unsigned a : ; unsigned b : 7; };", "W", "a@0.1:1 b@0.2:7 /1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -710,6 +755,21 @@ TEST_F(DeclsTest, TargetAttributesMarkTheirSymbols) {
     EXPECT_EQ(std::string(names), "run");
     EXPECT_EQ(std::string(names + 4), "go");
     EXPECT_EQ(e.GetGlobalNames(6, names), 1);
+
+    // Attributes written among a declarator's pointers are the declarator's.
+    e.ClearAll();
+    Parse("char *const __attribute__((at(0x30))) p, *q;\nint (* __attribute__((at(0x32))) fp)(void);\n");
+    EXPECT_EQ(Diags(), std::vector<std::string>{});
+    for (const char* name : {"p", "fp"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Global(name)->sclass, fe::SC_STATIC);
+        EXPECT_TRUE(Global(name)->flags & fe::SYM_PLACED);
+    }
+    EXPECT_FALSE(Global("q")->flags & fe::SYM_PLACED);
+    e.SetDialect(2);
+    e.ClearAll();
+    Parse("int * __attribute__((at(0x40))) p;\nint * __attribute__((interrupt)) r = 0;\n");
+    EXPECT_EQ(Diags(), (std::vector<std::string>{"1:22 ERR_C_V2ATTRVARAT", "2:22 ERR_C_V2INTERRUPT"}));
 }
 
 TEST_F(DeclsTest, FunctionDefinitionsAreChecked) {

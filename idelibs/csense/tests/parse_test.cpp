@@ -132,7 +132,7 @@ TEST_F(ParseTest, RecoveryFilesOneMessageAtTheErrorAndGoesOn) {
         {"void f(void) {\n x = 1 }\nint y;", {{2, 2, 6, "ERR_C_MISSSEM"}}},
         {"void f(void) { do x++; y; }", {{1, 24, 24, "ERR_C_EXPECTWHILE"}}},
         {"void f(void) { switch (x) { case 1 x = 2; } }", {{1, 36, 36, "ERR_C_EXPECTCOLON"}}},
-        {"int a[3;\nint b;", {{1, 8, 8, "ERR_C_EXPECTRSBRACK"}}},
+        {"int c[3;\nint d;", {{1, 8, 8, "ERR_C_EXPECTRSBRACK"}}},
         {"struct S { int a; int b };", {{1, 25, 25, "ERR_C_MISSSEM"}}},
         // The inserted "}" closes the list and the ";" ends the declaration: the "}" of the source is
         // then a new syntax error.
@@ -149,7 +149,8 @@ TEST_F(ParseTest, RecoveryFilesOneMessageAtTheErrorAndGoesOn) {
         {"void g(int x, ) { }", {{1, 15, 15, "ERR_C_EXPECTTYPESPEC"}}},
         // The missing ")" and ";" are read in place of the "}", which ends the declaration.
         {"int h(int a }\nint b;", {{1, 13, 13, "ERR_C_EXPECTCOMMARBRACK"}}},
-        {"void f(void) { p = p->; }", {{1, 23, 23, "ERR_C_EXCEPTEDANID"}}},
+        // p points to no structure: the member access is checked without its name.
+        {"void f(void) { p = p->; }", {{1, 20, 20, "ERR_C_STRUCTPTRTYPE"}, {1, 23, 23, "ERR_C_EXCEPTEDANID"}}},
         {"void f(void) { y = (a, ); }", {{1, 24, 24, "ERR_C_EXPECTEXPRESSION"}}},
         {"void f(void) { y = a ? b : }", {{1, 28, 28, "ERR_C_EXPECTEXPRESSION"}}},
         // The ")" is read again and closes the parameter list.
@@ -174,6 +175,55 @@ TEST_F(ParseTest, RecoveryFilesOneMessageAtTheErrorAndGoesOn) {
         ParseWithNames(c.text);
         EXPECT_EQ(Diags(), c.diags);
     }
+}
+
+// An expression cut short by a syntax error keeps the value its recovery gives (the call's result,
+// the element, the member's failure value, the parenthesised operand): the assignment around it
+// finds no type mismatch of its own beside the syntax error.
+TEST_F(ParseTest, CutShortExpressionsKeepTheirValues) {
+    const char* names = "int g(int); int a[3], x; int *p; struct S { int m; } s, *ps; float fl; char c;";
+    const std::pair<const char*, std::vector<Diag>> cases[] = {
+        {"void f(void) { x = g(1 ; }", {{1, 24, 24, "ERR_C_EXPECTRBRACK"}}},
+        {"void f(void) { x = g(1 }", {{1, 24, 24, "ERR_C_EXPECTRBRACK"}}},
+        {"void f(void) { x = g( ; }", {{1, 23, 23, "ERR_C_PARAMERROR"}}},
+        {"void f(void) { x = a[1 ; }", {{1, 24, 24, "ERR_C_EXPECTRSBRACK"}}},
+        {"void f(void) { x = a[ }", {{1, 23, 23, "ERR_C_EXPECTEXPRESSION"}}},
+        {"void f(void) { x = s. ; }", {{1, 23, 23, "ERR_C_EXCEPTEDANID"}}},
+        {"void f(void) { x = ps-> }", {{1, 25, 25, "ERR_C_EXCEPTEDANID"}}},
+        {"void f(void) { p = (p ; }", {{1, 23, 23, "ERR_C_EXPECTRBRACK"}}},
+        {"void f(void) { p = x ? p : ; }", {{1, 28, 28, "ERR_C_EXPECTEXPRESSION"}}},
+        {"void f(void) { p = x ? p ; }", {{1, 26, 26, "ERR_C_EXPECTCOLON"}}},
+        // The left operand of a binary operator whose right one is missing stays the value: a
+        // pointer here.
+        {"void f(void) { c = p + ; }", {{1, 18, 18, "ERR_C_OPERRATIONTYPE"}, {1, 24, 24, "ERR_C_EXPECTEXPRESSION"}}},
+        {"void f(void) { p = p - }", {{1, 24, 24, "ERR_C_EXPECTEXPRESSION"}}},
+        // A switch head cut short is a switch on an int.
+        {"void f(void) { switch (fl x) { case 1: break; } }", {{1, 27, 27, "ERR_C_EXPECTRBRACK"}}},
+    };
+    for (const auto& [text, diags] : cases) {
+        SCOPED_TRACE(text);
+        e.ClearAll();
+        ParseWithNames(text, names);
+        EXPECT_EQ(Diags(), diags);
+    }
+}
+
+// Outside dialect 3 a register or a bit of one is used without a declaration, as a char object.
+TEST_F(ParseTest, RegisterNamesNeedNoDeclarationOutsideDialect3) {
+    // A member of that form stays a member.
+    const char* text = "char c;\nvoid f(void) {\n _12_3 = 1;\n c = _0a_1 + _0125;\n if (_12_3) _12_8 = 0;\n"
+                       " { struct { char _0a_2; } s; s._0a_2 = 1; }\n}\n";
+    for (int dialect : {0, 2}) {
+        SCOPED_TRACE(dialect);
+        e.SetDialect(dialect);
+        e.ClearAll();
+        Parse(text);
+        EXPECT_EQ(Diags(), (std::vector<Diag>{{5, 17, 17, "ERR_C_BITVARIDX"}}));
+    }
+    e.SetDialect(3);
+    e.ClearAll();
+    Parse(text);
+    EXPECT_EQ(Diags().front(), (Diag{3, 2, 6, "ERR_C_UNID"}));
 }
 
 TEST_F(ParseTest, ErrorCountCountsSyntaxErrorsTwice) {

@@ -625,6 +625,13 @@ TEST(CsenseModule, TheHostAtAShellPrintsDiagnosticsAndDumps) {
     EXPECT_EQ(std::system((std::string(BL_BIN_DIR) + "/csense-run --no-parse " + (d / "bad.c").string() + " > " + out).c_str()), 0);
     std::ofstream(d / "warn.c") << "int;\n";
     EXPECT_EQ(std::system((std::string(BL_BIN_DIR) + "/csense-run " + (d / "warn.c").string() + " > " + out).c_str()), 0);
+    // An error at the end of the input lies after the last line break: it is printed and fails the run.
+    std::ofstream(d / "open.c") << "int a[3\n";
+    EXPECT_NE(std::system((std::string(BL_BIN_DIR) + "/csense-run " + (d / "open.c").string() + " > " + out).c_str()), 0);
+    std::ifstream opened(out);
+    std::stringstream os;
+    os << opened.rdbuf();
+    EXPECT_NE(os.str().find("open.c:2:1-1: error: ERR_C_EXPECTRSBRACK\n"), std::string::npos) << os.str();
     fs::remove_all(d);
 }
 

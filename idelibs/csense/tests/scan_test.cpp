@@ -115,8 +115,9 @@ TEST_F(ScanTest, ConstantsTakeTheirTypeAndValueFromSuffixAndDialect) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        e.ClearAll();
+        // The basic types, and so the constants' maxima, are made for the dialect at the reset.
         e.SetDialect(c.dialect);
+        e.ClearAll();
         auto toks = Scan(c.text);
         ASSERT_EQ(toks.size(), 1u);
         EXPECT_EQ(toks[0].code, tk::CONSTANT);

@@ -8,6 +8,7 @@
 #include "feinternal.h"
 #include "fespecs.h"
 #include "fetokens.h"
+#include "fesymbols.h"
 #include "fetypes.h"
 
 namespace fe = csense::fe;
@@ -27,6 +28,12 @@ protected:
         TypeRec* s = fe::NewTagType(fe::TK_STRUCT, tag, fe::InternString("t.c"));
         for (TypeRec* m : members) fe::AddField(s, "m", m);
         return s;
+    }
+    // An enumeration tag placed in the unit's file and, when read from a header, at the header.
+    TypeRec* Enum(const char* unit, const char* header) {
+        TypeRec* e = fe::NewTagType(fe::TK_ENUM, "E", fe::InternString(unit));
+        if (header) e->sym->realSpan.start.file = e->sym->realSpan.end.file = fe::InternString(header);
+        return e;
     }
     fe::BasicTypes b{};
 };
@@ -72,6 +79,12 @@ TEST_P(TypesTest, Equality) {
         {fe::PointerTo(fe::ArrayOf(b.intType, 3)), fe::PointerTo(fe::ArrayOf(b.intType, 0)), false, true},
         {b.intType, b.shortType, false, false},
         {b.intType, fe::Qualify(fe::TK_CONST, b.intType), false, false},
+        // Enumerations are the same when declared in one file: the header both were read from
+        // (two units reach it), or the unit.
+        {Enum("u1.c", "e.h"), Enum("u2.c", "e.h"), false, true},
+        {Enum("u1.c", nullptr), Enum("u1.c", nullptr), false, true},
+        {Enum("u1.c", "e.h"), Enum("u2.c", "f.h"), false, false},
+        {Enum("u1.c", nullptr), Enum("u2.c", nullptr), false, false},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);

@@ -37,12 +37,14 @@ int Usage() {
     return 2;
 }
 
+// The lines of the file and the one after its last line break, where an error at the end of the
+// input (a declaration or a bracket left open) is placed.
 int CountLines(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     int n = 0;
     std::string line;
     while (std::getline(in, line)) ++n;
-    return n;
+    return n + 1;
 }
 
 // Returns whether an error (not only warnings) was printed, so a shell or a script sees a failed unit.
