@@ -90,6 +90,22 @@ TEST_F(CallGraph, SubroutineSharedByMainAndAnInterruptIsReported) {
     EXPECT_EQ(r.output.find("L3009"), std::string::npos) << r.output;
 }
 
+TEST_F(CallGraph, FunctionPointerAssignmentsJoinTheCallGraph) {
+    // "_main" and the pointer "_mainp" agree in the callee's four characters: _main may call _sub
+    // through the pointer, so _sub, which the interrupt calls, is shared with main.
+    const std::string subs = "_sub    PROC\n        RET\n_sub    ENDP\n";
+    const std::string warning = "Warning(L3009) : Same sub function exists between ISR(08H) CMG and MAIN CMG: _sub";
+    for (bool assigned : {false, true}) {
+        SCOPED_TRACE(assigned);
+        std::string pragma = assigned ? "#pragma object fpasgn _mainp _sub\n" : "";
+        Assemble("prog", pragma + Program("", "        CALL _sub\n", subs));
+        plat::RunResult r = Binder("", {"prog.obj"});
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.output.find(warning) != std::string::npos, assigned) << r.output;
+        EXPECT_TRUE(TaskFileExists());
+    }
+}
+
 TEST_F(CallGraph, InterruptRootsAboveTheLastVectorTakeTheVectorTableInOrder) {
     Assemble("prog", "RESET   .SECTION AT 0 'CODE'\n"
                      "        JMP _main\n"
