@@ -174,7 +174,9 @@ TEST_F(CallGraph, ProceduresNoGraphReachesAreRemovedWithTheirBytes) {
                                 "        CALL _main\n"
                                 "@dummy0 ENDP\n" +
                                 Function("main", "        CALL _used\n") + Function("used", "        NOP\n") +
-                                Function("unused", "        NOP\n        NOP\n") + Function("kept_@b0", "        NOP\n");
+                                Function("unused", "        NOP\n        NOP\n") + Function("kept_@b0", "        NOP\n") +
+                                // An interrupt context's copy stays; the "isr00" ones go like any other.
+                                Function("mul_isr1", "        NOP\n") + Function("mul_isr00", "        NOP\n");
     Assemble("prog", program);
     plat::RunResult r = Binder("/OptimizeParam=16", {"prog.obj"});
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -182,15 +184,17 @@ TEST_F(CallGraph, ProceduresNoGraphReachesAreRemovedWithTheirBytes) {
     EXPECT_NE(map.find(" @used (prog.obj)"), std::string::npos) << map;
     EXPECT_EQ(map.find("@unused"), std::string::npos) << map;
     EXPECT_NE(map.find(" @kept_@b0 (prog.obj)"), std::string::npos) << map;
+    EXPECT_NE(map.find(" @mul_isr1 (prog.obj)"), std::string::npos) << map;
+    EXPECT_EQ(map.find("@mul_isr00"), std::string::npos) << map;
     EXPECT_EQ(map.find("Unallocated"), std::string::npos) << map;
     std::string image = dir_.Read("prog.tsk");
 
-    // Without the option nothing is removed: the three words of _unused take ROM.
+    // Without the option nothing is removed: the three words of _unused and two of _mul_isr00 take ROM.
     r = Binder("", {"prog.obj"});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     std::string full = dir_.Read("prog.map");
     EXPECT_NE(full.find(" @unused (prog.obj)"), std::string::npos);
-    EXPECT_EQ(RomUsed(full), RomUsed(map) + 3) << map << full;
+    EXPECT_EQ(RomUsed(full), RomUsed(map) + 5) << map << full;
     EXPECT_NE(dir_.Read("prog.tsk"), image);
 }
 
