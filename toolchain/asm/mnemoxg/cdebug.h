@@ -41,6 +41,7 @@ public:
     bool HashLine() override;
     bool DebugPragma() override;
     void SectionDeclared(std::string_view written) override;
+    void ProcedureOpened(std::string_view name) override;
     void CloseDebugRecords(std::string& out) override;
     void BeginDebugRecords() override;
     void WriteBlockRecords() override;
@@ -65,6 +66,8 @@ public:
     uint16_t absCount = 0;        // C variables at absolute addresses
     bool linesWritten = false;    // a line group with entries was written
     mnemox::RecordBuilder absSymbols, absRanges;
+    // "#pragma object fpasgn" pairs (pointer, function), the newest first.
+    std::vector<std::pair<std::string, std::string>> asgnPairs;
 
 private:
     // Pragmas; the cursor stands on the item after the pragma word.
@@ -76,6 +79,7 @@ private:
     void Scope();
     void Translator();
     void ObjectPragma();
+    void ApplyPointerAssignments(std::string_view section);
 
     // Items of a pragma line.
     const mnemox::Token& T(size_t i) const { return toks[i < toks.size() ? i : toks.size() - 1]; }

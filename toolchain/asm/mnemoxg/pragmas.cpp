@@ -258,6 +258,12 @@ void CdebugAsm::SectionDeclared(std::string_view written) {
     if (optDebug) DebugSymbol(written, 0, 1);
 }
 
+void CdebugAsm::ProcedureOpened(std::string_view name) {
+    // Only a procedure's local data section keys a call list the linker takes (a section
+    // statement's own index would end the link with "is not a local section").
+    ApplyPointerAssignments(name);
+}
+
 // ---- the lines ----
 
 bool CdebugAsm::HashLine() {
@@ -522,11 +528,26 @@ void CdebugAsm::ObjectPragma() {
     cur = 6;
     // Names of const tables and compiler locals are no callees.
     auto table = [](std::string_view n) { return plat::IStartsWith(n, "CR") || plat::IStartsWith(n, "loc_"); };
-    bool add = call ? !table(b) : table(a);
-    if (!add) return;  // a pointer assignment to a procedure: the linker takes no list for it
-    NameEntry* e = names.Find(b, true);
-    if (!e) Fatal(kStrNoMemory);
-    tables.CallListOf(static_cast<uint16_t>(secIndex + 1)).callees.push_back(e);
+    if (!call && !table(a)) {
+        // A pointer assigned elsewhere: kept for the sections opened later.
+        for (const auto& [pa, pb] : asgnPairs) {
+            if (pa == a && pb == b) return;
+        }
+        asgnPairs.insert(asgnPairs.begin(), {std::string(a), std::string(b)});
+        return;
+    }
+    if (call && table(b)) return;
+    tables.CallListOf(static_cast<uint16_t>(secIndex + 1)).callees.push_back({nullptr, std::string(b)});
+}
+
+void CdebugAsm::ApplyPointerAssignments(std::string_view section) {
+    for (const auto& [a, b] : asgnPairs) {
+        // The section's name and A agree in their first |B| characters (as far as either reaches).
+        size_t n = b.size();
+        std::string_view s = section.substr(0, std::min(n, section.size()));
+        std::string_view p = std::string_view(a).substr(0, std::min(n, a.size()));
+        if (plat::IEquals(s, p)) tables.CallListOf(procSection).callees.push_back({nullptr, b});
+    }
 }
 
 } // namespace mnemoxg

@@ -335,7 +335,7 @@ private:
     void Matched(NameEntry* mn, const Form& f) {
         if (mn == a_.chip.callMnemonic && pass1_ && a_.procOpen && a_.lastLookup) {
             CallList& c = a_.tables.CallListOf(a_.procSection);
-            c.callees.push_back(a_.lastLookup);
+            c.callees.push_back({a_.lastLookup, {}});
             a_.tables.names.Add(a_.lastLookup);
         }
         a_.lastLookup = nullptr;

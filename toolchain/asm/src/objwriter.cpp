@@ -522,7 +522,20 @@ void Asm::WriteDefinitionRecords() {
     for (const CallList& c : tables.callLists) {
         b.Begin(kRecCallList);
         b.Index(c.section);
-        for (const NameEntry* e : c.callees) {
+        for (const CallEntry& ce : c.callees) {
+            if (!ce.callee) {
+                // A pragma's name counts only as a data section at 0 of exactly that name.
+                for (size_t i = 0; i < tables.sections.size(); ++i) {
+                    const Section& s = tables.sections[i];
+                    if (s.classIndex == kClassData && s.address == 0 && s.name == ce.made) {
+                        b.Byte(0);
+                        b.Index(static_cast<uint32_t>(i + 1));
+                        break;
+                    }
+                }
+                continue;
+            }
+            const NameEntry* e = ce.callee;
             if (e->procSection) {
                 b.Byte(0);
                 b.Index(e->procSection);

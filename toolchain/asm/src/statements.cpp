@@ -831,6 +831,7 @@ void Statement::Proc() {
     a_.procOpen = true;
     a_.procName = e;
     a_.procSection = index;
+    a_.ProcedureOpened(T(0).text);
 }
 
 void Statement::EndProc(NameEntry* e) {

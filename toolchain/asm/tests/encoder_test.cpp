@@ -159,7 +159,7 @@ TEST_F(AsmEncoder, CallsInsideAProcedureAreListed) {
     const CallList& c = f.a().tables.callLists[0];
     EXPECT_EQ(c.section, f.a().names.Find("P1", false)->procSection);
     ASSERT_EQ(c.callees.size(), 1u);
-    EXPECT_EQ(c.callees[0], f.a().names.Find("far", false));
+    EXPECT_EQ(c.callees[0].callee, f.a().names.Find("far", false));
 }
 
 } // namespace

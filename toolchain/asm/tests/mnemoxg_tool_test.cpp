@@ -173,3 +173,55 @@ TEST_F(MnemoxgTool, NamedConstantsOfLaterNamesAreRedoneInPassTwo) {
 }
 
 } // namespace
+
+namespace {
+
+// The call list records (0x9E) of the object, in order: key, then entry bytes.
+std::vector<std::string> CallLists(const std::vector<ObjRecord>& recs) {
+    std::vector<std::string> lists;
+    for (const ObjRecord& r : recs) {
+        if (r.type == 0x9E) lists.push_back(r.payload);
+    }
+    return lists;
+}
+
+TEST_F(MnemoxgTool, ObjectPragmasExtendTheCallLists) {
+    // Sections: 1 CODE1, then the local data sections 2 _h, 3 _g, 4 _pq, 5 _zz, then 6 _px.
+    plat::RunResult r = Assemble("CODE1   .SECTION 'CODE'\n"
+                                 "        EXTERN _e : NEAR\n"
+                                 "#pragma object fpcall _x _g\n"
+                                 "#pragma object fpcall _x CR_TABLE\n"
+                                 "#pragma object fpcall _x loc_5\n"
+                                 "#pragma object fpcall _x _e\n"
+                                 "#pragma object fpasgn CR_T _g\n"
+                                 "#pragma object fpasgn _p _g\n"
+                                 "#pragma object fpasgn _p _g\n"
+                                 "#pragma object fpasgn _y _none\n"
+                                 "_h      PROC\n"
+                                 "        NOP\n"
+                                 "_h      ENDP\n"
+                                 "_g      PROC\n"
+                                 "        NOP\n"
+                                 "_g      ENDP\n"
+                                 "_pq     PROC\n"
+                                 "        NOP\n"
+                                 "_pq     ENDP\n"
+                                 "_zz     PROC\n"
+                                 "        NOP\n"
+                                 "_zz     ENDP\n"
+                                 "_px     .SECTION 'CODE'\n"
+                                 "        NOP\n",
+                                 {"/nologo", "/chip=TST1"});
+    ASSERT_EQ(r.exitCode, 0) << r.errorOutput;
+    std::vector<std::string> lists = CallLists(Object());
+    // Key 2 (section 1 plus 1): _g by its procedure's local data section (byte 0, section 3); the
+    // table and local names are no callees and the external _e counts only by a section name.
+    // The pair (_p, _g), stored once, adds _g to the list of the procedure _pq (key 4): "_pq" and
+    // "_p" agree in their first two characters; _zz matches no pair, "_none" names no section, and
+    // the code section _px keys no list (the linker takes only a procedure's local section).
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(lists[0], std::string("\x02\x00\x03\x00\x03", 5));
+    EXPECT_EQ(lists[1], std::string("\x04\x00\x03", 3));
+}
+
+} // namespace

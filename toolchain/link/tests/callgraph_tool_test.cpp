@@ -90,6 +90,22 @@ TEST_F(CallGraph, SubroutineSharedByMainAndAnInterruptIsReported) {
     EXPECT_EQ(r.output.find("L3009"), std::string::npos) << r.output;
 }
 
+TEST_F(CallGraph, FunctionPointerAssignmentsJoinTheCallGraph) {
+    // "_main" and the pointer "_mainp" agree in the callee's four characters: _main may call _sub
+    // through the pointer, so _sub, which the interrupt calls, is shared with main.
+    const std::string subs = "_sub    PROC\n        RET\n_sub    ENDP\n";
+    const std::string warning = "Warning(L3009) : Same sub function exists between ISR(08H) CMG and MAIN CMG: _sub";
+    for (bool assigned : {false, true}) {
+        SCOPED_TRACE(assigned);
+        std::string pragma = assigned ? "#pragma object fpasgn _mainp _sub\n" : "";
+        Assemble("prog", pragma + Program("", "        CALL _sub\n", subs));
+        plat::RunResult r = Binder("", {"prog.obj"});
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.output.find(warning) != std::string::npos, assigned) << r.output;
+        EXPECT_TRUE(TaskFileExists());
+    }
+}
+
 TEST_F(CallGraph, InterruptRootsAboveTheLastVectorTakeTheVectorTableInOrder) {
     Assemble("prog", "RESET   .SECTION AT 0 'CODE'\n"
                      "        JMP _main\n"
@@ -158,7 +174,9 @@ TEST_F(CallGraph, ProceduresNoGraphReachesAreRemovedWithTheirBytes) {
                                 "        CALL _main\n"
                                 "@dummy0 ENDP\n" +
                                 Function("main", "        CALL _used\n") + Function("used", "        NOP\n") +
-                                Function("unused", "        NOP\n        NOP\n") + Function("kept_@b0", "        NOP\n");
+                                Function("unused", "        NOP\n        NOP\n") + Function("kept_@b0", "        NOP\n") +
+                                // An interrupt context's copy stays; the "isr00" ones go like any other.
+                                Function("mul_isr1", "        NOP\n") + Function("mul_isr00", "        NOP\n");
     Assemble("prog", program);
     plat::RunResult r = Binder("/OptimizeParam=16", {"prog.obj"});
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -166,15 +184,17 @@ TEST_F(CallGraph, ProceduresNoGraphReachesAreRemovedWithTheirBytes) {
     EXPECT_NE(map.find(" @used (prog.obj)"), std::string::npos) << map;
     EXPECT_EQ(map.find("@unused"), std::string::npos) << map;
     EXPECT_NE(map.find(" @kept_@b0 (prog.obj)"), std::string::npos) << map;
+    EXPECT_NE(map.find(" @mul_isr1 (prog.obj)"), std::string::npos) << map;
+    EXPECT_EQ(map.find("@mul_isr00"), std::string::npos) << map;
     EXPECT_EQ(map.find("Unallocated"), std::string::npos) << map;
     std::string image = dir_.Read("prog.tsk");
 
-    // Without the option nothing is removed: the three words of _unused take ROM.
+    // Without the option nothing is removed: the three words of _unused and two of _mul_isr00 take ROM.
     r = Binder("", {"prog.obj"});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     std::string full = dir_.Read("prog.map");
     EXPECT_NE(full.find(" @unused (prog.obj)"), std::string::npos);
-    EXPECT_EQ(RomUsed(full), RomUsed(map) + 3) << map << full;
+    EXPECT_EQ(RomUsed(full), RomUsed(map) + 5) << map << full;
     EXPECT_NE(dir_.Read("prog.tsk"), image);
 }
 

@@ -231,6 +231,7 @@ public:
     // The block records at the end of pass 1.
     virtual void WriteBlockRecords();
     // ENDP of the open procedure.
+    virtual void ProcedureOpened(std::string_view /*name*/) {}
     virtual void ProcedureEnded() {}
 
     void RedoStatement(const DeferredStatement& d, bool listed, std::string_view listingText);

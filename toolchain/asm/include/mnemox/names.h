@@ -249,9 +249,14 @@ struct External {
     uint16_t type = 0;  // 0 near, 2 bit, 4 byte, 5 word, 30 const ROM
 };
 
+struct CallEntry {
+    NameEntry* callee = nullptr;  // a CALL's callee
+    std::string made;             // else a name a pragma line gave, resolved by its text alone
+};
+
 struct CallList {
     uint16_t section = 0;  // the calling procedure's local data section
-    std::vector<NameEntry*> callees;
+    std::vector<CallEntry> callees;
 };
 
 struct DebugBlock {
