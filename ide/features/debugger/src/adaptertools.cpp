@@ -16,6 +16,7 @@
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "debuggerfeature/debughost.h"
 #include "debuggerfeature/debugsession.h"
 #include "shellapp/devicemonitor.h"
 #include "shellapp/idemsgbox.h"
@@ -46,6 +47,10 @@ std::string FirmwareFolder(QWidget* window) {
     DebugSession* s = DebugSession::Of(window);
     return s ? s->AdapterFirmwareFolder() : plat::SelfExeDir() + "/QX8OCDSFW";
 }
+
+// The update of Tools > Update Firmware and of an adapter's firmware offer: the newest file of the
+// family (and, from the command, of the adapter's own firmware line) written through the dialog.
+int RunFirmwareUpdate(QWidget* window, int kind, int family, const std::string& prefix);
 
 IceLink* LinkOf(QWidget* window) {
     DebugSession* s = DebugSession::Of(window);
@@ -200,14 +205,14 @@ void OnUpdateFirmware(QWidget* window) {
     const int major = manager.SpecialFirmware(uint16_t(high), product) ? high : -1;
     std::string prefix;
     manager.GetAdapterName(vendor, product, &prefix);
-    std::string path;
-    FindLatestFirmwareHex(FirmwareFolder(window), prefix, major, &path);
-    if (path.empty()) {
-        IdeMessageBox(window, Text(34), kInfo);
-        return;
+    // The monitor must not poll the adapter while its firmware is written and it restarts.
+    if (s) s->SetMonitorBusy(true);
+    const int result = RunFirmwareUpdate(window, 0, major, prefix);
+    if (s) {
+        idecore::FrameState& state = s->Host().Settings();
+        if ((result & 0xFF) == 1 && state.m_nConnectState == 1) state.m_nConnectState = 2;
+        s->SetMonitorBusy(false);
     }
-    CFWUpdateDlg dialog(window, path, 0, false);
-    dialog.exec();
 }
 
 bool OfferAdapterFirmwareUpdate(QWidget* window, bool bootLoader, uint16_t product, uint16_t vendor) {
@@ -227,14 +232,18 @@ std::string AdapterFirmwareAdvice(QWidget* window, uint16_t vendor, uint16_t pro
     return BrandText(Text(107, {name}));
 }
 
-int UpdateAdapterFirmware(QWidget* window, int kind, int family) {
+int UpdateAdapterFirmware(QWidget* window, int kind, int family) { return RunFirmwareUpdate(window, kind, family, {}); }
+
+namespace {
+
+int RunFirmwareUpdate(QWidget* window, int kind, int family, const std::string& prefix) {
     // The maker's programmer program holds the adapter.
     if (NamedLockHeld("CORVANEFORTAPBRIDGE")) {
         IdeMessageBox(window, Text(166), kInfo);
         return 0;
     }
     std::string path;
-    FindLatestFirmwareHex(FirmwareFolder(window), {}, family, &path);
+    FindLatestFirmwareHex(FirmwareFolder(window), prefix, family, &path);
     if (path.empty()) {
         IdeMessageBox(window, Text(34), kInfo);
         return 0;
@@ -246,5 +255,7 @@ int UpdateAdapterFirmware(QWidget* window, int kind, int family) {
     if (s) s->monitorSuspended = false;
     return dialog.Succeeded() ? 1 : 0;
 }
+
+} // namespace
 
 } // namespace shellapp

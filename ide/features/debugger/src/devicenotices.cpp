@@ -47,6 +47,10 @@ void DebugSession::OnDeviceChange(uint32_t event, const std::string& deviceName)
     PublishState();
 }
 
+void DebugSession::SetMonitorBusy(bool on) { services_.tools->SetMonitorBusy(on); }
+
+bool DebugSession::MonitorBusy() const { return host_->MonitorBusy(); }
+
 int32_t DebugSession::ConnectNewDevice(bool fromNotice) {
     const bool busy = host_->MonitorBusy();
     const int32_t kind = ConnectAttachedDevice(adapterPid_, adapterVid_);

@@ -2,6 +2,7 @@
 // found at start through the adapter manager's table and named in the connection message, the
 // build of the C example downloading through it, and a debug session on the chip that goes as the
 // same session on the simulator.
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@
 #include "shellapp/outputpane.h"
 #include "icpfeature/icp.h"
 #include "shelltest/debugwindow.h"
+#include "shelltest/dialogs.h"
 #include "testing/env.h"
 
 namespace {
@@ -157,6 +159,35 @@ TEST_F(AdapterDebugWindowTest, AnAdapterAwaitingItsFirmwareStopsTheDownloadWithT
     EXPECT_EQ(std::find(out.begin(), out.end(), "Download option..."), out.end()) << ::testing::PrintToString(out);
     frame_->Settings().m_nConnectState = 2;
     EXPECT_EQ(host.AdapterErrorText(), "");
+}
+
+// Update Firmware over the virtual adapter: the device monitor leaves the adapter alone while the
+// firmware is written (its polls would meet an adapter that restarts), and a good update deals
+// with the adapter whose firmware change was offered.
+TEST_F(AdapterDebugWindowTest, UpdateFirmwareHoldsTheMonitorAndDealsWithTheAdapter) {
+    Start("EMULATION", "ocd");
+    ASSERT_FALSE(HasFailure());
+    frame_->Settings().m_nConnectState = 1;  // as a declined offer leaves it
+    bool shown = false, busyWhileShown = false, busyWhenDone = false, succeeded = false;
+    shelltest::AnswerWhenShown(&frame_->Window(), "UpdateFirmware", [&](QDialog* d) {
+        auto* dlg = dynamic_cast<CFWUpdateDlg*>(d);
+        ASSERT_NE(dlg, nullptr);
+        shown = true;
+        busyWhileShown = session_->MonitorBusy();
+        dlg->onFinished = [&, dlg] {
+            busyWhenDone = session_->MonitorBusy();
+            succeeded = dlg->Succeeded();
+            dlg->QuitButton()->click();
+        };
+        dlg->StartButton()->click();
+    });
+    ASSERT_TRUE(Choose(cmd::kUpdateFirmware));
+    ASSERT_TRUE(shown) << ::testing::PrintToString(messages_.texts());
+    EXPECT_TRUE(succeeded) << ::testing::PrintToString(messages_.texts());
+    EXPECT_TRUE(busyWhileShown);
+    EXPECT_TRUE(busyWhenDone);
+    EXPECT_FALSE(session_->MonitorBusy()) << "the monitor polls again";
+    EXPECT_EQ(frame_->Settings().m_nConnectState, 2);
 }
 
 // Emulation chosen during a session on the simulator connects what is plugged in: the adapter is

@@ -114,6 +114,9 @@ public:
     void ForgetAdapter(uint16_t productId);
     // While the adapter's firmware is written, its restarts are no news.
     bool monitorSuspended = false;
+    // The device monitor leaves the target alone while it is busy (a firmware update holds the adapter).
+    void SetMonitorBusy(bool on);
+    bool MonitorBusy() const;
     // The start-up step after the frame is shown: the stored mode and connection, the target bound
     // and connected; `interactive` for a user at the window (the connection's boxes).
     void StartupConnect(bool interactive = true);
