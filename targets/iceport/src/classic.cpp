@@ -40,7 +40,8 @@ void Put32(std::vector<uint8_t>* b, uint32_t v) {
     Put16(b, v >> 16);
 }
 
-void Internal(const char* what) { plat::MessageBox(std::string("Internal Error(USB) : ") + what, kCaption); }
+// A request the adaptor has no form for: said whole, as the adaptor's users know it.
+void Internal(const char* text) { plat::MessageBox(text, kCaption); }
 
 // A request with a reply on the adaptor: the memory reads answer 0x80 + their command byte, the
 // status requests (0x20-0x2F) 0xA0 + theirs.
@@ -158,7 +159,7 @@ int32_t ProgramFlash(int32_t address, int32_t words, const uint8_t* data) {
 // The driver's auto-increment download: the ICE advances the address after each high byte.
 void AutoIncrementDownload(int space, int32_t address, int32_t words, const uint8_t* data) {
     if (OnAdaptor()) {
-        Internal("_autoIncDL");
+        Internal("Internal Error(USB) : _autoIncDL");
         return;
     }
     WriteSys8(kSysAutoIncrement, 2);
@@ -257,7 +258,7 @@ int32_t ReadByte(int space, uint16_t address, int index) {
         if (index < 0 || index > 254) return 0;
         return Ask(0x1008, ListPacket(0x1008, address, {static_cast<uint8_t>(index + 1)}), index + 1, b) ? b[index] : 0;
     default:
-        Internal("ReadByte:Trace Space!");
+        Internal("Internal Error(USB) : ReadByte:Trace Space!");
         return 0;
     }
 }
@@ -272,7 +273,7 @@ int32_t WriteByte(int space, uint16_t address, uint8_t value, int index) {
     case kSystem:
         return Send(0x1C, ListPacket(0x1C, address, {1, value}));
     default:
-        Internal("WriteByte:Trace Space!");
+        Internal("Internal Error(USB) : WriteByte:Trace Space!");
         return 0;
     }
 }
@@ -374,7 +375,7 @@ int32_t LongCommand(uint16_t number) {
 
 int32_t SetConnectionSpeed(int32_t speed) {
     if (OnAdaptor()) {
-        Internal("SetConnectionSpeed");
+        Internal("Internal Error(USB) : SetConnectionSpeed");
         return 0;
     }
     return DriverRequest(kDrvSetLinkSpeed, {static_cast<uint8_t>(speed)}) ? 1 : 0;

@@ -159,6 +159,29 @@ TEST_F(ClassicIceTest, RefusedPacketIsReported) {
     EXPECT_EQ(messages.messages()[0].caption, "ICEPORT");
 }
 
+// What the adaptor cannot do is said in its own words, in the ICEPORT box, and nothing is sent.
+TEST_F(ClassicIceTest, RequestsTheAdaptorHasNoFormForAreRefusedInItsWords) {
+    struct Case {
+        std::function<int32_t()> call;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {[] { return c::SetConnectionSpeed(3); }, "Internal Error(USB) : SetConnectionSpeed"},
+        {[] { return c::ReadByte(c::kTrace, 0x10, 0); }, "Internal Error(USB) : ReadByte:Trace Space!"},
+        {[] { return c::WriteByte(c::kTrace, 0x10, 0x55, 0); }, "Internal Error(USB) : WriteByte:Trace Space!"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        plat::MessageRecorder messages;
+        const size_t before = Sent().size();
+        EXPECT_EQ(k.call(), 0);
+        ASSERT_EQ(messages.count(), 1u);
+        EXPECT_EQ(messages.messages()[0].text, k.text);
+        EXPECT_EQ(messages.messages()[0].caption, "ICEPORT");
+        EXPECT_EQ(Sent().size(), before) << "nothing goes to the adaptor";
+    }
+}
+
 TEST_F(ClassicIceTest, ResetSkipsNewerCBoards) {
     for (int32_t kind : {hw::kKindFtdi, 0}) {
         SCOPED_TRACE(kind);
