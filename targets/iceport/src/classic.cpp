@@ -381,6 +381,66 @@ int32_t SetConnectionSpeed(int32_t speed) {
     return DriverRequest(kDrvSetLinkSpeed, {static_cast<uint8_t>(speed)}) ? 1 : 0;
 }
 
+namespace {
+
+// One image transfer in blocks of at most `piece` bytes, each a record of address, length and value
+// (32-bit each) with the block's bytes after it (a download) or room for them (an upload). A
+// bytes-returned value of 1 is the driver ending the transfer.
+int32_t ImageBlocks(uint32_t function, size_t piece, const uint8_t* download, uint8_t* upload, int32_t length,
+                    uint32_t address, uint32_t value, int pauseMs) {
+    if (length < 0 || (length > 0 && !download && !upload)) return 0;
+    const size_t total = static_cast<size_t>(length);
+    for (size_t done = 0; done < total;) {
+        const size_t n = std::min(piece, total - done);
+        std::vector<uint8_t> in;
+        Put32(&in, address + static_cast<uint32_t>(done));
+        Put32(&in, static_cast<uint32_t>(n));
+        Put32(&in, value);
+        uint32_t returned = 0;
+        bool ok = false;
+        if (download) {
+            in.insert(in.end(), download + done, download + done + n);
+            ok = DriverRequest(function, in, nullptr, &returned);
+        } else {
+            in.resize(in.size() + n);
+            ok = DriverRequest(function, in, nullptr, &returned, upload + done, n);
+        }
+        if (!ok) return 0;
+        done += n;
+        if (pauseMs) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        if (returned == 1) return done == total ? 1 : 0;
+    }
+    return 1;
+}
+
+} // namespace
+
+int32_t FlashImageDownload(const uint8_t* data, int32_t length, uint32_t address, uint32_t value, int32_t variant) {
+    if (OnAdaptor()) {
+        Internal("Internal Error(USB) : VxD_FLASH_Download");
+        return 0;
+    }
+    // The older request takes 256 bytes at a time, and the flash its time after each.
+    if (variant == 0) return ImageBlocks(kDrvFlashImageBlockNt, 256, data, nullptr, length, address, value, 15);
+    return ImageBlocks(kDrvFlashImageBlock, 2048, data, nullptr, length, address, value, 0);
+}
+
+int32_t VromImageDownload(const uint8_t* data, int32_t length, uint32_t address, uint32_t value) {
+    if (OnAdaptor()) {
+        Internal("Internal Error(USB) : VxD_VROM_Download");
+        return 0;
+    }
+    return ImageBlocks(kDrvVromImageBlock, 2048, data, nullptr, length, address, value, 0);
+}
+
+int32_t ImageUpload(uint8_t* buffer, int32_t length, uint32_t address, uint32_t value) {
+    if (OnAdaptor()) {
+        Internal("Internal Error(USB) : VxD_Upload");
+        return 0;
+    }
+    return ImageBlocks(kDrvUploadBlock, 2048, nullptr, buffer, length, address, value, 0);
+}
+
 int32_t ReadSys8(uint16_t address) { return ReadByte(kSystem, address, 0); }
 int32_t WriteSys8(uint16_t address, int32_t value) { return WriteByte(kSystem, address, static_cast<uint8_t>(value), 0); }
 int32_t ReadSys16(uint16_t address) {
