@@ -616,6 +616,7 @@ void CRunControl::OnMonitor(int code, uint32_t value) {
     switch (code) {
     case kMonitorLost:
         monitor.runStarted = false;
+        host_.ConnectionLost();
         host_.ClearLineMarksOf(m_strPcSourcePath);
         host_.Reconnect();
         return;

@@ -130,6 +130,7 @@ public:
     void ClearMessageSlots() override {}
     void ResetTrace() override {}
     void RefreshAfterDownload() override {}
+    void ConnectionLost() override {}
     void Reconnect() override {}
     void RebindTarget() override {}
     void PumpOneMessage() override {

@@ -40,7 +40,8 @@ void Put32(std::vector<uint8_t>* b, uint32_t v) {
     Put16(b, v >> 16);
 }
 
-void Internal(const char* what) { plat::MessageBox(std::string("Internal Error(USB) : ") + what, kCaption); }
+// A request the adaptor has no form for: said whole, as the adaptor's users know it.
+void Internal(const char* text) { plat::MessageBox(text, kCaption); }
 
 // A request with a reply on the adaptor: the memory reads answer 0x80 + their command byte, the
 // status requests (0x20-0x2F) 0xA0 + theirs.
@@ -158,7 +159,7 @@ int32_t ProgramFlash(int32_t address, int32_t words, const uint8_t* data) {
 // The driver's auto-increment download: the ICE advances the address after each high byte.
 void AutoIncrementDownload(int space, int32_t address, int32_t words, const uint8_t* data) {
     if (OnAdaptor()) {
-        Internal("_autoIncDL");
+        Internal("Internal Error(USB) : _autoIncDL");
         return;
     }
     WriteSys8(kSysAutoIncrement, 2);
@@ -257,7 +258,7 @@ int32_t ReadByte(int space, uint16_t address, int index) {
         if (index < 0 || index > 254) return 0;
         return Ask(0x1008, ListPacket(0x1008, address, {static_cast<uint8_t>(index + 1)}), index + 1, b) ? b[index] : 0;
     default:
-        Internal("ReadByte:Trace Space!");
+        Internal("Internal Error(USB) : ReadByte:Trace Space!");
         return 0;
     }
 }
@@ -272,7 +273,7 @@ int32_t WriteByte(int space, uint16_t address, uint8_t value, int index) {
     case kSystem:
         return Send(0x1C, ListPacket(0x1C, address, {1, value}));
     default:
-        Internal("WriteByte:Trace Space!");
+        Internal("Internal Error(USB) : WriteByte:Trace Space!");
         return 0;
     }
 }
@@ -374,10 +375,70 @@ int32_t LongCommand(uint16_t number) {
 
 int32_t SetConnectionSpeed(int32_t speed) {
     if (OnAdaptor()) {
-        Internal("SetConnectionSpeed");
+        Internal("Internal Error(USB) : SetConnectionSpeed");
         return 0;
     }
     return DriverRequest(kDrvSetLinkSpeed, {static_cast<uint8_t>(speed)}) ? 1 : 0;
+}
+
+namespace {
+
+// One image transfer in blocks of at most `piece` bytes, each a record of address, length and value
+// (32-bit each) with the block's bytes after it (a download) or room for them (an upload). A
+// bytes-returned value of 1 is the driver ending the transfer.
+int32_t ImageBlocks(uint32_t function, size_t piece, const uint8_t* download, uint8_t* upload, int32_t length,
+                    uint32_t address, uint32_t value, int pauseMs) {
+    if (length < 0 || (length > 0 && !download && !upload)) return 0;
+    const size_t total = static_cast<size_t>(length);
+    for (size_t done = 0; done < total;) {
+        const size_t n = std::min(piece, total - done);
+        std::vector<uint8_t> in;
+        Put32(&in, address + static_cast<uint32_t>(done));
+        Put32(&in, static_cast<uint32_t>(n));
+        Put32(&in, value);
+        uint32_t returned = 0;
+        bool ok = false;
+        if (download) {
+            in.insert(in.end(), download + done, download + done + n);
+            ok = DriverRequest(function, in, nullptr, &returned);
+        } else {
+            in.resize(in.size() + n);
+            ok = DriverRequest(function, in, nullptr, &returned, upload + done, n);
+        }
+        if (!ok) return 0;
+        done += n;
+        if (pauseMs) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        if (returned == 1) return done == total ? 1 : 0;
+    }
+    return 1;
+}
+
+} // namespace
+
+int32_t FlashImageDownload(const uint8_t* data, int32_t length, uint32_t address, uint32_t value, int32_t variant) {
+    if (OnAdaptor()) {
+        Internal("Internal Error(USB) : VxD_FLASH_Download");
+        return 0;
+    }
+    // The older request takes 256 bytes at a time, and the flash its time after each.
+    if (variant == 0) return ImageBlocks(kDrvFlashImageBlockNt, 256, data, nullptr, length, address, value, 15);
+    return ImageBlocks(kDrvFlashImageBlock, 2048, data, nullptr, length, address, value, 0);
+}
+
+int32_t VromImageDownload(const uint8_t* data, int32_t length, uint32_t address, uint32_t value) {
+    if (OnAdaptor()) {
+        Internal("Internal Error(USB) : VxD_VROM_Download");
+        return 0;
+    }
+    return ImageBlocks(kDrvVromImageBlock, 2048, data, nullptr, length, address, value, 0);
+}
+
+int32_t ImageUpload(uint8_t* buffer, int32_t length, uint32_t address, uint32_t value) {
+    if (OnAdaptor()) {
+        Internal("Internal Error(USB) : VxD_Upload");
+        return 0;
+    }
+    return ImageBlocks(kDrvUploadBlock, 2048, nullptr, buffer, length, address, value, 0);
 }
 
 int32_t ReadSys8(uint16_t address) { return ReadByte(kSystem, address, 0); }

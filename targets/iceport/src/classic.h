@@ -38,6 +38,11 @@ int32_t ReadArray(int space, uint16_t address, uint8_t* buffer, int32_t count, i
 int32_t WriteArray(int space, uint16_t address, const uint8_t* data, int32_t count, int unit);
 int32_t LongCommand(uint16_t number);
 int32_t SetConnectionSpeed(int32_t speed);
+// The driver's image transfers (parallel port only): 1 when every block went, or when the driver
+// ended the transfer with nothing left; 0 on a failed request or on the adaptor.
+int32_t FlashImageDownload(const uint8_t* data, int32_t length, uint32_t address, uint32_t value, int32_t variant);
+int32_t VromImageDownload(const uint8_t* data, int32_t length, uint32_t address, uint32_t value);
+int32_t ImageUpload(uint8_t* buffer, int32_t length, uint32_t address, uint32_t value);
 
 enum LongCommandNumber : uint16_t { kSoftwareReset = 96, kStopEmulation = 98, kOneStep = 99, kPowerOnReset = 102 };
 

@@ -433,6 +433,20 @@ BL_EXPORT int32_t SetConnectionSpeed(int32_t speed) {
     READY(0);
     return iceport::classic::SetConnectionSpeed(speed);
 }
+BL_EXPORT int32_t VxD_FLASH_Download(const char* data, int32_t length, int32_t address, int32_t value, int32_t variant) {
+    READY(0);
+    return iceport::classic::FlashImageDownload(U(data), length, static_cast<uint32_t>(address),
+                                                static_cast<uint32_t>(value), variant);
+}
+BL_EXPORT int32_t VxD_VROM_Download(const char* data, int32_t length, int32_t address, int32_t value) {
+    READY(0);
+    return iceport::classic::VromImageDownload(U(data), length, static_cast<uint32_t>(address), static_cast<uint32_t>(value));
+}
+BL_EXPORT int32_t VxD_Upload(char* buffer, int32_t length, int32_t address, int32_t value) {
+    READY(0);
+    return iceport::classic::ImageUpload(U(buffer), length, static_cast<uint32_t>(address),
+                                         static_cast<uint32_t>(value));
+}
 BL_EXPORT int32_t USBICECB_EEDInit(const char* block, int32_t length) {
     READY(0);
     return EepromInit(U(block), length);

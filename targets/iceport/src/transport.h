@@ -65,6 +65,10 @@ enum DriverFunction : uint32_t {
     kDrvWriteProgramWord = 0x13,
     kDrvProgramFlashBlock = 0x15,
     kDrvSetLinkSpeed = 0x1A,
+    kDrvFlashImageBlock = 0x21,
+    kDrvVromImageBlock = 0x22,
+    kDrvUploadBlock = 0x23,
+    kDrvFlashImageBlockNt = 0x24,
 };
 inline constexpr uint32_t DriverCode(uint32_t function) { return 0x90062400u + 4u * function; }
 

@@ -1041,6 +1041,39 @@ bool ClassicIce::DriverRequest(uint32_t code, const uint8_t* in, size_t inSize, 
         for (uint32_t i = 0; i < words; ++i) FlashProgramWord(static_cast<uint16_t>(plat::GetU16LE(in) + i), plat::GetU16LE(in + 6 + 2 * i));
         return true;
     }
+    // The image blocks: address, length and value (32-bit each), then the bytes, which land in the
+    // program memory a byte at a time (even addresses the low bytes); an upload gives them back.
+    case 0x21: case 0x22: case 0x24: {
+        if (inSize < 12) return need(12);
+        const uint32_t at = plat::GetU32LE(in), n = plat::GetU32LE(in + 4);
+        if (!need(12 + size_t(n))) return false;
+        if (fn == 0x24 && n > 256) Violation("flash image block of " + std::to_string(n) + " bytes, more than 256");
+        if (fn != 0x24 && n > 2048) Violation("image block of " + std::to_string(n) + " bytes, more than 2048");
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t b = at + i;
+            uint16_t& w = code_[static_cast<uint16_t>(b / 2)];
+            w = b & 1 ? static_cast<uint16_t>((w & 0x00FF) | in[12 + i] << 8) : static_cast<uint16_t>((w & 0xFF00) | in[12 + i]);
+            SyncCode(static_cast<uint16_t>(b / 2));
+        }
+        return true;
+    }
+    case 0x23: {
+        if (inSize < 12) return need(12);
+        const uint32_t at = plat::GetU32LE(in), n = plat::GetU32LE(in + 4);
+        if (!need(12 + size_t(n))) return false;
+        if (n > 2048) Violation("upload block of " + std::to_string(n) + " bytes, more than 2048");
+        if (!out || outSize < n) {
+            Violation("upload block without room for its bytes");
+            return false;
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t b = at + i;
+            const uint16_t w = code_[static_cast<uint16_t>(b / 2)];
+            out[i] = static_cast<uint8_t>(b & 1 ? w >> 8 : w);
+        }
+        if (returned) *returned = n;
+        return true;
+    }
     default: {
         char text[48];
         std::snprintf(text, sizeof text, "driver request %08X is not modelled", code);

@@ -14,6 +14,7 @@
 #include "classic.h"
 #include "emulator.h"
 #include "lcd.h"
+#include "platform/le.h"
 #include "platform/msgbox.h"
 #include "platform/sync.h"
 #include "simcore/chip.h"
@@ -157,6 +158,75 @@ TEST_F(ClassicIceTest, RefusedPacketIsReported) {
     ASSERT_EQ(messages.count(), 1u);
     EXPECT_EQ(messages.messages()[0].text, "Unable to write to USB device!");
     EXPECT_EQ(messages.messages()[0].caption, "ICEPORT");
+}
+
+// What the adaptor cannot do is said in its own words, in the ICEPORT box, and nothing is sent.
+TEST_F(ClassicIceTest, RequestsTheAdaptorHasNoFormForAreRefusedInItsWords) {
+    struct Case {
+        std::function<int32_t()> call;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {[] { return c::SetConnectionSpeed(3); }, "Internal Error(USB) : SetConnectionSpeed"},
+        {[] { return c::ReadByte(c::kTrace, 0x10, 0); }, "Internal Error(USB) : ReadByte:Trace Space!"},
+        {[] { return c::WriteByte(c::kTrace, 0x10, 0x55, 0); }, "Internal Error(USB) : WriteByte:Trace Space!"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        plat::MessageRecorder messages;
+        const size_t before = Sent().size();
+        EXPECT_EQ(k.call(), 0);
+        ASSERT_EQ(messages.count(), 1u);
+        EXPECT_EQ(messages.messages()[0].text, k.text);
+        EXPECT_EQ(messages.messages()[0].caption, "ICEPORT");
+        EXPECT_EQ(Sent().size(), before) << "nothing goes to the adaptor";
+    }
+}
+
+// The driver's image transfers go in blocks, each record naming its own address, length and value;
+// the older flash request takes 256 bytes at a time. On the adaptor each is refused in its words.
+TEST_F(ClassicIceTest, ImageTransfersGoInBlocksThroughTheDriver) {
+    Attach(false, 0);
+    Bytes image(5000);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 7 + 1);
+    // (address, length) of each block of one request code, in order.
+    auto blocks = [&](uint32_t code) {
+        std::vector<std::pair<uint32_t, uint32_t>> out;
+        for (const virt::DriverCall& call : ice_->DriverCalls())
+            if (call.code == code && call.in.size() >= 12) {
+                out.push_back({plat::GetU32LE(call.in.data()), plat::GetU32LE(call.in.data() + 4)});
+                EXPECT_EQ(plat::GetU32LE(call.in.data() + 8), 9u) << "the value rides in every block";
+                EXPECT_EQ(call.in.size(), 12u + out.back().second);
+            }
+        return out;
+    };
+    using Blocks = std::vector<std::pair<uint32_t, uint32_t>>;
+    EXPECT_EQ(c::VromImageDownload(image.data(), 5000, 0x100, 9), 1);
+    EXPECT_EQ(blocks(0x90062488), (Blocks{{0x100, 2048}, {0x900, 2048}, {0x1100, 904}}));
+    Bytes back(5000);
+    EXPECT_EQ(c::ImageUpload(back.data(), 5000, 0x100, 9), 1);
+    EXPECT_EQ(blocks(0x9006248C), (Blocks{{0x100, 2048}, {0x900, 2048}, {0x1100, 904}}));
+    EXPECT_EQ(back, image) << "each block lands in its own part of the buffer";
+
+    EXPECT_EQ(c::FlashImageDownload(image.data(), 600, 0x40, 9, 0), 1);
+    EXPECT_EQ(blocks(0x90062490), (Blocks{{0x40, 256}, {0x140, 256}, {0x240, 88}}));
+    EXPECT_EQ(c::FlashImageDownload(image.data(), 600, 0x40, 9, 1), 1);
+    EXPECT_EQ(blocks(0x90062484), (Blocks{{0x40, 600}}));
+
+    Attach(false, hw::kKindFtdi);
+    plat::MessageRecorder messages;
+    EXPECT_EQ(c::FlashImageDownload(image.data(), 600, 0, 9, 1), 0);
+    EXPECT_EQ(c::VromImageDownload(image.data(), 600, 0, 9), 0);
+    EXPECT_EQ(c::ImageUpload(back.data(), 600, 0, 9), 0);
+    std::vector<std::string> said;
+    for (const auto& m : messages.messages()) {
+        said.push_back(m.text);
+        EXPECT_EQ(m.caption, "ICEPORT");
+    }
+    EXPECT_EQ(said, (std::vector<std::string>{"Internal Error(USB) : VxD_FLASH_Download",
+                                              "Internal Error(USB) : VxD_VROM_Download", "Internal Error(USB) : VxD_Upload"}));
+    EXPECT_TRUE(ice_->DriverCalls().empty());
+    EXPECT_TRUE(Sent().empty());
 }
 
 TEST_F(ClassicIceTest, ResetSkipsNewerCBoards) {

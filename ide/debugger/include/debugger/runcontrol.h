@@ -155,6 +155,9 @@ public:
     // starts (false when the chip names no LCD memory), closed when it ends. Other targets have none.
     virtual bool InitLcdLink() { return true; }
     virtual void DeInitLcdLink() {}
+    // The connection was lost: the LCD simulator stops its refresh and the RAM views' cached
+    // banks no longer hold the target's bytes.
+    virtual void ConnectionLost() = 0;
     // The connection was lost or came back: connect again; the kind changed: bind the target again.
     virtual void Reconnect() = 0;
     virtual void RebindTarget() = 0;

@@ -39,6 +39,7 @@
 #include "shellapp/ideprofile.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/language.h"
+#include "debuggerfeature/rampane.h"
 #include "debuggerfeature/rundialogs.h"
 #include "shellapp/waitdlg.h"
 #include "shelllib/chipattrs.h"
@@ -662,6 +663,11 @@ void DebugSession::OnTargetStopped() {
     if (!m || (m->ReadControlPort() & 0x04)) return;
     run_.PollTargetStatus();
     PublishState();
+}
+
+void DebugSession::ConnectionLost() {
+    StopLcdSimulator();
+    if (RamPane* p = RamPaneOf(parent())) p->MarkBanksStale();
 }
 
 void DebugSession::Reconnect() {

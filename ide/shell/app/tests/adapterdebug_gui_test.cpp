@@ -19,6 +19,7 @@
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
+#include "platform/window.h"
 #include "debuggerfeature/adaptertools.h"
 #include "shellapp/commands.h"
 #include "debuggerfeature/debugsession.h"
@@ -271,6 +272,28 @@ TEST_F(AdapterDebugWindowTest, AnAdapterPluggedInIsTakenUpAndOnePulledOutForgott
     EXPECT_EQ(session_->AdapterProductId(), 0);
     EXPECT_EQ(s.m_nConnectState, 0);
     EXPECT_FALSE(session_->Run().monitor.connected);
+}
+
+// The adapter pulled out while the LCD simulator runs: the simulator's window hears that the
+// connection is gone (1634) and stops refreshing from a target that no longer answers.
+TEST_F(AdapterDebugWindowTest, ALostConnectionStopsTheLcdSimulator) {
+    const std::string adapter = "\\\\?\\HID#VID_0F1E&PID_800C#hidraw9";
+    Start("EMULATION", "ocd");
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(session_->Run().monitor.connected) << ::testing::PrintToString(messages_.texts());
+    std::vector<uint32_t> heard;
+    plat::Hwnd lcd = plat::CreateChannelWindow("panelsim", "panelsim", [&](plat::Hwnd, const plat::WindowMessage& m) -> uint32_t {
+        heard.push_back(m.message);
+        return 1;
+    });
+    ASSERT_NE(lcd, 0u);
+    {
+        bltest::ScopedEnv unplugged("QXVTAP_FAULT", "disconnect");
+        session_->OnDeviceChange(0x8004, adapter);
+    }
+    EXPECT_FALSE(session_->Run().monitor.connected);
+    EXPECT_NE(std::find(heard.begin(), heard.end(), 1634u), heard.end()) << ::testing::PrintToString(heard);
+    plat::DestroyChannelWindow(lcd);
 }
 
 } // namespace

@@ -265,6 +265,7 @@ public:
     void RefreshAfterDownload() override {}
     bool InitLcdLink() override;
     void DeInitLcdLink() override;
+    void ConnectionLost() override;
     void Reconnect() override;
     void RebindTarget() override;
     void PumpOneMessage() override;
