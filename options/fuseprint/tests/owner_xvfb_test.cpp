@@ -16,22 +16,17 @@
 #include "testing/qtwait.h"
 #include "testing/tempdir.h"
 #include "testing/xvfb.h"
+#include "testing/xvfbapp.h"
 
 namespace {
 
 TEST(FuseprintOwner, ThePrinterChoiceStandsOverTheWindowThatStartedIt) {
     if (!plat::FileExists("/usr/bin/Xvfb") || !plat::FileExists("/usr/bin/xdotool") || !plat::FileExists("/usr/bin/xprop"))
         GTEST_SKIP() << "Xvfb, xdotool or xprop is not installed (scripts/deps installs them)";
-    std::unique_ptr<plat::Process> server;
-    const std::string display = bltest::StartXvfb(server, 2900 + static_cast<int>(getpid() % 300) * 2, 1, "1024x768x24");
-    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
-    setenv("DISPLAY", display.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    int argc = 1;
-    char name[] = "owner_test";
-    char* argv[] = {name, nullptr};
+    bltest::XvfbQtApp xvfb("owner_test", 2900);
+    ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+    const std::string& display = xvfb.display();
     {
-        QApplication app(argc, argv);
         QWidget viewer;
         viewer.setWindowTitle("viewer");
         viewer.resize(400, 300);
@@ -71,7 +66,6 @@ TEST(FuseprintOwner, ThePrinterChoiceStandsOverTheWindowThatStartedIt) {
         EXPECT_EQ(printer.exitCode(), 0);
         EXPECT_FALSE(plat::FileExists(dir / "demo.pdf")) << "nothing printed";
     }
-    server->Kill();
 }
 
 } // namespace

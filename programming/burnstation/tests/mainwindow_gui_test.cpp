@@ -88,6 +88,12 @@ protected:
         ASSERT_TRUE(dlg_->LoadProgrammingFile(file));
         BL_ASSERT_WAIT(window_->Action(kCmdDownload)->isEnabled(), 5000);
     }
+    // The same with the file downloaded to the writer.
+    void ShowDownloaded(const plat::MessageRecorder& box) {
+        ASSERT_NO_FATAL_FAILURE(ShowWithFile(box));
+        window_->Action(kCmdDownload)->trigger();
+        BL_ASSERT_WAIT(dlg_->busy == 0 && dlg_->processDownloaded, 20000);
+    }
     void TearDown() override {
         window_.reset();
         dlg_.reset();
@@ -262,9 +268,7 @@ TEST_F(MainWindowTest, TheBarMovesThroughDownloadProgramAndVerify) {
 TEST_F(MainWindowTest, ThePanelsBoxesAreTheModelsChoices) {
     bltest::ScopedEnv writer("QXVWRITER", "8007");
     plat::MessageRecorder box;
-    ASSERT_NO_FATAL_FAILURE(ShowWithFile(box));
-    window_->Action(kCmdDownload)->trigger();
-    BL_ASSERT_WAIT(dlg_->busy == 0 && dlg_->processDownloaded, 20000);
+    ASSERT_NO_FATAL_FAILURE(ShowDownloaded(box));
     // The panel offers its controls again as the window takes in the download's end.
     auto* codeScope = window_->findChild<QAbstractButton*>("ctl1201");
     ASSERT_NE(codeScope, nullptr);
@@ -393,9 +397,7 @@ TEST_F(MainWindowTest, AFailedUploadNamesTheWritersCauseInTheList) {
 TEST_F(MainWindowTest, ASettingChosenFromTheMenuIsDownloadedAtOnce) {
     bltest::ScopedEnv writer("QXVWRITER", "8007");
     plat::MessageRecorder box;
-    ASSERT_NO_FATAL_FAILURE(ShowWithFile(box));
-    window_->Action(kCmdDownload)->trigger();
-    BL_ASSERT_WAIT(dlg_->busy == 0 && dlg_->processDownloaded, 20000);
+    ASSERT_NO_FATAL_FAILURE(ShowDownloaded(box));
     dlg_->displayFlags = 0x1E;  // as the Simple display leaves it
     dlg_->UpdateMenuState();
     window_->Sync();
@@ -424,9 +426,7 @@ TEST_F(MainWindowTest, ASettingChosenFromTheMenuIsDownloadedAtOnce) {
 TEST_F(MainWindowTest, AnUploadKeepsTheWritersSmartProgrammingSetting) {
     bltest::ScopedEnv writer("QXVWRITER", "8007");
     plat::MessageRecorder box;
-    ASSERT_NO_FATAL_FAILURE(ShowWithFile(box));
-    window_->Action(kCmdDownload)->trigger();
-    BL_ASSERT_WAIT(dlg_->busy == 0 && dlg_->processDownloaded, 20000);
+    ASSERT_NO_FATAL_FAILURE(ShowDownloaded(box));
     QAction* lock = window_->Action(kCmdLockUpload);
     BL_ASSERT_WAIT(lock->isEnabled(), 5000);
     if (lock->isChecked()) lock->trigger();
@@ -752,9 +752,7 @@ TEST_F(MainWindowTest, TheHiddenKeyOpensASecondFileAfterOneWithABootLoader) {
 TEST_F(MainWindowTest, AScopeClickedDownloadsAgain) {
     bltest::ScopedEnv writer("QXVWRITER", "8007");
     plat::MessageRecorder box;
-    ASSERT_NO_FATAL_FAILURE(ShowWithFile(box));
-    window_->Action(kCmdDownload)->trigger();
-    BL_ASSERT_WAIT(dlg_->busy == 0 && dlg_->processDownloaded, 20000);
+    ASSERT_NO_FATAL_FAILURE(ShowDownloaded(box));
     auto* option = window_->findChild<QAbstractButton*>("ctl1202");
     auto* code = window_->findChild<QAbstractButton*>("ctl1201");
     ASSERT_TRUE(option && code);

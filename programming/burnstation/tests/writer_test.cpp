@@ -37,6 +37,15 @@ protected:
     bltest::ScopedEnv config_{"XDG_CONFIG_HOME", dir_.path().c_str()};
     bltest::ScopedEnv writer_{"QXVWRITER", "8007"};
     programming::ProgrammerStateBlock block_;
+
+    // The writer stand-in `W` answers the window's writer calls from here on, with nothing noted
+    // yet; the window gives its own sequencer back as it goes.
+    template <class W>
+    void StandIn(CWriterMainDlg& dlg) {
+        W::block = &block_;
+        W::Reset();
+        dlg.link.funOperate = &W::FunOperate;
+    }
 };
 
 // The Plus and the Pro model of the virtual writer (the Pro model also keeps a serial-data block).
@@ -171,9 +180,7 @@ TEST_F(WriterRunTest, AFailedStepEndsTheRunAndAnEmptyWriterSaysSo) {
     CProgrammerApp& app = w.app;
     CWriterMainDlg& dlg = w.dlg;
     ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
-    FailingWriter::block = &block_;
-    FailingWriter::Reset();
-    dlg.link.funOperate = &FailingWriter::FunOperate;
+    StandIn<FailingWriter>(dlg);
     // An auto-erase that fails: no programming, one failure counted.
     dlg.choices.autoErase = true;
     FailingWriter::failOp = 0;
@@ -232,9 +239,7 @@ TEST_F(WriterRunTest, TheDownloadTellsTheBuilderTheRunsSettingsAndSendsTheWriter
     ASSERT_TRUE(w.started);
     CWriterMainDlg& dlg = w.dlg;
     ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
-    NotingWriter::block = &block_;
-    NotingWriter::Reset();
-    dlg.link.funOperate = &NotingWriter::FunOperate;
+    StandIn<NotingWriter>(dlg);
     const struct {
         int32_t firmware, buzzer, vdd;
         int flag45, flag3bit7;
@@ -278,9 +283,7 @@ TEST_F(WriterRunTest, AChipChosenWithAWriterOnLineSendsItsProcessSettings) {
     bstest::ProgrammerWindow w(dir_, &block_, "");
     ASSERT_TRUE(w.started);
     CWriterMainDlg& dlg = w.dlg;
-    NotingWriter::block = &block_;
-    NotingWriter::Reset();
-    dlg.link.funOperate = &NotingWriter::FunOperate;
+    StandIn<NotingWriter>(dlg);
     // No writer on line: the chip is chosen and nothing is sent.
     NotingWriter::ops.clear();
     ASSERT_EQ(dlg.LoadIc("QX48C10", true), 1);
@@ -350,9 +353,7 @@ TEST_F(WriterRunTest, ChoosingAChipSetsItsTrimAndAsksTheConnectionBeforeItsProce
     bstest::ProgrammerWindow w(dir_, &block_, "");
     ASSERT_TRUE(w.started);
     CWriterMainDlg& dlg = w.dlg;
-    NotingWriter::block = &block_;
-    NotingWriter::Reset();
-    dlg.link.funOperate = &NotingWriter::FunOperate;
+    StandIn<NotingWriter>(dlg);
     dlg.writerInitialised = 1;
     dlg.connectionStatus = 0;
     block_.writerModel = 3;
@@ -395,9 +396,7 @@ TEST_F(WriterRunTest, TheVoiceChipVq115IsNotIdentified) {
     ASSERT_TRUE(w.started);
     CWriterMainDlg& dlg = w.dlg;
     ASSERT_EQ(dlg.LoadIc("VQ115", false), 1) << testing::PrintToString(box.texts());
-    FailingWriter::block = &block_;
-    FailingWriter::Reset();
-    dlg.link.funOperate = &FailingWriter::FunOperate;
+    StandIn<FailingWriter>(dlg);
     uint16_t id = 0;
     EXPECT_EQ(dlg.runner.IdentifyIc(false, &id), 1);
     EXPECT_EQ(id, 0x0007);
@@ -517,9 +516,7 @@ TEST_F(WriterRunTest, TheConnectionMethodDialogAndThe3VRequestDecideWhetherTheDo
     ASSERT_TRUE(w.started);
     CWriterMainDlg& dlg = w.dlg;
     ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
-    NotingWriter::block = &block_;
-    NotingWriter::Reset();
-    dlg.link.funOperate = &NotingWriter::FunOperate;
+    StandIn<NotingWriter>(dlg);
     block_.writerModel = 3;
     block_.firmwareVersion = 0x0105;
     dlg.buzzer = 3;
@@ -602,9 +599,7 @@ TEST_F(WriterRunTest, ASystemInPackageChipSendsItsSlaveAfterTheMaster) {
                                                            "[SlaveIC PinConfigTable]\nconfig1=0,16DIP,0x10\n"));
     ASSERT_EQ(dlg.LoadIc("QX48S10", false), 1);
     EXPECT_EQ(dlg.sipFlag, 1);
-    TransferWriter::block = &block_;
-    TransferWriter::Reset();
-    dlg.link.funOperate = &TransferWriter::FunOperate;
+    StandIn<TransferWriter>(dlg);
     block_.writerModel = 3;  // the Pro model: the slave's area data goes in a block of its own
     block_.firmwareVersion = 0x0105;
     dlg.promptBeforeDownload = 0;
@@ -779,9 +774,7 @@ TEST_F(WriterRunTest, TheProModelsSerialBlockNamesThePackageTheUploadTakes) {
     ASSERT_FALSE(b->packages.empty());
     const std::string last = w.app.driverTable().GetPinConfigName(b->packages.back(), false);
     ASSERT_FALSE(last.empty());
-    SerialWriter::block = &block_;
-    SerialWriter::Reset();
-    dlg.link.funOperate = &SerialWriter::FunOperate;
+    StandIn<SerialWriter>(dlg);
     block_.writerModel = 3;
     // A block of one 256-byte package record after the 16-byte head, closed by its sum.
     auto serialBlock = [](const std::string& name, uint16_t length, bool goodSum) {
@@ -1002,9 +995,7 @@ TEST_F(WriterRunTest, TheProWriterTakesTheLcdProgramInItsPieces) {
     dlg.FindWriterFiles();
     dlg.lcdReferenceChip = "QX48C10";
     block_.writerModel = 3;
-    LcdWriter::block = &block_;
-    LcdWriter::Reset();
-    dlg.link.funOperate = &LcdWriter::FunOperate;
+    StandIn<LcdWriter>(dlg);
 
     ASSERT_EQ(dlg.SendWriterLcdData(1, 10), 1) << testing::PrintToString(box.texts());
     ASSERT_EQ(LcdWriter::sent.size(), 3u);

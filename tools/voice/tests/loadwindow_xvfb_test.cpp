@@ -16,6 +16,7 @@
 #include "platform/process.h"
 #include "testing/qtwait.h"
 #include "testing/xvfb.h"
+#include "testing/xvfbapp.h"
 
 namespace {
 
@@ -48,16 +49,10 @@ std::vector<std::string> AboutByKeys(const std::string& display, QDialog& dialog
 TEST(VoiceloadXvfb, AboutFromTheMenuKeys) {
     if (!plat::FileExists("/usr/bin/Xvfb") || !plat::FileExists("/usr/bin/xdotool"))
         GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/deps installs them)";
-    std::unique_ptr<plat::Process> server;
-    const std::string display = bltest::StartXvfb(server, 3500 + static_cast<int>(getpid() % 300) * 2, 1, "1024x768x24");
-    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
-    setenv("DISPLAY", display.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    int argc = 1;
-    char name[] = "voiceload_xvfb";
-    char* argv[] = {name, nullptr};
+    bltest::XvfbQtApp xvfb("voiceload_xvfb", 3500);
+    ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+    const std::string& display = xvfb.display();
     {
-        QApplication app(argc, argv);
         voice::HardwareLink link;  // not bound: the About box needs no hardware
         voice::TransferEngine engine(link);
         voice::TransferJob job;
@@ -67,7 +62,6 @@ TEST(VoiceloadXvfb, AboutFromTheMenuKeys) {
         voiceload::CFileProgrammerDlg programmer(engine, job);
         EXPECT_EQ(AboutByKeys(display, programmer), want);
     }
-    server->Kill();
 }
 
 } // namespace

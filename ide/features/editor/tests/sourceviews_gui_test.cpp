@@ -96,6 +96,16 @@ protected:
                                           text.substr(0, a + 1) + std::to_string(gone) + text.substr(b)));
         ::unlink((notes + std::to_string(::getpid())).c_str());
     }
+    // The source opened at its first line and `text` typed at the start of it, as a user edits
+    // it; the view, or nullptr when it did not open.
+    SourceView* TypedAtTheTop(const std::string& src, const char* text) {
+        SourceView* v = frame_->Sources().OpenSourceAt(src, 1);
+        if (!v) return nullptr;
+        v->setFocus();
+        QTest::keyClick(v, Qt::Key_Home);
+        QTest::keyClicks(v, text);
+        return v;
+    }
     // The middle of a line's row in the view's client area.
     QPoint RowPoint(SourceView* v, int x, int line) {
         int cx = 0, cy = 0;
@@ -436,11 +446,8 @@ TEST_F(SourceViewsTest, AnUntitledTextAndOneWhoseFileWentComeBackFromTheirCopies
     std::string project = SampleProject();
     ASSERT_EQ(frame_->OpenProject(project), 1u) << ::testing::PrintToString(messages_.texts());
     const std::string src = dir_ / "projects/QX66X50/demo.asm";
-    SourceView* v = frame_->Sources().OpenSourceAt(src, 1);
+    SourceView* v = TypedAtTheTop(src, "; kept");
     ASSERT_NE(v, nullptr);
-    v->setFocus();
-    QTest::keyClick(v, Qt::Key_Home);
-    QTest::keyClicks(v, "; kept");
     frame_->Sources().OpenUntitledSource();
     SourceView* u = frame_->Sources().OpenUntitledSource();
     const std::string title = u->Name();
@@ -489,11 +496,8 @@ TEST_F(SourceViewsTest, ACrashCopiesTheTextsTypedSinceTheLastPass) {
     std::string project = SampleProject();
     ASSERT_EQ(frame_->OpenProject(project), 1u) << ::testing::PrintToString(messages_.texts());
     const std::string src = dir_ / "projects/QX66X50/demo.asm";
-    SourceView* v = frame_->Sources().OpenSourceAt(src, 1);
+    SourceView* v = TypedAtTheTop(src, "; before the crash");
     ASSERT_NE(v, nullptr);
-    v->setFocus();
-    QTest::keyClick(v, Qt::Key_Home);
-    QTest::keyClicks(v, "; before the crash");
     ASSERT_FALSE(plat::FileExists(src + ".$$bak$$"));
     const std::string reports = dir_ / "config/Benchline/DPFiles";
     const pid_t child = ::fork();

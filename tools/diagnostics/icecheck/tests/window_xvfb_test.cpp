@@ -15,6 +15,7 @@
 #include "platform/window.h"
 #include "testing/qtwait.h"
 #include "testing/xvfb.h"
+#include "testing/xvfbapp.h"
 #include "usbicescene.h"
 
 namespace icecheck {
@@ -23,16 +24,10 @@ namespace {
 TEST(IcecheckXvfb, AboutFromTheHelpMenuKeys) {
     if (!plat::FileExists("/usr/bin/Xvfb") || !plat::FileExists("/usr/bin/xdotool"))
         GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/deps installs them)";
-    std::unique_ptr<plat::Process> server;
-    const std::string display = bltest::StartXvfb(server, 2900 + static_cast<int>(getpid() % 300) * 2, 1, "1024x768x24");
-    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
-    setenv("DISPLAY", display.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    int argc = 1;
-    char name[] = "icecheck_xvfb";
-    char* argv[] = {name, nullptr};
+    bltest::XvfbQtApp xvfb("icecheck_xvfb", 2900);
+    ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+    const std::string& display = xvfb.display();
     {
-        QApplication app(argc, argv);
         icetest::UsbIceScene scene;
         ASSERT_TRUE(scene.connected());
         plat::Hwnd ide =
@@ -65,7 +60,6 @@ TEST(IcecheckXvfb, AboutFromTheHelpMenuKeys) {
         }
         plat::DestroyChannelWindow(ide);
     }
-    server->Kill();
 }
 
 } // namespace
