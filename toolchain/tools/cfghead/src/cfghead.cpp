@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
 #include "chipcfg/lines.h"
 #include "records/cfgcodec.h"
@@ -180,6 +182,13 @@ std::string HeaderPathFor(std::string_view cfgPath) {
 }
 
 int Convert(const std::string& cfgPath, std::string* out) {
+    std::string headerPath = HeaderPathFor(cfgPath);
+    // A configuration file that already bears the header's name would be replaced by its own header.
+    std::error_code ec;
+    if (headerPath == cfgPath || std::filesystem::equivalent(headerPath, cfgPath, ec)) {
+        *out += plat::StrPrintf("Error: the header would replace its own input '%s'\n", cfgPath.c_str());
+        return 1;
+    }
     plat::TempFile plain;
     if (!plain.Create("cfg", ".txt")) {
         *out += DecodeFailureText(chipdata::CFG_DEST_OPEN) + "\n";
@@ -196,7 +205,6 @@ int Convert(const std::string& cfgPath, std::string* out) {
         *out += DecodeFailureText(chipdata::CFG_READ) + "\n";
         return 1;
     }
-    std::string headerPath = HeaderPathFor(cfgPath);
     std::string header = BuildHeader(ParseConfiguration(*text), headerPath);
     errno = 0;
     if (!plat::WriteFileAtomic(headerPath, header, plat::Durability::kBuildProduct)) {

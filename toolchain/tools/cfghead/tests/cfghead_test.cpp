@@ -134,6 +134,20 @@ TEST(CfgHeadTool, WriteFailureIsReportedAndFails) {
     EXPECT_EQ(r.output.rfind("Error: ", 0), 0u) << r.output;
 }
 
+TEST(CfgHeadTool, AnInputNamedLikeItsHeaderIsLeftAlone) {
+    // An encoded configuration that already carries the header's name would be replaced by it.
+    bltest::TempDir dir;
+    const std::string encoded = chipdata::EncodeCfgBytes(kPlain);
+    for (const char* name : {"chip.h", "my chips/chip.h"}) {
+        SCOPED_TRACE(name);
+        std::string cfg = dir.Write(name, encoded);
+        plat::RunResult r = RunIn(dir.path(), {bltest::BinDir() + "/cfghead", cfg});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.output, "Error: the header would replace its own input '" + cfg + "'\n");
+        EXPECT_EQ(dir.Read(name), encoded);
+    }
+}
+
 TEST(CfgHeadTool, AllConvertsEveryCfgOfTheFolder) {
     bltest::TempDir dir;
     dir.Write("A.cfg", chipdata::EncodeCfgBytes(kPlain));
