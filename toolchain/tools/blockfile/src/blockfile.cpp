@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "records/record.h"
@@ -135,7 +138,17 @@ Result BuildBot(std::string_view option, std::string_view binary, std::string* b
     return kOk;
 }
 
+// Whether the BOT path names one of the inputs (by its text or as the same file on disk).
+bool NamesAnInput(const Args& args) {
+    std::error_code ec;
+    for (const std::string* input : {&args.optionFile, &args.binaryImage})
+        if (*input == args.botFile || std::filesystem::equivalent(*input, args.botFile, ec)) return true;
+    return false;
+}
+
 Result WriteBot(const Args& args) {
+    // Written there the BOT file would replace the input, and removed after a failure it would take it.
+    if (NamesAnInput(args)) return kBotCreate;
     Result r = kOk;
     auto option = plat::ReadFileBytes(args.optionFile);
     std::optional<std::string> binary;

@@ -243,6 +243,34 @@ TEST(BlockFileTool, ErrorsRemoveTheBotFileAndFail) {
     }
 }
 
+TEST(BlockFileTool, ABotPathThatNamesAnInputLeavesTheInputAlone) {
+    // Written there, the BOT file would replace the input; removed after a failure, it would take it.
+    bltest::TempDir dir;
+    const std::string optBytes = kHeader + kChip + Ev(0, "0123456789abcdefghij");
+    struct Case {
+        const char* what;
+        std::string bin;
+        bool botIsOpt;
+    };
+    const Case cases[] = {
+        {"the binary image", Binary(2048), false},
+        {"a binary image too short", Binary(100), false},
+        {"the option file", Binary(2048), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string opt = dir.Write("my dir/p.opt", optBytes);
+        std::string bin = dir.Write("my dir/p.bin", c.bin);
+        const std::string& bot = c.botIsOpt ? opt : bin;
+        Outcome o = RunTool(Q(opt) + " " + Q(bin) + " " + Q(bot));
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_EQ(o.msgs, (std::vector<std::string>{"1 0", "text Generating '" + bot + "'...",
+                                                    "text Error(T0003) : Create/Open .BOT file error !", "32768 1"}));
+        EXPECT_EQ(dir.Read("my dir/p.opt"), optBytes);
+        EXPECT_EQ(dir.Read("my dir/p.bin"), c.bin);
+    }
+}
+
 TEST(BlockFileTool, UnusableCommandLineSendsNothing) {
     bltest::TempDir dir;
     Outcome o = RunTool(Q(dir / "a.opt") + " " + Q(dir / "a.bin"));
