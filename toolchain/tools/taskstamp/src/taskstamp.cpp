@@ -1,6 +1,8 @@
 #include "taskstamp.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "platform/fs.h"
@@ -63,6 +65,11 @@ Result Stamp(const Args& args, std::string* message) {
         *message = plat::StrPrintf("'%s' is cut short: its image holds %zu of %u bytes", args.source.c_str(),
                                    task->size() - kHeaderSize, imageSize);
         return Result::ShortSource;
+    }
+    std::error_code ec;
+    if (args.destination == args.source || std::filesystem::equivalent(args.destination, args.source, ec)) {
+        *message = "'" + args.destination + "' is the source itself: the copy would replace it";
+        return Result::WriteFailed;
     }
     if (!plat::WriteFileAtomic(args.destination, StampedCopy(*task, args.chip), plat::Durability::kBuildProduct)) {
         *message = "Unable to write '" + args.destination + "'";

@@ -116,6 +116,21 @@ TEST(TaskStampTool, MissingOrShortSourceFailsAndLeavesTheDestination) {
     }
 }
 
+TEST(TaskStampTool, ADestinationThatIsTheSourceLeavesTheSourceAlone) {
+    // The stamped copy would take the place of the task file it was made from.
+    bltest::TempDir dir;
+    std::string src = dir.Write("my tasks/prog.tsk", Task("QX48C10"));
+    for (const std::string& dest : {src, dir / "my tasks/./prog.tsk"}) {
+        SCOPED_TRACE(dest);
+        Outcome o = RunTool("\"QX48R30\" \"" + src + "\" \"" + dest + "\"");
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_EQ(dir.Read("my tasks/prog.tsk"), Task("QX48C10"));
+        ASSERT_EQ(o.records.size(), 2u);
+        EXPECT_EQ(toolchan::TextOf(o.records[0].bytes), "'" + dest + "' is the source itself: the copy would replace it\n");
+        EXPECT_EQ(toolchan::ValueOf(o.records[1].bytes), 1);
+    }
+}
+
 TEST(TaskStampTool, WithoutReceiverAFailureIsWrittenToStandardError) {
     bltest::TempDir dir;
     std::string text = "\"Q\" \"" + (dir / "none.tsk") + "\" \"" + (dir / "o.tsk") + "\"";
