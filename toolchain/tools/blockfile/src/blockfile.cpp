@@ -3,9 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <string>
-#include <system_error>
 #include <vector>
 
 #include "records/record.h"
@@ -138,12 +135,9 @@ Result BuildBot(std::string_view option, std::string_view binary, std::string* b
     return kOk;
 }
 
-// Whether the BOT path names one of the inputs (by its text or as the same file on disk).
+// Whether the BOT path names one of the inputs.
 bool NamesAnInput(const Args& args) {
-    std::error_code ec;
-    for (const std::string* input : {&args.optionFile, &args.binaryImage})
-        if (*input == args.botFile || std::filesystem::equivalent(*input, args.botFile, ec)) return true;
-    return false;
+    return plat::SameFile(args.optionFile, args.botFile) || plat::SameFile(args.binaryImage, args.botFile);
 }
 
 Result WriteBot(const Args& args) {

@@ -2,9 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
 #include "chipcfg/lines.h"
 #include "records/cfgcodec.h"
@@ -184,8 +182,7 @@ std::string HeaderPathFor(std::string_view cfgPath) {
 int Convert(const std::string& cfgPath, std::string* out) {
     std::string headerPath = HeaderPathFor(cfgPath);
     // A configuration file that already bears the header's name would be replaced by its own header.
-    std::error_code ec;
-    if (headerPath == cfgPath || std::filesystem::equivalent(headerPath, cfgPath, ec)) {
+    if (plat::SameFile(headerPath, cfgPath)) {
         *out += plat::StrPrintf("Error: the header would replace its own input '%s'\n", cfgPath.c_str());
         return 1;
     }

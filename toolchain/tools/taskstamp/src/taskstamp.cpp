@@ -1,8 +1,6 @@
 #include "taskstamp.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "platform/fs.h"
@@ -66,8 +64,7 @@ Result Stamp(const Args& args, std::string* message) {
                                    task->size() - kHeaderSize, imageSize);
         return Result::ShortSource;
     }
-    std::error_code ec;
-    if (args.destination == args.source || std::filesystem::equivalent(args.destination, args.source, ec)) {
+    if (plat::SameFile(args.destination, args.source)) {
         *message = "'" + args.destination + "' is the source itself: the copy would replace it";
         return Result::WriteFailed;
     }
