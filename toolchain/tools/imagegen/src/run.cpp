@@ -2,6 +2,9 @@
 // turn, the end.
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "imagegen.h"
 #include "platform/fs.h"
 #include "platform/le.h"
@@ -83,7 +86,10 @@ int RunGenerator(const Params& params, ChipDb& db) {
     TaskImage task;
     if (ReadTaskImage(run, params.taskFile, &task)) return fail(run.error);
     // The raw code image beside the task file; a failure to write it is not an error of the run.
-    plat::WriteFileAtomic(plat::ReplaceExtension(params.taskFile, ".bin"), task.code, plat::Durability::kBuildProduct);
+    // (A task file that itself ends in .bin is not replaced by its own image.)
+    const std::string rawImage = plat::ReplaceExtension(params.taskFile, ".bin");
+    if (!plat::SameFile(rawImage, params.taskFile))
+        plat::WriteFileAtomic(rawImage, task.code, plat::Durability::kBuildProduct);
 
     uint16_t sum = ProgramChecksum(task.code);
     if (plat::IEndsWith(params.thirdInput, ".VOC")) {
@@ -103,6 +109,17 @@ int RunGenerator(const Params& params, ChipDb& db) {
         if (o.path.empty()) continue;
         channel.SendText(plat::FormatMessageText(run.Text(19), {o.path}));
         run.error.clear();
+        // An output named like an input would replace it, and a failed one would remove it.
+        const std::string* inputs[] = {&params.taskFile, &params.optionFile, &params.thirdInput,
+                                       &params.fourthInput, &params.cdbFile, &params.userBcl,
+                                       &params.smartProgram};
+        if (std::any_of(std::begin(inputs), std::end(inputs),
+                        [&](const std::string* in) { return plat::SameFile(*in, o.path); })) {
+            channel.SendText(run.Message(2, {o.path}));
+            channel.SendText("\n");
+            failed = true;
+            continue;
+        }
         const std::string& t = params.taskFile;
         const std::string& opt = params.optionFile;
         int r = 0;

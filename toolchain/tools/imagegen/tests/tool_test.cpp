@@ -176,6 +176,27 @@ TEST_F(ImagegenTool, ChipMismatchGivesC0010AndNoFile) {
     EXPECT_FALSE(plat::FileExists(cod));
 }
 
+// An output named like one of the inputs would replace it, and a failed one would remove it.
+TEST_F(ImagegenTool, AnOutputThatNamesAnInputLeavesTheInputAlone) {
+    Inputs("QX48C10", "QX48C10", 2048);
+    const std::string task = dir_.Read("p.tsk"), option = dir_.Read("p.opt");
+    for (const std::string& out : {task_, option_}) {
+        SCOPED_TRACE(out);
+        Outcome o = RunTool(At(Params("OutputCOD=\"" + out + "\"\n")));
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_EQ(o.msgs, (std::vector<std::string>{"start 0", "Generating '" + out + "'...",
+                                                    "Error(C0002) : Unable to create '" + out + "'", "\n",
+                                                    "end 1"}));
+        EXPECT_EQ(dir_.Read("p.tsk"), task);
+        EXPECT_EQ(dir_.Read("p.opt"), option);
+    }
+    // A task file named like the raw image beside it is not replaced by that image.
+    const std::string taskBin = dir_.Write("q.bin", task);
+    Outcome o = RunTool(At(Params("OutputCOD=\"" + (dir_ / "q.cod") + "\"\n", "\"" + taskBin + "\" \"" + option_ + "\"")));
+    EXPECT_EQ(o.exitCode, 0) << o.debugOutput;
+    EXPECT_EQ(dir_.Read("q.bin"), task);
+}
+
 TEST_F(ImagegenTool, MissingTaskFileEndsTheRun) {
     Inputs("QX48C10", "QX48C10", 2048);
     std::string par = Params("OutputCOD=\"" + (dir_ / "p.cod") + "\"\n",
