@@ -28,7 +28,7 @@ struct TraceFieldBox {
 };
 constexpr TraceFieldBox kTraceFields[] = {
     {1102, "program counter (&PC)"},         {1103, "machine code (&CODE)"},
-    {1104, "disassembled instruction (&INSTR)"}, {1105, "execution data (&DATA)"},
+    {1104, "deassembled instruction (&INSTR)"}, {1105, "execution data (&DATA)"},
     {1110, "file, line number (&FILE-LINE)"}, {1111, "source line (S&OURCE)"},
 };
 constexpr int kFirstTraceField = 1102;

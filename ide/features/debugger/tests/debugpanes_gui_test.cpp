@@ -445,7 +445,7 @@ TEST_F(DebugPanesTest, DebugOptionPageEditsTheDebugOptions) {
                                               {1105, true}, {1110, true},  {1111, false}};
         for (auto [id, checked] : boxes) EXPECT_EQ(page->Check(id)->isChecked(), checked) << id;
         EXPECT_FALSE(page->Check(1104)->isEnabled());
-        EXPECT_EQ(page->Check(1104)->text().toStdString(), "disassembled instruction (&INSTR)");
+        EXPECT_EQ(page->Check(1104)->text().toStdString(), "deassembled instruction (&INSTR)");
         EXPECT_TRUE(page->Check(1103)->isEnabled());
         EXPECT_TRUE(page->Radio(1101)->isChecked());
         page->Radio(1112)->setChecked(true);
