@@ -373,11 +373,27 @@ TEST_F(FrameTest, TheSettingDialogsShowAndKeepTheirValues) {
     EXPECT_EQ(mode.areaRead(), 64);
 
     const std::string panel = dir_ / "panel/PANEL.LCD";
+    // A segment shows colour A, and colour B while it is selected.
+    std::array<int32_t, 4096> a{}, b{};
+    a[1 * 64 + 2] = 9;
+    b[1 * 64 + 2] = 12;
+    ASSERT_TRUE(WriteVfdColors(dir_ / "panel/PANEL.LCc", a, b));
     CVFDColor vfd(nullptr, panel, 2, 3);
     ASSERT_EQ(vfd.tree->topLevelItemCount(), 2);
     EXPECT_EQ(vfd.tree->topLevelItem(0)->text(0), "Grid- 0");
     EXPECT_EQ(vfd.tree->topLevelItem(1)->childCount(), 3);
-    EXPECT_EQ(vfd.tree->topLevelItem(1)->child(2)->text(0), "Grid- 1,Seg- 2");
+    QTreeWidgetItem* segment = vfd.tree->topLevelItem(1)->child(2);
+    EXPECT_EQ(segment->text(0), "Grid- 1,Seg- 2");
+    auto shown = [&](QTreeWidgetItem* item, QIcon::Mode m) {
+        return item->icon(0).pixmap(16, 16, m).toImage().pixelColor(8, 8).rgb() & 0xFFFFFF;
+    };
+    EXPECT_EQ(shown(segment, QIcon::Normal), ColorRgb(9));
+    EXPECT_EQ(shown(segment, QIcon::Selected), ColorRgb(12));
+    // The right button on a Grid gives its segments White, selected or not.
+    vfd.tree->setCurrentItem(vfd.tree->topLevelItem(1));
+    emit vfd.tree->customContextMenuRequested(QPoint(1, 1));
+    EXPECT_EQ(shown(segment, QIcon::Selected), ColorRgb(15));
+    EXPECT_EQ(segment->data(0, Qt::UserRole + 1).toInt(), 15);
     vfd.tree->topLevelItem(1)->child(2)->setData(0, Qt::UserRole, 9);
     vfd.accept();
     EXPECT_EQ(Shared().g_VfdColorTableA[1 * 64 + 2], 9);
