@@ -130,6 +130,21 @@ TEST_F(FrameTest, ThePanelFillsTheGridAndTheLcdWindow) {
     EXPECT_FALSE(frame_->action(57637)->isEnabled());
 }
 
+// Save is offered exactly while the panel holds changes: an edit offers it, saving takes it away.
+TEST_F(FrameTest, SaveIsOfferedOnlyForAModifiedPanel) {
+    OpenFrame();
+    QAction* save = frame_->action(57603);
+    EXPECT_FALSE(save->isEnabled()) << "a panel just opened";
+    QTableWidget* grid = frame_->view()->grid();
+    grid->setCurrentCell(1, 2);
+    frame_->action(57635)->trigger();  // cut COM 0, SEG 1
+    EXPECT_TRUE(save->isEnabled());
+    ASSERT_TRUE(frame_->SaveDocument(dir_ / "panel/digits.lcd"));
+    EXPECT_FALSE(save->isEnabled());
+    frame_->action(57602)->trigger();  // close
+    EXPECT_FALSE(save->isEnabled());
+}
+
 TEST_F(FrameTest, ARunFloatsTheLcdWindowAndTheIdesMessagesEndIt) {
     WriteMap();
     OpenFrame();
