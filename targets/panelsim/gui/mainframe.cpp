@@ -83,8 +83,8 @@ CMainFrame::CMainFrame() : doc_(std::make_unique<CPANELSIMDoc>()) {
     AddCommand(edit, kExportBatch, "Export pattern(s) to Batch file(.BTH)...", [this] {
         const QString path = QFileDialog::getSaveFileName(this, "Enter the file name to export as.", "additem.bth",
                                                           "Batch(*.bth)");
-        if (!path.isEmpty() && doc_->Panel() && !doc_->WriteBatchFile(path.toStdString()))
-            ShowMessage("Error 0028 : Unable to open the add item batch file : " + path.toStdString());
+        // The document says itself when the file cannot be written.
+        if (!path.isEmpty() && doc_->Panel()) doc_->WriteBatchFile(path.toStdString());
     });
     AddCommand(edit, kPanelEditor, "Panel Editor", [this] { view_->RunPanelEditor(); });
 

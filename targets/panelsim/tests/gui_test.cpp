@@ -3,6 +3,7 @@
 // gets when panelsim closes.
 #include <QAbstractButton>
 #include <QAction>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -143,6 +144,23 @@ TEST_F(FrameTest, SaveIsOfferedOnlyForAModifiedPanel) {
     EXPECT_FALSE(save->isEnabled());
     frame_->action(57602)->trigger();  // close
     EXPECT_FALSE(save->isEnabled());
+}
+
+// An export to a place that cannot take the file tells so once.
+TEST_F(FrameTest, AnExportThatCannotBeWrittenSaysSoOnce) {
+    OpenFrame();
+    const std::string target = dir_ / "missing/out.bth";
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->windowTitle(), "Enter the file name to export as.");
+        dlg->selectFile(QString::fromStdString(target));
+        QMetaObject::invokeMethod(dlg, "accept");
+    });
+    frame_->action(32828)->trigger();
+    ASSERT_EQ(messages_.texts().size(), 1u) << testing::PrintToString(messages_.texts());
+    EXPECT_TRUE(messages_.texts()[0].starts_with("Unable to create the add item batch file : "));
+    EXPECT_TRUE(messages_.texts()[0].ends_with("/missing/out.bth"));
 }
 
 TEST_F(FrameTest, ARunFloatsTheLcdWindowAndTheIdesMessagesEndIt) {
