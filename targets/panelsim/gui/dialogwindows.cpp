@@ -64,6 +64,17 @@ QIcon ColorIcon(int index) {
     return QIcon(swatch);
 }
 
+namespace {
+
+// A segment's icon: colour A as it stands, colour B while the item is selected.
+QIcon SegmentIcon(int normal, int selected) {
+    QIcon icon = ColorIcon(normal);
+    icon.addPixmap(ColorIcon(selected).pixmap(16, 16), QIcon::Selected);
+    return icon;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------- Panel Configuration
 
 CDlgProject::CDlgProject(QWidget* parent, ProjectConfig& config) : QDialog(parent), c_(config) {
@@ -464,7 +475,7 @@ CVFDColor::CVFDColor(QWidget* parent, const std::string& panelPath, int coms, in
             const size_t k = size_t(i * 64 + j);
             item->setData(0, Qt::UserRole, a_[k]);
             item->setData(0, Qt::UserRole + 1, b_[k]);
-            item->setIcon(0, ColorIcon(a_[k]));
+            item->setIcon(0, SegmentIcon(a_[k], b_[k]));
         }
     }
     connect(tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
@@ -473,7 +484,7 @@ CVFDColor::CVFDColor(QWidget* parent, const std::string& panelPath, int coms, in
         if (pick.exec() != QDialog::Accepted) return;
         item->setData(0, Qt::UserRole, pick.color());
         item->setData(0, Qt::UserRole + 1, pick.color());
-        item->setIcon(0, ColorIcon(pick.color()));
+        item->setIcon(0, SegmentIcon(pick.color(), pick.color()));
     });
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tree, &QTreeWidget::customContextMenuRequested, this, [this] {
@@ -482,7 +493,7 @@ CVFDColor::CVFDColor(QWidget* parent, const std::string& panelPath, int coms, in
         for (int j = 0; j < grid->childCount(); ++j) {
             grid->child(j)->setData(0, Qt::UserRole, 15);
             grid->child(j)->setData(0, Qt::UserRole + 1, 15);
-            grid->child(j)->setIcon(0, ColorIcon(15));
+            grid->child(j)->setIcon(0, SegmentIcon(15, 15));
         }
     });
     auto* layout = new QVBoxLayout(this);

@@ -83,8 +83,8 @@ CMainFrame::CMainFrame() : doc_(std::make_unique<CPANELSIMDoc>()) {
     AddCommand(edit, kExportBatch, "Export pattern(s) to Batch file(.BTH)...", [this] {
         const QString path = QFileDialog::getSaveFileName(this, "Enter the file name to export as.", "additem.bth",
                                                           "Batch(*.bth)");
-        if (!path.isEmpty() && doc_->Panel() && !doc_->WriteBatchFile(path.toStdString()))
-            ShowMessage("Error 0028 : Unable to open the add item batch file : " + path.toStdString());
+        // The document says itself when the file cannot be written.
+        if (!path.isEmpty() && doc_->Panel()) doc_->WriteBatchFile(path.toStdString());
     });
     AddCommand(edit, kPanelEditor, "Panel Editor", [this] { view_->RunPanelEditor(); });
 
@@ -155,6 +155,7 @@ CMainFrame::CMainFrame() : doc_(std::make_unique<CPANELSIMDoc>()) {
         if (x >= 0) position_->setText(QString::asprintf(" %4d,%4d ", x, y));
     };
     view_->onStateChanged = [this] { UpdateCommands(); };
+    doc_->onModifiedChanged = [this] { UpdateCommands(); };
     view_->openPattern = [this](int com, int seg) { ShowPatternDialog(com, seg); };
     view_->AttachDocument(doc_.get());
     // A load asks through this window for pattern folders and for patterns it cannot find.
@@ -164,6 +165,7 @@ CMainFrame::CMainFrame() : doc_(std::make_unique<CPANELSIMDoc>()) {
 }
 
 CMainFrame::~CMainFrame() {
+    doc_->onModifiedChanged = nullptr;
     if (hwnd_) plat::DestroyChannelWindow(hwnd_);
     Shared().askMissing = nullptr;
     Shared().askPatternDir = nullptr;
@@ -238,6 +240,7 @@ void CMainFrame::UpdateCommands() {
     action(kPaste)->setEnabled(ready && idle && view_->editor() && view_->editor()->ClipboardFilled());
     action(kStart)->setEnabled(ready && idle && view_->mapPresent);
     action(kSaveAs)->setEnabled(ready);
+    action(kSave)->setEnabled(doc_->IsModified());
 }
 
 bool CMainFrame::OpenDocument(const std::string& path) {

@@ -2,6 +2,7 @@
 // the panel file (".lcd") it is loaded from and saved to.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,7 +39,13 @@ public:
     bool OnSaveDocument(const std::string& path);
     void DeleteContents();
     bool IsModified() const { return m_bModified; }
-    void SetModifiedFlag(bool flag = true) { m_bModified = flag; }
+    void SetModifiedFlag(bool flag = true) {
+        const bool changed = m_bModified != flag;
+        m_bModified = flag;
+        if (changed && onModifiedChanged) onModifiedChanged();
+    }
+    // Told when the modified flag changes: Save is offered only for a modified document.
+    std::function<void()> onModifiedChanged;
     void SetLcdWindow(PanelTarget* window) { m_pLcdWnd = window; }
 
     // 1..6, or 0 when the matrix does not fit (message shown); writes "Grid.bmp".

@@ -3,6 +3,7 @@
 // gets when panelsim closes.
 #include <QAbstractButton>
 #include <QAction>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -128,6 +129,38 @@ TEST_F(FrameTest, ThePanelFillsTheGridAndTheLcdWindow) {
     EXPECT_FALSE(frame_->action(32782)->isEnabled());
     EXPECT_TRUE(frame_->action(57635)->isEnabled());
     EXPECT_FALSE(frame_->action(57637)->isEnabled());
+}
+
+// Save is offered exactly while the panel holds changes: an edit offers it, saving takes it away.
+TEST_F(FrameTest, SaveIsOfferedOnlyForAModifiedPanel) {
+    OpenFrame();
+    QAction* save = frame_->action(57603);
+    EXPECT_FALSE(save->isEnabled()) << "a panel just opened";
+    QTableWidget* grid = frame_->view()->grid();
+    grid->setCurrentCell(1, 2);
+    frame_->action(57635)->trigger();  // cut COM 0, SEG 1
+    EXPECT_TRUE(save->isEnabled());
+    ASSERT_TRUE(frame_->SaveDocument(dir_ / "panel/digits.lcd"));
+    EXPECT_FALSE(save->isEnabled());
+    frame_->action(57602)->trigger();  // close
+    EXPECT_FALSE(save->isEnabled());
+}
+
+// An export to a place that cannot take the file tells so once.
+TEST_F(FrameTest, AnExportThatCannotBeWrittenSaysSoOnce) {
+    OpenFrame();
+    const std::string target = dir_ / "missing/out.bth";
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->windowTitle(), "Enter the file name to export as.");
+        dlg->selectFile(QString::fromStdString(target));
+        QMetaObject::invokeMethod(dlg, "accept");
+    });
+    frame_->action(32828)->trigger();
+    ASSERT_EQ(messages_.texts().size(), 1u) << testing::PrintToString(messages_.texts());
+    EXPECT_TRUE(messages_.texts()[0].starts_with("Unable to create the add item batch file : "));
+    EXPECT_TRUE(messages_.texts()[0].ends_with("/missing/out.bth"));
 }
 
 TEST_F(FrameTest, ARunFloatsTheLcdWindowAndTheIdesMessagesEndIt) {
@@ -373,11 +406,27 @@ TEST_F(FrameTest, TheSettingDialogsShowAndKeepTheirValues) {
     EXPECT_EQ(mode.areaRead(), 64);
 
     const std::string panel = dir_ / "panel/PANEL.LCD";
+    // A segment shows colour A, and colour B while it is selected.
+    std::array<int32_t, 4096> a{}, b{};
+    a[1 * 64 + 2] = 9;
+    b[1 * 64 + 2] = 12;
+    ASSERT_TRUE(WriteVfdColors(dir_ / "panel/PANEL.LCc", a, b));
     CVFDColor vfd(nullptr, panel, 2, 3);
     ASSERT_EQ(vfd.tree->topLevelItemCount(), 2);
     EXPECT_EQ(vfd.tree->topLevelItem(0)->text(0), "Grid- 0");
     EXPECT_EQ(vfd.tree->topLevelItem(1)->childCount(), 3);
-    EXPECT_EQ(vfd.tree->topLevelItem(1)->child(2)->text(0), "Grid- 1,Seg- 2");
+    QTreeWidgetItem* segment = vfd.tree->topLevelItem(1)->child(2);
+    EXPECT_EQ(segment->text(0), "Grid- 1,Seg- 2");
+    auto shown = [&](QTreeWidgetItem* item, QIcon::Mode m) {
+        return item->icon(0).pixmap(16, 16, m).toImage().pixelColor(8, 8).rgb() & 0xFFFFFF;
+    };
+    EXPECT_EQ(shown(segment, QIcon::Normal), ColorRgb(9));
+    EXPECT_EQ(shown(segment, QIcon::Selected), ColorRgb(12));
+    // The right button on a Grid gives its segments White, selected or not.
+    vfd.tree->setCurrentItem(vfd.tree->topLevelItem(1));
+    emit vfd.tree->customContextMenuRequested(QPoint(1, 1));
+    EXPECT_EQ(shown(segment, QIcon::Selected), ColorRgb(15));
+    EXPECT_EQ(segment->data(0, Qt::UserRole + 1).toInt(), 15);
     vfd.tree->topLevelItem(1)->child(2)->setData(0, Qt::UserRole, 9);
     vfd.accept();
     EXPECT_EQ(Shared().g_VfdColorTableA[1 * 64 + 2], 9);
