@@ -8,11 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
 #include "burnstation/app.h"
+#include "burnstation/internalfuncs.h"
 #include "burnstation/mainwnd.h"
 #include "burnstation/uiservices.h"
 #include "platform/fs.h"
@@ -477,10 +480,52 @@ TEST(RemoteCommand, CopyDataCommandsOpenChooseAndEditTheImage) {
         }
     }
     plat::DestroyChannelWindow(sender);
-    EXPECT_EQ(dlg.remote.serialProgramming, 1);
+    ASSERT_NE(dlg.body(), nullptr);
+    EXPECT_EQ(dlg.body()->timeTableBit0, 1u) << "serial programming is the chip's TimeTable flag";
     EXPECT_TRUE(dlg.choices.checkId);
     EXPECT_EQ(dlg.image.area(Area::Program)[8], 0x34);
     EXPECT_EQ(dlg.image.area(Area::Program)[9], 0x12);
+}
+
+// The host's P/S command and the service page's programming mode set one thing, the chip's
+// TimeTable flag, which the device image is built with; a change asks for the process again.
+TEST(RemoteCommand, ProgrammingModeIsTheChipsTimeTableFlag) {
+    bltest::TempDir dir;
+    bltest::ScopedEnv config("XDG_CONFIG_HOME", dir.path().c_str());
+    plat::MessageRecorder box;
+    programming::ProgrammerStateBlock block;
+    bstest::ProgrammerWindow w(dir, &block, "");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    EXPECT_EQ(dlg.remote.OnCopyData(531, "S", 0), 0) << "no chip, no mode";
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    ASSERT_NE(dlg.body(), nullptr);
+    w.app.block = &block;
+    using D = CInternalFunctionsDlg;
+    const struct {
+        bool remote;  // else the service page
+        const char* text;
+        uint32_t flag;
+    } steps[] = {{true, "s", 1}, {false, "0", 0}, {false, "1", 1}, {true, "P", 0}, {true, "p", 0}};
+    for (const auto& s : steps) {
+        dlg.processState = 1;
+        const uint32_t before = dlg.body()->timeTableBit0;
+        dlg.messages.clear();
+        if (s.remote) {
+            EXPECT_EQ(dlg.remote.OnCopyData(531, s.text, 0), 1) << s.text;
+        } else {
+            D page(w.app);
+            dlg.FillInternalFunctions(page);
+            EXPECT_EQ(page.values[D::kProgrammingMode], int32_t(before)) << "the page shows the chip's mode";
+            page.values[D::kProgrammingMode] = std::atoi(s.text);
+            dlg.ApplyInternalFunctions(page);
+            const std::string said = s.flag ? "Set Programming Mode to Serial" : "Set Programming Mode to Parallel";
+            EXPECT_NE(std::find(dlg.messages.begin(), dlg.messages.end(), said), dlg.messages.end()) << s.text;
+        }
+        EXPECT_EQ(dlg.body()->timeTableBit0, s.flag) << s.remote << " " << s.text;
+        EXPECT_EQ(dlg.processState, before == s.flag ? 1 : 0) << "only a change sends the process again: " << s.text;
+    }
+    EXPECT_EQ(box.count(), 0u);
 }
 
 TEST_F(AppTest, RoutesTextsByRunMode) {

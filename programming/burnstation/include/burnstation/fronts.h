@@ -88,7 +88,6 @@ public:
     uint32_t FindFirstErased(const std::string& text);
     // 1 when both files hold the same bytes; else the differences listed, 0.
     int CompareFiles(const std::string& pathA, const std::string& pathB);
-    int32_t serialProgramming = 0;  // command 531: the chip is programmed serially
 
 private:
     int RunRemoteCommand(uint32_t command, const std::string& text);

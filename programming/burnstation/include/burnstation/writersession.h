@@ -311,7 +311,7 @@ public:
     // the one named.
     void RememberChipSettings(const std::string& chip);
     void WriteChipSettings();
-    int32_t rangeByLockDef = 0, icDetect = 0, powerDownBetweenOps = 0, serialMode = 0, optionEditable = 0;
+    int32_t rangeByLockDef = 0, icDetect = 0, powerDownBetweenOps = 0, optionEditable = 0;
     int32_t writeIdentify = 1;
     // The window's choosers the RFID window uses too: a chip of the chip map and a programming file
     // ("" for Cancel).

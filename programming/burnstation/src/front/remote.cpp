@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "burnstation/mainwnd.h"
+#include "burnstation/smallcommands.h"
 #include "chipdata/drvtext.h"
 #include "ddfmaker/exports.h"
 #include "platform/strings.h"
@@ -76,15 +77,11 @@ int CRemoteCommands::RunRemoteCommand(uint32_t command, const std::string& text)
     case 529: return b && !text.empty() ? int(GetRomCell(text)) : int(0xF0000000u);
     case 530: return b && !text.empty() ? int(FindFirstErased(text)) : int(0xF0000000u);
     case 531: {
+        // The chip's programming mode is its TimeTable flag, which the device image carries.
         if (!b) return 0;
-        int32_t serial = 0;
-        if (plat::IEquals(text, "S")) serial = 1;
-        else if (!plat::IEquals(text, "P")) return 0;
-        if (serial != serialProgramming) {
-            serialProgramming = serial;
-            w_.processState = 0;  // the writer needs the chip again
-            w_.RefreshPanel();
-        }
+        if (plat::IEquals(text, "S")) SetTimeTableFlag(w_);
+        else if (plat::IEquals(text, "P")) ClearTimeTableFlag(w_);
+        else return 0;
         return 1;
     }
     case 532:

@@ -7,6 +7,7 @@
 #include "burnstation/internalfuncs.h"
 #include "burnstation/lockedsum.h"
 #include "burnstation/mainwnd.h"
+#include "burnstation/smallcommands.h"
 #include "platform/text.h"
 
 namespace burnstation {
@@ -18,7 +19,7 @@ void CWriterMainDlg::FillInternalFunctions(CInternalFunctionsDlg& d) const {
     d.values[D::kSoftwareMode] = softwareDebug ? 1 : 0;
     d.values[D::kIcDetect] = icDetect;
     d.values[D::kPowerDown] = powerDownBetweenOps;
-    d.values[D::kProgrammingMode] = serialMode ? 1 : 0;
+    d.values[D::kProgrammingMode] = body() && body()->timeTableBit0 ? 1 : 0;
     d.values[D::kWriteProtection] = writeIcProtection == 2 || writeIcProtection == 3 ? writeIcProtection : icProtection ? 1 : 0;
     d.values[D::kPackageSelection] = packageSelectionClosed ? 1 : 0;
     d.values[D::kModifyOption] = optionEditable ? 1 : 0;
@@ -135,8 +136,11 @@ void CWriterMainDlg::ApplyInternalFunctions(const CInternalFunctionsDlg& d) {
         set(powerDownBetweenOps, d.values[D::kPowerDown], "Enable Power On Reset between Auto Op",
             "Disable Power On Reset between Auto Op");
     set(icLockDetection, d.values[D::kLockDetection], "IC Lock Detect : on", "IC Lock Detect : off");
-    if (set(serialMode, d.values[D::kProgrammingMode], "Set Programming Mode to Serial", "Set Programming Mode to Parallel")) {
-        processState = 0;
+    // The programming mode is the chip's TimeTable flag: it goes into the device image.
+    int32_t serial = body() && body()->timeTableBit0 ? 1 : 0;
+    if (set(serial, d.values[D::kProgrammingMode], "Set Programming Mode to Serial", "Set Programming Mode to Parallel")) {
+        if (serial) SetTimeTableFlag(*this);
+        else ClearTimeTableFlag(*this);
         refresh = true;
     }
     if (engineeringMode != d.z500) {
