@@ -98,7 +98,9 @@ bool CBody8Handler::ParseBodyLine(std::string value) {
 
 bool CBody8Handler::ReadBodyFirmwareVersions(const std::string& path, std::string_view bodyName) {
     std::string value = plat::ini::GetString(path, "CustomizeFirmwareVersion", bodyName);
-    if (value.empty() || !detail::FitsValue(value)) return true;
+    if (value.empty()) return true;
+    // Read as a profile string of the value's width: a longer one is cut, not passed over.
+    if (value.size() > kMaxValueText) value.resize(kMaxValueText);
     StripComment(value);
     CommasToSpaces(value);
     std::vector<std::string> items = SplitItems(value);

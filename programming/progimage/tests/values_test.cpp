@@ -220,12 +220,13 @@ TEST(ProgimageRun, PrintsRecordsAndCodes) {
         {{"temperature", "0x1.2{3},{1,2,3},{}"}, 1, "temperature refused: 0x10017"},
         {{"versions", "cfg.ini", "QX1"}, 0, "firmware versions: 0x102 0x3 0x0 0x1A0 0x1A0 0x1A0"},
         {{"versions", "cfg.ini", "QX2"}, 0, "firmware versions: 0x0 0x0 0x0 0x1A0"},
+        {{"versions", "cfg.ini", "QX3"}, 0, "firmware versions: 0x102 0x3 0x5 0x1A0"},  // cut at 999 characters
         {{"nosuch", "1"}, 2, ""},
         {{"rc", "1"}, 2, ""},
     };
     plat::WriteFileAtomic(dir.path() + "/cfg.ini",
                         "[CustomizeFirmwareVersion]\nQX1=0x0102,3\nInkpressPro2=1A0H\nGangpress00-8=416\n"
-                        "TapbridgePro2=0x1A0 ;comment\n");
+                        "TapbridgePro2=0x1A0 ;comment\nQX3=0x0102,3,5" + std::string(995, ' ') + "6\n");
     for (auto& c : cases) {
         std::vector<std::string> argv{tool};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
