@@ -1,7 +1,7 @@
 // The six readings of a chip body (the IDE's body database and the option digest's build of it,
 // the programmer's driver table, the in-circuit engine's body record, the MTP file library and the
 // device image builder) over every body line of the bundled driver file, PROGSPEC.ini and the fuzz
-// corpus. All of them cut the line with drvbody::BodyLine; where two keep the same field of a line
+// corpus. All but the MTP file library cut the line with drvbody::BodyLine; where two keep the same field of a line
 // they must read the same value, except in the decided cases listed below, each read apart on
 // purpose. fuzz/corpus/drvbody/readers.seed holds the lines that were once read apart (a brace
 // group with a comma, a blank value written in hexadecimal, an empty field).
@@ -307,6 +307,22 @@ const Decided kDecided[] = {
          for (const auto& [reader, value] : v)
              if (!plat::IEquals(value, v.at("icp"))) return false;
          return true;
+     }},
+    {"an empty field or a comma inside a brace group: the MTP file library turns the commas into blanks and "
+     "counts a run of them as one separator, so its fields behind such a place move up (its own item rule)",
+     [](const std::string&, const std::string& line, const Values& v) {
+         std::string packed;
+         for (char c : line)
+             if (c != ' ') packed += c;
+         bool emptyField = packed.find(",,") != std::string::npos;
+         size_t open = packed.find('{');
+         bool braceComma = open != std::string::npos && packed.find(',', open) < packed.find('}', open);
+         if (!(emptyField || braceComma) || !v.count("progimage")) return false;
+         Values others = v;
+         others.erase("progimage");
+         std::set<std::string> seen;
+         for (const auto& [reader, value] : others) seen.insert(value);
+         return seen.size() <= 1;
      }},
     {"field 32 is cut to its record's width: 9 characters in the programmer's, 10 in the engine's",
      [](const std::string& q, const std::string& line, const Values& v) {

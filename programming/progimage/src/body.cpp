@@ -44,16 +44,23 @@ uint32_t LoadCode(ValueForm form) {
 
 bool CBody8Handler::ParseBodyLine(std::string value) {
     if (!detail::FitsValue(value)) return false;
+    // Blanks go first and commas become the separators, so a run of commas is one separator and
+    // the items are counted as the configuration tools wrote them.
     StripComment(value);
-    const drvbody::BodyLine line(value);
-    if (line.Empty()) return false;
-    // The name and the text must fit their fields: a longer one refuses the line before anything
-    // is stored.
-    if (line.Name().size() >= kNameChars) return false;
-    auto n = [&](BodyField f) { return ParseNumber(line.Text(f)); };
+    CommasToSpaces(value);
+    const std::vector<std::string> items = SplitItems(value);
+    if (items.empty()) return false;
+    // The name must fit its field: a longer one refuses the line before anything is stored.
+    if (items[0].size() >= kNameChars) return false;
+    static const std::string kNone;
+    auto text = [&](BodyField f) -> const std::string& {
+        size_t i = size_t(f) - 1;
+        return i < items.size() ? items[i] : kNone;
+    };
+    auto n = [&](BodyField f) { return ParseNumber(text(f)); };
     BodyHead& h = r_.head;
     h.name.fill(0);
-    for (size_t i = 0; i < line.Name().size(); ++i) h.name[i] = char16_t(uint8_t(line.Name()[i]));
+    for (size_t i = 0; i < items[0].size(); ++i) h.name[i] = char16_t(uint8_t(items[0][i]));
     h.type = uint16_t(n(BodyField::Type) & 0xFF);
     h.productId = n(BodyField::IdWord1);
     h.optionId = n(BodyField::IdWord2);
@@ -62,8 +69,10 @@ bool CBody8Handler::ParseBodyLine(std::string value) {
     h.optionAddress = n(BodyField::OptionAddress);
     h.optionWords = n(BodyField::OptionWords);
     h.eepromAddress = n(BodyField::EepromAddress);
-    h.eepromSize = line.Number(BodyField::EepromSize);
-    h.eepromBlank = uint8_t(line.EepromBlank().value_or(0xFF));
+    std::string sizeText, rest;
+    const std::string blank = SplitBraced(text(BodyField::EepromSize), sizeText, rest);
+    h.eepromSize = ParseNumber(sizeText);
+    h.eepromBlank = text(BodyField::EepromSize).find('{') == std::string::npos ? 0xFF : uint8_t(ParseNumber(blank));
     h.extraAddress = n(BodyField::ExtraAddress);
     h.extraSize = n(BodyField::ExtraSize);
     for (size_t i = 0; i < h.protection.size(); ++i)
@@ -83,13 +92,15 @@ bool CBody8Handler::ParseBodyLine(std::string value) {
     h.features = uint8_t(n(BodyField::PowerFlags));
     h.deviceCode = uint16_t(n(BodyField::DeviceCode));
     h.propertyFlags = uint8_t(n(BodyField::PropertyFlags));
-    h.bodyText = line.Text(BodyField::Text);
-    return line.Count() >= size_t(drvbody::kBodyFields);
+    h.bodyText = text(BodyField::Text);
+    return items.size() >= size_t(drvbody::kBodyFields);
 }
 
 bool CBody8Handler::ReadBodyFirmwareVersions(const std::string& path, std::string_view bodyName) {
     std::string value = plat::ini::GetString(path, "CustomizeFirmwareVersion", bodyName);
-    if (value.empty() || !detail::FitsValue(value)) return true;
+    if (value.empty()) return true;
+    // Read as a profile string of the value's width: a longer one is cut, not passed over.
+    if (value.size() > kMaxValueText) value.resize(kMaxValueText);
     StripComment(value);
     CommasToSpaces(value);
     std::vector<std::string> items = SplitItems(value);

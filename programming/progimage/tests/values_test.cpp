@@ -55,6 +55,11 @@ TEST(ProgimageValues, AcceptedAndRefused) {
         {ValueForm::BodyLine, BodyLine(40), true},
         {ValueForm::BodyLine, "", false},
         {ValueForm::BodyLine, "QX12345678901234567" + BodyLine(32).substr(6), false},  // name beyond its field
+        // Commas become blanks and a run of them is one separator: an empty field is no field.
+        {ValueForm::BodyLine, "QX1234,," + BodyLine(31).substr(8), false},
+        {ValueForm::BodyLine, "QX1234,," + BodyLine(32).substr(8) + ",", true},
+        // Blanks are comment matter and go first: without commas the line is one item.
+        {ValueForm::BodyLine, "QX1234 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 x", false},
         {ValueForm::PartialLock, "", true},
         {ValueForm::PartialLock, "0x0003.4{0-7},0x0003.5{8}", true},
         {ValueForm::PartialLock, "0x0003.4{0-7},0x0003.5{8},", false},
@@ -111,6 +116,14 @@ TEST(ProgimageValues, BodyLineFields) {
     ASSERT_TRUE(h2.ParseBodyLine(BodyLine(32)));
     EXPECT_EQ(r2.head.eepromSize, 9u);
     EXPECT_EQ(r2.head.eepromBlank, 0xFF);
+    // Doubled commas do not shift the fields behind them.
+    BodyRecord r3;
+    CBody8Handler h3(r3);
+    ASSERT_TRUE(h3.ParseBodyLine("QX9,,0x1234,,2" + BodyLine(32).substr(12)));
+    EXPECT_EQ(r3.head.type, 0x34);
+    EXPECT_EQ(r3.head.productId, 2u);
+    EXPECT_EQ(r3.head.eepromSize, 9u);
+    EXPECT_EQ(r3.head.bodyText, "note");
     CBody8Handler::ReleaseBodyRecord(r2);
     CBody8Handler::ReleaseBodyRecord(r2);
     EXPECT_EQ(r2.head.productId, 0u);
@@ -197,6 +210,7 @@ TEST(ProgimageRun, PrintsRecordsAndCodes) {
     std::string tool = std::string(BL_BIN_DIR) + "/progimage-run";
     struct { std::vector<std::string> args; int exit; const char* text; } cases[] = {
         {{"body", BodyLine(31)}, 1, "body refused: 0x10009"},
+        {{"body", "QX1234,," + BodyLine(31).substr(8)}, 1, "body refused: 0x10009"},
         {{"timetable", TimeTable(26)}, 1, "timetable refused: 0x10011"},
         {{"partiallock", "0x3.4{7-2}"}, 1, "partiallock refused: 0x1000C"},
         {{"body", BodyLine(32), "timetable", TimeTable(27)}, 0, "time 22: 0x503"},
@@ -206,12 +220,13 @@ TEST(ProgimageRun, PrintsRecordsAndCodes) {
         {{"temperature", "0x1.2{3},{1,2,3},{}"}, 1, "temperature refused: 0x10017"},
         {{"versions", "cfg.ini", "QX1"}, 0, "firmware versions: 0x102 0x3 0x0 0x1A0 0x1A0 0x1A0"},
         {{"versions", "cfg.ini", "QX2"}, 0, "firmware versions: 0x0 0x0 0x0 0x1A0"},
+        {{"versions", "cfg.ini", "QX3"}, 0, "firmware versions: 0x102 0x3 0x5 0x1A0"},  // cut at 999 characters
         {{"nosuch", "1"}, 2, ""},
         {{"rc", "1"}, 2, ""},
     };
     plat::WriteFileAtomic(dir.path() + "/cfg.ini",
                         "[CustomizeFirmwareVersion]\nQX1=0x0102,3\nInkpressPro2=1A0H\nGangpress00-8=416\n"
-                        "TapbridgePro2=0x1A0 ;comment\n");
+                        "TapbridgePro2=0x1A0 ;comment\nQX3=0x0102,3,5" + std::string(995, ' ') + "6\n");
     for (auto& c : cases) {
         std::vector<std::string> argv{tool};
         argv.insert(argv.end(), c.args.begin(), c.args.end());

@@ -1,8 +1,9 @@
 // The chip body line of the writer driver files and PROGSPEC.ini ([Body], [Body2], [OtherChip]):
 // a comma list whose first field is the chip name and whose other fields are numbers. Every reader
 // of a body (the IDE's body database, the option digest, the programmer's driver table, the
-// in-circuit engine, the MTP file library and the device image builder) cuts the line here and
-// takes its fields by name; each reads the numbers with its own rule.
+// in-circuit engine and the device image builder) cuts the line here and takes its fields by name;
+// each reads the numbers with its own rule. The MTP file library takes only the field names: it
+// turns the commas into blanks and counts a run of them as one separator.
 //
 // Grammar: field ("," field)*; a field is trimmed of blanks at both ends; a missing field reads
 // "". Field 10 (the EEPROM size) may carry a brace group "size{blank}"; commas inside the braces

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -235,7 +236,22 @@ TEST_F(ManagerWindowTest, TheFileMenuKeepsTheLastLayouts) {
     window_ = std::make_unique<periph::ManagerWindow>(*doc_, [this] { closed_ = true; });
     ASSERT_EQ(window_->recentFiles()->files(), both);
     ASSERT_EQ(window_->recentFiles()->actions().size(), 2);
-    window_->recentFiles()->actions()[1]->trigger();
+    // The entries stand in the window's own File menu, between Save As and Exit.
+    QMenu* fileMenu = nullptr;
+    for (QAction* a : window_->menuBar()->actions())
+        if (a->text() == "&File") fileMenu = a->menu();
+    ASSERT_NE(fileMenu, nullptr);
+    QList<QAction*> items = fileMenu->actions();
+    int saveAs = -1, exit = -1, one = -1;
+    for (int i = 0; i < items.size(); ++i) {
+        if (items[i]->text() == "Save &As...") saveAs = i;
+        if (items[i]->text() == "E&xit") exit = i;
+        if (items[i] == window_->recentFiles()->actions()[1]) one = i;
+    }
+    EXPECT_LT(saveAs, one);
+    EXPECT_LT(one, exit);
+    ASSERT_GE(one, 0);
+    items[one]->trigger();
     EXPECT_EQ(window_->layoutPath(), first);
     EXPECT_EQ(window_->windowTitle(), "one.dav - DAV");
     ASSERT_TRUE(std::filesystem::remove(second));
@@ -243,6 +259,10 @@ TEST_F(ManagerWindowTest, TheFileMenuKeepsTheLastLayouts) {
     window_->recentFiles()->actions()[1]->trigger();
     EXPECT_EQ(rec.count(), 1u);
     EXPECT_EQ(window_->recentFiles()->files(), QStringList{QString::fromStdString(first)});
+    // Four entries at most: the oldest leaves.
+    for (const char* name : {"a.dav", "b.dav", "c.dav", "d.dav"}) ASSERT_TRUE(window_->SaveLayout(dir_ / name));
+    EXPECT_EQ(window_->recentFiles()->files().size(), 4);
+    EXPECT_FALSE(window_->recentFiles()->files().contains(QString::fromStdString(first)));
 }
 
 TEST_F(ManagerWindowTest, EveryDevicePaintsItselfAndTheSelectedOneIsFramed) {
