@@ -23,6 +23,7 @@
 #include <cstdlib>
 
 #include "build/chipservices.h"
+#include "controls/bitbutton.h"
 #include "chipinfo/chipinfo.h"
 #include "core/commandregistry.h"
 #include "debugger/debuginfo.h"
@@ -930,9 +931,10 @@ RomPane::RomPane(DebugPaneHub* hub, QWidget* parent) : QWidget(parent), hub_(hub
     address_ = new QLineEdit(this);
     address_->setGeometry(100, 2, 200, 22);
     address_->installEventFilter(this);
-    auto* refresh = new QPushButton("Refresh", this);
+    auto* refresh = new controls::CBitButtonNL(this);
     refresh->setObjectName("RomRefresh");
-    refresh->move(315, 2);
+    refresh->LoadDefaultBitmaps();
+    refresh->setGeometry(QRect(QPoint(315, 5), refresh->sizeHint()));
     connect(refresh, &QPushButton::clicked, this, [this] { ReadAgain(); });
     hex_ = new controls::CHexEdit(this);
     controls::HexEditModel& m = hex_->Model();

@@ -20,6 +20,7 @@
 #include "project/filelib.h"
 #include "build/vendor.h"
 #include "chipinfo/chipinfo.h"
+#include "controls/bitbutton.h"
 #include "debugger/runcontrol.h"
 #include "disview/instrdecode.h"
 #include "editor/findtext.h"
@@ -257,6 +258,13 @@ void DebugPanesTest::CheckExample(const std::string& chipName) {
     rom->AddressBox()->setText("0x7FFFF");
     rom->GotoAddress();
     EXPECT_EQ(hex.caret, hex.CellCount() - 1);
+    // The refresh button, a bitmap button with the refresh faces, reads the program memory again.
+    auto* refresh = rom->findChild<controls::CBitButtonNL*>("RomRefresh");
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_EQ(refresh->geometry(), QRect(315, 5, 16, 16));
+    hex.Data()[0] = uint8_t(~hex.Data()[0]);
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    EXPECT_EQ(hex.Data()[0] | hex.Data()[1] << 8, m->ReadCode(0) & 0xFFFF);
 
     // Running: the program pane drops its mark, the stack and the strip read "@@".
     ASSERT_TRUE(Choose(32799));  // Go
