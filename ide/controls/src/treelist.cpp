@@ -1,5 +1,7 @@
 #include "controls/treelist.h"
 
+#include "controls/windowscroller.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHelpEvent>
@@ -283,6 +285,10 @@ void CTreeList::HandlePress(const QPoint& pos) {
 }
 
 void CTreeList::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::MiddleButton) {
+        CWindowScroller::Start(this, viewport()->mapTo(this, e->position().toPoint()));
+        return;
+    }
     if (e->button() != Qt::LeftButton) return;
     setFocus();
     HandlePress(e->position().toPoint());

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "controls/treelist.h"
+#include "controls/windowscroller.h"
 #include "testing/qtapp.h"
 
 namespace {
@@ -168,6 +169,18 @@ TEST_F(TreeWidget, RowsDrawTheirImageAndTreeLinesReachTheChildren) {
     // The leaf a2 (row 4): its line reaches rh + box / 2 beyond a's vertical line.
     EXPECT_EQ(shot.pixelColor(rh / 2 + rh + box / 2 - 2, mid(4)), line);
     EXPECT_NE(shot.pixelColor(rh / 2 + rh + box / 2 + 2, mid(4)), line);
+}
+
+// The middle button starts auto-scrolling over the list; a key ends it.
+TEST_F(TreeWidget, MiddleButtonStartsAutoScroll) {
+    for (int i = 0; i < 40; ++i) list.InsertItem(QString::number(i));
+    QTest::mousePress(list.viewport(), Qt::MiddleButton, {}, Cell(2, 40));
+    CWindowScroller* scroller = CWindowScroller::Live();
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_EQ(scroller->Directions() & kScrollVertical, kScrollVertical);
+    EXPECT_EQ(scroller->geometry().topLeft(), list.viewport()->mapToGlobal(Cell(2, 40)) - QPoint(17, 17));
+    QTest::keyClick(scroller, Qt::Key_Escape);
+    EXPECT_EQ(CWindowScroller::Live(), nullptr);
 }
 
 TEST(TreeListStyle, WithoutTheScrollBarStyleNoBarShows) {

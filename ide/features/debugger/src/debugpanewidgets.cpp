@@ -24,6 +24,7 @@
 
 #include "build/chipservices.h"
 #include "controls/bitbutton.h"
+#include "controls/windowscroller.h"
 #include "chipinfo/chipinfo.h"
 #include "core/commandregistry.h"
 #include "debugger/debuginfo.h"
@@ -129,6 +130,14 @@ TextLinesView::TextLinesView(QWidget* parent) : QListView(parent), model_(this) 
     setUniformItemSizes(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+void TextLinesView::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::MiddleButton) {
+        controls::CWindowScroller::Start(this, viewport()->mapTo(this, e->position().toPoint()));
+        return;
+    }
+    QListView::mousePressEvent(e);
 }
 
 bool TextLinesView::event(QEvent* e) {

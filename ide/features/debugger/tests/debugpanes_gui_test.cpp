@@ -21,6 +21,7 @@
 #include "build/vendor.h"
 #include "chipinfo/chipinfo.h"
 #include "controls/bitbutton.h"
+#include "controls/windowscroller.h"
 #include "debugger/runcontrol.h"
 #include "disview/instrdecode.h"
 #include "editor/findtext.h"
@@ -265,6 +266,15 @@ void DebugPanesTest::CheckExample(const std::string& chipName) {
     hex.Data()[0] = uint8_t(~hex.Data()[0]);
     QTest::mouseClick(refresh, Qt::LeftButton);
     EXPECT_EQ(hex.Data()[0] | hex.Data()[1] << 8, m->ReadCode(0) & 0xFFFF);
+
+    // The program listing, one line per ROM word, auto-scrolls from a middle-button press.
+    Show(cmd::kPaneProgram);
+    QApplication::processEvents();
+    QTest::mousePress(program->viewport(), Qt::MiddleButton, {}, QPoint(20, 10));
+    ASSERT_NE(controls::CWindowScroller::Live(), nullptr);
+    EXPECT_TRUE(controls::CWindowScroller::Live()->Directions() & controls::kScrollVertical);
+    QTest::keyClick(controls::CWindowScroller::Live(), Qt::Key_Escape);
+    EXPECT_EQ(controls::CWindowScroller::Live(), nullptr);
 
     // Running: the program pane drops its mark, the stack and the strip read "@@".
     ASSERT_TRUE(Choose(32799));  // Go
