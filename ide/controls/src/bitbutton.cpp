@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOption>
 
@@ -164,6 +165,15 @@ void CBitButtonNL::enterEvent(QEnterEvent* e) {
     QAbstractButton::enterEvent(e);
     // Dragging in with the button held does not light the button.
     if (!hover_ && !(QApplication::mouseButtons() & Qt::LeftButton)) {
+        hover_ = true;
+        update();
+    }
+}
+
+// A button entered with the left button held lights up at the first move once it is let go.
+void CBitButtonNL::mouseMoveEvent(QMouseEvent* e) {
+    QAbstractButton::mouseMoveEvent(e);
+    if (!hover_ && !(e->buttons() & Qt::LeftButton) && rect().contains(e->position().toPoint())) {
         hover_ = true;
         update();
     }

@@ -26,6 +26,8 @@ void CHyperLink::SetUnderlineFont() {
     update();
 }
 
+QSize CHyperLink::sizeHint() const { return fontMetrics().size(Qt::TextSingleLine, text); }
+
 void CHyperLink::OpenTarget(const QString& t) { QDesktopServices::openUrl(QUrl::fromUserInput(t)); }
 
 void CHyperLink::paintEvent(QPaintEvent*) {

@@ -1,5 +1,7 @@
 #include "controls/treelist.h"
 
+#include "controls/windowscroller.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHelpEvent>
@@ -62,8 +64,9 @@ void CTreeList::SetListFont(const QFont& f) {
     Relayout();
 }
 
-void CTreeList::SetImageSize(int width, int height) {
-    model_.metrics.hasImageList = width > 0;
+void CTreeList::SetImageList(const std::vector<QPixmap>& images, int width, int height) {
+    images_ = images;
+    model_.metrics.hasImageList = !images_.empty();
     model_.metrics.imageWidth = width;
     model_.metrics.imageHeight = height;
     viewport()->update();
@@ -282,6 +285,10 @@ void CTreeList::HandlePress(const QPoint& pos) {
 }
 
 void CTreeList::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::MiddleButton) {
+        CWindowScroller::Start(this, viewport()->mapTo(this, e->position().toPoint()));
+        return;
+    }
     if (e->button() != Qt::LeftButton) return;
     setFocus();
     HandlePress(e->position().toPoint());
@@ -401,7 +408,13 @@ void CTreeList::DrawItem(QPainter& p, TreeNode* node, int x, int& y) {
             p.setBrush(Qt::NoBrush);
         }
         int cx = m.reserveExpandColumn ? x + rh : x;
-        if (m.hasImageList) cx += m.imageWidth;
+        if (m.hasImageList) {
+            const int image = node->cells[0].image;
+            if (image >= 0 && image < static_cast<int>(images_.size()))
+                p.drawPixmap(QRect(cx, y + (rh - m.imageHeight) / 2, m.imageWidth, m.imageHeight),
+                             images_[static_cast<size_t>(image)]);
+            cx += m.imageWidth;
+        }
         int right0 = model_.ColumnLeft(1);
         drawCell(node->cells[0], cx, right0);
         for (int c = 1; c < model_.ColumnCount() && c < static_cast<int>(node->cells.size()); ++c)
@@ -423,7 +436,7 @@ void CTreeList::DrawItem(QPainter& p, TreeNode* node, int x, int& y) {
     int lx = x + rh / 2;
     p.drawLine(lx, top + rh / 2 + m.boxSize / 2 + 1, lx, lastMid);
     for (auto& [cy, hasKids] : mids)
-        p.drawLine(lx, cy, lx + (hasKids ? rh - m.boxSize / 2 : rh + m.boxSize / 2) - rh / 2, cy);
+        p.drawLine(lx, cy, lx + (hasKids ? rh - m.boxSize / 2 : rh + m.boxSize / 2), cy);
 }
 
 void CTreeList::DrawHeader(QPainter& p) {

@@ -146,6 +146,16 @@ TEST(BitButton, FacesFollowTheState) {
     QTest::mouseRelease(&other, Qt::LeftButton);
     QApplication::sendEvent(&button, &enter);
     EXPECT_TRUE(button.IsHot());
+    // Let go over the button after coming in held: the next move lights it.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&button, &leave);
+    QTest::mousePress(&other, Qt::LeftButton);
+    QApplication::sendEvent(&button, &enter);
+    QTest::mouseRelease(&other, Qt::LeftButton);
+    EXPECT_FALSE(button.IsHot());
+    QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), QPointF(3, 3), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&button, &move);
+    EXPECT_TRUE(button.IsHot());
     EXPECT_EQ(button.CurrentFace().face, kFaceHover);
 }
 

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "controls/treelist.h"
+#include "controls/windowscroller.h"
 #include "testing/qtapp.h"
 
 namespace {
@@ -138,6 +139,48 @@ TEST_F(TreeWidget, WheelScrollsOneRowPerNotch) {
     QApplication::sendEvent(list.viewport(), &wheel);
     EXPECT_EQ(list.Model().firstRow, 2);
     EXPECT_EQ(list.Model().HitTest(20, list.Model().metrics.HeaderHeight() + 2).node->cells[0].text, "2");
+}
+
+// What the rows show: cell 0's image from the image list, and the tree lines that run from a
+// parent's line to a child's expand box or, for a leaf, past where its box would be.
+TEST_F(TreeWidget, RowsDrawTheirImageAndTreeLinesReachTheChildren) {
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    list.SetImageList({red}, 16, 16);
+    TreeNode* pic = list.InsertItem("pic");
+    pic->cells[0].image = 0;
+    TreeNode* a = list.InsertItem("a");
+    TreeNode* a1 = list.InsertItem("a1", a);
+    list.InsertItem("a11", a1);
+    list.InsertItem("a2", a);
+    list.Expand(a, true);
+    list.Expand(a1, true);
+    const TreeMetrics& m = list.Model().metrics;
+    const int rh = m.RowHeight(), box = m.boxSize;
+    auto mid = [&](int row) { return m.HeaderHeight() + row * rh + rh / 2; };
+    const QImage shot = list.viewport()->grab().toImage();
+    const QColor line = list.palette().color(QPalette::Disabled, QPalette::Text);
+
+    EXPECT_EQ(shot.pixelColor(rh + 8, mid(0)), QColor(Qt::red));
+    ASSERT_EQ(a1->row, 2);
+    // a's vertical line sits at rh / 2; a1's expand box starts at rh + rh / 2 - box / 2.
+    const int a1Box = rh + rh / 2 - box / 2;
+    EXPECT_EQ(shot.pixelColor(a1Box - 2, mid(2)), line);
+    // The leaf a2 (row 4): its line reaches rh + box / 2 beyond a's vertical line.
+    EXPECT_EQ(shot.pixelColor(rh / 2 + rh + box / 2 - 2, mid(4)), line);
+    EXPECT_NE(shot.pixelColor(rh / 2 + rh + box / 2 + 2, mid(4)), line);
+}
+
+// The middle button starts auto-scrolling over the list; a key ends it.
+TEST_F(TreeWidget, MiddleButtonStartsAutoScroll) {
+    for (int i = 0; i < 40; ++i) list.InsertItem(QString::number(i));
+    QTest::mousePress(list.viewport(), Qt::MiddleButton, {}, Cell(2, 40));
+    CWindowScroller* scroller = CWindowScroller::Live();
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_EQ(scroller->Directions() & kScrollVertical, kScrollVertical);
+    EXPECT_EQ(scroller->geometry().topLeft(), list.viewport()->mapToGlobal(Cell(2, 40)) - QPoint(17, 17));
+    QTest::keyClick(scroller, Qt::Key_Escape);
+    EXPECT_EQ(CWindowScroller::Live(), nullptr);
 }
 
 TEST(TreeListStyle, WithoutTheScrollBarStyleNoBarShows) {

@@ -20,6 +20,8 @@ public:
     QString target;  // a URL or a path
     QString text;    // what is drawn
     void SetUnderlineFont();
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     // Hands the target to the desktop; a test replaces it.

@@ -5,7 +5,9 @@
 
 #include <QAbstractScrollArea>
 #include <QFont>
+#include <QPixmap>
 #include <QString>
+#include <vector>
 
 #include "controls/treelistmodel.h"
 
@@ -27,7 +29,9 @@ public:
 
     void SetColumns(const std::vector<std::pair<QString, int>>& columns);
     void SetListFont(const QFont& font);
-    void SetImageSize(int width, int height);
+    // The images that cell 0's image index picks, each drawn width x height; an empty list
+    // leaves no room for images.
+    void SetImageList(const std::vector<QPixmap>& images, int width, int height);
     TreeNode* InsertItem(const QString& text, TreeNode* parent = nullptr);
     bool SetItemText(TreeNode* node, int column, const QString& text);
     void DeleteItem(TreeNode* node);
@@ -79,6 +83,7 @@ protected:
 
 private:
     TreeListModel model_;
+    std::vector<QPixmap> images_;
     QLineEdit* edit_ = nullptr;
     TreeNode* editedNode_ = nullptr;
     int editedColumn_ = -1;

@@ -23,6 +23,8 @@
 #include <cstdlib>
 
 #include "build/chipservices.h"
+#include "controls/bitbutton.h"
+#include "controls/windowscroller.h"
 #include "chipinfo/chipinfo.h"
 #include "core/commandregistry.h"
 #include "debugger/debuginfo.h"
@@ -128,6 +130,14 @@ TextLinesView::TextLinesView(QWidget* parent) : QListView(parent), model_(this) 
     setUniformItemSizes(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+void TextLinesView::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::MiddleButton) {
+        controls::CWindowScroller::Start(this, viewport()->mapTo(this, e->position().toPoint()));
+        return;
+    }
+    QListView::mousePressEvent(e);
 }
 
 bool TextLinesView::event(QEvent* e) {
@@ -930,9 +940,10 @@ RomPane::RomPane(DebugPaneHub* hub, QWidget* parent) : QWidget(parent), hub_(hub
     address_ = new QLineEdit(this);
     address_->setGeometry(100, 2, 200, 22);
     address_->installEventFilter(this);
-    auto* refresh = new QPushButton("Refresh", this);
+    auto* refresh = new controls::CBitButtonNL(this);
     refresh->setObjectName("RomRefresh");
-    refresh->move(315, 2);
+    refresh->LoadDefaultBitmaps();
+    refresh->setGeometry(QRect(QPoint(315, 5), refresh->sizeHint()));
     connect(refresh, &QPushButton::clicked, this, [this] { ReadAgain(); });
     hex_ = new controls::CHexEdit(this);
     controls::HexEditModel& m = hex_->Model();

@@ -20,6 +20,8 @@
 #include "project/filelib.h"
 #include "build/vendor.h"
 #include "chipinfo/chipinfo.h"
+#include "controls/bitbutton.h"
+#include "controls/windowscroller.h"
 #include "debugger/runcontrol.h"
 #include "disview/instrdecode.h"
 #include "editor/findtext.h"
@@ -257,6 +259,22 @@ void DebugPanesTest::CheckExample(const std::string& chipName) {
     rom->AddressBox()->setText("0x7FFFF");
     rom->GotoAddress();
     EXPECT_EQ(hex.caret, hex.CellCount() - 1);
+    // The refresh button, a bitmap button with the refresh faces, reads the program memory again.
+    auto* refresh = rom->findChild<controls::CBitButtonNL*>("RomRefresh");
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_EQ(refresh->geometry(), QRect(315, 5, 16, 16));
+    hex.Data()[0] = uint8_t(~hex.Data()[0]);
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    EXPECT_EQ(hex.Data()[0] | hex.Data()[1] << 8, m->ReadCode(0) & 0xFFFF);
+
+    // The program listing, one line per ROM word, auto-scrolls from a middle-button press.
+    Show(cmd::kPaneProgram);
+    QApplication::processEvents();
+    QTest::mousePress(program->viewport(), Qt::MiddleButton, {}, QPoint(20, 10));
+    ASSERT_NE(controls::CWindowScroller::Live(), nullptr);
+    EXPECT_TRUE(controls::CWindowScroller::Live()->Directions() & controls::kScrollVertical);
+    QTest::keyClick(controls::CWindowScroller::Live(), Qt::Key_Escape);
+    EXPECT_EQ(controls::CWindowScroller::Live(), nullptr);
 
     // Running: the program pane drops its mark, the stack and the strip read "@@".
     ASSERT_TRUE(Choose(32799));  // Go

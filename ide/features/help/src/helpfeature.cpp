@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "controls/httpsession.h"
+#include "controls/listctrls.h"
 #include "machine/iceport.h"
 #include "machine/machine.h"
 #include "platform/module.h"
@@ -145,12 +146,16 @@ CUpdateDlg::CUpdateDlg(const std::string& baseUrl, const std::string& fileName, 
     layout->addWidget(progress_);
     amount_ = new QLabel(this);
     layout->addWidget(amount_);
-    auto* manual = new QLabel(
-        Q("If manually downloading is required,click <a href=\"" + baseUrl + fileName + "\">" + IdeString(IDS_LINK_HERE) + "</a>"),
-        this);
-    manual->setOpenExternalLinks(true);
-    link_ = manual;
-    layout->addWidget(manual);
+    auto* manualRow = new QHBoxLayout;
+    manualRow->addWidget(new QLabel("If manually downloading is required,click", this));
+    link_ = new controls::CHyperLink(this);
+    link_->setObjectName("1261");
+    link_->SetUnderlineFont();
+    link_->target = Q(baseUrl + fileName);
+    link_->text = Q(IdeString(IDS_LINK_HERE));
+    manualRow->addWidget(link_);
+    manualRow->addStretch();
+    layout->addLayout(manualRow);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Cancel)->setText("&Cancel");
     connect(buttons, &QDialogButtonBox::rejected, this, [this] {

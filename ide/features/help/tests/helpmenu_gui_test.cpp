@@ -188,7 +188,12 @@ TEST_F(UpdateCheckTest, NewerReleaseIsDownloadedAndKeptButNeverRun) {
         return kept;
     };
     std::string link;
-    UpdateHooksOf().onUpdateDialog = [&](CUpdateDlg& dlg) { link = dlg.Link()->text().toStdString(); };
+    bool linkShown = false;
+    UpdateHooksOf().onUpdateDialog = [&](CUpdateDlg& dlg) {
+        link = dlg.Link()->target.toStdString();
+        linkShown = dlg.Link()->text == "here" && !dlg.Link()->isHidden() && dlg.Link()->sizeHint().width() > 0 &&
+                    dlg.Link()->font().underline();
+    };
     plat::MessageRecorder messages({plat::IDYES, plat::IDYES});
     ASSERT_TRUE(Choose(kCheckLiveUpdate));
     ASSERT_EQ(messages.texts(),
@@ -196,6 +201,7 @@ TEST_F(UpdateCheckTest, NewerReleaseIsDownloadedAndKeptButNeverRun) {
                                         "after download is complete.",
                                         "Do you want to save the Update Pack?"}));
     EXPECT_NE(link.find(server_.Url("/writerreg/toolsdownload/Benchline730_V730_1.zip")), std::string::npos) << link;
+    EXPECT_TRUE(linkShown);
     EXPECT_EQ(plat::ReadFileBytes(kept).value_or(""), installer);
     struct stat st{};
     ASSERT_EQ(stat(kept.c_str(), &st), 0);

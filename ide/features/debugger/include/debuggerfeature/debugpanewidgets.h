@@ -99,6 +99,8 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    // The middle button starts auto-scrolling.
+    void mousePressEvent(QMouseEvent* e) override;
 
 private:
     LinesModel model_;

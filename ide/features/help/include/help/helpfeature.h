@@ -10,6 +10,7 @@
 #include <string>
 
 #include "controls/httpsession.h"
+#include "controls/listctrls.h"
 #include "core/commandregistry.h"
 #include "core/services.h"
 
@@ -41,14 +42,15 @@ public:
                QWidget* parent);
     bool OnProgress(double percent, uint32_t total, uint32_t received) override;
     std::string caFile;
-    QLabel* Link() const { return link_; }
+    controls::CHyperLink* Link() const { return link_; }
     QProgressBar* Progress() const { return progress_; }
 
 private:
     void Download();
     std::string baseUrl_, fileName_, destination_;
     QProgressBar* progress_;
-    QLabel *amount_, *link_;
+    QLabel* amount_;
+    controls::CHyperLink* link_;
     bool cancelled_ = false;
 };
 
