@@ -55,6 +55,9 @@ const char* TemplateOf(CcNode* p) {
 
 // Rewritten, labelled and reduced for stmt (after the register model).
 void PrepareNode(CcNode* p);
+void PrepareReload(CcNode* p);
+// Register nonterminals of the grammar by number.
+constexpr int32_t kNtReg2 = 68, kNtReg4 = 73, kNtRegf = 74, kNtPreg2 = 84;
 
 void PrepareCall(CcNode* p) {
     p->syms[1] = p->syms[0];
@@ -110,7 +113,10 @@ struct RegisterModel {
 
     int CellAddressOp() const { return kADDRL + kTcP + 1024 * Target()->pointerMetric.size; }
     void Select(CcNode* p) const {
-        PrepareNode(p);
+        if (OpGeneric(p->op) == kINDIR)
+            PrepareReload(p);
+        else
+            PrepareNode(p);
         PruneRoot(p);
     }
     void Allocate(CcNode* p) const { burs::AssignRegister(*this, p); }
@@ -234,6 +240,23 @@ void PrepareNode(CcNode* p) {
     burs::RewriteForSelection(RegisterModel{}, p);
     LabelTree(p);
     burs::Reduce(RegisterModel{}, p, kStmt);
+}
+
+// A spilled value read back from its cell stands in for an operand that was in a register. A
+// byte reaches the goal `stmt' through its register (stmt: reg); wider values have no such chain,
+// so they are reduced straight to the register of their size.
+void PrepareReload(CcNode* p) {
+    burs::RewriteForSelection(RegisterModel{}, p);
+    LabelTree(p);
+    int32_t goal = kStmt;
+    if (RuleOf(p->state, kStmt) == 0) {
+        const int tc = OpTypeCode(p->op), size = OpSize(p->op);
+        if (tc == kTcF) goal = kNtRegf;
+        else if (tc == kTcP && size == 2) goal = kNtPreg2;
+        else if (size == 2) goal = kNtReg2;
+        else if (size == 4) goal = kNtReg4;
+    }
+    burs::Reduce(RegisterModel{}, p, goal);
 }
 
 // ---- printing ----
