@@ -50,41 +50,24 @@ public:
     // and tips (override-redirect), with their place on the screen.
     std::vector<Window> Popups() {
         std::vector<Window> out;
-        if (!root_) return out;
-        auto* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr);
-        if (!tree) return out;
-        const xcb_window_t* kids = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-            auto* attr = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, kids[i]), nullptr);
-            bool popup = attr && attr->map_state == XCB_MAP_STATE_VIEWABLE && attr->override_redirect;
-            free(attr);
-            if (!popup) continue;
+        for (xcb_window_t id : ViewableTopLevels(true)) {
             Window w;
-            w.id = kids[i];
+            w.id = id;
             if (auto* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w.id), nullptr)) {
                 w.rect = QRect(g->x, g->y, g->width, g->height);
                 free(g);
             }
             out.push_back(w);
         }
-        free(tree);
         return out;
     }
 
     std::vector<Window> Viewable() {
         std::vector<Window> out;
-        if (!root_) return out;
-        auto* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr);
-        if (!tree) return out;
-        const xcb_window_t* kids = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-            auto* attr = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, kids[i]), nullptr);
-            bool viewable = attr && attr->map_state == XCB_MAP_STATE_VIEWABLE && !attr->override_redirect;
-            free(attr);
-            if (!viewable) continue;
+        for (xcb_window_t top : ViewableTopLevels(false)) {
             // A window manager puts each window into a frame of its own: the program's window is
             // the frame's child that carries the window state.
-            xcb_window_t id = kids[i];
+            xcb_window_t id = top;
             if (!HasProperty(id, wmState_))
                 if (xcb_window_t client = ClientOf(id)) id = client;
             // The splash screen is no window of the user's: it goes by itself.
@@ -102,6 +85,23 @@ public:
             // bare name and the brand's bitmap size.
             if (w.title == "Benchline" && w.rect.size() == QSize(420, 240)) continue;
             out.push_back(w);
+        }
+        return out;
+    }
+
+    // The root's children on screen, either the override-redirect ones (menus, lists, tips) or
+    // the ones the window manager sees.
+    std::vector<xcb_window_t> ViewableTopLevels(bool overrideRedirect) {
+        std::vector<xcb_window_t> out;
+        if (!root_) return out;
+        auto* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr);
+        if (!tree) return out;
+        const xcb_window_t* kids = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            auto* attr = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, kids[i]), nullptr);
+            if (attr && attr->map_state == XCB_MAP_STATE_VIEWABLE && bool(attr->override_redirect) == overrideRedirect)
+                out.push_back(kids[i]);
+            free(attr);
         }
         free(tree);
         return out;
