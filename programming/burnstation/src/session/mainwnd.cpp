@@ -618,8 +618,8 @@ void CWriterMainDlg::OnConvertToDip(const std::string& package, bool convert) {
     processState = 0;
     MarkModified();
     UpdateMenuState();
+    DownloadSettingChange();
     Changed();
-    runner.StartDownload();
 }
 
 bool CWriterMainDlg::OnSecurityMode(bool on) {
