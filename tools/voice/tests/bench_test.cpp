@@ -33,6 +33,7 @@
 #include "toolbarimages.h"
 #include "platform/fs.h"
 #include "platform/le.h"
+#include "platform/module.h"
 #include "platform/msgbox.h"
 #include "testing/env.h"
 #include "testing/qtapp.h"
@@ -170,6 +171,16 @@ TEST(EditableGrid, EditorsByColumnAndRowKindAndWhatACommitTells) {
 
 class BenchWindow : public ::testing::Test {
 protected:
+    // iceport stays mapped for the whole process and keeps the folder it was first loaded from:
+    // loaded first from the suite's tool folder, a test's own tool folder (links into it) finds
+    // the same module whatever the order the tests run in.
+    static void SetUpTestSuite() {
+        static plat::Module iceport;
+        plat::LoadOptions options;
+        options.ownDir = bltest::BinDir();
+        options.keepMapped = true;
+        if (!iceport.loaded()) iceport.Load("ICEPORT.DLL", options);
+    }
     std::unique_ptr<voicebench::CVoicebenchDlg> Start(const std::string& line) {
         auto w = std::make_unique<voicebench::CVoicebenchDlg>(bltest::BinDir(), voice::ParseBenchCommandLine(line));
         w->askSettings = false;
