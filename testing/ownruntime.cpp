@@ -3,6 +3,8 @@
 // it, before anything reads XDG_RUNTIME_DIR or TMPDIR: tests that run at the same time then never
 // find each other's channel windows, locks or shared devices, nor the fixed-name files the tools
 // keep in the private temporary folder. The programs a test starts inherit both; they go at exit.
+// The settings folder is one of the program's own too, so that no test writes into the real
+// user's settings (a test that needs a particular one still sets XDG_CONFIG_HOME itself).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +27,7 @@ void RemoveFolders() {
     std::error_code ec;
     std::filesystem::remove_all(gFolder, ec);
     std::filesystem::remove_all(std::string(gFolder) + ".tmp", ec);
+    std::filesystem::remove_all(std::string(gFolder) + ".config", ec);
 }
 
 // Before the program's own static objects, which may read either variable.
@@ -45,7 +48,16 @@ void RemoveFolders() {
         ::rmdir(gFolder);
         std::exit(1);
     }
+    char config[sizeof gFolder + 8];
+    std::snprintf(config, sizeof config, "%s.config", gFolder);
+    if (::mkdir(config, 0700) != 0) {
+        std::fprintf(stderr, "cannot make a settings folder %s: %s\n", config, std::strerror(errno));
+        ::rmdir(temp);
+        ::rmdir(gFolder);
+        std::exit(1);
+    }
     ::setenv("XDG_RUNTIME_DIR", gFolder, 1);
+    ::setenv("XDG_CONFIG_HOME", config, 1);
     ::setenv("TMPDIR", temp, 1);
     // A test program that another one starts shares its starter's folders.
     ::unsetenv("BL_TEST_RUNTIME_PARENT");
