@@ -1,4 +1,7 @@
 // Source files, the include search, encoded include files and the lines of macro expansions.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -13,6 +16,17 @@
 namespace mnemox {
 
 namespace {
+
+// Creates the file only when no file of that name exists; false (and nothing left behind) when it
+// cannot be made whole.
+bool WriteNewFile(const std::string& path, std::string_view bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = plat::WriteAll(fd, bytes);
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) ::unlink(path.c_str());
+    return ok;
+}
 
 std::string LetterHex(uint32_t v, int digits) {
     std::string s(static_cast<size_t>(digits), 'a');
@@ -268,9 +282,11 @@ void Asm::Include(std::string_view name) {
     if (encoded) {
         if (!data) Immediate(FormatTableText(texts.Text(kStrNoFile), {found}));
         if (std::optional<std::string> plain = DecodeInclude(*data, IncludeKey())) {
-            // The deciphered copy stands beside the encoded file until the end of the run.
-            if (!plat::WriteFileAtomic(decName, *plain, plat::Durability::kBuildProduct)) Fatal(kStrNoWrite, decName);
-            decFiles.push_back(decName);
+            // The deciphered copy stands beside the encoded file until the end of the run. It is
+            // made only under a name that no file holds: a user's own file of that name is neither
+            // replaced nor removed at the end. The text is read from memory, so a folder that
+            // takes no new file (a read-only include folder) costs only the copy.
+            if (WriteNewFile(decName, *plain)) decFiles.push_back(decName);
             encodedSeen = true;
             data = std::move(plain);
         }

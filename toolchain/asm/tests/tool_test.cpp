@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "mnemox/objrec.h"
@@ -467,6 +468,33 @@ TEST_F(AsmTool, EncodedIncludesAreDecipheredForTheRunOnly) {
     ASSERT_TRUE(asmtest::ReadObject(run.dir().Read("prog.obj"), recs, why)) << why;
     EXPECT_EQ(asmtest::SectionBytes(recs, 1), W({0x0F34, 0x0000, 0x0000}));
     EXPECT_FALSE(run.Exists("inc.DEC"));
+
+    // A file of the copy's name is the user's: it is neither replaced nor removed, and the
+    // encoded text is assembled all the same.
+    run.Write("inc.DEC", "the user's own notes\n");
+    r = Assemble("C1 .SECTION 'CODE'\n INCLUDE \"inc.ENC\"\n NOP\n");
+    EXPECT_EQ(r.exitCode, 0) << r.errorOutput;
+    EXPECT_EQ(run.dir().Read("inc.DEC"), "the user's own notes\n");
+    recs.clear();
+    ASSERT_TRUE(asmtest::ReadObject(run.dir().Read("prog.obj"), recs, why)) << why;
+    EXPECT_EQ(asmtest::SectionBytes(recs, 1), W({0x0F34, 0x0000}));
+
+    // An encoded include in a folder that takes no new file (an installed include folder).
+    run.Write("ro/lib.ENC", mnemox::EncodeInclude(" MOV ACC, 12h\n", mnemox::BuiltInIncludeKey()));
+    ASSERT_EQ(::chmod(Path("ro").c_str(), 0555), 0);
+    if (::access(Path("ro").c_str(), W_OK) != 0) {  // (a root run writes anywhere)
+        r = Assemble("C1 .SECTION 'CODE'\n INCLUDE \"lib.ENC\"\n", {"/i", Path("ro")});
+        EXPECT_EQ(r.exitCode, 0) << r.errorOutput;
+        recs.clear();
+        ASSERT_TRUE(asmtest::ReadObject(run.dir().Read("prog.obj"), recs, why)) << why;
+        EXPECT_EQ(asmtest::SectionBytes(recs, 1), W({0x0F12}));
+    }
+    ::chmod(Path("ro").c_str(), 0755);
+    // Nor where the copy's name is taken by a folder (which no user of root rights can write over).
+    ASSERT_TRUE(plat::MakeDirectories(Path("ro/lib.DEC")));
+    r = Assemble("C1 .SECTION 'CODE'\n INCLUDE \"lib.ENC\"\n", {"/i", Path("ro")});
+    EXPECT_EQ(r.exitCode, 0) << r.errorOutput;
+    EXPECT_TRUE(plat::DirectoryExists(Path("ro/lib.DEC")));
 }
 
 TEST_F(AsmTool, IncludesAreFoundAlongTheSearchPathAndListedWhenAsked) {
