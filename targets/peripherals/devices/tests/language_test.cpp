@@ -26,6 +26,13 @@
 
 namespace {
 
+// The other tests of these devices read their dialogs in English, whatever the machine's locale.
+class English : public ::testing::Environment {
+public:
+    void SetUp() override { plat::SetUiLanguage(plat::kLangEnglish); }
+};
+[[maybe_unused]] const auto* const kEnglish = ::testing::AddGlobalTestEnvironment(new English);
+
 // Every button's text of a dialog, in the order they were made.
 QStringList Buttons(const QDialog& dlg) {
     QStringList texts;

@@ -66,6 +66,8 @@ protected:
 
     bltest::TempDir dir_;
     bltest::ScopedEnv config_{"XDG_CONFIG_HOME", (dir_ / "config").c_str()};
+    // The window and the plug-ins' dialogs in English, whatever the machine's locale.
+    bltest::ScopedEnv lang_{"LC_ALL", "C.UTF-8"};
     void* engine_ = nullptr;
     std::unique_ptr<periph::Document> doc_;
     std::unique_ptr<periph::ManagerWindow> window_;
