@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 #include <filesystem>
 #include <memory>
@@ -82,6 +83,17 @@ TEST_F(ManagerWindowTest, MenusStatusPanesAndTitleAsTheFrameStarts) {
         EXPECT_NE(window_->action(id), nullptr) << id;
     EXPECT_EQ(window_->action(periph::kCmdAdd)->shortcut(), QKeySequence("Ctrl+A"));
     EXPECT_EQ(window_->action(periph::kCmdMode)->statusTip(), "Change Mode");
+    // The toolbar: New, Open, Save | Add, Del | Connect, Config, Mode | About, each with a picture.
+    auto* toolbar = window_->findChild<QToolBar*>();
+    ASSERT_NE(toolbar, nullptr);
+    QList<int> buttons;
+    for (QAction* a : toolbar->actions()) {
+        buttons << (a->isSeparator() ? 0 : a->data().toInt());
+        if (!a->isSeparator()) {
+            EXPECT_FALSE(a->icon().isNull()) << a->data().toInt();
+        }
+    }
+    EXPECT_EQ(buttons, (QList<int>{57600, 57601, 57603, 0, 32771, 32773, 0, 32772, 32775, 32774, 0, 57664}));
     EXPECT_EQ(window_->paneText(0), "Ready");
     EXPECT_EQ(window_->paneText(1), " Config ");
     EXPECT_EQ(window_->paneText(3), "xxxx");

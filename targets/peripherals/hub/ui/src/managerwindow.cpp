@@ -19,10 +19,13 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QIcon>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -97,6 +100,52 @@ private:
 };
 
 constexpr int kRepaintMs = 50;
+
+// A toolbar picture of 16 by 15 pixels drawn by `draw`.
+template <class Draw>
+QIcon Drawn(Draw draw) {
+    QPixmap pm(16, 15);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    draw(p);
+    return QIcon(pm);
+}
+
+// The toolbar's pictures: the style's own for the file commands, Delete, Mode and About, small
+// drawings for Add, Connect and Config.
+QIcon ToolbarIcon(int command, const QStyle& style) {
+    switch (command) {
+    case kCmdNew: return style.standardIcon(QStyle::SP_FileIcon);
+    case kCmdOpen: return style.standardIcon(QStyle::SP_DialogOpenButton);
+    case kCmdSave: return style.standardIcon(QStyle::SP_DialogSaveButton);
+    case kCmdDel: return style.standardIcon(QStyle::SP_TrashIcon);
+    case kCmdMode: return style.standardIcon(QStyle::SP_MediaPlay);
+    case kCmdAbout: return style.standardIcon(QStyle::SP_MessageBoxInformation);
+    case kCmdAdd:
+        return Drawn([](QPainter& p) {
+            p.fillRect(6, 2, 4, 11, QColor(0, 128, 0));
+            p.fillRect(2, 6, 12, 3, QColor(0, 128, 0));
+        });
+    case kCmdConnect:
+        return Drawn([](QPainter& p) {
+            p.setPen(QPen(Qt::black, 1.5));
+            p.drawLine(4, 7, 12, 7);
+            p.setBrush(QColor(0, 0, 192));
+            p.drawRect(1, 4, 4, 6);
+            p.drawRect(11, 4, 4, 6);
+        });
+    case kCmdConfig:
+        return Drawn([](QPainter& p) {
+            p.setPen(QPen(Qt::black, 1));
+            for (int row = 0; row < 3; ++row) p.drawLine(2, 3 + 4 * row, 14, 3 + 4 * row);
+            p.setBrush(QColor(192, 96, 0));
+            const int knobs[3] = {4, 10, 7};
+            for (int row = 0; row < 3; ++row) p.drawRect(knobs[row] - 1, 1 + 4 * row, 3, 4);
+        });
+    default: return {};
+    }
+}
 
 QString Name(const char* field) { return QString::fromUtf8(field, static_cast<int>(strnlen(field, 64))); }
 
@@ -301,11 +350,16 @@ void ManagerWindow::Build() {
     add(help, {kCmdAbout, "&About the DAV...", "关于 DAV(&A)...", {}});
 
     toolbar_ = addToolBar(DialogText("Toolbar", "工具栏"));
+    toolbar_->setIconSize(QSize(16, 15));
     for (int id : std::initializer_list<int>{kCmdNew, kCmdOpen, kCmdSave, 0, kCmdAdd, kCmdDel, 0, kCmdConnect, kCmdConfig, kCmdMode, 0, kCmdAbout}) {
-        if (id)
-            toolbar_->addAction(action(id));
-        else
+        if (!id) {
             toolbar_->addSeparator();
+            continue;
+        }
+        QAction* a = action(id);
+        a->setIcon(ToolbarIcon(id, *style()));
+        a->setIconVisibleInMenu(false);
+        toolbar_->addAction(a);
     }
     view_->onMenu = [this](const QPoint& at) {
         bool current = doc_.placement().current != nullptr;
