@@ -1,4 +1,5 @@
 #include "periph/digitlamp.h"
+#include "periph/dialogtext.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -142,23 +143,23 @@ void CDigitlampDevice::Load(sim::DeviceFile& f) {
 }
 
 DigitlampDialog::DigitlampDialog(CDigitlampDevice& digit, QWidget* parent) : QDialog(parent), digit_(digit) {
-    setWindowTitle(tr("7-Seg Config Dialog"));
-    auto* nameGroup = new QGroupBox(tr("Name"), this);
+    setWindowTitle(DialogText("7-Seg Config Dialog", "配置"));
+    auto* nameGroup = new QGroupBox(QString("Name"), this);
     auto* n = new QVBoxLayout(nameGroup);
     name_ = new QLineEdit(QString::fromUtf8(digit.GetName()), nameGroup);
     name_->setObjectName("1000");
     name_->setMaxLength(63);
     n->addWidget(name_);
-    auto* common = new QGroupBox(tr("Common"), this);
+    auto* common = new QGroupBox(QString("Common"), this);
     auto* c = new QVBoxLayout(common);
-    cathode_ = new QRadioButton(tr("CATHODE   ( -- ) "), common);
+    cathode_ = new QRadioButton(QString("CATHODE   ( -- ) "), common);
     cathode_->setObjectName("1002");
-    anode_ = new QRadioButton(tr("ANODE       ( + )"), common);
+    anode_ = new QRadioButton(QString("ANODE       ( + )"), common);
     anode_->setObjectName("1003");
     c->addWidget(cathode_);
     c->addWidget(anode_);
     (digit.polarity() ? anode_ : cathode_)->setChecked(true);
-    auto* exit = new QPushButton(tr("EXIT"), this);
+    auto* exit = new QPushButton(DialogText("EXIT", "确定"), this);
     exit->setDefault(true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(nameGroup);

@@ -1,4 +1,5 @@
 #include "periph/dotpanel.h"
+#include "periph/dialogtext.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -151,12 +152,12 @@ void CDotpanelDevice::Load(sim::DeviceFile& f) {
 }
 
 DotpanelDialog::DotpanelDialog(CDotpanelDevice& panel, QWidget* parent) : QDialog(parent), panel_(panel) {
-    setWindowTitle(tr("dotpanel Config."));
-    auto* colour = new QGroupBox(tr("Color"), this);
+    setWindowTitle(DialogText("dotpanel Config.", "LED 矩阵配置"));
+    auto* colour = new QGroupBox(DialogText("Color", "颜色"), this);
     auto* c = new QHBoxLayout(colour);
-    const char* names[3] = {"RED", "GREEN", "YELLOW"};
+    const char* names[3][2] = {{"RED", "红"}, {"GREEN", "绿"}, {"YELLOW", "黄"}};
     for (int i = 0; i < 3; ++i) {
-        colours_[i] = new QRadioButton(tr(names[i]), colour);
+        colours_[i] = new QRadioButton(DialogText(names[i][0], names[i][1]), colour);
         colours_[i]->setObjectName(QString::number(1000 + i));
         c->addWidget(colours_[i]);
     }
@@ -168,16 +169,16 @@ DotpanelDialog::DotpanelDialog(CDotpanelDevice& panel, QWidget* parent) : QDialo
     columns_->setObjectName("1006");
     rows_ = new QLineEdit(QString::number(panel.rows()), this);
     rows_->setObjectName("1007");
-    auto* size = new QGroupBox(tr("Size"), this);
+    auto* size = new QGroupBox(DialogText("Size", "大小"), this);
     auto* s = new QHBoxLayout(size);
     s->addWidget(columns_);
     s->addWidget(new QLabel("X", size));
     s->addWidget(rows_);
     auto* form = new QFormLayout;
-    form->addRow(tr("Name"), name_);
-    auto* ok = new QPushButton(tr("OK"), this);
+    form->addRow(DialogText("Name", "名称:"), name_);
+    auto* ok = new QPushButton(DialogText("OK", "确定"), this);
     ok->setDefault(true);
-    auto* cancel = new QPushButton(tr("Cancel"), this);
+    auto* cancel = new QPushButton(DialogText("Cancel", "取消"), this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);

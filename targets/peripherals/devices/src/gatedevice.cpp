@@ -13,8 +13,8 @@ namespace periph {
 namespace {
 
 constexpr plat::StringRow kRows[] = {
-    {1, "Port Num must be 1."},
-    {2, "Port Num must be between 2 ~ %d"},
+    {1, "Port Num must be 1.", nullptr, "引脚数必须为 1。"},
+    {2, "Port Num must be between 2 ~ %d", nullptr, "引脚数必须在 2 ~ %d 之间"},
 };
 constexpr plat::StringTable kStrings(kRows);
 

@@ -12,14 +12,15 @@
 #include <QVBoxLayout>
 
 #include "periph/gatedevice.h"
+#include "periph/dialogtext.h"
 #include "periph/gatedialog.h"
 #include "platform/msgbox.h"
 
 namespace periph {
 
 GateDialog::GateDialog(CGateDevice& gate, QWidget* parent) : QDialog(parent), gate_(gate), settings_(gate) {
-    setWindowTitle(tr("Configuration"));
-    auto* function = new QGroupBox(tr("Function"), this);
+    setWindowTitle(DialogText("Configuration", "配置"));
+    auto* function = new QGroupBox(DialogText("Function", "功能"), this);
     auto* radios = new QVBoxLayout(function);
     auto* group = new QButtonGroup(this);
     const char* names[kGateTypes] = {"AND", "OR", "XOR", "NAND", "NOR", "NOT"};
@@ -33,12 +34,12 @@ GateDialog::GateDialog(CGateDevice& gate, QWidget* parent) : QDialog(parent), ga
     field_ = new QLineEdit(QString::fromStdString(settings_.field()), this);
     field_->setObjectName("PinNumber");
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(tr("Pin Number:"), this));
+    row->addWidget(new QLabel(DialogText("Pin Number:", "引脚数:"), this));
     row->addWidget(field_);
-    auto* ok = new QPushButton(tr("OK"), this);
+    auto* ok = new QPushButton(DialogText("OK", "确定"), this);
     ok->setObjectName("OK");
     ok->setDefault(true);
-    auto* cancel = new QPushButton(tr("&Cancel"), this);
+    auto* cancel = new QPushButton(DialogText("&Cancel", "取消(&C)"), this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);

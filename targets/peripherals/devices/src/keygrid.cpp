@@ -1,4 +1,5 @@
 #include "periph/keygrid.h"
+#include "periph/dialogtext.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -168,12 +169,12 @@ void CKeygridDevice::Load(sim::DeviceFile& f) {
 }
 
 KeygridDialog::KeygridDialog(CKeygridDevice& grid, QWidget* parent) : QDialog(parent), grid_(grid) {
-    setWindowTitle(tr("keygrid Config."));
-    auto* type = new QGroupBox(tr("Type"), this);
+    setWindowTitle(DialogText("keygrid Config.", "矩阵开关配置"));
+    auto* type = new QGroupBox(DialogText("Type", "类型"), this);
     auto* t = new QVBoxLayout(type);
-    low_ = new QRadioButton(tr("'0' when open"), type);
+    low_ = new QRadioButton(DialogText("'0' when open", "断开时为 '0'"), type);
     low_->setObjectName("1002");
-    high_ = new QRadioButton(tr("'1' when open"), type);
+    high_ = new QRadioButton(DialogText("'1' when open", "断开时为 '1'"), type);
     high_->setObjectName("1003");
     t->addWidget(low_);
     t->addWidget(high_);
@@ -183,7 +184,7 @@ KeygridDialog::KeygridDialog(CKeygridDevice& grid, QWidget* parent) : QDialog(pa
     name_->setMaxLength(63);
     debounce_ = new QLineEdit(QString::number(grid.debounce()), this);
     debounce_->setObjectName("1004");
-    auto* size = new QGroupBox(tr("Size"), this);
+    auto* size = new QGroupBox(DialogText("Size", "大小"), this);
     auto* s = new QHBoxLayout(size);
     rows_ = new QComboBox(size);
     rows_->setObjectName("1001");
@@ -199,11 +200,11 @@ KeygridDialog::KeygridDialog(CKeygridDevice& grid, QWidget* parent) : QDialog(pa
     s->addWidget(new QLabel("X", size));
     s->addWidget(columns_);
     auto* form = new QFormLayout;
-    form->addRow(tr("Name:"), name_);
-    form->addRow(tr("Debounce Time:"), debounce_);
-    auto* ok = new QPushButton(tr("OK"), this);
+    form->addRow(DialogText("Name:", "名称:"), name_);
+    form->addRow(DialogText("Debounce Time:", "延时时间:"), debounce_);
+    auto* ok = new QPushButton(DialogText("OK", "确定"), this);
     ok->setDefault(true);
-    auto* cancel = new QPushButton(tr("Cancel"), this);
+    auto* cancel = new QPushButton(DialogText("Cancel", "取消"), this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);

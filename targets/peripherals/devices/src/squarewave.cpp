@@ -1,4 +1,5 @@
 #include "periph/squarewave.h"
+#include "periph/dialogtext.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -139,19 +140,19 @@ void CSquareWaveDevice::Load(sim::DeviceFile& f) {
 }
 
 SquareWaveDialog::SquareWaveDialog(CSquareWaveDevice& wave, QWidget* parent) : QDialog(parent), wave_(wave) {
-    setWindowTitle(tr("pulsesource Config."));
-    auto* frequency = new QGroupBox(tr("Frequency"), this);
+    setWindowTitle(DialogText("pulsesource Config.", "方波发生器配置"));
+    auto* frequency = new QGroupBox(DialogText("Frequency", "频率"), this);
     auto* f = new QHBoxLayout(frequency);
     cycle_ = new QLineEdit(QString::number(wave.halfPeriod()), frequency);
     f->addWidget(cycle_);
-    f->addWidget(new QLabel(tr("Cycle"), frequency));
+    f->addWidget(new QLabel(DialogText("Cycle", "周期"), frequency));
     name_ = new QLineEdit(QString::fromUtf8(wave.GetName()), this);
     name_->setMaxLength(63);
     auto* form = new QFormLayout;
-    form->addRow(tr("Name:"), name_);
-    auto* ok = new QPushButton(tr("OK"), this);
+    form->addRow(DialogText("Name:", "名称:"), name_);
+    auto* ok = new QPushButton(DialogText("OK", "确定"), this);
     ok->setDefault(true);
-    auto* cancel = new QPushButton(tr("Cancel"), this);
+    auto* cancel = new QPushButton(DialogText("Cancel", "取消"), this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);

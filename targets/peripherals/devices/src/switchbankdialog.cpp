@@ -1,4 +1,5 @@
 #include "periph/switchbankdialog.h"
+#include "periph/dialogtext.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,11 +14,11 @@
 namespace periph {
 
 SwitchBankDialog::SwitchBankDialog(CSwitchBankDevice& bank, QWidget* parent) : QDialog(parent), bank_(bank) {
-    setWindowTitle(tr("togglebank Config."));
-    auto* type = new QGroupBox(tr("Type"), this);
+    setWindowTitle(DialogText("togglebank Config.", "拨码开关配置"));
+    auto* type = new QGroupBox(DialogText("Type", "类型"), this);
     auto* t = new QVBoxLayout(type);
-    low_ = new QRadioButton(tr("'0' when open"), type);
-    high_ = new QRadioButton(tr("'1' when open"), type);
+    low_ = new QRadioButton(DialogText("'0' when open", "断开时为 '0'"), type);
+    high_ = new QRadioButton(DialogText("'1' when open", "断开时为 '1'"), type);
     t->addWidget(low_);
     t->addWidget(high_);
     (bank.openLevel() ? high_ : low_)->setChecked(true);
@@ -27,11 +28,11 @@ SwitchBankDialog::SwitchBankDialog(CSwitchBankDevice& bank, QWidget* parent) : Q
     for (int n = 1; n <= CSwitchBankDevice::kMaxSwitches; ++n) number_->addItem(QString("%1").arg(n, 2, 10, QChar('0')));
     number_->setCurrentIndex(bank.switchCount() - 1);
     auto* form = new QFormLayout;
-    form->addRow(tr("Name:"), name_);
-    form->addRow(tr("Number:"), number_);
-    auto* ok = new QPushButton(tr("OK"), this);
+    form->addRow(DialogText("Name:", "名称:"), name_);
+    form->addRow(DialogText("Number:", "数目:"), number_);
+    auto* ok = new QPushButton(DialogText("OK", "确定"), this);
     ok->setDefault(true);
-    auto* cancel = new QPushButton(tr("Cancel"), this);
+    auto* cancel = new QPushButton(DialogText("Cancel", "取消"), this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);

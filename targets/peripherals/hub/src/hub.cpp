@@ -78,8 +78,10 @@ void Hub::Tick(int time_us) {
 
 void Hub::TickLocked(int time_us) {
     if (devices_.empty()) return;
-    for (auto& d : devices_) d->Simulate(dc_, time_us, 0);
-    for (size_t i = 1; i < devices_.size(); ++i) devices_[i]->Simulate(dc_, time_us, 1);
+    // Ticks come on the engine's thread, where no widget may be painted: the devices get no
+    // context and keep what changed, and the window repaints the view while it runs.
+    for (auto& d : devices_) d->Simulate(nullptr, time_us, 0);
+    for (size_t i = 1; i < devices_.size(); ++i) devices_[i]->Simulate(nullptr, time_us, 1);
     unsigned cycle = cpu()->Cycle();
     if (cycle % 200 == 0 && status_) {
         char text[32];

@@ -28,6 +28,14 @@
 
 namespace {
 
+// The manager's messages are read in English, whatever the machine's locale: the module and the
+// document take the language from it.
+class English : public ::testing::Environment {
+public:
+    void SetUp() override { setenv("LC_ALL", "C.UTF-8", 1); }
+};
+[[maybe_unused]] const auto* const kEnglish = ::testing::AddGlobalTestEnvironment(new English);
+
 using sim::PeripheralPin;
 
 // An inverter: pin 0 in, pin 1 out. It logs the phases it is called with.

@@ -12,11 +12,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
+#include <QToolBar>
 
 #include <filesystem>
 #include <memory>
@@ -64,6 +67,8 @@ protected:
 
     bltest::TempDir dir_;
     bltest::ScopedEnv config_{"XDG_CONFIG_HOME", (dir_ / "config").c_str()};
+    // The window and the plug-ins' dialogs in English, whatever the machine's locale.
+    bltest::ScopedEnv lang_{"LC_ALL", "C.UTF-8"};
     void* engine_ = nullptr;
     std::unique_ptr<periph::Document> doc_;
     std::unique_ptr<periph::ManagerWindow> window_;
@@ -78,6 +83,17 @@ TEST_F(ManagerWindowTest, MenusStatusPanesAndTitleAsTheFrameStarts) {
         EXPECT_NE(window_->action(id), nullptr) << id;
     EXPECT_EQ(window_->action(periph::kCmdAdd)->shortcut(), QKeySequence("Ctrl+A"));
     EXPECT_EQ(window_->action(periph::kCmdMode)->statusTip(), "Change Mode");
+    // The toolbar: New, Open, Save | Add, Del | Connect, Config, Mode | About, each with a picture.
+    auto* toolbar = window_->findChild<QToolBar*>();
+    ASSERT_NE(toolbar, nullptr);
+    QList<int> buttons;
+    for (QAction* a : toolbar->actions()) {
+        buttons << (a->isSeparator() ? 0 : a->data().toInt());
+        if (!a->isSeparator()) {
+            EXPECT_FALSE(a->icon().isNull()) << a->data().toInt();
+        }
+    }
+    EXPECT_EQ(buttons, (QList<int>{57600, 57601, 57603, 0, 32771, 32773, 0, 32772, 32775, 32774, 0, 57664}));
     EXPECT_EQ(window_->paneText(0), "Ready");
     EXPECT_EQ(window_->paneText(1), " Config ");
     EXPECT_EQ(window_->paneText(3), "xxxx");
@@ -288,6 +304,70 @@ TEST_F(ManagerWindowTest, ClosingAsksAboutAChangedLayoutAndCancelKeepsItOpen) {
     window_->close();
     QApplication::processEvents();
     EXPECT_TRUE(closed_);
+}
+
+// The window and its dialogs speak the language the system selects: Simplified Chinese on a
+// Simplified Chinese system, English on a Traditional Chinese or any other one. The devices'
+// dialogs come from their plug-ins, as the Config command opens them.
+TEST_F(ManagerWindowTest, TheMenusAndDialogsTakeTheSystemsLanguage) {
+    struct Case {
+        const char* locale;
+        QStringList menus;
+        const char* add;
+        const char* addTitle;
+        const char* connectTitle;
+        const char* bit3;
+        const char* dotpanelTitle;
+        const char* keygridTitle;
+    };
+    const Case cases[] = {
+        {"zh_CN.UTF-8", {"文件(&F)", "查看(&V)", "功能(&U)", "帮助(&H)"}, "加入(&A)", "加入周边器件", "连接", "第3位",
+         "LED 矩阵配置", "矩阵开关配置"},
+        {"zh_TW.UTF-8", {"&File", "&View", "F&unction", "&Help"}, "&Add", "Add Peripheral", "Connect", "BIT3",
+         "dotpanel Config.", "keygrid Config."},
+        {"en_US.UTF-8", {"&File", "&View", "F&unction", "&Help"}, "&Add", "Add Peripheral", "Connect", "BIT3",
+         "dotpanel Config.", "keygrid Config."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        bltest::ScopedEnv lang{"LC_ALL", c.locale};
+        window_.reset();
+        window_ = std::make_unique<periph::ManagerWindow>(*doc_, [this] { closed_ = true; });
+        window_->show();
+        QStringList menus;
+        for (QAction* a : window_->menuBar()->actions()) menus << a->text();
+        EXPECT_EQ(menus, c.menus);
+        EXPECT_EQ(window_->action(periph::kCmdAdd)->text(), QString::fromUtf8(c.add));
+
+        window_->Run(periph::kCmdAdd);
+        auto* add = window_->findChild<QDialog*>("AddPeripheral");
+        ASSERT_NE(add, nullptr);
+        EXPECT_EQ(add->windowTitle(), QString::fromUtf8(c.addTitle));
+        EXPECT_EQ(add->findChild<QPushButton*>("1001")->text(), QString::fromUtf8(c.add));
+
+        // Through the Add dialog, a device of each plug-in whose dialog the Part gives in both
+        // languages; the Config command opens the current one's.
+        auto* list = add->findChild<QListWidget*>("1000");
+        for (const char* kind : {"dotpanel", "keygrid"}) {
+            list->setCurrentItem(list->findItems(kind, Qt::MatchExactly).value(0));
+            QTest::mouseClick(add->findChild<QPushButton*>("1001"), Qt::LeftButton);
+            QString title;
+            QTimer::singleShot(0, [&title] {
+                if (QWidget* modal = QApplication::activeModalWidget()) {
+                    title = modal->windowTitle();
+                    static_cast<QDialog*>(modal)->reject();
+                }
+            });
+            window_->Run(periph::kCmdConfig);
+            EXPECT_EQ(title, QString::fromUtf8(std::string_view(kind) == "dotpanel" ? c.dotpanelTitle : c.keygridTitle));
+        }
+        add->reject();
+        QApplication::processEvents();
+
+        periph::ConnectDialog connect(*doc_, *doc_->hub().devices().back(), window_.get());
+        EXPECT_EQ(connect.windowTitle(), QString::fromUtf8(c.connectTitle));
+        EXPECT_EQ(connect.bit(3)->text(), QString::fromUtf8(c.bit3));
+    }
 }
 
 // The tool folder as a folder of this test's own: a copy of the module (which writes its placement

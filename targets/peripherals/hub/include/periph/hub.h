@@ -76,7 +76,6 @@ public:
     void Tick(int time_us);
 
     void SetStatusSink(StatusSink sink) { status_ = std::move(sink); }
-    void SetContext(sim::DeviceContext* dc) { dc_ = dc; }
 
     // Serialises ticks, which arrive on the engine's thread, with changes of the device list.
     std::recursive_timed_mutex& mutex() { return mu_; }
@@ -86,7 +85,6 @@ private:
 
     std::vector<std::unique_ptr<sim::CPeripheralDevice>> devices_;
     bool running_ = false;
-    sim::DeviceContext* dc_ = nullptr;
     StatusSink status_;
     std::recursive_timed_mutex mu_;
 };

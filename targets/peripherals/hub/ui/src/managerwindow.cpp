@@ -19,10 +19,13 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QIcon>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -35,6 +38,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/strings.h"
+#include "periph/dialogtext.h"
 
 namespace periph {
 
@@ -96,6 +100,52 @@ private:
 };
 
 constexpr int kRepaintMs = 50;
+
+// A toolbar picture of 16 by 15 pixels drawn by `draw`.
+template <class Draw>
+QIcon Drawn(Draw draw) {
+    QPixmap pm(16, 15);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    draw(p);
+    return QIcon(pm);
+}
+
+// The toolbar's pictures: the style's own for the file commands, Delete, Mode and About, small
+// drawings for Add, Connect and Config.
+QIcon ToolbarIcon(int command, const QStyle& style) {
+    switch (command) {
+    case kCmdNew: return style.standardIcon(QStyle::SP_FileIcon);
+    case kCmdOpen: return style.standardIcon(QStyle::SP_DialogOpenButton);
+    case kCmdSave: return style.standardIcon(QStyle::SP_DialogSaveButton);
+    case kCmdDel: return style.standardIcon(QStyle::SP_TrashIcon);
+    case kCmdMode: return style.standardIcon(QStyle::SP_MediaPlay);
+    case kCmdAbout: return style.standardIcon(QStyle::SP_MessageBoxInformation);
+    case kCmdAdd:
+        return Drawn([](QPainter& p) {
+            p.fillRect(6, 2, 4, 11, QColor(0, 128, 0));
+            p.fillRect(2, 6, 12, 3, QColor(0, 128, 0));
+        });
+    case kCmdConnect:
+        return Drawn([](QPainter& p) {
+            p.setPen(QPen(Qt::black, 1.5));
+            p.drawLine(4, 7, 12, 7);
+            p.setBrush(QColor(0, 0, 192));
+            p.drawRect(1, 4, 4, 6);
+            p.drawRect(11, 4, 4, 6);
+        });
+    case kCmdConfig:
+        return Drawn([](QPainter& p) {
+            p.setPen(QPen(Qt::black, 1));
+            for (int row = 0; row < 3; ++row) p.drawLine(2, 3 + 4 * row, 14, 3 + 4 * row);
+            p.setBrush(QColor(192, 96, 0));
+            const int knobs[3] = {4, 10, 7};
+            for (int row = 0; row < 3; ++row) p.drawRect(knobs[row] - 1, 1 + 4 * row, 3, 4);
+        });
+    default: return {};
+    }
+}
 
 QString Name(const char* field) { return QString::fromUtf8(field, static_cast<int>(strnlen(field, 64))); }
 
@@ -249,59 +299,67 @@ void ManagerWindow::Build() {
     view_->onConnect = [this] { Run(kCmdConnect); };
     view_->onDelete = [this] { Run(kCmdDel); };
 
+    // The menu's and the command tips' texts in English and Simplified Chinese.
     struct Item {
         int id;
         const char* text;
+        const char* simplified;
         QKeySequence keys;
-        const char* tip;
+        const char* tip = nullptr;
+        const char* simplifiedTip = nullptr;
     };
     auto add = [this](QMenu* menu, const Item& it) {
-        QAction* a = menu->addAction(tr(it.text));
+        QAction* a = menu->addAction(DialogText(it.text, it.simplified));
         a->setData(it.id);
         a->setObjectName(QString::number(it.id));
         if (!it.keys.isEmpty()) a->setShortcut(it.keys);
         if (it.tip) {
-            QString tip = QString::fromUtf8(it.tip);
+            QString tip = DialogText(it.tip, it.simplifiedTip);
             a->setStatusTip(tip.section('\n', 0, 0));
             a->setToolTip(tip.section('\n', 1, 1));
         }
         connect(a, &QAction::triggered, this, [this, id = it.id] { Run(id); });
         return a;
     };
-    QMenu* file = menuBar()->addMenu(tr("&File"));
-    add(file, {kCmdNew, "&New", QKeySequence("Ctrl+N"), nullptr});
-    add(file, {kCmdOpen, "&Open...", QKeySequence("Ctrl+O"), nullptr});
-    add(file, {kCmdSave, "&Save", QKeySequence("Ctrl+S"), nullptr});
-    add(file, {kCmdSaveAs, "Save &As...", {}, nullptr});
+    QMenu* file = menuBar()->addMenu(DialogText("&File", "文件(&F)"));
+    add(file, {kCmdNew, "&New", "新建(&N)", QKeySequence("Ctrl+N")});
+    add(file, {kCmdOpen, "&Open...", "打开(&O)...", QKeySequence("Ctrl+O")});
+    add(file, {kCmdSave, "&Save", "保存(&S)", QKeySequence("Ctrl+S")});
+    add(file, {kCmdSaveAs, "Save &As...", "另存为(&A)...", {}});
     file->addSeparator();
     QAction* recentEnd = file->addSeparator();
-    add(file, {kCmdExit, "E&xit", {}, nullptr});
+    add(file, {kCmdExit, "E&xit", "退出(&X)", {}});
     recent_ = new controls::RecentFileMenu(file, recentEnd, plat::AppProfile("Varnel", "periphhub"), 4,
                                            [this](const QString& file) {
                                                if (doc_.hub().running() || !AskToSave()) return controls::Opened::kNotNow;
                                                return OpenLayout(file.toStdString()) ? controls::Opened::kYes
                                                                                      : controls::Opened::kFailed;
                                            });
-    QMenu* viewMenu = menuBar()->addMenu(tr("&View"));
-    QAction* bar = add(viewMenu, {kCmdToolbar, "&Toolbar", {}, nullptr});
+    QMenu* viewMenu = menuBar()->addMenu(DialogText("&View", "查看(&V)"));
+    QAction* bar = add(viewMenu, {kCmdToolbar, "&Toolbar", "工具栏(&T)", {}});
     bar->setCheckable(true);
     bar->setChecked(true);
-    function_ = menuBar()->addMenu(tr("F&unction"));
-    add(function_, {kCmdAdd, "&Add", QKeySequence("Ctrl+A"), "Add a peripheral\nAdd"});
-    add(function_, {kCmdDel, "&Del", QKeySequence("Ctrl+D"), "Delete a component\nDelete"});
-    add(function_, {kCmdConnect, "&Connect", {}, "Connect component\nConnect"});
-    add(function_, {kCmdMode, "&Mode", {}, "Change Mode\nMode"});
-    add(function_, {kCmdConfig, "Con&fig", {}, "Display config dialog\nConfig"});
-    QMenu* help = menuBar()->addMenu(tr("&Help"));
-    add(help, {kCmdManual, "&DAV Manual", {}, "DAV Online manual"});
-    add(help, {kCmdAbout, "&About the DAV...", {}, nullptr});
+    function_ = menuBar()->addMenu(DialogText("F&unction", "功能(&U)"));
+    add(function_, {kCmdAdd, "&Add", "加入(&A)", QKeySequence("Ctrl+A"), "Add a peripheral\nAdd", "加入周边器件\n加入"});
+    add(function_, {kCmdDel, "&Del", "删除(&D)", QKeySequence("Ctrl+D"), "Delete a component\nDelete", "删除元器件\n删除"});
+    add(function_, {kCmdConnect, "&Connect", "连接(&C)", {}, "Connect component\nConnect", "连接元器件\n连接"});
+    add(function_, {kCmdMode, "&Mode", "模式(&M)", {}, "Change Mode\nMode", "切换模式\n模式"});
+    add(function_, {kCmdConfig, "Con&fig", "配置(&F)", {}, "Display config dialog\nConfig", "显示配置对话框\n配置"});
+    QMenu* help = menuBar()->addMenu(DialogText("&Help", "帮助(&H)"));
+    add(help, {kCmdManual, "&DAV Manual", "DAV 手册(&D)", {}, "DAV Online manual", "DAV 在线手册"});
+    add(help, {kCmdAbout, "&About the DAV...", "关于 DAV(&A)...", {}});
 
-    toolbar_ = addToolBar(tr("Toolbar"));
+    toolbar_ = addToolBar(DialogText("Toolbar", "工具栏"));
+    toolbar_->setIconSize(QSize(16, 15));
     for (int id : std::initializer_list<int>{kCmdNew, kCmdOpen, kCmdSave, 0, kCmdAdd, kCmdDel, 0, kCmdConnect, kCmdConfig, kCmdMode, 0, kCmdAbout}) {
-        if (id)
-            toolbar_->addAction(action(id));
-        else
+        if (!id) {
             toolbar_->addSeparator();
+            continue;
+        }
+        QAction* a = action(id);
+        a->setIcon(ToolbarIcon(id, *style()));
+        a->setIconVisibleInMenu(false);
+        toolbar_->addAction(a);
     }
     view_->onMenu = [this](const QPoint& at) {
         bool current = doc_.placement().current != nullptr;
@@ -462,7 +520,7 @@ void ManagerWindow::Run(int command) {
         break;
     case kCmdManual: OnHelpManual(); return;
     case kCmdAbout:
-        QMessageBox::about(this, tr("About the DAV"), "Zuzodur Ivazororara Dodizad\n  Version 1.00");
+        QMessageBox::about(this, DialogText("About the DAV", "关于 DAV"), "Zuzodur Ivazororara Dodizad\n  Version 1.00");
         return;
     default: return;
     }
@@ -490,15 +548,15 @@ void ManagerWindow::OnAdd() {
     }
     auto* dlg = new QDialog(this);
     dlg->setObjectName("AddPeripheral");
-    dlg->setWindowTitle(tr("Add Peripheral"));
+    dlg->setWindowTitle(DialogText("Add Peripheral", "加入周边器件"));
     auto* list = new QListWidget(dlg);
     list->setObjectName("1000");
     for (const PluginEntry& e : doc_.plugins()) list->addItem(QString::fromStdString(e.name));
     if (list->count()) list->setCurrentRow(0);
-    auto* addButton = new QPushButton(tr("&Add"), dlg);
+    auto* addButton = new QPushButton(DialogText("&Add", "加入(&A)"), dlg);
     addButton->setObjectName("1001");
     addButton->setDefault(true);
-    auto* close = new QPushButton(tr("&Close"), dlg);
+    auto* close = new QPushButton(DialogText("&Close", "关闭(&C)"), dlg);
     auto* layout = new QVBoxLayout(dlg);
     layout->addWidget(list);
     auto* buttons = new QHBoxLayout;
@@ -557,7 +615,7 @@ void ManagerWindow::closeEvent(QCloseEvent* e) {
 
 ConnectDialog::ConnectDialog(Document& doc, sim::CPeripheralDevice& current, QWidget* parent)
     : QDialog(parent), doc_(doc), current_(current) {
-    setWindowTitle(tr("Connect"));
+    setWindowTitle(DialogText("Connect", "连接"));
     devices_ = new QComboBox(this);
     devices_->setObjectName("1001");
     peerPins_ = new QListWidget(this);
@@ -572,19 +630,19 @@ ConnectDialog::ConnectDialog(Document& doc, sim::CPeripheralDevice& current, QWi
     name->setObjectName("1018");
     name->setReadOnly(true);
 
-    auto* connected = new QGroupBox(tr("Device Connected"), this);
+    auto* connected = new QGroupBox(DialogText("Device Connected", "连接的元器件"), this);
     auto* c = new QVBoxLayout(connected);
     c->addWidget(devices_);
     c->addWidget(peerPins_);
-    auto* regBit = new QGroupBox(tr("Reg Bit"), this);
+    auto* regBit = new QGroupBox(DialogText("Reg Bit", "寄存器位"), this);
     auto* r = new QGridLayout(regBit);
     auto* group = new QButtonGroup(this);
     for (int k = 0; k < 8; ++k) {
-        bits_[k] = new QRadioButton(QString("BIT%1").arg(k), regBit);
+        bits_[k] = new QRadioButton(DialogText("BIT%1", "第%1位").arg(k), regBit);
         group->addButton(bits_[k], k);
         r->addWidget(bits_[k], k / 4, k % 4);
     }
-    auto* device = new QGroupBox(tr("Device"), this);
+    auto* device = new QGroupBox(DialogText("Device", "元器件"), this);
     auto* d = new QVBoxLayout(device);
     d->addWidget(name);
     d->addWidget(free_);
@@ -592,10 +650,10 @@ ConnectDialog::ConnectDialog(Document& doc, sim::CPeripheralDevice& current, QWi
     link->setObjectName("1007");
     auto* unlink = new QPushButton("<<", this);
     unlink->setObjectName("1010");
-    auto* pinGroup = new QGroupBox(tr("Connected Pin"), this);
+    auto* pinGroup = new QGroupBox(DialogText("Connected Pin", "连接的引脚"), this);
     auto* p = new QVBoxLayout(pinGroup);
     p->addWidget(linked_);
-    auto* exit = new QPushButton(tr("EXIT"), this);
+    auto* exit = new QPushButton(DialogText("EXIT", "退出"), this);
     exit->setDefault(true);
 
     auto* grid = new QGridLayout(this);
