@@ -105,9 +105,14 @@ TEST_F(BodyFixture, HeadRecordNamesTheChip) {
     std::string chip = "-";
     EXPECT_TRUE(ReadFileChip(dir.Write("p.COD", "anything"), chip));
     EXPECT_EQ(chip, "") << "a compiled program names no chip";
-    EXPECT_FALSE(ReadFileChip(dir.Write("p.txt", bltest::Records({Head({{16, 0x10}, {17, 2}})})), chip));
-    EXPECT_TRUE(ReadFileChip(dir.Write("p.mtp", bltest::Records({Head({{16, 0x10}, {17, 2}})})), chip));
-    EXPECT_EQ(chip, "QXA");
+    // The head record is read from the program files by their extension; other files are no program.
+    const std::string head = bltest::Records({Head({{16, 0x10}, {17, 2}})});
+    for (const char* name : {"p.mtp", "p.OTP", "p.pnd", "p.Btp", "a b/p.mtp"}) {
+        chip = "-";
+        EXPECT_TRUE(ReadFileChip(dir.Write(name, head), chip)) << name;
+        EXPECT_EQ(chip, "QXA") << name;
+    }
+    for (const char* name : {"p.txt", "p.bcl", "p.bot", "pmtp"}) EXPECT_FALSE(ReadFileChip(dir.Write(name, head), chip)) << name;
 }
 
 TEST(TargetflashIgnoreAreas, PairsOfHexNumbers) {
