@@ -216,6 +216,11 @@ void Release(ImageHandle* h) {
     h->pSettings = nullptr;
 }
 
+// The host's 16-character text of the settings block, kept with the image.
+void CopyHostText(const ImageHandle* h, ImageRecord& r) {
+    r.text = plat::Utf8ToUtf16(WideAt(static_cast<const uint8_t*>(h->pSettings), kTextAt, 16));
+}
+
 void WriteBack(ImageRecord& r, int* bodyIndex, char16_t* bodyName) {
     if (bodyIndex) *bodyIndex = r.image.body.bodyIndex;
     if (bodyName) {
@@ -252,9 +257,7 @@ BL_EXPORT int NewFile(int, int* bodyIndex, char16_t* bodyName, ImageHandle* hand
     r.params = ProgParamRecord{};
     r.image.body.bodyIndex = bodyIndex ? *bodyIndex : -1;
     for (size_t i = 0; bodyName && i < 15 && bodyName[i]; ++i) r.image.body.name[i] = bodyName[i];
-    const auto* settings = static_cast<const uint8_t*>(handle->pSettings);
-    std::string text = WideAt(settings, kTextAt, 16);
-    r.text = plat::Utf8ToUtf16(text);
+    CopyHostText(handle, r);
     if (uint32_t code = CMTPBuffer(r.image, SettingsOf(handle)).NewImage()) return int(code);
     Convert(r);
     r.writer = FillWriterData(r.image.body, r.writerKind, r.image.firstBlock.size(), r.image.hasClass11);
@@ -268,6 +271,7 @@ BL_EXPORT int LoadFile(const char16_t* path, int* bodyIndex, char16_t* bodyName,
     r.image = MtpImage{};
     r.params = ProgParamRecord{};
     r.image.body.path = path ? plat::Utf16zToUtf8(path) : std::string();
+    CopyHostText(handle, r);
     if (uint32_t code = CMTPBuffer(r.image, SettingsOf(handle)).LoadImage(r.image.body.path)) return int(code);
     Convert(r);
     r.writer = FillWriterData(r.image.body, r.writerKind, r.image.firstBlock.size(), r.image.hasClass11);

@@ -518,6 +518,9 @@ TEST_F(ProgimageAccess, ShellHostRunsTheExports) {
         {with({"new", "QXT100", "writer", "0x1", "update", "connector", "SOP8", "update"}), 1, "update refused: 0x11009"},
         {with({"new", "QXT100", "writer", "0x8", "update", "show"}), 0, "writer kind: 2\n"},
         {{"init", "1", "release", "release"}, 1, "release refused: 0x11003"},
+        // The host's text of the settings block goes with the image, new or loaded.
+        {with({"text", "Lot 7", "new", "QXT100", "show"}), 0, "\ntext: Lot 7\n"},
+        {with({"text", "Lot 7", "load", dir / "new.mtp", "show"}), 0, "\ntext: Lot 7\n"},
     };
     for (auto& c : cases) {
         plat::RunResult result = run(c.args);
