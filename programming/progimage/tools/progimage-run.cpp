@@ -7,8 +7,9 @@
 //   progimage-run crc TEXT
 //   progimage-run image COMMAND [ARGS]... [COMMAND [ARGS]...]...
 //       the exports of progimage.so on one handle: init KIND, settings DATABASE TABLE CONFIGURATION
-//       [nocheck], text TEXT, new BODY, load FILE, writer FLAG, connector NAME, convert, update,
-//       save FILE [SELECTOR], show, release
+//       [nocheck], text TEXT, new BODY, load FILE, writer FLAG, connector NAME, firstblock (the
+//       checksums take the first block in front), convert, update, save FILE [SELECTOR], show,
+//       release
 //
 // The RC trim takes its value and the RC high value; the firmware versions take the decoded
 // configuration file and the body name.
@@ -43,8 +44,9 @@ const char kUsage[] =
     "       progimage-run crc TEXT  the CRC-16 from 0 and from 0xFFFF, and the byte sum, of the text\n"
     "       progimage-run image COMMAND [ARGS]...  the exports of progimage.so on one image handle:\n"
     "           init KIND, settings DATABASE TABLE CONFIGURATION [nocheck], text TEXT (the host's text\n"
-    "           of 16 characters), new BODY, load FILE, writer FLAG, connector NAME, convert, update,\n"
-    "           save FILE [SELECTOR], show, release\n";
+    "           of 16 characters), new BODY, load FILE, writer FLAG, connector NAME, firstblock (the\n"
+    "           checksums take the first block in front), convert, update, save FILE [SELECTOR], show,\n"
+    "           release\n";
 
 template <class T, class F>
 void PrintList(const char* title, const ValueList<T>& list, F each) {
@@ -338,6 +340,8 @@ int Image(int argc, char** argv) {
             if (handle.nKind == 1)
                 static_cast<ImageRecord*>(handle.pImage)->writerFlag = uint32_t(std::strtoul(argv[i + 1], nullptr, 0));
             used = 2;
+        } else if (command == "firstblock") {
+            if (handle.nKind == 1) static_cast<ImageRecord*>(handle.pImage)->firstBlockFirst = 1;
         } else if (command == "connector" && i + 1 < argc) {
             if (handle.nKind == 1) static_cast<ImageRecord*>(handle.pImage)->writerParams.connector = argv[i + 1];
             used = 2;
