@@ -138,7 +138,7 @@ bool SettleFacts(ImageRecord& r) {
 void WriteChecksumsIntoOptions(ImageRecord& r) {
     const BodyRecord& body = r.image.body.record;
     uint16_t sum = 0, crc = 0;
-    ImageChecksums(r.image, r.facts.checksumType, true, sum, crc, r.firstBlockFirst != 0);
+    ImageChecksums(r.image, r.facts.checksumType, true, sum, crc, r.facts.firstBlockArrangement != 0);
     OptionFacts written = r.facts;
     written.checksum = sum;
     written.crc = crc;
@@ -156,7 +156,7 @@ void Convert(ImageRecord& r) {
     uint16_t guardMask = body.conditionalCheck.second;
     ReadFacts(*image.option, r.facts, true, guardWord, guardMask);
     if (SettleFacts(r)) WriteFacts(*image.option, r.facts, guardWord, guardMask);
-    ImageChecksums(image, r.facts.checksumType, false, r.sum, r.crc, r.firstBlockFirst != 0);
+    ImageChecksums(image, r.facts.checksumType, false, r.sum, r.crc, r.facts.firstBlockArrangement != 0);
 
     CSmartHandler(body, image.state, image.items).WriteParams(r.params, image.areas, LockBase(r));
     // The second state holds what a new image of the body gets.

@@ -341,7 +341,7 @@ int Image(int argc, char** argv) {
                 static_cast<ImageRecord*>(handle.pImage)->writerFlag = uint32_t(std::strtoul(argv[i + 1], nullptr, 0));
             used = 2;
         } else if (command == "firstblock") {
-            if (handle.nKind == 1) static_cast<ImageRecord*>(handle.pImage)->firstBlockFirst = 1;
+            if (handle.nKind == 1) static_cast<ImageRecord*>(handle.pImage)->facts.firstBlockArrangement = 1;
         } else if (command == "connector" && i + 1 < argc) {
             if (handle.nKind == 1) static_cast<ImageRecord*>(handle.pImage)->writerParams.connector = argv[i + 1];
             used = 2;

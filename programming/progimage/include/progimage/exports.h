@@ -34,9 +34,6 @@ struct ImageRecord {
     uint16_t sum = 0, crc = 0;
     ProgParamRecord params, defaults;
     uint32_t writerFlag = 0;
-    // Set by the host: the checksums take the first block in front of the program bytes, where
-    // the chip holds it, instead of the program bytes alone.
-    int32_t firstBlockFirst = 0;
     int32_t writerKind = 0;
     WriterParams writerParams;
     WriterData writer;
