@@ -294,6 +294,7 @@ BL_EXPORT int UpdateCovertData(ImageHandle* handle) {
         int kind = KindForHostWriter(r.writerFlag, uint32_t(r.image.body.supportedWriters));
         if (kind != r.writerKind) {
             r.writerParams = WriterParams{};
+            r.writerMode = 0;
             r.writer.connectors.clear();
             r.writer.secondConnectors.clear();
             r.writerKind = kind;
@@ -304,6 +305,10 @@ BL_EXPORT int UpdateCovertData(ImageHandle* handle) {
         }
     }
     if (uint32_t code = Update(r)) return int(code);
+    // The writer confirms its mode, and the mode it answers is kept.
+    r.writerParams.SetItem(30, &r.writerMode, 1);
+    uint32_t mode = r.writerMode;
+    if (r.writerParams.GetItem(28, &mode, sizeof mode)) r.writerMode = uint8_t(mode);
     return int(ChooseConnector(r, true));
 }
 
