@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/ini.h"
+#include "platform/sync.h"
 #include "progimage/checks.h"
 
 namespace progimage {
@@ -330,6 +331,7 @@ bool IsInternalHost() {
     freeaddrinfo(info);
     size_t hostLength = std::char_traits<char>::length(host);
     std::string rest = official.size() > hostLength ? official.substr(hostLength) : std::string();
+    plat::DebugOutput("Fn1: " + rest + "\n");
     std::transform(rest.begin(), rest.end(), rest.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return rest.find(word) != std::string::npos;
 }

@@ -138,7 +138,7 @@ bool SettleFacts(ImageRecord& r) {
 void WriteChecksumsIntoOptions(ImageRecord& r) {
     const BodyRecord& body = r.image.body.record;
     uint16_t sum = 0, crc = 0;
-    ImageChecksums(r.image, r.facts.checksumType, true, sum, crc);
+    ImageChecksums(r.image, r.facts.checksumType, true, sum, crc, r.facts.firstBlockArrangement != 0);
     OptionFacts written = r.facts;
     written.checksum = sum;
     written.crc = crc;
@@ -156,7 +156,7 @@ void Convert(ImageRecord& r) {
     uint16_t guardMask = body.conditionalCheck.second;
     ReadFacts(*image.option, r.facts, true, guardWord, guardMask);
     if (SettleFacts(r)) WriteFacts(*image.option, r.facts, guardWord, guardMask);
-    ImageChecksums(image, r.facts.checksumType, false, r.sum, r.crc);
+    ImageChecksums(image, r.facts.checksumType, false, r.sum, r.crc, r.facts.firstBlockArrangement != 0);
 
     CSmartHandler(body, image.state, image.items).WriteParams(r.params, image.areas, LockBase(r));
     // The second state holds what a new image of the body gets.
@@ -216,6 +216,11 @@ void Release(ImageHandle* h) {
     h->pSettings = nullptr;
 }
 
+// The host's 16-character text of the settings block, kept with the image.
+void CopyHostText(const ImageHandle* h, ImageRecord& r) {
+    r.text = plat::Utf8ToUtf16(WideAt(static_cast<const uint8_t*>(h->pSettings), kTextAt, 16));
+}
+
 void WriteBack(ImageRecord& r, int* bodyIndex, char16_t* bodyName) {
     if (bodyIndex) *bodyIndex = r.image.body.bodyIndex;
     if (bodyName) {
@@ -252,9 +257,7 @@ BL_EXPORT int NewFile(int, int* bodyIndex, char16_t* bodyName, ImageHandle* hand
     r.params = ProgParamRecord{};
     r.image.body.bodyIndex = bodyIndex ? *bodyIndex : -1;
     for (size_t i = 0; bodyName && i < 15 && bodyName[i]; ++i) r.image.body.name[i] = bodyName[i];
-    const auto* settings = static_cast<const uint8_t*>(handle->pSettings);
-    std::string text = WideAt(settings, kTextAt, 16);
-    r.text = plat::Utf8ToUtf16(text);
+    CopyHostText(handle, r);
     if (uint32_t code = CMTPBuffer(r.image, SettingsOf(handle)).NewImage()) return int(code);
     Convert(r);
     r.writer = FillWriterData(r.image.body, r.writerKind, r.image.firstBlock.size(), r.image.hasClass11);
@@ -268,6 +271,7 @@ BL_EXPORT int LoadFile(const char16_t* path, int* bodyIndex, char16_t* bodyName,
     r.image = MtpImage{};
     r.params = ProgParamRecord{};
     r.image.body.path = path ? plat::Utf16zToUtf8(path) : std::string();
+    CopyHostText(handle, r);
     if (uint32_t code = CMTPBuffer(r.image, SettingsOf(handle)).LoadImage(r.image.body.path)) return int(code);
     Convert(r);
     r.writer = FillWriterData(r.image.body, r.writerKind, r.image.firstBlock.size(), r.image.hasClass11);
@@ -290,6 +294,7 @@ BL_EXPORT int UpdateCovertData(ImageHandle* handle) {
         int kind = KindForHostWriter(r.writerFlag, uint32_t(r.image.body.supportedWriters));
         if (kind != r.writerKind) {
             r.writerParams = WriterParams{};
+            r.writerMode = 0;
             r.writer.connectors.clear();
             r.writer.secondConnectors.clear();
             r.writerKind = kind;
@@ -300,6 +305,10 @@ BL_EXPORT int UpdateCovertData(ImageHandle* handle) {
         }
     }
     if (uint32_t code = Update(r)) return int(code);
+    // The writer confirms its mode, and the mode it answers is kept.
+    r.writerParams.SetItem(30, &r.writerMode, 1);
+    uint32_t mode = r.writerMode;
+    if (r.writerParams.GetItem(28, &mode, sizeof mode)) r.writerMode = uint8_t(mode);
     return int(ChooseConnector(r, true));
 }
 

@@ -316,7 +316,7 @@ int DefaultChecksumType(const ImageAreas& a) {
     return a.option.empty() ? 1 : 2;
 }
 
-void ImageChecksums(MtpImage& image, int type, bool fromCopy, uint16_t& sum, uint16_t& crc) {
+void ImageChecksums(MtpImage& image, int type, bool fromCopy, uint16_t& sum, uint16_t& crc, bool firstBlockInFront) {
     const ImageAreas& a = image.areas;
     const BodyRecord& body = image.body.record;
     const std::vector<uint8_t>& option = fromCopy ? a.optionCopy : a.option;
@@ -324,8 +324,13 @@ void ImageChecksums(MtpImage& image, int type, bool fromCopy, uint16_t& sum, uin
         size_t at = 2 * size_t(word);
         return bit < 16 && at + 2 <= option.size() && ((option[at] | option[at + 1] << 8) >> bit & 1);
     };
-    // Locked pages do not count.
     std::vector<uint8_t> program = a.program;
+    if (firstBlockInFront && !image.firstBlock.empty()) {
+        program = image.firstBlock;
+        program.insert(program.end(), a.program.begin(),
+                       a.program.end() - std::min(a.program.size(), image.firstBlock.size()));
+    }
+    // Locked pages do not count.
     for (size_t i = 0; i < body.partialLock.count; ++i) {
         const PartialLockEntry& e = body.partialLock[i];
         if (!bitSet(e.word, e.bit)) continue;

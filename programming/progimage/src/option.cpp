@@ -92,11 +92,12 @@ public:
     }
     void StoreIdentification(int code, const uint8_t* bytes, size_t count) override {
         if (Length() <= 58) return;
-        for (uint32_t w = 26; w <= 29; ++w) Put(w, 8, 0, 0, 6);
+        // -1 takes the code away and leaves the bytes.
         if (code == -1) {
             Put(20, 13, 0, 0, 1);
             return;
         }
+        for (uint32_t w = 26; w <= 29; ++w) Put(w, 8, 0, 0, 6);
         Put(20, 13, code != 0, 0, 1);
         uint32_t v = 0;
         for (size_t i = 0; i < 3; ++i) v = v << 8 | (i < count && bytes ? bytes[i] : 0);

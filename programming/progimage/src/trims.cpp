@@ -43,10 +43,10 @@ std::pair<uint32_t, uint32_t> SplitPair(const std::string& item) {
     return pair[0];
 }
 
-// The tail of an RC or MIRC value, item by item; true when it had every item up to the first of
-// the last three.
+// The tail of an RC or MIRC value, item by item; true when it had `needed` items (an RC tail may
+// lack its last two, a MIRC tail none).
 template <size_t M>
-bool ReadOscillatorTail(std::string tail, OscillatorTrimRecord<M>& r) {
+bool ReadOscillatorTail(std::string tail, OscillatorTrimRecord<M>& r, size_t needed) {
     DropLeadingComma(tail);
     std::vector<std::string> items = SplitBracedItems(tail);
     for (size_t pos = 0; pos < items.size() && pos < M + 7; ++pos) {
@@ -72,7 +72,7 @@ bool ReadOscillatorTail(std::string tail, OscillatorTrimRecord<M>& r) {
             r.last[pos - 4 - M] = uint16_t(ParseNumber(item));
         }
     }
-    return items.size() >= M + 5;
+    return items.size() >= needed;
 }
 
 }  // namespace
@@ -181,7 +181,7 @@ bool CBody8Handler::ParseRcTrim(std::string value, std::string high) {
     std::string tail;
     if (!ParseOscillatorTrim(value, r, 0, tail)) return false;
     if (!high.empty() && !ParseTrimStepTable(high, true, 0)) return false;
-    return ReadOscillatorTail(tail, r);
+    return ReadOscillatorTail(tail, r, 12);
 }
 
 bool CBody8Handler::ParseMircTrim(std::string value, std::string companion) {
@@ -190,7 +190,7 @@ bool CBody8Handler::ParseMircTrim(std::string value, std::string companion) {
     std::string tail;
     if (!ParseOscillatorTrim(value, r_.mircTrim, 1, tail)) return false;
     if (!companion.empty() && !ParseTrimStepTable(companion, false, 1)) return false;
-    return ReadOscillatorTail(tail, r_.mircTrim);
+    return ReadOscillatorTail(tail, r_.mircTrim, 11);
 }
 
 bool CBody8Handler::ParseLircTrim(std::string value, std::string companion) {

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <array>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -440,6 +442,46 @@ TEST_F(ProgimageAccess, MtpFilesSaveLoadAndSaveAgain) {
     EXPECT_EQ(CMTPBuffer(loaded, settings).SaveImage(dir / "no/such/folder.mtp"), kCannotCreate);
 }
 
+// A host that has the image's first block stand in front gets the checksums of the program as
+// the chip holds it; without the switch they cover the program area alone.
+TEST_F(ProgimageAccess, ChecksumsWithTheFirstBlockInFront) {
+    ImageSettings settings{database, encoded, "Body8", 0};
+    MtpImage image;
+    image.body.name = {u'Q', u'X', u'T', u'1', u'0', u'0'};
+    ASSERT_EQ(CMTPBuffer(image, settings).NewImage(), 0u);
+    std::vector<uint8_t> program(image.areas.program.size());
+    for (size_t i = 0; i < program.size(); ++i) program[i] = uint8_t(i * 7 + 1);
+    image.areas.program = program;
+    image.class18 = Class18Entry{'e', 1, 2, 0x1200, 0x34};  // a block of 1024 bytes
+    const std::string file = dir / "block first.mtp";
+    ASSERT_EQ(CMTPBuffer(image, settings).SaveImage(file), 0u);
+
+    auto sums = [&](bool inFront) {
+        std::vector<std::string> argv{std::string(BL_BIN_DIR) + "/progimage-run", "image", "init", "1", "settings",
+                                      database, "Body8", encoded, "load", file};
+        if (inFront) argv.push_back("firstblock");
+        argv.insert(argv.end(), {"convert", "show"});
+        plat::RunResult run = plat::Run(argv, bltest::ToolOptions(dir.path()));
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        unsigned type = 0, sum = 0, crc = 0;
+        const size_t at = run.output.find("checksum type:");
+        EXPECT_NE(at, std::string::npos) << run.output;
+        if (at != std::string::npos) {
+            EXPECT_EQ(std::sscanf(run.output.c_str() + at, "checksum type: %u\nsum: 0x%X\ncrc: 0x%X", &type, &sum, &crc), 3);
+        }
+        return std::array<unsigned, 3>{type, sum, crc};
+    };
+    const auto alone = sums(false), inFront = sums(true);
+    ASSERT_EQ(alone[0], inFront[0]);
+    // The loaded program area is the bytes behind the block with a zero tail; in front, the block
+    // gives back the program as it was saved.
+    std::vector<uint8_t> behind(program.begin() + 1024, program.end());
+    behind.resize(program.size(), 0);
+    const unsigned others = (alone[1] - ByteSum16(true, behind.data(), behind.size())) & 0xFFFF;
+    EXPECT_EQ(inFront[1], (others + ByteSum16(true, program.data(), program.size())) & 0xFFFF);
+    EXPECT_NE(inFront[2], alone[2]);
+}
+
 TEST_F(ProgimageAccess, MtpFilesThatDoNotLoad) {
     ImageSettings settings{database, encoded, "Body8", 0};
     MtpImage image;
@@ -518,6 +560,9 @@ TEST_F(ProgimageAccess, ShellHostRunsTheExports) {
         {with({"new", "QXT100", "writer", "0x1", "update", "connector", "SOP8", "update"}), 1, "update refused: 0x11009"},
         {with({"new", "QXT100", "writer", "0x8", "update", "show"}), 0, "writer kind: 2\n"},
         {{"init", "1", "release", "release"}, 1, "release refused: 0x11003"},
+        // The host's text of the settings block goes with the image, new or loaded.
+        {with({"text", "Lot 7", "new", "QXT100", "show"}), 0, "\ntext: Lot 7\n"},
+        {with({"text", "Lot 7", "load", dir / "new.mtp", "show"}), 0, "\ntext: Lot 7\n"},
     };
     for (auto& c : cases) {
         plat::RunResult result = run(c.args);

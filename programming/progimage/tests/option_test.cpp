@@ -85,6 +85,24 @@ TEST(ProgimageOption, FactsRoundTripInEveryFamily) {
     }
 }
 
+// An identification code of -1 clears the code and keeps the three bytes, in every family that
+// keeps an identification.
+TEST(ProgimageOption, IdentificationCodeMinusOneKeepsTheBytes) {
+    struct { int family, sub; size_t length; } cases[] = {{10, 0, 64}, {19, 16, 128}, {20, 0, 128}, {26, 0, 32}};
+    for (auto& c : cases) {
+        ImageAreas a = Areas(c.length);
+        auto o = MakeOptionObject(a, c.family, c.sub);
+        const uint8_t id[3] = {0x12, 0x34, 0x56};
+        o->StoreIdentification(1, id, 3);
+        o->StoreIdentification(-1, nullptr, 0);
+        int code = -1;
+        std::array<uint8_t, 3> bytes{};
+        ASSERT_TRUE(o->GetIdentification(code, bytes)) << c.family;
+        EXPECT_EQ(code, 0) << c.family;
+        EXPECT_EQ(bytes, (std::array<uint8_t, 3>{0x12, 0x34, 0x56})) << c.family;
+    }
+}
+
 TEST(ProgimageOption, WordsForChecksumsAndSaving) {
     ImageAreas a = Areas(64);
     auto o = MakeOptionObject(a, 10, 0);

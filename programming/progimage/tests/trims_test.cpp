@@ -22,8 +22,9 @@ TEST(ProgimageTrims, AcceptedAndRefused) {
         {Rc, kRcHead + "1,5,2,3,4,5,6,7,8,9.9,0x1.0x2{abc},11", true},  // 12 tail items
         {Rc, kRcHead + "1,5,2,3,4,5,6,7,8,9.9,0x1.0x2{abc}", false},    // 11
         {Rc, "0x10.0x2{1,2,3}", false},                                  // one match only
-        {Mirc, kRcHead + "1,5,2,3,4,5,9.9,0x1.0x2{abc},11", true},
-        {Mirc, kRcHead + "1,5,2,3,4,5,9.9,0x1.0x2{abc}", false},
+        {Mirc, kRcHead + "1,5,2,3,4,5,9.9,0x1.0x2{abc},11,12,13", true},  // 11 tail items
+        {Mirc, kRcHead + "1,5,2,3,4,5,9.9,0x1.0x2{abc},11,12", false},    // 10: none may be missing
+        {Mirc, kRcHead + "1,5,2,3,4,5,9.9,0x1.0x2{abc},11", false},
         {Lirc, "", true},
         {Lirc, "0x1.2{1,2,3,4,5.5,6.6},7,8,9", true},
         {Lirc, "0x1.2{1,2,3,4,5.5,6.6},7,8", false},

@@ -7,8 +7,9 @@
 //   progimage-run crc TEXT
 //   progimage-run image COMMAND [ARGS]... [COMMAND [ARGS]...]...
 //       the exports of progimage.so on one handle: init KIND, settings DATABASE TABLE CONFIGURATION
-//       [nocheck], new BODY, load FILE, writer FLAG, connector NAME, convert, update, save FILE
-//       [SELECTOR], show, release
+//       [nocheck], text TEXT, new BODY, load FILE, writer FLAG, connector NAME, firstblock (the
+//       checksums take the first block in front), convert, update, save FILE [SELECTOR], show,
+//       release
 //
 // The RC trim takes its value and the RC high value; the firmware versions take the decoded
 // configuration file and the body name.
@@ -42,8 +43,10 @@ const char kUsage[] =
     "                            finds a body in the body database and reads its encoded configuration\n"
     "       progimage-run crc TEXT  the CRC-16 from 0 and from 0xFFFF, and the byte sum, of the text\n"
     "       progimage-run image COMMAND [ARGS]...  the exports of progimage.so on one image handle:\n"
-    "           init KIND, settings DATABASE TABLE CONFIGURATION [nocheck], new BODY, load FILE,\n"
-    "           writer FLAG, connector NAME, convert, update, save FILE [SELECTOR], show, release\n";
+    "           init KIND, settings DATABASE TABLE CONFIGURATION [nocheck], text TEXT (the host's text\n"
+    "           of 16 characters), new BODY, load FILE, writer FLAG, connector NAME, firstblock (the\n"
+    "           checksums take the first block in front), convert, update, save FILE [SELECTOR], show,\n"
+    "           release\n";
 
 template <class T, class F>
 void PrintList(const char* title, const ValueList<T>& list, F each) {
@@ -287,7 +290,7 @@ int Image(int argc, char** argv) {
         return 1;
     }
     ImageHandle handle{0, nullptr, nullptr};
-    std::string database, table, configuration;
+    std::string database, table, configuration, text;
     int32_t check = 0;
     auto settle = [&] {
         if (!handle.pSettings) return;
@@ -295,6 +298,7 @@ int Image(int argc, char** argv) {
         PutWide(b, kDatabaseAt, database, 1000);
         PutWide(b, kConfigurationAt, configuration, 1000);
         PutWide(b, kTableAt, table, 260);
+        PutWide(b, kTextAt, text, 17);
         std::memcpy(b + kCheckSwitchAt, &check, 4);
     };
     int status = 0;
@@ -314,6 +318,10 @@ int Image(int argc, char** argv) {
             check = arg(4) == "nocheck";
             used += check;
             settle();
+        } else if (command == "text" && i + 1 < argc) {
+            text = argv[i + 1];
+            used = 2;
+            settle();
         } else if (command == "new" && i + 1 < argc) {
             std::u16string name = plat::Utf8ToUtf16(argv[i + 1]);
             char16_t buffer[16] = {};
@@ -332,6 +340,8 @@ int Image(int argc, char** argv) {
             if (handle.nKind == 1)
                 static_cast<ImageRecord*>(handle.pImage)->writerFlag = uint32_t(std::strtoul(argv[i + 1], nullptr, 0));
             used = 2;
+        } else if (command == "firstblock") {
+            if (handle.nKind == 1) static_cast<ImageRecord*>(handle.pImage)->facts.firstBlockArrangement = 1;
         } else if (command == "connector" && i + 1 < argc) {
             if (handle.nKind == 1) static_cast<ImageRecord*>(handle.pImage)->writerParams.connector = argv[i + 1];
             used = 2;
@@ -349,6 +359,7 @@ int Image(int argc, char** argv) {
             } else {
                 const ImageRecord& r = *static_cast<const ImageRecord*>(handle.pImage);
                 std::printf("checksum type: %d\nsum: 0x%04X\ncrc: 0x%04X\n", r.facts.checksumType, r.sum, r.crc);
+                std::printf("text: %s\n", plat::Utf16zToUtf8(r.text.c_str()).c_str());
                 std::printf("supported writers: 0x%X\nsupply voltage: %s\nprogramming voltage: %s\npartial lock: %s\n",
                             unsigned(r.writer.supportedWriters), r.writer.supplyVoltage.c_str(),
                             r.writer.programmingVoltage.c_str(), r.writer.partialLock.c_str());

@@ -66,7 +66,7 @@ bool ReadFileChip(const std::string& path, std::string& chip) {
         chip.clear();
         return true;
     }
-    if (ext != ".mtp" && ext != ".otp" && ext != ".pnd" && ext != ".bcl") return false;
+    if (ext != ".mtp" && ext != ".otp" && ext != ".pnd" && ext != ".btp") return false;
     return ReadHeadChip(*bytes, chip);
 }
 

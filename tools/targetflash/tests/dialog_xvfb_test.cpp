@@ -120,6 +120,21 @@ TEST_F(DialogXvfb, ControlsFollowTheTransportAndWaitForTheUpdate) {
     EXPECT_TRUE(d.iicAddress->isVisible() && d.iicLabel->isVisible());
     EXPECT_FALSE(d.port->isVisible());
     EXPECT_EQ(d.iicAddress->text().size(), 4);
+    // An address typed, then a click on the window's own background: the address is applied.
+    d.iicAddress->setFocus();
+    Xdotool({"key", "Home"});
+    Xdotool({"type", "--delay", "30", "00A6"});
+    BL_ASSERT_WAIT_EQ(d.iicAddress->text(), QString("00A6"), 5000);
+    QPoint bare(-1, -1);
+    for (int y = d.height() / 4; y < d.height() * 3 / 4 && bare.x() < 0; y += 4)
+        for (int x = 4; x < d.width() - 4 && bare.x() < 0; x += 4)
+            if (!d.childAt(x, y)) bare = QPoint(x, y);
+    ASSERT_GE(bare.x(), 0) << "no bare spot on the window";
+    const QPoint spot = d.mapToGlobal(bare);
+    Xdotool({"mousemove", std::to_string(spot.x()), std::to_string(spot.y()), "sleep", "0.2", "click", "1"});
+    BL_ASSERT_WAIT_EQ(IicTransport().iicAddress, uint16_t(0xA6), 5000);
+    EXPECT_FALSE(d.iicAddress->hasFocus());
+    d.mode->setFocus();
     Xdotool({"key", "Up", "Up"});
     BL_ASSERT_WAIT_EQ(d.mode->currentText(), QString("UART"), 5000);
     ASSERT_TRUE(d.port->isVisible());

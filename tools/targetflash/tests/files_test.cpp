@@ -2,6 +2,9 @@
 // of a program file's head record, the erase-ignore areas, the command-line words, and the exit's
 // handling of mcuinfo.ini.
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@
 #include "ignore.h"
 #include "image.h"
 #include "platform/fs.h"
+#include "platform/ini.h"
 #include "testing/records.h"
 #include "testing/tempdir.h"
 
@@ -37,6 +41,37 @@ TEST(TargetflashTexts, SectionByLanguageAndKeyWhenMissing) {
     EXPECT_EQ(SettingsFilePath(), dir.path() + "/targetflashConfin.ini");
     SetUpFiles(dir / "nowhere", 1033);
     EXPECT_EQ(Text("K"), "K") << "no language file";
+}
+
+// The shipped language file: every text of the English section has its Simplified and Traditional
+// Chinese text, with as many arguments, so that no label or message falls back to its key.
+TEST(TargetflashTexts, EveryLanguageHasEveryText) {
+    plat::IniFile lang;
+    ASSERT_TRUE(lang.Load(std::string(BL_BIN_DIR) + "/targetflash.lang"));
+    const std::vector<std::string> keys = lang.KeyNames("En");
+    ASSERT_GT(keys.size(), 90u);
+    auto arguments = [](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = text.find("%s"); at != std::string::npos; at = text.find("%s", at + 2)) ++n;
+        return n;
+    };
+    for (const char* section : {"Simp", "Tran"}) {
+        EXPECT_EQ(lang.KeyNames(section).size(), keys.size()) << section;
+        for (const std::string& key : keys) {
+            const std::optional<std::string> text = lang.Find(section, key);
+            ASSERT_TRUE(text.has_value()) << section << " lacks " << key;
+            EXPECT_EQ(arguments(*text), arguments(lang.GetString("En", key))) << section << " " << key;
+            if (!lang.GetString("En", key).empty()) {
+                EXPECT_FALSE(text->empty()) << section << " " << key;
+            }
+        }
+    }
+    SetUpFiles(BL_BIN_DIR, 2052);
+    EXPECT_EQ(Text("IDC_BTN_UPDATE"), "更新");
+    EXPECT_EQ(TextWith("IDS_ERR11", "x"), "无法发送擦除命令：x");
+    SetUpFiles(BL_BIN_DIR, 1028);
+    EXPECT_EQ(Text("IDS_MENU_UPDATEFW"), "更新韌體...");
+    SetUpFiles(BL_BIN_DIR, 1033);
 }
 
 // A head record (type 0xC0): head value, format, then 8-byte items of (kind, ..., value at 6).
@@ -105,9 +140,14 @@ TEST_F(BodyFixture, HeadRecordNamesTheChip) {
     std::string chip = "-";
     EXPECT_TRUE(ReadFileChip(dir.Write("p.COD", "anything"), chip));
     EXPECT_EQ(chip, "") << "a compiled program names no chip";
-    EXPECT_FALSE(ReadFileChip(dir.Write("p.txt", bltest::Records({Head({{16, 0x10}, {17, 2}})})), chip));
-    EXPECT_TRUE(ReadFileChip(dir.Write("p.mtp", bltest::Records({Head({{16, 0x10}, {17, 2}})})), chip));
-    EXPECT_EQ(chip, "QXA");
+    // The head record is read from the program files by their extension; other files are no program.
+    const std::string head = bltest::Records({Head({{16, 0x10}, {17, 2}})});
+    for (const char* name : {"p.mtp", "p.OTP", "p.pnd", "p.Btp", "a b/p.mtp"}) {
+        chip = "-";
+        EXPECT_TRUE(ReadFileChip(dir.Write(name, head), chip)) << name;
+        EXPECT_EQ(chip, "QXA") << name;
+    }
+    for (const char* name : {"p.txt", "p.bcl", "p.bot", "pmtp"}) EXPECT_FALSE(ReadFileChip(dir.Write(name, head), chip)) << name;
 }
 
 TEST(TargetflashIgnoreAreas, PairsOfHexNumbers) {

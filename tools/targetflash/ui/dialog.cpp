@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QUrl>
 #include <QDir>
 #include <QFileDialog>
@@ -513,6 +514,11 @@ void CTargetflashDlg::dropEvent(QDropEvent* e) {
     if (updating_ || urls.isEmpty() || !urls.front().isLocalFile()) return;
     e->acceptProposedAction();
     LoadFile(urls.front().toLocalFile().toStdString());
+}
+
+void CTargetflashDlg::mousePressEvent(QMouseEvent* e) {
+    setFocus(Qt::MouseFocusReason);
+    QDialog::mousePressEvent(e);
 }
 
 // No closing while an update runs (the window's close is what the system menu's Close gives).

@@ -88,6 +88,8 @@ protected:
     // A dropped file is loaded as the program file (the first of several); none while updating.
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
+    // A click on the window itself takes the focus, so that an address being typed is applied.
+    void mousePressEvent(QMouseEvent* e) override;
     void reject() override;
 
 private:

@@ -94,7 +94,8 @@ public:
 int RowKindCode(uint32_t mcuType, uint32_t voiceAddress, uint32_t productId, std::string_view name);
 
 // The internal-network test: the host's official name, past the host name, holds the internal
-// domain word (the setting QXINTERNALDOMAIN; without one no host is internal).
+// domain word (the setting QXINTERNALDOMAIN; without one no host is internal and no name is looked
+// up). The part past the host name goes to the debug output after "Fn1: ".
 bool IsInternalHost();
 
 }  // namespace progimage

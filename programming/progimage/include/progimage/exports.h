@@ -36,6 +36,8 @@ struct ImageRecord {
     uint32_t writerFlag = 0;
     int32_t writerKind = 0;
     WriterParams writerParams;
+    // The writer's mode as the last update confirmed it (item 30 in, item 28 back).
+    uint8_t writerMode = 0;
     WriterData writer;
     // Set by convert: the five-volt programming flag, and whether the body has RC trim data (its
     // byte list and step table), an option CRC the writer checks, and an identification.

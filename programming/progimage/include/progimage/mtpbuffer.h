@@ -76,8 +76,10 @@ private:
 };
 
 // The sum and CRC of a checksum type (1 program, 2 and option, 3 and data or fourth area), the
-// option bytes from the option area or its copy.
-void ImageChecksums(MtpImage& image, int type, bool fromCopy, uint16_t& sum, uint16_t& crc);
+// option bytes from the option area or its copy; with `firstBlockInFront` an image's first block
+// stands before its program bytes, which are shortened by the block's size.
+void ImageChecksums(MtpImage& image, int type, bool fromCopy, uint16_t& sum, uint16_t& crc,
+                    bool firstBlockInFront = false);
 int DefaultChecksumType(const ImageAreas& areas);
 
 }  // namespace progimage

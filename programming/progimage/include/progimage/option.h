@@ -16,7 +16,8 @@ namespace progimage {
 
 enum class OptionSource { Area, Copy };
 
-// The option facts an image hands its host.
+// The option facts an image hands its host. The first-block arrangement is the host's: set, the
+// checksums take an image's first block in front of its program bytes.
 struct OptionFacts {
     int32_t flag1 = 0, checksumType = 0;
     uint32_t checksum = 0;
