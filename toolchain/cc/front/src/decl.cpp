@@ -227,6 +227,8 @@ CcType* StructSpecifier(int op) {
 
 CcType* ParseFieldsOf(CcType* ty) {
     while (IsTypeStart()) {
+        // A member has no bit of its own to live in; the declaration is still read.
+        if (CurrentCode() == kTokBit) ErrorById(2118, 419);
         CcType* ty1 = Specifiers(nullptr);
         for (;;) {
             const char* id = nullptr;

@@ -233,6 +233,34 @@ TEST(DeclMessages, EachReportAtItsLine) {
     }
 }
 
+// Type words that do not go together, and a bit member, each with its own line and text; the
+// declarations are still read, so what follows them compiles.
+TEST(DeclMessages, TypeWordsAndBitMembersThatAreRefused) {
+    const struct {
+        const char* source;
+        const char* messages;
+    } cases[] = {
+        {"short char c;", "Error(C2005) t.c 1 : invalid type specification\n"},
+        {"long char c;", "Error(C2005) t.c 1 : invalid type specification\n"},
+        {"unsigned float f;", "Error(C2005) t.c 1 : invalid type specification\n"},
+        {"signed double d;", "Error(C2005) t.c 1 : invalid type specification\n"},
+        {"struct s { bit b; unsigned char c; };\nstruct s v;\nvoid f(void) { v.c = 1; }",
+         "Error(C2118) t.c 1 : bit member in structure not allowed\n"},
+        {"union u { unsigned char c;\n bit b, d; };", "Error(C2118) t.c 2 : bit member in structure not allowed\n"},
+        {"struct s { unsigned char c : 1; bit: 1; };",
+         "Error(C2118) t.c 1 : bit member in structure not allowed\nError(C2024) t.c 1 : `bit' is an illegal bit-field type\n"},
+        {"struct s { unsigned char c : 1; int d; };", ""},
+    };
+    for (const auto& c : cases) {
+        Result r = Compile(c.source);
+        std::string lines;
+        std::istringstream in(r.messages);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("Error(", 0) == 0 || line.rfind("Warning(", 0) == 0) lines += line + "\n";
+        EXPECT_EQ(lines, c.messages) << c.source << "\n" << r.messages;
+    }
+}
+
 TEST(DeclMessages, ValidProgramsGiveNoMessage) {
     const char* sources[] = {
         "#pragma rambank0\nbit flag;\nunsigned char port @ 0x12;\nconst char tab[4] = {1, 2, 3, 4};\n"
