@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/text.h"
+#include "store/tooltexts.h"
 
 namespace build {
 
@@ -178,10 +179,10 @@ FlagPage LoadCompilerFlags(const pugi::xml_document& doc, int32_t toolId, uint32
     for (pugi::xml_node e : Child(options, {"CompilerFlags", "Categories"}).children()) {
         std::string name = Attr(e, "Name");
         if (toolId == 2 && plat::IEquals(name, "T2") && !chip.largeRom) continue;
-        page.categories.push_back(name);
+        page.categories.push_back(store::ToolText(name));
     }
     for (pugi::xml_node e : Child(options, {"CompilerFlags", "Values"}).children()) {
-        CompilerFlag f{Attr(e, "Name"), XmlNumber(e, "Categories", 0), Attr(e, "Parameter"), false};
+        CompilerFlag f{store::ToolText(Attr(e, "Name")), XmlNumber(e, "Categories", 0), Attr(e, "Parameter"), false};
         std::string reg = Attr(e, "Reg"), id = Attr(e, "CompilerID");
         if (toolId == 2 && f.category == 2 && !chip.largeRom) continue;
         if (f.category == 1 && chip.romWidth != 16 && plat::IEquals(f.parameter, "/combine_string")) continue;
@@ -191,7 +192,7 @@ FlagPage LoadCompilerFlags(const pugi::xml_document& doc, int32_t toolId, uint32
     }
     if (toolId == 3 && !chip.longInstr && chip.romWidth == 16 && HasRegister(chip, "TBHP") &&
         (HasRegister(chip, "MP1") || HasRegister(chip, "MP1L")))
-        page.flags.push_back({"C9", 3, "-mtabrd-const", false});
+        page.flags.push_back({store::ToolText("C9"), 3, "-mtabrd-const", false});
     for (const std::string& w : Words(compilerText))
         for (CompilerFlag& f : page.flags)
             if (f.parameter.find(w) != std::string::npos) {
@@ -227,9 +228,9 @@ FlagPage LoadLinkerFlags(const pugi::xml_document& doc, int32_t toolId, bool has
     pugi::xml_node options = FindBuildOptions(doc, toolId);
     pugi::xml_node categories = Child(options, {"LinkFlags", "Categories"});
     if (!categories) return page;
-    for (pugi::xml_node e : categories.children()) page.categories.push_back(Attr(e, "Name"));
+    for (pugi::xml_node e : categories.children()) page.categories.push_back(store::ToolText(Attr(e, "Name")));
     for (pugi::xml_node e : Child(options, {"LinkFlags", "Values"}).children()) {
-        CompilerFlag f{Attr(e, "Name"), XmlNumber(e, "Categories", 0), Attr(e, "Parameter"), false};
+        CompilerFlag f{store::ToolText(Attr(e, "Name")), XmlNumber(e, "Categories", 0), Attr(e, "Parameter"), false};
         if (plat::IEquals(f.parameter, "/Startup0") && !hasCSource) continue;
         page.flags.push_back(std::move(f));
     }

@@ -1,9 +1,6 @@
 #include "debugger/token.h"
 
 #include <algorithm>
-#include <mutex>
-
-#include "platform/ini.h"
 
 namespace debugger {
 
@@ -39,38 +36,6 @@ int Ctoken::NextToken(std::string_view separators) {
     m_token.assign(m_text.substr(first, std::min(at - first, kCapacity - 1)));
     m_position = at + 1;
     return 1;
-}
-
-namespace {
-
-struct ToolTextSource {
-    std::mutex lock;
-    std::string file;
-    std::string section;
-};
-
-ToolTextSource& Source() {
-    static ToolTextSource s;
-    return s;
-}
-
-} // namespace
-
-void SetToolTextSource(std::string languageFile, std::string section) {
-    std::lock_guard<std::mutex> g(Source().lock);
-    Source().file = std::move(languageFile);
-    Source().section = std::move(section);
-}
-
-void TranslateToolText(std::string& text) {
-    std::string file, section;
-    {
-        std::lock_guard<std::mutex> g(Source().lock);
-        file = Source().file;
-        section = Source().section;
-    }
-    if (file.empty() || text.empty()) return;
-    text = plat::ini::GetString(file, section, text, text, Ctoken::kCapacity);
 }
 
 } // namespace debugger

@@ -1,11 +1,13 @@
 // Ctoken: splits a text into tokens at caller-given separators, with quoted strings kept whole.
 // The debug-information lookups use it to split a name from its bracketed index. Also the lookup
-// of tool texts in the tools language file.
+// of tool texts in the tools language file (store/tooltexts.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "store/tooltexts.h"
 
 namespace debugger {
 
@@ -39,11 +41,8 @@ private:
     bool m_quoted = false;
 };
 
-// The tools language file and the section of the current user-interface language, as the IDE
-// names them at start-up.
-void SetToolTextSource(std::string languageFile, std::string section);
-// Replaces `text` by its translation, the text itself when the file has none (at most 1023
-// characters are read).
-void TranslateToolText(std::string& text);
+// The lookup of tool texts lives with the stored files, where the build's option pages reach it too.
+using store::SetToolTextSource;
+using store::TranslateToolText;
 
 } // namespace debugger

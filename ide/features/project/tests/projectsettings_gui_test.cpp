@@ -33,6 +33,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "projectfeature/buildoptionsheet.h"
+#include "store/tooltexts.h"
 #include "projectfeature/codeconfig.h"
 #include "records/cfgcodec.h"
 #include "shellapp/receiver.h"
@@ -713,6 +714,45 @@ TEST_F(ProjectSettingsTest, ChipAndToolChainChangeTheNextBuild) {
     EXPECT_NE(cBuild.find("/MCU=QX48R30"), std::string::npos) << cBuild;
     EXPECT_NE(cBuild.find("/D__V2__"), std::string::npos) << cBuild;
     EXPECT_NE(cBuild.find("/DMINE"), std::string::npos) << cBuild;
+}
+
+TEST_F(ProjectSettingsTest, TheBuildOptionPagesNameTheirOptionsInTheToolTextsOfTheLanguage) {
+    bltest::TempDir texts;
+    texts.Write("ToolsParam.lang", "[SIM]\nAssembler=Huibian\nCase-sensitive names=Daxiao xie\nWarnings=Jinggao\n"
+                                   "Remove unused functions=Shanchu\n[ENG]\nAssembler=Assembler tools\n");
+    store::SetToolTextSource(texts / "ToolsParam.lang", "SIM");
+    std::vector<std::string> compilerCategories, compilerFlags, linkerCategories, linkerFlags;
+    auto items = [](QComboBox* box) {
+        std::vector<std::string> v;
+        for (int i = 0; box && i < box->count(); ++i) v.push_back(box->itemText(i).toStdString());
+        return v;
+    };
+    auto rows = [](QListWidget* list) {
+        std::vector<std::string> v;
+        for (int i = 0; list && i < list->count(); ++i) v.push_back(list->item(i)->text().toStdString());
+        return v;
+    };
+    WithSheet([&](QDialog* d) {
+        WithBuildOptions(d, [&](QDialog* b) {
+            compilerCategories = items(b->findChild<QComboBox*>("CompilerCategories"));
+            compilerFlags = rows(b->findChild<QListWidget*>("CompilerFlags"));
+            linkerCategories = items(b->findChild<QComboBox*>("LinkerCategories"));
+            linkerFlags = rows(b->findChild<QListWidget*>("LinkerFlags"));
+            b->reject();
+        });
+        d->reject();
+    });
+    store::SetToolTextSource("", "");
+    auto has = [](const std::vector<std::string>& v, const std::string& text) {
+        return std::find(v.begin(), v.end(), text) != v.end();
+    };
+    // Translated where the section has the text, the settings file's own text otherwise.
+    EXPECT_TRUE(has(compilerCategories, "Huibian")) << ::testing::PrintToString(compilerCategories);
+    EXPECT_TRUE(has(compilerCategories, "All")) << ::testing::PrintToString(compilerCategories);
+    EXPECT_TRUE(has(compilerFlags, "Daxiao xie")) << ::testing::PrintToString(compilerFlags);
+    EXPECT_TRUE(has(linkerCategories, "Jinggao")) << ::testing::PrintToString(linkerCategories);
+    EXPECT_TRUE(has(linkerFlags, "Shanchu")) << ::testing::PrintToString(linkerFlags);
+    EXPECT_FALSE(has(compilerCategories, "Assembler tools")) << "another language's section";
 }
 
 TEST_F(ProjectSettingsTest, EverySwitchOfTheBuildOptionPagesReachesItsTool) {

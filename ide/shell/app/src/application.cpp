@@ -45,6 +45,7 @@
 #include "shellapp/visualmanager.h"
 #include "hardware/voicetools.h"
 #include "editorfeature/sourcewindows.h"
+#include "store/tooltexts.h"
 
 namespace shellapp {
 
@@ -230,6 +231,8 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
         session_.Recent().backups.ReadList(session_.Stores().iniPath);
     }
     listsRead_ = true;
+    // 13: the build option pages name their options through the tool texts of the program folder.
+    store::SetToolTextFile(programDir + "/" + store::kToolTextsFile);
     QStringList families = QFontDatabase::families();
     std::vector<std::string> fixed;
     for (const QString& f : families)
@@ -245,6 +248,7 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     session_.chipDatabase = &Libraries().chipdb;
     m_bLanguageApplied = LoadUiLanguageModules(Languages(), programDir, session_.Stores().profile,
                                                OwnBrand() ? std::string() : Brand().m_strSupportLanguage);
+    store::SetToolTextSection(Languages().languageCode);
     // The tool chains (compiler and linker programs per chain) from the tool-chain settings file.
     build::SetCompanyPrefix(OwnBrand() ? "QX" : Brand().m_strPrefix);
     build::LoadLanguageTools(project::DefaultHost().ToolsFolder());
@@ -283,6 +287,7 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     frame_->Features().Sources().SetLineNumbersShown(session_.Editor().showLineNumbers != 0);
     frame_->Menus().languageChosen = [this](int index) {
         if (SetUiLanguage(Languages(), index, session_.Stores().profile)) {
+            store::SetToolTextSection(Languages().languageCode);
             frame_->ReloadUiTexts();
             // The engine's messages follow the language.
             SourceIntelligenceProjectActivated(&frame_->Features().Sources());
@@ -292,7 +297,8 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
 
     // 30: the main window.
     if (!silent) {
-        if (!m_bLanguageApplied) SetUiLanguage(Languages(), 0, session_.Stores().profile);
+        if (!m_bLanguageApplied && SetUiLanguage(Languages(), 0, session_.Stores().profile))
+            store::SetToolTextSection(Languages().languageCode);
         frame_->Layout().RestoreStored();
         frame_->showMaximized();
         frame_->Layout().ShowFloatingPanes();
