@@ -214,13 +214,7 @@ private:
         // The restore after the const-read routine depends on where its table lies: planned once
         // the table has its bank.
         if (constRead && ConstReadRestore() && ls_.returnTable.leaders.front().first->bank == kBankUnassigned) return;
-        planned_[k] = 1;
         uint32_t banks = RomBankCount(ls_);
-        // A NOP that follows each select goes in any case.
-        if (bs != kNone && as != kNone) {
-            if (bs + 1 < cls_.size() && cls_[bs + 1] == kOther0 && bs + 1 != k) Mark(bs + 1, kDelete);
-            if (as + 1 < cls_.size() && cls_[as + 1] == kOther0) Mark(as + 1, kDelete);
-        }
         uint32_t cv = Value(callee->bank), sv = Value(callerBank);
         uint32_t diff = (cv ^ sv) & 0xFF;
         std::vector<uint32_t> bits = DifferingBits(cv, sv);
@@ -232,6 +226,14 @@ private:
             bits.resize(u);
         }
         bool level2 = ls_.optimizeLevel() >= 2;
+        // Three bit instructions need a word more each side: left for a plan that may grow.
+        if (u == 3 && level2 && ls_.cLink() && !grow) return;
+        planned_[k] = 1;
+        // A NOP that follows each select goes in any case.
+        if (bs != kNone && as != kNone) {
+            if (bs + 1 < cls_.size() && cls_[bs + 1] == kOther0 && bs + 1 != k) Mark(bs + 1, kDelete);
+            if (as + 1 < cls_.size() && cls_[as + 1] == kOther0) Mark(as + 1, kDelete);
+        }
         if (u == 0) {
             for (size_t n : {bf, bs, af, as}) Mark(n, kDelete);
         } else if (u == 1 && level2) {
@@ -700,8 +702,14 @@ uint32_t PlanCallEdits(LinkState& ls, Section& s) {
     uint32_t saved = 0;
     if (!CallEditsPlanned(ls) || s.bank == kBankUnassigned) return 0;
     WithGroup(ls, s, [&](GroupEdit& group) {
+        // The section never takes more room than it was written with: words the edits would add
+        // are added at the end only where they fit.
         for (GroupEdit::Unit& u : group.units()) u.edit->ClearPlan();
         group.PlanCalls(true);
+        if (group.NewLayout(nullptr) > group.length()) {
+            for (GroupEdit::Unit& u : group.units()) u.edit->ClearPlan();
+            group.PlanCalls(false);
+        }
         uint32_t after = group.NewLayout(nullptr);
         saved = after < group.length() ? group.length() - after : 0;
         group.SavePlans();
