@@ -268,35 +268,57 @@ protected:
 };
 
 TEST_F(FiveBanks, ACallWhoseBanksDifferInThreeBitsGetsThreeBitInstructionsEachSide) {
-    // RESET calls _main in bank 3 and stays in bank 0; _main calls _f in bank 4.
-    dir_.Write("prog.asm", "RESET   .SECTION AT 0 'CODE'\n" + Select("_main") +
-                               "        CALL _main\n" + Select("stop") + "        NOP\n"
-                               "stop:   JMP stop\n"
-                               "@dummy0 PROC\n        CALL _main\n@dummy0 ENDP\n"
-                               "RES     .SECTION AT 0E0H 'DATA'\nrf      DB ?\nrm      DB ?\nbp      DB ?\n"
-                               "        ROMBANK 3 @main\n@main   .SECTION 'CODE'\n_main   PROC\n" + CallFrom("_main", "_f") +
-                               "        MOV A, [04H]\n        MOV bp, A\n        MOV A, 44H\n        MOV rm, A\n        RET\n_main   ENDP\n"
-                               "        ROMBANK 4 @f\n@f      .SECTION 'CODE'\n_f      PROC\n        MOV A, [04H]\n        MOV rf, A\n        RET\n_f      ENDP\n");
-    plat::RunResult a = plat::Run({bltest::BinDir() + "/mnemoxg", "/nologo", "/z", std::string("/chip=") + kChip, "prog.asm"}, Options());
-    ASSERT_EQ(a.exitCode, 0) << a.output << a.errorOutput;
-    dir_.Write("link.bat", linktest::LinkBatch({"prog.obj"}, "prog.tsk", "prog.map", ""));
-    std::string text = std::string("/MCU=") + kChip + " /NOLOGO @\"link.bat\"";
-    plat::RunResult r = plat::Run(plat::CommandTextArgv(bltest::BinDir() + "/binder", text), Options(text));
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    std::string map = dir_.Read("prog.map");
-    // 10 words as written; the two selects become three bit instructions each.
-    EXPECT_EQ(linktest::FindMapRow(map, "@main").length, 10u + 2) << map;
+    struct Case {
+        const char* what;
+        const char* callee;  // its code section
+        unsigned bank;
+        bool fenced;      // a section right after _main's words leaves it no free word
+        unsigned length;  // of _main: 10 words as written
+    } cases[] = {
+        // The two selects become three bit instructions each.
+        {"banks 3 and 4", "@f", 4, false, 10 + 2},
+        // A delay helper takes all three bank bits on a chip of more than four banks, although
+        // banks 3 and 0 differ in two.
+        {"delay helper", "__DELAY1", 0, false, 10 + 2},
+        // No room for the added words: the selects stay as written.
+        {"no room", "@f", 4, true, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // RESET calls _main in bank 3 and stays in bank 0; _main calls _f.
+        dir_.Write("prog.asm", "RESET   .SECTION AT 0 'CODE'\n" + Select("_main") +
+                                   "        CALL _main\n" + Select("stop") + "        NOP\n"
+                                   "stop:   JMP stop\n"
+                                   "@dummy0 PROC\n        CALL _main\n@dummy0 ENDP\n"
+                                   "RES     .SECTION AT 0E0H 'DATA'\nrf      DB ?\nrm      DB ?\nbp      DB ?\n" +
+                                   (c.fenced ? "        ROMBANK 3 FENCE\nFENCE   .SECTION AT 0AH 'CODE'\n        RET\n" : "") +
+                                   "        ROMBANK 3 @main\n@main   .SECTION 'CODE'\n_main   PROC\n" + CallFrom("_main", "_f") +
+                                   "        MOV A, [04H]\n        MOV bp, A\n        MOV A, 44H\n        MOV rm, A\n        RET\n_main   ENDP\n"
+                                   "        ROMBANK " + std::to_string(c.bank) + " " + c.callee + "\n" + c.callee +
+                                   "      .SECTION 'CODE'\n_f      PROC\n        MOV A, [04H]\n        MOV rf, A\n        RET\n_f      ENDP\n");
+        plat::RunResult a = plat::Run({bltest::BinDir() + "/mnemoxg", "/nologo", "/z", std::string("/chip=") + kChip, "prog.asm"}, Options());
+        ASSERT_EQ(a.exitCode, 0) << a.output << a.errorOutput;
+        dir_.Write("link.bat", linktest::LinkBatch({"prog.obj"}, "prog.tsk", "prog.map", ""));
+        std::string text = std::string("/MCU=") + kChip + " /NOLOGO @\"link.bat\"";
+        plat::RunResult r = plat::Run(plat::CommandTextArgv(bltest::BinDir() + "/binder", text), Options(text));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        std::string map = dir_.Read("prog.map");
+        linktest::MapRow main = linktest::FindMapRow(map, "@main"), callee = linktest::FindMapRow(map, c.callee);
+        EXPECT_EQ(main.bank, 3u) << map;
+        EXPECT_EQ(callee.bank, c.bank) << map;
+        EXPECT_EQ(main.length, c.length) << map;
 
-    const char* old = std::getenv("QXCFG");
-    std::string saved = old ? old : "";
-    ::setenv("QXCFG", chips_.path().c_str(), 1);
-    bltest::SimRun run(kChip, dir_ / "prog.tsk");
-    if (old) ::setenv("QXCFG", saved.c_str(), 1); else ::unsetenv("QXCFG");
-    ASSERT_TRUE(run.ok()) << run.error();
-    ASSERT_TRUE(run.RunTo(6)) << map;
-    EXPECT_EQ(run.Ram(0xE0) & 0xE0, 0x80);  // _f ran with bank 4 selected
-    EXPECT_EQ(run.Ram(0xE2) & 0xE0, 0x60);  // and _main's bank was back after it
-    EXPECT_EQ(run.Ram(0xE1), 0x44);
+        const char* old = std::getenv("QXCFG");
+        std::string saved = old ? old : "";
+        ::setenv("QXCFG", chips_.path().c_str(), 1);
+        bltest::SimRun run(kChip, dir_ / "prog.tsk");
+        if (old) ::setenv("QXCFG", saved.c_str(), 1); else ::unsetenv("QXCFG");
+        ASSERT_TRUE(run.ok()) << run.error();
+        ASSERT_TRUE(run.RunTo(6)) << map;
+        EXPECT_EQ(run.Ram(0xE0) & 0xE0, c.bank * 32);  // _f ran with its bank selected
+        EXPECT_EQ(run.Ram(0xE2) & 0xE0, 0x60);         // and _main's bank was back after it
+        EXPECT_EQ(run.Ram(0xE1), 0x44);
+    }
 }
 
 } // namespace
