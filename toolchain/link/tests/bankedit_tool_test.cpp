@@ -201,6 +201,42 @@ TEST(BankSwitches, AMemberBehindAnEditedSectionMovesWithIt) {
     EXPECT_EQ(run.Ram(0xE2), 0x33);  // "tail" was reached where it now lies
 }
 
+// On the extended core the second word of an access to RAM bank 1 moves the member behind it.
+TEST(LongWords, AMemberBehindALengthenedSectionMovesWithIt) {
+    if (!bltest::CanAssemble() || !plat::FileExists(bltest::BinDir() + "/mnemoxg"))
+        GTEST_SKIP() << "needs mnemoxg and the bundled chips";
+    bltest::TempDir dir;
+    dir.Write("a.asm", "        EXTERN tail : NEAR\n"
+                       "RESET   .SECTION AT 0 'CODE'\n"
+                       "        CALL work\n        CALL tail\n"
+                       "stop:   JMP stop\n"
+                       "@dummy0 PROC\n        CALL _main\n@dummy0 ENDP\n"
+                       "@main   .SECTION 'CODE'\n_main   PROC\n        RET\n_main   ENDP\n"
+                       "        RAMBANK 1 D1\nD1      .SECTION 'DATA'\nv1      DB ?\n"
+                       "COM     .SECTION 'CODE'\n"
+                       "work:   MOV A, 52H\n        MOV v1, A\n        RET\n");
+    dir.Write("b.asm", "        PUBLIC tail\n"
+                       "COM     .SECTION 'CODE'\n"
+                       "tail:   MOV A, 33H\n        MOV [060H], A\n        RET\n");
+    for (const char* name : {"a", "b"}) {
+        plat::RunResult a = bltest::Assemble(dir.path(), "QX66X50", name, "mnemoxg");
+        ASSERT_EQ(a.exitCode, 0) << a.output << a.errorOutput;
+    }
+    plat::RunResult r = linktest::RunBinder(dir, "/MCU=QX66X50 /NOLOGO", {"a.obj", "b.obj"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::string map = dir.Read("prog.map");
+    linktest::MapRow com = linktest::FindMapRow(map, "COM"), d1 = linktest::FindMapRow(map, "D1");
+    ASSERT_TRUE(com.found && d1.found) << map;
+    ASSERT_EQ(d1.bank, 1u) << map;
+    EXPECT_EQ(com.length, 3u + 1 + 3) << map;
+
+    bltest::SimRun run("QX66X50", dir / "prog.tsk");
+    ASSERT_TRUE(run.ok()) << run.error();
+    ASSERT_TRUE(run.RunTo(2)) << map;
+    EXPECT_EQ(run.Ram(0x100 + d1.start), 0x52);
+    EXPECT_EQ(run.Ram(0x60), 0x33);  // "tail" was reached where it now lies
+}
+
 // A section whose bank is known when it is placed takes only the room its edits leave: an
 // absolute section may start right after the words that remain.
 TEST(BankSwitches, TheWordsSavedAreFreeForTheSectionsPlacedAfter) {
