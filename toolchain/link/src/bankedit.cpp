@@ -29,9 +29,15 @@ enum Action : uint8_t { kKeep = 0, kDelete = 1, kReplace = 2, kLengthen = 5, kSh
 
 bool Matches(const InstructionEntry& pattern, uint16_t word) { return pattern.mask != 0 && word == pattern.bits; }
 
+// The compilers' delay helpers count their cycles with the bank pointer as the call leaves it: in
+// a C-debug link every bank bit the chip has is written around their calls, and in a link of
+// objects from the "ECC" compiler their selects stay on a chip of more than one bank.
 bool IsDelayHelper(const LinkState& ls, const std::string& name) {
     if (!ls.cLink()) return false;
     return plat::IStartsWith(name, "__DELAY") || plat::IStartsWith(name, "_builtin_varnel_delay");
+}
+bool IsEccDelayHelper(const LinkState& ls, const std::string& name) {
+    return !ls.cLink() && plat::IStartsWith(ls.programTranslator, "ECC") && plat::IStartsWith(name, "__DELAY");
 }
 
 class SectionEdit {
@@ -225,6 +231,8 @@ private:
             bits = {first, first + 1, first + 2};
             bits.resize(u);
         }
+        const bool eccDelay = IsEccDelayHelper(ls_, LocalSectionName(*callee));
+        if (eccDelay) u = banks > 1 ? 2 : 0;
         bool level2 = ls_.optimizeLevel() >= 2;
         // Three bit instructions need a word more each side: left for a plan that may grow.
         if (u == 3 && level2 && ls_.cLink() && !grow) return;
@@ -244,7 +252,7 @@ private:
                 Replace(af, after);
                 Mark(as, kDelete);
             }
-        } else if (u == 2 && level2) {
+        } else if (u == 2 && level2 && !eccDelay) {
             std::vector<uint32_t> xy = Ordered(cv, bits);
             uint16_t b1 = BitWord(cv, xy[1]), b2 = BitWord(cv, xy[0]), a1 = BitWord(sv, xy[0]), a2 = BitWord(sv, xy[1]);
             if (b1 != 0 && b2 != 0 && a1 != 0 && a2 != 0) {

@@ -237,6 +237,47 @@ TEST(LongWords, AMemberBehindALengthenedSectionMovesWithIt) {
     EXPECT_EQ(run.Ram(0x60), 0x33);  // "tail" was reached where it now lies
 }
 
+// In a link of objects from the "ECC" compiler a call of a delay helper keeps its selects on a chip
+// of two banks, in whichever bank the helper lies; the other calls are cut as ever.
+TEST(BankSwitches, EccDelayHelpersKeepTheirSelects) {
+    if (!bltest::CanAssemble() || !plat::FileExists(bltest::BinDir() + "/mnemoxg"))
+        GTEST_SKIP() << "needs mnemoxg and the bundled chips";
+    struct Case {
+        unsigned delayBank;
+        unsigned length;  // of _main: 11 words as written, 3 for the call of _g in bank 1
+    } cases[] = {{0, 5 + 3 + 1}, {1, 5 + 3 + 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.delayBank);
+        bltest::TempDir dir;
+        dir.Write("prog.asm", std::string(kReset) + "@main   .SECTION 'CODE'\n_main   PROC\n" + CallFrom("_main", "_d") +
+                                  CallFrom("_main", "_g") + "        RET\n_main   ENDP\n"
+                                  "        ROMBANK " + std::to_string(c.delayBank) + " __DELAY1\n"
+                                  "__DELAY1 .SECTION 'CODE'\n_d      PROC\n        MOV A, 11H\n        MOV rf, A\n        RET\n_d      ENDP\n"
+                                  "        ROMBANK 1 @g\n"
+                                  "@g      .SECTION 'CODE'\n_g      PROC\n        MOV A, 22H\n        MOV rg, A\n        RET\n_g      ENDP\n");
+        plat::RunResult a = bltest::Assemble(dir.path(), "QX48R30", "prog", "mnemoxg");
+        ASSERT_EQ(a.exitCode, 0) << a.output << a.errorOutput;
+        // The same object as that compiler's: its translator name, with the record's checksum kept
+        // (the two names' bytes add up alike).
+        std::string obj = dir.Read("prog.obj");
+        size_t n = 0;
+        for (size_t at = obj.find("QGASM"); at != std::string::npos; at = obj.find("QGASM", at), ++n)
+            obj.replace(at, 5, "ECCWW");
+        ASSERT_GT(n, 0u);
+        dir.Write("prog.obj", obj);
+        plat::RunResult r = linktest::RunBinder(dir, "/MCU=QX48R30 /NOLOGO /OptimizeParam=2", {"prog.obj"});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        std::string map = dir.Read("prog.map");
+        EXPECT_EQ(linktest::FindMapRow(map, "__DELAY1").bank, c.delayBank) << map;
+        EXPECT_EQ(linktest::FindMapRow(map, "@main").length, c.length) << map;
+        bltest::SimRun run("QX48R30", dir / "prog.tsk");
+        ASSERT_TRUE(run.ok()) << run.error();
+        ASSERT_TRUE(run.RunTo(1)) << map;
+        EXPECT_EQ(run.Ram(0xE0), 0x11);
+        EXPECT_EQ(run.Ram(0xE1), 0x22);
+    }
+}
+
 // A section whose bank is known when it is placed takes only the room its edits leave: an
 // absolute section may start right after the words that remain.
 TEST(BankSwitches, TheWordsSavedAreFreeForTheSectionsPlacedAfter) {
