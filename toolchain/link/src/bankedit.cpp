@@ -692,12 +692,12 @@ namespace {
 
 bool CallEditsPlanned(const LinkState& ls) { return ls.optimizeLevel() != 0 && ls.bytesPerWord != 0; }
 
-// The group that `leader` heads.
+// The group that `leader` heads, to plan (the references into it are needed only to apply).
 template <class Fn>
 void WithGroup(LinkState& ls, Section& leader, Fn fn) {
     if (leader.isMember() || !ls.isClass(leader, ls.classCode)) return;
     Groups groups = MembersByLeader(ls);
-    SectionEdit::References refs = ReferencesBySection(ls);
+    static const SectionEdit::References refs;
     static const std::vector<Section*> kAlone;
     auto it = leader.number != 0 ? groups.find(leader.number) : groups.end();
     GroupEdit group(ls, leader, it != groups.end() ? it->second : kAlone, refs);
@@ -726,22 +726,23 @@ uint32_t PlanCallEdits(LinkState& ls, Section& s) {
 }
 
 void OptimiseBankSwitches(LinkState& ls) {
-    if (!CallEditsPlanned(ls)) {
-        ls.callEditPlans.clear();
-        return;
-    }
-    ForEachEditable(ls, [&](GroupEdit& group) {
-        // What was planned when the section was placed stays: it took only the room those edits
-        // leave. The other calls are planned with the banks all have now; where the words they add
-        // would run into what follows, none are added.
-        group.LoadPlans();
-        group.PlanCalls(true);
-        if (group.NewLayout(nullptr) > group.Room()) {
+    // What was planned when a section was placed is made in any case (the section took only the
+    // room those edits leave, even where an error since turned the optimisation off).
+    const bool more = CallEditsPlanned(ls);
+    if (ls.bytesPerWord != 0 && (more || !ls.callEditPlans.empty()))
+        ForEachEditable(ls, [&](GroupEdit& group) {
+            // The other calls are planned with the banks all have now; where the words they add
+            // would run into what follows, none are added.
             group.LoadPlans();
-            group.PlanCalls(false);
-        }
-        if (group.Edited()) group.Apply();
-    });
+            if (more) {
+                group.PlanCalls(true);
+                if (group.NewLayout(nullptr) > group.Room()) {
+                    group.LoadPlans();
+                    group.PlanCalls(false);
+                }
+            }
+            if (group.Edited()) group.Apply();
+        });
     ls.callEditPlans.clear();
 }
 
