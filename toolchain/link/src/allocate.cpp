@@ -7,6 +7,7 @@
 
 #include "bankedit.h"
 #include "bankplace.h"
+#include "callgraph.h"
 #include "callview.h"
 #include "chipstack.h"
 #include "combine.h"
@@ -34,6 +35,17 @@ bool IsEeprom(const LinkState& ls, const Section& s) { return ls.isClass(s, ls.c
 bool InPhase(const LinkState& ls, const Section& s, bool ram) { return IsData(ls, s) == ram && !IsDead(s); }
 bool Placed(const Section& s) { return (s.allocFlags & kAllocPlaced) != 0; }
 bool Assigned(const Section& s) { return s.bank != kBankUnassigned; }
+
+// In a C-debug link a code section of a call map graph that is placed with its bank known takes only
+// the room its planned call edits leave; the words they save are free for the sections after it.
+template <class Fn>
+void PlaceWithCallEdits(LinkState& ls, Section& s, Fn place) {
+    uint32_t saved = 0;
+    if (ls.cLink() && IsCode(ls, s) && !s.isMember() && IsInCallMapGraph(ls, 7, &s)) saved = PlanCallEdits(ls, s);
+    s.length = static_cast<uint16_t>(s.length - saved);
+    place();
+    s.length = static_cast<uint16_t>(s.length + saved);
+}
 
 uint32_t Unit(const LinkState& ls, const Section& s) { return IsData(ls, s) ? 1 : ls.BytesPerWordOr1(); }
 
@@ -113,13 +125,11 @@ void CheckSectionSizes(LinkState& ls) {
 void PlaceAbsoluteSections(LinkState& ls, bool ram) {
     ForEachSection(ls, [&](Module* m, Section& s) {
         if (s.alignment() != 0 || !InPhase(ls, s, ram)) return;
-        // A C-debug link's call-edit length adjustment belongs to the instruction lists, which
-        // this link does not keep; the section is placed with its length as it stands.
         if (IsCrom(ls, s)) {
             PlaceAbsoluteConstSection(ls, m, s);
             if (ls.tableReadMode()) AddConstPages(ls, s);
         } else if (IsCode(ls, s) || IsData(ls, s)) {
-            PlaceAbsoluteSection(ls, m, s);
+            PlaceWithCallEdits(ls, s, [&] { PlaceAbsoluteSection(ls, m, s); });
         } else
             Fatal(ls, 1034, {LocalSectionName(s), ModuleFileForMessages(ls, m)});
         uint32_t len = s.ownLength();
@@ -207,7 +217,7 @@ void PlaceBankedSections(LinkState& ls, bool ram) {
             if (leader && Assigned(*leader)) FollowLeader(ls, s, true);
             return;
         }
-        PlaceSection(ls, m, s, kBankOwn, nullptr, false);
+        PlaceWithCallEdits(ls, s, [&] { PlaceSection(ls, m, s, kBankOwn, nullptr, false); });
     });
     ForEachSection(ls, [&](Module* m, Section& s) {
         if (!InPhase(ls, s, ram) || s.alignment() == 0 || !Assigned(s) || Placed(s) || !Common(s) || IsEeprom(ls, s) ||

@@ -3,8 +3,9 @@
 // The compiler surrounds a call with "MOV A,<bank>; MOV [BP],A" (or "CLR [BP]") before it and the
 // same for the caller's bank after it. The words of each code section are classified; a call whose
 // select sequences lie between it and the neighbouring calls (no jump in between) is edited by
-// where the callee lies. Removed words shift everything after them in the section: the fix-ups,
-// the references into the section, its publics, line and debug entries follow.
+// where the callee lies. Removed or added words shift everything after them in the section: the
+// fix-ups, the references into the section, its publics, line and debug entries follow, and so do
+// the members folded behind it in its group.
 #include "bankedit.h"
 
 #include <algorithm>
@@ -28,9 +29,15 @@ enum Action : uint8_t { kKeep = 0, kDelete = 1, kReplace = 2, kLengthen = 5, kSh
 
 bool Matches(const InstructionEntry& pattern, uint16_t word) { return pattern.mask != 0 && word == pattern.bits; }
 
+// The compilers' delay helpers count their cycles with the bank pointer as the call leaves it: in
+// a C-debug link every bank bit the chip has is written around their calls, and in a link of
+// objects from the "ECC" compiler their selects stay on a chip of more than one bank.
 bool IsDelayHelper(const LinkState& ls, const std::string& name) {
     if (!ls.cLink()) return false;
     return plat::IStartsWith(name, "__DELAY") || plat::IStartsWith(name, "_builtin_varnel_delay");
+}
+bool IsEccDelayHelper(const LinkState& ls, const std::string& name) {
+    return !ls.cLink() && plat::IStartsWith(ls.programTranslator, "ECC") && plat::IStartsWith(name, "__DELAY");
 }
 
 class SectionEdit {
@@ -49,23 +56,56 @@ public:
         }
         size_t n = words_.size();
         cls_.assign(n, kOther);
-        action_.assign(n, kKeep);
-        word_.assign(n, 0);
         extension_.assign(n, 0);
+        ClearPlan();
         extended_ = (ls.flags2 & kFlag2ExtendedOperands) != 0;
         bankPointer_ = extended_ ? 11 : 4;
+        Classify();
     }
 
-    // True when some word changed.
-    bool Run() {
-        Classify();
+    Section& section() { return s_; }
+    Module& module() { return m_; }
+
+    void ClearPlan() {
+        size_t n = words_.size();
+        action_.assign(n, kKeep);
+        word_.assign(n, 0);
+        insert_.assign(n, 0);
+        planned_.assign(n, 0);
+        used_.assign(n, 0);
+    }
+    CallEditPlan SavePlan() const { return CallEditPlan{action_, word_, insert_, planned_, used_}; }
+    void LoadPlan(const CallEditPlan& p) {
+        if (p.action.size() != words_.size()) return;
+        action_ = p.action;
+        word_ = p.word;
+        insert_ = p.insert;
+        planned_ = p.planned;
+        used_ = p.used;
+    }
+
+    // Plans the calls not planned yet, with the section in `callerBank` and the banks its callees
+    // have now. Without `grow` no call gets more words than the compiler wrote.
+    void PlanCalls(uint16_t callerBank, bool grow) {
+        if (callerBank == kBankUnassigned || plat::IStartsWith(s_.translator, "QASM")) return;
         for (size_t k = 0; k < cls_.size(); ++k)
-            if (cls_[k] == kCall) PlanCall(k);
-        if (std::find(action_.begin(), action_.end(), kDelete) == action_.end() &&
-            std::find(action_.begin(), action_.end(), kReplace) == action_.end())
-            return false;
-        Apply();
-        return true;
+            if (cls_[k] == kCall && !planned_[k]) PlanCall(k, callerBank, grow);
+    }
+
+    // Words the planned edits add (negative: remove).
+    int32_t Change() const {
+        int32_t change = 0;
+        for (size_t i = 0; i < action_.size(); ++i) {
+            if (action_[i] == kDelete) --change;
+            if (action_[i] == kLengthen) ++change;
+            if (insert_[i] != 0) ++change;
+        }
+        return change;
+    }
+    bool Edited() const {
+        for (size_t i = 0; i < action_.size(); ++i)
+            if (action_[i] != kKeep || insert_[i] != 0) return true;
+        return false;
     }
 
 private:
@@ -106,7 +146,42 @@ private:
 
     static constexpr size_t kNone = static_cast<size_t>(-1);
 
-    void PlanCall(size_t k) {
+    // Whether the restore after a call of the const-read routine has to cover the banks of the
+    // return table it jumps into.
+    bool ConstReadRestore() const {
+        return !extended_ && ls_.cLink() && (ls_.flags2 & kFlag2CromPresent) && !(ls_.flags & kFlagTabrd) &&
+               ls_.returnTable.words != 0;
+    }
+
+    // Bits b1 < b2 < b3 ordered by the callee's value c, so that writing them one by one in the
+    // order given never passes through a bank that is neither the old nor the new one's neighbour
+    // on the way (the first written bit is one c has).
+    static std::vector<uint32_t> Ordered(uint32_t c, const std::vector<uint32_t>& bits) {
+        if (bits.size() == 2) {
+            if ((c >> bits[0]) & 1) return {bits[0], bits[1]};
+            return {bits[1], bits[0]};
+        }
+        if (bits.size() == 3) {
+            bool one = (c >> bits[0]) & 1, two = (c >> bits[1]) & 1;
+            if (one && two) return {bits[0], bits[1], bits[2]};
+            if (one) return {bits[0], bits[2], bits[1]};
+            if (two) return {bits[1], bits[2], bits[0]};
+            return {bits[2], bits[1], bits[0]};
+        }
+        return bits;
+    }
+
+    // The bits in which two bank values differ, lowest first.
+    static std::vector<uint32_t> DifferingBits(uint32_t a, uint32_t b) {
+        std::vector<uint32_t> bits;
+        int count = DifferingBitCount(a, b);
+        for (int at = LowestDifferingBit(static_cast<uint8_t>(a), static_cast<uint8_t>(b)); at < 8 && count > 0;
+             at = NextDifferingBit(static_cast<uint8_t>(a), static_cast<uint8_t>(b), at + 1), --count)
+            bits.push_back(static_cast<uint32_t>(at));
+        return bits;
+    }
+
+    void PlanCall(size_t k, uint16_t callerBank, bool grow) {
         Fixup* f = FixupAt(k);
         if (!f || !f->target) return;
         // The selects before the call: after the previous call or jump.
@@ -140,18 +215,15 @@ private:
         if (bf == kNone || af == kNone) return;
         if (Taken(bf) || Taken(bs) || Taken(af) || Taken(as)) return;
         const Section* callee = LeaderOf(ls_, f->target);
-        if (!callee || callee->bank == kBankUnassigned || s_.bank == kBankUnassigned) return;
+        if (!callee || callee->bank == kBankUnassigned) return;
+        const bool constRead = f->target == ls_.translateSection || callee == ls_.translateSection;
+        // The restore after the const-read routine depends on where its table lies: planned once
+        // the table has its bank.
+        if (constRead && ConstReadRestore() && ls_.returnTable.leaders.front().first->bank == kBankUnassigned) return;
         uint32_t banks = RomBankCount(ls_);
-        // A NOP that follows each select goes in any case.
-        if (bs != kNone && as != kNone) {
-            if (bs + 1 < cls_.size() && cls_[bs + 1] == kOther0 && bs + 1 != k) Mark(bs + 1, kDelete);
-            if (as + 1 < cls_.size() && cls_[as + 1] == kOther0) Mark(as + 1, kDelete);
-        }
-        uint32_t cv = Value(callee->bank), sv = Value(s_.bank);
+        uint32_t cv = Value(callee->bank), sv = Value(callerBank);
         uint32_t diff = (cv ^ sv) & 0xFF;
-        std::vector<uint32_t> bits;
-        for (uint32_t b = 0; b < 8; ++b)
-            if (diff & (1u << b)) bits.push_back(b);
+        std::vector<uint32_t> bits = DifferingBits(cv, sv);
         size_t u = bits.size();
         if (IsDelayHelper(ls_, LocalSectionName(*callee))) {
             u = banks <= 1 ? 0 : banks == 2 ? 1 : banks <= 4 ? 2 : 3;
@@ -159,41 +231,64 @@ private:
             bits = {first, first + 1, first + 2};
             bits.resize(u);
         }
+        const bool eccDelay = IsEccDelayHelper(ls_, LocalSectionName(*callee));
+        if (eccDelay) u = banks > 1 ? 2 : 0;
         bool level2 = ls_.optimizeLevel() >= 2;
+        // Three bit instructions need a word more each side: left for a plan that may grow.
+        if (u == 3 && level2 && ls_.cLink() && !grow) return;
+        planned_[k] = 1;
+        // A NOP that follows each select goes in any case.
+        if (bs != kNone && as != kNone) {
+            if (bs + 1 < cls_.size() && cls_[bs + 1] == kOther0 && bs + 1 != k) Mark(bs + 1, kDelete);
+            if (as + 1 < cls_.size() && cls_[as + 1] == kOther0) Mark(as + 1, kDelete);
+        }
         if (u == 0) {
             for (size_t n : {bf, bs, af, as}) Mark(n, kDelete);
         } else if (u == 1 && level2) {
             uint16_t before = BitWord(cv, bits[0]), after = BitWord(sv, bits[0]);
-            if (before == 0 || after == 0) return;  // the chip has no bit instruction to write
-            Replace(bf, before);
-            Mark(bs, kDelete);
-            Replace(af, after);
-            Mark(as, kDelete);
-        } else if (u == 2 && level2) {
-            uint32_t x = (cv >> bits[0]) & 1 ? bits[0] : bits[1];
-            uint32_t y = x == bits[0] ? bits[1] : bits[0];
-            uint16_t b1 = BitWord(cv, y), b2 = BitWord(cv, x), a1 = BitWord(sv, x), a2 = BitWord(sv, y);
-            if (b1 == 0 || b2 == 0 || a1 == 0 || a2 == 0) return;
-            if (bs != kNone && cls_[bf] != kClrBp) {
-                Replace(bf, b1);
-                Replace(bs, b2);
+            if (before != 0 && after != 0) {  // else the chip has no bit instruction to write
+                Replace(bf, before);
+                Mark(bs, kDelete);
+                Replace(af, after);
+                Mark(as, kDelete);
             }
-            Replace(af, a1);
-            Replace(as, a2);
+        } else if (u == 2 && level2 && !eccDelay) {
+            std::vector<uint32_t> xy = Ordered(cv, bits);
+            uint16_t b1 = BitWord(cv, xy[1]), b2 = BitWord(cv, xy[0]), a1 = BitWord(sv, xy[0]), a2 = BitWord(sv, xy[1]);
+            if (b1 != 0 && b2 != 0 && a1 != 0 && a2 != 0) {
+                if (bs != kNone && cls_[bf] != kClrBp) {
+                    Replace(bf, b1);
+                    Replace(bs, b2);
+                }
+                Replace(af, a1);
+                Replace(as, a2);
+            }
+        } else if (u == 3 && level2 && ls_.cLink() && grow && as != kNone) {
+            // Three bit instructions each side: one word more than the select pair.
+            std::vector<uint32_t> pqr = Ordered(cv, bits);
+            uint16_t bp = BitWord(cv, pqr[0]), bq = BitWord(cv, pqr[1]), br = BitWord(cv, pqr[2]);
+            uint16_t ap = BitWord(sv, pqr[0]), aq = BitWord(sv, pqr[1]), ar = BitWord(sv, pqr[2]);
+            if (bp != 0 && bq != 0 && br != 0 && ap != 0 && aq != 0 && ar != 0) {
+                if (bs != kNone && cls_[bf] != kClrBp) {
+                    Replace(bf, br);
+                    Replace(bs, bq);
+                    insert_[bs] = bp;
+                }
+                Replace(af, ap);
+                Replace(as, aq);
+                insert_[as] = ar;
+            }
         }
-        // Three differing bits would need a word inserted; no chip of this family has the banks.
-        if (f->target == ls_.translateSection || callee == ls_.translateSection) PlanConstReadRestore(diff, sv, af, as);
+        if (constRead) PlanConstReadRestore(diff, sv, af, as, grow);
         for (size_t n : {bf, bs, af, as})
-            if (n != kNone) used_.push_back(n);
+            if (n != kNone) used_[n] = 1;
     }
 
     // The const-read routine leaves the bank pointer at the bank of the return table it jumped
     // into: the restore after its call writes every bit in which one of the table's banks differs
     // from the caller's, or stays as the compiler wrote it.
-    void PlanConstReadRestore(uint32_t diff, uint32_t sv, size_t af, size_t as) {
-        if (extended_ || !ls_.cLink() || !(ls_.flags2 & kFlag2CromPresent) ||
-            (ls_.flags & kFlagTabrd) || ls_.returnTable.words == 0 || as == kNone)
-            return;
+    void PlanConstReadRestore(uint32_t diff, uint32_t sv, size_t af, size_t as, bool grow) {
+        if (!ConstReadRestore() || as == kNone) return;
         const Section* table = ls_.returnTable.leaders.front().first;
         if (table->bank == kBankUnassigned) return;
         uint64_t bankBytes = uint64_t{w_} * 8192;
@@ -202,22 +297,29 @@ private:
         uint32_t m = diff;
         for (uint32_t b = b0; b <= b1; ++b) m |= (Value(b) ^ sv) & 0xFF;
         if (m == diff) return;
-        std::vector<uint32_t> bits;
-        for (uint32_t b = 0; b < 8; ++b)
-            if (m & (1u << b)) bits.push_back(b);
+        std::vector<uint32_t> bits = DifferingBits(m, 0);
         action_[af] = action_[as] = kKeep;
+        insert_[as] = 0;
         if (bits.size() == 1) {
             Replace(af, BitWord(sv, bits[0]));
             if (action_[af] == kReplace) Mark(as, kDelete);
         } else if (bits.size() == 2) {
-            uint16_t first = BitWord(sv, bits[1]), second = BitWord(sv, bits[0]);
+            std::vector<uint32_t> xy = Ordered(sv, bits);
+            uint16_t first = BitWord(sv, xy[1]), second = BitWord(sv, xy[0]);
             if (first == 0 || second == 0) return;
             Replace(af, first);
             Replace(as, second);
+        } else if (bits.size() == 3 && grow) {
+            std::vector<uint32_t> pqr = Ordered(sv, bits);
+            uint16_t r = BitWord(sv, pqr[2]), q = BitWord(sv, pqr[1]), p = BitWord(sv, pqr[0]);
+            if (r == 0 || q == 0 || p == 0) return;
+            Replace(af, r);
+            Replace(as, q);
+            insert_[as] = p;
         }
     }
 
-    bool Taken(size_t n) const { return n != kNone && std::find(used_.begin(), used_.end(), n) != used_.end(); }
+    bool Taken(size_t n) const { return n != kNone && used_[n] != 0; }
 
     uint32_t Value(uint32_t bank) const { return extended_ ? bank : bank * 32; }
 
@@ -282,15 +384,15 @@ public:
         return any;
     }
 
-    void Apply() {
+    // Rewrites the words. `oldBase` and `newBase` are the section's word offsets in its leader
+    // before and after the edits of the whole group: the publics of a member count from the
+    // leader's start.
+    void Apply(uint32_t oldBase, uint32_t newBase) {
         size_t n = words_.size();
         newIndex_.assign(n + 1, 0);
-        uint32_t deleted = 0, inserted = 0;
         for (size_t i = 0; i < n; ++i) {
             uint32_t here = action_[i] == kDelete ? 0 : action_[i] == kLengthen ? 2 : 1;
-            newIndex_[i + 1] = newIndex_[i] + here;
-            deleted += action_[i] == kDelete;
-            inserted += action_[i] == kLengthen;
+            newIndex_[i + 1] = newIndex_[i] + here + (insert_[i] != 0 ? 1 : 0);
         }
         // The fix-ups of removed or rewritten words go (a lengthened or shortened word keeps its
         // own); the others move with their words.
@@ -315,9 +417,9 @@ public:
                 if (w_ > 1) bytes.push_back(static_cast<uint8_t>(w >> 8));
             };
             for (size_t i = first; i < last; ++i) {
-                if (action_[i] == kDelete) continue;
-                put(action_[i] == kKeep ? words_[i] : word_[i]);
+                if (action_[i] != kDelete) put(action_[i] == kKeep ? words_[i] : word_[i]);
                 if (action_[i] == kLengthen) put(extension_[i]);
+                if (insert_[i] != 0) put(insert_[i]);
             }
             for (size_t i = count * w_; i < p->bytes.size(); ++i) bytes.push_back(p->bytes[i]);
             p->bytes = std::move(bytes);
@@ -342,19 +444,16 @@ public:
         uint32_t index = SectionPosition(s_);
         for (const auto& g : m_.publicGroups)
             if (g->sectionIndex == index)
-                for (const auto& pub : g->publics) pub->value = NewIndex(pub->value);
+                for (const auto& pub : g->publics)
+                    if (pub->value >= oldBase) pub->value = newBase + NewIndex(pub->value - oldBase);
         for (const auto& g : m_.lineGroups)
             if (g->sectionIndex == index)
                 for (LinePair& pair : g->pairs) pair.address = NewIndex(pair.address);
         for (const auto& g : m_.symbolGroups)
             if (g->hasSection && g->sectionIndex == index && g->memory != 0)
                 for (const auto& sym : g->symbols) sym->value = NewIndex(sym->value);
-        int32_t change = (static_cast<int32_t>(inserted) - static_cast<int32_t>(deleted)) * static_cast<int32_t>(w_);
-        s_.length = static_cast<uint16_t>(s_.length + change);
-        s_.lengthRead = s_.length;
-        for (BankGroup& g : ls_.romGroups)
-            for (PlacedPiece& piece : g.pieces)
-                if (piece.section == &s_) piece.length = static_cast<uint16_t>(piece.length + change);
+        ClearPlan();
+        words_.clear();
     }
 
 private:
@@ -366,63 +465,206 @@ private:
     uint32_t w_ = 2;
     bool extended_ = false;
     uint32_t bankPointer_ = 4;
-    std::vector<uint16_t> words_, word_;
-    std::vector<uint8_t> cls_, action_;
-    std::vector<size_t> used_;
+    std::vector<uint16_t> words_, word_, insert_;
+    std::vector<uint8_t> cls_, action_, planned_, used_;
     std::vector<uint32_t> newIndex_;
     std::vector<Fixup*> fixupAt_;  // the first fix-up in each word
     std::vector<uint16_t> extension_;
 };
 
-// The global numbers of the leaders that have members.
-std::unordered_set<uint16_t> LeadersWithMembers(const LinkState& ls) {
-    std::unordered_set<uint16_t> leaders;
+// The sections of every group that has members, by the leader's global number.
+using Groups = std::unordered_map<uint16_t, std::vector<Section*>>;
+Groups MembersByLeader(const LinkState& ls) {
+    Groups groups;
     for (const auto& m : ls.modules)
         for (const auto& t : m->sections)
-            if (t->isMember()) leaders.insert(static_cast<uint16_t>(t->number & 0x7FFF));
-    return leaders;
+            if (t->isMember()) groups[static_cast<uint16_t>(t->number & 0x7FFF)].push_back(t.get());
+    return groups;
 }
 
 // The data pieces of a code section the edits may change, one after the other from offset 0, each
-// of whole words; none for a section left alone: a dead one, a member, a leader with members (its
-// members keep their offsets), the translate section, or one whose pieces leave gaps or overlap.
-std::vector<DataPiece*> EditablePieces(const LinkState& ls, const Module& m, const Section& s, const std::unordered_set<uint16_t>& withMembers) {
-    if (!ls.isClass(s, ls.classCode) || IsDead(s) || s.isMember()) return {};
-    if (&s == ls.translateSection || plat::IEquals(LocalSectionName(s), "@ROMDATA_BASE")) return {};
-    if (s.number != 0 && withMembers.count(s.number)) return {};
+// of whole words; false for a section left alone: a dead one, the translate section, or one whose
+// pieces leave gaps or overlap.
+bool SectionPieces(const LinkState& ls, const Section& s, std::vector<DataPiece*>* out) {
+    if (!ls.isClass(s, ls.classCode) || IsDead(s) || s.combination() == 2) return false;
+    if (&s == ls.translateSection || plat::IEquals(LocalSectionName(s), "@ROMDATA_BASE")) return false;
+    const Module* m = s.module ? s.module : ModuleOfSection(ls, &s);
+    if (!m) return false;
     std::vector<DataPiece*> pieces;
-    for (const auto& p : m.pieces)
+    for (const auto& p : m->pieces)
         if (p->section == &s) pieces.push_back(p.get());
     std::stable_sort(pieces.begin(), pieces.end(), [](const DataPiece* a, const DataPiece* b) { return a->offset < b->offset; });
     uint32_t next = 0;
     for (size_t k = 0; k < pieces.size(); ++k) {
-        if (pieces[k]->offset != next || (k + 1 != pieces.size() && pieces[k]->bytes.size() % ls.BytesPerWordOr1() != 0)) return {};
+        if (pieces[k]->offset != next || (k + 1 != pieces.size() && pieces[k]->bytes.size() % ls.BytesPerWordOr1() != 0))
+            return false;
         next += static_cast<uint32_t>(pieces[k]->bytes.size());
     }
-    return pieces;
+    if (out) *out = std::move(pieces);
+    return true;
 }
 
-// Every code section the edits may change, with its data pieces.
-template <class Fn>
-void ForEachEditable(LinkState& ls, Fn fn) {
-    std::unordered_set<uint16_t> withMembers = LeadersWithMembers(ls);
-    // The fix-ups that name a place in a section, by that section (only sections without members
-    // are edited, so a member's references never move).
+// A code section and the members folded behind it, edited together: the members' offsets in the
+// leader and the leader's length follow the words removed or added ahead of them.
+class GroupEdit {
+public:
+    struct Unit {
+        Section* section;
+        uint32_t offset;  // bytes in the leader
+        uint32_t own;     // the section's own length, bytes
+        std::unique_ptr<SectionEdit> edit;
+    };
+
+    // An empty group (`ok()` false) when one of its sections is left alone.
+    GroupEdit(LinkState& ls, Section& leader, const std::vector<Section*>& members, const SectionEdit::References& refs)
+        : ls_(ls), leader_(leader) {
+        w_ = ls.BytesPerWordOr1();
+        std::vector<Section*> all{&leader};
+        all.insert(all.end(), members.begin(), members.end());
+        for (Section* s : all) {
+            std::vector<DataPiece*> pieces;
+            if (!SectionPieces(ls, *s, &pieces)) return;
+            uint32_t offset = s == &leader ? 0 : s->memberOffset();
+            uint32_t own = s == &leader ? (members.empty() ? s->length : s->lengthRead) : s->ownLength();
+            Module* m = s->module ? s->module : ModuleOfSection(ls, s);
+            units_.push_back({s, offset, own, std::make_unique<SectionEdit>(ls, *m, *s, std::move(pieces), refs)});
+        }
+        std::stable_sort(units_.begin(), units_.end(), [](const Unit& a, const Unit& b) { return a.offset < b.offset; });
+        uint32_t end = 0;
+        for (const Unit& u : units_) {
+            if (u.offset < end || u.offset % w_ != 0) {  // overlaid, or not on a word
+                units_.clear();
+                return;
+            }
+            end = u.offset + u.own;
+        }
+        if (leader.length < end) {
+            units_.clear();
+            return;
+        }
+        tail_ = leader.length - end;
+    }
+
+    bool ok() const { return !units_.empty(); }
+    std::vector<Unit>& units() { return units_; }
+    uint32_t length() const { return leader_.length; }
+
+    // The group's length once the planned edits are made, and the new offset of each unit.
+    uint32_t NewLayout(std::vector<uint32_t>* offsets) const {
+        uint32_t oldEnd = 0, newEnd = 0;
+        for (const Unit& u : units_) {
+            uint32_t at = newEnd + (u.offset - oldEnd);
+            uint32_t align = AlignmentWords(u.section->alignment()) * w_;
+            if (at != u.offset && u.section != &leader_ && align > 1) at = (at + align - 1) / align * align;
+            if (offsets) offsets->push_back(at);
+            oldEnd = u.offset + u.own;
+            int64_t own = static_cast<int64_t>(u.own) + int64_t{u.edit->Change()} * w_;
+            newEnd = at + static_cast<uint32_t>(std::max<int64_t>(own, 0));
+        }
+        return newEnd + tail_;
+    }
+
+    bool Edited() const {
+        for (const Unit& u : units_)
+            if (u.edit->Edited()) return true;
+        return false;
+    }
+
+    void PlanCalls(bool grow) {
+        for (Unit& u : units_) u.edit->PlanCalls(leader_.bank, grow);
+    }
+    void LoadPlans() {
+        for (Unit& u : units_) {
+            u.edit->ClearPlan();
+            if (auto it = ls_.callEditPlans.find(u.section); it != ls_.callEditPlans.end()) u.edit->LoadPlan(it->second);
+        }
+    }
+    void SavePlans() {
+        for (Unit& u : units_) ls_.callEditPlans[u.section] = u.edit->SavePlan();
+    }
+
+    // The room the leader has where it lies: its placed piece and the free words after it.
+    uint32_t Room() const {
+        for (const BankGroup& g : ls_.romGroups)
+            for (size_t i = 0; i < g.pieces.size(); ++i) {
+                if (g.pieces[i].section != &leader_) continue;
+                uint32_t end = i + 1 < g.pieces.size() ? g.pieces[i + 1].start : uint32_t{g.startOffset} + g.size;
+                return end > g.pieces[i].start ? end - g.pieces[i].start : 0;
+            }
+        return leader_.length;
+    }
+
+    void Apply() {
+        std::vector<uint32_t> offsets;
+        uint32_t total = NewLayout(&offsets);
+        for (size_t i = 0; i < units_.size(); ++i) {
+            Unit& u = units_[i];
+            int32_t change = u.edit->Change() * static_cast<int32_t>(w_);
+            u.edit->Apply(u.offset / w_, offsets[i] / w_);
+            ls_.callEditPlans.erase(u.section);
+            uint16_t own = static_cast<uint16_t>(static_cast<int32_t>(u.own) + change);
+            Section& s = *u.section;
+            if (&s == &leader_) {
+                s.lengthRead = own;
+                continue;
+            }
+            s.lengthRead = own;
+            s.length = static_cast<uint16_t>(offsets[i]);
+            if (s.allocFlags & kAllocPlaced) s.start = leader_.start + offsets[i];
+            u.offset = offsets[i];
+            u.own = own;
+        }
+        leader_.length = static_cast<uint16_t>(total);
+        if (units_.size() == 1) leader_.lengthRead = leader_.length;
+        for (BankGroup& g : ls_.romGroups)
+            for (PlacedPiece& piece : g.pieces)
+                if (piece.section == &leader_) piece.length = static_cast<uint16_t>(total);
+    }
+
+private:
+    static uint32_t AlignmentWords(int code) { return code == 2 ? 2 : code == 3 ? 16 : code == 4 ? 256 : 1; }
+
+    LinkState& ls_;
+    Section& leader_;
+    uint32_t w_ = 2;
+    uint32_t tail_ = 0;
+    std::vector<Unit> units_;
+};
+
+// The fix-ups that name a place in a section, by that section.
+SectionEdit::References ReferencesBySection(const LinkState& ls) {
     SectionEdit::References refs;
     for (const auto& m : ls.modules)
         for (const auto& piece : m->pieces)
             for (const auto& f : piece->fixups)
                 if ((f->targetKind == 0 || f->targetKind == 8) && f->target) refs[f->target].push_back(f.get());
-    for (const auto& mp : ls.modules) {
-        Module& m = *mp;
-        for (const auto& sp : m.sections) {
+    return refs;
+}
+
+// Every code group the edits may change.
+template <class Fn>
+void ForEachEditable(LinkState& ls, Fn fn) {
+    Groups groups = MembersByLeader(ls);
+    SectionEdit::References refs = ReferencesBySection(ls);
+    static const std::vector<Section*> kAlone;
+    for (const auto& mp : ls.modules)
+        for (const auto& sp : mp->sections) {
             Section& s = *sp;
-            std::vector<DataPiece*> pieces = EditablePieces(ls, m, s, withMembers);
-            if (pieces.empty()) continue;
-            SectionEdit edit(ls, m, s, std::move(pieces), refs);
-            fn(m, s, edit);
+            if (s.isMember() || !ls.isClass(s, ls.classCode)) continue;
+            auto it = s.number != 0 ? groups.find(s.number) : groups.end();
+            GroupEdit group(ls, s, it != groups.end() ? it->second : kAlone, refs);
+            if (group.ok()) fn(group);
         }
-    }
+}
+
+// Whether the section's words are edited by the long-word step: it lies in an editable group.
+bool InEditableGroup(const LinkState& ls, Section& s, const Groups& groups) {
+    Section* leader = LeaderOf(ls, &s);
+    if (!leader) return false;
+    static const std::vector<Section*> kAlone;
+    static const SectionEdit::References kNoRefs;
+    auto it = leader->number != 0 ? groups.find(leader->number) : groups.end();
+    return GroupEdit(const_cast<LinkState&>(ls), *leader, it != groups.end() ? it->second : kAlone, kNoRefs).ok();
 }
 
 // The modules whose procedures a call map graph holds: the compiler's own objects, whatever their
@@ -446,11 +688,62 @@ bool LongWordsEdit(const Module& m, const std::unordered_set<const Module*>& gra
 
 } // namespace
 
-void OptimiseBankSwitches(LinkState& ls) {
-    if (ls.optimizeLevel() == 0 || ls.bytesPerWord == 0) return;
-    ForEachEditable(ls, [](Module&, Section& s, SectionEdit& edit) {
-        if (!plat::IStartsWith(s.translator, "QASM")) edit.Run();
+namespace {
+
+bool CallEditsPlanned(const LinkState& ls) { return ls.optimizeLevel() != 0 && ls.bytesPerWord != 0; }
+
+// The group that `leader` heads, to plan (the references into it are needed only to apply).
+template <class Fn>
+void WithGroup(LinkState& ls, Section& leader, Fn fn) {
+    if (leader.isMember() || !ls.isClass(leader, ls.classCode)) return;
+    Groups groups = MembersByLeader(ls);
+    static const SectionEdit::References refs;
+    static const std::vector<Section*> kAlone;
+    auto it = leader.number != 0 ? groups.find(leader.number) : groups.end();
+    GroupEdit group(ls, leader, it != groups.end() ? it->second : kAlone, refs);
+    if (group.ok()) fn(group);
+}
+
+} // namespace
+
+uint32_t PlanCallEdits(LinkState& ls, Section& s) {
+    uint32_t saved = 0;
+    if (!CallEditsPlanned(ls) || s.bank == kBankUnassigned) return 0;
+    WithGroup(ls, s, [&](GroupEdit& group) {
+        // The section never takes more room than it was written with: words the edits would add
+        // are added at the end only where they fit.
+        for (GroupEdit::Unit& u : group.units()) u.edit->ClearPlan();
+        group.PlanCalls(true);
+        if (group.NewLayout(nullptr) > group.length()) {
+            for (GroupEdit::Unit& u : group.units()) u.edit->ClearPlan();
+            group.PlanCalls(false);
+        }
+        uint32_t after = group.NewLayout(nullptr);
+        saved = after < group.length() ? group.length() - after : 0;
+        group.SavePlans();
     });
+    return saved;
+}
+
+void OptimiseBankSwitches(LinkState& ls) {
+    // What was planned when a section was placed is made in any case (the section took only the
+    // room those edits leave, even where an error since turned the optimisation off).
+    const bool more = CallEditsPlanned(ls);
+    if (ls.bytesPerWord != 0 && (more || !ls.callEditPlans.empty()))
+        ForEachEditable(ls, [&](GroupEdit& group) {
+            // The other calls are planned with the banks all have now; where the words they add
+            // would run into what follows, none are added.
+            group.LoadPlans();
+            if (more) {
+                group.PlanCalls(true);
+                if (group.NewLayout(nullptr) > group.Room()) {
+                    group.LoadPlans();
+                    group.PlanCalls(false);
+                }
+            }
+            if (group.Edited()) group.Apply();
+        });
+    ls.callEditPlans.clear();
 }
 
 namespace {
@@ -477,14 +770,19 @@ bool CarriesItsBank(const LinkState& ls, const DataPiece& piece, const Fixup& f,
 
 bool LongWordsReach(const LinkState& ls, const Section& data) {
     if (!(ls.flags2 & kFlag2ExtendedOperands) || ls.bytesPerWord == 0) return false;
-    const std::unordered_set<uint16_t> withMembers = LeadersWithMembers(ls);
+    const Groups groups = MembersByLeader(ls);
     const std::unordered_set<const Module*> graphed = GraphModules(ls);
+    std::unordered_map<const Section*, bool> editable;  // by leader
     for (const auto& m : ls.modules)
         for (const auto& piece : m->pieces)
             for (const auto& f : piece->fixups) {
                 if (!Targets(ls, *f, data)) continue;
-                if (!LongWordsEdit(*m, graphed) || !piece->section || EditablePieces(ls, *m, *piece->section, withMembers).empty())
-                    return false;
+                if (!LongWordsEdit(*m, graphed) || !piece->section) return false;
+                const Section* leader = LeaderOf(ls, piece->section);
+                auto known = editable.find(leader);
+                if (known == editable.end())
+                    known = editable.emplace(leader, InEditableGroup(ls, *piece->section, groups)).first;
+                if (!known->second) return false;
                 const bool direct = (f->method == 1 || f->method == 4) && f->extraction != 7;
                 if (!direct && !CarriesItsBank(ls, *piece, *f, data)) return false;
             }
@@ -509,8 +807,11 @@ bool PlaceLocalsOfBankZero(LinkState& ls, Module* m, Section& s) {
 void PlanLongWords(LinkState& ls) {
     if (!(ls.flags2 & kFlag2ExtendedOperands) || ls.bytesPerWord == 0) return;
     const std::unordered_set<const Module*> graphed = GraphModules(ls);
-    ForEachEditable(ls, [&](Module& m, Section&, SectionEdit& edit) {
-        if (LongWordsEdit(m, graphed) && edit.PlanLongWords()) edit.Apply();
+    ForEachEditable(ls, [&](GroupEdit& group) {
+        bool any = false;
+        for (GroupEdit::Unit& u : group.units())
+            if (LongWordsEdit(u.edit->module(), graphed) && u.edit->PlanLongWords()) any = true;
+        if (any) group.Apply();
     });
 }
 

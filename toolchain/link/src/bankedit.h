@@ -1,13 +1,19 @@
-// Bank-switch optimisation of C links: once every section has its bank, the bank selects that the
-// compiler writes around a call are removed where caller and callee share the bank, and (at
-// optimisation level 2) cut to one bit instruction each where the banks differ in one or two
-// bank-pointer bits.
+// Bank-switch optimisation of C links: the bank selects that the compiler writes around a call are
+// removed where caller and callee share the bank, and (at optimisation level 2) become one bit
+// instruction per bank-pointer bit in which the banks differ.
 #pragma once
+
+#include <cstdint>
 
 #include "state.h"
 
 namespace binder {
 
+// Plans the edits of the calls of a code section that has its bank (and of the members behind
+// it) with the banks its callees have now, and keeps the plan for OptimiseBankSwitches; the bytes
+// they save, which the section need not take when it is placed.
+uint32_t PlanCallEdits(LinkState& ls, Section& s);
+// Once every section is placed: the kept plans and those of the other calls are made.
 void OptimiseBankSwitches(LinkState& ls);
 // Extended core, once RAM is placed and before ROM is: one-word accesses to data outside RAM bank
 // 0 become two-word ones (and, with `OptimizeLInst=1`, two-word accesses to bank 0 one-word).

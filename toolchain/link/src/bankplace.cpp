@@ -210,8 +210,12 @@ public:
 
 private:
     void Place(Section& s) {
-        if (IsDead(s) || s.isMember() || Placed(s) || Assigned(s) || s.alignment() == 0) return;
-        if (!ls_.isClass(s, ls_.classCode)) return;
+        if (IsDead(s) || s.isMember() || !ls_.isClass(s, ls_.classCode)) return;
+        if (Assigned(s) || s.alignment() == 0) {
+            if (ls_.cLink()) PlaceAgainShorter(s);
+            return;
+        }
+        if (Placed(s)) return;
         std::vector<uint16_t> tried;
         uint32_t largest = 0;
         auto attempt = [&](uint16_t bank) {
@@ -234,6 +238,38 @@ private:
         uint32_t bpw = ls_.BytesPerWordOr1();
         Fatal(ls_, 1038, {"ROM", "", largest / bpw, LocalSectionName(s), static_cast<uint32_t>(s.length / bpw),
                           ModuleFileForMessages(ls_, OwnerOf(ls_, s))});
+    }
+
+    // A C-debug section that has its bank is placed again in it, taking only the room that its call
+    // edits leave now that the callees placed before it in the graph have their banks.
+    void PlaceAgainShorter(Section& s) {
+        uint32_t saved = PlanCallEdits(ls_, s);
+        for (BankGroup& g : ls_.romGroups)
+            for (auto it = g.pieces.begin(); it != g.pieces.end(); ++it)
+                if (it->section == &s) {
+                    g.pieces.erase(it);
+                    break;
+                }
+        s.allocFlags = static_cast<uint8_t>(s.allocFlags & ~kAllocPlaced);
+        Module* m = OwnerOf(ls_, s);
+        uint32_t bpw = ls_.BytesPerWordOr1();
+        s.length = static_cast<uint16_t>(s.length - saved);
+        if (s.alignment() == 0) {
+            PlaceAbsoluteSection(ls_, m, s);
+        } else if (s.lowest > ls_.machine.romStart / bpw || s.highest < ls_.machine.romEnd / bpw) {
+            uint16_t status = 0;
+            PlaceSection(ls_, m, s, kBankOwn, &status, true);
+            if (status == 0xFFFF)
+                Fatal(ls_, 1072, {s.lowest, s.highest, LocalSectionName(s), s.length / bpw, ModuleFileForMessages(ls_, m)});
+        } else {
+            PlaceSection(ls_, m, s, kBankOwn, nullptr, false);
+        }
+        s.length = static_cast<uint16_t>(s.length + saved);
+        // The members behind it follow it.
+        for (const auto& mod : ls_.modules)
+            for (const auto& t : mod->sections)
+                if (t->isMember() && (t->allocFlags & kAllocPlaced) && LeaderOf(ls_, t.get()) == &s)
+                    t->start = s.start + t->memberOffset();
     }
 
     // The banks of the main program's callees of `s` that already have one, by the number of

@@ -478,6 +478,14 @@ struct LinkExit {
 
 using TextSink = std::function<void(std::string_view)>;
 
+// The bank-switch edits planned for one code section's words when it was placed: the section
+// took only the room they leave, so the edits made at the end keep them.
+struct CallEditPlan {
+    std::vector<uint8_t> action;
+    std::vector<uint16_t> word, insert;  // insert: a word added after this one (0 none)
+    std::vector<uint8_t> planned, used;  // calls planned; selects taken by a call
+};
+
 // The translator name of the C compiler's assembler (its objects make a link one of compiled C).
 bool IsCTranslator(std::string_view translator);
 
@@ -607,6 +615,7 @@ struct LinkState {
     Section* translateSection = nullptr;
     ConstPages constPages;
     ReturnTable returnTable;
+    std::unordered_map<const Section*, CallEditPlan> callEditPlans;
 
     std::vector<std::unique_ptr<Node>> unlinked;
 
