@@ -329,7 +329,19 @@ void SurveyTemplate(CcNode* p, int32_t nt, int mode) {
         t += 2;
     }
     const char* body = t[0] == '!' ? t + 1 : t;
-    if (*body == '#' || *body == '@') return;
+    if (*body == '@') {
+        // The numbered sequences carry no marks of their own: those that store through [02H] aim
+        // memory pointer 1 at the destination, and the table pointer's load leaves its high byte
+        // for readers that keep it in RH.
+        const int code = std::atoi(body + 1);
+        if (code == 24 || code == 28 || code == 29) g_state.surveyPointer1 = true;
+        if (code == 22) {
+            g_state.surveyScratch = std::max(g_state.surveyScratch, 1);
+            g_state.surveyScratchMax = std::max(g_state.surveyScratchMax, 1);
+        }
+        return;
+    }
+    if (*body == '#') return;
     if (kRules[rule].isInstruction && p->Has(kNodeEmitted)) return;
     CcNode* kids[4] = {};
     RuleKids(p, rule, kids);

@@ -288,7 +288,6 @@ void EmitSpecialSequence(CcNode* p, int32_t code, std::string& out) {
         out += F("MOV A,BANK %s\nMOV [04h],A\nMOV A,OFFSET %s\nMOV [03h],A\n", Dst(p), Dst(p));
         if (t.index > 255) out += F("MOV A,%d\nMOV [02h],A\nINC [03h]\nMOV A,%d\nMOV [02h],A\n", t.index & 0xFF, (t.index >> 8) & 0xFF);
         else out += F("MOV A,%d\nMOV [02h],A\nINC [03h]\nCLR [02h]\n", t.index & 0xFF);
-        if (code == 28) e.pointer1Used = true;
         break;
     }
     case 30: {

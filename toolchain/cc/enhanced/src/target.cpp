@@ -230,7 +230,7 @@ void BeginProgram() {
     e.scratchCount = 0;
     e.wideScratch = false;
     e.surveyScratchMax = 0;
-    e.argumentConsumed = e.pointer1Used = false;
+    e.argumentConsumed = false;
     e.delay = e.delayX = e.delayY = false;
     g_t = TargetState{};
     g_t.staticNumber = NextStaticNameNumber();

@@ -95,6 +95,20 @@ TEST(TargetTest, InterruptHandlers) {
     EXPECT_TRUE(Has(out, "EXTERN VA:BYTE\nEXTERN VBP:BYTE\nEXTERN VS:BYTE\n")) << out;
 }
 
+// A handler whose far-table statements write a banked variable through memory pointer 1 with a
+// numbered special sequence (a pointer to an element, the table plus a constant, an element
+// read into a global): it saves [03H] for the interrupted code and gives it back before RETI.
+TEST(TargetTest, InterruptHandlersSaveThePointerOfFarTableStores) {
+    const char* tables = "const unsigned char pad[250] = {1};\nconst unsigned char big[300] = {2};\n"
+                         "const unsigned char *gcp;\nunsigned char g;\n";
+    for (const char* body : {"gcp = &big[3];", "gcp = big + 2;", "g = big[5];"}) {
+        const std::string out = Compiled(std::string(tables) + "#pragma vector isr @ 0x08\nvoid isr(void)\n{\n    " + body + "\n}\n");
+        EXPECT_TRUE(Has(out, "MOV A,[03H]\nMOV V2MP1,A\n")) << body << "\n" << out;
+        EXPECT_TRUE(Has(out, "MOV A,V2MP1\nMOV [03H],A\n")) << body << "\n" << out;
+        EXPECT_TRUE(Has(out, "EXTERN V2MP1:BYTE\n")) << body << "\n" << out;
+    }
+}
+
 TEST(TargetTest, DataAndNames) {
     kcctest::FrontEnd fe("x\n");
     enhanced::DefineConstant(kTcI, 4, CcValue{-2, 0, nullptr});

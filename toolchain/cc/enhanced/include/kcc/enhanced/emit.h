@@ -39,7 +39,6 @@ struct EmitState {
     int32_t label = 0;          // the number the last "=" drew, for %B
     int32_t frameSize = 0;      // %F
     bool argumentConsumed = false;  // a built-in's argument sequence wrote the whole operation
-    bool pointer1Used = false;      // a special sequence addressed through memory pointer 1
     bool delay = false, delayX = false, delayY = false;  // the delay routine families called
     // The back end's printer of "#" templates (code -1) and "@" n templates.
     void (*special)(CcNode* p, int32_t code, std::string& out) = EmitSpecialSequence;
