@@ -166,8 +166,15 @@ int DebugSession::SelectExecMode(int mode) {
     bound_ = target != nullptr;
     if (bound_ && s.m_nExecMode == 1) ApplyMtpTiming();
     boundChip_ = bound_ ? chip : std::string();
-    // Without an emulator attached there is no target in emulation: the IDE goes on without one.
     run_.monitor = {};
+    // iceport gives the emulator object whether or not hardware answers: none at all means the
+    // library cannot debug anything, and the IDE closes rather than run on without a target.
+    if (!bound_) {
+        PublishState();
+        MessageId(IDS_EXEC_MODE_FAILED, plat::MB_OK | plat::MB_ICONERROR);
+        SendCommand(cmd::kAppExit, true);
+        return 0;
+    }
     if (bound_) run_.PollTargetStatus();
     if (bound_ && s.m_nExecMode == 1 && run_.monitor.connected) CheckRecall();
     if (bound_) TellLcdSimulatorExecMode(s.m_nExecMode);
