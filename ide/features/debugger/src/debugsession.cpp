@@ -1,6 +1,7 @@
 #include "debuggerfeature/debugsession.h"
 
 #include <QApplication>
+#include <QDockWidget>
 
 #include <algorithm>
 #include <array>
@@ -499,9 +500,13 @@ void DebugSession::ConnectIceAtStart(bool interactive, bool restore, bool askRet
             case 0:
             case 1: MessageId(38091, kConnected, {kind + 1}); break;
             case 2: MessageId(38092, kConnected); break;
-            case hw::kKindUsbIce: MessageId(38174, kConnected); break;
+            case hw::kKindUsbIce:
+                MessageId(38174, kConnected);
+                HideTracePaneFor(kind);
+                break;
             case hw::kKindOnChipDebug:
                 MessageId(38175, kConnected, {link_->AdapterName(adapterVid_, adapterPid_)});
+                HideTracePaneFor(kind);
                 break;
             default: break;
             }
@@ -531,6 +536,7 @@ void DebugSession::ConnectIceAtStart(bool interactive, bool restore, bool askRet
             SelectExecMode(s.m_nExecMode);
         }
         run_.PollTargetStatus();
+        HideTracePaneFor(s.m_nConnectKind);
     }
     hw::CMachine* m = Target();
     if (!run_.monitor.connected) {
@@ -555,6 +561,12 @@ void DebugSession::ConnectIceAtStart(bool interactive, bool restore, bool askRet
     }
     connecting_ = wasConnecting;
     PublishState();
+}
+
+void DebugSession::HideTracePaneFor(int32_t kind) {
+    // The USB ICE and the adapter keep no trace list.
+    if (kind != hw::kKindUsbIce && kind != hw::kKindOnChipDebug) return;
+    if (QDockWidget* trace = services_.frame->Pane(cmd::kPaneTrace); trace && trace->isVisible()) trace->hide();
 }
 
 const shell::ToolChainChipAttributes& DebugSession::ChipAttributes() const {

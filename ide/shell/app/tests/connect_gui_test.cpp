@@ -3,6 +3,7 @@
 // attached gives the Retry/Cancel box until the user gives up or plugs one in; two kinds that
 // answer give the connection chooser; what answered is said; an on-chip-debug target gets the
 // MTP timing and a USB ICE whose target keeps running is given more supply.
+#include <QDockWidget>
 #include <QListWidget>
 #include <QTimer>
 #include <QTest>
@@ -161,7 +162,12 @@ TEST_F(ConnectWindowTest, NothingAttachedAsksToRetryAndTheChooserTakesWhatAnswer
         dlg.List()->setCurrentRow(1);
         QTimer::singleShot(0, &dlg, [&dlg] { dlg.accept(); });
     };
+    // The adapter keeps no trace list: its pane goes once the adapter answers.
+    QDockWidget* trace = frame_->Pane(cmd::kPaneTrace);
+    ASSERT_NE(trace, nullptr);
+    trace->show();
     session_->StartupConnect();
+    EXPECT_FALSE(trace->isVisible()) << "the trace pane of an adapter connection";
 
     std::vector<plat::MessageRecorder::Message> boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(messages_.texts());
@@ -180,8 +186,10 @@ TEST_F(ConnectWindowTest, NothingAttachedAsksToRetryAndTheChooserTakesWhatAnswer
 
     // Connecting again says what answered, with the adapter's product name.
     messages_.Clear();
+    trace->show();
     session_->ConnectIceAtStart(true);
     EXPECT_EQ(messages_.texts(), (std::vector<std::string>{"Connected to QX Link Pro."}));
+    EXPECT_FALSE(trace->isVisible());
 
     // The kind is stored at close; nothing connected stores DISCONNECT.
     session_->WriteConnectionSetting(hw::kKindOnChipDebug, true);
