@@ -596,11 +596,25 @@ void CTextViewWidget::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void CTextViewWidget::wheelEvent(QWheelEvent* e) {
-    int steps = e->angleDelta().y() / 40;
+    // One line per 120 / (the desktop's lines per notch) units; finer wheels and touchpads send
+    // less than that at a time, so the turning adds up until a whole line is reached.
+    const int lines = QApplication::wheelScrollLines();
+    const int unit = lines > 0 ? 120 / lines : 0;
+    if (unit <= 0) {
+        QAbstractScrollArea::wheelEvent(e);
+        return;
+    }
+    wheelRemainder_ += e->angleDelta().y();
+    const int steps = wheelRemainder_ / unit;
+    wheelRemainder_ -= steps * unit;
     if (steps != 0) {
-        view_->ScrollToRow(std::clamp(view_->TopRow() - steps, 0, std::max(0, view_->RowCount() - 1)));
-        view_->SyncSiblingPanes(true);
-        ScrollBarsChanged();
+        const int top = view_->TopRow();
+        const int row = std::clamp(top - steps, 0, std::max(0, view_->RowCount() - 1));
+        if (row != top) {
+            view_->ScrollToRow(row);
+            view_->SyncSiblingPanes(true);
+            ScrollBarsChanged();
+        }
     }
     e->accept();
 }

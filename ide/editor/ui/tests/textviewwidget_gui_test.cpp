@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,35 @@ TEST_F(TextWidget, TypingEditingAndUndoThroughKeys) {
     QTest::keyClick(&widget, Qt::Key_Insert);
     QTest::keyClicks(&widget, "z");  // overwrite
     EXPECT_EQ(Lines(buffer).back(), "  z");
+}
+
+// The wheel moves the first line one line per 120 / (lines per notch) units; finer deltas add up,
+// a turn back first uses up what was left over, and the text's top is a limit.
+TEST_F(TextWidget, WheelTurnsAddUpToWholeLines) {
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += "line " + std::to_string(i) + "\n";
+    Show(text);
+    const int lines = QApplication::wheelScrollLines();
+    QApplication::setWheelScrollLines(3);  // 40 units a line
+    auto turn = [this](int delta) {
+        const QPointF at(10, 10);
+        QWheelEvent e(at, widget.viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget.viewport(), &e);
+        return widget.View().TopRow();
+    };
+    struct Step {
+        int delta, top;
+    };
+    static const Step kSteps[] = {
+        {-120, 3},            // one notch towards the user: three lines down
+        {-20, 3}, {-20, 4},   // half a line, then the other half
+        {-30, 4}, {20, 4},    // 30 left over, 20 of it turned back
+        {-20, 4}, {-10, 5},   // 10 + 20 left is not a line yet; 10 more is
+        {240, 0}, {40, 0},    // back up past the first line: it stays at the top
+    };
+    for (const Step& s : kSteps) EXPECT_EQ(turn(s.delta), s.top) << "after " << s.delta;
+    QApplication::setWheelScrollLines(lines);
 }
 
 TEST_F(TextWidget, BlockIndentAndClipboardThroughKeys) {

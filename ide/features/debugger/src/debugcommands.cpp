@@ -7,6 +7,7 @@
 #include "project/project.h"
 #include "debuggerfeature/debughost.h"
 #include "debuggerfeature/debugoptionpage.h"
+#include "debuggerfeature/debugpanewidgets.h"
 #include "debuggerfeature/debugsession.h"
 #include "debuggerfeature/debugtarget.h"
 #include "debuggerfeature/watchpanes.h"
@@ -77,5 +78,7 @@ void DebugCommands::ConsoleRequest(uint16_t request, std::string_view payload) {
 }
 
 bool DebugCommands::AddWatchVariable(const std::string& text) { return shellapp::AddWatchVariable(window_, text); }
+
+void DebugCommands::ApplyEditorSettings(uint32_t hint) { ApplyEditorSettingsToPanes(window_, hint); }
 
 } // namespace shellapp

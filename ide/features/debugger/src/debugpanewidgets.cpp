@@ -32,6 +32,7 @@
 #include "editor/settingsstore.h"
 #include "editor/textbuffer.h"
 #include "editor/textview.h"
+#include "editorui/textviewwidget.h"
 #include "machine/machine.h"
 #include "platform/fs.h"
 #include "platform/strings.h"
@@ -40,6 +41,8 @@
 #include "shellapp/commands.h"
 #include "debuggerfeature/debughost.h"
 #include "debuggerfeature/debugsession.h"
+#include "shellapp/session.h"
+#include "debuggerfeature/rampane.h"
 #include "shellapp/idemsgbox.h"
 
 namespace shellapp {
@@ -614,15 +617,19 @@ QVariant TraceModel::headerData(int section, Qt::Orientation orientation, int ro
 TracePane::TracePane(DebugPaneHub* hub, QWidget* parent) : QTableView(parent), hub_(hub) {
     model_ = new TraceModel(rows_, this);
     setModel(model_);
-    setFont(PaneFont());
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     verticalHeader()->hide();
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2);
     setWordWrap(false);
     const int widths[] = {70, 50, 50, 140, 100, 200, 200};
     for (int c = 0; c < 7; ++c) setColumnWidth(c, widths[c]);
+    SetListFont(EditorFontOf(hub->window()));
+}
+
+void TracePane::SetListFont(const QFont& font) {
+    setFont(font);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2);
     // The instruction cell puts its operands at column 21: room for them in the pane's font.
     setColumnWidth(3, std::max(140, fontMetrics().horizontalAdvance(QString(30, '0'))));
 }
@@ -939,6 +946,7 @@ RomPane::RomPane(DebugPaneHub* hub, QWidget* parent) : QWidget(parent), hub_(hub
     label->move(5, 5);
     address_ = new QLineEdit(this);
     address_->setGeometry(100, 2, 200, 22);
+    address_->setFont(EditorFontOf(hub->window()));
     address_->installEventFilter(this);
     auto* refresh = new controls::CBitButtonNL(this);
     refresh->setObjectName("RomRefresh");
@@ -1091,6 +1099,32 @@ DebugPaneHub* PaneHubOf(const QObject* window) {
 TracePane* TracePaneOf(const QObject* window) {
     const DebugWindow* w = DebugWindow::Of(window);
     return w ? PanesOf(w).trace : nullptr;
+}
+
+RomPane* RomPaneOf(const QObject* window) {
+    const DebugWindow* w = DebugWindow::Of(window);
+    return w ? PanesOf(w).rom : nullptr;
+}
+
+QFont EditorFontOf(const DebugWindow& window) {
+    if (!window.services || !window.services->session) return PaneFont();
+    const EditorSettings& editor = window.services->session->Editor();
+    return editorui::CTextViewWidget::EditorFont(QString::fromStdString(editor.fontName), editor.fontSize);
+}
+
+void ApplyEditorSettingsToPanes(const QObject* window, uint32_t hint) {
+    const DebugWindow* w = DebugWindow::Of(window);
+    if (!w) return;
+    const QFont font = EditorFontOf(*w);
+    FramePanes& p = PanesOf(w);
+    if (hint & 1) {
+        if (RamPane* ram = RamPaneOf(window)) ram->AddressBox()->setFont(font);
+        if (p.rom) {
+            p.rom->AddressBox()->setFont(font);
+            p.rom->update();
+        }
+    }
+    if (p.trace) p.trace->SetListFont(font);
 }
 
 void RegisterDebugPanes(idecore::CommandRegistry& r, const DebugWindow* frame) {

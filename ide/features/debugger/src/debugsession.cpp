@@ -1,6 +1,7 @@
 #include "debuggerfeature/debugsession.h"
 
 #include <QApplication>
+#include <QDockWidget>
 
 #include <algorithm>
 #include <array>
@@ -166,8 +167,15 @@ int DebugSession::SelectExecMode(int mode) {
     bound_ = target != nullptr;
     if (bound_ && s.m_nExecMode == 1) ApplyMtpTiming();
     boundChip_ = bound_ ? chip : std::string();
-    // Without an emulator attached there is no target in emulation: the IDE goes on without one.
     run_.monitor = {};
+    // iceport gives the emulator object whether or not hardware answers: none at all means the
+    // library cannot debug anything, and the IDE closes rather than run on without a target.
+    if (!bound_) {
+        PublishState();
+        MessageId(IDS_EXEC_MODE_FAILED, plat::MB_OK | plat::MB_ICONERROR);
+        SendCommand(cmd::kAppExit, true);
+        return 0;
+    }
     if (bound_) run_.PollTargetStatus();
     if (bound_ && s.m_nExecMode == 1 && run_.monitor.connected) CheckRecall();
     if (bound_) TellLcdSimulatorExecMode(s.m_nExecMode);
@@ -492,9 +500,13 @@ void DebugSession::ConnectIceAtStart(bool interactive, bool restore, bool askRet
             case 0:
             case 1: MessageId(38091, kConnected, {kind + 1}); break;
             case 2: MessageId(38092, kConnected); break;
-            case hw::kKindUsbIce: MessageId(38174, kConnected); break;
+            case hw::kKindUsbIce:
+                MessageId(38174, kConnected);
+                HideTracePaneFor(kind);
+                break;
             case hw::kKindOnChipDebug:
                 MessageId(38175, kConnected, {link_->AdapterName(adapterVid_, adapterPid_)});
+                HideTracePaneFor(kind);
                 break;
             default: break;
             }
@@ -524,6 +536,7 @@ void DebugSession::ConnectIceAtStart(bool interactive, bool restore, bool askRet
             SelectExecMode(s.m_nExecMode);
         }
         run_.PollTargetStatus();
+        HideTracePaneFor(s.m_nConnectKind);
     }
     hw::CMachine* m = Target();
     if (!run_.monitor.connected) {
@@ -548,6 +561,12 @@ void DebugSession::ConnectIceAtStart(bool interactive, bool restore, bool askRet
     }
     connecting_ = wasConnecting;
     PublishState();
+}
+
+void DebugSession::HideTracePaneFor(int32_t kind) {
+    // The USB ICE and the adapter keep no trace list.
+    if (kind != hw::kKindUsbIce && kind != hw::kKindOnChipDebug) return;
+    if (QDockWidget* trace = services_.frame->Pane(cmd::kPaneTrace); trace && trace->isVisible()) trace->hide();
 }
 
 const shell::ToolChainChipAttributes& DebugSession::ChipAttributes() const {

@@ -67,9 +67,7 @@ int32_t DebugSession::ConnectNewDevice(bool fromNotice) {
     run_.PollTargetStatus();
     run_.OnMonitor(debugger::kMonitorBack, fromNotice && busy ? 0 : 1);
     CheckRecall();
-    // The USB ICE and the adapter keep no trace list.
-    if (kind == hw::kKindUsbIce || kind == hw::kKindOnChipDebug)
-        if (QDockWidget* trace = services_.frame->Pane(cmd::kPaneTrace); trace && trace->isVisible()) trace->hide();
+    HideTracePaneFor(kind);
     if (!fromNotice) run_.PollTargetStatus();
     return kind;
 }

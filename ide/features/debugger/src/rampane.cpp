@@ -15,6 +15,7 @@
 #include "shellapp/commands.h"
 #include "debuggerfeature/debugwindow.h"
 #include "debuggerfeature/debugsession.h"
+#include "debuggerfeature/debugpanewidgets.h"
 
 namespace shellapp {
 
@@ -42,6 +43,7 @@ RamPane::RamPane(const DebugWindow* frame, QWidget* parent) : QWidget(parent), f
     address_ = new QLineEdit(this);
     address_->setObjectName("RamAddress");
     address_->setGeometry(80, 2, 70, 22);
+    address_->setFont(EditorFontOf(*frame));
     address_->installEventFilter(this);
     auto* columnLabel = new QLabel(QStringLiteral("Column:"), this);
     columnLabel->move(160, 5);

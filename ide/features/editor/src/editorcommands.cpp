@@ -88,7 +88,7 @@ bool SaveSourceAs(QWidget* parent, SourceView* view) {
     return false;
 }
 
-void OnEditorSettings(SourceViewHost* sources) {
+void OnEditorSettings(SourceViewHost* sources, std::function<void(uint32_t hint)> applied) {
     const idecore::FrameServices& services = sources->Services();
     IdeStores& stores = services.session->Stores();
     EditorSettings& settings = sources->Settings();
@@ -105,7 +105,7 @@ void OnEditorSettings(SourceViewHost* sources) {
             stores.profile.WriteInt("EDIT\\FONT", "FontSize", size);
         }
     };
-    host.applied = [sources, &services, &settings](const editor::EditorPageValues& v) {
+    host.applied = [sources, &services, &settings, applied](const editor::EditorPageValues& v) {
         EditorSettings& e = settings;
         const int32_t classViewWasOff = e.disableClassView;
         e.autoIndent = v.autoIndent;
@@ -134,6 +134,8 @@ void OnEditorSettings(SourceViewHost* sources) {
             ApplyEditorSettingsTo(*view);
             view->viewport()->update();
         }
+        // The font and the other settings, as the frame's apply message gives them (hint 3).
+        if (applied) applied(3);
     };
     host.resetMenuFont = [&services] { services.window->ResetMenuFont(); };
     editorui::CEditorSettingSheet sheet(host, services.window->Window());

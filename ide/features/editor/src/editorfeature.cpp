@@ -216,7 +216,11 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, SourceWindows* f) {
            .handler = toView(kEditReplace), .rule = viewRule(kEditReplace, "R&eplace...")});
 
     r.Add({.id = kEditorSettings, .menu = "&Options", .weight = 100, .text = "&Editor Settings...",
-           .handler = [f] { OnEditorSettings(f); }});
+           .handler = [f] {
+               OnEditorSettings(f, [f](uint32_t hint) {
+                   if (f && f->editorSettingsApplied) f->editorSettingsApplied(hint);
+               });
+           }});
 
     r.Add({.id = kGoToLine, .menu = "&Edit", .weight = 340, .text = "&Go To...", .shortcut = QKeySequence(Qt::CTRL | Qt::Key_G),
            .handler = [f] {

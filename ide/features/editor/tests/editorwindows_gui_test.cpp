@@ -10,6 +10,8 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QFontDatabase>
+#include <QDockWidget>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
@@ -38,6 +40,8 @@
 #include "platform/text.h"
 #include "shellapp/application.h"
 #include "editorui/textviewwidget.h"
+#include "debuggerfeature/rampane.h"
+#include "debuggerfeature/debugpanewidgets.h"
 #include "editor/settingsstore.h"
 #include "find/findinfiles.h"
 #include "shellapp/commands.h"
@@ -313,6 +317,35 @@ TEST_F(EditorWindowsTest, EditorSettingsFromTheOptionsMenuReachOpenSources) {
     EXPECT_EQ(ide_.Stores().profile.GetInt("EDIT\\EDITOR", "TabSize", 0) == 8 ||
                   plat::ini::GetInt(ide_.Stores().settingIniPath, "EditorPage", "TabSize", 0) == 8,
               true);
+}
+
+// The font chosen in Editor Settings reaches the debug panes that take the editor's font: the RAM
+// and ROM panes' address boxes and the trace list.
+TEST_F(EditorWindowsTest, TheEditorFontReachesTheDebugPanes) {
+    QWidget* window = &frame_->Window();
+    RamPane* ram = RamPaneOf(window);
+    RomPane* rom = RomPaneOf(window);
+    TracePane* trace = TracePaneOf(window);
+    ASSERT_TRUE(ram && rom && trace);
+    // Another fixed-pitch face than the one the panes show now, at another size.
+    const QString before = trace->font().family();
+    QString face;
+    for (const QString& f : QFontDatabase::families())
+        if (QFontDatabase::isFixedPitch(f) && f != before) face = f;
+    if (face.isEmpty()) GTEST_SKIP() << "one fixed-pitch font only";
+    const int size = trace->font().pointSize() + 3;
+    WithDialog(cmd::kEditorSettings, [&](QWidget* modal) {
+        auto* sheet = dynamic_cast<editorui::CEditorSettingSheet*>(modal);
+        ASSERT_NE(sheet, nullptr);
+        sheet->FontName()->setCurrentText(face);
+        sheet->FontSize()->setCurrentText(QString::number(size));
+        sheet->accept();
+    });
+    ASSERT_EQ(ide_.Editor().fontName, face.toStdString());
+    for (QWidget* w : std::initializer_list<QWidget*>{ram->AddressBox(), rom->AddressBox(), trace}) {
+        EXPECT_EQ(w->font().family(), face) << w->metaObject()->className();
+        EXPECT_EQ(w->font().pointSize(), size) << w->metaObject()->className();
+    }
 }
 
 TEST_F(EditorWindowsTest, MenuFontPageStoresEachChangeAndCancelPutsTheFontBack) {

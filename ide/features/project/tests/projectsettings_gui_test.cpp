@@ -18,6 +18,8 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -476,6 +478,41 @@ TEST_F(ProjectSettingsTest, TheDebugOptionPageOffersTheEepromDownloadOfTheChosen
         EXPECT_FALSE(eeprom->isChecked()) << "a download the chip cannot take is switched off";
         d->reject();
     });
+}
+
+// Another chip whose voice ROM has another size than the old chip's: the user is told to make the
+// voice file again; a chip with a voice ROM of the same size says nothing.
+TEST_F(ProjectSettingsTest, AnotherVoiceRomSizeIsTold) {
+    for (const auto& f : std::filesystem::directory_iterator(bltest::ChipsDir()))
+        if (f.is_regular_file()) dir_.Write("chips/" + f.path().filename().string(), *plat::ReadFileBytes(f.path()));
+    const std::string plain = *plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/chips/plain/QX48C10.cfg.txt");
+    auto voiceChip = [&](const std::string& name, int size) {
+        std::string text = plain;
+        text.replace(text.find("'QX48C10'"), 9, "'" + name + "'");
+        text.insert(text.find("\n[BODY]\n") + 8, "'voice',1," + std::to_string(size) + "\n");
+        dir_.Write("chips/" + name + ".cfg", chipdata::EncodeCfgBytes(text));
+        if (name != "QX48C10") std::filesystem::copy_file(dir_ / "chips/QX48C10.fmt", dir_ / ("chips/" + name + ".fmt"));
+    };
+    voiceChip("QX48C10", 2);
+    voiceChip("QX48V20", 4);
+    voiceChip("QX48V21", 4);
+    bltest::ScopedEnv cfg("QXCFG", (dir_ / "chips").c_str());
+    shell::RefreshMcuShowList(shell::McuShowList(), dir_ / "chips", dir_ / "MCUSL7V.LT", {});
+    ASSERT_NE(shell::McuShowList().FindMcuListEntryByChip("QX48V21"), nullptr);
+    frame_->LoadProjectChip(false, true);
+    const std::string told = "Warning: VROM size is changed. Execute VROM Editor to get a new VOC file.";
+    for (auto [chip, tells] : {std::pair{"QX48V20", true}, {"QX48V21", false}}) {
+        messages_.Clear();
+        WithSheet([chip = chip](QDialog* d) {
+            auto* box = d->findChild<QComboBox*>("Chip");
+            box->setCurrentIndex(box->findData(chip));
+            emit box->activated(box->currentIndex());
+            d->accept();
+        });
+        ASSERT_EQ(frame_->GetCurrentProject()->m_sTargetChip, chip);
+        const std::vector<std::string> texts = messages_.texts();
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), told), tells ? 1 : 0) << chip << ": " << ::testing::PrintToString(texts);
+    }
 }
 
 TEST_F(ProjectSettingsTest, AProjectOfTheCodeConfigurationToolKeepsItsChip) {

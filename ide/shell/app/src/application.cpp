@@ -202,6 +202,7 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     // 3, 4, 5: crash reports, the brand, the settings file.
     InstallCrashReports(session_.Stores().appDataFolder, ProgramStem());
     LoadOemModule(Brand(), programDir);
+    UpdateCrashReportNotice();
     session_.Stores().iniPath = IdeIniPath(session_.Stores().appDataFolder);
     if (!UnifyIdeSettingsFile(session_.Stores().iniPath))
         std::fprintf(stderr, "%s: the settings in %s could not be brought into one UTF-8 file\n", ProgramStem().c_str(),

@@ -176,6 +176,11 @@ bool BindSupportLibraries(SupportLibraries& libs, const std::string& toolFolder)
             return false;
         }
         if (!LoadModuleOrReport(*module, name)) return false;
+        // The adapter's entries: an iceport without any of them is not one this IDE can work with.
+        if (module == &libs.iceport)
+            for (const char* entry : {"OpenTapbridge", "SetPollingDeviceID", "OCDI_GetFWInfo", "GetTapbridgeVidPid",
+                                      "CloseTapbridge", "OCDI_IsConnected", "SetTapbridgeType"})
+                if (!libs.iceport.Symbol<void (*)()>(entry)) return false;
     }
     libs.CloseIOI = libs.iceport.Symbol<void (*)()>("CloseIOI");
     if (!CProbeflash::The().Load(nullptr)) return false;

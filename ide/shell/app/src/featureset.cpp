@@ -88,6 +88,7 @@ FeatureSet::FeatureSet(CMainFrame* frame, const idecore::FrameState& state, Proj
     sources_ = std::make_unique<SourceWindows>(nullptr, services_);
     sources_->debugColoursShown = [this] { return idecore::DebugColoursShown(state_); };
     sources_->addWatchVariable = [this](const std::string& text) { debugger_->AddWatchVariable(text); };
+    sources_->editorSettingsApplied = [this](uint32_t hint) { debugger_->ApplyEditorSettings(hint); };
     services_.documents = sources_.get();
     find_ = std::make_unique<FindInFiles>(&services_, session_);
     services_.find = find_.get();

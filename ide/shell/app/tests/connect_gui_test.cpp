@@ -3,6 +3,7 @@
 // attached gives the Retry/Cancel box until the user gives up or plugs one in; two kinds that
 // answer give the connection chooser; what answered is said; an on-chip-debug target gets the
 // MTP timing and a USB ICE whose target keeps running is given more supply.
+#include <QDockWidget>
 #include <QListWidget>
 #include <QTimer>
 #include <QTest>
@@ -62,6 +63,7 @@ public:
     std::set<int32_t> attached;  // the kinds whose hardware answers
     bool adapterFound = false, adapterOpens = false, firmwareAnswers = false, keepsRunning = false;
     bool statusFails = false;  // the ports answer, the emulator's status read does not
+    bool noTarget = false;     // iceport makes no debug target at all
     uint16_t vid = 0x1D50, pid = 0x6018;
     double volts = -1;
     std::vector<double> setVolts;
@@ -71,6 +73,7 @@ public:
 
     bool Ready() override { return real_->Ready(); }
     hw::CMachine* SetExecMode(const char* mode) override {
+        if (noTarget) return target_.reset(), nullptr;
         if (!plat::IEquals(mode, hw::kEmulationMode)) return emulation_ = false, real_->SetExecMode(mode);
         emulation_ = true;
         hw::CMachine* engine = real_->SetExecMode(chip_.c_str());
@@ -159,7 +162,12 @@ TEST_F(ConnectWindowTest, NothingAttachedAsksToRetryAndTheChooserTakesWhatAnswer
         dlg.List()->setCurrentRow(1);
         QTimer::singleShot(0, &dlg, [&dlg] { dlg.accept(); });
     };
+    // The adapter keeps no trace list: its pane goes once the adapter answers.
+    QDockWidget* trace = frame_->Pane(cmd::kPaneTrace);
+    ASSERT_NE(trace, nullptr);
+    trace->show();
     session_->StartupConnect();
+    EXPECT_FALSE(trace->isVisible()) << "the trace pane of an adapter connection";
 
     std::vector<plat::MessageRecorder::Message> boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(messages_.texts());
@@ -178,8 +186,10 @@ TEST_F(ConnectWindowTest, NothingAttachedAsksToRetryAndTheChooserTakesWhatAnswer
 
     // Connecting again says what answered, with the adapter's product name.
     messages_.Clear();
+    trace->show();
     session_->ConnectIceAtStart(true);
     EXPECT_EQ(messages_.texts(), (std::vector<std::string>{"Connected to QX Link Pro."}));
+    EXPECT_FALSE(trace->isVisible());
 
     // The kind is stored at close; nothing connected stores DISCONNECT.
     session_->WriteConnectionSetting(hw::kKindOnChipDebug, true);
@@ -399,6 +409,20 @@ TEST_F(ConnectWindowTest, AChildBoardImageWithoutIceportsConfigurationOperations
     frame_->Settings().m_nConnectKind = hw::kKindUsbIce;
     EXPECT_EQ(frame_->OnIcePresent(), 1);
     EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+}
+
+// An iceport that binds no debug target at all: the IDE says so and closes, rather than run on
+// with debugging commands that reach nothing.
+TEST_F(ConnectWindowTest, NoDebugTargetAtAllIsSaidAndTheIdeCloses) {
+    ASSERT_TRUE(frame_->Window().isVisible());
+    link_->noTarget = true;
+    session_->ChangeExecMode(1);
+    std::vector<plat::MessageRecorder::Message> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(messages_.texts());
+    EXPECT_EQ(boxes[0].text, "Internal Error: Unable to change execution mode");
+    EXPECT_EQ(boxes[0].flags & plat::MB_ICONMASK, plat::MB_ICONERROR);
+    EXPECT_EQ(session_->Target(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame_->Window().isVisible(); }, 3000)) << "the IDE stayed open";
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <csignal>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -235,6 +237,19 @@ TEST(ToolEnvironment, MissingSupportLibraryStopsTheStart) {
     EXPECT_EQ(rec.texts(), std::vector<std::string>{"Cannot find 'iceport.so'"});
 }
 
+// A library named iceport that lacks the adapter's entries ends the start before chipdb is even
+// looked for; the start-up then says it could not initialise.
+TEST(ToolEnvironment, AnIceportWithoutTheAdapterEntriesStopsTheStart) {
+    bltest::TempDir dir;
+    plat::MessageRecorder rec;
+    std::filesystem::copy_file(std::string(BL_TEST_DIR) + "/optionmodules/fusecfg.so", dir / "iceport.so");
+    std::string ini = dir / "Benchline.INI";
+    plat::ini::WriteString(ini, "PATH", "BIN", dir.path().c_str());
+    ToolFolders f;
+    EXPECT_FALSE(SetChildEnvironment(f, dir.path(), ini));
+    EXPECT_TRUE(rec.texts().empty()) << ::testing::PrintToString(rec.texts());
+}
+
 TEST(ToolEnvironment, TextCodecBoundFromTheToolFolder) {
     bltest::TempDir dir;
     bltest::ScopedEnv bins("QXBIN", "");
@@ -329,6 +344,36 @@ TEST(CrashReports, FileNames) {
     EXPECT_EQ(BuildReportPath(dir.path(), 0, when), dir / "DPFiles/2024_03_01_14_05_09b2026_12_19.dmp");
     EXPECT_EQ(BuildReportPath(dir.path(), 1, when), dir / "DPFiles/2024_03_01_14_05_09b2026_12_19.inpar");
     EXPECT_TRUE(plat::DirectoryExists(dir / "DPFiles"));
+}
+
+// After a crash the report lies in DPFiles, and the error output says where and to whom to send it.
+TEST(CrashReports, TheErrorOutputSaysWhereTheReportLies) {
+    bltest::TempDir dir;
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], STDERR_FILENO);
+        ::close(out[0]);
+        if (!InstallCrashReports(dir.path(), "mcubench")) ::_exit(77);
+        ::raise(SIGABRT);
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string said;
+    char buf[512];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+    ::close(out[0]);
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    ASSERT_TRUE(WIFSIGNALED(st)) << "status " << st << ": " << said;
+    const std::string head = "Already generate an error report:\n";
+    const size_t at = said.find(head + dir / "DPFiles/");
+    ASSERT_NE(at, std::string::npos) << said;
+    const size_t from = at + head.size(), end = said.find('\n', from);
+    ASSERT_NE(end, std::string::npos) << said;
+    EXPECT_TRUE(plat::FileExists(said.substr(from, end - from))) << said;
+    EXPECT_EQ(said.substr(end), "\nPlease send this report to the Varnel staff, in order to address this problem.\n") << said;
 }
 
 } // namespace

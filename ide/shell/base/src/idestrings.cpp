@@ -90,6 +90,8 @@ constexpr plat::StringRow kRows[] = {
     {IDS_FULL_SCREEN, "Full screen"},
     {IDS_EMULATION_RUNNING, "Emulation is still running. Exit anyway?"},
     {IDS_SAVE_PROJECT_FAILED, "Save the project is failed. Exit anyway?"},
+    {IDS_EXEC_MODE_FAILED, "Internal Error: Unable to change execution mode"},
+    {38099, "Warning: VROM size is changed. Execute VROM Editor to get a new VOC file."},
     {IDS_BUILD_NOT_SAVED, "Build has been canceled. '%1!s!' is not saved."},
     {IDS_BUILD_PROJECT_NOT_SAVED, "Build has been canceled. Failed to save the project."},
     {IDS_HIDE_DEBUG, "Hide debug information!"},

@@ -110,6 +110,8 @@ private:
     QPoint lastMouse_;
     Qt::KeyboardModifiers lastMods_;
     bool dropIndicator_ = false;
+    // The part of the wheel's turning not yet made into lines.
+    int wheelRemainder_ = 0;
     editor::CPoint dropPos_;
     bool syncingBars_ = false;
 };

@@ -61,6 +61,8 @@ public:
     void ConsoleRequest(uint16_t request, std::string_view payload);
     // A text added to the first shown watch pane, or to Watch1, which is shown.
     bool AddWatchVariable(const std::string& text);
+    // Changed editor settings (bit 0 of `hint`: the font) applied to the debug panes.
+    void ApplyEditorSettings(uint32_t hint);
 
     // The emulator's board type at its last image download, and whether its child board answered
     // with configuration id A0h then.

@@ -227,6 +227,8 @@ public:
     std::function<void()> onRowsChanged;
     TraceModel& Model() { return *model_; }
     uint32_t Capacity() const;
+    // The list's font, its rows and the instruction column sized to it.
+    void SetListFont(const QFont& font);
 
     // The frame's Find and Find Next while the pane has the focus, Find Previous on Shift+F3.
     void Find();
@@ -324,6 +326,13 @@ private:
 // The window's hub of the panes, and its Trace pane (null before it is made).
 DebugPaneHub* PaneHubOf(const QObject* window);
 TracePane* TracePaneOf(const QObject* window);
+RomPane* RomPaneOf(const QObject* window);
+
+// The editor's font (Options > Editor Settings: face and size) as the debug panes show it.
+QFont EditorFontOf(const DebugWindow& window);
+// Changed editor settings reach the panes: with bit 0 of `hint` (the font) the RAM and ROM panes'
+// address boxes take the editor font; the trace list takes it in any case.
+void ApplyEditorSettingsToPanes(const QObject* window, uint32_t hint);
 
 // The content of a debugger pane by its View command; null for panes that are not these.
 QWidget* MakeDebugPane(uint32_t command, const DebugWindow* window, QWidget* parent);

@@ -290,6 +290,8 @@ public:
     DebugHost& Host() { return *host_; }
 
 private:
+    // Hides the trace pane for a connection kind that keeps no trace (the USB ICE, the adapter).
+    void HideTracePaneFor(int32_t kind);
     project::CQXIdeProject* CurrentProject();
     const chipinfo::CChipInfo& BuildChip();
     QWidget* Window();

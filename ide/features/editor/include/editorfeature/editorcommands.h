@@ -3,6 +3,8 @@
 // frame's enable rules and status bar.
 #pragma once
 
+#include <functional>
+
 #include <cstdint>
 
 #include "core/framestate.h"
@@ -29,7 +31,7 @@ bool SaveSourceAs(QWidget* parent, SourceView* view);
 // Edit > Go To: the dialog with the cursor's line; a line the text has gets the cursor.
 void OnGoToLine(SourceView* view);
 // Options > Editor Settings: the sheet; after OK the settings go to every open source view.
-void OnEditorSettings(SourceViewHost* sources);
+void OnEditorSettings(SourceViewHost* sources, std::function<void(uint32_t hint)> applied = {});
 // The commands the source view handles, as the frame's rules see them.
 extern const uint32_t kSourceViewCommands[];
 extern const size_t kSourceViewCommandCount;

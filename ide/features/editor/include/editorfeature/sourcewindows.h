@@ -125,6 +125,9 @@ public:
     std::function<bool()> debugColoursShown;
     // "Insert a variable to watch window" of a view's context menu.
     std::function<void(const std::string&)> addWatchVariable;
+    // The editor settings were applied to the source views; the other panes follow (bit 0 of the
+    // hint: the font changed).
+    std::function<void(uint32_t hint)> editorSettingsApplied;
 
 private:
     // The file's window brought up, or opened; null when the file cannot be read (said).

@@ -56,6 +56,7 @@ inline constexpr uint32_t IDS_WATCH = 8642;
 inline constexpr uint32_t IDS_FULL_SCREEN = 8641;
 inline constexpr uint32_t IDS_EMULATION_RUNNING = 38150;
 inline constexpr uint32_t IDS_SAVE_PROJECT_FAILED = 38053;
+inline constexpr uint32_t IDS_EXEC_MODE_FAILED = 38054;
 inline constexpr uint32_t IDS_BUILD_NOT_SAVED = 202;
 inline constexpr uint32_t IDS_BUILD_PROJECT_NOT_SAVED = 203;
 inline constexpr uint32_t IDS_HIDE_DEBUG = 38177;
