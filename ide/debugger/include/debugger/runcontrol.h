@@ -185,6 +185,10 @@ public:
     virtual void EmulatorPresent() {}
     // A line of the debugger output (standard error without a debugger).
     virtual void DebugOutput(const std::string& text) { plat::DebugOutput(text); }
+    // The chip keeps its program code encoded (its encoder library is there): words the IDE
+    // makes for the target go through the library's decoding first.
+    virtual bool ProgramCodeEncoded() { return false; }
+    virtual void DecodeProgramCode(uint16_t* /*words*/, int /*count*/) {}
 };
 
 class CRunControl {

@@ -123,6 +123,9 @@ public:
         if (window) plat::DestroyChannelWindow(window);
         return result;
     }
+    void SetProgramSize(int32_t words) override {
+        if (auto set = Ready() ? module_.Symbol<void (*)(const int32_t*)>("UIF_SetPROMSize") : nullptr) set(&words);
+    }
     void SetEmulatedRomPageSize(uint32_t size) override {
         if (auto set = Ready() ? module_.Symbol<PageSizeFn>("EmulatedRomPageSize") : nullptr) set(static_cast<int32_t>(size));
     }

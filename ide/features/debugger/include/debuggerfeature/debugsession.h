@@ -281,6 +281,8 @@ public:
     void RunEnded() override { console_->OnRunEnded(); }
     void RunStarting() override;
     void EmulatorPresent() override;
+    bool ProgramCodeEncoded() override;
+    void DecodeProgramCode(uint16_t* words, int count) override;
 
     // The status monitor's period, and its timer (a window test stops it to see what the target's
     // stop notice shows alone).

@@ -65,6 +65,9 @@ public:
     virtual bool DeInitLcd() { return false; }
     virtual void SetFillByte(uint8_t) {}
     virtual bool HasEmulatedRomPageSize() { return false; }
+    // The USB ICE's count of program words of the chip, by which it finds the instruction before
+    // the counter at the wrap of program memory.
+    virtual void SetProgramSize(int32_t /*words*/) {}
     virtual void SetEmulatedRomPageSize(uint32_t) {}
     // Writes a firmware file into the adapter, telling progress (position, range end) and status
     // codes as it goes; 0 on success. iceport has no updater: 1.
