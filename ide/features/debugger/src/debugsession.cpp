@@ -837,11 +837,11 @@ debugger::WatchContext& DebugSession::Watch() {
         int banks = 0;
         for (const auto& [bank, ranges] : chip.m_RamMap) banks = std::max<int>(banks, bank);
         memory_.Create(target, banks, static_cast<int>(facts.romEnd + 1), facts.stackDepth);
-        // The ROM as uploaded is the chip's encoded form; what the debugger reads is the program.
-        if (ProgramCodeEncoded())
-            memory_.SetDecoder([this](uint16_t* words, int count) { DecodeProgramCode(words, count); });
-        else
-            memory_.SetDecoder(nullptr);
+        // The ROM as uploaded is the chip's encoded form when its encoder library is there; what
+        // the debugger reads is the program.
+        memory_.SetDecoder([this](uint16_t* words, int count) {
+            if (ProgramCodeEncoded()) DecodeProgramCode(words, count);
+        });
         memoryTarget_ = target;
         memoryChip_ = chip.m_sMcuName;
         memoryMade_ = true;
