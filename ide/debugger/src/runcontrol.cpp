@@ -464,6 +464,7 @@ void CRunControl::OnStopDebugging() {
     if (m_bAutoStep) OnDebugStop();
     StopLcdLink();
     host_.ClearLineMarksAll(kLineCurrent);
+    host_.ResetProgramPane();
     host_.ResetTrace();
     host_.PaneRefresh(kPaneAll, 0, true);
     m_bDebugReady = false;

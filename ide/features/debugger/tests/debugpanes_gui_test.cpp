@@ -285,6 +285,12 @@ void DebugPanesTest::CheckExample(const std::string& chipName) {
     EXPECT_EQ(stack->View()->LineText(0), "00: @@@@");
     ASSERT_TRUE(Choose(32804));  // Stop
     ASSERT_TRUE(QTest::qWaitFor([&] { return !run.monitor.running; }, 5000));
+
+    // Stop Debugging empties the program listing.
+    ASSERT_GT(program->LineCount(), 0);
+    ASSERT_TRUE(Choose(32803));
+    EXPECT_EQ(program->LineCount(), 0);
+    EXPECT_FALSE(run.m_bDebugReady);
 }
 
 // View > Trace: the trace as a text window of the MDI area, one line per row of the Trace pane with
