@@ -9,3 +9,6 @@ BL_EXPORT int Encode_ProgramCode(uint16_t* words, int32_t count) {
     for (int32_t i = 0; i < count; ++i) words[i] ^= 0x5A5A;
     return 1;
 }
+
+// Its own inverse, as the chip's code reads it back.
+BL_EXPORT int Decode_ProgramCode(uint16_t* words, int32_t count) { return Encode_ProgramCode(words, count); }

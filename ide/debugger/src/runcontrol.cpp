@@ -296,7 +296,14 @@ void CRunControl::JumpToAddress(uint16_t a) {
     if (!m) return;
     if (UsbIceEmulation() || TargetKind() == hw::kKindOnChipDebug) {
         SelectRomPage(static_cast<uint16_t>(a >> 13));
-        m->WritePc(a);
+        if (host_.ProgramCodeEncoded()) {
+            // The core takes the jump as the instruction it executes next, in the chip's own code.
+            uint16_t jump = static_cast<uint16_t>(0x2800 | (a & 0x07FF) | ((a & 0x1800) << 3));
+            host_.DecodeProgramCode(&jump, 1);
+            m->WriteExecutingInstruction(jump);
+        } else {
+            m->WritePc(a);
+        }
     } else if (monitor.coreVersion == 0) {
         m->WriteExecutingInstruction(0);
         m->WritePc(a);
@@ -457,6 +464,7 @@ void CRunControl::OnStopDebugging() {
     if (m_bAutoStep) OnDebugStop();
     StopLcdLink();
     host_.ClearLineMarksAll(kLineCurrent);
+    host_.ResetProgramPane();
     host_.ResetTrace();
     host_.PaneRefresh(kPaneAll, 0, true);
     m_bDebugReady = false;
@@ -660,7 +668,8 @@ void CRunControl::OnMonitor(int code, uint32_t value) {
         int32_t kind = TargetKind();
         if (kind != hw::kKindUsbIce && kind != hw::kKindOnChipDebug && monitor.coreVersion == 0) return;
         const bool executing = monitor.connected && (monitor.running || m_bAutoStep);
-        if (now & 0x20) {
+        // An EV board that cannot tell a counter overflow is not believed when it reports one.
+        if ((now & 0x20) && !host_.Chip().pcOverflowDetectionOff) {
             if (executing) host_.SendCommand(kCmdStop, false);
             uint16_t pc = 0;
             WaitForHalt(pc, true);

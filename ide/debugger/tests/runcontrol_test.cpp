@@ -152,6 +152,12 @@ public:
     void StopAutoStepTimer() override {}
     void SendCommand(uint32_t, bool) override {}
     void DebugOutput(const std::string& text) override { debugLines.push_back(text); }
+    // An encoded chip's code: every word XORed with 5A5AH, as the encoder stand-in does.
+    bool encoded = false;
+    bool ProgramCodeEncoded() override { return encoded; }
+    void DecodeProgramCode(uint16_t* words, int count) override {
+        for (int i = 0; i < count; ++i) words[i] ^= 0x5A5A;
+    }
     std::vector<std::string> debugLines;
 };
 
@@ -167,6 +173,23 @@ TEST(MonitorPause, TurnsThePollsOffAndOnAndSaysSo) {
     EXPECT_FALSE(run.monitor.paused);
     EXPECT_EQ(host.debugLines, (std::vector<std::string>{"[Benchline]: CMainFrame::OnMonitor turn off",
                                                          "[Benchline]: CMainFrame::OnMonitor turn on"}));
+}
+
+// A counter overflow reported by an EV board listed as unable to detect one is not shown; from
+// any other board it is.
+TEST(MonitorStatus, ACounterOverflowFromABoardThatCannotTellIsNotShown) {
+    for (bool off : {false, true}) {
+        SCOPED_TRACE(off);
+        Host host;
+        host.kind = hw::kKindOnChipDebug;
+        host.chip.pcOverflowDetectionOff = off;
+        CRunControl run(host);
+        run.OnMonitor(kMonitorStatus, 0x20u << 8);
+        ASSERT_EQ(host.messages.size(), off ? 0u : 1u);
+        if (!off) {
+            EXPECT_EQ(host.messages[0].rfind("Detect program counter overflow.(", 0), 0u) << host.messages[0];
+        }
+    }
 }
 
 class ThermoRunControl : public ::testing::TestWithParam<const char*> {
@@ -693,6 +716,40 @@ TEST_P(ThermoRunControl, RunToMainAfterABuildAndAResetOnlyWhereTheProjectAsks) {
     EXPECT_FALSE(run_.GetRunToMainAddress(main));
     run_.m_bGoBuild = false;
     EXPECT_TRUE(host_.messages.empty()) << ::testing::PrintToString(host_.messages);
+}
+
+// Jump to Cursor on on-chip debug: a chip whose code is encoded gets the jump instruction to the
+// address in the chip's own code as the instruction it executes next; a plain chip its counter.
+TEST_P(ThermoRunControl, AJumpOnAnEncodedChipWritesTheJumpInTheChipsCode) {
+    struct Recorder : bltest::RelayMachine {
+        using RelayMachine::RelayMachine;
+        std::vector<int32_t> executing, counters;
+        int32_t WriteExecutingInstruction(int32_t word) override {
+            executing.push_back(word);
+            return 1;
+        }
+        int32_t WritePc(int32_t pc) override {
+            counters.push_back(pc);
+            return RelayMachine::WritePc(pc);
+        }
+    };
+    ASSERT_TRUE(run_.EnterDebugMode());
+    for (bool encoded : {true, false}) {
+        SCOPED_TRACE(encoded);
+        Recorder target(machine_);
+        target.kind = hw::kKindOnChipDebug;
+        host_.target = &target;
+        host_.encoded = encoded;
+        run_.JumpToAddress(0x0923);
+        if (encoded) {
+            EXPECT_EQ(target.executing, std::vector<int32_t>{0x6923 ^ 0x5A5A});
+            EXPECT_TRUE(target.counters.empty());
+        } else {
+            EXPECT_TRUE(target.executing.empty());
+            EXPECT_EQ(target.counters, std::vector<int32_t>{0x0923});
+        }
+        host_.target = relay_.get();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, ThermoRunControl, ::testing::Values("QX48R30", "QX66X50"));

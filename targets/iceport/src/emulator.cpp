@@ -15,7 +15,9 @@ const uint8_t* U(const char* p) { return reinterpret_cast<const uint8_t*>(p); }
 
 CEmulator::~CEmulator() = default;
 
-int32_t CEmulator::Connect(int32_t) { return c::Alive() ? 1 : 0; }
+// The kind asked for becomes the machine's, as the export sets it (a downloader's port choice).
+extern "C" int32_t xconnect(int32_t kind);
+int32_t CEmulator::Connect(int32_t kind) { return xconnect(kind); }
 int32_t CEmulator::ReadIdVersion(hw::IceIdVersion* out) { return c::ReadIdVersion(out) & 0xFF; }
 int32_t CEmulator::ReadCoreType() { return c::ReadSys8(c::kSysCoreType); }
 int32_t CEmulator::ReadCoreVersion() { return c::ReadSys8(c::kSysCoreVersion); }

@@ -17,6 +17,7 @@
 #include "records/cfgcodec.h"
 #include "machine/iceport.h"
 #include "platform/fs.h"
+#include "machine/machine.h"
 #include "platform/ini.h"
 #include "platform/module.h"
 #include "platform/process.h"
@@ -148,6 +149,24 @@ TEST_F(IceportTest, AConnectionFindsTheVirtualIcesTheEnvironmentNamesNow) {
         EXPECT_EQ(connect(1) != 0, s.lpt);
         EXPECT_EQ(connect(hw::kKindUsbIce) != 0, s.usbIce);
     }
+}
+
+// The emulator object's Connect is the connection export: the kind it is given becomes the kind
+// every process finds, and the answer is that port's.
+TEST_F(IceportTest, TheEmulatorsConnectChoosesTheConnectionKind) {
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    bltest::ScopedEnv classic("QXVICE", "QX66X50"), noUsb("QXVUICE", nullptr);
+    LoadHere();
+    ASSERT_EQ(Fn<hw::XconnectFn>("xconnect")(0), 1);
+    hw::CMachine* m = Fn<hw::SetExecModeFn>("SetExecMode")("Emulation");
+    ASSERT_NE(m, nullptr);
+    auto getport = Fn<hw::GetportFn>("getport");
+    EXPECT_EQ(m->Connect(hw::kKindUsbIce), 0) << "no USB ICE is there";
+    EXPECT_EQ(getport(), hw::kKindUsbIce);
+    EXPECT_EQ(m->Connect(1), 1);
+    EXPECT_EQ(getport(), 1);
+    EXPECT_EQ(m->GetConnectionKind(), 1);
+    Fn<hw::CloseIOIFn>("CloseIOI")();
 }
 
 // The status monitor tries the ports at every poll while nothing answers: the failed connection

@@ -150,6 +150,8 @@ public:
     virtual void RefreshRamViews() = 0;
     virtual void ClearMessageSlots() = 0;
     virtual void ResetTrace() = 0;
+    // The program pane's listing, file and places emptied (debugging has ended).
+    virtual void ResetProgramPane() {}
     virtual void RefreshAfterDownload() = 0;
     // The USB ICE's capture of a chip's LCD memory, for the LCD simulator: opened when debugging
     // starts (false when the chip names no LCD memory), closed when it ends. Other targets have none.
@@ -185,6 +187,10 @@ public:
     virtual void EmulatorPresent() {}
     // A line of the debugger output (standard error without a debugger).
     virtual void DebugOutput(const std::string& text) { plat::DebugOutput(text); }
+    // The chip keeps its program code encoded (its encoder library is there): words the IDE
+    // makes for the target go through the library's decoding first.
+    virtual bool ProgramCodeEncoded() { return false; }
+    virtual void DecodeProgramCode(uint16_t* /*words*/, int /*count*/) {}
 };
 
 class CRunControl {

@@ -11,7 +11,9 @@
 #include "core/framestate.h"
 #include "core/services.h"
 #include "machine/machine.h"
+#include "machine/iceport.h"
 #include "platform/msgbox.h"
+#include "platform/strings.h"
 #include "project/project.h"
 #include "debuggerfeature/adapters.h"
 #include "debuggerfeature/debugsession.h"
@@ -64,8 +66,10 @@ public:
             v.execMode = frame.m_nExecMode;
             v.connection = frame.m_nConnectKind;
             v.ownBrand = frame.ownBrand;
-            if (DebugSession* s = DebugSession::Of(window_))
+            if (DebugSession* s = DebugSession::Of(window_)) {
                 if (hw::CMachine* m = s->Target(); m && s->Run().monitor.connected) v.traceType = m->ReadTraceType();
+                if (v.connection == 2 && s->Link()) v.cableVersion = s->Link()->CableVersion();
+            }
         }
         if (!v.simulationAvailable) v.execMode = 1;
         return v;
@@ -190,6 +194,12 @@ CDebugOptionPage::CDebugOptionPage(const DebugOptionValues& values, QWidget* par
     if (values.ownBrand) {
         if (values.connection >= 0 && values.connection < 6) Radio(kConnectionIds[values.connection])->setChecked(true);
         if (values.connection == hw::kKindUsbIce) Check(kDataField)->setEnabled(false);
+        // The adaptor's cable, when it says which it is.
+        if (values.connection == hw::kKindFtdi && values.cableVersion != 0) {
+            QRadioButton* usb = Radio(kConnectionIds[2]);
+            usb->setText(QString::fromStdString(
+                plat::StrPrintf("%s (ver: %02X)", usb->text().toStdString().c_str(), unsigned(values.cableVersion))));
+        }
     } else {
         connectionGroup_->hide();
         traceGroup_->hide();

@@ -1163,6 +1163,9 @@ void RegisterDebugPanes(idecore::CommandRegistry& r, const DebugWindow* frame) {
         s->onTraceTaken = [p](const DebugSession::TraceTake& take) {
             if (p->trace) p->trace->AddRecords(take);
         };
+        s->onProgramReset = [p] {
+            if (p->program) p->program->Reset();
+        };
         s->onTraceReset = [p, s] {
             if (p->trace) {
                 p->trace->ResetTrace();

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "build/buildenv.h"
+#include "build/chipservices.h"
 #include "build/toolrunner.h"
 #include "build/vendor.h"
 #include "debugger/projectdebug.h"
@@ -195,6 +196,7 @@ void DebugSession::ChangeExecMode(int mode) {
 
 void DebugSession::OnProjectChipLoaded() {
     recallChecked_ = false;
+    if (link_) link_->SetProgramSize(static_cast<int32_t>(Chip().RomSize()));
     if (bound_ && ExecMode() == 1 && run_.monitor.connected) CheckRecall();
 }
 
@@ -684,6 +686,12 @@ void DebugSession::OnTargetStopped() {
     PublishState();
 }
 
+bool DebugSession::ProgramCodeEncoded() { return build::EncodeDllExists(BuildChip().m_sMcuName); }
+
+void DebugSession::DecodeProgramCode(uint16_t* words, int count) {
+    build::DecodeProgramCode(BuildChip().m_sMcuName, words, count);
+}
+
 void DebugSession::ConnectionLost() {
     StopLcdSimulator();
     if (RamPane* p = RamPaneOf(parent())) p->MarkBanksStale();
@@ -848,6 +856,11 @@ debugger::WatchContext& DebugSession::Watch() {
         int banks = 0;
         for (const auto& [bank, ranges] : chip.m_RamMap) banks = std::max<int>(banks, bank);
         memory_.Create(target, banks, static_cast<int>(facts.romEnd + 1), facts.stackDepth);
+        // The ROM as uploaded is the chip's encoded form when its encoder library is there; what
+        // the debugger reads is the program.
+        memory_.SetDecoder([this](uint16_t* words, int count) {
+            if (ProgramCodeEncoded()) DecodeProgramCode(words, count);
+        });
         memoryTarget_ = target;
         memoryChip_ = chip.m_sMcuName;
         memoryMade_ = true;

@@ -123,6 +123,14 @@ public:
         if (window) plat::DestroyChannelWindow(window);
         return result;
     }
+    int32_t CableVersion() override {
+        auto read = Ready() ? module_.Symbol<int32_t (*)(char*)>("ReadUSBICECableVersion") : nullptr;
+        char version = 0;
+        return read && read(&version) ? static_cast<uint8_t>(version) : 0;
+    }
+    void SetProgramSize(int32_t words) override {
+        if (auto set = Ready() ? module_.Symbol<void (*)(const int32_t*)>("UIF_SetPROMSize") : nullptr) set(&words);
+    }
     void SetEmulatedRomPageSize(uint32_t size) override {
         if (auto set = Ready() ? module_.Symbol<PageSizeFn>("EmulatedRomPageSize") : nullptr) set(static_cast<int32_t>(size));
     }

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -211,6 +212,8 @@ CTraceConditionDialog::CTraceConditionDialog(QWidget* parent) : QDialog(parent) 
     grid->addWidget(listLabel, row++, 0);
     grid->addWidget(list, row, 0, 1, 4);
     connect(list, &QListWidget::currentRowChanged, this, [this] { UpdateControls(); });
+    // The Delete key takes the selected entry out of the list, as the Delete button does.
+    list->installEventFilter(this);
 
     auto* buttons = new QVBoxLayout;
     set = Named(new QPushButton("&Set", this), 1046);
@@ -234,6 +237,11 @@ CTraceConditionDialog::CTraceConditionDialog(QWidget* parent) : QDialog(parent) 
 }
 
 bool CTraceConditionDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        OnDelete();
+        return true;
+    }
     if (event->type() == QEvent::FocusIn) {
         if (watched == condA) radioA->setChecked(true);
         if (watched == condB) radioB->setChecked(true);

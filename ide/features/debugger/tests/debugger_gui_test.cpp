@@ -683,6 +683,15 @@ TEST_F(DebuggerWindowTest, TraceDialogEditsTheTraceSettingsAndSendsThemToTheTarg
             dlg.list->setCurrentRow(6);
             dlg.del->click();
             EXPECT_EQ(dlg.list->count(), 6);
+            // The Delete key in the list removes the selected entry; without one it does nothing.
+            dlg.list->setCurrentRow(5);
+            QTest::keyClick(dlg.list, Qt::Key_Delete);
+            EXPECT_EQ(dlg.list->count(), 5);
+            dlg.list->setCurrentRow(-1);
+            QTest::keyClick(dlg.list, Qt::Key_Delete);
+            EXPECT_EQ(dlg.list->count(), 5);
+            dlg.add->click();
+            ASSERT_EQ(dlg.list->count(), 6);
 
             // A loop count out of range keeps the dialog open.
             dlg.loopCount->setText("70000");

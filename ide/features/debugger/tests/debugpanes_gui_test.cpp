@@ -285,6 +285,12 @@ void DebugPanesTest::CheckExample(const std::string& chipName) {
     EXPECT_EQ(stack->View()->LineText(0), "00: @@@@");
     ASSERT_TRUE(Choose(32804));  // Stop
     ASSERT_TRUE(QTest::qWaitFor([&] { return !run.monitor.running; }, 5000));
+
+    // Stop Debugging empties the program listing.
+    ASSERT_GT(program->LineCount(), 0);
+    ASSERT_TRUE(Choose(32803));
+    EXPECT_EQ(program->LineCount(), 0);
+    EXPECT_FALSE(run.m_bDebugReady);
 }
 
 // View > Trace: the trace as a text window of the MDI area, one line per row of the Trace pane with
@@ -543,6 +549,32 @@ public:
 
 // The EV option pane, from the View menu: the USB ICE's 128 option bytes, read when the pane is
 // shown and on every refresh while it is visible; other targets are never asked.
+// A chip whose encoder library is on the tool path keeps its program encoded in the target: the
+// debugger's reads of program memory give the program, decoded by the library.
+TEST_F(DebugPanesTest, AnEncodedChipsProgramMemoryIsReadDecoded) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    ASSERT_EQ(frame_->OpenProject(SampleProject("QX48C10")), 1u) << ::testing::PrintToString(messages_.texts());
+    ASSERT_TRUE(Choose(cmd::kBuild));
+    hw::CMachine* m = session_->Target();
+    ASSERT_NE(m, nullptr);
+    std::vector<uint16_t> raw(16);
+    m->UploadCode(static_cast<int32_t>(raw.size()), reinterpret_cast<char*>(raw.data()));
+    session_->Watch();
+    debugger::TargetMemory& memory = session_->Memory();
+    for (bool encoded : {false, true}) {
+        SCOPED_TRACE(encoded);
+        // The stand-in encoder of QX48C10 turns each word with 5A5AH.
+        const std::string path = bltest::BinDir() + (encoded ? ";" + std::string(BL_TEST_DIR) + "/idebuild_encoder" : "");
+        bltest::ScopedEnv tools("QXBIN", path.c_str());
+        memory.InvalidateRomCache();
+        std::vector<uint16_t> read(raw.size());
+        ASSERT_TRUE(memory.ReadRomRange(static_cast<int>(read.size()), 0, read.data()));
+        for (size_t i = 0; i < raw.size(); ++i)
+            EXPECT_EQ(read[i], encoded ? raw[i] ^ 0x5A5A : raw[i]) << i;
+    }
+}
+
 TEST_F(DebugPanesTest, EvOptionPaneReadsTheUsbIceOnly) {
     bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());

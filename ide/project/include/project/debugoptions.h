@@ -26,6 +26,7 @@ struct DebugOptionValues {
     bool ownBrand = true;
     int32_t traceType = 0;
     int32_t connection = 3;  // 0 LPT1, 1 LPT2, 2 USB2LPT, 3 None, 4 Tracewell ICE, 5 Tapbridge
+    int32_t cableVersion = 0;  // the FTDI adaptor's cable version on connection 2; 0 unknown
 
     // The project's options and the chip's memories; the IDE's mode, connection and target are
     // the defaults (the debugger fills them in).

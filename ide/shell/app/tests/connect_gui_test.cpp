@@ -14,6 +14,7 @@
 #include <set>
 
 #include "build/buildhost.h"
+#include "chipinfo/chipinfo.h"
 #include "machine/iceport.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
@@ -112,6 +113,8 @@ public:
         return true;
     }
     std::vector<std::string> lcd;  // the USB ICE's LCD capture calls
+    void SetProgramSize(int32_t words) override { programSizes.push_back(words); }
+    std::vector<int32_t> programSizes;  // what the USB ICE was told of the chip's program words
 
 private:
     std::string chip_;
@@ -296,6 +299,20 @@ TEST_F(ConnectWindowTest, TheUsbIceCapturesTheLcdMemoryWhileDebugging) {
     session_->Run().EnterDebugMode();
     session_->Run().StopLcdLink();
     EXPECT_TRUE(link_->lcd.empty()) << ::testing::PrintToString(link_->lcd);
+}
+
+// The USB ICE is told the program size of the project's chip, in words, when a project opens.
+TEST_F(ConnectWindowTest, AProjectTellsTheUsbIceItsChipsProgramSize) {
+    CopyExample("QX48R30/c", "r30", {"demo.pjtx", "demo.c", "demo.opt"});
+    for (const char* project : {"r30/demo.pjtx", "c/demo.pjtx"}) {
+        SCOPED_TRACE(project);
+        link_->programSizes.clear();
+        ASSERT_EQ(frame_->OpenProject(dir_ / project), 1u) << ::testing::PrintToString(messages_.texts());
+        const chipinfo::CChipInfo& chip = frame_->BuildChip();
+        ASSERT_GT(chip.m_nRomEnd, chip.m_nRomStart);
+        ASSERT_FALSE(link_->programSizes.empty());
+        EXPECT_EQ(link_->programSizes.back(), static_cast<int32_t>(chip.m_nRomEnd - chip.m_nRomStart + 1));
+    }
 }
 
 // Without device notices, the adapter the start-up connection finds answering counts as attached

@@ -6,6 +6,7 @@
 // USB ICE's boards against the list of limited boards, and its versions in the About box.
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 #include "platform/msgbox.h"
 #include "platform/strings.h"
 #include "platform/module.h"
+#include "project/debugoptions.h"
 #include "project/project.h"
 #include "shellapp/commands.h"
 #include "debuggerfeature/debugsession.h"
@@ -146,6 +148,33 @@ TEST_F(EmulationWindowTest, SameSessionOnSimulatorAndVirtualUsbIce) {
     ASSERT_EQ(emu.ram.size(), sim.ram.size());
     for (size_t a = 0x40; a < sim.ram.size(); ++a)
         EXPECT_EQ(static_cast<uint8_t>(emu.ram[a]), static_cast<uint8_t>(sim.ram[a])) << "RAM " << a;
+}
+
+// On the FTDI adaptor the Debug Option page names the adaptor's cable version beside its port.
+TEST_F(EmulationWindowTest, TheDebugOptionPageNamesTheAdaptorsCableVersion) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    bltest::ScopedEnv ice("QXVICE", "QX66X50");
+    OpenIn("EMULATION");
+    ASSERT_FALSE(HasFatalFailure());
+    plat::Module icem;
+    ASSERT_TRUE(ChooseConnection(icem, hw::kKindFtdi));
+    ASSERT_EQ(frame_->OpenProject(dir_ / "emu/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
+    session_->EnsureTarget();
+    ASSERT_TRUE(session_->Run().monitor.connected);
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    ASSERT_NE(p, nullptr);
+    idecore::DebugOptionsService* options = frame_->Services().debugOptions;
+    ASSERT_NE(options, nullptr);
+    project::DebugOptionValues v = options->DebugOptionsOf(*p, frame_->BuildChip());
+    EXPECT_EQ(v.connection, hw::kKindFtdi);
+    EXPECT_EQ(v.cableVersion, 1) << "the virtual adaptor's cable";
+    std::unique_ptr<QWidget> page(options->MakeDebugOptionPage(v, nullptr));
+    auto* usb = page->findChild<QRadioButton*>("1134");
+    ASSERT_NE(usb, nullptr);
+    EXPECT_EQ(usb->text().toStdString(), "USB2&LPT (ver: 01)");
+    EXPECT_TRUE(usb->isChecked());
 }
 
 // How many line breaks a user may enable follows the connected emulator: the USB ICE takes far

@@ -169,6 +169,11 @@ public:
     void AddPaneRefresher(uint32_t mask, std::function<void()> refresh);
     // The trace pane's rows, emptied with the target's trace (Reset, Stop Debugging ...).
     std::function<void()> onTraceReset;
+    // The program pane emptied when debugging ends.
+    std::function<void()> onProgramReset;
+    void ResetProgramPane() override {
+        if (onProgramReset) onProgramReset();
+    }
 
     // The trace the target recorded since it was last reset. Taking the target's new records
     // empties its buffer, so every reader takes them through the session, which keeps them in a
@@ -281,6 +286,8 @@ public:
     void RunEnded() override { console_->OnRunEnded(); }
     void RunStarting() override;
     void EmulatorPresent() override;
+    bool ProgramCodeEncoded() override;
+    void DecodeProgramCode(uint16_t* words, int count) override;
 
     // The status monitor's period, and its timer (a window test stops it to see what the target's
     // stop notice shows alone).

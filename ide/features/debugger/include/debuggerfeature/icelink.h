@@ -65,6 +65,11 @@ public:
     virtual bool DeInitLcd() { return false; }
     virtual void SetFillByte(uint8_t) {}
     virtual bool HasEmulatedRomPageSize() { return false; }
+    // The USB ICE's count of program words of the chip, by which it finds the instruction before
+    // the counter at the wrap of program memory.
+    virtual void SetProgramSize(int32_t /*words*/) {}
+    // The FTDI adaptor's cable version, 0 when it does not answer.
+    virtual int32_t CableVersion() { return 0; }
     virtual void SetEmulatedRomPageSize(uint32_t) {}
     // Writes a firmware file into the adapter, telling progress (position, range end) and status
     // codes as it goes; 0 on success. iceport has no updater: 1.
