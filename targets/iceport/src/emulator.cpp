@@ -16,8 +16,9 @@ const uint8_t* U(const char* p) { return reinterpret_cast<const uint8_t*>(p); }
 CEmulator::~CEmulator() = default;
 
 // The kind asked for becomes the machine's, as the export sets it (a downloader's port choice).
-extern "C" int32_t xconnect(int32_t kind);
-int32_t CEmulator::Connect(int32_t kind) { return xconnect(kind); }
+// The export lives in the module; a program that links the core alone has no port to choose.
+extern "C" int32_t xconnect(int32_t kind) __attribute__((weak));
+int32_t CEmulator::Connect(int32_t kind) { return xconnect ? xconnect(kind) : 0; }
 int32_t CEmulator::ReadIdVersion(hw::IceIdVersion* out) { return c::ReadIdVersion(out) & 0xFF; }
 int32_t CEmulator::ReadCoreType() { return c::ReadSys8(c::kSysCoreType); }
 int32_t CEmulator::ReadCoreVersion() { return c::ReadSys8(c::kSysCoreVersion); }
