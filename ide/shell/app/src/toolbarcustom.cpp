@@ -269,7 +269,12 @@ void ToolBarCustomizer::Apply(const std::vector<Bar>& bars) {
     Changed();
 }
 
+void ToolBarCustomizer::ForgetStored(plat::AppProfile& profile) { profile.WriteString(kSection, nullptr, nullptr); }
+
 void ToolBarCustomizer::RestoreStored() {
+    // The registry's bars as the features' set-up left them (a brand may take a button off).
+    for (auto& [id, state] : bars_)
+        if (id < kFirstUserBar) state.defaults = Buttons(state);
     for (const std::string& token : Split(profile_.GetString(kSection, "UserBars"))) {
         const int id = static_cast<int>(CommandToken(token));
         if (id < kFirstUserBar || id > kLastUserBar || bars_.count(id)) continue;

@@ -592,6 +592,7 @@ TEST_F(MainFrameTest, EditCommandsReachTheFocusedWindow) {
 TEST_F(MainFrameTest, RestoreDefaultLayoutClosesToStartWithTheDefaultLayout) {
     const uint8_t stored[] = {1, 2, 3};
     ASSERT_TRUE(ide_.Stores().profile.WriteBinary("Workspace", "State", stored));
+    ASSERT_TRUE(ide_.Stores().profile.WriteString("ToolBars", "Buttons168", "32799"));
     ASSERT_EQ(frame_->Features().Projects().OpenProject(SampleProject()), 1u) << ::testing::PrintToString(messages_.texts());
     messages_.Clear();
     frame_->Features().Projects().CurrentProject()->m_bModified = 1;
@@ -604,12 +605,14 @@ TEST_F(MainFrameTest, RestoreDefaultLayoutClosesToStartWithTheDefaultLayout) {
     EXPECT_TRUE(frame_->isVisible());
     EXPECT_FALSE(ide_.restartPending);
     EXPECT_FALSE(frame_->Layout().RestartAsked());
+    EXPECT_EQ(ide_.Stores().profile.GetString("ToolBars", "Buttons168"), "32799") << "kept while the IDE stays";
 
     frame_->Features().Projects().CurrentProject()->m_bModified = 0;
     frame_->Menus().Action(cmd::kRestoreDefaultLayout)->trigger();
     BL_ASSERT_WAIT(!frame_->isVisible(), 5000);
     EXPECT_TRUE(ide_.restartPending);
     EXPECT_FALSE(ide_.Stores().profile.GetBinary("Workspace", "State")) << "the closing layout is not stored";
+    EXPECT_EQ(ide_.Stores().profile.GetString("ToolBars", "Buttons168", "none"), "none") << "nor the bars' arrangement";
     ide_.restartPending = false;
 
     // An ordinary close stores the layout. The IDE never shows a main window again once it has

@@ -51,6 +51,8 @@ public:
     // The stored arrangement: the user's bars made again, each bar's buttons and labels.
     void RestoreStored();
     void Store();
+    // The stored arrangement forgotten (the default layout asked for).
+    static void ForgetStored(plat::AppProfile& profile);
 
     // One bar's arrangement: its buttons in order ("-" a separator, "w<n>" the bar's n-th
     // control, else a command id), its name (the user's bars), its labels and whether it shows.
