@@ -375,7 +375,8 @@ TEST_F(OemHelpMenuTest, OnlyInstalledDocumentsUnderTheBrandsNames) {
     // Nothing installed: no document at all.
     std::filesystem::remove_all(docs);
     frame_->ReloadUiTexts();
-    EXPECT_EQ(ShownHelp(), (std::vector<std::string>{"Live Update &Settings...", "----", "&About NW-IDE..."}));
+    EXPECT_EQ(ShownHelp(),
+              (std::vector<std::string>{"Update &Firmware...", "Live Update &Settings...", "----", "&About NW-IDE..."}));
     EXPECT_EQ(tree->topLevelItem(0)->childCount(), 0);
 }
 
