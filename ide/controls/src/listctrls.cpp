@@ -55,7 +55,8 @@ int CIconListBox::AddItem(const QString& text, void* pointer) { return AddItemDa
 int CIconListBox::AddItemData(const QString& text, int image, void* pointer) {
     auto* item = new QListWidgetItem(text, this);
     item->setData(Qt::UserRole, image);
-    item->setSizeHint(QSize(item->sizeHint().width(), 16));
+    // Rows of 16 pixels, the images' height; a larger font gets the rows it needs.
+    item->setSizeHint(QSize(item->sizeHint().width(), std::max(16, fontMetrics().height())));
     if (images_ && image >= 0 && image < static_cast<int>(images_->size()))
         item->setIcon((*images_)[static_cast<size_t>(image)]);
     int index = count() - 1;

@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "platform/fs.h"
+#include "platform/tempfile.h"
+#include "records/cfgcodec.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -48,7 +50,7 @@ std::string FirmwareFolder(QWidget* window) {
     return s ? s->AdapterFirmwareFolder() : plat::SelfExeDir() + "/QX8OCDSFW";
 }
 
-// The update of Tools > Update Firmware and of an adapter's firmware offer: the newest file of the
+// The update of Help > Update Firmware and of an adapter's firmware offer: the newest file of the
 // family (and, from the command, of the adapter's own firmware line) written through the dialog.
 int RunFirmwareUpdate(QWidget* window, int kind, int family, const std::string& prefix);
 
@@ -248,10 +250,22 @@ int RunFirmwareUpdate(QWidget* window, int kind, int family, const std::string& 
         IdeMessageBox(window, Text(34), kInfo);
         return 0;
     }
+    // A firmware file kept in the chip files' encoded form is written decoded, from a file of this
+    // process's own that goes with the update; a plain file is written as it is.
+    plat::TempFile decoded;
+    std::string written = path;
+    if (decoded.CreateGuid("hex", plat::ProcessTempDirectory())) {
+        if (chipdata::DecodeCfgFile(path.c_str(), decoded.path().c_str()) == chipdata::CFG_OK)
+            written = decoded.path();
+        else
+            decoded.Remove();
+    }
     DebugSession* s = DebugSession::Of(window);
     if (s) s->monitorSuspended = true;
-    CFWUpdateDlg dialog(window, path, kind, false);
+    CFWUpdateDlg dialog(window, written, kind, false);
     dialog.exec();
+    decoded.Remove();
+    if (s && dialog.Succeeded()) s->AfterFirmwareWritten();
     if (s) s->monitorSuspended = false;
     return dialog.Succeeded() ? 1 : 0;
 }

@@ -242,7 +242,9 @@ void RegisterDebuggerFeature(idecore::CommandRegistry& r, DebugCommands* command
                ui.checked = s.cycleCountOpen;
                return std::optional(ui);
            }});
-    r.Add({.id = kUpdateFirmware, .menu = "&Tools", .weight = 100, .text = "&Update Firmware...",
+    // Among the Help commands, after the manuals (their places in the menu are the document table's),
+    // where the adapter's messages send the user.
+    r.Add({.id = kUpdateFirmware, .menu = "&Help", .weight = 75, .text = "Update &Firmware...",
            .handler = [f] { OnUpdateFirmware(f->Widget()); },
            .rule = [](const FrameState& s) { return std::optional(Enabled(s.m_nConnectState != 0)); }});
     // The shortcut alone reaches it: a build of a project with its debug information hidden makes

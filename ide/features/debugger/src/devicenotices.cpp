@@ -91,6 +91,30 @@ void DebugSession::OnAdapterAttached(uint16_t productId, uint16_t vendorId) {
     s.m_nConnectState = 2;
 }
 
+void DebugSession::AfterFirmwareWritten() {
+    idecore::FrameState& s = host_->Settings();
+    const int32_t kind = ChooseIceConnection();
+    if (kind != s.m_nConnectKind) {
+        s.m_nConnectKind = kind;
+        bound_ = false;
+        SelectExecMode(s.m_nExecMode);
+    }
+    if (kind == 0) {
+        uint16_t vid = 0, pid = 0;
+        link_->ProbeAdapter(&vid, &pid);
+        if (pid != 0) {
+            adapterVid_ = vid;
+            adapterPid_ = pid;
+            run_.OnMonitor(debugger::kMonitorBack, 1);
+        } else {
+            ForgetAdapter(adapterPid_);
+        }
+    }
+    host_->AdapterChanged();
+    run_.m_bDebugReady = false;
+    PublishState();
+}
+
 std::string DebugSession::AdapterErrorText() {
     if (host_->Settings().m_nConnectState != 1) return {};
     return AdapterFirmwareAdvice(Window(), adapterVid_, adapterPid_);

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
-#include <QTableWidget>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +18,7 @@
 
 #include "chipinfo/chipinfo.h"
 #include "controls/hexedit.h"
+#include "controls/listctrls.h"
 #include "core/commandregistry.h"
 #include "machine/machine.h"
 #include "platform/msgbox.h"
@@ -310,10 +311,11 @@ CRamMonDlg::CRamMonDlg(const DebugWindow* frame)
     page_ = new QWidget(this);
     auto* label = new QLabel(tr("Monitor setting"), page_);
     label->setGeometry(0, 0, 290, 16);
-    table_ = new QTableWidget(4, 4, page_);
+    // The areas' list: the check turns an area on, a double click on its addresses edits them.
+    table_ = new controls::CListCtrl2(page_);
     table_->setGeometry(0, 20, 290, 150);
-    table_->setHorizontalHeaderLabels({"ID", "Address From", "Address End", "Length"});
-    table_->verticalHeader()->hide();
+    table_->setColumnCount(4);
+    table_->setHeaderLabels({"ID", "Address From", "Address End", "Length"});
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setColumnWidth(0, 44);
     for (int c = 1; c < 4; ++c) table_->setColumnWidth(c, 76);
@@ -342,7 +344,8 @@ CRamMonDlg::CRamMonDlg(const DebugWindow* frame)
     ShowAreas();
     SetupSpeed();
 
-    connect(table_, &QTableWidget::itemChanged, this, &CRamMonDlg::OnCellChanged);
+    connect(table_, &QTreeWidget::itemChanged, this, &CRamMonDlg::OnCheckChanged);
+    connect(table_, &controls::CListCtrl2::editEnded, this, &CRamMonDlg::OnAddressTyped);
     connect(byVariable_, &QRadioButton::toggled, this, [this](bool on) { ShowPage(on); });
     byVariable_->setChecked(true);
     ShowPage(true);
@@ -492,20 +495,21 @@ void CRamMonDlg::ApplyTopMost() {
 
 void CRamMonDlg::ShowAreas() {
     filling_ = true;
-    table_->setRowCount(int(areas_.areas.size()));
+    while (table_->topLevelItemCount() > int(areas_.areas.size())) delete table_->takeTopLevelItem(table_->topLevelItemCount() - 1);
+    while (table_->topLevelItemCount() < int(areas_.areas.size())) {
+        auto* row = new QTreeWidgetItem(table_);
+        row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+    }
     int y = 10;
     for (size_t i = 0; i < areas_.areas.size(); ++i) {
         const RamMonArea& a = areas_.areas[i];
         auto text = [](int32_t v) { return v == -1 ? QString() : QString::asprintf("%02XH", unsigned(v)); };
-        auto* id = new QTableWidgetItem(QString::asprintf("%d:", int(i) + 1));
-        id->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
-        id->setCheckState(a.enabled ? Qt::Checked : Qt::Unchecked);
-        table_->setItem(int(i), 0, id);
-        table_->setItem(int(i), 1, new QTableWidgetItem(text(a.from)));
-        table_->setItem(int(i), 2, new QTableWidgetItem(text(a.end)));
-        auto* length = new QTableWidgetItem(QString::number(a.Length()));
-        length->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        table_->setItem(int(i), 3, length);
+        QTreeWidgetItem* row = table_->topLevelItem(int(i));
+        row->setText(0, QString::asprintf("%d:", int(i) + 1));
+        row->setCheckState(0, a.enabled ? Qt::Checked : Qt::Unchecked);
+        row->setText(1, text(a.from));
+        row->setText(2, text(a.end));
+        row->setText(3, QString::number(a.Length()));
 
         controls::CHexEdit* view = views_[i];
         if (!a.enabled) {
@@ -534,16 +538,19 @@ void CRamMonDlg::Save() {
     if (IsRunning()) Start();
 }
 
-void CRamMonDlg::OnCellChanged(QTableWidgetItem* item) {
-    if (filling_) return;
-    const int row = item->row();
+void CRamMonDlg::OnCheckChanged(QTreeWidgetItem* item, int column) {
+    if (filling_ || column != 0) return;
+    const int row = table_->indexOfTopLevelItem(item);
     if (row < 0 || size_t(row) >= areas_.areas.size()) return;
-    if (item->column() == 0) {
-        if ((item->checkState() == Qt::Checked) != bool(areas_.areas[size_t(row)].enabled)) areas_.Toggle(row);
-    } else if (item->column() == 1 || item->column() == 2) {
-        areas_.SetAddress(row, item->column() - 1, item->text().trimmed().toStdString());
-    }
-    // The posted refill keeps the table from being rebuilt under its own signal.
+    if ((item->checkState(0) == Qt::Checked) == bool(areas_.areas[size_t(row)].enabled)) return;
+    areas_.Toggle(row);
+    // The posted refill keeps the list from being rebuilt under its own signal.
+    QMetaObject::invokeMethod(this, [this] { Save(); }, Qt::QueuedConnection);
+}
+
+void CRamMonDlg::OnAddressTyped(int row, int column, const QString& text) {
+    if (row < 0 || size_t(row) >= areas_.areas.size() || (column != 1 && column != 2)) return;
+    areas_.SetAddress(row, column - 1, text.trimmed().toStdString());
     QMetaObject::invokeMethod(this, [this] { Save(); }, Qt::QueuedConnection);
 }
 

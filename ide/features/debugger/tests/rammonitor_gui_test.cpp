@@ -8,7 +8,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
-#include <QTableWidget>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTreeWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <sys/stat.h>
 
 #include "controls/hexedit.h"
+#include "controls/listctrls.h"
 #include "machine/machine.h"
 #include "machine/rammonitor.h"
 #include "platform/fs.h"
@@ -200,12 +203,22 @@ protected:
         if (session_) session_->wrapTarget = nullptr;
         DebugWindowTest::TearDown();
     }
-    void Type(QTableWidget* t, int row, int column, const char* text) {
-        t->item(row, column)->setText(text);
+    // As a user types an address: a double click on the cell opens its edit over it, the text
+    // typed replaces the selected one, Enter ends the edit.
+    void Type(controls::CListCtrl2* t, int row, int column, const char* text) {
+        const QRect r = t->visualItemRect(t->topLevelItem(row));
+        const QPoint at(t->header()->sectionViewportPosition(column) + 6, r.center().y());
+        QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, at);
+        ASSERT_TRUE(t->Edit()->isVisible()) << "the edit over row " << row << " column " << column;
+        EXPECT_EQ(t->EditedItem(), row);
+        EXPECT_EQ(t->EditedColumn(), column);
+        QTest::keyClicks(t->Edit(), text);
+        QTest::keyClick(t->Edit(), Qt::Key_Return);
+        EXPECT_FALSE(t->Edit()->isVisible());
         QApplication::processEvents();
     }
-    void Check(QTableWidget* t, int row) {
-        t->item(row, 0)->setCheckState(Qt::Checked);
+    void Check(controls::CListCtrl2* t, int row) {
+        t->topLevelItem(row)->setCheckState(0, Qt::Checked);
         QApplication::processEvents();
     }
 };
@@ -244,7 +257,7 @@ TEST_F(RamMonitorTest, MirrorsTheRunningProgramsRamOverTheAdapter) {
     ASSERT_FALSE(dlg->ByVariable());
 
     // Two overlapping areas typed in the table merge, with the message, into the first.
-    QTableWidget* t = dlg->Table();
+    controls::CListCtrl2* t = dlg->Table();
     Type(t, 0, 1, "10H");
     Type(t, 0, 2, "2FH");
     Check(t, 0);
@@ -253,13 +266,13 @@ TEST_F(RamMonitorTest, MirrorsTheRunningProgramsRamOverTheAdapter) {
     Check(t, 1);
     ASSERT_FALSE(messages_.texts().empty());
     EXPECT_EQ(messages_.texts().back(), "ID2:20H~3FH and ID1 Address overlapped, It will merge to 1:10H~3FH");
-    EXPECT_EQ(t->item(0, 2)->text(), "3FH");
-    EXPECT_EQ(t->item(0, 3)->text(), "48");
-    EXPECT_EQ(t->item(1, 0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(t->topLevelItem(0)->text(2), "3FH");
+    EXPECT_EQ(t->topLevelItem(0)->text(3), "48");
+    EXPECT_EQ(t->topLevelItem(1)->checkState(0), Qt::Unchecked);
     EXPECT_EQ(frame_->GetCurrentProject()->m_RamMonList[0].AddrTo, 0x3F);
     Type(t, 0, 1, "zz");
     EXPECT_EQ(messages_.texts().back(), "Please input number");
-    EXPECT_EQ(t->item(0, 1)->text(), "10H");
+    EXPECT_EQ(t->topLevelItem(0)->text(1), "10H");
 
     // The sum at 60H and the count at 61H, shown while the program runs.
     Type(t, 0, 2, "61H");
@@ -367,8 +380,8 @@ TEST_F(RamMonitorTest, TheLcdSimulatorTakesItsShareOfTheMirrorAndGivesItBackAtIt
     CRamMonDlg* dlg = CRamMonDlg::Of(&frame_->Window());
     ASSERT_NE(dlg, nullptr);
     dlg->AddressButton()->click();
-    QTableWidget* t = dlg->Table();
-    ASSERT_EQ(t->rowCount(), 4);
+    controls::CListCtrl2* t = dlg->Table();
+    ASSERT_EQ(t->topLevelItemCount(), 4);
     Type(t, 0, 1, QString::asprintf("%XH", unsigned(first)).toUtf8().constData());
     Type(t, 0, 2, QString::asprintf("%XH", unsigned(first + 3)).toUtf8().constData());
     Check(t, 0);
@@ -388,13 +401,13 @@ TEST_F(RamMonitorTest, TheLcdSimulatorTakesItsShareOfTheMirrorAndGivesItBackAtIt
     EXPECT_FALSE(plat::FileExists(ide_.Stores().appDataFolder + "/panelsim.MAP"));
 
     // Elsewhere it may: a simulator that is not there gives the share back at once.
-    t->item(0, 0)->setCheckState(Qt::Unchecked);
+    t->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
     QApplication::processEvents();
     messages_.Clear();
     ASSERT_TRUE(Choose(kLcdSimulator));
     EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Cannot find 'panelsim'"});
     EXPECT_FALSE(dlg->HoldsLcdRange());
-    EXPECT_EQ(t->rowCount(), 4);
+    EXPECT_EQ(t->topLevelItemCount(), 4);
 
     // A simulator that starts keeps it: the last area goes, the others sit behind the LCD's bytes.
     dir_.Write("bin/panelsim", "#!/bin/sh\nexit 0\n");
@@ -406,7 +419,7 @@ TEST_F(RamMonitorTest, TheLcdSimulatorTakesItsShareOfTheMirrorAndGivesItBackAtIt
     ASSERT_TRUE(Choose(kLcdSimulator));
     EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
     EXPECT_TRUE(dlg->HoldsLcdRange());
-    EXPECT_EQ(t->rowCount(), 3);
+    EXPECT_EQ(t->topLevelItemCount(), 3);
     EXPECT_EQ(dlg->Areas().areas[1].offset, last - first + 1);
     Type(t, 2, 1, QString::asprintf("%XH", unsigned(last)).toUtf8().constData());
     EXPECT_EQ(messages_.texts().size(), 1u);
@@ -417,7 +430,7 @@ TEST_F(RamMonitorTest, TheLcdSimulatorTakesItsShareOfTheMirrorAndGivesItBackAtIt
     notice.lParam = 0x01170800;
     EXPECT_EQ(frame_->OnChannelMessage(notice), 1u);
     EXPECT_FALSE(dlg->HoldsLcdRange());
-    EXPECT_EQ(t->rowCount(), 4);
+    EXPECT_EQ(t->topLevelItemCount(), 4);
     EXPECT_EQ(dlg->Areas().areas[1].offset, 0);
     dlg->close();
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "controls/listctrls.h"
 #include "editor/textview.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
@@ -82,8 +83,11 @@ symbols::SYMBOL* StructureOf(symbols::SYMBOL* s) {
 
 class CompletionLink : public QObject {
 public:
-    explicit CompletionLink(SourceView* view) : QObject(view), view_(view), list_(new QListWidget(view->viewport())) {
+    explicit CompletionLink(SourceView* view)
+        : QObject(view), view_(view), list_(new controls::CIconListBox(view->viewport())) {
         setObjectName(QStringLiteral("CompletionLink"));
+        for (int i = 0; i <= 5; ++i) images_.push_back(SymbolImage(i));
+        list_->SetImageList(&images_);
         list_->setObjectName(QStringLiteral("CompletionList"));
         list_->setFocusPolicy(Qt::NoFocus);
         list_->setUniformItemSizes(true);
@@ -280,12 +284,10 @@ private:
         if (CToolTip* t = Tip()) t->Hide();
         if (!shown) return;
         list_->clear();
-        list_->setFont(view_->ViewFont());
-        for (const editor::CompletionItem& item : model_.Items()) {
-            auto* row = new QListWidgetItem(QString::fromStdU16String(item.name), list_);
-            row->setData(Qt::UserRole, item.icon);
-            if (item.icon >= 0) row->setIcon(SymbolImage(item.icon));
-        }
+        list_->SetItemFont(view_->ViewFont());
+        // Each row keeps the model's item it shows; the rows are made again with every change.
+        for (const editor::CompletionItem& item : model_.Items())
+            list_->AddItemData(QString::fromStdU16String(item.name), item.icon, const_cast<editor::CompletionItem*>(&item));
         const int columnWidth = std::max(1, v.GetColumnWidth());
         const int rowHeight = v.GetRowHeight();
         const int items = static_cast<int>(model_.Items().size());
@@ -367,7 +369,9 @@ private:
     }
 
     SourceView* view_;
-    QListWidget* list_;
+    controls::CIconListBox* list_;
+    // The images of the symbols' kinds, by the index the model gives each item.
+    std::vector<QIcon> images_;
     editor::CompletionList model_;
     editor::CompletionSource source_;
     std::unique_ptr<symbols::CFunInfo> own_;

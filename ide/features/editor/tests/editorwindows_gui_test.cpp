@@ -90,6 +90,16 @@ protected:
         frame_->Action(id)->trigger();
         EXPECT_TRUE(answered);
     }
+    // View > Customize, which stays open beside the window: `answer` works it.
+    void WithCustomize(std::function<void(CCustomizeDlg*)> answer) {
+        frame_->Action(cmd::kCustomize)->trigger();
+        CCustomizeDlg* dlg = nullptr;
+        for (CCustomizeDlg* d : frame_->Window().findChildren<CCustomizeDlg*>())
+            if (d->isVisible()) dlg = d;
+        ASSERT_NE(dlg, nullptr);
+        answer(dlg);
+        QApplication::processEvents();
+    }
     // The line and column pane of the status bar.
     std::string Position() { return frame_->IndicatorPaneText(cmd::kIndLineCol).toStdString(); }
 
@@ -359,10 +369,8 @@ TEST_F(EditorWindowsTest, MenuFontPageStoresEachChangeAndCancelPutsTheFontBack) 
     };
     auto same = [](const LogFont& a, const LogFont& b) { return LogFontBytes(a) == LogFontBytes(b); };
     QFont chosen;
-    WithDialog(cmd::kCustomize, [&](QWidget* modal) {
-        auto* dlg = dynamic_cast<CCustomizeDlg*>(modal);
-        ASSERT_NE(dlg, nullptr);
-        EXPECT_EQ(dlg->Pages()->tabText(0), "Font");
+    WithCustomize([&](CCustomizeDlg* dlg) {
+        EXPECT_EQ(dlg->Pages()->tabText(dlg->Pages()->count() - 1), "Font") << "the frame's own page, last";
         QTimer::singleShot(0, [&] {
             auto* fonts = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(fonts, nullptr);
@@ -382,9 +390,7 @@ TEST_F(EditorWindowsTest, MenuFontPageStoresEachChangeAndCancelPutsTheFontBack) 
     EXPECT_TRUE(same(LogFontOf(bar->font()), opened)) << "Cancel shows the font the page opened with";
     EXPECT_TRUE(same(stored(), opened)) << "and stores it again";
 
-    WithDialog(cmd::kCustomize, [&](QWidget* modal) {
-        auto* dlg = dynamic_cast<CCustomizeDlg*>(modal);
-        ASSERT_NE(dlg, nullptr);
+    WithCustomize([&](CCustomizeDlg* dlg) {
         QTimer::singleShot(0, [&] {
             auto* fonts = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(fonts, nullptr);
@@ -401,7 +407,7 @@ TEST_F(EditorWindowsTest, MenuFontPageStoresEachChangeAndCancelPutsTheFontBack) 
     EXPECT_FALSE(bar->font().italic());
 
     // The format page's Reset All shows the default menu font and keeps the stored one.
-    WithDialog(cmd::kCustomize, [&](QWidget* modal) {
+    WithCustomize([&](CCustomizeDlg* dlg) {
         QTimer::singleShot(0, [&] {
             auto* fonts = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(fonts, nullptr);
@@ -410,8 +416,8 @@ TEST_F(EditorWindowsTest, MenuFontPageStoresEachChangeAndCancelPutsTheFontBack) 
             fonts->setCurrentFont(italic);
             fonts->accept();
         });
-        dynamic_cast<CCustomizeDlg*>(modal)->FontPage()->MenuFontButton()->click();
-        dynamic_cast<CCustomizeDlg*>(modal)->accept();
+        dlg->FontPage()->MenuFontButton()->click();
+        dlg->accept();
     });
     ASSERT_TRUE(bar->font().italic());
     WithDialog(cmd::kEditorSettings, [&](QWidget* modal) {

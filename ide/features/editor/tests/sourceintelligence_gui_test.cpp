@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "controls/listctrls.h"
+
 #include "csclient/client.h"
 #include "platform/text.h"
 #include "shellapp/application.h"
@@ -209,6 +211,12 @@ TEST_F(SourceIntelligenceTest, TypingListsSymbolsAndMembersAndShowsTheCallsDecla
     ASSERT_TRUE(list->isVisible());
     EXPECT_EQ(items(), std::vector<std::string>{"count"});
     EXPECT_EQ(list->item(0)->icon().cacheKey(), CClassView::Image(2).cacheKey());
+    // The icon list: each row keeps its image's index and the item it shows.
+    auto* icons = dynamic_cast<controls::CIconListBox*>(list);
+    ASSERT_NE(icons, nullptr);
+    EXPECT_EQ(icons->ItemImage(0), 2);
+    ASSERT_NE(icons->ItemPointer(0), nullptr);
+    EXPECT_EQ(static_cast<const editor::CompletionItem*>(icons->ItemPointer(0))->name, u"count");
     // The name in full beside its icon, not cut short.
     EXPECT_GE(list->viewport()->width(), list->sizeHintForColumn(0));
     QTest::keyClick(v, Qt::Key_Return);

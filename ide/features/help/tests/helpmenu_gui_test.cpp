@@ -355,8 +355,8 @@ TEST_F(OemHelpMenuTest, OnlyInstalledDocumentsUnderTheBrandsNames) {
     dir_.Write("docs/Benchline Command Line User Guide(950).pdf", "%PDF");
     frame_ = shelltest::ShownWindow(ide_);
     ASSERT_NE(frame_, nullptr);
-    EXPECT_EQ(ShownHelp(), (std::vector<std::string>{"Northwind IDE &User's Guide", "Live Update &Settings...", "----",
-                                                     "&About NW-IDE..."}));
+    EXPECT_EQ(ShownHelp(), (std::vector<std::string>{"Northwind IDE &User's Guide", "Update &Firmware...",
+                                                     "Live Update &Settings...", "----", "&About NW-IDE..."}));
     EXPECT_EQ(frame_->Action(kCheckLiveUpdate), nullptr);
     frame_->RefreshProjectTree();
     auto* tree = frame_->DocumentPane()->Tree();
@@ -366,8 +366,8 @@ TEST_F(OemHelpMenuTest, OnlyInstalledDocumentsUnderTheBrandsNames) {
     // The language changed: Traditional Chinese finds the command-line guide, not the user's guide.
     Languages().m_nUiLanguage = 1;
     frame_->ReloadUiTexts();
-    EXPECT_EQ(ShownHelp(), (std::vector<std::string>{"IDE Command Line User Guide", "Live Update &Settings...", "----",
-                                                     "&About NW-IDE..."}))
+    EXPECT_EQ(ShownHelp(), (std::vector<std::string>{"IDE Command Line User Guide", "Update &Firmware...",
+                                                     "Live Update &Settings...", "----", "&About NW-IDE..."}))
         << "branded once, from the registered texts";
     ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
     EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0).toStdString(), "IDE Command Line User Guide");
@@ -375,7 +375,8 @@ TEST_F(OemHelpMenuTest, OnlyInstalledDocumentsUnderTheBrandsNames) {
     // Nothing installed: no document at all.
     std::filesystem::remove_all(docs);
     frame_->ReloadUiTexts();
-    EXPECT_EQ(ShownHelp(), (std::vector<std::string>{"Live Update &Settings...", "----", "&About NW-IDE..."}));
+    EXPECT_EQ(ShownHelp(),
+              (std::vector<std::string>{"Update &Firmware...", "Live Update &Settings...", "----", "&About NW-IDE..."}));
     EXPECT_EQ(tree->topLevelItem(0)->childCount(), 0);
 }
 

@@ -61,7 +61,8 @@ void RegisterFrameCommands(idecore::CommandRegistry& r, const FrameParts* parts)
                OnCustomize({.window = p.window,
                             .current = [f = p.window] { return f->menuBar()->font(); },
                             .show = [menus = p.menus](const QFont& font) { menus->SetMenuFont(font); },
-                            .profile = &p.session->Stores().profile});
+                            .profile = &p.session->Stores().profile},
+                           &p.menus->Customizer());
            }});
     r.Add({.id = kViewFullScreen, .menu = "&View", .weight = 400, .text = "Full S&creen", .checkable = true,
            .handler = [p] { p.screen->ToggleFullScreen(); }, .rule = [](const FrameState& s) {

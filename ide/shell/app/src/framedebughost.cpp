@@ -11,6 +11,7 @@
 #include "editorfeature/sourceview.h"
 #include "editorfeature/sourcewindows.h"
 #include "platform/text.h"
+#include "icpfeature/icp.h"
 #include "shellapp/features.h"
 #include "shellapp/framechannel.h"
 #include "shellapp/framestatusbar.h"
@@ -39,6 +40,10 @@ public:
         return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
     }
     uint32_t ChannelHandle() const override { return frame_->Channel().Handle(); }
+    void AdapterChanged() override {
+        frame_->Features().Icp().Refreshed();
+        frame_->States().UpdateCommandUi();
+    }
 
     bool AnySourceModified() override {
         for (SourceView* v : Views())

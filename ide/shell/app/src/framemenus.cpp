@@ -25,6 +25,7 @@
 #include "shellapp/oem.h"
 #include "shellapp/program.h"
 #include "shellapp/session.h"
+#include "shellapp/toolbarcustom.h"
 
 namespace shellapp {
 
@@ -39,6 +40,8 @@ FrameMenus::FrameMenus(QMainWindow& window, const idecore::CommandRegistry& regi
                        std::function<std::string()> toolsFolder)
     : window_(window), registry_(registry), session_(session), status_(status), run_(std::move(run)),
       refresh_(std::move(refresh)), toolsFolder_(std::move(toolsFolder)) {}
+
+FrameMenus::~FrameMenus() = default;
 
 QWidget* FrameMenus::Window() { return &window_; }
 
@@ -143,6 +146,8 @@ void FrameMenus::UpdateLanguageMenu() {
 }
 
 void FrameMenus::CreateToolBars() {
+    customizer_ = std::make_unique<ToolBarCustomizer>(window_, session_.Stores().profile,
+                                                      [this](uint32_t id) { return Action(id); });
     for (const idecore::ToolBar* b : registry_.ToolBars()) {
         QToolBar* tb = window_.addToolBar(Q(IdeString(b->titleId)));
         tb->setObjectName(QString("ToolBar%1").arg(b->id));
@@ -156,6 +161,7 @@ void FrameMenus::CreateToolBars() {
         }
         for (const idecore::ToolControl* c : registry_.ToolControls(b->id)) tb->addWidget(c->make(tb));
         toolBars_[b->id] = tb;
+        customizer_->Adopt(tb, b->id);
     }
     // The full screen bar's one button.
     if (QAction* a = Action(cmd::kViewFullScreen)) a->setIcon(DeferredCommandIcon(cmd::kViewFullScreen, a->text(), &window_));

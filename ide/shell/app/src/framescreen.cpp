@@ -13,6 +13,7 @@
 #include "shellapp/framemenus.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/session.h"
+#include "shellapp/toolbarcustom.h"
 
 #include <span>
 
@@ -131,8 +132,9 @@ void FrameLayout::BeginClose() {
 
 void FrameLayout::StoreOnClose() {
     if (closingToRestart_) {
-        // The next start lays the panes out as they come.
+        // The next start lays the panes out as they come, the bars as they were made.
         session_.Stores().profile.WriteString(kLayoutSection, kLayoutEntry, nullptr);
+        ToolBarCustomizer::ForgetStored(session_.Stores().profile);
         session_.restartPending = true;
     } else if (!session_.CommandLine().IsCommandLineMode() || !session_.CommandLine().m_bSilent) {
         QByteArray layout = window_.saveState();

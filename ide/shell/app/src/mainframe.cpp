@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QToolBar>
 
 #include "editorfeature/sourcewindows.h"
@@ -21,6 +22,7 @@
 #include "shellapp/oem.h"
 #include "shellapp/session.h"
 #include "shellapp/splash.h"
+#include "shellapp/toolbarcustom.h"
 
 namespace shellapp {
 
@@ -76,6 +78,8 @@ bool CMainFrame::Create(bool deferHiddenPanes) {
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks | QMainWindow::AllowNestedDocks);
     if (!panes_->Create(deferHiddenPanes)) return false;
     for (const auto& setup : registry_.Setups()) setup();
+    // The user's arrangement of the bars, before the stored layout places them.
+    menus_->Customizer().RestoreStored();
     menus_->ApplyStoredMenuFont();
     menus_->FitBarsToMenuFont();
     menus_->RebuildRecentMenus();
@@ -132,6 +136,17 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     } else {
         event->ignore();
     }
+}
+
+QMenu* CMainFrame::createPopupMenu() {
+    // The pane menu: the bars and panes shown or hidden, then Customize.
+    QMenu* menu = QMainWindow::createPopupMenu();
+    if (!menu) menu = new QMenu(this);
+    if (QAction* customize = menus_->Action(cmd::kCustomize)) {
+        menu->addSeparator();
+        menu->addAction(customize);
+    }
+    return menu;
 }
 
 bool CMainFrame::event(QEvent* e) {

@@ -19,7 +19,9 @@
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
+#include "platform/tempfile.h"
 #include "platform/window.h"
+#include "records/cfgcodec.h"
 #include "debuggerfeature/adaptertools.h"
 #include "shellapp/commands.h"
 #include "debuggerfeature/debugsession.h"
@@ -189,6 +191,58 @@ TEST_F(AdapterDebugWindowTest, UpdateFirmwareHoldsTheMonitorAndDealsWithTheAdapt
     EXPECT_TRUE(busyWhenDone);
     EXPECT_FALSE(session_->MonitorBusy()) << "the monitor polls again";
     EXPECT_EQ(frame_->Settings().m_nConnectState, 2);
+}
+
+// A firmware file kept encoded, as the chip files are, is written decoded from a file of the
+// process's own that goes with the update; after the write the connection is chosen again, the
+// target bound for the kind found, and the last build no longer counts as loaded.
+TEST_F(AdapterDebugWindowTest, UpdateFirmwareWritesTheDecodedFileAndConnectsAgain) {
+    Start("EMULATION", "ocd");
+    ASSERT_FALSE(HasFailure());
+    const std::string stored = dir_ / "firmware/Tapbridge8_0610.hex";
+    auto plain = plat::ReadFileBytes(stored);
+    ASSERT_TRUE(plain);
+    ASSERT_EQ(chipdata::DecodeCfgFile(stored.c_str(), (dir_ / "probe.hex").c_str()), chipdata::CFG_BAD_FILE)
+        << "the bundled file is plain";
+    const std::string encoded = dir_ / "encoded.hex";
+    ASSERT_EQ(chipdata::EncodeCfgFile(stored.c_str(), encoded.c_str()), chipdata::CFG_OK);
+    dir_.Write("firmware/Tapbridge8_0610.hex", *plat::ReadFileBytes(encoded));
+    // As if the adapter had been lost: the update finds it again.
+    frame_->Settings().m_nConnectKind = 3;
+    session_->Run().m_bDebugReady = true;
+    std::string writtenPath;
+    std::optional<std::string> written;
+    const auto update = [&] {
+        shelltest::AnswerWhenShown(&frame_->Window(), "UpdateFirmware", [&](QDialog* d) {
+            auto* dlg = dynamic_cast<CFWUpdateDlg*>(d);
+            ASSERT_NE(dlg, nullptr);
+            dlg->writer = [&](const std::string& path, std::function<void(int, int)>, std::function<void(int)>) {
+                writtenPath = path;
+                written = plat::ReadFileBytes(path);
+                return 0;
+            };
+            dlg->onFinished = [dlg] { dlg->QuitButton()->click(); };
+            dlg->StartButton()->click();
+        });
+        return Choose(cmd::kUpdateFirmware);
+    };
+    ASSERT_TRUE(update());
+    ASSERT_FALSE(writtenPath.empty()) << ::testing::PrintToString(messages_.texts());
+    EXPECT_EQ(writtenPath.rfind(plat::ProcessTempDirectory() + "/hex", 0), 0u) << writtenPath;
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(*written == *plain) << "written decoded";
+    EXPECT_FALSE(plat::FileExists(writtenPath)) << "the decoded copy goes with the update";
+    EXPECT_EQ(frame_->Settings().m_nConnectKind, hw::kKindOnChipDebug);
+    EXPECT_NE(session_->Target(), nullptr);
+    EXPECT_TRUE(session_->Run().monitor.connected);
+    EXPECT_FALSE(session_->Run().m_bDebugReady);
+    EXPECT_FALSE(frame_->Settings().m_bDebugReady);
+
+    // A plain file is written as it is.
+    dir_.Write("firmware/Tapbridge8_0610.hex", *plain);
+    writtenPath.clear();
+    ASSERT_TRUE(update());
+    EXPECT_EQ(writtenPath, stored);
 }
 
 // Emulation chosen during a session on the simulator connects what is plugged in: the adapter is

@@ -1,4 +1,4 @@
-// Tools > Update Firmware and its dialog on the real main window, over a stand-in adapter link:
+// Help > Update Firmware and its dialog on the real main window, over a stand-in adapter link:
 // the adapter's checks, the question before an update that is not newer, and the worker's
 // progress, status and result.
 #include <QLabel>

@@ -17,6 +17,12 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QWidgetAction>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QPainter>
@@ -57,6 +63,8 @@
 #include "platform/text.h"
 #include "editorfeature/sourceview.h"
 #include "shellapp/visualmanager.h"
+#include "shellapp/customize.h"
+#include "shellapp/toolbarcustom.h"
 #include "testing/env.h"
 #include "testing/faults.h"
 #include "testing/qtapp.h"
@@ -290,6 +298,143 @@ TEST_F(MainFrameTest, AStoredLayoutKeepsItsPaneSizes) {
     EXPECT_NEAR(next.Panes().Pane(cmd::kPaneWorkspace)->width(), wide, 4);
 }
 
+// View > Customize: commands dragged from the dialog onto the bars, buttons dragged off them, a bar
+// of the user's own; each bar with its Customize button; the arrangement comes back at the next
+// start, and Cancel puts the bars back as they were.
+TEST_F(MainFrameTest, CustomizeArrangesTheBarsAndTheNextStartKeepsIt) {
+    ToolBarCustomizer& bars = frame_->Menus().Customizer();
+    QAction* customize = frame_->Menus().Action(cmd::kCustomize);
+    auto customizeButtonOf = [](QToolBar* bar) -> QToolButton* {
+        auto* button = bar->findChild<QToolButton*>("Customize");
+        return button && button->menu() && button->menu()->actions().size() == 1 ? button : nullptr;
+    };
+    for (int id : {128, 166, 168, 270}) {
+        QToolBar* bar = frame_->Menus().ToolBar(id);
+        ASSERT_NE(bar, nullptr) << id;
+        QToolButton* button = customizeButtonOf(bar);
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_EQ(button->menu()->actions().front(), customize) << id;
+        EXPECT_EQ(bar->actions().back(), bars.CustomizeButton(bar)) << "last on bar " << id;
+    }
+    // The pane menu ends with Customize.
+    std::unique_ptr<QMenu> pane(frame_->createPopupMenu());
+    EXPECT_EQ(pane->actions().back(), customize);
+
+    auto open = [&] {
+        customize->trigger();
+        CCustomizeDlg* dlg = nullptr;
+        for (CCustomizeDlg* d : frame_->findChildren<CCustomizeDlg*>())
+            if (d->isVisible()) dlg = d;
+        EXPECT_NE(dlg, nullptr);
+        return dlg;
+    };
+    auto drop = [](QToolBar* bar, uint32_t id, QPoint at) {
+        QMimeData mime;
+        mime.setData(ToolBarCustomizer::kMimeType, QByteArray::number(id));
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &dropped);
+        EXPECT_TRUE(dropped.isAccepted());
+    };
+    QToolBar* debug = frame_->Menus().ToolBar(168);
+    const std::vector<uint32_t> debugAsMade = bars.Commands(debug);
+    ASSERT_GE(debugAsMade.size(), 2u);
+
+    CCustomizeDlg* dlg = open();
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_EQ(dlg->Pages()->count(), 3);
+    EXPECT_EQ(dlg->Pages()->tabText(0), "Commands");
+    EXPECT_EQ(dlg->Pages()->tabText(1), "Toolbars");
+    EXPECT_EQ(dlg->Pages()->tabText(2), "Font");
+    // The categories are the menus; File holds Print Preview.
+    QListWidget* categories = dlg->CommandsPage()->Categories();
+    ASSERT_EQ(categories->count(), frame_->menuBar()->actions().size());
+    EXPECT_EQ(categories->item(0)->text(), "File");
+    categories->setCurrentRow(0);
+    QListWidget* commands = dlg->CommandsPage()->Commands();
+    bool listed = false;
+    for (int i = 0; i < commands->count(); ++i) listed |= commands->item(i)->data(Qt::UserRole).toUInt() == cmd::kFilePrintPreview;
+    EXPECT_TRUE(listed);
+    // While the dialog is open a click on a button runs nothing (it is dragged).
+    EXPECT_TRUE(bars.Customizing());
+
+    // Print Preview dropped on the second button of the Debug bar lands before it.
+    QWidget* second = debug->widgetForAction(frame_->Menus().Action(debugAsMade[1]));
+    ASSERT_NE(second, nullptr);
+    drop(debug, cmd::kFilePrintPreview, second->geometry().topLeft() + QPoint(1, 2));
+    std::vector<uint32_t> expected = debugAsMade;
+    expected.insert(expected.begin() + 1, cmd::kFilePrintPreview);
+    EXPECT_EQ(bars.Commands(debug), expected);
+    EXPECT_EQ(debug->actions().back(), bars.CustomizeButton(debug)) << "Customize stays last";
+    QApplication::processEvents();
+    for (int id : {128, 166, 168, 270}) EXPECT_TRUE(frame_->Menus().ToolBar(id)->isVisible()) << "still shown: " << id;
+    // The first button dragged off the bar.
+    bars.RemoveButton(debug, frame_->Menus().Action(debugAsMade[0]));
+    expected.erase(expected.begin());
+
+    // A bar of the user's own, with its Customize button and a command; text labels on the Build Bar.
+    CToolBarsPage* page = dlg->ToolBarsPage();
+    page->NewBar("My tools");
+    QToolBar* mine = bars.BarById(ToolBarCustomizer::kFirstUserBar);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->windowTitle(), "My tools");
+    EXPECT_NE(customizeButtonOf(mine), nullptr);
+    EXPECT_TRUE(page->DeleteButton()->isEnabled());
+    EXPECT_FALSE(page->ResetButton()->isEnabled());
+    drop(mine, cmd::kBuild, QPoint(1, 1));
+    EXPECT_EQ(bars.Commands(mine), std::vector<uint32_t>{cmd::kBuild});
+    bars.SetTextLabels(frame_->Menus().ToolBar(166), true);
+    dlg->accept();
+    QApplication::processEvents();
+    EXPECT_FALSE(bars.Customizing());
+
+    // The next start lays the bars out as they were left, the user's bar at its stored place.
+    const QByteArray layout = frame_->saveState();
+    {
+        CMainFrame next(ide_);
+        ASSERT_TRUE(next.Create());
+        next.Layout().Restore(layout);
+        ToolBarCustomizer& again = next.Menus().Customizer();
+        EXPECT_EQ(again.Commands(next.Menus().ToolBar(168)), expected);
+        QToolBar* mineAgain = again.BarById(ToolBarCustomizer::kFirstUserBar);
+        ASSERT_NE(mineAgain, nullptr);
+        EXPECT_EQ(mineAgain->windowTitle(), "My tools");
+        EXPECT_EQ(mineAgain->objectName(), mine->objectName());
+        EXPECT_EQ(again.Commands(mineAgain), std::vector<uint32_t>{cmd::kBuild});
+        EXPECT_NE(customizeButtonOf(mineAgain), nullptr);
+        EXPECT_TRUE(again.TextLabels(next.Menus().ToolBar(166)));
+        EXPECT_FALSE(again.TextLabels(next.Menus().ToolBar(128)));
+    }
+
+    // Cancel puts back what the dialog changed: the bar deleted and the Debug bar reset come back.
+    dlg = open();
+    ASSERT_NE(dlg, nullptr);
+    dlg->ToolBarsPage()->List()->setCurrentRow(4);
+    dlg->ToolBarsPage()->DeleteButton()->click();
+    EXPECT_EQ(bars.BarById(ToolBarCustomizer::kFirstUserBar), nullptr);
+    bars.ResetBar(debug);
+    EXPECT_EQ(bars.Commands(debug), debugAsMade);
+    dlg->reject();
+    QApplication::processEvents();
+    ASSERT_NE(bars.BarById(ToolBarCustomizer::kFirstUserBar), nullptr);
+    EXPECT_EQ(bars.Commands(bars.BarById(ToolBarCustomizer::kFirstUserBar)), std::vector<uint32_t>{cmd::kBuild});
+    EXPECT_EQ(bars.Commands(debug), expected);
+
+    // Reset and OK: the Debug bar as made again, kept so; the deleted bar is gone at the next start.
+    dlg = open();
+    ASSERT_NE(dlg, nullptr);
+    bars.ResetBar(debug);
+    bars.DeleteUserBar(bars.BarById(ToolBarCustomizer::kFirstUserBar));
+    dlg->accept();
+    QApplication::processEvents();
+    CMainFrame last(ide_);
+    ASSERT_TRUE(last.Create());
+    EXPECT_EQ(last.Menus().Customizer().Commands(last.Menus().ToolBar(168)), debugAsMade);
+    EXPECT_EQ(last.Menus().Customizer().BarById(ToolBarCustomizer::kFirstUserBar), nullptr);
+}
+
 TEST_F(MainFrameTest, PaneCommandsToggleAndCheck) {
     QDockWidget* ram = frame_->Panes().Pane(cmd::kPaneRam);
     QAction* a = frame_->Menus().Action(cmd::kPaneRam);
@@ -447,6 +592,7 @@ TEST_F(MainFrameTest, EditCommandsReachTheFocusedWindow) {
 TEST_F(MainFrameTest, RestoreDefaultLayoutClosesToStartWithTheDefaultLayout) {
     const uint8_t stored[] = {1, 2, 3};
     ASSERT_TRUE(ide_.Stores().profile.WriteBinary("Workspace", "State", stored));
+    ASSERT_TRUE(ide_.Stores().profile.WriteString("ToolBars", "Buttons168", "32799"));
     ASSERT_EQ(frame_->Features().Projects().OpenProject(SampleProject()), 1u) << ::testing::PrintToString(messages_.texts());
     messages_.Clear();
     frame_->Features().Projects().CurrentProject()->m_bModified = 1;
@@ -459,12 +605,14 @@ TEST_F(MainFrameTest, RestoreDefaultLayoutClosesToStartWithTheDefaultLayout) {
     EXPECT_TRUE(frame_->isVisible());
     EXPECT_FALSE(ide_.restartPending);
     EXPECT_FALSE(frame_->Layout().RestartAsked());
+    EXPECT_EQ(ide_.Stores().profile.GetString("ToolBars", "Buttons168"), "32799") << "kept while the IDE stays";
 
     frame_->Features().Projects().CurrentProject()->m_bModified = 0;
     frame_->Menus().Action(cmd::kRestoreDefaultLayout)->trigger();
     BL_ASSERT_WAIT(!frame_->isVisible(), 5000);
     EXPECT_TRUE(ide_.restartPending);
     EXPECT_FALSE(ide_.Stores().profile.GetBinary("Workspace", "State")) << "the closing layout is not stored";
+    EXPECT_EQ(ide_.Stores().profile.GetString("ToolBars", "Buttons168", "none"), "none") << "nor the bars' arrangement";
     ide_.restartPending = false;
 
     // An ordinary close stores the layout. The IDE never shows a main window again once it has

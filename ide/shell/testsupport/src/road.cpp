@@ -462,14 +462,14 @@ void RoadTest::Key(const std::string& keys) { Xdotool({"key", "--delay", "40", k
 
 void RoadTest::Type(const std::string& text) { Xdotool({"type", "--delay", "15", text}); }
 
-void RoadTest::Click(int x, int y, int count) {
+void RoadTest::Click(int x, int y, int count, int button) {
     // A move with --sync waits for the pointer to move: where it already stands there is none.
     const std::string at = Xdotool({"getmouselocation", "--shell"}, true);
     const bool there = at.find("X=" + std::to_string(x) + "\n") != std::string::npos &&
                        at.find("Y=" + std::to_string(y) + "\n") != std::string::npos;
     std::vector<std::string> args{"mousemove", "--sync", std::to_string(x), std::to_string(y)};
     if (there) args.clear();
-    args.insert(args.end(), {"click", "--repeat", std::to_string(count), "--delay", "60", "1"});
+    args.insert(args.end(), {"click", "--repeat", std::to_string(count), "--delay", "60", std::to_string(button)});
     Xdotool(args);
 }
 
@@ -478,6 +478,21 @@ void RoadTest::MouseDown(int x, int y) {
 }
 
 void RoadTest::MouseUp() { Xdotool({"mouseup", "1"}); }
+
+void RoadTest::Drag(QPoint from, QPoint to, const std::string& holding) {
+    std::vector<std::string> args{"mousemove", "--sync", std::to_string(from.x()), std::to_string(from.y())};
+    if (!holding.empty()) args.insert(args.end(), {"keydown", holding});
+    args.insert(args.end(), {"mousedown", "1", "sleep", "0.2"});
+    // A few short moves first: the press becomes a drag once it has gone far enough.
+    constexpr int kSteps = 12;
+    for (int i = 1; i <= kSteps; ++i) {
+        const QPoint at = from + (to - from) * i / kSteps;
+        args.insert(args.end(), {"mousemove", std::to_string(at.x()), std::to_string(at.y()), "sleep", "0.08"});
+    }
+    args.insert(args.end(), {"sleep", "0.3", "mouseup", "1"});
+    if (!holding.empty()) args.insert(args.end(), {"keyup", holding});
+    Xdotool(args);
+}
 
 void RoadTest::Focus(const Window& w) {
     // A window can close between its finding and its focus (a box that took its answer late, a
@@ -494,6 +509,10 @@ void RoadTest::Raise(const Window& w) { Xdotool({"windowraise", std::to_string(w
 
 void RoadTest::Move(const Window& w, int x, int y) {
     Xdotool({"windowmove", "--sync", std::to_string(w.id), std::to_string(x), std::to_string(y)}, true);
+}
+
+void RoadTest::Resize(const Window& w, int width, int height) {
+    Xdotool({"windowsize", "--sync", std::to_string(w.id), std::to_string(width), std::to_string(height)}, true);
 }
 
 bool RoadTest::WaitFocus(const Window& w, int ms) {

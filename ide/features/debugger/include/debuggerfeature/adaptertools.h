@@ -1,5 +1,5 @@
 // The debug adapter's firmware update: the dialog that writes a firmware file into the adapter,
-// Tools > Update Firmware and the offer made when an adapter without the debug firmware is plugged
+// Help > Update Firmware and the offer made when an adapter without the debug firmware is plugged
 // in.
 #pragma once
 
@@ -55,7 +55,7 @@ private:
     QPushButton *start_, *quit_;
 };
 
-// Tools > Update Firmware: the adapter's firmware version, the newest file for it, the dialog.
+// Help > Update Firmware: the adapter's firmware version, the newest file for it, the dialog.
 void OnUpdateFirmware(QWidget* window);
 // A device whose firmware the IDE must not change (the adapter table's ICE list): said, and true.
 bool RefuseFirmwareUpdate(QWidget* window, uint16_t vendor, uint16_t product);

@@ -37,6 +37,9 @@ public:
     // The window through which the debugger console reaches the IDE (its requests that arrive there
     // reach the session's console link).
     virtual uint32_t ChannelHandle() const = 0;
+    // The adapter came back with other firmware: the in-circuit programming looks again at what
+    // the adapter supports (its model, its firmware version) and the commands' states follow.
+    virtual void AdapterChanged() = 0;
 
     // The open source views.
     // The file opened at the line (from 1), or its open view brought up there; false when it

@@ -112,6 +112,11 @@ public:
     void OnAdapterAttached(uint16_t productId, uint16_t vendorId);
     // The device of `productId` is gone: its ids and the connection with it are dropped.
     void ForgetAdapter(uint16_t productId);
+    // After a good firmware write the adapter restarted: the connection is chosen again (the target
+    // bound anew when its kind changed), an adapter that no kind took is looked for once more or
+    // forgotten, the in-circuit programming looks again, and the last build no longer counts as
+    // loaded in the target.
+    void AfterFirmwareWritten();
     // While the adapter's firmware is written, its restarts are no news.
     bool monitorSuspended = false;
     // The device monitor leaves the target alone while it is busy (a firmware update holds the adapter).

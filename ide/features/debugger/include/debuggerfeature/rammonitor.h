@@ -24,8 +24,8 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QSlider;
-class QTableWidget;
-class QTableWidgetItem;
+class QString;
+class QTreeWidgetItem;
 
 namespace chipinfo {
 class CChipInfo;
@@ -40,6 +40,7 @@ class CommandRegistry;
 
 namespace controls {
 class CHexEdit;
+class CListCtrl2;
 }
 
 namespace shellapp {
@@ -136,7 +137,8 @@ public:
     void ShowPage(bool byVariable);
     RamMonAreas& Areas() { return ByVariable() ? varAreas_ : areas_; }
     const std::array<uint8_t, RamMonAreas::kMirrorSize>& Mirror() const { return ByVariable() ? varMirror_ : mirror_; }
-    QTableWidget* Table() const { return table_; }
+    // The address page: the areas, their addresses edited in place.
+    controls::CListCtrl2* Table() const { return table_; }
     WatchListWidget* Variables() const { return varList_; }
     QLabel* VariableLabel() const { return varLabel_; }
     QRadioButton* VariableButton() const { return byVariable_; }
@@ -161,7 +163,8 @@ private:
     void ShowAreas();
     void SetupSpeed();
     void ApplyTopMost();
-    void OnCellChanged(QTableWidgetItem* item);
+    void OnCheckChanged(QTreeWidgetItem* item, int column);
+    void OnAddressTyped(int row, int column, const QString& text);
     // The variable page: its names' RAM ranges collected into its areas; their values again.
     bool CollectVariables();
     void RefreshVariables();
@@ -176,7 +179,7 @@ private:
     std::vector<std::vector<uint8_t>> snapshots_;
     std::vector<controls::CHexEdit*> views_;
     QWidget* page_;
-    QTableWidget* table_;
+    controls::CListCtrl2* table_;
     QRadioButton* byVariable_;
     QRadioButton* byAddress_;
     QWidget* varPage_;

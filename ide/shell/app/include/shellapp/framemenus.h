@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "core/commandregistry.h"
@@ -25,6 +26,7 @@ namespace shellapp {
 
 class FrameStatusBar;
 class IdeSession;
+class ToolBarCustomizer;
 
 class FrameMenus : public idecore::WindowService {
 public:
@@ -33,11 +35,15 @@ public:
     FrameMenus(QMainWindow& window, const idecore::CommandRegistry& registry, IdeSession& session,
                FrameStatusBar& status, std::function<void(uint32_t id)> run, std::function<void()> refresh,
                std::function<std::string()> toolsFolder);
+    ~FrameMenus() override;
 
     // The menu bar, then the actions of the commands that no menu shows (their shortcuts act on
     // the whole window).
     void CreateMenus();
+    // The bars the features registered, each with its Customize button.
     void CreateToolBars();
+    // The bars as the user arranged them (ToolBarCustomizer); made by CreateToolBars.
+    ToolBarCustomizer& Customizer() const { return *customizer_; }
 
     // The command's action (null for an unknown id), a menu by its path ("&View/Watc&h"), a tool
     // bar by its resource id.
@@ -91,6 +97,7 @@ private:
     QMenu* recentProjectMenu_ = nullptr;
     QMenu* recentBackupMenu_ = nullptr;
     QMenu* languageMenu_ = nullptr;
+    std::unique_ptr<ToolBarCustomizer> customizer_;
 };
 
 } // namespace shellapp

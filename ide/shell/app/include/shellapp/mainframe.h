@@ -67,6 +67,9 @@ public:
     // True once the close was accepted: the window is gone for good, though the object stays.
     bool Closed() const { return closed_; }
 
+    // The pane menu of a right click on the bars: each bar and pane, then Customize.
+    QMenu* createPopupMenu() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;

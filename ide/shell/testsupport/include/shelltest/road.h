@@ -91,16 +91,21 @@ protected:
     // at a point of the screen.
     void Key(const std::string& keys);
     void Type(const std::string& text);
-    void Click(int x, int y, int count = 1);
+    void Click(int x, int y, int count = 1, int button = 1);
     // A mouse button held down at a point, and let go.
     void MouseDown(int x, int y);
     void MouseUp();
+    // A drag with the left button, in small steps as a hand moves, from one point to another;
+    // `holding` a key held throughout ("alt", "ctrl+alt"; empty for none).
+    void Drag(QPoint from, QPoint to, const std::string& holding = {});
     void Focus(const Window& w);
     // Brings w above the other windows, as a user's click on it does under a window manager (the
     // tests' X server has none, and a click there lands on whatever lies on top).
     void Raise(const Window& w);
     // Moves w's top left corner to a point of the screen, as a user's drag of it would.
     void Move(const Window& w, int x, int y);
+    // Gives w another size, as a user's drag of its border would.
+    void Resize(const Window& w, int width, int height);
     // Gives w the focus once it takes it: a window that a box has just left can refuse it for a
     // while under load.
     bool WaitFocus(const Window& w, int ms = kWaitMs);
