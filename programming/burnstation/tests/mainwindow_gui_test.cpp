@@ -231,6 +231,12 @@ TEST_F(MainWindowTest, TheBarMovesThroughDownloadProgramAndVerify) {
     bltest::ScopedEnv slow("QXVWRITER_SLOW", "5");
     plat::MessageRecorder box;
     ASSERT_NO_FATAL_FAILURE(ShowWithFile(box));
+    // The OTP chip answers its identity, so Program checks it: against the chip the worker has
+    // just identified, not a field the window has not yet redrawn.
+    auto* checkId = window_->findChild<QAbstractButton*>("ctl1008");
+    ASSERT_NE(checkId, nullptr);
+    window_->Sync();
+    EXPECT_TRUE(checkId->isChecked());
     auto* bar = window_->findChild<QProgressBar*>("ctl1015");
     ASSERT_NE(bar, nullptr);
     QAction* download = window_->Action(kCmdDownload);
