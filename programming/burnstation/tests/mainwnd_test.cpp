@@ -327,6 +327,13 @@ TEST_F(MainDlgTest, StartUpBuildsThePanelAndAConfigWithoutFileMenuFailsIt) {
         EXPECT_EQ(dlg.title, "Corvane");
         EXPECT_EQ(dlg.texts[kCtlVerifyCodeHidden], "N/A");
         EXPECT_EQ(dlg.texts[kCtlBlankCheck], "Blank Check");
+        // The operations' tips say what each does; a control without a tip text names itself.
+        EXPECT_EQ(dlg.tips[kCtlBlankCheck], "Check if IC is blank");
+        EXPECT_EQ(dlg.tips[kCtlProgram], "Write data in writer to IC");
+        EXPECT_EQ(dlg.tips[kCtlVerify], "Check if data in writer and IC is the same");
+        EXPECT_EQ(dlg.tips[kCtlLock], "Lock IC");
+        EXPECT_EQ(dlg.tips[kCtlRead], "Read data in IC to writer");
+        EXPECT_EQ(dlg.tips[kCtlCheckId], "Check ID");
         EXPECT_TRUE(Shaped(dlg.texts[kCtlDriverVersion], "DRV: 99999999-9999"))
             << dlg.texts[kCtlDriverVersion];
         EXPECT_FALSE(dlg.shown[kCtlSecurityMode]);

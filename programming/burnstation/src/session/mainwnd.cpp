@@ -124,12 +124,18 @@ bool CWriterMainDlg::OnInitDialog() {
         editor = std::make_unique<NodeEditor>(f);
         return editor.get();
     };
-    static const std::pair<int, const char*> kTips[] = {
-        {kCtlBlankCheck, "Blank Check"}, {kCtlProgram, "Program"}, {kCtlErase, "Erase"},
-        {kCtlVerify, "Verify"}, {kCtlLock, "Lock"}, {kCtlRead, "Read"}, {kCtlCheckId, "Check ID"},
-        {kCtlSmart, "Smart Programming Setting"}, {kCtlVerifyCodeHidden, "Verify Code"}, {kCtlIcCombo, "IC"},
-        {kCtlCheck, "Check"}};
-    for (const auto& [id, text] : kTips) tips[id] = app.TranslateText(text);
+    // Each tip is its string; a string the table does not hold falls back to the control's caption.
+    static const struct {
+        int control, string;
+        const char* caption;
+    } kTips[] = {{kCtlBlankCheck, 68, "Blank Check"}, {kCtlProgram, 70, "Program"}, {kCtlErase, 71, "Erase"},
+                 {kCtlVerify, 72, "Verify"}, {kCtlLock, 73, "Lock"}, {kCtlRead, 74, "Read"},
+                 {kCtlCheckId, 104, "Check ID"}, {kCtlSmart, 102, "Smart Programming Setting"},
+                 {kCtlVerifyCodeHidden, 75, "Verify Code"}, {kCtlIcCombo, 103, "IC"}, {kCtlCheck, 127, "Check"}};
+    for (const auto& t : kTips) {
+        const char* text = LoadString(t.string);
+        tips[t.control] = app.TranslateText(*text ? text : t.caption);
+    }
 
     title.clear();
     RefreshPanel();
@@ -352,6 +358,8 @@ void CWriterMainDlg::UpdateCheckBoxes() {
     const drvtable::DriverBody* b = body();
     choices.autoUpload = b && !uploadProtected;
     const uint32_t kind = b ? b->kind : 0;
+    choices.checkId = b && checkIdSetting && !plat::IEquals(b->name, "VQ58") &&
+                      ((kind == 1 && !b->noDataArea) || ((kind == 2 || kind == 3) && (b->flagBits45 & 3)));
     choices.autoErase = b && (kind == 2 || kind == 3 || b->noDataArea) &&
                         (processState != 2 || app.eraseBeforeProgram);
     const bool voiceOnly = b && b->extraSize && !b->eepromSize && !b->noDataArea;
