@@ -146,6 +146,8 @@ void CWriterMainDlg::ApplyInternalFunctions(const CInternalFunctionsDlg& d) {
     if (engineeringMode != d.z500) {
         engineeringMode = d.z500;
         announce(engineeringMode, "Enter Z500 engineering mode!", "Leave Z500 engineering mode!");
+        // Security mode keeps Read to engineering; outside it nothing would show the button again.
+        if (securityMode) Show(kCtlRead, engineeringMode != 0);
         menus = true;
     }
     if (set(ldoRCode, d.values[D::kLdoTrim], "LDO Trim RCode: yes!", "LDO Trim RCode: no!")) {
