@@ -355,6 +355,30 @@ TEST_F(MainDlgTest, StartUpBuildsThePanelAndAConfigWithoutFileMenuFailsIt) {
     EXPECT_FALSE(dlg.started);
 }
 
+// A language chosen from the menu translates the panel's captions and its tips again.
+TEST_F(MainDlgTest, AChosenLanguageTranslatesTheCaptionsAndTips) {
+    CProgrammerApp& app = App();
+    const std::string langs = dir_ / "prog/languages";
+    ASSERT_EQ(unlink(langs.c_str()), 0);
+    plat::MakeDirectories(langs);
+    const auto english = plat::ReadFileBytes(std::string(BL_BIN_DIR) + "/languages/English.lang");
+    ASSERT_TRUE(english);
+    dir_.Write("prog/languages/English.lang", *english);
+    dir_.Write("prog/languages/Test.lang",
+               "[descriptor]\nACP=99999\nlangname=Test\n[Test.lang]\nCheck if IC is blank=Leer?\n"
+               "Blank Check=Leerprobe\n");
+    plat::MessageRecorder box;
+    CWriterMainDlg dlg(app, &block_);
+    ASSERT_TRUE(dlg.OnInitDialog()) << testing::PrintToString(box.texts());
+    EXPECT_EQ(dlg.tips[kCtlBlankCheck], "Check if IC is blank");
+    const int test = app.FindLanguageFile("Test.lang");
+    ASSERT_GE(test, 0);
+    dlg.OnLanguage(kFirstLanguageCommand + test);
+    EXPECT_EQ(dlg.texts[kCtlBlankCheck], "Leerprobe");
+    EXPECT_EQ(dlg.tips[kCtlBlankCheck], "Leer?");
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+}
+
 TEST_F(MainDlgTest, BindingNamesTheLibraryThatFailed) {
     struct Case {
         std::set<std::string> without;
@@ -691,11 +715,15 @@ TEST_F(MainDlgTest, ExitIsRefusedWhileTheWriterRuns) {
 // firmware 0x0B12.
 struct FakeWriter {
     static inline bool present = false, connected = false;
+    static inline int statusAnswer = 0;  // what the status operation of a connected writer gives
     static inline programming::ProgrammerStateBlock* block = nullptr;
     static inline std::vector<int> ops;
     static int FunOperate(int op, int, int, int, int, int) {
         ops.push_back(op);
-        if (op == 19) block->writerState = connected ? 0 : 1;
+        if (op == 19) {
+            block->writerState = connected ? 0 : 1;
+            if (connected) return statusAnswer;
+        }
         if (op == 12) {
             connected = present;
             return present ? 0 : 9;
@@ -772,6 +800,21 @@ TEST_F(MainDlgTest, ThePollConnectsTheWriterAndOpensTheChipMenu) {
     dlg.PollWriter();
     dlg.ApplyPoll();
     EXPECT_EQ(FakeWriter::ops, (std::vector<int>{19}));
+    // A writer still starting up says so once, grays the writer's commands meanwhile, and says
+    // when it is ready.
+    const size_t lines = dlg.messages.size();
+    FakeWriter::statusAnswer = 253;
+    for (int i = 0; i < 2; ++i) {
+        dlg.PollWriter();
+        dlg.ApplyPoll();
+    }
+    EXPECT_FALSE(dlg.menu.Find(kCmdSelectIc)->enabled);
+    FakeWriter::statusAnswer = 0;
+    dlg.PollWriter();
+    dlg.ApplyPoll();
+    EXPECT_TRUE(dlg.menu.Find(kCmdSelectIc)->enabled);
+    EXPECT_EQ(std::vector<std::string>(dlg.messages.begin() + std::ptrdiff_t(lines), dlg.messages.end()),
+              (std::vector<std::string>{"Initial Writer ......", "Initial Writer OK !"}));
     EXPECT_EQ(box.count(), 0u);
 }
 

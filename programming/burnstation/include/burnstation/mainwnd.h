@@ -68,6 +68,8 @@ public:
     void RefreshPanel() override;
     void UpdateOperationButtons(bool busy) override;
     void UpdateCheckBoxes();
+    // The panel's hover tips in the current language.
+    void RegisterTips();
     void OnChecksumScope(int scope);
     // A scope button clicked while no operation runs: the scope, and outside security mode a
     // download when the writer answered its last poll, so that it shows the sum of that scope.
@@ -169,6 +171,7 @@ private:
         bool reset = false, changed = false, initialised = false, scWriter = false;
         uint32_t writerCode = 0;
         int status = -1;  // the new connection status, -1 unchanged
+        int answered = -1;  // a connected writer's status result, -1 when it was not asked
         std::string label, unsupported;
         std::array<uint8_t, 20> serial{};
     };

@@ -1143,6 +1143,8 @@ void WriterMainWindow::OpenRecentFile(size_t index) {
         RunPTimer(CPTimerPanelDlg::kActionOpen, path);
         return;
     }
+    // Here No keeps the changed image as well: only Yes with a good save goes on.
+    if (!model_.ConfirmModifiedFile(path, true)) return;
     if (!model_.app.TakeChosenFile(path) || !model_.LoadProgrammingFile(path)) {
         model_.app.RemoveRecentFile(index);
         return;
@@ -1158,6 +1160,7 @@ void WriterMainWindow::OnCommand(int id) {
         model_.OnExit();
         break;
     case kCmdSelectIc: {
+        if (!model_.ConfirmModifiedFile({})) break;
         const std::string chip = ChooseChip();
         if (chip.empty()) break;
         const int loaded = model_.LoadIc(chip, true);
@@ -1176,7 +1179,8 @@ void WriterMainWindow::OnCommand(int id) {
             const std::string path = dlg.selectedFiles().first().toStdString();
             // A P-Timer option file opens in the P-Timer panel.
             if (IsOpnFileName(path)) RunPTimer(CPTimerPanelDlg::kActionOpen, path);
-            else if (model_.app.TakeChosenFile(path) && model_.LoadProgrammingFile(path) && model_.body())
+            else if (model_.ConfirmModifiedFile(path) && model_.app.TakeChosenFile(path) &&
+                     model_.LoadProgrammingFile(path) && model_.body())
                 ShowSpecialChipWarning(model_.app, model_.body()->name);
         }
         break;
@@ -1200,7 +1204,8 @@ void WriterMainWindow::OnCommand(int id) {
             const std::string path = dlg.selectedFiles().first().toStdString();
             if (IsOpnFileName(path)) {
                 RunPTimer(CPTimerPanelDlg::kActionOpenDownload, path);
-            } else if (model_.app.TakeChosenFile(path) && model_.LoadProgrammingFile(path)) {
+            } else if (model_.ConfirmModifiedFile(path) && model_.app.TakeChosenFile(path) &&
+                       model_.LoadProgrammingFile(path)) {
                 if (model_.body()) ShowSpecialChipWarning(model_.app, model_.body()->name);
                 model_.runner.StartDownload();
             }
