@@ -435,6 +435,9 @@ TEST_F(WriterRunTest, CheckIdIsTickedForTheChipsThatAnswerAnIdentity) {
         CWriterMainDlg& dlg = w.dlg;
         ASSERT_EQ(dlg.LoadIc(name, false), 1) << name << testing::PrintToString(box.texts());
         EXPECT_EQ(dlg.choices.checkId, c.ticked) << name;
+        dlg.choices.checkId = !c.ticked;
+        dlg.RefreshPanel();
+        EXPECT_EQ(dlg.choices.checkId, !c.ticked) << name << ": a refresh keeps the user's choice";
         dlg.checkIdSetting = false;
         dlg.RefreshPanel();
         EXPECT_FALSE(dlg.choices.checkId) << name << ": the check closed";

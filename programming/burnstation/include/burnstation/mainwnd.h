@@ -154,12 +154,20 @@ public:
     // Internal Functions' "Examine PROGSPEC.INI": the view is reset and the device image builder
     // checks the chip descriptions, showing its report. False without the builder's entry.
     bool OnExamineDescriptions();
+    // The window-command console: the program "NewburncmdMode" of the program folder, started when
+    // no console window is open. False when it is not installed there or does not start.
+    bool CommandConsoleInstalled() const;
+    bool StartCommandConsole();
     // The checksum reader's settings from the window: the scope, the layout by the chip's family,
     // the writer and the chip's cell.
     void FillLockedChecksum(CLockedChecksumDlg& dlg) const;
 
 
 private:
+    // The chip and the Check ID setting the box was last ticked for: a refresh for the same ones
+    // keeps what the user (or a host) made of it.
+    std::string checkIdChip_;
+    bool checkIdFor_ = false, checkIdSettingFor_ = true;
     void DownloadSettingChange();
 
     // The front ends are parts of the window and work on all of its state.

@@ -362,8 +362,13 @@ void CWriterMainDlg::UpdateCheckBoxes() {
     const drvtable::DriverBody* b = body();
     choices.autoUpload = b && !uploadProtected;
     const uint32_t kind = b ? b->kind : 0;
-    choices.checkId = b && checkIdSetting && !plat::IEquals(b->name, "VQ58") &&
-                      ((kind == 1 && !b->noDataArea) || ((kind == 2 || kind == 3) && (b->flagBits45 & 3)));
+    const std::string chip = b ? b->name : std::string();
+    if (!b || !checkIdFor_ || chip != checkIdChip_ || checkIdSetting != checkIdSettingFor_)
+        choices.checkId = b && checkIdSetting && !plat::IEquals(b->name, "VQ58") &&
+                          ((kind == 1 && !b->noDataArea) || ((kind == 2 || kind == 3) && (b->flagBits45 & 3)));
+    checkIdFor_ = b != nullptr;
+    checkIdChip_ = chip;
+    checkIdSettingFor_ = checkIdSetting;
     choices.autoErase = b && (kind == 2 || kind == 3 || b->noDataArea) &&
                         (processState != 2 || app.eraseBeforeProgram);
     texts[kCtlAutoErase] = app.TranslateText(b && kind == 1 && b->noDataArea ? "Erase Data Before Program"
