@@ -790,6 +790,28 @@ TEST_F(MainWindowTest, AChangedImageAsksToBeSavedBeforeAnotherFileOpens) {
     EXPECT_EQ(dlg_->app.currentFile, first);
 }
 
+// Shift+Ctrl+Z starts the window-command console where it is installed beside the programmer.
+TEST_F(MainWindowTest, TheHiddenKeyStartsTheCommandConsoleWhereItIsInstalled) {
+    plat::MessageRecorder box;
+    Open(bstest::kFullConfig, true);
+    ASSERT_TRUE(window_->Start()) << testing::PrintToString(box.texts());
+    window_->show();
+    QShortcut* key = nullptr;
+    for (QShortcut* s : window_->findChildren<QShortcut*>())
+        if (s->key() == QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Z)) key = s;
+    ASSERT_NE(key, nullptr);
+    EXPECT_FALSE(dlg_->CommandConsoleInstalled());
+    emit key->activated();
+    const std::string marker = dir_ / "prog/console started";
+    const std::string console = dir_ / "prog/NewburncmdMode";
+    dir_.Write("prog/NewburncmdMode", "#!/bin/sh\necho up > \"$(dirname \"$0\")/console started\"\n");
+    ASSERT_EQ(chmod(console.c_str(), 0755), 0);
+    EXPECT_TRUE(dlg_->CommandConsoleInstalled());
+    emit key->activated();
+    BL_ASSERT_WAIT(plat::FileExists(marker), 5000);
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+}
+
 // Every file opened turns VDD Detection on again, in the menu and in what the next download sends.
 TEST_F(MainWindowTest, OpeningAFileTurnsVddDetectionOnAgain) {
     bltest::ScopedEnv writer("QXVWRITER", "8007");

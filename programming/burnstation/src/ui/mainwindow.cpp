@@ -268,6 +268,8 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
             [this] { RunVoltageDialog(); Sync(); });
     connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::ALT | Qt::Key_B), this), &QShortcut::activated, this,
             [this] { OpenSecondFile(); Sync(); });
+    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Z), this), &QShortcut::activated, this,
+            [this] { model_.StartCommandConsole(); });
 
     timer_ = new QTimer(this);
     timer_->setInterval(1000);
@@ -635,6 +637,8 @@ void WriterMainWindow::RunInternalFunctions() {
         return p && 2 * word + 1 < image.areaSize(Area::Program) ? uint16_t(p[2 * word] | p[2 * word + 1] << 8) : 0;
     };
     dlg.actions.push_back(CInternalFunctionsDlg::kExamine);
+    // Command Mode's Start up is offered where its console program is installed.
+    if (model_.CommandConsoleInstalled()) dlg.actions.push_back(CInternalFunctionsDlg::kStartUp);
     InternalFunctionsWindow window(dlg, model_.app, this);
     if (window.exec() != QDialog::Accepted) return;
     model_.ApplyInternalFunctions(dlg);
@@ -651,6 +655,7 @@ void WriterMainWindow::RunInternalFunctions() {
         model_.OnExamineDescriptions();
         Sync();
         break;
+    case CInternalFunctionsDlg::kStartUp: model_.StartCommandConsole(); break;
     default: break;
     }
 }
