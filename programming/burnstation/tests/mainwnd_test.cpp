@@ -709,6 +709,16 @@ TEST_F(MainDlgTest, ExitIsRefusedWhileTheWriterRuns) {
     EXPECT_EQ(dlg.speedIndex, 0);
     EXPECT_EQ(box.texts(), std::vector<std::string>{
                                "You need to execute 'Menu/File/Download' to download your setting to writer"});
+    // A changed image asks to be saved before the window closes; No closes it all the same.
+    box.Clear();
+    ended = 0;
+    dlg.app.currentFile = dir_.Write("x.otp", "");
+    dlg.modified = true;
+    box.QueueAnswer(plat::IDNO);
+    EXPECT_TRUE(dlg.OnExit());
+    ASSERT_EQ(box.count(), 1u);
+    EXPECT_EQ(box.messages()[0].caption, "Confirm");
+    EXPECT_EQ(ended, kDialogCancel);
 }
 
 // A sequencer for the poll: a writer that answers once `present` is set, as model 0 with

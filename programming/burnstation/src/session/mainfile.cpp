@@ -538,7 +538,9 @@ void CWriterSession::VddDetectionOn() {
 
 bool CWriterSession::ConfirmModifiedFile(const std::string& toOpen, bool noStops) {
     const std::string loaded = app.currentFile;
-    if (!loaded.empty() && modified) {
+    // Only a file on disk that the window can write back is offered: a chosen chip's image has a
+    // bare name and no folder to go to, and a panel's option file is the panel's.
+    if (!loaded.empty() && modified && GetFileKind(loaded) != kKindUnknown && plat::FileExists(loaded)) {
         // The language's text names the file by its one "%s"; a text with other conversions is not
         // used as a format.
         const std::string format = app.TranslateText("IDS_FILE_HAS_MODIFY");

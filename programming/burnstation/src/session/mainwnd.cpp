@@ -166,6 +166,8 @@ bool CWriterMainDlg::OnExit() {
         app.ShowMessageById(131, "Warning", true);
         return false;
     }
+    // A changed image may be saved first; whatever the answer, the window closes.
+    ConfirmModifiedFile({});
     ExitRoutine();
     return true;
 }
