@@ -120,7 +120,7 @@ TEST_F(CodeEditXvfb, TheToolMenuOpensItWithTheWindowsSettings) {
     bltest::Xdotool(display, {"mousemove_relative", "--", "2", "1"});
     ASSERT_NE(window.hoverTip(), nullptr);
     BL_ASSERT_WAIT(window.hoverTip()->isVisible(), 5000);
-    EXPECT_EQ(window.hoverTip()->shownText(), "Blank Check");
+    EXPECT_EQ(window.hoverTip()->shownText(), "Check if IC is blank");
 }
 
 // Setting > Download Setting > Convert to DIP on a real X server: the menu opened from its key and

@@ -152,7 +152,7 @@ TEST(DownloadImage, TheSecurityModeTransformIsUndoneByTheWriter) {
             SCOPED_TRACE(testing::Message() << width << " bits, ROM type " << romType);
             drvtable::DriverBody chip = Chip(0x400, 8, 0, 0);
             chip.programProtectOffset = romType;
-            chip.programProtectMask = width;
+            chip.romWidth = uint8_t(width);
             std::vector<uint8_t> program(0x800, 0);
             for (size_t i = 0x200; i < 0x600; ++i) program[i] = uint8_t(i * 5 + 1);
             const std::vector<uint8_t> boot(0x100, 0x42);
@@ -166,6 +166,21 @@ TEST(DownloadImage, TheSecurityModeTransformIsUndoneByTheWriter) {
             damaged[7] ^= 1;
             EXPECT_TRUE(UntransformProgram(damaged, chip).empty());
         }
+    }
+    // The key is the program word width's, whatever the lock mask beside it: a 14-bit chip's word
+    // comes out as (2A5CH xor word) + 0137H, in the first block, which travels last.
+    {
+        drvtable::DriverBody chip = Chip(0x400, 8, 0, 0);
+        chip.romWidth = 14;
+        chip.programProtectMask = 0x80;
+        std::vector<uint8_t> program(0x800, 0);
+        program[0] = 0x34;
+        program[1] = 0x12;
+        const std::vector<uint8_t> sent = TransformProgram(program.data(), 0x800, chip, {});
+        ASSERT_EQ(sent.size(), 0x802u);
+        const uint16_t want = uint16_t((0x2A5C ^ 0x1234) + 0x0137);
+        EXPECT_EQ(sent[0x800 - 64], uint8_t(want));
+        EXPECT_EQ(sent[0x800 - 63], uint8_t(want >> 8));
     }
     // A block of zero words stays zero.
     drvtable::DriverBody chip = Chip(0x40, 8, 0, 0);

@@ -231,6 +231,12 @@ TEST_F(MainWindowTest, TheBarMovesThroughDownloadProgramAndVerify) {
     bltest::ScopedEnv slow("QXVWRITER_SLOW", "5");
     plat::MessageRecorder box;
     ASSERT_NO_FATAL_FAILURE(ShowWithFile(box));
+    // The OTP chip answers its identity, so Program checks it: against the chip the worker has
+    // just identified, not a field the window has not yet redrawn.
+    auto* checkId = window_->findChild<QAbstractButton*>("ctl1008");
+    ASSERT_NE(checkId, nullptr);
+    window_->Sync();
+    EXPECT_TRUE(checkId->isChecked());
     auto* bar = window_->findChild<QProgressBar*>("ctl1015");
     ASSERT_NE(bar, nullptr);
     QAction* download = window_->Action(kCmdDownload);
@@ -586,12 +592,16 @@ TEST_F(MainWindowTest, TheRecentFilesAreNumberedInOrderAndEachOpensItsOwn) {
     for (const auto& t : cases) {
         QAction* e = entry(t.k);
         ASSERT_TRUE(e) << t.k;
+        // The file already open asks first; OK opens it again.
+        const bool again = t.opens == dlg_->app.currentFile;
+        if (again) box.QueueAnswer(plat::IDOK);
         e->trigger();
         EXPECT_EQ(dlg_->app.currentFile, t.opens) << testing::PrintToString(box.texts());
         EXPECT_EQ(block_.codeBuffer[0], uint8_t(t.opens[t.opens.size() - 5]));
         EXPECT_EQ(entries(), t.after) << t.k;
+        EXPECT_EQ(box.count(), again ? 1u : 0u) << testing::PrintToString(box.texts());
+        box.Clear();
     }
-    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
 }
 
 TEST_F(MainWindowTest, ConfigIniTrimsTheMenus) {
@@ -629,7 +639,7 @@ TEST_F(MainWindowTest, HiddenKeysAndTips) {
         "This function has been moved to the background, please use \"Shift + Ctrl + Alt + T\"!"));
     // The control's help text is the balloon's.
     ASSERT_NE(window_->hoverTip(), nullptr);
-    EXPECT_EQ(window_->hoverTip()->TextOf(window_->findChild<QWidget*>("ctl1001")), "Blank Check");
+    EXPECT_EQ(window_->hoverTip()->TextOf(window_->findChild<QWidget*>("ctl1001")), "Check if IC is blank");
     EXPECT_EQ(box.count(), 0u);
 }
 
@@ -707,6 +717,117 @@ TEST_F(MainWindowTest, AnEditMarksTheTitleAndOffersTheSave) {
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
     ASSERT_TRUE(dlg_->LoadProgrammingFile(dir_ / "p.mtp"));
     EXPECT_NE(block_.codeBuffer[0] | block_.codeBuffer[1], 0) << "the typed digit was saved";
+}
+
+// A changed image asks to be saved before another file replaces it: from a recent entry No keeps
+// it, from Open No lets it go; Yes saves it first. The file already open asks to be opened again.
+TEST_F(MainWindowTest, AChangedImageAsksToBeSavedBeforeAnotherFileOpens) {
+    bltest::ScopedEnv writer("QXVWRITER", "8007");
+    plat::MessageRecorder box;
+    ASSERT_NO_FATAL_FAILURE(ShowWithFile(box));
+    const std::string first = dir_ / "p.mtp", other = dir_ / "other one.mtp";
+    ASSERT_TRUE(dlg_->SaveFile(other, false));
+    dlg_->app.AddRecentFile(other);
+    ASSERT_TRUE(dlg_->LoadProgrammingFile(first));
+    auto recentIndex = [&](const std::string& path) {
+        const std::vector<std::string> r = dlg_->app.recentFiles();
+        return int(std::find(r.begin(), r.end(), path) - r.begin());
+    };
+    auto type = [&] {
+        QApplication::processEvents();
+        window_->Sync();
+        controls::CHexEdit* hex = window_->hexView();
+        hex->setFocus();
+        QTest::keyClicks(hex, "7");
+        QApplication::processEvents();
+        ASSERT_TRUE(dlg_->modified);
+    };
+    const auto firstBytes = plat::ReadFileBytes(first), otherBytes = plat::ReadFileBytes(other);
+    ASSERT_NO_FATAL_FAILURE(type());
+    box.Clear();
+    box.QueueAnswer(plat::IDNO);
+    window_->OnCommand(kFirstRecentCommand + recentIndex(other));
+    ASSERT_EQ(box.count(), 1u);
+    EXPECT_EQ(box.messages()[0].text, first + " has been changed. Do you want to save it?");
+    EXPECT_EQ(box.messages()[0].caption, "Confirm");
+    EXPECT_EQ(dlg_->app.currentFile, first) << "No keeps the changed image";
+    EXPECT_TRUE(dlg_->modified);
+
+    // File > Open: No lets the change go and the chosen file opens.
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* files = qobject_cast<QFileDialog*>(w); files && files->isVisible()) {
+                files->selectFile(QString::fromStdString(other));
+                static_cast<QDialog*>(files)->accept();
+            }
+    });
+    watch.start();
+    box.Clear();
+    box.QueueAnswer(plat::IDNO);
+    window_->Action(kCmdOpen)->trigger();
+    watch.stop();
+    EXPECT_EQ(box.count(), 1u) << testing::PrintToString(box.texts());
+    EXPECT_EQ(dlg_->app.currentFile, other);
+    EXPECT_EQ(plat::ReadFileBytes(first), firstBytes) << "No saves nothing";
+
+    // Yes saves the change before the next file opens.
+    ASSERT_NO_FATAL_FAILURE(type());
+    box.Clear();
+    box.QueueAnswer(plat::IDYES);
+    window_->OnCommand(kFirstRecentCommand + recentIndex(first));
+    EXPECT_EQ(dlg_->app.currentFile, first) << testing::PrintToString(box.texts());
+    EXPECT_NE(plat::ReadFileBytes(other), otherBytes) << "the change was saved";
+
+    // Unchanged, the open file itself: Cancel leaves it as it is.
+    box.Clear();
+    box.QueueAnswer(plat::IDCANCEL);
+    window_->OnCommand(kFirstRecentCommand + recentIndex(first));
+    ASSERT_EQ(box.count(), 1u);
+    EXPECT_EQ(box.messages()[0].text, "This file is open already. Open it again?");
+    EXPECT_EQ(box.messages()[0].caption, "Warning");
+    EXPECT_EQ(dlg_->app.currentFile, first);
+}
+
+// Shift+Ctrl+Z starts the window-command console where it is installed beside the programmer.
+TEST_F(MainWindowTest, TheHiddenKeyStartsTheCommandConsoleWhereItIsInstalled) {
+    plat::MessageRecorder box;
+    Open(bstest::kFullConfig, true);
+    ASSERT_TRUE(window_->Start()) << testing::PrintToString(box.texts());
+    window_->show();
+    QShortcut* key = nullptr;
+    for (QShortcut* s : window_->findChildren<QShortcut*>())
+        if (s->key() == QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Z)) key = s;
+    ASSERT_NE(key, nullptr);
+    EXPECT_FALSE(dlg_->CommandConsoleInstalled());
+    emit key->activated();
+    const std::string marker = dir_ / "prog/console started";
+    const std::string console = dir_ / "prog/NewburncmdMode";
+    dir_.Write("prog/NewburncmdMode", "#!/bin/sh\necho up > \"$(dirname \"$0\")/console started\"\n");
+    ASSERT_EQ(chmod(console.c_str(), 0755), 0);
+    EXPECT_TRUE(dlg_->CommandConsoleInstalled());
+    emit key->activated();
+    BL_ASSERT_WAIT(plat::FileExists(marker), 5000);
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+}
+
+// Every file opened turns VDD Detection on again, in the menu and in what the next download sends.
+TEST_F(MainWindowTest, OpeningAFileTurnsVddDetectionOnAgain) {
+    bltest::ScopedEnv writer("QXVWRITER", "8007");
+    plat::MessageRecorder box;
+    ASSERT_NO_FATAL_FAILURE(ShowWithFile(box));
+    window_->Action(kCmdVddOff)->trigger();
+    BL_ASSERT_WAIT(dlg_->busy == 0, 20000);
+    window_->Sync();
+    EXPECT_TRUE(window_->Action(kCmdVddOff)->isChecked());
+    EXPECT_EQ(dlg_->vddDetection, 0);
+    window_->OnCommand(kFirstRecentCommand);
+    window_->Sync();
+    EXPECT_EQ(dlg_->vddDetection, 1);
+    EXPECT_EQ(dlg_->previousVddDetection, 1);
+    EXPECT_TRUE(window_->Action(kCmdVddOn)->isChecked());
+    EXPECT_FALSE(window_->Action(kCmdVddOff)->isChecked());
 }
 
 // Shift+Ctrl+Alt+B opens a second programming file, and only after a file whose boot-loader block

@@ -327,6 +327,13 @@ TEST_F(MainDlgTest, StartUpBuildsThePanelAndAConfigWithoutFileMenuFailsIt) {
         EXPECT_EQ(dlg.title, "Corvane");
         EXPECT_EQ(dlg.texts[kCtlVerifyCodeHidden], "N/A");
         EXPECT_EQ(dlg.texts[kCtlBlankCheck], "Blank Check");
+        // The operations' tips say what each does; a control without a tip text names itself.
+        EXPECT_EQ(dlg.tips[kCtlBlankCheck], "Check if IC is blank");
+        EXPECT_EQ(dlg.tips[kCtlProgram], "Write data in writer to IC");
+        EXPECT_EQ(dlg.tips[kCtlVerify], "Check if data in writer and IC is the same");
+        EXPECT_EQ(dlg.tips[kCtlLock], "Lock IC");
+        EXPECT_EQ(dlg.tips[kCtlRead], "Read data in IC to writer");
+        EXPECT_EQ(dlg.tips[kCtlCheckId], "Check ID");
         EXPECT_TRUE(Shaped(dlg.texts[kCtlDriverVersion], "DRV: 99999999-9999"))
             << dlg.texts[kCtlDriverVersion];
         EXPECT_FALSE(dlg.shown[kCtlSecurityMode]);
@@ -346,6 +353,30 @@ TEST_F(MainDlgTest, StartUpBuildsThePanelAndAConfigWithoutFileMenuFailsIt) {
     EXPECT_EQ(box.texts(), std::vector<std::string>{"Config.ini Error!"});
     EXPECT_EQ(box.messages()[0].caption, "Error");
     EXPECT_FALSE(dlg.started);
+}
+
+// A language chosen from the menu translates the panel's captions and its tips again.
+TEST_F(MainDlgTest, AChosenLanguageTranslatesTheCaptionsAndTips) {
+    CProgrammerApp& app = App();
+    const std::string langs = dir_ / "prog/languages";
+    ASSERT_EQ(unlink(langs.c_str()), 0);
+    plat::MakeDirectories(langs);
+    const auto english = plat::ReadFileBytes(std::string(BL_BIN_DIR) + "/languages/English.lang");
+    ASSERT_TRUE(english);
+    dir_.Write("prog/languages/English.lang", *english);
+    dir_.Write("prog/languages/Test.lang",
+               "[descriptor]\nACP=99999\nlangname=Test\n[Test.lang]\nCheck if IC is blank=Leer?\n"
+               "Blank Check=Leerprobe\n");
+    plat::MessageRecorder box;
+    CWriterMainDlg dlg(app, &block_);
+    ASSERT_TRUE(dlg.OnInitDialog()) << testing::PrintToString(box.texts());
+    EXPECT_EQ(dlg.tips[kCtlBlankCheck], "Check if IC is blank");
+    const int test = app.FindLanguageFile("Test.lang");
+    ASSERT_GE(test, 0);
+    dlg.OnLanguage(kFirstLanguageCommand + test);
+    EXPECT_EQ(dlg.texts[kCtlBlankCheck], "Leerprobe");
+    EXPECT_EQ(dlg.tips[kCtlBlankCheck], "Leer?");
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
 }
 
 TEST_F(MainDlgTest, BindingNamesTheLibraryThatFailed) {
@@ -678,17 +709,31 @@ TEST_F(MainDlgTest, ExitIsRefusedWhileTheWriterRuns) {
     EXPECT_EQ(dlg.speedIndex, 0);
     EXPECT_EQ(box.texts(), std::vector<std::string>{
                                "You need to execute 'Menu/File/Download' to download your setting to writer"});
+    // A changed image asks to be saved before the window closes; No closes it all the same.
+    box.Clear();
+    ended = 0;
+    dlg.app.currentFile = dir_.Write("x.otp", "");
+    dlg.modified = true;
+    box.QueueAnswer(plat::IDNO);
+    EXPECT_TRUE(dlg.OnExit());
+    ASSERT_EQ(box.count(), 1u);
+    EXPECT_EQ(box.messages()[0].caption, "Confirm");
+    EXPECT_EQ(ended, kDialogCancel);
 }
 
 // A sequencer for the poll: a writer that answers once `present` is set, as model 0 with
 // firmware 0x0B12.
 struct FakeWriter {
     static inline bool present = false, connected = false;
+    static inline int statusAnswer = 0;  // what the status operation of a connected writer gives
     static inline programming::ProgrammerStateBlock* block = nullptr;
     static inline std::vector<int> ops;
     static int FunOperate(int op, int, int, int, int, int) {
         ops.push_back(op);
-        if (op == 19) block->writerState = connected ? 0 : 1;
+        if (op == 19) {
+            block->writerState = connected ? 0 : 1;
+            if (connected) return statusAnswer;
+        }
         if (op == 12) {
             connected = present;
             return present ? 0 : 9;
@@ -765,6 +810,21 @@ TEST_F(MainDlgTest, ThePollConnectsTheWriterAndOpensTheChipMenu) {
     dlg.PollWriter();
     dlg.ApplyPoll();
     EXPECT_EQ(FakeWriter::ops, (std::vector<int>{19}));
+    // A writer still starting up says so once, grays the writer's commands meanwhile, and says
+    // when it is ready.
+    const size_t lines = dlg.messages.size();
+    FakeWriter::statusAnswer = 253;
+    for (int i = 0; i < 2; ++i) {
+        dlg.PollWriter();
+        dlg.ApplyPoll();
+    }
+    EXPECT_FALSE(dlg.menu.Find(kCmdSelectIc)->enabled);
+    FakeWriter::statusAnswer = 0;
+    dlg.PollWriter();
+    dlg.ApplyPoll();
+    EXPECT_TRUE(dlg.menu.Find(kCmdSelectIc)->enabled);
+    EXPECT_EQ(std::vector<std::string>(dlg.messages.begin() + std::ptrdiff_t(lines), dlg.messages.end()),
+              (std::vector<std::string>{"Initial Writer ......", "Initial Writer OK !"}));
     EXPECT_EQ(box.count(), 0u);
 }
 

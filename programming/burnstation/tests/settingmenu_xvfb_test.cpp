@@ -13,6 +13,7 @@
 
 #include "burnstation/mainmenu.h"
 #include "burnstation/mainwindow.h"
+#include "controls/hexedit.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "progfolder.h"
@@ -88,6 +89,45 @@ TEST_F(SettingMenuXvfb, LcmDefaultIsChosenFromTheMenuAndDownloaded) {
     EXPECT_TRUE(lcmDefault->isChecked());
     EXPECT_FALSE(window.Action(kCmdLcmSimple)->isChecked());
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+}
+
+// A digit typed into the hex view marks the image changed; File > 2 (the other recent file) then
+// asks to save it: No keeps the window on the changed file, Yes saves it and opens the other one.
+TEST_F(SettingMenuXvfb, ARecentFileAsksToSaveTheTypedChangeFirst) {
+    ASSERT_NO_FATAL_FAILURE(Open(3600, "8007", "ddfstub", 0));
+    CWriterMainDlg& dlg = *dlg_;
+    WriterMainWindow& window = *window_;
+    plat::MessageRecorder& box = *box_;
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    BL_ASSERT_WAIT(dlg.busy == 0, 20000);
+    ASSERT_TRUE(plat::MakeDirectories(dir / "a file"));
+    const std::string first = dir / "a file/p.mtp", other = dir / "a file/other one.mtp";
+    ASSERT_TRUE(dlg.SaveFile(other, false));
+    ASSERT_TRUE(dlg.SaveFile(first, false));
+    dlg.app.AddRecentFile(other);
+    ASSERT_TRUE(dlg.LoadProgrammingFile(first));
+    window.Sync();
+    ASSERT_EQ(dlg.app.recentFiles(), (std::vector<std::string>{first, other}));
+    const auto saved = plat::ReadFileBytes(first);
+    ASSERT_NO_FATAL_FAILURE(Activate());
+    controls::CHexEdit* hex = window.hexView();
+    const QPoint at = hex->mapToGlobal(QPoint(hex->width() / 2, 8));
+    bltest::Xdotool(display, {"mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
+    BL_ASSERT_WAIT(hex->hasFocus(), 5000);
+    bltest::Xdotool(display, {"type", "--delay", "60", "7"});
+    BL_ASSERT_WAIT(dlg.modified, 5000);
+    box.QueueAnswer(plat::IDNO);
+    bltest::Xdotool(display, {"key", "--delay", "120", "alt+f", "2"});
+    BL_ASSERT_WAIT(box.count() == 1, 10000);
+    EXPECT_EQ(box.messages()[0].text, first + " has been changed. Do you want to save it?");
+    EXPECT_EQ(dlg.app.currentFile, first);
+    EXPECT_TRUE(dlg.modified);
+    box.Clear();
+    box.QueueAnswer(plat::IDYES);
+    bltest::Xdotool(display, {"key", "--delay", "120", "alt+f", "2"});
+    BL_ASSERT_WAIT(dlg.app.currentFile == other, 10000) << testing::PrintToString(box.texts());
+    EXPECT_NE(plat::ReadFileBytes(first), saved) << "the typed digit was saved";
+    EXPECT_EQ(box.count(), 1u) << testing::PrintToString(box.texts());
 }
 
 }  // namespace

@@ -151,6 +151,14 @@ TEST_F(SettingsTest, TheMainWindowAppliesAndAnnouncesTheServicePage) {
     EXPECT_EQ(again.values[D::kConnect], 1);
     EXPECT_EQ(again.values[D::kCheckId], 1);
     EXPECT_TRUE(again.z500);
+    // In security mode engineering shows Read and leaving it hides Read again.
+    main.securityMode = true;
+    again.z500 = false;
+    main.ApplyInternalFunctions(again);
+    EXPECT_FALSE(main.shown[kCtlRead]);
+    again.z500 = true;
+    main.ApplyInternalFunctions(again);
+    EXPECT_TRUE(main.shown[kCtlRead]);
 }
 
 // ---- the connection method ----

@@ -409,6 +409,57 @@ TEST_F(WriterRunTest, TheVoiceChipVq115IsNotIdentified) {
     EXPECT_EQ(dlg.messages.size(), lines);
 }
 
+// "Check ID" is ticked as a chip is chosen for the chips that answer an identity: an OTP chip
+// without the data flag, a flash chip with either identity bit; never VQ58, never while Internal
+// Functions has the check closed. Program then checks the chip the writer answers.
+TEST_F(WriterRunTest, CheckIdIsTickedForTheChipsThatAnswerAnIdentity) {
+    const struct {
+        const char* body;
+        bool ticked;
+    } cases[] = {
+        {"QXT10,0,0x0901,0x0011,0,0x400,0x8000,8,0,0,0,0,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A", true},
+        // The data flag: field 11 names no data area.
+        {"QXT11,0,0x0902,0x0012,0,0x400,0x8000,8,0,0,0xF0000000,0,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A", false},
+        // Flash chips (field 2 is 1): bits 4-5 of field 31 are the identity bits.
+        {"QXT12,1,0x0903,0x0013,0,0x400,0x8000,8,0,0,0,0,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0x20,A", true},
+        {"QXT13,1,0x0904,0x0014,0,0x400,0x8000,8,0,0,0,0,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A", false},
+        {"VQ58,0,0x0058,0x0015,0,0x400,0x8000,8,0,0,0,0,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A", false},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.body).substr(0, std::string(c.body).find(','));
+        bltest::TempDir dir;
+        bltest::ScopedEnv config("XDG_CONFIG_HOME", dir.path().c_str());
+        plat::MessageRecorder box;
+        bstest::ProgrammerWindow w(dir, &block_, "ddfstub", c.body);
+        ASSERT_TRUE(w.started) << name;
+        CWriterMainDlg& dlg = w.dlg;
+        ASSERT_EQ(dlg.LoadIc(name, false), 1) << name << testing::PrintToString(box.texts());
+        EXPECT_EQ(dlg.choices.checkId, c.ticked) << name;
+        dlg.choices.checkId = !c.ticked;
+        dlg.RefreshPanel();
+        EXPECT_EQ(dlg.choices.checkId, !c.ticked) << name << ": a refresh keeps the user's choice";
+        dlg.checkIdSetting = false;
+        dlg.RefreshPanel();
+        EXPECT_FALSE(dlg.choices.checkId) << name << ": the check closed";
+    }
+    // The OTP chip ticked, downloaded and programmed: the writer answers the chip it was given.
+    plat::MessageRecorder box;
+    bstest::ProgrammerWindow w(dir_, &block_, "");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    dlg.PollWriter();
+    dlg.ApplyPoll();
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    ASSERT_TRUE(dlg.choices.checkId);
+    const std::string file = dir_ / "t.otp";
+    ASSERT_TRUE(dlg.SaveFile(file, false));
+    ASSERT_TRUE(dlg.LoadProgrammingFile(file));
+    ASSERT_TRUE(dlg.choices.checkId);
+    ASSERT_EQ(dlg.runner.DownloadWorker(), 1) << testing::PrintToString(dlg.messages);
+    EXPECT_EQ(dlg.runner.RunOperation(CWriterMainDlg::kOpProgram), 1) << testing::PrintToString(dlg.messages);
+    EXPECT_EQ(dlg.texts[kCtlVerifyCodeHidden], "QX48C10");
+}
+
 // The console's download of a raw V58 file takes it for a chip of the programming kinds only.
 TEST_F(WriterRunTest, TheConsoleTakesARawFileOnlyForAProgrammingChip) {
     plat::MessageRecorder box;

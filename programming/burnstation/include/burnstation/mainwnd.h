@@ -68,6 +68,8 @@ public:
     void RefreshPanel() override;
     void UpdateOperationButtons(bool busy) override;
     void UpdateCheckBoxes();
+    // The panel's hover tips in the current language.
+    void RegisterTips();
     void OnChecksumScope(int scope);
     // A scope button clicked while no operation runs: the scope, and outside security mode a
     // download when the writer answered its last poll, so that it shows the sum of that scope.
@@ -152,12 +154,20 @@ public:
     // Internal Functions' "Examine PROGSPEC.INI": the view is reset and the device image builder
     // checks the chip descriptions, showing its report. False without the builder's entry.
     bool OnExamineDescriptions();
+    // The window-command console: the program "NewburncmdMode" of the program folder, started when
+    // no console window is open. False when it is not installed there or does not start.
+    bool CommandConsoleInstalled() const;
+    bool StartCommandConsole();
     // The checksum reader's settings from the window: the scope, the layout by the chip's family,
     // the writer and the chip's cell.
     void FillLockedChecksum(CLockedChecksumDlg& dlg) const;
 
 
 private:
+    // The chip and the Check ID setting the box was last ticked for: a refresh for the same ones
+    // keeps what the user (or a host) made of it.
+    std::string checkIdChip_;
+    bool checkIdFor_ = false, checkIdSettingFor_ = true;
     void DownloadSettingChange();
 
     // The front ends are parts of the window and work on all of its state.
@@ -169,6 +179,7 @@ private:
         bool reset = false, changed = false, initialised = false, scWriter = false;
         uint32_t writerCode = 0;
         int status = -1;  // the new connection status, -1 unchanged
+        int answered = -1;  // a connected writer's status result, -1 when it was not asked
         std::string label, unsupported;
         std::array<uint8_t, 20> serial{};
     };

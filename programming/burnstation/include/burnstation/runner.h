@@ -187,6 +187,9 @@ private:
     // A read whose upload follows at once: the operation time counts from the read's start.
     std::chrono::steady_clock::time_point readStart_{};
     bool uploadAfterRead_ = false;
+    // What IdentifyIc last put in the identified-IC field. The field itself changes on the window's
+    // thread later, so the check that follows on the worker reads this one.
+    std::string identified_ = "N/A";
 };
 
 }  // namespace burnstation

@@ -220,6 +220,13 @@ public:
     bool SaveFileAs(const std::string& chosen, bool report);
     // Save: refused for a file with partial-lock information; else SaveFile(current file).
     bool OnSave();
+    // Before another file or chip replaces the image: an image changed since its file asks to be
+    // saved (Yes saves; a failed save warns and stops), and the file to open when it is the one
+    // already open asks to be opened again. False stops the caller; `noStops` makes No stop too.
+    bool ConfirmModifiedFile(const std::string& toOpen, bool noStops = false);
+    // After a file loads the writer detects the target's supply again, where the Setting menu
+    // offers VDD Detection: both flags on, On checked and kept in the settings.
+    void VddDetectionOn();
     // The download image of the current file (read again from disk; the chosen chip's image when
     // no file is open) into the state block's program data; the voice warning when voice bytes
     // do not fit. 0, or the file reader's result (the previous image stays then).

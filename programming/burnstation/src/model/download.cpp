@@ -79,9 +79,9 @@ uint32_t ByteSum(const uint8_t* p, size_t n) {
     return sum;
 }
 
-// The ROM word width and the ROM type of a body: fields 14 and 13 of its line (the page size in
-// words), 16 when not given.
-uint32_t WordWidth(const drvtable::DriverBody& b) { return b.programProtectMask ? b.programProtectMask : 16; }
+// The program word width of a body (16 when not given) and its ROM type: field 13 of its line
+// (the page size in words).
+uint32_t WordWidth(const drvtable::DriverBody& b) { return b.romWidth ? b.romWidth : 16; }
 uint32_t BlockWords(const drvtable::DriverBody& b) {
     switch (b.programProtectOffset) {
     case 16: return 64;

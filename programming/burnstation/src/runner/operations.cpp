@@ -163,6 +163,7 @@ int COperationRunner::IdentifyIc(bool silent, uint16_t* readId) {
     const drvtable::DriverBody* b = s_.body();
     if (!b || !s_.block) return 0;
     auto field = [this](const std::string& t) {
+        identified_ = t;
         s_.Post([this, t] {
             s_.texts[kCtlVerifyCodeHidden] = t;
             s_.Changed();
@@ -236,7 +237,7 @@ bool COperationRunner::CheckBeforeOperation() {
     const drvtable::ChipEntry* listed =
         s_.icSelected >= 0 && size_t(s_.icSelected) < s_.icList.size() ? s_.app.driverTable().FindEntry(s_.icList[size_t(s_.icSelected)])
                                                                : nullptr;
-    const drvtable::ChipEntry* shown = s_.app.driverTable().FindEntry(s_.texts[kCtlVerifyCodeHidden]);
+    const drvtable::ChipEntry* shown = s_.app.driverTable().FindEntry(identified_);
     const uint16_t want = listed ? uint16_t(ExpectedId(*listed) & mask) : 0xFFFF;
     const uint16_t got = shown ? uint16_t(ExpectedId(*shown) & mask) : idClass ? 0 : 0x3FF;
     if (want == got) return true;

@@ -219,6 +219,7 @@ bool CWriterSession::LoadProgrammingFile(const std::string& path, const std::str
             return false;
         }
         app.AddRecentFile(path);
+        VddDetectionOn();
         RememberFileTime(path);
         return true;
     }
@@ -229,6 +230,7 @@ bool CWriterSession::LoadProgrammingFile(const std::string& path, const std::str
     rememberedPath = path;
     RememberFileTime(path);
     RefreshPanel();
+    VddDetectionOn();
     RefreshChecksums();
     return true;
 }
@@ -523,6 +525,48 @@ bool CWriterSession::SaveFileAs(const std::string& chosen, bool report) {
     if (!SaveFile(path, report)) return false;
     rememberedPath = path;
     RefreshPanel();
+    return true;
+}
+
+void CWriterSession::VddDetectionOn() {
+    if (!menu.FindPopup("&Setting") || !menu.FindPopup("VDD Detection")) return;
+    vddDetection = previousVddDetection = 1;
+    if (MenuNode* n = menu.Find(kCmdVddOn)) n->checked = true;
+    if (MenuNode* n = menu.Find(kCmdVddOff)) n->checked = false;
+    app.WriteSetting("Setting", "VDD Detection", "On");
+}
+
+bool CWriterSession::ConfirmModifiedFile(const std::string& toOpen, bool noStops) {
+    const std::string loaded = app.currentFile;
+    // Only a file on disk that the window can write back is offered: a chosen chip's image has a
+    // bare name and no folder to go to, and a panel's option file is the panel's.
+    if (!loaded.empty() && modified && GetFileKind(loaded) != kKindUnknown && plat::FileExists(loaded)) {
+        // The language's text names the file by its one "%s"; a text with other conversions is not
+        // used as a format.
+        const std::string format = app.TranslateText("IDS_FILE_HAS_MODIFY");
+        const std::string question = Conversions(format) == std::vector<std::string>{"%s"}
+                                         ? plat::StrPrintf(format.c_str(), loaded.c_str())
+                                         : format + " " + loaded;
+        if (plat::MessageBox(question, app.TranslateText("Confirm"), plat::MB_YESNO | plat::MB_ICONQUESTION) ==
+            plat::IDYES) {
+            const int mode = block ? block->runMode : 0;
+            // A remote command saves where it names (the current file when it names none).
+            const std::string target = mode == 1 && !uploadSavePath.empty() ? uploadSavePath : loaded;
+            const bool saved = mode == 1 ? SaveFile(target, false) : OnSave();
+            if (!saved) {
+                plat::MessageBox(app.TranslateText("保存失敗"), app.TranslateText("Warning"),
+                                 plat::MB_OK | plat::MB_ICONWARNING);
+                return false;
+            }
+            rememberedPath = app.currentFile;
+        } else if (noStops) {
+            return false;
+        }
+    }
+    if (!toOpen.empty() && plat::IEquals(toOpen, loaded) &&
+        plat::MessageBox(app.TranslateText("IDS_FILE_HAS_OPEN"), app.TranslateText("Warning"),
+                         plat::MB_OKCANCEL | plat::MB_ICONWARNING) != plat::IDOK)
+        return false;
     return true;
 }
 

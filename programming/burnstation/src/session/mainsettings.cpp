@@ -8,7 +8,12 @@
 #include "burnstation/lockedsum.h"
 #include "burnstation/mainwnd.h"
 #include "burnstation/smallcommands.h"
+#include "platform/fs.h"
+#include "platform/module.h"
+#include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/text.h"
+#include "platform/window.h"
 
 namespace burnstation {
 
@@ -146,6 +151,8 @@ void CWriterMainDlg::ApplyInternalFunctions(const CInternalFunctionsDlg& d) {
     if (engineeringMode != d.z500) {
         engineeringMode = d.z500;
         announce(engineeringMode, "Enter Z500 engineering mode!", "Leave Z500 engineering mode!");
+        // Security mode keeps Read to engineering; outside it nothing would show the button again.
+        if (securityMode) Show(kCtlRead, engineeringMode != 0);
         menus = true;
     }
     if (set(ldoRCode, d.values[D::kLdoTrim], "LDO Trim RCode: yes!", "LDO Trim RCode: no!")) {
@@ -174,6 +181,16 @@ bool CWriterMainDlg::OnExamineDescriptions() {
     ResetView();
     auto examine = reinterpret_cast<int (*)()>(link.ddfEntries["DebugProgspecINI"]);
     return examine && examine() != 0;
+}
+
+bool CWriterMainDlg::CommandConsoleInstalled() const {
+    return plat::FileExists(plat::JoinPath(app.programFolder(), plat::HostFileName("NewburncmdMode.exe")));
+}
+
+bool CWriterMainDlg::StartCommandConsole() {
+    if (plat::FindChannelWindow("", app.swName() + " - Window Command Mode")) return true;
+    if (!CommandConsoleInstalled()) return false;
+    return plat::StartDetached({plat::JoinPath(app.programFolder(), plat::HostFileName("NewburncmdMode.exe"))});
 }
 
 void CWriterMainDlg::AfterParameterChange() {

@@ -93,6 +93,21 @@ CWriterMainDlg::~CWriterMainDlg() {
 
 // ---- start-up ----
 
+void CWriterMainDlg::RegisterTips() {
+    // Each tip is its string; a string the table does not hold falls back to the control's caption.
+    static const struct {
+        int control, string;
+        const char* caption;
+    } kTips[] = {{kCtlBlankCheck, 68, "Blank Check"}, {kCtlProgram, 70, "Program"}, {kCtlErase, 71, "Erase"},
+                 {kCtlVerify, 72, "Verify"}, {kCtlLock, 73, "Lock"}, {kCtlRead, 74, "Read"},
+                 {kCtlCheckId, 104, "Check ID"}, {kCtlSmart, 102, "Smart Programming Setting"},
+                 {kCtlVerifyCodeHidden, 75, "Verify Code"}, {kCtlIcCombo, 103, "IC"}, {kCtlCheck, 127, "Check"}};
+    for (const auto& t : kTips) {
+        const char* text = LoadString(t.string);
+        tips[t.control] = app.TranslateText(*text ? text : t.caption);
+    }
+}
+
 bool CWriterMainDlg::OnInitDialog() {
     if (!Start()) return false;
     for (const auto& [id, text] : kCaptions) texts[id] = app.TranslateText(text);
@@ -124,12 +139,7 @@ bool CWriterMainDlg::OnInitDialog() {
         editor = std::make_unique<NodeEditor>(f);
         return editor.get();
     };
-    static const std::pair<int, const char*> kTips[] = {
-        {kCtlBlankCheck, "Blank Check"}, {kCtlProgram, "Program"}, {kCtlErase, "Erase"},
-        {kCtlVerify, "Verify"}, {kCtlLock, "Lock"}, {kCtlRead, "Read"}, {kCtlCheckId, "Check ID"},
-        {kCtlSmart, "Smart Programming Setting"}, {kCtlVerifyCodeHidden, "Verify Code"}, {kCtlIcCombo, "IC"},
-        {kCtlCheck, "Check"}};
-    for (const auto& [id, text] : kTips) tips[id] = app.TranslateText(text);
+    RegisterTips();
 
     title.clear();
     RefreshPanel();
@@ -156,6 +166,8 @@ bool CWriterMainDlg::OnExit() {
         app.ShowMessageById(131, "Warning", true);
         return false;
     }
+    // A changed image may be saved first; whatever the answer, the window closes.
+    ConfirmModifiedFile({});
     ExitRoutine();
     return true;
 }
@@ -352,8 +364,17 @@ void CWriterMainDlg::UpdateCheckBoxes() {
     const drvtable::DriverBody* b = body();
     choices.autoUpload = b && !uploadProtected;
     const uint32_t kind = b ? b->kind : 0;
+    const std::string chip = b ? b->name : std::string();
+    if (!b || !checkIdFor_ || chip != checkIdChip_ || checkIdSetting != checkIdSettingFor_)
+        choices.checkId = b && checkIdSetting && !plat::IEquals(b->name, "VQ58") &&
+                          ((kind == 1 && !b->noDataArea) || ((kind == 2 || kind == 3) && (b->flagBits45 & 3)));
+    checkIdFor_ = b != nullptr;
+    checkIdChip_ = chip;
+    checkIdSettingFor_ = checkIdSetting;
     choices.autoErase = b && (kind == 2 || kind == 3 || b->noDataArea) &&
                         (processState != 2 || app.eraseBeforeProgram);
+    texts[kCtlAutoErase] = app.TranslateText(b && kind == 1 && b->noDataArea ? "Erase Data Before Program"
+                                                                            : "Auto Erase Before Program");
     const bool voiceOnly = b && b->extraSize && !b->eepromSize && !b->noDataArea;
     texts[kCtlScopeAll] = app.TranslateText(voiceOnly        ? "Code+Option+Voice"
                                             : emulatedEeprom ? "Code+Option+Emulated EEPROM"
@@ -477,6 +498,7 @@ void CWriterMainDlg::OnProgrammingSpeed(int command) {
 void CWriterMainDlg::OnLanguage(int command) {
     if (!app.ChooseLanguageCommand(command)) return;
     for (const auto& [id, text] : kCaptions) texts[id] = app.TranslateText(text);
+    RegisterTips();
     MenuSettings ignored;
     std::vector<std::string> speeds;
     for (const drvtable::ProgSpeedEntry& s : app.driverTable().speeds()) speeds.push_back(s.name);
@@ -740,7 +762,8 @@ void CWriterMainDlg::PollWriter() {
     // ApplyPoll takes over on the window's thread.
     PollOutcome out;
     if (block && link.funOperate) {
-        link.Run(seq::Op::WriterStatus);
+        const int answer = link.Run(seq::Op::WriterStatus);
+        if (block->writerState == 0) out.answered = answer;
         if (block->writerState == 1) {
             out.reset = true;
             block->firmwareVersion = 0;
@@ -847,6 +870,16 @@ void CWriterMainDlg::ApplyPoll() {
         messages.push_back("Initial Writer OK !");
     }
     if (!out.unsupported.empty()) messages.push_back(out.unsupported);
+    // A connected writer that is still starting up answers 253: said once, and once it is over.
+    if (out.answered == 253 && !writerInitialising) {
+        messages.push_back("Initial Writer ......");
+        writerInitialising = 1;
+        out.changed = true;
+    } else if (out.answered >= 0 && out.answered != 253 && writerInitialising) {
+        messages.push_back("Initial Writer OK !");
+        writerInitialising = 0;
+        out.changed = true;
+    }
     if (out.changed) UpdateMenuState();
     Changed();
 }

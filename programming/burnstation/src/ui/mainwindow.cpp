@@ -268,6 +268,8 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
             [this] { RunVoltageDialog(); Sync(); });
     connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::ALT | Qt::Key_B), this), &QShortcut::activated, this,
             [this] { OpenSecondFile(); Sync(); });
+    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Z), this), &QShortcut::activated, this,
+            [this] { model_.StartCommandConsole(); });
 
     timer_ = new QTimer(this);
     timer_->setInterval(1000);
@@ -635,6 +637,8 @@ void WriterMainWindow::RunInternalFunctions() {
         return p && 2 * word + 1 < image.areaSize(Area::Program) ? uint16_t(p[2 * word] | p[2 * word + 1] << 8) : 0;
     };
     dlg.actions.push_back(CInternalFunctionsDlg::kExamine);
+    // Command Mode's Start up is offered where its console program is installed.
+    if (model_.CommandConsoleInstalled()) dlg.actions.push_back(CInternalFunctionsDlg::kStartUp);
     InternalFunctionsWindow window(dlg, model_.app, this);
     if (window.exec() != QDialog::Accepted) return;
     model_.ApplyInternalFunctions(dlg);
@@ -651,6 +655,7 @@ void WriterMainWindow::RunInternalFunctions() {
         model_.OnExamineDescriptions();
         Sync();
         break;
+    case CInternalFunctionsDlg::kStartUp: model_.StartCommandConsole(); break;
     default: break;
     }
 }
@@ -1143,6 +1148,8 @@ void WriterMainWindow::OpenRecentFile(size_t index) {
         RunPTimer(CPTimerPanelDlg::kActionOpen, path);
         return;
     }
+    // Here No keeps the changed image as well: only Yes with a good save goes on.
+    if (!model_.ConfirmModifiedFile(path, true)) return;
     if (!model_.app.TakeChosenFile(path) || !model_.LoadProgrammingFile(path)) {
         model_.app.RemoveRecentFile(index);
         return;
@@ -1158,6 +1165,7 @@ void WriterMainWindow::OnCommand(int id) {
         model_.OnExit();
         break;
     case kCmdSelectIc: {
+        if (!model_.ConfirmModifiedFile({})) break;
         const std::string chip = ChooseChip();
         if (chip.empty()) break;
         const int loaded = model_.LoadIc(chip, true);
@@ -1176,7 +1184,8 @@ void WriterMainWindow::OnCommand(int id) {
             const std::string path = dlg.selectedFiles().first().toStdString();
             // A P-Timer option file opens in the P-Timer panel.
             if (IsOpnFileName(path)) RunPTimer(CPTimerPanelDlg::kActionOpen, path);
-            else if (model_.app.TakeChosenFile(path) && model_.LoadProgrammingFile(path) && model_.body())
+            else if (model_.ConfirmModifiedFile(path) && model_.app.TakeChosenFile(path) &&
+                     model_.LoadProgrammingFile(path) && model_.body())
                 ShowSpecialChipWarning(model_.app, model_.body()->name);
         }
         break;
@@ -1200,7 +1209,8 @@ void WriterMainWindow::OnCommand(int id) {
             const std::string path = dlg.selectedFiles().first().toStdString();
             if (IsOpnFileName(path)) {
                 RunPTimer(CPTimerPanelDlg::kActionOpenDownload, path);
-            } else if (model_.app.TakeChosenFile(path) && model_.LoadProgrammingFile(path)) {
+            } else if (model_.ConfirmModifiedFile(path) && model_.app.TakeChosenFile(path) &&
+                       model_.LoadProgrammingFile(path)) {
                 if (model_.body()) ShowSpecialChipWarning(model_.app, model_.body()->name);
                 model_.runner.StartDownload();
             }
