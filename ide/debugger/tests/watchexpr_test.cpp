@@ -815,3 +815,28 @@ TEST_F(WatchExpr, VariablePaneRowsAreTheVariablesAtTheStop) {
     EXPECT_EQ(RowNamed(autoModel, "u16")->cells[1].textColor, kChangedColour);
     EXPECT_EQ(RowNamed(autoModel, "i16")->cells[1].textColor, -1);
 }
+
+// A watch row of packed constant data shows the program word and which of its bytes, and the
+// Address reads back as the byte address.
+TEST_F(WatchExpr, PackedConstantRowsShowTheirWordAndByte) {
+    dir_.Write("b.dbg", Rec(0x4A).Name("m").Bytes() + kMarker + Rec(0x70).Name(dir_ / "main.asm").Bytes() +
+                            Rec(0x7C).B(1).W(0).W(0x0100).Bytes());
+    ASSERT_EQ(info_.Load(dir_ / "b.dbg"), 0);
+    memory_.Rom().SetWord(0x102, 0x4241);
+    SessionHost host;
+    controls::TreeListModel model;
+    CWatchCtrlList rows(model, context_, host);
+    rows.InitColumns();
+    const struct {
+        const char* text;
+        const char* address;
+        uint16_t back;
+    } cases[] = {{"*(char*)0x8004", "0x0102(low byte)", 0x8004}, {"*(char*)0x8005", "0x0102(high byte)", 0x8005}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(rows.EvaluateRow(0, c.text)) << c.text;
+        controls::TreeNode* row = model.Root().children[0].get();
+        EXPECT_EQ(row->cells[2].text, c.address) << c.text;
+        EXPECT_EQ(row->cells[3].text, "Rom") << c.text;
+        EXPECT_EQ(rows.GetRowAddress(row), std::optional<uint16_t>(c.back)) << c.text;
+    }
+}
