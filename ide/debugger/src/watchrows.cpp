@@ -434,19 +434,38 @@ void CWatchCtrlList::BuildChildren(TreeNode* row) {
     if (row->parent == &model_.Root()) SplitFormatSuffix(name);
     const std::string base = HasOperator(t.expression) ? "(" + t.expression + ")" : t.expression;
     const Type* entry = ResolveEntry(t.entry);
-    auto add = [&](const std::string& childName, const std::string& expression) {
+    const CTypeIDTable* table = context_.info ? &context_.info->Types() : nullptr;
+    // `at`: where the child lies when the row knows it, for a child whose value cannot be read.
+    auto add = [&](const std::string& childName, const std::string& expression, int at) {
         TreeNode* child = model_.InsertItem(childName, row);
-        if (ShowExpression(child, expression, t.format, nullptr) && AggregateKind(*RowType(child)) != 0)
-            SetPlaceholder(child);
+        if (ShowExpression(child, expression, t.format, nullptr)) {
+            if (AggregateKind(*RowType(child)) != 0) SetPlaceholder(child);
+        } else {
+            ShowUnreadable(child, at);
+        }
     };
     if (kind == 2) {
-        for (const Member& m : entry->members) add(m.name, base + "." + m.name);
+        for (const Member& m : entry->members) {
+            const int offset = entry->kind == 2 && table ? static_cast<int>(table->MemberOffset(*entry, m)) : 0;
+            add(m.name, base + "." + m.name, t.address < 0 ? -1 : (t.address + offset) & 0xFFFF);
+        }
     } else if (kind == 1) {
+        const int size = table ? static_cast<int>(table->SizeOf(entry->base)) : 0;
         for (int i = 0; i < static_cast<int>(entry->value); ++i)
-            add(FormatElementName(name, i, t.format), base + "[" + std::to_string(i) + "]");
+            add(FormatElementName(name, i, t.format), base + "[" + std::to_string(i) + "]",
+                t.address < 0 ? -1 : (t.address + i * size) & 0xFFFF);
     } else if (kind == 3) {
-        add(HasOperator(name) ? "*(" + name + ")" : "*" + name, "*" + base);
+        unsigned target = 0;
+        const bool known = std::sscanf(row->cells[kValue].text.c_str(), "0x%x", &target) == 1;
+        add(HasOperator(name) ? "*(" + name + ")" : "*" + name, "*" + base, known ? static_cast<int>(target & 0xFFFF) : -1);
     }
+}
+
+void CWatchCtrlList::ShowUnreadable(TreeNode* child, int address) {
+    // A child at an address the target cannot give shows "?" there; other errors keep their text.
+    if (address < 0 || eval_.ErrorText().find("unable to read value from ram or rom") == std::string::npos) return;
+    SetCell(child, kValue, "?");
+    SetCell(child, kAddress, plat::StrPrintf("0x%04x", static_cast<unsigned>(address)));
 }
 
 bool CWatchCtrlList::OnItemExpanding(TreeNode* node, bool expand) {
@@ -478,7 +497,11 @@ void CWatchCtrlList::RefreshChildren(TreeNode* row) {
         const int oldType = old->typeId;
         const std::string expression = old->expression;
         const DisplayFormat format = old->format;
-        if (!ShowExpression(child, expression, format, nullptr)) continue;
+        const std::optional<uint16_t> at = GetRowAddress(child);
+        if (!ShowExpression(child, expression, format, nullptr)) {
+            ShowUnreadable(child, at ? *at : -1);
+            continue;
+        }
         const WatchRowType* t = RowType(child);
         if (AggregateKind(*t) == 0) {
             model_.DeleteChildren(child);

@@ -840,3 +840,38 @@ TEST_F(WatchExpr, PackedConstantRowsShowTheirWordAndByte) {
         EXPECT_EQ(rows.GetRowAddress(row), std::optional<uint16_t>(c.back)) << c.text;
     }
 }
+
+// A child row at an address the target cannot give shows "?" there, as a pointer into nowhere
+// opens.
+TEST_F(WatchExpr, ChildrenTheTargetCannotGiveShowAQuestionMarkAtTheirAddress) {
+    Put(kIp, 2, 0x3000);
+    Put(kPp, 2, 0x3000);
+    SessionHost host;
+    controls::TreeListModel model;
+    CWatchCtrlList rows(model, context_, host);
+    rows.InitColumns();
+    ASSERT_TRUE(rows.EvaluateRow(0, "ip"));
+    ASSERT_TRUE(rows.EvaluateRow(1, "pp"));
+    controls::TreeNode* ip = model.Root().children[0].get();
+    controls::TreeNode* pp = model.Root().children[1].get();
+    EXPECT_EQ(ip->cells[1].text, "0x3000");
+    ASSERT_TRUE(rows.OnItemExpanding(ip, true));
+    ASSERT_EQ(ip->children.size(), 1u);
+    EXPECT_EQ(ip->children[0]->cells[0].text, "*ip");
+    EXPECT_EQ(ip->children[0]->cells[1].text, "?");
+    EXPECT_EQ(ip->children[0]->cells[2].text, "0x3000");
+
+    ASSERT_TRUE(rows.OnItemExpanding(pp, true));
+    ASSERT_EQ(pp->children.size(), 1u);
+    controls::TreeNode* target = pp->children[0].get();
+    EXPECT_EQ(target->cells[1].text, "{...}");
+    ASSERT_TRUE(rows.OnItemExpanding(target, true));
+    ASSERT_EQ(target->children.size(), 2u);
+    EXPECT_EQ(target->children[1]->cells[1].text, "?");
+    EXPECT_EQ(target->children[1]->cells[2].text, "0x3002");
+    // Read again at the next stop, the cells stay.
+    ip->expanded = pp->expanded = target->expanded = true;
+    rows.RefreshChildren(nullptr);
+    EXPECT_EQ(ip->children[0]->cells[1].text, "?");
+    EXPECT_EQ(target->children[1]->cells[2].text, "0x3002");
+}

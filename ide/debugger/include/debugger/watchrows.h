@@ -140,6 +140,8 @@ protected:
                             DisplayFormat format, bool programMemory, WatchTextKind kind, int index);
     static bool IsPlaceholder(const controls::TreeNode* node);
     void BuildChildren(controls::TreeNode* row);
+    // A child row whose value the target cannot give: "?" at its address.
+    void ShowUnreadable(controls::TreeNode* child, int address);
     // The row's aggregate state after its value changed: a collapsed one carries a placeholder,
     // an expanded one its children read again.
     void SettleChildren(controls::TreeNode* row, bool typeChanged);
