@@ -274,8 +274,9 @@ bool QFORM::Parse(std::string_view input) {
         if (d.size() > 16) return fail();
         return set(1, 0, std::string(d));
     }
-    if (!IsDigits(t, 10) || t.size() > 5) return fail();
-    uint32_t v = DigitsValue(t, 10);
+    // Leading zeros do not count toward the limit.
+    if (!IsDigits(t, 10) || DropLeadingZeros(t).size() > 5) return fail();
+    uint32_t v = DigitsValue(DropLeadingZeros(t), 10);
     if (v > 65535) return fail();
     return set(4, v);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "debugger/runcontrol.h"
+#include "platform/msgbox.h"
 #include "platform/strings.h"
 
 namespace debugger {
@@ -224,16 +225,95 @@ bool CWatchCtrlList::ShowExpression(TreeNode* row, const std::string& expression
     }
     SetCell(row, kValue, value);
 
-    std::string address;
-    if (r.address >= 0) {
-        address = plat::StrPrintf("0x%04x", static_cast<unsigned>(r.address & 0xFFFF));
-        if (t.typeId == 2 && !t.field) address += plat::StrPrintf(".%d", (t.bit < 0 ? 0 : t.bit) % 8);
-    }
-    SetCell(row, kAddress, address);
+    SetCell(row, kAddress, AddressText(r.address, t.field ? -1 : t.typeId, t.bit));
     SetCell(row, kSpace, r.space < 0 || r.address < 0 ? std::string() : r.space ? "Rom" : "Ram");
     row->cells[0].data = t;
     if (out) *out = r.value;
     return true;
+}
+
+std::string CWatchCtrlList::AddressText(int address, int typeId, int bit) const {
+    if (address < 0) return {};
+    const uint16_t a = static_cast<uint16_t>(address);
+    if (typeId == 2) return plat::StrPrintf("0x%04x.%d", a, (bit < 0 ? 0 : bit) % 8);
+    // Packed constant data: the program word and which of its bytes.
+    uint16_t word = 0;
+    if (context_.info && context_.info->HasBankMap() && (a & 0x8000) && context_.info->BankTranslate(a, word))
+        return plat::StrPrintf("0x%04x", word) + ((a & 1) ? "(high byte)" : "(low byte)");
+    return plat::StrPrintf("0x%04x", a);
+}
+
+std::optional<uint16_t> CWatchCtrlList::GetRowAddress(const TreeNode* row) const {
+    if (!row || row->cells.size() <= kAddress) return std::nullopt;
+    const std::string& text = row->cells[kAddress].text;
+    unsigned value = 0;
+    if (text.empty() || std::sscanf(text.c_str(), "%x", &value) != 1 || value > 0xFFFF) return std::nullopt;
+    uint16_t a = static_cast<uint16_t>(value);
+    const bool high = text.find("high byte") != std::string::npos;
+    uint16_t back = 0;
+    if ((high || text.find("low byte") != std::string::npos) && context_.info && context_.info->BankTranslateBack(a, back))
+        a = static_cast<uint16_t>(back + (high ? 1 : 0));
+    return a;
+}
+
+uint64_t CWatchCtrlList::ShowBasicValue(TreeNode* row, const std::string& name, uint16_t address, int typeId, int bit,
+                                        DisplayFormat format, bool programMemory, WatchTextKind kind, int index) {
+    if (format == WF_INVALID || (IsTargetRunning() && host_.Connected())) {
+        SetCell(row, kValue, kBadFormatText);
+        SetCell(row, kAddress, std::string());
+        return 0;
+    }
+    const CTypeIDTable* table = context_.info ? &context_.info->Types() : nullptr;
+    int size = table ? static_cast<int>(table->BasicSize(static_cast<uint16_t>(typeId))) : 0;
+    DisplayFormat chosen = ChooseDisplayFormat(format, typeId, false, context_.displayHexValue);
+    uint8_t bytes[8] = {};
+    bool read = true;
+    uint16_t at = kind == WTK_DEREF || kind == WTK_ADDRESS_OF ? address : static_cast<uint16_t>(address + size * index);
+    // A ROM pointer's form of a constant is read at its program address.
+    const bool rom = programMemory || at >= 0x8000;
+    const uint16_t from = at >= 0x8000 && context_.info ? context_.info->RomPointerToAddress(at) : at;
+    auto readAt = [&] {
+        return size > 0 && size <= 8 &&
+               (rom ? ReadRomConstantBytes(context_, bytes, from, size) : ReadVariableBytes(context_, bytes, from, size));
+    };
+    if (kind == WTK_DEREF) {
+        if (rom ? IsValidRomAddress(context_, at) : IsValidRamAddress(context_, at)) read = readAt();
+    } else if (kind == WTK_ADDRESS_OF) {
+        size = table ? table->m_pointerSize : 2;
+        bytes[0] = static_cast<uint8_t>(address);
+        bytes[1] = static_cast<uint8_t>(address >> 8);
+        chosen = WF_HEX;
+    } else {
+        read = readAt();
+    }
+    if (typeId == 2) bytes[0] = static_cast<uint8_t>((bytes[0] >> ((bit < 0 ? 0 : bit) % 8)) & 1);
+    uint64_t value = 0;
+    for (int i = 0; i < 8; ++i) value |= static_cast<uint64_t>(bytes[i]) << (8 * i);
+    SetCell(row, kValue, read ? FormatValueBytes(chosen, bytes, size, typeId, context_.crossToolVendor) : "?");
+    SetCell(row, kAddress, AddressText(at, typeId, bit));
+    const WatchRowType* old = RowType(row);
+    if (old && old->typeId != typeId) {
+        model_.DeleteChildren(row);
+        row->expanded = false;
+    }
+    WatchRowType t;
+    t.typeId = typeId;
+    t.bit = bit;
+    t.expression = name;
+    t.space = rom ? 1 : 0;
+    t.address = at;
+    t.format = format;
+    row->cells[0].data = t;
+    // A pointer opens into the value it points at.
+    if (AggregateKind(t) == 0) {
+        model_.DeleteChildren(row);
+        row->expanded = false;
+    } else if (row->children.empty()) {
+        SetPlaceholder(row);
+    } else {
+        SettleChildren(row, false);
+    }
+    return value;
 }
 
 bool CWatchCtrlList::ShowRegister(TreeNode* row, const std::string& name, uint16_t address, DisplayFormat format,
@@ -354,19 +434,38 @@ void CWatchCtrlList::BuildChildren(TreeNode* row) {
     if (row->parent == &model_.Root()) SplitFormatSuffix(name);
     const std::string base = HasOperator(t.expression) ? "(" + t.expression + ")" : t.expression;
     const Type* entry = ResolveEntry(t.entry);
-    auto add = [&](const std::string& childName, const std::string& expression) {
+    const CTypeIDTable* table = context_.info ? &context_.info->Types() : nullptr;
+    // `at`: where the child lies when the row knows it, for a child whose value cannot be read.
+    auto add = [&](const std::string& childName, const std::string& expression, int at) {
         TreeNode* child = model_.InsertItem(childName, row);
-        if (ShowExpression(child, expression, t.format, nullptr) && AggregateKind(*RowType(child)) != 0)
-            SetPlaceholder(child);
+        if (ShowExpression(child, expression, t.format, nullptr)) {
+            if (AggregateKind(*RowType(child)) != 0) SetPlaceholder(child);
+        } else {
+            ShowUnreadable(child, at);
+        }
     };
     if (kind == 2) {
-        for (const Member& m : entry->members) add(m.name, base + "." + m.name);
+        for (const Member& m : entry->members) {
+            const int offset = entry->kind == 2 && table ? static_cast<int>(table->MemberOffset(*entry, m)) : 0;
+            add(m.name, base + "." + m.name, t.address < 0 ? -1 : (t.address + offset) & 0xFFFF);
+        }
     } else if (kind == 1) {
+        const int size = table ? static_cast<int>(table->SizeOf(entry->base)) : 0;
         for (int i = 0; i < static_cast<int>(entry->value); ++i)
-            add(FormatElementName(name, i, t.format), base + "[" + std::to_string(i) + "]");
+            add(FormatElementName(name, i, t.format), base + "[" + std::to_string(i) + "]",
+                t.address < 0 ? -1 : (t.address + i * size) & 0xFFFF);
     } else if (kind == 3) {
-        add(HasOperator(name) ? "*(" + name + ")" : "*" + name, "*" + base);
+        unsigned target = 0;
+        const bool known = std::sscanf(row->cells[kValue].text.c_str(), "0x%x", &target) == 1;
+        add(HasOperator(name) ? "*(" + name + ")" : "*" + name, "*" + base, known ? static_cast<int>(target & 0xFFFF) : -1);
     }
+}
+
+void CWatchCtrlList::ShowUnreadable(TreeNode* child, int address) {
+    // A child at an address the target cannot give shows "?" there; other errors keep their text.
+    if (address < 0 || eval_.ErrorText().find("unable to read value from ram or rom") == std::string::npos) return;
+    SetCell(child, kValue, "?");
+    SetCell(child, kAddress, plat::StrPrintf("0x%04x", static_cast<unsigned>(address)));
 }
 
 bool CWatchCtrlList::OnItemExpanding(TreeNode* node, bool expand) {
@@ -398,7 +497,11 @@ void CWatchCtrlList::RefreshChildren(TreeNode* row) {
         const int oldType = old->typeId;
         const std::string expression = old->expression;
         const DisplayFormat format = old->format;
-        if (!ShowExpression(child, expression, format, nullptr)) continue;
+        const std::optional<uint16_t> at = GetRowAddress(child);
+        if (!ShowExpression(child, expression, format, nullptr)) {
+            ShowUnreadable(child, at ? *at : -1);
+            continue;
+        }
         const WatchRowType* t = RowType(child);
         if (AggregateKind(*t) == 0) {
             model_.DeleteChildren(child);
@@ -644,9 +747,147 @@ bool CVariableCtrlList::AddVariableRow(const VariableEntry& variable) {
     return true;
 }
 
+namespace {
+bool IsTableId(int id) { return (id >= 32 && id <= 240) || (id >= 256 && id <= 32767); }
+} // namespace
+
+std::optional<uint16_t> CVariableCtrlList::FirstDescendantAddress(const TreeNode* row) const {
+    for (const auto& c : row->children) {
+        if (std::optional<uint16_t> a = GetRowAddress(c.get())) return a;
+        if (std::optional<uint16_t> a = FirstDescendantAddress(c.get())) return a;
+    }
+    return std::nullopt;
+}
+
+// A variable row is not evaluated as an expression but looked up as the variable its name means.
 bool CVariableCtrlList::EvaluateRow(int index, const std::string& text, uint64_t* value) {
-    if (context_.pcSourcePath.empty()) return false;
-    return CWatchCtrlList::EvaluateRow(index, text, value);
+    auto& top = model_.Root().children;
+    if (index < 0 || index > static_cast<int>(top.size())) return false;
+    TreeNode* row =
+        index == static_cast<int>(top.size()) ? model_.InsertItem(text, nullptr) : top[static_cast<size_t>(index)].get();
+    std::string name = text;
+    const DisplayFormat format = SplitFormatSuffix(name);
+    std::string base = name;
+    int element = 0;
+    textKind_ = ClassifyWatchText(context_, name, base, element);
+    elementIndex_ = element;
+    if (!host_.InDebugMode() || !host_.Connected() || IsTargetRunning() || context_.pcSourcePath.empty() ||
+        !context_.info)
+        return false;
+
+    // Where the variable lies and what it is: the row's Address with the variable list's entry,
+    // else the list's or the scope's; the scope at the stopped position has the last word.
+    const VariableEntry* variable = nullptr;
+    uint16_t listed = 0;
+    const bool inList = context_.info->Variables().FindName(base, listed, &variable) && variable;
+    uint16_t address = 0;
+    int typeId = 0, bit = -1;
+    bool rom = false;
+    uint16_t found = 0;
+    int foundType = 0, storage = 0, foundBit = -1;
+    const bool scoped = FindVariableSymbol(context_, context_.pcSourcePath, base, context_.stoppedPc, found, foundType,
+                                           storage, &foundBit);
+    if (std::optional<uint16_t> shown = GetRowAddress(row)) {
+        if (!inList) return false;
+        address = *shown;
+    } else if (inList) {
+        address = FirstDescendantAddress(row).value_or(scoped ? found : variable->address);
+    } else if (scoped) {
+        address = found;
+        typeId = foundType;
+        rom = storage != 0;
+    } else {
+        return false;
+    }
+    if (inList) {
+        typeId = variable->type;
+        rom = variable->kind != 0;
+        if (variable->type == 2) bit = variable->bit;
+    }
+    if (scoped) {
+        address = found;
+        typeId = foundType;
+        if (foundType == 2 && foundBit >= 0) bit = foundBit;
+    }
+    SetCell(row, kSpace, rom ? "Rom" : "Ram");
+
+    if (IsTableId(typeId) && textKind_ != WTK_ADDRESS_OF) {
+        if (textKind_ == WTK_DEREF) return true;
+        const bool wasOpen = row->expanded;
+        if (textKind_ == WTK_STRUCT_ELEMENT)
+            if (const Type* e = context_.info->Types().Find(static_cast<uint16_t>(typeId)))
+                address = static_cast<uint16_t>(address + elementIndex_ * context_.info->Types().SizeOf(e->id));
+        ShowTypedValue(row, base, address, typeId, format, rom);
+        if (!wasOpen) row->expanded = false;
+        return true;
+    }
+    const uint64_t v = ShowBasicValue(row, base, address, typeId, bit, format, rom, textKind_, elementIndex_);
+    if (value) *value = v;
+    return true;
+}
+
+bool CVariableCtrlList::ShowTypedValue(TreeNode* row, const std::string& name, uint16_t address, int typeId,
+                                       DisplayFormat format, bool programMemory) {
+    const WatchRowType* old = RowType(row);
+    const bool typeChanged = !old || old->typeId != typeId;
+    if (typeChanged) {
+        model_.DeleteChildren(row);
+        row->expanded = false;
+        WatchRowType t;
+        t.typeId = typeId;
+        row->cells[0].data = t;
+    }
+    if (format == WF_INVALID || IsTargetRunning() || elementIndex_ == -1) {
+        SetCell(row, kValue, kBadFormatText);
+        SetCell(row, kAddress, std::string());
+        return false;
+    }
+    CTypeIDTable& table = context_.info->Types();
+    const Type* entry = table.Find(static_cast<uint16_t>(typeId));
+    if (!entry) {
+        host_.ShowMessage(plat::StrPrintf("Internal Error: data type: 0x%0x is not found!", static_cast<unsigned>(typeId)),
+                          plat::MB_OK | plat::MB_ICONERROR);
+        return false;
+    }
+    if (textKind_ == WTK_ELEMENT) {
+        const int elementId = entry->base;
+        if (!IsTableId(elementId)) {
+            ShowBasicValue(row, name, address, elementId, -1, format, programMemory, WTK_ELEMENT, elementIndex_);
+            return true;
+        }
+        const Type* element = table.Find(static_cast<uint16_t>(elementId));
+        if (!element) return false;
+        address = static_cast<uint16_t>(address + elementIndex_ * table.SizeOf(element->id));
+        entry = element;
+    }
+    SetCell(row, kAddress, plat::StrPrintf("0x%04x", address));
+    std::string shown = kAggregateText;
+    if (entry->kind == 4 || entry->kind == 7 || entry->kind == 8) {
+        uint8_t bytes[2] = {};
+        const int size = table.m_pointerSize == 1 ? 1 : 2;
+        const bool read = programMemory ? ReadRomConstantBytes(context_, bytes, address, size)
+                                        : ReadVariableBytes(context_, bytes, address, size);
+        shown = read ? plat::StrPrintf("0x%04x", static_cast<unsigned>(bytes[0] | (size == 2 ? bytes[1] << 8 : 0))) : "?";
+    }
+    SetCell(row, kValue, shown);
+    WatchRowType t;
+    t.typeId = typeId;
+    t.entry = entry;
+    t.expression = name;
+    t.space = programMemory ? 1 : 0;
+    t.address = address;
+    t.format = format;
+    row->cells[0].data = t;
+    // The children: a collapsed row carries its placeholder, an open one is read again.
+    if (AggregateKind(t) == 0) {
+        model_.DeleteChildren(row);
+        row->expanded = false;
+    } else if (row->children.empty()) {
+        SetPlaceholder(row);
+    } else {
+        SettleChildren(row, false);
+    }
+    return true;
 }
 
 bool CVariableCtrlList::Refresh() {
@@ -680,9 +921,19 @@ bool CVariableCtrlList::Refresh() {
     auto& top = model_.Root().children;
     for (size_t i = top.size(); i-- > 0;) {
         TreeNode* row = top[i].get();
-        const bool known = std::any_of(shown.begin(), shown.end(),
-                                       [&](const VariableEntry* v) { return v->name == row->cells[kName].text; });
-        if (!known) model_.DeleteItem(row);
+        const std::string& name = row->cells[kName].text;
+        auto it = std::find_if(shown.begin(), shown.end(), [&](const VariableEntry* v) { return v->name == name; });
+        uint16_t found = 0;
+        int type = 0, storage = 0;
+        const bool placed = GetRowAddress(row) || FirstDescendantAddress(row) ||
+                            FindVariableSymbol(context_, context_.pcSourcePath, name, context_.stoppedPc, found, type,
+                                               storage);
+        if (it == shown.end() || !placed) {
+            model_.DeleteItem(row);
+            continue;
+        }
+        // The same name in the new scope: the row stays, at the variable's address.
+        if (GetRowAddress(row) != (*it)->address) SetCell(row, kAddress, plat::StrPrintf("0x%x", (*it)->address));
     }
     for (const VariableEntry* v : shown) {
         const bool present = std::any_of(top.begin(), top.end(),

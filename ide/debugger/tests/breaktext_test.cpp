@@ -74,6 +74,7 @@ TEST(ValueForm, ParseFormatAndMask) {
         {"0x12345", false, 0, 0, ""}, {"000012h", true, 2, 0x12, "12h"}, {"0x0012", true, 2, 0x12, "12h"},
         {"0x00012", false, 0, 0, ""}, {"1x0x", true, 1, 0, "1x0x"},      {"65535", true, 4, 65535, "65535"},
         {"65536", false, 0, 0, ""},   {"1 2", false, 0, 0, ""},          {"101b", true, 3, 5, "101b"},
+        {"00065535", true, 4, 65535, "65535"}, {"00065536", false, 0, 0, ""},
         {"h", false, 0, 0, ""},       {"12a", false, 0, 0, ""},          {"", false, 0, 0, ""},
     };
     for (const QCase& c : cases) {

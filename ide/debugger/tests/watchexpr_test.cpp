@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "debugger/watchexpr.h"
+#include "debugger/watchrows.h"
 #include "testing/fuzzcases.h"
 #include "testing/records.h"
 #include "testing/tempdir.h"
@@ -53,9 +54,12 @@ protected:
         sym("vp", kPp, 46);        // a pointer to a type of no size
         sym("nothing", 0xA2, 30);  // a type of no size
         sym("bad", kPp, 47);       // a pointer to a type the table does not hold
+        sym("low", 2, 8);        // below the first data address: never a variable row
+        sym("io", 0xB0, 8);      // at a register's address
         sym("_main", 0x10, 1);
         sym("@crom", kCrom, 1);
         recs.push_back(syms);
+        recs.push_back(Rec(0x74).Idx(1).B(1).W(1).W(0x10));  // line 1 at 0x10
         recs.push_back(Rec(0x7A).B(40).B(1).Name("").W(4).B(11));  // int arr[4]
         recs.push_back(Rec(0x7A).B(41).B(2).Name("pair").B(0).Name("x").B(11).B(0).Name("y").B(11));
         recs.push_back(Rec(0x7A).B(42).B(3).Name("word").B(0).Name("lo").B(8).B(0).Name("all").B(12));
@@ -718,3 +722,156 @@ TEST_F(WatchExpr, PackedConstantDataThroughTheBankMap) {
 }
 
 } // namespace
+
+namespace {
+
+class SessionHost : public WatchListHost {
+public:
+    bool InDebugMode() override { return true; }
+    bool Connected() override { return true; }
+    bool Running() override { return false; }
+    bool RegisterAddress(std::string_view, uint16_t&) override { return false; }
+    bool AskYesNo(uint32_t) override { return true; }
+    void PostRefresh(uint32_t) override {}
+    void MarkProjectModified() override {}
+    void ShowMessage(const std::string& text, uint32_t) override { messages.push_back(text); }
+    std::vector<std::string> messages;
+};
+
+controls::TreeNode* RowNamed(controls::TreeListModel& model, const std::string& name) {
+    for (auto& row : model.Root().children)
+        if (row->cells[0].text == name) return row.get();
+    return nullptr;
+}
+
+} // namespace
+
+// The Auto and Local panes' rows are the variables of the stopped position, looked up as variables
+// (not evaluated as texts): their cells, the variables that get no row, and a type the debug file
+// lacks.
+TEST_F(WatchExpr, VariablePaneRowsAreTheVariablesAtTheStop) {
+    context_.stoppedPc = 0x10;
+    context_.isRegister = [](uint16_t a) { return a == 0xB0; };
+    context_.isRamCell = [](uint16_t bank, uint8_t) { return bank == 0; };
+    SessionHost host;
+    controls::TreeListModel autoModel, localModel;
+    CVariableCtrlList autos(autoModel, context_, host, false), locals(localModel, context_, host, true);
+    autos.InitColumns();
+    locals.InitColumns();
+    ASSERT_TRUE(autos.Refresh());
+    EXPECT_TRUE(locals.Refresh());
+    EXPECT_TRUE(localModel.Root().children.empty()) << "an assembly source has no local scope";
+
+    struct Cells {
+        const char* name;
+        const char* value;
+        const char* address;
+        const char* space;
+        size_t children;
+    };
+    const Cells cells[] = {
+        {"u16", "40000", "0x0044", "Ram", 0},
+        {"i16", "-10", "0x0042", "Ram", 0},
+        {"flag", "1", "0x0050.3", "Ram", 0},
+        {"arr", "{...}", "0x0060", "Ram", 1},
+        {"pt", "{...}", "0x0070", "Ram", 1},
+        {"pp", "0x0070", "0x0080", "Ram", 1},   // a pointer shows what it holds
+        {"ip", "0x0062", "0x0082", "Ram", 1},
+        {"lost", "?", "0x2000", "Ram", 1},      // beyond the RAM image
+    };
+    for (const Cells& c : cells) {
+        controls::TreeNode* row = RowNamed(autoModel, c.name);
+        ASSERT_NE(row, nullptr) << c.name;
+        EXPECT_EQ(row->cells[1].text, c.value) << c.name;
+        EXPECT_EQ(row->cells[2].text, c.address) << c.name;
+        EXPECT_EQ(row->cells[3].text, c.space) << c.name;
+        EXPECT_EQ(row->children.size(), c.children) << c.name;
+    }
+    for (const char* none : {"low", "io", "_main", "@crom"}) EXPECT_EQ(RowNamed(autoModel, none), nullptr) << none;
+
+    // A structure row opens into its members at its address.
+    controls::TreeNode* pt = RowNamed(autoModel, "pt");
+    ASSERT_TRUE(autos.OnItemExpanding(pt, true));
+    pt->expanded = true;
+    ASSERT_EQ(pt->children.size(), 2u);
+    EXPECT_EQ(pt->children[1]->cells[0].text, "y");
+    EXPECT_EQ(pt->children[1]->cells[1].text, "-2");
+    EXPECT_EQ(pt->children[1]->cells[2].text, "0x0072");
+
+    // A type the debug file does not hold is reported; the row keeps its cells, with the Address
+    // the variable list gives.
+    EXPECT_EQ(host.messages, std::vector<std::string>{"Internal Error: data type: 0x63 is not found!"});
+    controls::TreeNode* ghost = RowNamed(autoModel, "ghost");
+    ASSERT_NE(ghost, nullptr);
+    EXPECT_EQ(ghost->cells[1].text, "");
+    EXPECT_EQ(ghost->cells[2].text, "0x00a0");
+    ghost->cells[2].text = "0x0001";
+    Put(kU16, 2, 41000);
+    ASSERT_TRUE(autos.Refresh());
+    EXPECT_EQ(ghost->cells[2].text, "0xa0") << "a kept row moves to its variable's address";
+    EXPECT_EQ(RowNamed(autoModel, "pt"), pt) << "rows are kept across stops";
+    EXPECT_TRUE(pt->expanded);
+    EXPECT_EQ(RowNamed(autoModel, "u16")->cells[1].text, "41000");
+    EXPECT_EQ(RowNamed(autoModel, "u16")->cells[1].textColor, kChangedColour);
+    EXPECT_EQ(RowNamed(autoModel, "i16")->cells[1].textColor, -1);
+}
+
+// A watch row of packed constant data shows the program word and which of its bytes, and the
+// Address reads back as the byte address.
+TEST_F(WatchExpr, PackedConstantRowsShowTheirWordAndByte) {
+    dir_.Write("b.dbg", Rec(0x4A).Name("m").Bytes() + kMarker + Rec(0x70).Name(dir_ / "main.asm").Bytes() +
+                            Rec(0x7C).B(1).W(0).W(0x0100).Bytes());
+    ASSERT_EQ(info_.Load(dir_ / "b.dbg"), 0);
+    memory_.Rom().SetWord(0x102, 0x4241);
+    SessionHost host;
+    controls::TreeListModel model;
+    CWatchCtrlList rows(model, context_, host);
+    rows.InitColumns();
+    const struct {
+        const char* text;
+        const char* address;
+        uint16_t back;
+    } cases[] = {{"*(char*)0x8004", "0x0102(low byte)", 0x8004}, {"*(char*)0x8005", "0x0102(high byte)", 0x8005}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(rows.EvaluateRow(0, c.text)) << c.text;
+        controls::TreeNode* row = model.Root().children[0].get();
+        EXPECT_EQ(row->cells[2].text, c.address) << c.text;
+        EXPECT_EQ(row->cells[3].text, "Rom") << c.text;
+        EXPECT_EQ(rows.GetRowAddress(row), std::optional<uint16_t>(c.back)) << c.text;
+    }
+}
+
+// A child row at an address the target cannot give shows "?" there, as a pointer into nowhere
+// opens.
+TEST_F(WatchExpr, ChildrenTheTargetCannotGiveShowAQuestionMarkAtTheirAddress) {
+    Put(kIp, 2, 0x3000);
+    Put(kPp, 2, 0x3000);
+    SessionHost host;
+    controls::TreeListModel model;
+    CWatchCtrlList rows(model, context_, host);
+    rows.InitColumns();
+    ASSERT_TRUE(rows.EvaluateRow(0, "ip"));
+    ASSERT_TRUE(rows.EvaluateRow(1, "pp"));
+    controls::TreeNode* ip = model.Root().children[0].get();
+    controls::TreeNode* pp = model.Root().children[1].get();
+    EXPECT_EQ(ip->cells[1].text, "0x3000");
+    ASSERT_TRUE(rows.OnItemExpanding(ip, true));
+    ASSERT_EQ(ip->children.size(), 1u);
+    EXPECT_EQ(ip->children[0]->cells[0].text, "*ip");
+    EXPECT_EQ(ip->children[0]->cells[1].text, "?");
+    EXPECT_EQ(ip->children[0]->cells[2].text, "0x3000");
+
+    ASSERT_TRUE(rows.OnItemExpanding(pp, true));
+    ASSERT_EQ(pp->children.size(), 1u);
+    controls::TreeNode* target = pp->children[0].get();
+    EXPECT_EQ(target->cells[1].text, "{...}");
+    ASSERT_TRUE(rows.OnItemExpanding(target, true));
+    ASSERT_EQ(target->children.size(), 2u);
+    EXPECT_EQ(target->children[1]->cells[1].text, "?");
+    EXPECT_EQ(target->children[1]->cells[2].text, "0x3002");
+    // Read again at the next stop, the cells stay.
+    ip->expanded = pp->expanded = target->expanded = true;
+    rows.RefreshChildren(nullptr);
+    EXPECT_EQ(ip->children[0]->cells[1].text, "?");
+    EXPECT_EQ(target->children[1]->cells[2].text, "0x3002");
+}

@@ -30,6 +30,8 @@ public:
     }
     void PostRefresh(uint32_t mask) override { refreshes.push_back(mask); }
     void MarkProjectModified() override {}
+    void ShowMessage(const std::string& text, uint32_t) override { messages.push_back(text); }
+    std::vector<std::string> messages;
 };
 
 class WatchRows : public ::testing::Test {

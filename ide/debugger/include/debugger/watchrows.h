@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,8 @@ public:
     // The pane-refresh message posted with a mask.
     virtual void PostRefresh(uint32_t mask) = 0;
     virtual void MarkProjectModified() = 0;
+    // A message of the IDE with its message-box flags.
+    virtual void ShowMessage(const std::string& text, uint32_t type) = 0;
 };
 
 // The texts of the lists (columns, questions, the display-mode menu).
@@ -114,6 +117,11 @@ public:
     int AggregateKind(const WatchRowType& type) const;
     static const WatchRowType* RowType(const controls::TreeNode* node);
     const Type* ResolveEntry(const Type* entry) const;
+    // The target address a row's Address cell shows; a packed constant's word form is turned back
+    // into its byte address.
+    std::optional<uint16_t> GetRowAddress(const controls::TreeNode* row) const;
+    // The Address text of a value: its bit for a bit variable, the word form of a packed constant.
+    std::string AddressText(int address, int typeId, int bit) const;
 
 protected:
     // Whether top-level row `index` may carry child rows (the RAM monitor's list asks its page).
@@ -126,8 +134,14 @@ protected:
                       uint64_t* out);
     // One placeholder child so that the row draws an expand box.
     void SetPlaceholder(controls::TreeNode* row);
+    // A value of a basic type at a known address read and shown by the row's text kind (a
+    // dereference, an address taken, an element `index` of the address); returns the value.
+    uint64_t ShowBasicValue(controls::TreeNode* row, const std::string& name, uint16_t address, int typeId, int bit,
+                            DisplayFormat format, bool programMemory, WatchTextKind kind, int index);
     static bool IsPlaceholder(const controls::TreeNode* node);
     void BuildChildren(controls::TreeNode* row);
+    // A child row whose value the target cannot give: "?" at its address.
+    void ShowUnreadable(controls::TreeNode* child, int address);
     // The row's aggregate state after its value changed: a collapsed one carries a placeholder,
     // an expanded one its children read again.
     void SettleChildren(controls::TreeNode* row, bool typeChanged);
@@ -163,7 +177,15 @@ public:
 private:
     // A variable at an address below 3 or at a register is not shown.
     bool AddVariableRow(const VariableEntry& variable);
+    // A variable of a structure, union, array or pointer type: its address and "{...}" or the
+    // pointer it holds; false when nothing could be shown.
+    bool ShowTypedValue(controls::TreeNode* row, const std::string& name, uint16_t address, int typeId,
+                        DisplayFormat format, bool programMemory);
+    // The address of the first descendant that shows one.
+    std::optional<uint16_t> FirstDescendantAddress(const controls::TreeNode* row) const;
     bool localOnly_;
+    WatchTextKind textKind_ = WTK_NAME;
+    int elementIndex_ = 0;
 };
 
 // The RAM monitor's list of variables: names are typed, renamed, deleted and dropped as in a watch

@@ -28,6 +28,7 @@
 #include "chipinfo/chipinfo.h"
 #include "core/commandregistry.h"
 #include "debugger/debuginfo.h"
+#include "editor/colors.h"
 #include "editor/findtext.h"
 #include "editor/settingsstore.h"
 #include "editor/textbuffer.h"
@@ -602,9 +603,11 @@ std::string TraceModel::Cell(int row, int column) const { return rows_.Cell(size
 QVariant TraceModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || size_t(index.row()) >= rows_.Rows().size()) return {};
     if (role == Qt::DisplayRole) return Q(Cell(index.row(), index.column()));
+    // The editor's colours: the trace mark's for the marked row, plain text's for the others.
     const bool marked = rows_.Rows()[size_t(index.row())].marked;
-    if (marked && role == Qt::ForegroundRole) return QColor(Qt::white);
-    if (marked && role == Qt::BackgroundRole) return QColor(0x80, 0x00, 0x80);
+    auto colour = [](int category) { return QColor::fromRgb(editor::ColorRefToRgb(editor::GetCategoryColor(category) & 0xFFFFFF)); };
+    if (role == Qt::ForegroundRole) return colour(marked ? 28 : 2);
+    if (role == Qt::BackgroundRole) return colour(marked ? 27 : 0);
     return {};
 }
 
@@ -660,6 +663,8 @@ TracePane::RowSource TracePane::CurrentRowSource() {
     source.romBound = !source.running && hub_->BindRom();
     source.wordWidth = WordWidth(hub_->Chip());
     source.info = hub_->Info();
+    DebugSession* s = hub_->session();
+    source.pcOnly = s && s->Run().UsbIceEmulation();
     return source;
 }
 
@@ -684,7 +689,7 @@ TraceRow TracePane::MakeRow(const RowSource& source, const uint8_t* record) {
             row.instruction = TraceInstructionText(m, o);
         }
     }
-    if (on[kTraceDat]) row.dat = plat::StrPrintf("%2X", unsigned(data));
+    if (on[kTraceDat] && !source.pcOnly) row.dat = plat::StrPrintf("%2X", unsigned(data));
     std::string path;
     uint32_t line = 0;
     const debugger::CDebugInfo* info = source.info;

@@ -951,12 +951,15 @@ DebugSession::TraceTake DebugSession::TakeTraceRecords() {
     hw::IceConnectStatus status{};
     m->ReadConnectStatus(&status);
     take.wrapped = status.traceStatus & 1;
-    std::vector<char> image(size_t(capacity) * hw::kTraceRecordSize);
+    // The USB ICE in emulation records the program counter alone, two bytes a record.
+    const bool pcOnly = run_.UsbIceEmulation();
+    const size_t stride = pcOnly ? 2 : hw::kTraceRecordSize;
+    std::vector<char> image(size_t(capacity) * stride);
     size_t filled = 0;
     auto read = [&](uint32_t start, uint32_t count) {
         if (count == 0 || start >= capacity) return;
         count = std::min(count, capacity - start);
-        m->ReadTraceRecords(int32_t(start), int32_t(count), image.data() + filled * hw::kTraceRecordSize);
+        m->ReadTraceRecords(int32_t(start), int32_t(count), image.data() + filled * stride);
         filled += count;
     };
     if (take.wrapped) {
@@ -967,8 +970,10 @@ DebugSession::TraceTake DebugSession::TakeTraceRecords() {
     }
     m->ClearTraceRecordPoint();
     take.records.resize(filled);
-    for (size_t i = 0; i < filled; ++i)
-        std::memcpy(take.records[i].data(), image.data() + i * hw::kTraceRecordSize, hw::kTraceRecordSize);
+    for (size_t i = 0; i < filled; ++i) {
+        take.records[i] = {};
+        std::memcpy(take.records[i].data(), image.data() + i * stride, stride);
+    }
     // A wrapped buffer is the whole trace; otherwise the records go on from where the last ended.
     if (recorded_.ring.size() != capacity || take.wrapped) {
         const uint16_t counter = recorded_.counter;

@@ -460,7 +460,9 @@ void CRamMonDlg::Open(const QObject* window) {
     Monitors()[window] = dlg;
     // A window of its own, it would outlive the main window and the records it reads.
     QObject::connect(window, &QObject::destroyed, dlg, [dlg] { delete dlg; });
+    // It opens above the other windows, and its box says so.
     dlg->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    dlg->topMost_->setChecked(true);
     dlg->show();
 }
 

@@ -126,7 +126,8 @@ bool CSetTraceConditionDialog::ExchangeToMembers() {
     m_editBreak.m_bRead = read->isChecked();
     m_editBreak.m_bWrite = write->isChecked();
     if (isData && !m_editBreak.m_bRead && !m_editBreak.m_bWrite) {
-        IdeMessageBox(this, "Set READ or WRITE", plat::MB_OK);
+        // A plain box: no caption, OK only.
+        plat::MessageBox("Set READ or WRITE", "", plat::MB_OK);
         read->setFocus();
         return false;
     }

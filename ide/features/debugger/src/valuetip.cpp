@@ -8,6 +8,7 @@
 #include "project/project.h"
 #include "debuggerfeature/debugwindow.h"
 #include "debuggerfeature/debugsession.h"
+#include "shellapp/idemsgbox.h"
 
 namespace shellapp {
 
@@ -61,6 +62,7 @@ std::string ValueTipText(const QObject* window, const editor::CCrystalTextBuffer
         bool AskYesNo(uint32_t) override { return false; }
         void PostRefresh(uint32_t) override {}
         void MarkProjectModified() override {}
+        void ShowMessage(const std::string& text, uint32_t type) override { IdeMessageBox(nullptr, text, type); }
     } host;
     debugger::CWatchCtrlList rows(model, context, host);
     rows.InitColumns();

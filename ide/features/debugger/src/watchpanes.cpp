@@ -52,6 +52,7 @@ public:
     void MarkProjectModified() override {
         if (project::CQXIdeProject* p = frame_->CurrentProject()) p->m_bModified = 1;
     }
+    void ShowMessage(const std::string& text, uint32_t type) override { IdeMessageBox(frame_->Widget(), text, type); }
 
 private:
     const DebugWindow* frame_;

@@ -658,6 +658,7 @@ TEST_F(DebuggerWindowTest, TraceDialogEditsTheTraceSettingsAndSendsThemToTheTarg
                     sub.location->setText("40h");
                     sub.accept();
                     EXPECT_TRUE(Said("Set READ or WRITE"));
+                    EXPECT_EQ(messages_.messages().back().caption, "") << "a plain box";
                     EXPECT_TRUE(sub.isVisible());
                     sub.write->click();
                     sub.accept();

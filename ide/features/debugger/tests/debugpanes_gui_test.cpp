@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/colors.h"
+
 #include "project/filelib.h"
 #include "build/vendor.h"
 #include "chipinfo/chipinfo.h"
@@ -754,3 +756,82 @@ void DebugPanesTest::CheckRegisterEditing(RegistersPane* registers, int accLine,
 }
 
 } // namespace
+
+namespace {
+
+// A USB ICE in emulation as its trace looks: two bytes of program counter a record, packed.
+class UsbIceTraceStandIn : public bltest::RelayMachine {
+public:
+    using RelayMachine::RelayMachine;
+    std::vector<uint16_t> pcs;
+    void ReadTracePointers(uint16_t* count, uint16_t* pointer) override {
+        if (count) *count = uint16_t(pcs.size());
+        if (pointer) *pointer = uint16_t(pcs.size());
+    }
+    int32_t ReadTraceRecords(int32_t index, int32_t count, char* buffer) override {
+        for (int32_t i = 0; i < count; ++i) {
+            const uint16_t pc = pcs[size_t(index + i)];
+            buffer[2 * i] = char(pc & 0xFF);
+            buffer[2 * i + 1] = char(pc >> 8);
+        }
+        return 1;
+    }
+    int32_t ReadConnectStatus(hw::IceConnectStatus* out) override {
+        const int32_t r = RelayMachine::ReadConnectStatus(out);
+        out->traceStatus = 0;
+        return r;
+    }
+};
+
+} // namespace
+
+// On the USB ICE in emulation each trace record is a program counter: the rows show the counters
+// in order, with no data byte.
+TEST_F(DebugPanesTest, UsbIceTraceRowsAreTheRecordedCounters) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    ASSERT_EQ(frame_->OpenProject(SampleProject("QX48C10")), 1u) << ::testing::PrintToString(messages_.texts());
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    ASSERT_NE(p, nullptr);
+    p->m_bTraceFields = {1, 1, 1, 1, 0, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(Choose(cmd::kBuild));
+    ASSERT_TRUE(session_->Run().m_bDebugReady);
+    auto* trace = PaneWidget<TracePane>(cmd::kPaneTrace);
+    ASSERT_NE(trace, nullptr);
+    Show(cmd::kPaneTrace);
+    trace->ResetTrace();
+
+    std::unique_ptr<UsbIceTraceStandIn> ice;
+    session_->wrapTarget = [&ice](hw::CMachine* bound) -> hw::CMachine* {
+        if (!ice) {
+            ice = std::make_unique<UsbIceTraceStandIn>(bound);
+            ice->kind = hw::kKindUsbIce;
+            ice->pcs = {0x0010, 0x0011, 0x0234, 0x0012};
+        }
+        return ice.get();
+    };
+    ASSERT_NE(session_->Target(), nullptr);
+    const int32_t kind = frame_->Settings().m_nConnectKind, mode = frame_->Settings().m_nExecMode;
+    frame_->Settings().m_nConnectKind = hw::kKindUsbIce;
+    frame_->Settings().m_nExecMode = 1;
+    trace->Refresh(true);
+    frame_->Settings().m_nConnectKind = kind;
+    frame_->Settings().m_nExecMode = mode;
+    session_->wrapTarget = nullptr;
+
+    const std::vector<TraceRow>& rows = trace->Rows().Rows();
+    ASSERT_EQ(rows.size(), 4u);
+    const char* const pcs[] = {"0010", "0011", "0234", "0012"};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].pc, pcs[i]) << i;
+        EXPECT_EQ(rows[i].dat, "") << i;
+    }
+    // The rows are drawn in the editor's font and text colours.
+    const QModelIndex first = trace->model()->index(0, 1);
+    auto editorColour = [](int category) {
+        return QColor::fromRgb(editor::ColorRefToRgb(editor::GetCategoryColor(category) & 0xFFFFFF));
+    };
+    EXPECT_EQ(trace->model()->data(first, Qt::BackgroundRole).value<QColor>(), editorColour(0));
+    EXPECT_EQ(trace->model()->data(first, Qt::ForegroundRole).value<QColor>(), editorColour(2));
+    EXPECT_EQ(trace->font().family().toStdString(), frame_->Services().session->Editor().fontName);
+}

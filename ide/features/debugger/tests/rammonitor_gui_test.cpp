@@ -248,6 +248,8 @@ TEST_F(RamMonitorTest, MirrorsTheRunningProgramsRamOverTheAdapter) {
     ASSERT_NE(dlg, nullptr);
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_TRUE(dlg->StartButton()->isEnabled());
+    EXPECT_TRUE(dlg->TopMost()->isChecked()) << "it opens above the other windows";
+    EXPECT_TRUE(dlg->windowFlags() & Qt::WindowStaysOnTopHint);
     ASSERT_TRUE(Choose(kDebugRamMonitor));  // the open one comes forward
     EXPECT_EQ(CRamMonDlg::Of(&frame_->Window()), dlg);
 

@@ -214,6 +214,24 @@ TEST_F(WatchPanesTest, RowsFollowTheProgramAndValuesAreWrittenToTheTarget) {
     EXPECT_EQ(members, (std::vector<std::string>{"min", "max", "sum", "count"}));
     EXPECT_EQ(live->children[3]->cells[1].text, Value(watch, "live.count"));
 
+    // The Auto pane shows the same variable by its name: its address and "{...}", and it opens
+    // into the same members; a file-level variable reads as its watch row does.
+    WatchPane* autoPane = ShownPane(cmd::kPaneAuto);
+    TreeNode* autoLive = Row(autoPane, "live");
+    ASSERT_NE(autoLive, nullptr);
+    EXPECT_EQ(autoLive->cells[1].text, "{...}");
+    EXPECT_EQ(autoLive->cells[2].text, live->cells[2].text);
+    EXPECT_EQ(autoLive->cells[3].text, "Ram");
+    autoPane->List()->Expand(autoLive, true);
+    ASSERT_TRUE(autoLive->expanded);
+    ASSERT_EQ(autoLive->children.size(), 4u);
+    EXPECT_EQ(autoLive->children[3]->cells[0].text, "count");
+    EXPECT_EQ(autoLive->children[3]->cells[1].text, Value(watch, "live.count"));
+    EXPECT_EQ(Value(autoPane, "position"), Value(watch, "position"));
+    EXPECT_EQ(Row(autoPane, "position")->cells[2].text, Row(watch, "position")->cells[2].text);
+    EXPECT_EQ(Value(autoPane, "filter_ready"), "1");
+    EXPECT_EQ(Row(autoPane, "filter_ready")->cells[2].text.find('.') != std::string::npos, true) << "a bit's address";
+
     // A Value typed into a row goes to the target; the rows read it back.
     TreeNode* position = Row(watch, "position");
     ASSERT_TRUE(list->Rows().IsCellEditable(position, 1));
@@ -387,6 +405,7 @@ TEST_F(WatchPanesTest, RowsFollowTheProgramAndValuesAreWrittenToTheTarget) {
             bool AskYesNo(uint32_t) override { return true; }
             void PostRefresh(uint32_t) override {}
             void MarkProjectModified() override {}
+            void ShowMessage(const std::string&, uint32_t) override {}
         } host(session_);
         debugger::WatchContext context = session_->Watch();
         controls::TreeListModel model;

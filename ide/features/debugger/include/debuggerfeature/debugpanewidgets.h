@@ -250,6 +250,7 @@ private:
         std::array<uint16_t, 10> on{};
         bool running = false;
         bool romBound = false;
+        bool pcOnly = false;  // records without a data byte (the USB ICE in emulation)
         int wordWidth = 16;
         const debugger::CDebugInfo* info = nullptr;
     };
