@@ -833,5 +833,7 @@ TEST_F(DebugPanesTest, UsbIceTraceRowsAreTheRecordedCounters) {
     };
     EXPECT_EQ(trace->model()->data(first, Qt::BackgroundRole).value<QColor>(), editorColour(0));
     EXPECT_EQ(trace->model()->data(first, Qt::ForegroundRole).value<QColor>(), editorColour(2));
-    EXPECT_EQ(trace->font().family().toStdString(), frame_->Services().session->Editor().fontName);
+    const DebugWindow* window = DebugWindow::Of(&frame_->Window());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(trace->font().family(), EditorFontOf(*window).family());
 }
