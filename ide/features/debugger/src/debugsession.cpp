@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "build/buildenv.h"
+#include "build/chipservices.h"
 #include "build/toolrunner.h"
 #include "build/vendor.h"
 #include "debugger/projectdebug.h"
@@ -829,6 +830,9 @@ debugger::WatchContext& DebugSession::Watch() {
         int banks = 0;
         for (const auto& [bank, ranges] : chip.m_RamMap) banks = std::max<int>(banks, bank);
         memory_.Create(target, banks, static_cast<int>(facts.romEnd + 1), facts.stackDepth);
+        // A chip whose code is stored encoded: the ROM cache holds the decoded words.
+        memory_.SetDecoder(build::ProgramCodeDecoder(chip.m_sMcuName));
+        memory_.SetReadRepeat(chip.m_nRegisterLayout);
         memoryTarget_ = target;
         memoryChip_ = chip.m_sMcuName;
         memoryMade_ = true;

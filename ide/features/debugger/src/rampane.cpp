@@ -9,6 +9,7 @@
 
 #include "chipinfo/chipinfo.h"
 #include "core/commandregistry.h"
+#include "core/services.h"
 #include "debugger/debuginfo.h"
 #include "debugger/runcontrol.h"
 #include "project/project.h"
@@ -28,6 +29,31 @@ std::map<const QObject*, QPointer<RamPane>>& AllRamPanes() {
 // The grid's marks (0x00BBGGRR): changed bytes red, unimplemented addresses blue.
 constexpr uint32_t kChangedColor = 0x0000FF;
 constexpr uint32_t kGapColor = 0xFF0000;
+
+// A bank's grid answers the frame's Edit commands while it has the focus: Copy with a selection,
+// Cut, Paste and Select All as its own keys do them.
+class RamGrid : public controls::CHexDecEdit, public idecore::DebugViewCommands {
+public:
+    using CHexDecEdit::CHexDecEdit;
+    bool IsEditCommandEnabled(uint32_t id) override {
+        switch (id) {
+        case cmd::kEditCopy: return HasSelection();
+        case cmd::kEditCut:
+        case cmd::kEditPaste:
+        case cmd::kEditSelectAll: return true;
+        default: return false;
+        }
+    }
+    void OnEditCommand(uint32_t id) override {
+        switch (id) {
+        case cmd::kEditCopy: Copy(); break;
+        case cmd::kEditCut: Cut(); break;
+        case cmd::kEditPaste: Paste(); break;
+        case cmd::kEditSelectAll: SelectAll(); break;
+        default: break;
+        }
+    }
+};
 
 } // namespace
 
@@ -91,7 +117,7 @@ void RamPane::CreateBankViews() {
         b.start = it->second.front().start;
         b.end = it->second.back().end;
         if (b.end < b.start) continue;
-        auto* grid = new controls::CHexDecEdit(tabs_);
+        controls::CHexDecEdit* grid = new RamGrid(tabs_);
         grid->setObjectName(QString("RamGrid%1").arg(number));
         controls::HexEditModel& m = grid->Model();
         m.caption.clear();

@@ -2,6 +2,7 @@
 // simulator, stepped through the Debug menu, the shown bank compared with the target's RAM after
 // each step, and bytes typed into the grid written to the target.
 #include <QApplication>
+#include <QClipboard>
 #include <QDockWidget>
 #include <QTest>
 
@@ -164,6 +165,26 @@ TEST_F(RamPaneTest, BanksFollowTheTargetAndTypedBytesReachIt) {
     QTest::keyClicks(grid, "2a");
     EXPECT_EQ(session_->Target()->ReadRam(0x78), 0x2A);
     EXPECT_EQ(session_->Target()->ReadRam(0x79), next);
+
+    // The Edit menu reaches the focused grid: Copy is offered once cells are selected and copies
+    // them as text; Select All selects every cell of the bank.
+    frame_->Window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame_->Window()));
+    grid->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), grid);
+    grid->SetSelection(0x78 - bank0.start, 0x78 - bank0.start, true);
+    grid->SetSelection(-1, -1, false);
+    ASSERT_FALSE(grid->HasSelection());
+    frame_->UpdateCommandUi();
+    EXPECT_FALSE(frame_->Action(cmd::kEditCopy)->isEnabled());
+    grid->SetSelection(0x79 - bank0.start, 0x78 - bank0.start, true);
+    ASSERT_TRUE(Choose(cmd::kEditCopy));
+    EXPECT_EQ(QApplication::clipboard()->text(), "2A " + QString("%1").arg(session_->Target()->ReadRam(0x79), 2, 16, QChar('0')).toUpper());
+    ASSERT_TRUE(Choose(cmd::kEditSelectAll));
+    EXPECT_EQ(std::min(grid->Model().anchor, grid->Model().selEnd), 0);
+    EXPECT_EQ(std::max(grid->Model().anchor, grid->Model().selEnd), grid->Model().CellCount() - 1);
+    grid->SetSelection(-1, -1, false);
 
     // While the program runs neither the digits nor the characters show stale bytes.
     ASSERT_TRUE(Choose(kGo));

@@ -88,6 +88,7 @@ private:
     debugger::TargetMemory memory_;
     void* boundTarget_ = nullptr;
     int boundWords_ = 0;
+    std::string boundChip_;
 };
 
 class TextLinesView : public QListView {
