@@ -41,6 +41,7 @@
 #include "shellapp/commands.h"
 #include "debuggerfeature/debughost.h"
 #include "debuggerfeature/debugsession.h"
+#include "debuggerfeature/rampane.h"
 #include "shellapp/idemsgbox.h"
 
 namespace shellapp {
@@ -973,8 +974,8 @@ void DisassemblyPane::GotoAddress(uint16_t address) {
 // ---------------------------------------------------------------- ROM
 
 RomPane::RomPane(DebugPaneHub* hub, QWidget* parent) : QWidget(parent), hub_(hub) {
-    auto* label = new QLabel("Address:", this);
-    label->move(5, 5);
+    label_ = new QLabel("Address:", this);
+    label_->move(5, 5);
     address_ = new QLineEdit(this);
     address_->setGeometry(100, 2, 200, 22);
     address_->installEventFilter(this);
@@ -998,9 +999,21 @@ RomPane::RomPane(DebugPaneHub* hub, QWidget* parent) : QWidget(parent), hub_(hub
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xDC, 0xDC, 0xDC));
     setPalette(pal);
+    UpdateFont();
+}
+
+void RomPane::UpdateFont() {
+    const QFont f = EditorPaneFont(&hub_->window(), font());
+    label_->setFont(f);
+    label_->adjustSize();
+    address_->setFont(f);
+    address_->setGeometry(100, 2, 200, 22);
+    update();
 }
 
 int RomPane::Refresh() {
+    // The editor's font may have changed since the last refresh.
+    UpdateFont();
     project::CQXIdeProject* p = hub_->window().CurrentProject();
     if (p && p->m_bDefault) return 0;
     debugger::CWordMemory* rom = hub_->RomImage();

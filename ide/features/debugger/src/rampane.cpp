@@ -16,6 +16,7 @@
 #include "shellapp/commands.h"
 #include "debuggerfeature/debugwindow.h"
 #include "debuggerfeature/debugsession.h"
+#include "shellapp/session.h"
 
 namespace shellapp {
 
@@ -63,14 +64,14 @@ RamPane* RamPaneOf(const QObject* f) {
 }
 
 RamPane::RamPane(const DebugWindow* frame, QWidget* parent) : QWidget(parent), frame_(frame) {
-    auto* addressLabel = new QLabel(QStringLiteral("Address:"), this);
-    addressLabel->move(5, 5);
+    addressLabel_ = new QLabel(QStringLiteral("Address:"), this);
+    addressLabel_->move(5, 5);
     address_ = new QLineEdit(this);
     address_->setObjectName("RamAddress");
     address_->setGeometry(80, 2, 70, 22);
     address_->installEventFilter(this);
-    auto* columnLabel = new QLabel(QStringLiteral("Column:"), this);
-    columnLabel->move(160, 5);
+    columnLabel_ = new QLabel(QStringLiteral("Column:"), this);
+    columnLabel_->move(160, 5);
     columns_ = new QComboBox(this);
     columns_->setObjectName("RamColumns");
     columns_->setGeometry(230, 1, 60, 23);
@@ -84,6 +85,25 @@ RamPane::RamPane(const DebugWindow* frame, QWidget* parent) : QWidget(parent), f
     pal.setColor(QPalette::Window, QColor(0xDC, 0xDC, 0xDC));
     setPalette(pal);
     setMinimumHeight(80);
+    UpdateFont();
+}
+
+QFont EditorPaneFont(const DebugWindow* frame, const QFont& otherwise) {
+    if (!frame || !frame->services || !frame->services->session) return otherwise;
+    const EditorSettings& e = frame->services->session->Editor();
+    QFont f(QString::fromStdString(e.fontName));
+    if (e.fontSize > 0) f.setPointSize(e.fontSize);
+    return f;
+}
+
+void RamPane::UpdateFont() {
+    const QFont f = EditorPaneFont(frame_, font());
+    for (QWidget* w : std::initializer_list<QWidget*>{address_, addressLabel_, columnLabel_}) {
+        w->setFont(f);
+        w->adjustSize();
+    }
+    address_->setGeometry(80, 2, 70, 22);
+    ApplyViewSelection();
 }
 
 void RamPane::resizeEvent(QResizeEvent*) { tabs_->setGeometry(0, 26, width(), std::max(height() - 26, 0)); }
@@ -250,6 +270,8 @@ void RamPane::ApplyViewSelection() {
 }
 
 void RamPane::Refresh() {
+    // The editor's font may have changed since the last stop.
+    UpdateFont();
     if (frame_->Chip().m_sMcuName != chip_) CreateBankViews();
     MarkBanksStale();
     for (Bank& b : banks_) BindGrid(b);

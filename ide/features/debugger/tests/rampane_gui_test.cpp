@@ -17,7 +17,9 @@
 #include "project/projecthost.h"
 #include "shellapp/commands.h"
 #include "debuggerfeature/debugsession.h"
+#include "debuggerfeature/debugpanewidgets.h"
 #include "debuggerfeature/rampane.h"
+#include "shellapp/session.h"
 #include "shelltest/debugwindow.h"
 #include "shelltest/shelltest.h"
 #include "testing/env.h"
@@ -73,6 +75,16 @@ TEST_F(RamPaneTest, BanksFollowTheTargetAndTypedBytesReachIt) {
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
     RamPane* pane = ShownRamPane();
     ASSERT_NE(pane, nullptr);
+    // The address boxes of the RAM and ROM panes take the editor's font setting.
+    const EditorSettings& editorFont = frame_->Services().session->Editor();
+    EXPECT_EQ(pane->AddressBox()->font().family().toStdString(), editorFont.fontName);
+    EXPECT_EQ(pane->AddressBox()->font().pointSize(), editorFont.fontSize);
+    QDockWidget* romDock = frame_->Pane(cmd::kPaneRom);
+    ASSERT_NE(romDock, nullptr);
+    auto* rom = dynamic_cast<RomPane*>(romDock->widget());
+    ASSERT_NE(rom, nullptr);
+    EXPECT_EQ(rom->AddressBox()->font().family().toStdString(), editorFont.fontName);
+    EXPECT_EQ(rom->AddressBox()->font().pointSize(), editorFont.fontSize);
 
     ASSERT_EQ(frame_->OpenProject(SampleProject("QX66X50")), 1u) << ::testing::PrintToString(messages_.texts());
     ASSERT_TRUE(Choose(cmd::kBuild));

@@ -290,6 +290,8 @@ public:
     void GotoAddress();
     controls::CHexEdit* Editor() const { return hex_; }
     QLineEdit* AddressBox() const { return address_; }
+    // The address box and its label take the editor's font.
+    void UpdateFont();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -297,6 +299,7 @@ protected:
 
 private:
     DebugPaneHub* hub_;
+    QLabel* label_;
     QLineEdit* address_;
     controls::CHexEdit* hex_;
     std::string chip_;
