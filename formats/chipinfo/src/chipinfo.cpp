@@ -609,8 +609,7 @@ int32_t CChipInfo::LoadCfgText(std::string_view name, std::string_view plainText
         if (f.ReadKey("GccAssembler", "S", v) == 1) m_sGccAssembler = v[0].s;
     }
 
-    // The debugger's register-layout table is not part of this library: every chip has layout 1.
-    m_nRegisterLayout = 1;
+    m_nRegisterLayout = FindRegisterLayout(name);
     m_bSpecialFamily = 0;
     for (const char* n : kSpecialFamily)
         if (plat::IEquals(name, n)) m_bSpecialFamily = 1;
@@ -996,6 +995,25 @@ size_t GetTempDirectory(std::string& folder) {
     folder = plat::TempDirectory();
     if (!plat::DirectoryExists(folder)) folder = plat::SelfExeDir();
     return folder.size();
+}
+
+namespace {
+
+std::vector<std::pair<std::string, int32_t>>& RegisterLayouts() {
+    static std::vector<std::pair<std::string, int32_t>> table;
+    return table;
+}
+
+} // namespace
+
+void ClearRegisterLayouts() { RegisterLayouts().clear(); }
+
+void AddRegisterLayout(std::string chip, int32_t count) { RegisterLayouts().emplace_back(std::move(chip), count); }
+
+int32_t FindRegisterLayout(std::string_view chip) {
+    for (const auto& [name, count] : RegisterLayouts())
+        if (plat::IEquals(name, chip)) return count;
+    return 1;
 }
 
 CChipInfo& TheChipInfo() {

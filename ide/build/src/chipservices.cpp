@@ -68,6 +68,13 @@ int32_t DecodeProgramCode(const std::string& chip, uint16_t* words, int32_t coun
     return decode ? decode(words, count) : 0;
 }
 
+std::function<void(uint16_t*, int)> ProgramCodeDecoder(const std::string& chip) {
+    // Asked at each use: the module is looked for when words are read, not when the chip is chosen.
+    return [chip](uint16_t* words, int count) {
+        if (EncodeDllExists(chip)) DecodeProgramCode(chip, words, count);
+    };
+}
+
 bool LoadEncodeDllInfo(const std::string& folder, std::string* title) {
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {

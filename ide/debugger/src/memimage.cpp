@@ -46,6 +46,8 @@ bool TargetMemory::Create(hw::CMachine* target, int ramBanks, int romWords, int 
 void TargetMemory::UploadRom() {
     if (!m_target || m_rom.GetCount() == 0) return;
     m_target->UploadCode(m_rom.GetCount(), reinterpret_cast<char*>(m_rom.GetData()));
+    // Whichever read asked for it, the cache holds the program's own words.
+    if (m_decode) m_decode(reinterpret_cast<uint16_t*>(m_rom.GetData()), m_rom.GetCount());
 }
 
 uint16_t TargetMemory::GetRomWord(uint32_t address) {
@@ -59,7 +61,6 @@ bool TargetMemory::ReadRomRange(int count, uint32_t start, uint16_t* buffer) {
     const uint32_t words = static_cast<uint32_t>(m_rom.GetCount());
     if (start < words && m_rom.Word(static_cast<int>(start)) == kRomUnread) {
         UploadRom();
-        if (m_decode) m_decode(reinterpret_cast<uint16_t*>(m_rom.GetData()), m_rom.GetCount());
     }
     int copied = 0;
     for (; copied < count && start + copied < words; ++copied)
@@ -80,7 +81,8 @@ void TargetMemory::InvalidateRomCache() { m_rom.SetFill(kRomUnread); }
 bool TargetMemory::ReadRamBank(unsigned bank) {
     if (bank >= m_bankLoaded.size() || !m_target) return false;
     m_bankLoaded[bank] = true;
-    m_target->UploadRam(static_cast<int32_t>(bank << 8), 256, reinterpret_cast<char*>(m_ram.GetData() + (bank << 8)));
+    for (int i = 0; i < m_repeat; ++i)
+        m_target->UploadRam(static_cast<int32_t>(bank << 8), 256, reinterpret_cast<char*>(m_ram.GetData() + (bank << 8)));
     return true;
 }
 
@@ -105,8 +107,9 @@ void TargetMemory::ReadSpan(uint32_t first, uint32_t last) {
     if (!m_target) return;
     last = std::min<uint32_t>(last, static_cast<uint32_t>(m_ram.SizeInBytes()) - 1);
     if (first > last) return;
-    m_target->UploadRam(static_cast<int32_t>(first), static_cast<int32_t>(last - first + 1),
-                        reinterpret_cast<char*>(m_ram.GetData() + first));
+    for (int i = 0; i < m_repeat; ++i)
+        m_target->UploadRam(static_cast<int32_t>(first), static_cast<int32_t>(last - first + 1),
+                            reinterpret_cast<char*>(m_ram.GetData() + first));
     for (uint32_t b = first >> 8; b <= last >> 8; ++b)
         if (b < m_bankLoaded.size()) m_bankLoaded[b] = true;
 }

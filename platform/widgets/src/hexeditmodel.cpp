@@ -140,7 +140,7 @@ bool HexEditModel::SetSelection(int end, int anchorCell) {
 void HexEditModel::MoveCaret(int cellDelta, int nibbleDelta, bool shift) {
     if (!buffer_ || cellCount_ <= 0) return;
     if (!shift) anchor = selEnd = -1;
-    int per = std::max(Digits(), 1);
+    int per = std::max(CaretUnit(), 1);
     int n = nibble + nibbleDelta;
     int carry = n >= 0 ? n / per : -((-n + per - 1) / per);
     n -= carry * per;
@@ -172,6 +172,7 @@ void HexEditModel::OnKey(Key key, bool shift) {
     case Key::Right: {
         int d = key == Key::Left ? -1 : 1;
         if (area == kAreaHex) MoveCaret(0, d, shift);
+        else if (area == kAreaChar && byteOffsets) MoveCaret(0, d, shift);
         else if (area == kAreaChar) MoveCaret(d, 0, shift);
         break;
     }
@@ -220,10 +221,12 @@ std::optional<HexByteChange> HexEditModel::OnCharInput(char32_t ch) {
         return change;
     }
     if (area == kAreaChar && Printable(ch)) {
-        int index = caret * bytesPerCell;
+        // The grid's character column has a place per byte of a cell: the byte under the caret.
+        const int index = caret * bytesPerCell + (byteOffsets ? std::clamp(nibble, 0, bytesPerCell - 1) : 0);
         buffer_[index] = static_cast<uint8_t>(ch);
         HexByteChange change{index, buffer_[index]};
-        MoveCaret(1, 0, false);
+        if (byteOffsets) MoveCaret(0, 1, false);
+        else MoveCaret(1, 0, false);
         return change;
     }
     return std::nullopt;
@@ -408,7 +411,13 @@ int HexEditModel::HitTest(int x, int y, int& cell, int& nib) const {
         nib = std::max(std::min(c % Pitch(), Digits() - 1), 0);
         result = kAreaHex;
     } else if (showChars && xs > l.charX && xs < l.charX + l.charWidth) {
-        cell = (xs - l.charX) / W + row * l.cellsPerRow;
+        const int c = (xs - l.charX) / W;
+        if (byteOffsets) {
+            cell = c / bytesPerCell + row * l.cellsPerRow;
+            nib = c % bytesPerCell;
+        } else {
+            cell = c + row * l.cellsPerRow;
+        }
         result = kAreaChar;
     }
     if (cell >= cellCount_) {
@@ -446,6 +455,8 @@ bool HexEditModel::CaretRect(int& x, int& y, int& w, int& h) const {
     int col = caret % cpr;
     int pageRow = caret / cpr - firstRow;
     if (area == kAreaHex) x = l.textLeft + l.hexX - hOffset + charW * (col * Pitch() + nibble);
+    else if (area == kAreaChar && byteOffsets)
+        x = l.textLeft + l.charX - hOffset + charW * (col * bytesPerCell + std::clamp(nibble, 0, bytesPerCell - 1));
     else if (area == kAreaChar) x = l.textLeft + l.charX - hOffset + col * charW;
     else return false;
     y = l.textTop + pageRow * charH + 1;

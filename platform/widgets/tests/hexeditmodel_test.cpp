@@ -167,6 +167,41 @@ TEST_F(Hex, CharacterColumnAndChecksum) {
     EXPECT_EQ(m.ComputeChecksum(), 0x01FF);
 }
 
+// The RAM grid's character column with cells of 2 and 4 bytes: a click lands on the byte under the
+// pointer, a typed character replaces that byte alone and the caret goes on byte by byte, into the
+// next cell after the cell's last byte; Left goes back by a byte.
+TEST_F(Hex, GridCharacterColumnTypesOverTheByteUnderTheCaret) {
+    for (int bpc : {2, 4}) {
+        Load({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}, bpc);
+        m.byteOffsets = true;
+        m.showChars = true;
+        m.requestedCellsPerRow = 8 / bpc;
+        const HexLayout l = m.Layout(400, 200, 8, 16);
+        int cell = -1, nib = -1;
+        // The middle of the fourth character: byte 3.
+        ASSERT_EQ(m.HitTest(l.textLeft + l.charX + 3 * 8 + 4, l.textTop + 4, cell, nib), kAreaChar) << bpc;
+        EXPECT_EQ(cell, 3 / bpc) << bpc;
+        EXPECT_EQ(nib, 3 % bpc) << bpc;
+        m.area = kAreaChar;
+        m.caret = cell;
+        m.nibble = nib;
+        int x = 0, y = 0, w = 0, h = 0;
+        ASSERT_TRUE(m.CaretRect(x, y, w, h));
+        EXPECT_EQ(x, l.textLeft + l.charX + 3 * 8) << bpc;
+        auto change = m.OnCharInput('X');
+        ASSERT_TRUE(change) << bpc;
+        EXPECT_EQ(change->byteIndex, 3) << bpc;
+        EXPECT_EQ(change->count, 1);
+        EXPECT_EQ(std::string(data.begin(), data.end()), "abcXefgh") << bpc;
+        EXPECT_EQ(m.caret * bpc + m.nibble, 4) << bpc;
+        m.OnCharInput('Y');
+        EXPECT_EQ(std::string(data.begin(), data.end()), "abcXYfgh") << bpc;
+        m.OnKey(HexEditModel::Key::Left, false);
+        m.OnKey(HexEditModel::Key::Left, false);
+        EXPECT_EQ(m.caret * bpc + m.nibble, 3) << bpc;
+    }
+}
+
 TEST_F(Hex, CutZeroesAndPasteStaysInsideTheBuffer) {
     Load({1, 2, 3, 4});
     m.SetSelection(2, 1);

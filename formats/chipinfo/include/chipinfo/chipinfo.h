@@ -253,6 +253,14 @@ std::optional<std::string> FindChipFile(std::string_view fileName);
 // A chip name that may become part of a file name: not empty, no separator, no "..".
 bool IsPlainChipName(std::string_view name);
 
+// The register-layout table that the tool-chain settings file gives the debugger
+// ("MCU_REPEAT_READ_REG"): per chip the number of times each read of data memory from the target
+// is made. The first entry of a chip counts; chips are compared without regard to case.
+void ClearRegisterLayouts();
+void AddRegisterLayout(std::string chip, int32_t count);
+// The count of the chip's entry; 1 when the chip has none.
+int32_t FindRegisterLayout(std::string_view chip);
+
 // Cuts "_BL" (exact case) off the name and switches the boot-loader variant on.
 void SplitBootloaderSuffix(std::string& name, CChipInfo& info);
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ bool EncodeDllExists(const std::string& chip);
 // Encodes the code image of a task file in place (size at offset 12, image from offset 32).
 bool EncodeTaskFileCode(const std::string& chip, const std::string& taskFile);
 int32_t DecodeProgramCode(const std::string& chip, uint16_t* words, int32_t count);
+// Turns program words read from the chip back into instructions when the chip's code is stored
+// encoded (its encoder module is on the tool path when the words are read); else leaves them.
+std::function<void(uint16_t* words, int count)> ProgramCodeDecoder(const std::string& chip);
 // The first "*_Encode.dll" in the tools folder: its GetSpecialTitle text.
 bool LoadEncodeDllInfo(const std::string& toolsFolder, std::string* title);
 

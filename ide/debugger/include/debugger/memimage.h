@@ -55,6 +55,9 @@ public:
     // romWords words, the stack image of 2 × stackDepth words.
     bool Create(hw::CMachine* target, int ramBanks, int romWords, int stackDepth);
     void SetTarget(hw::CMachine* target) { m_target = target; }
+    // How many times each read of data memory from the target is made (the chip's repeat-read
+    // count); the last read gives the value.
+    void SetReadRepeat(int count) { m_repeat = count < 1 ? 1 : count; }
     // Run on the whole ROM cache after an upload when the chip's program code is encoded.
     void SetDecoder(std::function<void(uint16_t* words, int count)> decode) { m_decode = std::move(decode); }
 
@@ -95,6 +98,7 @@ private:
     CWordMemory m_stack{0xFFFF};
     std::vector<bool> m_bankLoaded;
     bool m_snapshot = false;
+    int m_repeat = 1;
     std::function<void(uint16_t*, int)> m_decode;
 };
 

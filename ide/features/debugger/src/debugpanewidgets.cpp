@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -200,10 +201,13 @@ bool DebugPaneHub::BindRom() {
     hw::CMachine* target = s ? s->Target() : nullptr;
     if (!target) return false;
     const int words = static_cast<int>(s->Chip().RomSize());
-    if (target != boundTarget_ || words != boundWords_) {
+    if (target != boundTarget_ || words != boundWords_ || Chip().m_sMcuName != boundChip_) {
         if (!memory_.Create(target, 0, words, 1)) return false;
+        // A chip whose code is stored encoded: the uploaded words are decoded before they show.
+        memory_.SetDecoder(build::ProgramCodeDecoder(Chip().m_sMcuName));
         boundTarget_ = target;
         boundWords_ = words;
+        boundChip_ = Chip().m_sMcuName;
     }
     return true;
 }
@@ -485,6 +489,19 @@ int RegistersPane::Refresh() {
     const bool connected = hub_->Connected() && target;
     const bool readable = connected && hub_->DebugReady() && !hub_->Running() && (!p || p->m_nBuildMode == 0);
     const bool stopped = hub_->StoppedInDebugMode();
+    // Each read of the target is made as often as the chip asks, the last one counting.
+    const int repeat = std::max(chip.m_nRegisterLayout, 1);
+    auto readTarget = [target, repeat](uint16_t address) {
+        int32_t v = 0;
+        for (int k = 0; k < repeat; ++k) v = target->ReadRam(address);
+        return static_cast<uint8_t>(v);
+    };
+    // The chip's read sequence first, in its order (reading some registers changes others); the
+    // value read then is the one its line shows.
+    std::map<uint16_t, uint8_t> first;
+    if (readable)
+        for (const chipinfo::CRegReadSeq& seq : chip.m_arrRegReadSeq)
+            if (!first.count(seq.m_wAddr)) first[seq.m_wAddr] = readTarget(seq.m_wAddr);
     std::vector<std::string> lines;
     std::vector<bool> red;
     for (size_t i = 0; i < chip.m_listRegisters.size(); ++i) {
@@ -492,7 +509,8 @@ int RegistersPane::Refresh() {
         std::optional<uint8_t> value;
         if (readable) {
             previous_[i] = current_[i];
-            value = static_cast<uint8_t>(target->ReadRam(r.address));
+            auto seen = first.find(r.address);
+            value = seen != first.end() ? seen->second : readTarget(r.address);
             if (!previous_[i]) previous_[i] = value;
             current_[i] = value;
         }
@@ -907,6 +925,20 @@ void DisassemblyPane::Reset() {
     view_->Model().SetMark(-1);
 }
 
+namespace {
+
+// The chip whose task file the disassembly document reads, for its decoding hooks.
+std::string& DecodingChip() {
+    static std::string chip;
+    return chip;
+}
+
+int32_t ChipCodeIsEncoded() { return build::EncodeDllExists(DecodingChip()) ? 1 : 0; }
+
+void DecodeChipCode(uint16_t* words, int32_t count) { build::DecodeProgramCode(DecodingChip(), words, count); }
+
+} // namespace
+
 void DisassemblyPane::Reload() {
     project::CQXIdeProject* p = hub_->window().CurrentProject();
     DebugSession* s = hub_->session();
@@ -914,7 +946,13 @@ void DisassemblyPane::Reload() {
     auto doc = disview::GetDisview();
     disview::SetChipInfo(&hub_->Chip());
     disview::SetDebugInfo(&s->Info());
+    // The task file of a chip with an encoder module holds encoded words: they are decoded first.
+    DecodingChip() = hub_->Chip().m_sMcuName;
+    disview::SetFntNeedToEncode(&ChipCodeIsEncoded);
+    disview::SetFntDecode(&DecodeChipCode);
     const bool opened = doc->OnOpenDocument(p->GetOutputFilePath("TSK"));
+    disview::SetFntNeedToEncode(nullptr);
+    disview::SetFntDecode(nullptr);
     disview::SetChipInfo(nullptr);
     disview::SetDebugInfo(nullptr);
     if (!opened) return;
@@ -947,8 +985,8 @@ void DisassemblyPane::GotoAddress(uint16_t address) {
 // ---------------------------------------------------------------- ROM
 
 RomPane::RomPane(DebugPaneHub* hub, QWidget* parent) : QWidget(parent), hub_(hub) {
-    auto* label = new QLabel("Address:", this);
-    label->move(5, 5);
+    label_ = new QLabel("Address:", this);
+    label_->move(5, 5);
     address_ = new QLineEdit(this);
     address_->setGeometry(100, 2, 200, 22);
     address_->setFont(EditorFontOf(hub->window()));
@@ -973,9 +1011,21 @@ RomPane::RomPane(DebugPaneHub* hub, QWidget* parent) : QWidget(parent), hub_(hub
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xDC, 0xDC, 0xDC));
     setPalette(pal);
+    UpdateFont();
+}
+
+void RomPane::UpdateFont() {
+    const QFont f = EditorPaneFont(&hub_->window(), font());
+    label_->setFont(f);
+    label_->adjustSize();
+    address_->setFont(f);
+    address_->setGeometry(100, 2, 200, 22);
+    update();
 }
 
 int RomPane::Refresh() {
+    // The editor's font may have changed since the last refresh.
+    UpdateFont();
     project::CQXIdeProject* p = hub_->window().CurrentProject();
     if (p && p->m_bDefault) return 0;
     debugger::CWordMemory* rom = hub_->RomImage();

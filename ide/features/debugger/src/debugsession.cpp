@@ -856,11 +856,9 @@ debugger::WatchContext& DebugSession::Watch() {
         int banks = 0;
         for (const auto& [bank, ranges] : chip.m_RamMap) banks = std::max<int>(banks, bank);
         memory_.Create(target, banks, static_cast<int>(facts.romEnd + 1), facts.stackDepth);
-        // The ROM as uploaded is the chip's encoded form when its encoder library is there; what
-        // the debugger reads is the program.
-        memory_.SetDecoder([this](uint16_t* words, int count) {
-            if (ProgramCodeEncoded()) DecodeProgramCode(words, count);
-        });
+        // A chip whose code is stored encoded: the ROM cache holds the decoded words.
+        memory_.SetDecoder(build::ProgramCodeDecoder(chip.m_sMcuName));
+        memory_.SetReadRepeat(chip.m_nRegisterLayout);
         memoryTarget_ = target;
         memoryChip_ = chip.m_sMcuName;
         memoryMade_ = true;

@@ -9,6 +9,7 @@
 
 #include "chipinfo/chipinfo.h"
 #include "core/commandregistry.h"
+#include "core/services.h"
 #include "debugger/debuginfo.h"
 #include "debugger/runcontrol.h"
 #include "project/project.h"
@@ -16,6 +17,7 @@
 #include "debuggerfeature/debugwindow.h"
 #include "debuggerfeature/debugsession.h"
 #include "debuggerfeature/debugpanewidgets.h"
+#include "shellapp/session.h"
 
 namespace shellapp {
 
@@ -30,6 +32,31 @@ std::map<const QObject*, QPointer<RamPane>>& AllRamPanes() {
 constexpr uint32_t kChangedColor = 0x0000FF;
 constexpr uint32_t kGapColor = 0xFF0000;
 
+// A bank's grid answers the frame's Edit commands while it has the focus: Copy with a selection,
+// Cut, Paste and Select All as its own keys do them.
+class RamGrid : public controls::CHexDecEdit, public idecore::DebugViewCommands {
+public:
+    using CHexDecEdit::CHexDecEdit;
+    bool IsEditCommandEnabled(uint32_t id) override {
+        switch (id) {
+        case cmd::kEditCopy: return HasSelection();
+        case cmd::kEditCut:
+        case cmd::kEditPaste:
+        case cmd::kEditSelectAll: return true;
+        default: return false;
+        }
+    }
+    void OnEditCommand(uint32_t id) override {
+        switch (id) {
+        case cmd::kEditCopy: Copy(); break;
+        case cmd::kEditCut: Cut(); break;
+        case cmd::kEditPaste: Paste(); break;
+        case cmd::kEditSelectAll: SelectAll(); break;
+        default: break;
+        }
+    }
+};
+
 } // namespace
 
 RamPane* RamPaneOf(const QObject* f) {
@@ -38,15 +65,15 @@ RamPane* RamPaneOf(const QObject* f) {
 }
 
 RamPane::RamPane(const DebugWindow* frame, QWidget* parent) : QWidget(parent), frame_(frame) {
-    auto* addressLabel = new QLabel(QStringLiteral("Address:"), this);
-    addressLabel->move(5, 5);
+    addressLabel_ = new QLabel(QStringLiteral("Address:"), this);
+    addressLabel_->move(5, 5);
     address_ = new QLineEdit(this);
     address_->setObjectName("RamAddress");
     address_->setGeometry(80, 2, 70, 22);
     address_->setFont(EditorFontOf(*frame));
     address_->installEventFilter(this);
-    auto* columnLabel = new QLabel(QStringLiteral("Column:"), this);
-    columnLabel->move(160, 5);
+    columnLabel_ = new QLabel(QStringLiteral("Column:"), this);
+    columnLabel_->move(160, 5);
     columns_ = new QComboBox(this);
     columns_->setObjectName("RamColumns");
     columns_->setGeometry(230, 1, 60, 23);
@@ -60,6 +87,25 @@ RamPane::RamPane(const DebugWindow* frame, QWidget* parent) : QWidget(parent), f
     pal.setColor(QPalette::Window, QColor(0xDC, 0xDC, 0xDC));
     setPalette(pal);
     setMinimumHeight(80);
+    UpdateFont();
+}
+
+QFont EditorPaneFont(const DebugWindow* frame, const QFont& otherwise) {
+    if (!frame || !frame->services || !frame->services->session) return otherwise;
+    const EditorSettings& e = frame->services->session->Editor();
+    QFont f(QString::fromStdString(e.fontName));
+    if (e.fontSize > 0) f.setPointSize(e.fontSize);
+    return f;
+}
+
+void RamPane::UpdateFont() {
+    const QFont f = EditorPaneFont(frame_, font());
+    for (QWidget* w : std::initializer_list<QWidget*>{address_, addressLabel_, columnLabel_}) {
+        w->setFont(f);
+        w->adjustSize();
+    }
+    address_->setGeometry(80, 2, 70, 22);
+    ApplyViewSelection();
 }
 
 void RamPane::resizeEvent(QResizeEvent*) { tabs_->setGeometry(0, 26, width(), std::max(height() - 26, 0)); }
@@ -93,7 +139,7 @@ void RamPane::CreateBankViews() {
         b.start = it->second.front().start;
         b.end = it->second.back().end;
         if (b.end < b.start) continue;
-        auto* grid = new controls::CHexDecEdit(tabs_);
+        controls::CHexDecEdit* grid = new RamGrid(tabs_);
         grid->setObjectName(QString("RamGrid%1").arg(number));
         controls::HexEditModel& m = grid->Model();
         m.caption.clear();
@@ -226,6 +272,8 @@ void RamPane::ApplyViewSelection() {
 }
 
 void RamPane::Refresh() {
+    // The editor's font may have changed since the last stop.
+    UpdateFont();
     if (frame_->Chip().m_sMcuName != chip_) CreateBankViews();
     MarkBanksStale();
     for (Bank& b : banks_) BindGrid(b);

@@ -628,6 +628,96 @@ TEST_F(DebugPanesTest, EvOptionPaneReadsTheUsbIceOnly) {
     session_->wrapTarget = nullptr;
 }
 
+// The data-memory reads a target is asked for, in order.
+class ReadRecorder : public bltest::RelayMachine {
+public:
+    using RelayMachine::RelayMachine;
+    std::vector<int32_t> reads;
+    int32_t ReadRam(int32_t address) override {
+        reads.push_back(address);
+        return RelayMachine::ReadRam(address);
+    }
+};
+
+// The registers pane reads the chip's read sequence (0AH, then 0BH for the sample chip) before the
+// other registers, and each register as often as the tool-chain file's repeat-read count for the
+// chip asks; the lines show what was read.
+TEST_F(DebugPanesTest, RegistersAreReadInTheChipsOrderAndAsOftenAsItAsks) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    chipinfo::AddRegisterLayout("qx48c10", 2);
+    ASSERT_EQ(frame_->OpenProject(SampleProject("QX48C10")), 1u) << ::testing::PrintToString(messages_.texts());
+    ASSERT_TRUE(Choose(cmd::kBuild));
+    ASSERT_TRUE(Choose(kInstructionStep));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session_->Run().monitor.running; }, 10000));
+    Show(cmd::kPaneRegister);
+    const chipinfo::CChipInfo& chip = frame_->BuildChip();
+    ASSERT_EQ(chip.m_nRegisterLayout, 2);
+    ASSERT_EQ(chip.m_arrRegReadSeq.size(), 2u);
+    ASSERT_EQ(chip.m_arrRegReadSeq[0].m_wAddr, 0x0A);
+    ASSERT_EQ(chip.m_arrRegReadSeq[1].m_wAddr, 0x0B);
+
+    std::unique_ptr<ReadRecorder> recorder;
+    session_->wrapTarget = [&recorder](hw::CMachine* bound) -> hw::CMachine* {
+        if (!recorder) recorder = std::make_unique<ReadRecorder>(bound);
+        return recorder.get();
+    };
+    session_->Target();
+    ASSERT_TRUE(recorder);
+    auto* registers = PaneWidget<RegistersPane>(cmd::kPaneRegister);
+    ASSERT_NE(registers, nullptr);
+    recorder->reads.clear();
+    ASSERT_EQ(registers->Refresh(), 1);
+    std::vector<int32_t> expected = {0x0A, 0x0A, 0x0B, 0x0B};
+    for (const chipinfo::ChipRegister& r : chip.m_listRegisters)
+        if (r.address != 0x0A && r.address != 0x0B) expected.insert(expected.end(), {r.address, r.address});
+    EXPECT_EQ(recorder->reads, expected);
+    int width = 0;
+    for (const chipinfo::ChipRegister& r : chip.m_listRegisters) width = std::max(width, int(r.name.size()));
+    for (size_t i = 0; i < chip.m_listRegisters.size(); ++i)
+        EXPECT_EQ(registers->LineText(int(i)),
+                  RegisterLine(chip.m_listRegisters[i], width, kRegHex,
+                               uint8_t(session_->Target()->ReadRam(chip.m_listRegisters[i].address)), true));
+    session_->wrapTarget = nullptr;
+    chipinfo::ClearRegisterLayouts();
+}
+
+// A chip whose code is stored encoded (its encoder module on the tool path): the build encodes the
+// task file and the chip holds the encoded words, yet the Disassembly listing and the ROM words the
+// Program and ROM panes show are the program's own, as a build without the encoder gives them.
+TEST_F(DebugPanesTest, AnEncodedProgramShowsItsOwnInstructions) {
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    auto build = [&](const std::string& toolPath, std::vector<std::string>* listing, std::vector<uint16_t>* rom) {
+        bltest::ScopedEnv bin("QXBIN", toolPath.c_str());
+        ASSERT_TRUE(Choose(cmd::kRebuildAll));
+        ASSERT_TRUE(session_->Run().m_bDebugReady) << ::testing::PrintToString(messages_.texts());
+        QApplication::processEvents();
+        auto* disassembly = PaneWidget<DisassemblyPane>(cmd::kPaneDisassembly);
+        ASSERT_NE(disassembly, nullptr);
+        for (int i = 0; i < disassembly->View()->Model().rowCount(); ++i) listing->push_back(disassembly->View()->LineText(i));
+        DebugPaneHub* hub = PaneHubOf(&frame_->Window());
+        ASSERT_NE(hub, nullptr);
+        session_->Watch();
+        for (uint32_t a = 0; a < 16; ++a) {
+            rom->push_back(hub->RomWord(a));
+            EXPECT_EQ(session_->Memory().GetRomWord(a), rom->back()) << a;
+        }
+    };
+    {
+        bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+        ASSERT_EQ(frame_->OpenProject(SampleProject("QX48C10")), 1u) << ::testing::PrintToString(messages_.texts());
+    }
+    std::vector<std::string> plainListing, encodedListing;
+    std::vector<uint16_t> plainRom, encodedRom;
+    build(bltest::BinDir(), &plainListing, &plainRom);
+    ASSERT_FALSE(plainListing.empty());
+    build(bltest::BinDir() + ";" + std::string(BL_TEST_DIR) + "/idebuild_encoder", &encodedListing, &encodedRom);
+    // The chip really holds other words than the program's.
+    EXPECT_EQ(uint16_t(session_->Target()->ReadCode(0)), uint16_t(plainRom[0] ^ 0x5A5A));
+    EXPECT_EQ(encodedListing, plainListing);
+    EXPECT_EQ(encodedRom, plainRom);
+}
+
 // Edit's Find and Find Next reach the trace rows while the pane has the focus; Shift+F3 finds
 // backwards.
 void DebugPanesTest::CheckTraceFind(TracePane* trace) {

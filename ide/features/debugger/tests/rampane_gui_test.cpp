@@ -2,6 +2,7 @@
 // simulator, stepped through the Debug menu, the shown bank compared with the target's RAM after
 // each step, and bytes typed into the grid written to the target.
 #include <QApplication>
+#include <QClipboard>
 #include <QDockWidget>
 #include <QTest>
 
@@ -16,7 +17,9 @@
 #include "project/projecthost.h"
 #include "shellapp/commands.h"
 #include "debuggerfeature/debugsession.h"
+#include "debuggerfeature/debugpanewidgets.h"
 #include "debuggerfeature/rampane.h"
+#include "shellapp/session.h"
 #include "shelltest/debugwindow.h"
 #include "shelltest/shelltest.h"
 #include "testing/env.h"
@@ -72,6 +75,16 @@ TEST_F(RamPaneTest, BanksFollowTheTargetAndTypedBytesReachIt) {
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
     RamPane* pane = ShownRamPane();
     ASSERT_NE(pane, nullptr);
+    // The address boxes of the RAM and ROM panes take the editor's font setting.
+    const EditorSettings& editorFont = frame_->Services().session->Editor();
+    EXPECT_EQ(pane->AddressBox()->font().family().toStdString(), editorFont.fontName);
+    EXPECT_EQ(pane->AddressBox()->font().pointSize(), editorFont.fontSize);
+    QDockWidget* romDock = frame_->Pane(cmd::kPaneRom);
+    ASSERT_NE(romDock, nullptr);
+    auto* rom = dynamic_cast<RomPane*>(romDock->widget());
+    ASSERT_NE(rom, nullptr);
+    EXPECT_EQ(rom->AddressBox()->font().family().toStdString(), editorFont.fontName);
+    EXPECT_EQ(rom->AddressBox()->font().pointSize(), editorFont.fontSize);
 
     ASSERT_EQ(frame_->OpenProject(SampleProject("QX66X50")), 1u) << ::testing::PrintToString(messages_.texts());
     ASSERT_TRUE(Choose(cmd::kBuild));
@@ -164,6 +177,26 @@ TEST_F(RamPaneTest, BanksFollowTheTargetAndTypedBytesReachIt) {
     QTest::keyClicks(grid, "2a");
     EXPECT_EQ(session_->Target()->ReadRam(0x78), 0x2A);
     EXPECT_EQ(session_->Target()->ReadRam(0x79), next);
+
+    // The Edit menu reaches the focused grid: Copy is offered once cells are selected and copies
+    // them as text; Select All selects every cell of the bank.
+    frame_->Window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame_->Window()));
+    grid->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), grid);
+    grid->SetSelection(0x78 - bank0.start, 0x78 - bank0.start, true);
+    grid->SetSelection(-1, -1, false);
+    ASSERT_FALSE(grid->HasSelection());
+    frame_->UpdateCommandUi();
+    EXPECT_FALSE(frame_->Action(cmd::kEditCopy)->isEnabled());
+    grid->SetSelection(0x79 - bank0.start, 0x78 - bank0.start, true);
+    ASSERT_TRUE(Choose(cmd::kEditCopy));
+    EXPECT_EQ(QApplication::clipboard()->text(), "2A " + QString("%1").arg(session_->Target()->ReadRam(0x79), 2, 16, QChar('0')).toUpper());
+    ASSERT_TRUE(Choose(cmd::kEditSelectAll));
+    EXPECT_EQ(std::min(grid->Model().anchor, grid->Model().selEnd), 0);
+    EXPECT_EQ(std::max(grid->Model().anchor, grid->Model().selEnd), grid->Model().CellCount() - 1);
+    grid->SetSelection(-1, -1, false);
 
     // While the program runs neither the digits nor the characters show stale bytes.
     ASSERT_TRUE(Choose(kGo));

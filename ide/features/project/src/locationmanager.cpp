@@ -131,9 +131,15 @@ void RomAddressDialog::accept() {
     }
     if (start.empty()) return refuse("Start address can not be empty");
     if (end.empty()) return refuse("End address can not be empty");
-    auto s = HexField(start), e = HexField(end);
-    if (!s || !e) return refuse("Input must be Hexadecimal");
-    if (*s > limit_ || *e > limit_) return refuse(plat::StrPrintf("Input must between %x and %x", 0u, limit_));
+    // Each text in turn, the start first: its form, then its range.
+    std::optional<uint32_t> values[2];
+    for (int i = 0; i < 2; ++i) {
+        values[i] = HexField(i == 0 ? start : end);
+        if (!values[i]) return refuse("Input must be Hexadecimal");
+        if (*values[i] > limit_) return refuse(plat::StrPrintf("Input must between %x and %x", 0u, limit_));
+    }
+    const auto& s = values[0];
+    const auto& e = values[1];
     if (*e < *s) return refuse("Start address must below End address");
     start_ = static_cast<int32_t>(*s);
     end_ = static_cast<int32_t>(*e);

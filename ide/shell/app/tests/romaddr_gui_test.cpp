@@ -103,4 +103,30 @@ TEST_F(RomAddressTest, ProgramLocationSettingsStoresTheFilesRange) {
     EXPECT_EQ(pos->EndAddr, -1);
 }
 
+// OK checks the start text whole (its form, then its range) before the end text; every refusal
+// keeps the dialog open.
+TEST_F(RomAddressTest, TheStartIsCheckedBeforeTheEnd) {
+    struct Case {
+        const char* start;
+        const char* end;
+        const char* message;
+    } cases[] = {
+        {"200", "zz", "Input must between 0 and 1ff"},
+        {"zz", "200", "Input must be Hexadecimal"},
+        {"10", "200", "Input must between 0 and 1ff"},
+        {"10", "1g", "Input must be Hexadecimal"},
+        {"20", "10", "Start address must below End address"},
+    };
+    for (const Case& c : cases) {
+        RomAddressDialog dlg("Multiple Document Settings", -1, -1, 0x1FF, nullptr);
+        dlg.show();
+        Edit(&dlg, "Start")->setText(c.start);
+        Edit(&dlg, "End")->setText(c.end);
+        messages_.Clear();
+        dlg.accept();
+        EXPECT_EQ(messages_.texts(), std::vector<std::string>{c.message}) << c.start << " " << c.end;
+        EXPECT_TRUE(dlg.isVisible()) << c.start << " " << c.end;
+    }
+}
+
 } // namespace

@@ -1,6 +1,9 @@
 #include "shelllib/chipattrs.h"
 
+#include <cstdlib>
+
 #include "build/vendor.h"
+#include "chipinfo/chipinfo.h"
 #include "machine/machine.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -28,6 +31,7 @@ void ToolChainChipAttributes::Clear() {
     m_arrEmulatedInfo.clear();
     m_arrShiftBitInfo.clear();
     m_arrPcOverflowEvIds.clear();
+    chipinfo::ClearRegisterLayouts();
 }
 
 bool ToolChainChipAttributes::LoadFile(const std::string& path) {
@@ -65,6 +69,11 @@ bool ToolChainChipAttributes::LoadFile(const std::string& path) {
     });
     each("Disable_Detect_PCOverflow",
          [&](_XMLNODE* n) { m_arrPcOverflowEvIds.push_back(static_cast<uint16_t>(number(n, "EVID"))); });
+    // The registers pane's repeat-read counts, kept with the chip descriptions that take them.
+    each("MCU_REPEAT_READ_REG", [](_XMLNODE* n) {
+        chipinfo::AddRegisterLayout(CmyXml::GetNodeAttr(n, "Name"),
+                                    static_cast<int32_t>(std::strtol(CmyXml::GetNodeAttr(n, "Count").c_str(), nullptr, 10)));
+    });
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The per-chip exceptions of the tool-chain file.
 #include <gtest/gtest.h>
 
+#include "chipinfo/chipinfo.h"
 #include "platform/msgbox.h"
 #include "shelllib/chipattrs.h"
 #include "testing/tempdir.h"
@@ -27,6 +28,8 @@ const char kFile[] =
     "    <S ProgrammingIdx=\"0x23\" PAGE_SIZE=\" \"/>\n"
     "  </ShiftBit>\n"
     "  <Disable_Detect_PCOverflow><V EVID=\"4A31h\"/><V EVID=\"100\"/></Disable_Detect_PCOverflow>\n"
+    "  <MCU_REPEAT_READ_REG><R Name=\"QX48C10\" Count=\"3\"/><R Name=\"qx48c10\" Count=\"5\"/>"
+    "<R Name=\"QX66X50\" Count=\"2\"/></MCU_REPEAT_READ_REG>\n"
     "</QXIDE>\n";
 
 class ChipAttributes : public ::testing::Test {
@@ -101,6 +104,20 @@ TEST_F(ChipAttributes, ChipListsAndPcOverflowExceptions) {
     id.traceType = 0x31;
     attrs_.CheckPcOverflowId(id);
     EXPECT_TRUE(attrs_.PcOverflowDetectionOff());
+}
+
+// The registers pane's repeat-read counts reach the chip description: the first entry of a chip,
+// without regard to case; 1 for a chip the file does not list; gone again with the next file.
+TEST_F(ChipAttributes, RepeatReadCountsOfTheChips) {
+    EXPECT_EQ(chipinfo::FindRegisterLayout("QX48C10"), 3);
+    EXPECT_EQ(chipinfo::FindRegisterLayout("Qx48c10"), 3);
+    EXPECT_EQ(chipinfo::FindRegisterLayout("QX66X50"), 2);
+    EXPECT_EQ(chipinfo::FindRegisterLayout("QX48R30"), 1);
+    bltest::TempDir other;
+    other.Write("QXIDE.xml", "<?xml version=\"1.0\"?>\n<QXIDE><DisableC/></QXIDE>\n");
+    ToolChainChipAttributes again;
+    ASSERT_TRUE(again.LoadToolChainChipAttributes(other.path()));
+    EXPECT_EQ(chipinfo::FindRegisterLayout("QX48C10"), 1);
 }
 
 TEST(ChipAttributesFile, NamesAndAMissingOrBrokenFile) {

@@ -145,6 +145,8 @@ private:
     int cellCount_ = 0;
     HexLayout layout_;
     int Pitch() const { return Digits() + 1; }
+    // The places of the caret within a cell: its digits, or in the grid's character column its bytes.
+    int CaretUnit() const { return byteOffsets && area == kAreaChar ? bytesPerCell : Digits(); }
     std::optional<HexByteChange> TypeDecimal(char32_t ch);
 };
 

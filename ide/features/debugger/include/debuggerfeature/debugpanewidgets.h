@@ -88,6 +88,7 @@ private:
     debugger::TargetMemory memory_;
     void* boundTarget_ = nullptr;
     int boundWords_ = 0;
+    std::string boundChip_;
 };
 
 class TextLinesView : public QListView {
@@ -292,6 +293,8 @@ public:
     void GotoAddress();
     controls::CHexEdit* Editor() const { return hex_; }
     QLineEdit* AddressBox() const { return address_; }
+    // The address box and its label take the editor's font.
+    void UpdateFont();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -299,6 +302,7 @@ protected:
 
 private:
     DebugPaneHub* hub_;
+    QLabel* label_;
     QLineEdit* address_;
     controls::CHexEdit* hex_;
     std::string chip_;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QComboBox>
+#include <QFont>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QWidget>
@@ -45,6 +47,8 @@ public:
     // Refreshes the grid of the active tab; 0 when there is no tab.
     int UpdateBanks();
     void ApplyViewSelection();
+    // The address box and the labels take the editor's font; then the column choice again.
+    void UpdateFont();
     // The pane-refresh bit of the RAM pane: the chip may have changed, the target has stopped.
     void Refresh();
 
@@ -67,6 +71,8 @@ private:
     const DebugWindow* frame_;
     QTabWidget* tabs_;
     QLineEdit* address_;
+    QLabel* addressLabel_;
+    QLabel* columnLabel_;
     QComboBox* columns_;
     std::vector<Bank> banks_;
     std::vector<Bank> registerBanks_;
@@ -77,5 +83,8 @@ private:
 // The pane's registration in the frame and its refresh on the RAM bit of the pane-refresh message.
 void RegisterRamPane(idecore::CommandRegistry& r, const DebugWindow* f);
 RamPane* RamPaneOf(const QObject* window);
+// The editor font setting's face and size, for the memory panes' address boxes; `otherwise`
+// without a session.
+QFont EditorPaneFont(const DebugWindow* frame, const QFont& otherwise);
 
 } // namespace shellapp
