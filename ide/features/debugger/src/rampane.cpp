@@ -50,9 +50,9 @@ RamPane::RamPane(const DebugWindow* frame, QWidget* parent) : QWidget(parent), f
     columns_->setGeometry(230, 1, 60, 23);
     columns_->addItems({QStringLiteral("Auto"), "4", "8", "16"});
     connect(columns_, &QComboBox::activated, this, [this] { ApplyViewSelection(); });
-    tabs_ = new QTabWidget(this);
+    tabs_ = new CMyTabWidget(this);
     tabs_->setObjectName("RamBanks");
-    connect(tabs_, &QTabWidget::currentChanged, this, [this] { UpdateBanks(); });
+    tabs_->Bar()->updateBanks = [this] { UpdateBanks(); };
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xDC, 0xDC, 0xDC));
@@ -78,6 +78,7 @@ void RamPane::DestroyBankViews() {
 
 void RamPane::CreateBankViews() {
     QSignalBlocker block(tabs_);
+    QSignalBlocker blockBar(tabs_->Bar());
     DestroyBankViews();
     const chipinfo::CChipInfo& chip = frame_->Chip();
     chip_ = chip.m_sMcuName;

@@ -10,6 +10,7 @@
 #include "editor/settingsstore.h"
 #include "editor/textbuffer.h"
 #include "editorui/dialogs.h"
+#include "editorui/textviewwidget.h"
 #include "project/project.h"
 #include "project/projecthost.h"
 #include "editorfeature/classview.h"
@@ -138,6 +139,8 @@ void OnEditorSettings(SourceViewHost* sources) {
     host.resetMenuFont = [&services] { services.window->ResetMenuFont(); };
     editorui::CEditorSettingSheet sheet(host, services.window->Window());
     sheet.exec();
+    // The list panes (bookmarks, watches, variables) show the editor font too.
+    editorui::ApplyEditorFontToLists(services.window->Window(), settings.fontName, settings.fontSize);
     services.frame->UpdateCommandUi();
 }
 

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
+
+#include "shellapp/banktabs.h"
 #include <QWidget>
 
 #include <cstdint>
@@ -65,7 +67,7 @@ private:
     void GotoAddress();
 
     const DebugWindow* frame_;
-    QTabWidget* tabs_;
+    CMyTabWidget* tabs_;
     QLineEdit* address_;
     QComboBox* columns_;
     std::vector<Bank> banks_;
