@@ -79,14 +79,18 @@ BookmarkPane::BookmarkPane(SourceViewHost& sources, QWidget* parent)
     Model().newItemRow = false;
     Model().defaultImage = kBookmarkImage;
     SetImageList(editorui::MarginIconStrip(), 16, 16);
-    SetColumns({{QString::fromStdString(IdeString(110)), 150},
-                {QString::fromStdString(IdeString(111)), 300},
-                {QString::fromStdString(IdeString(112)), 60}});
+    SetColumns({{QString(), 150}, {QString(), 300}, {QString(), 60}});
+    ReloadColumnTitles();
     Model().Columns()[1].editable = false;
     Model().Columns()[2].editable = false;
     const EditorSettings& e = sources_.Settings();
     editorui::ApplyEditorFont(*this, e.fontName, e.fontSize);
     Refill();
+}
+
+void BookmarkPane::ReloadColumnTitles() {
+    for (uint32_t i = 0; i < 3; ++i) Model().Columns()[i].title = IdeString(110 + i);
+    viewport()->update();
 }
 
 int BookmarkPane::BookmarkAt(const controls::TreeNode* node) const {
@@ -238,6 +242,9 @@ void RegisterBookmarks(idecore::CommandRegistry& r, SourceViewHost* f) {
                    return made;
                },
                .madeWhenShown = true});
+    r.AddTextsChanged([pane] {
+        if (*pane) (*pane)->ReloadColumnTitles();
+    });
     auto anyBookmark = [f](const FrameState&) {
         return std::optional(idecore::Enabled(f && f->BookmarkList().GetBookmarkCount({}) > 0));
     };

@@ -25,6 +25,8 @@ public:
     BookmarkPane(SourceViewHost& sources, QWidget* parent);
     // Shows the list as it is now.
     void Refill();
+    // The column titles in the UI language.
+    void ReloadColumnTitles();
     // The bookmark a row of the pane shows (-1 when none).
     int BookmarkAt(const controls::TreeNode* node) const;
     // Where a left press lands: the tree list's codes, with 3 for the check box of column 0 and
