@@ -790,6 +790,8 @@ void TracePane::Find() {
     findText_ = dlg.Text();
     findFlags_ = dlg.Flags();
     findActive_ = true;
+    // The text heads the find box's history, as a search of the editor's does.
+    if (idecore::FindService* find = hub_->window().services->find) find->AddFindHistory(findText_);
     editor::FindOptions options;
     options.matchCase = findFlags_ & editor::kFindMatchCase;
     options.wholeWord = findFlags_ & editor::kFindWholeWord;
@@ -845,7 +847,11 @@ TraceFindDialog::TraceFindDialog(const std::string& text, QWidget* parent) : QDi
     directionLayout->addWidget(down_);
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* next = buttons->addButton("&Find Next", QDialogButtonBox::AcceptRole);
+    next->setObjectName("FindNext");
     next->setDefault(true);
+    // Nothing to look for, nothing to find.
+    next->setEnabled(!text.empty());
+    connect(findWhat_, &QComboBox::editTextChanged, next, [next](const QString& t) { next->setEnabled(!t.isEmpty()); });
     buttons->addButton(QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -11,6 +11,7 @@
 #include <QPrinter>
 #include <QRadioButton>
 #include <QStyle>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTest>
@@ -607,13 +608,21 @@ void DebugPanesTest::CheckTraceFind(TracePane* trace) {
     auto find = [&](const std::string& text, bool wholeWord) {
         trace->onFindDialog = [&](TraceFindDialog& dlg) {
             EXPECT_EQ(bltest::LiteralAmpersands(&dlg), QStringList());
+            // Find Next only with a text to look for.
+            auto* next = dlg.findChild<QPushButton*>("FindNext");
+            ASSERT_NE(next, nullptr);
+            dlg.FindWhat()->setEditText(QString());
+            EXPECT_FALSE(next->isEnabled());
             dlg.FindWhat()->setEditText(QString::fromStdString(text));
+            EXPECT_TRUE(next->isEnabled());
             dlg.WholeWord()->setChecked(wholeWord);
             dlg.MatchCase()->setChecked(false);
             QTimer::singleShot(0, &dlg, &QDialog::accept);
         };
         ASSERT_TRUE(Choose(cmd::kEditFind));
         trace->onFindDialog = nullptr;
+        // The text found heads the find box's history.
+        EXPECT_EQ(frame_->Services().find->FindText(), text);
         // The window active again (the offscreen platform leaves that to the test), the pane has
         // the focus that Find gave it.
         frame_->Window().activateWindow();
