@@ -268,7 +268,8 @@ void RegisterBookmarks(idecore::CommandRegistry& r, SourceViewHost* f) {
                v->viewport()->update();
                MarkProjectModified(*f);
            },
-           .rule = [](const FrameState& s) { return std::optional(idecore::Enabled(s.activeSourcePath)); }});
+           .rule = [](const FrameState& s) { return std::optional(idecore::Enabled(s.activeSourcePath)); },
+           .toolBar = 270, .toolWeight = 10});
     r.Add({.id = kNextBookmark, .menu = "&Edit/&Bookmarks", .weight = 110, .text = "Next Bookmark",
            .shortcut = QKeySequence(Qt::Key_F2),
            .handler = [f, pane] {
@@ -276,7 +277,7 @@ void RegisterBookmarks(idecore::CommandRegistry& r, SourceViewHost* f) {
                int line = 0;
                if (f->BookmarkList().FindNextBookmark(&path, &line)) GoToBookmark(*f, *pane, line, path);
            },
-           .rule = anyBookmark});
+           .rule = anyBookmark, .toolBar = 270, .toolWeight = 30});
     r.Add({.id = kPrevBookmark, .menu = "&Edit/&Bookmarks", .weight = 120, .text = "Previous Bookmark",
            .shortcut = QKeySequence(Qt::SHIFT | Qt::Key_F2),
            .handler = [f, pane] {
@@ -284,7 +285,7 @@ void RegisterBookmarks(idecore::CommandRegistry& r, SourceViewHost* f) {
                int line = 0;
                if (f->BookmarkList().FindPrevBookmark(&path, &line)) GoToBookmark(*f, *pane, line, path);
            },
-           .rule = anyBookmark});
+           .rule = anyBookmark, .toolBar = 270, .toolWeight = 20});
     r.Add({.id = kNextBookmarkInDocument, .menu = "&Edit/&Bookmarks", .weight = 130, .text = "Next Bookmark In Document",
            .handler = [f, pane] {
                SourceView* v = f->ActiveSourceView();
@@ -292,7 +293,7 @@ void RegisterBookmarks(idecore::CommandRegistry& r, SourceViewHost* f) {
                int line = v->CurrentLine();
                if (f->BookmarkList().FindNextInFile(v->Path(), &line)) GoToBookmark(*f, *pane, line, v->Path());
            },
-           .rule = anyBookmark});
+           .rule = anyBookmark, .toolBar = 270, .toolWeight = 50});
     r.Add({.id = kPrevBookmarkInDocument, .menu = "&Edit/&Bookmarks", .weight = 140,
            .text = "Previous Bookmark In Document",
            .handler = [f, pane] {
@@ -301,7 +302,7 @@ void RegisterBookmarks(idecore::CommandRegistry& r, SourceViewHost* f) {
                int line = v->CurrentLine();
                if (f->BookmarkList().FindPrevInFile(v->Path(), &line)) GoToBookmark(*f, *pane, line, v->Path());
            },
-           .rule = anyBookmark});
+           .rule = anyBookmark, .toolBar = 270, .toolWeight = 40});
     r.Add({.id = kClearBookmarks, .menu = "&Edit/&Bookmarks", .weight = 150, .text = "Clear Bookmarks",
            .shortcut = QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F2),
            .handler = [f] {
@@ -310,7 +311,7 @@ void RegisterBookmarks(idecore::CommandRegistry& r, SourceViewHost* f) {
                for (const editor::BookMarkNode& b : removed) RefreshMarks(*f, b.path);
                MarkProjectModified(*f);
            },
-           .rule = anyBookmark});
+           .rule = anyBookmark, .toolBar = 270, .toolWeight = 60});
 }
 
 } // namespace shellapp

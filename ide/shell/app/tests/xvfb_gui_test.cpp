@@ -123,6 +123,12 @@ TEST_F(XvfbTest, TheFrameLooksAndAnswersAsADesktopProgram) {
         for (QAction* a : bar->actions()) {
             if (a->isSeparator() || qobject_cast<QWidgetAction*>(a)) continue;
             EXPECT_FALSE(a->icon().isNull()) << bar->objectName().toStdString() << " " << a->text().toStdString();
+            // A picture that shows something, also greyed.
+            const QImage picture = a->icon().pixmap(16, QIcon::Disabled).toImage();
+            int drawn = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x) drawn += qAlpha(picture.pixel(x, y)) > 0;
+            EXPECT_GT(drawn, 0) << bar->objectName().toStdString() << " " << a->data().toUInt();
             auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
             if (button) {
                 EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
@@ -134,6 +140,12 @@ TEST_F(XvfbTest, TheFrameLooksAndAnswersAsADesktopProgram) {
         }
     }
     EXPECT_FALSE(frame.Menus().Action(cmd::kViewFullScreen)->isChecked());
+    // The Bookmark Bar gives the bookmark commands.
+    QToolBar* marks = frame.Menus().ToolBar(270);
+    ASSERT_NE(marks, nullptr);
+    for (uint32_t id : {cmd::kToggleBookmark, cmd::kPrevBookmark, cmd::kNextBookmark, cmd::kPrevBookmarkInDocument,
+                        cmd::kNextBookmarkInDocument, cmd::kClearBookmarks})
+        EXPECT_TRUE(marks->actions().contains(frame.Menus().Action(id))) << id;
     // Back and Forward, toolbar buttons without a menu item, say what they do.
     for (auto [id, tip, prompt] : {std::tuple{cmd::kNavigateBack, "Move Back", "Move to previous position"},
                                    std::tuple{cmd::kNavigateForward, "Move Forward", "Move to next position"}}) {
@@ -262,7 +274,16 @@ TEST_F(XvfbTest, TheBookmarkPaneAnswersTheMouseAndShowsTheEditorFont) {
     const std::string src = dir_ / "marks/demo.asm";
     shellapp::SourceView* view = frame.Features().Sources().OpenSourceAt(src, 4);
     ASSERT_NE(view, nullptr);
-    frame.Menus().Action(cmd::kToggleBookmark)->trigger();
+    // Toggle Bookmark from its button on the Bookmark Bar.
+    frame.States().UpdateCommandUi();
+    QWidget* toggle = frame.Menus().ToolBar(270)->widgetForAction(frame.Menus().Action(cmd::kToggleBookmark));
+    ASSERT_NE(toggle, nullptr);
+    ASSERT_TRUE(toggle->isVisible() && toggle->isEnabled());
+    {
+        const QPoint g = toggle->mapToGlobal(toggle->rect().center());
+        bltest::Xdotool(display_, {"mousemove", std::to_string(g.x()), std::to_string(g.y()), "sleep", "0.1", "click", "1"});
+        QTest::qWait(300);
+    }
     editor::CBookMarkList& list = ide_.Bookmarks();
     ASSERT_EQ(list.Items().size(), 1u);
     ASSERT_TRUE(view->Buffer().GetLineFlags(3) & editor::LineMarkBookmark);
