@@ -543,6 +543,8 @@ void StackPane::Reset() {
 int StackPane::Refresh() {
     DebugSession* s = hub_->session();
     if (!s) return 1;
+    // No project open: no chip's stack to show.
+    if (project::CQXIdeProject* p = hub_->window().CurrentProject(); p && p->m_bDefault) return 0;
     if (hub_->Chip().m_sMcuName != chip_) {
         Reset();
         chip_ = hub_->Chip().m_sMcuName;
@@ -996,6 +998,11 @@ int RomPane::Refresh() {
     return 1;
 }
 
+void RomPane::Reset() {
+    hex_->SetData(0, 0, nullptr);
+    chip_.clear();
+}
+
 void RomPane::ReadAgain() {
     project::CQXIdeProject* p = hub_->window().CurrentProject();
     if ((p && p->m_bDefault) || hub_->Chip().m_sMcuName.empty()) return;
@@ -1145,6 +1152,14 @@ void RegisterDebugPanes(idecore::CommandRegistry& r, const DebugWindow* frame) {
         };
         // A build changes the program: the ROM image is read again, the listing reloaded and the
         // trace of the old program dropped.
+        s->debugPaneResetters.push_back([p] {
+            if (p->program) p->program->Reset();
+            if (p->disassembly) p->disassembly->Reset();
+            if (p->registers) p->registers->Reset();
+            if (p->stack) p->stack->Reset();
+            if (p->rom) p->rom->Reset();
+            if (p->trace) p->trace->ResetTrace();
+        });
         s->onBuildEnd = [p](bool ok) {
             p->hub->InvalidateRom();
             if (p->program) p->program->Reset();

@@ -74,6 +74,8 @@ void RamPane::DestroyBankViews() {
     }
     banks_.clear();
     registerBanks_.clear();
+    // Built again for the next chip, the same one too.
+    chip_.clear();
 }
 
 void RamPane::CreateBankViews() {
@@ -225,6 +227,8 @@ void RamPane::ApplyViewSelection() {
 }
 
 void RamPane::Refresh() {
+    // No project open: no chip's banks to show.
+    if (project::CQXIdeProject* p = frame_->CurrentProject(); p && p->m_bDefault) return;
     if (frame_->Chip().m_sMcuName != chip_) CreateBankViews();
     MarkBanksStale();
     for (Bank& b : banks_) BindGrid(b);
@@ -289,6 +293,9 @@ void RegisterRamPane(idecore::CommandRegistry& r, const DebugWindow* f) {
         if (!s) return;
         s->AddPaneRefresher(debugger::kPaneRam, [f] {
             if (RamPane* p = RamPaneOf(f->window)) p->Refresh();
+        });
+        s->debugPaneResetters.push_back([f] {
+            if (RamPane* p = RamPaneOf(f->window)) p->DestroyBankViews();
         });
     });
 }

@@ -36,6 +36,7 @@
 #include "debuggerfeature/debugoptionpage.h"
 #include "debuggerfeature/debugpanes.h"
 #include "debuggerfeature/debugpanewidgets.h"
+#include "debuggerfeature/rampane.h"
 #include "debuggerfeature/debugsession.h"
 #include "editorfeature/sourceview.h"
 #include "debuggerfeature/tracedialog.h"
@@ -286,6 +287,16 @@ void DebugPanesTest::CheckExample(const std::string& chipName) {
     EXPECT_EQ(stack->View()->LineText(0), "00: @@@@");
     ASSERT_TRUE(Choose(32804));  // Stop
     ASSERT_TRUE(QTest::qWaitFor([&] { return !run.monitor.running; }, 5000));
+    // Closed, the project takes its program and chip out of the panes.
+    ASSERT_TRUE(Choose(cmd::kCloseProject));
+    QApplication::processEvents();
+    EXPECT_EQ(program->LineCount(), 0);
+    EXPECT_EQ(registers->LineCount(), 0);
+    EXPECT_EQ(stack->View()->LineCount(), 0);
+    EXPECT_EQ(disassembly->View()->LineCount(), 0);
+    EXPECT_TRUE(trace->Rows().Rows().empty());
+    EXPECT_EQ(rom->Editor()->Model().ByteLength(), 0);
+    EXPECT_EQ(PaneWidget<RamPane>(cmd::kPaneRam)->Tabs()->count(), 0);
 }
 
 // View > Trace: the trace as a text window of the MDI area, one line per row of the Trace pane with
