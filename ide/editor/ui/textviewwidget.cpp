@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "controls/treelist.h"
 #include "editor/colors.h"
 #include "editor/printlayout.h"
 #include "editorui/dialogs.h"
@@ -281,6 +282,63 @@ void CTextViewWidget::paintEvent(QPaintEvent* event) {
     }
 }
 
+void PaintMarginIcon(QPainter& p, const QRectF& box, int icon, const QFont& font) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QRectF r = box.adjusted(2, 2, -2, -2);
+    if (icon == 0 || icon == 15) {
+        QPolygonF arrow{{r.left(), r.top() + 3}, {r.center().x(), r.top() + 3}, {r.center().x(), r.top()},
+                        {r.right(), r.center().y()}, {r.center().x(), r.bottom()},
+                        {r.center().x(), r.bottom() - 3}, {r.left(), r.bottom() - 3}};
+        p.setBrush(icon == 0 ? QColor(255, 255, 0) : QColor(0, 160, 0));
+        p.setPen(Qt::black);
+        p.drawPolygon(arrow);
+    } else if (icon == 1) {
+        p.fillRect(r.adjusted(0, 3, 0, -3), QColor(0, 0, 139));
+    } else if (icon == 2) {
+        p.setBrush(QColor(200, 0, 0));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(r);
+        p.fillRect(QRectF(r.left() + 2, r.center().y() - 1.5, r.width() - 4, 3), QColor(255, 255, 0));
+    } else {
+        p.setBrush(icon == 14 ? QColor(Qt::white) : QColor(0, 190, 190));
+        p.setPen(QPen(QColor(0, 190, 190), icon == 14 ? 2 : 1));
+        p.drawEllipse(r);
+        if (icon >= 3 && icon <= 12) {
+            QFont small = font;
+            small.setPixelSize(9);
+            p.setFont(small);
+            p.setPen(Qt::black);
+            p.drawText(r, Qt::AlignCenter, QString::number((icon - 2) % 10));
+        }
+    }
+    p.restore();
+}
+
+std::vector<QPixmap> MarginIconStrip() {
+    std::vector<QPixmap> strip;
+    for (int icon = 0; icon < 16; ++icon) {
+        QPixmap image(16, 16);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        PaintMarginIcon(p, QRectF(0, 0, 16, 16), icon, QApplication::font());
+        p.end();
+        strip.push_back(image);
+    }
+    return strip;
+}
+
+void ApplyEditorFont(controls::CTreeList& list, const std::string& face, int points) {
+    list.setProperty(kFollowsEditorFont, true);
+    list.SetListFont(CTextViewWidget::EditorFont(QString::fromStdString(face), points));
+}
+
+void ApplyEditorFontToLists(QWidget* window, const std::string& face, int points) {
+    if (!window) return;
+    for (controls::CTreeList* list : window->findChildren<controls::CTreeList*>())
+        if (list->property(kFollowsEditorFont).toBool()) ApplyEditorFont(*list, face, points);
+}
+
 void CTextViewWidget::PaintRow(QPainter& p, int, int line) {
     CCrystalEditView& v = *view_;
     int rh = v.GetRowHeight(), margin = v.GetSelectionMarginWidth(), width = row_.width();
@@ -290,39 +348,7 @@ void CTextViewWidget::PaintRow(QPainter& p, int, int line) {
     } else {
         p.fillRect(0, 0, margin, rh, Colour(v.GetColorForCategory(3)));
         int icon = line >= 0 ? CCrystalTextView::MarginIconIndex(v.GetLineFlags(line)) : -1;
-        if (icon >= 0) {
-            p.save();
-            p.setRenderHint(QPainter::Antialiasing);
-            QRectF r(2, (rh - 16) / 2.0, 16, 16);
-            r.adjust(2, 2, -2, -2);
-            if (icon == 0 || icon == 15) {
-                QPolygonF arrow{{r.left(), r.top() + 3}, {r.center().x(), r.top() + 3}, {r.center().x(), r.top()},
-                                {r.right(), r.center().y()}, {r.center().x(), r.bottom()},
-                                {r.center().x(), r.bottom() - 3}, {r.left(), r.bottom() - 3}};
-                p.setBrush(icon == 0 ? QColor(255, 255, 0) : QColor(0, 160, 0));
-                p.setPen(Qt::black);
-                p.drawPolygon(arrow);
-            } else if (icon == 1) {
-                p.fillRect(r.adjusted(0, 3, 0, -3), QColor(0, 0, 139));
-            } else if (icon == 2) {
-                p.setBrush(QColor(200, 0, 0));
-                p.setPen(Qt::NoPen);
-                p.drawEllipse(r);
-                p.fillRect(QRectF(r.left() + 2, r.center().y() - 1.5, r.width() - 4, 3), QColor(255, 255, 0));
-            } else {
-                p.setBrush(icon == 14 ? QColor(Qt::white) : QColor(0, 190, 190));
-                p.setPen(QPen(QColor(0, 190, 190), icon == 14 ? 2 : 1));
-                p.drawEllipse(r);
-                if (icon >= 3 && icon <= 12) {
-                    QFont small = font_;
-                    small.setPixelSize(9);
-                    p.setFont(small);
-                    p.setPen(Qt::black);
-                    p.drawText(r, Qt::AlignCenter, QString::number((icon - 2) % 10));
-                }
-            }
-            p.restore();
-        }
+        if (icon >= 0) PaintMarginIcon(p, QRectF(2, (rh - 16) / 2.0, 16, 16), icon, font_);
     }
     if (line < 0) {
         p.fillRect(margin, 0, width - margin, rh, Colour(v.GetColorForCategory(0)));

@@ -42,6 +42,9 @@ struct Command {
     EnableRule rule{};              // none: the command keeps the state it has
     int toolBar = 0;                // the toolbar it is a button of, 0 none
     int toolWeight = 0;             // its place there, ordered and separated as menu items are
+    // The status bar's prompt and, after a line feed, the button's tip ("Move to previous
+    // position\nMove Back"); empty: the text serves.
+    std::string prompt{};
 };
 
 // A menu: top-level ("&File") or a submenu ("&View/&Watch"), placed by weight among the items of

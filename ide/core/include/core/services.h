@@ -335,6 +335,8 @@ public:
     virtual void SetBuildScriptRunning(bool on) = 0;
     // A build starts: the frame is out of debug mode.
     virtual void LeaveDebugMode() = 0;
+    // The project went: the debug panes show nothing of its program any more.
+    virtual void ResetDebugPanes() = 0;
 };
 
 // The current project's state as built, and its chip record, which the build, the debugger and

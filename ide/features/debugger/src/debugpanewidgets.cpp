@@ -565,6 +565,8 @@ void StackPane::Reset() {
 int StackPane::Refresh() {
     DebugSession* s = hub_->session();
     if (!s) return 1;
+    // No project open: no chip's stack to show.
+    if (project::CQXIdeProject* p = hub_->window().CurrentProject(); p && p->m_bDefault) return 0;
     if (hub_->Chip().m_sMcuName != chip_) {
         Reset();
         chip_ = hub_->Chip().m_sMcuName;
@@ -820,6 +822,8 @@ void TracePane::Find() {
     findText_ = dlg.Text();
     findFlags_ = dlg.Flags();
     findActive_ = true;
+    // The text heads the find box's history, as a search of the editor's does.
+    if (idecore::FindService* find = hub_->window().services->find) find->AddFindHistory(findText_);
     editor::FindOptions options;
     options.matchCase = findFlags_ & editor::kFindMatchCase;
     options.wholeWord = findFlags_ & editor::kFindWholeWord;
@@ -875,7 +879,11 @@ TraceFindDialog::TraceFindDialog(const std::string& text, QWidget* parent) : QDi
     directionLayout->addWidget(down_);
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* next = buttons->addButton("&Find Next", QDialogButtonBox::AcceptRole);
+    next->setObjectName("FindNext");
     next->setDefault(true);
+    // Nothing to look for, nothing to find.
+    next->setEnabled(!text.empty());
+    connect(findWhat_, &QComboBox::editTextChanged, next, [next](const QString& t) { next->setEnabled(!t.isEmpty()); });
     buttons->addButton(QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -1051,6 +1059,11 @@ int RomPane::Refresh() {
     hex_->viewport()->update();
     chip_ = hub_->Chip().m_sMcuName;
     return 1;
+}
+
+void RomPane::Reset() {
+    hex_->SetData(0, 0, nullptr);
+    chip_.clear();
 }
 
 void RomPane::ReadAgain() {
@@ -1231,6 +1244,14 @@ void RegisterDebugPanes(idecore::CommandRegistry& r, const DebugWindow* frame) {
         };
         // A build changes the program: the ROM image is read again, the listing reloaded and the
         // trace of the old program dropped.
+        s->debugPaneResetters.push_back([p] {
+            if (p->program) p->program->Reset();
+            if (p->disassembly) p->disassembly->Reset();
+            if (p->registers) p->registers->Reset();
+            if (p->stack) p->stack->Reset();
+            if (p->rom) p->rom->Reset();
+            if (p->trace) p->trace->ResetTrace();
+        });
         s->onBuildEnd = [p](bool ok) {
             p->hub->InvalidateRom();
             if (p->program) p->program->Reset();

@@ -79,9 +79,9 @@ RamPane::RamPane(const DebugWindow* frame, QWidget* parent) : QWidget(parent), f
     columns_->setGeometry(230, 1, 60, 23);
     columns_->addItems({QStringLiteral("Auto"), "4", "8", "16"});
     connect(columns_, &QComboBox::activated, this, [this] { ApplyViewSelection(); });
-    tabs_ = new QTabWidget(this);
+    tabs_ = new CMyTabWidget(this);
     tabs_->setObjectName("RamBanks");
-    connect(tabs_, &QTabWidget::currentChanged, this, [this] { UpdateBanks(); });
+    tabs_->Bar()->updateBanks = [this] { UpdateBanks(); };
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xDC, 0xDC, 0xDC));
@@ -122,10 +122,13 @@ void RamPane::DestroyBankViews() {
     }
     banks_.clear();
     registerBanks_.clear();
+    // Built again for the next chip, the same one too.
+    chip_.clear();
 }
 
 void RamPane::CreateBankViews() {
     QSignalBlocker block(tabs_);
+    QSignalBlocker blockBar(tabs_->Bar());
     DestroyBankViews();
     const chipinfo::CChipInfo& chip = frame_->Chip();
     chip_ = chip.m_sMcuName;
@@ -272,6 +275,8 @@ void RamPane::ApplyViewSelection() {
 }
 
 void RamPane::Refresh() {
+    // No project open: no chip's banks to show.
+    if (project::CQXIdeProject* p = frame_->CurrentProject(); p && p->m_bDefault) return;
     // The editor's font may have changed since the last stop.
     UpdateFont();
     if (frame_->Chip().m_sMcuName != chip_) CreateBankViews();
@@ -338,6 +343,9 @@ void RegisterRamPane(idecore::CommandRegistry& r, const DebugWindow* f) {
         if (!s) return;
         s->AddPaneRefresher(debugger::kPaneRam, [f] {
             if (RamPane* p = RamPaneOf(f->window)) p->Refresh();
+        });
+        s->debugPaneResetters.push_back([f] {
+            if (RamPane* p = RamPaneOf(f->window)) p->DestroyBankViews();
         });
     });
 }

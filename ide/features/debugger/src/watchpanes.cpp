@@ -20,6 +20,8 @@
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
 #include "debuggerfeature/debugwindow.h"
+#include "editorui/textviewwidget.h"
+#include "shellapp/session.h"
 
 namespace shellapp {
 
@@ -74,6 +76,7 @@ WatchListWidget::WatchListWidget(const DebugWindow* frame, bool variables, bool 
     else
         rows_ = std::make_unique<debugger::CWatchCtrlList>(Model(), context_, *host_);
     rows_->InitColumns();
+    FollowEditorFont();
     autoUpdate = false;
     setAcceptDrops(!variables);
     viewport()->setAcceptDrops(!variables);
@@ -91,6 +94,12 @@ WatchListWidget::WatchListWidget(const DebugWindow* frame, const RowsMaker& make
 }
 
 WatchListWidget::~WatchListWidget() = default;
+
+void WatchListWidget::FollowEditorFont() {
+    if (!frame_->services || !frame_->services->session) return;
+    const EditorSettings& e = frame_->services->session->Editor();
+    editorui::ApplyEditorFont(*this, e.fontName, e.fontSize);
+}
 
 void WatchListWidget::BindContext() {
     if (DebugSession* s = frame_->Session()) context_ = s->Watch();

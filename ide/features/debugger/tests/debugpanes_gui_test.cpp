@@ -11,6 +11,7 @@
 #include <QPrinter>
 #include <QRadioButton>
 #include <QStyle>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTest>
@@ -37,6 +38,7 @@
 #include "debuggerfeature/debugoptionpage.h"
 #include "debuggerfeature/debugpanes.h"
 #include "debuggerfeature/debugpanewidgets.h"
+#include "debuggerfeature/rampane.h"
 #include "debuggerfeature/debugsession.h"
 #include "editorfeature/sourceview.h"
 #include "debuggerfeature/tracedialog.h"
@@ -293,6 +295,16 @@ void DebugPanesTest::CheckExample(const std::string& chipName) {
     ASSERT_TRUE(Choose(32803));
     EXPECT_EQ(program->LineCount(), 0);
     EXPECT_FALSE(run.m_bDebugReady);
+    // Closed, the project takes its program and chip out of the panes.
+    ASSERT_TRUE(Choose(cmd::kCloseProject));
+    QApplication::processEvents();
+    EXPECT_EQ(program->LineCount(), 0);
+    EXPECT_EQ(registers->LineCount(), 0);
+    EXPECT_EQ(stack->View()->LineCount(), 0);
+    EXPECT_EQ(disassembly->View()->LineCount(), 0);
+    EXPECT_TRUE(trace->Rows().Rows().empty());
+    EXPECT_EQ(rom->Editor()->Model().ByteLength(), 0);
+    EXPECT_EQ(PaneWidget<RamPane>(cmd::kPaneRam)->Tabs()->count(), 0);
 }
 
 // View > Trace: the trace as a text window of the MDI area, one line per row of the Trace pane with
@@ -731,13 +743,21 @@ void DebugPanesTest::CheckTraceFind(TracePane* trace) {
     auto find = [&](const std::string& text, bool wholeWord) {
         trace->onFindDialog = [&](TraceFindDialog& dlg) {
             EXPECT_EQ(bltest::LiteralAmpersands(&dlg), QStringList());
+            // Find Next only with a text to look for.
+            auto* next = dlg.findChild<QPushButton*>("FindNext");
+            ASSERT_NE(next, nullptr);
+            dlg.FindWhat()->setEditText(QString());
+            EXPECT_FALSE(next->isEnabled());
             dlg.FindWhat()->setEditText(QString::fromStdString(text));
+            EXPECT_TRUE(next->isEnabled());
             dlg.WholeWord()->setChecked(wholeWord);
             dlg.MatchCase()->setChecked(false);
             QTimer::singleShot(0, &dlg, &QDialog::accept);
         };
         ASSERT_TRUE(Choose(cmd::kEditFind));
         trace->onFindDialog = nullptr;
+        // The text found heads the find box's history.
+        EXPECT_EQ(frame_->Services().find->FindText(), text);
         // The window active again (the offscreen platform leaves that to the test), the pane has
         // the focus that Find gave it.
         frame_->Window().activateWindow();

@@ -121,6 +121,7 @@ TEST_F(RamPaneTest, BanksFollowTheTargetAndTypedBytesReachIt) {
     for (int i = 0; i < 20; ++i) Step();
     pane->Tabs()->setCurrentIndex(2);
     QApplication::processEvents();
+    EXPECT_EQ(shellapp::CMyTabCtrl::LastActiveTab(), 2) << "the bank tabs are the IDE's own tab bar";
     ExpectGridIsTarget(pane);
     const RamPane::Bank& bank2 = pane->Banks()[2];
     EXPECT_EQ(bank2.grid->Model().Data()[0x60 - bank2.start], 8);

@@ -424,6 +424,16 @@ TEST_F(WatchPanesTest, RowsFollowTheProgramAndValuesAreWrittenToTheTarget) {
         EXPECT_EQ(row->children.size(), 1u) << "the placeholder";
     }
 
+    // A build that loads new debug information shows every entry closed.
+    watch = ShownPane(cmd::kPaneWatchFirst);
+    watch->List()->Expand(Row(watch, "live"), true);
+    ASSERT_TRUE(Row(watch, "live")->expanded);
+    ASSERT_TRUE(Choose(cmd::kRebuildAll));
+    ASSERT_TRUE(session_->Run().m_bInDebugMode);
+    watch = ShownPane(cmd::kPaneWatchFirst);
+    ASSERT_NE(Row(watch, "live"), nullptr);
+    EXPECT_FALSE(Row(watch, "live")->expanded);
+
     // Leaving the session: every row reads as not found again, the Local pane empties.
     ASSERT_TRUE(Choose(32803));
     session_->OnPaneRefresh(debugger::kPaneAll, 0);

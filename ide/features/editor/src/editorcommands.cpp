@@ -10,6 +10,7 @@
 #include "editor/settingsstore.h"
 #include "editor/textbuffer.h"
 #include "editorui/dialogs.h"
+#include "editorui/textviewwidget.h"
 #include "project/project.h"
 #include "project/projecthost.h"
 #include "editorfeature/classview.h"
@@ -140,6 +141,8 @@ void OnEditorSettings(SourceViewHost* sources, std::function<void(uint32_t hint)
     host.resetMenuFont = [&services] { services.window->ResetMenuFont(); };
     editorui::CEditorSettingSheet sheet(host, services.window->Window());
     sheet.exec();
+    // The list panes (bookmarks, watches, variables) show the editor font too.
+    editorui::ApplyEditorFontToLists(services.window->Window(), settings.fontName, settings.fontSize);
     services.frame->UpdateCommandUi();
 }
 

@@ -323,12 +323,12 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, SourceWindows* f) {
     // The places Back and Forward go between (the class view and Go To Definition add them).
     r.Add({.id = kNavigateBack, .weight = 100, .shortcut = QKeySequence("Alt+Left"), .handler = [f] { f->NavigateBack(); },
            .rule = [](const FrameState& s) { return std::optional(idecore::Enabled(s.historySize > 0 && s.historyPos > 0)); },
-           .toolBar = 128, .toolWeight = 300});
+           .toolBar = 128, .toolWeight = 300, .prompt = "Move to previous position\nMove Back"});
     r.Add({.id = kNavigateForward, .weight = 110, .shortcut = QKeySequence("Alt+Right"),
            .handler = [f] { f->NavigateForward(); }, .rule = [](const FrameState& s) {
                return std::optional(idecore::Enabled(s.historySize > 0 && s.historyPos >= 0 && s.historyPos < s.historySize - 1));
            },
-           .toolBar = 128, .toolWeight = 310});
+           .toolBar = 128, .toolWeight = 310, .prompt = "Move to next position\nMove Forward"});
     r.AddPane({.command = kPaneClassView, .titleId = 156, .controlId = 134, .side = Qt::LeftDockWidgetArea,
                .tabOf = kPaneWorkspace, .name = "ClassView", .weight = 115, .content = [f](QWidget* parent) {
                    auto* pane = new CClassWnd(f, parent);

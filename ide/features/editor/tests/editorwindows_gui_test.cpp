@@ -2,6 +2,7 @@
 // keys, the Edit menu's commands on it, the status bar's position, saving, printing to PDF and the
 // editor settings sheet from the Options menu.
 #include <QApplication>
+#include <QDockWidget>
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QClipboard>
@@ -47,6 +48,7 @@
 #include "shellapp/commands.h"
 #include "shellapp/customize.h"
 #include "shellapp/ideprofile.h"
+#include "editorfeature/bookmarkpane.h"
 #include "editorfeature/sourceview.h"
 #include "shelltest/shelltest.h"
 #include "shelltest/mainwindow.h"
@@ -314,13 +316,25 @@ TEST_F(EditorWindowsTest, EditorSettingsFromTheOptionsMenuReachOpenSources) {
     SourceView* view = frame_->Sources().OpenSourceAt(path, 1);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->View().GetTabWidth(), ide_.Editor().tabSize);
+    // The bookmark list shows the editor font, and follows the size chosen here.
+    QDockWidget* marks = frame_->Pane(cmd::kPaneBookmark);
+    ASSERT_NE(marks, nullptr);
+    if (marks->isHidden()) frame_->Action(cmd::kPaneBookmark)->trigger();
+    auto* list = marks->findChild<BookmarkPane*>();
+    ASSERT_NE(list, nullptr);
+    const int size = ide_.Editor().fontSize == 18 ? 20 : 18;
+    EXPECT_NE(QFontInfo(list->font()).pointSize(), size);
     WithDialog(cmd::kEditorSettings, [&](QWidget* modal) {
         auto* sheet = dynamic_cast<editorui::CEditorSettingSheet*>(modal);
         ASSERT_NE(sheet, nullptr);
         sheet->TabSize()->setValue(8);
         sheet->InsertSpaces()->setChecked(true);
+        sheet->FontSize()->setCurrentText(QString::number(size));
         sheet->accept();
     });
+    EXPECT_EQ(ide_.Editor().fontSize, size);
+    EXPECT_EQ(list->font().pointSize(), size);
+    EXPECT_EQ(list->font().family(), view->ViewFont().family());
     EXPECT_EQ(view->View().GetTabWidth(), 8);
     EXPECT_FALSE(view->View().KeepTabs());
     EXPECT_EQ(ide_.Editor().tabSize, 8);

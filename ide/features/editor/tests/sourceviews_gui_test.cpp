@@ -177,9 +177,9 @@ TEST_F(SourceViewsTest, BookmarksMoveWithTheTextAndComeBackWithTheProject) {
     EXPECT_TRUE(v->Buffer().GetLineFlags(9) & editor::LineMarkBookmark);
     auto* pane = frame_->Pane(cmd::kPaneBookmark)->findChild<BookmarkPane*>();
     ASSERT_NE(pane, nullptr);
-    ASSERT_EQ(pane->topLevelItemCount(), 1);
-    EXPECT_EQ(pane->topLevelItem(0)->text(0).toStdString(), "Untitled");
-    EXPECT_EQ(pane->topLevelItem(0)->text(2).toStdString(), "10");
+    ASSERT_EQ(pane->Model().Root().children.size(), 1u);
+    EXPECT_EQ(pane->Model().Root().children[0]->cells[0].text, "Untitled");
+    EXPECT_EQ(pane->Model().Root().children[0]->cells[2].text, "10");
 
     // Deleting lines 5 to 7 with the keyboard moves the bookmark of line 10 to line 7.
     v->GoToLine(5);
@@ -189,7 +189,7 @@ TEST_F(SourceViewsTest, BookmarksMoveWithTheTextAndComeBackWithTheProject) {
     QTest::keyClick(v, Qt::Key_Delete);
     ASSERT_EQ(Line(v, 4), "; line 8");
     EXPECT_EQ(ide_.Bookmarks().Items()[0].line, 7);
-    EXPECT_EQ(pane->topLevelItem(0)->text(2).toStdString(), "7");
+    EXPECT_EQ(pane->Model().Root().children[0]->cells[2].text, "7");
     EXPECT_TRUE(v->Buffer().GetLineFlags(6) & editor::LineMarkBookmark);
     EXPECT_FALSE(v->Buffer().GetLineFlags(9) & editor::LineMarkBookmark);
     // Enter at the start of the bookmarked line takes the bookmark down with the text.

@@ -249,6 +249,7 @@ bool ProjectCommands::CloseProject() {
     if (services_->frame->State().m_bDebugReady) services_->window->RunCommand(32803);  // Debug > Stop Debugging
     services_->documents->CloseAllSources();
     services_->buildState->InvalidateBuild();
+    if (services_->tools) services_->tools->ResetDebugPanes();
     Workspace().CloseAll();
     services_->projects->RefreshProjectTree();
     // The chip-dependent state follows the placeholder.

@@ -23,7 +23,7 @@ namespace shellapp {
 namespace {
 
 // Pictures drawn here for the commands the styles have none of.
-enum class Drawn { None, Cut, Copy, Paste, SaveAll };
+enum class Drawn { None, Cut, Copy, Paste, SaveAll, Bookmark, BookmarkNext, BookmarkPrev, BookmarkNextInDoc, BookmarkPrevInDoc, BookmarkClear };
 
 struct CommandPicture {
     uint32_t id;
@@ -62,6 +62,13 @@ const CommandPicture kPictures[] = {
     {kStopDebugging, "media-playback-stop", QStyle::SP_MediaStop},
     {kReset, "media-skip-backward", QStyle::SP_MediaSkipBackward},
     {cmd::kViewFullScreen, "view-fullscreen", QStyle::SP_TitleBarMaxButton},
+    // The Bookmark Bar: the margin's bookmark picture, with the way each command goes.
+    {cmd::kToggleBookmark, "", kNone, Drawn::Bookmark},
+    {cmd::kNextBookmark, "", kNone, Drawn::BookmarkNext},
+    {cmd::kPrevBookmark, "", kNone, Drawn::BookmarkPrev},
+    {cmd::kNextBookmarkInDocument, "", kNone, Drawn::BookmarkNextInDoc},
+    {cmd::kPrevBookmarkInDocument, "", kNone, Drawn::BookmarkPrevInDoc},
+    {cmd::kClearBookmarks, "", kNone, Drawn::BookmarkClear},
 };
 
 // Up to two initials of the command's words ("Save A&ll": "SA"), mnemonics left out.
@@ -180,6 +187,32 @@ QIcon DrawnIcon(Drawn what, const QIcon& save, const QPalette& palette) {
             p.drawPixmap(QRectF(0, 0, 11 * u, 11 * u), save.pixmap(size), QRectF(0, 0, size, size));
             p.drawPixmap(QRectF(5 * u, 5 * u, 11 * u, 11 * u), save.pixmap(size), QRectF(0, 0, size, size));
             break;
+        case Drawn::Bookmark:
+        case Drawn::BookmarkNext:
+        case Drawn::BookmarkPrev:
+        case Drawn::BookmarkNextInDoc:
+        case Drawn::BookmarkPrevInDoc:
+        case Drawn::BookmarkClear: {
+            const bool inDocument = what == Drawn::BookmarkNextInDoc || what == Drawn::BookmarkPrevInDoc;
+            if (inDocument) DrawSheet(p, QRectF(0.5 * u, 0.5 * u, 10 * u, 13 * u), palette);
+            const QColor mark(0, 190, 190);
+            p.setPen(QPen(mark.darker(140), u));
+            p.setBrush(mark);
+            const bool alone = what == Drawn::Bookmark;
+            p.drawEllipse(alone ? QRectF(3 * u, 3 * u, 10 * u, 10 * u) : QRectF(1.5 * u, 3.5 * u, 8 * u, 8 * u));
+            p.setPen(Qt::NoPen);
+            p.setBrush(ink);
+            const bool down = what == Drawn::BookmarkNext || what == Drawn::BookmarkNextInDoc;
+            if (what == Drawn::BookmarkClear) {
+                p.setPen(QPen(QColor(200, 40, 40), 1.6 * u, Qt::SolidLine, Qt::RoundCap));
+                p.drawLine(QPointF(9.5 * u, 8.5 * u), QPointF(14.5 * u, 13.5 * u));
+                p.drawLine(QPointF(14.5 * u, 8.5 * u), QPointF(9.5 * u, 13.5 * u));
+            } else if (!alone) {
+                p.drawPolygon(down ? QPolygonF{{10 * u, 7 * u}, {15.5 * u, 7 * u}, {12.75 * u, 12 * u}}
+                                   : QPolygonF{{10 * u, 12 * u}, {15.5 * u, 12 * u}, {12.75 * u, 7 * u}});
+            }
+            break;
+        }
         case Drawn::None: break;
         }
     });
@@ -245,8 +278,9 @@ QIcon DeferredCommandIcon(uint32_t id, const QString& text, const QWidget* windo
 QIcon CommandIcon(uint32_t id, const QString& text, const QStyle* style) {
     for (const CommandPicture& c : kPictures) {
         if (c.id != id) continue;
-        for (QString name : {QString(c.theme), QString(c.theme) + "-symbolic"})
-            if (QIcon::hasThemeIcon(name)) return QIcon::fromTheme(name);
+        if (*c.theme)
+            for (QString name : {QString(c.theme), QString(c.theme) + "-symbolic"})
+                if (QIcon::hasThemeIcon(name)) return QIcon::fromTheme(name);
         if (c.fallback != kNone && style) {
             QIcon standard = style->standardIcon(c.fallback);
             if (!standard.isNull()) return standard;

@@ -10,6 +10,7 @@
 #include "debuggerfeature/debuggerfeature.h"
 #include "debuggerfeature/debugsession.h"
 #include "debuggerfeature/valuetip.h"
+#include "shellapp/framestate.h"
 #include "editorfeature/classview.h"
 #include "editorfeature/editorfeature.h"
 #include "editorfeature/sourcewindows.h"
@@ -157,11 +158,14 @@ void RegisterFeatures(idecore::CommandRegistry& r, FeatureSet* features) {
     });
     // The build tells the debug session of its start and end.
     if (features)
-        r.AddSetup([window = services->window->Window(), build = features->build_.get()] {
+        r.AddSetup([window = services->window->Window(), build = features->build_.get(), tools = services->tools] {
             DebugSession* session = DebugSession::Of(window);
             if (!session) return;
             build->onBuildStarting = [session] { session->OnBuildStarting(); };
             build->onBuildFinished = [session](bool ok) { session->OnBuildFinished(ok); };
+            // A closed project's program leaves the debug panes.
+            if (auto* keeper = dynamic_cast<FrameStateKeeper*>(tools))
+                keeper->resetDebugPanes = [session] { session->ResetDebugPanes(); };
         });
     RegisterHelpFeature(r, services, features ? features->session_ : RulesSession());
 }

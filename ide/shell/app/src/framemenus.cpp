@@ -80,6 +80,11 @@ QAction* FrameMenus::AddRegisteredCommand(QMenu* menu, const idecore::Command& c
     // The desktop's key first, so that the menu shows the one that arrives.
     if (!c.desktopShortcut.isEmpty()) a->setShortcuts({c.desktopShortcut, a->shortcut()});
     if (c.checkable) a->setCheckable(true);
+    if (!c.prompt.empty()) {
+        const size_t cut = c.prompt.find('\n');
+        a->setStatusTip(Q(c.prompt.substr(0, cut)));
+        a->setToolTip(Q(cut == std::string::npos ? c.prompt : c.prompt.substr(cut + 1)));
+    }
     return a;
 }
 

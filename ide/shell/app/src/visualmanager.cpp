@@ -3,17 +3,12 @@
 #include <netdb.h>
 #include <unistd.h>
 
-#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOptionTab>
 
 namespace shellapp {
-namespace {
-int gLastActiveTab = -1;
-}
-
 CachedIconStyle::CachedIconStyle(QStyle* base) : QProxyStyle(base) {}
 
 QIcon CachedIconStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option,
@@ -44,20 +39,6 @@ QStyle* CreateLookStyle(uint32_t lookId) {
     QStyle* s = QStyleFactory::create(lookId == 212 ? "Windows" : "Fusion");
     return new CachedIconStyle(s ? s : QStyleFactory::create("Fusion"));
 }
-
-CMyTabCtrl::CMyTabCtrl(QWidget* parent) : QTabBar(parent) {
-    connect(this, &QTabBar::currentChanged, this, [this](int index) { FireChangeActiveTab(index); });
-}
-
-void CMyTabCtrl::FireChangeActiveTab(int index) {
-    if (index == -1 || index == gLastActiveTab) return;
-    gLastActiveTab = index;
-    if (updateBanks) updateBanks();
-}
-
-int CMyTabCtrl::LastActiveTab() { return gLastActiveTab; }
-
-void CMyTabCtrl::contextMenuEvent(QContextMenuEvent* event) { event->accept(); }
 
 std::string GetLocalHostName() {
     char name[120] = {};

@@ -3,6 +3,8 @@
 // their pixels. Skipped where Xvfb is not installed.
 #include <QApplication>
 #include <QDialog>
+#include <QDockWidget>
+#include <QLineEdit>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -22,10 +24,14 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include <unistd.h>
 
+#include "editor/bookmarks.h"
 #include "editor/textbuffer.h"
+#include "editorfeature/bookmarkpane.h"
+#include "editorui/textviewwidget.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
@@ -34,6 +40,7 @@
 #include "shellapp/featureset.h"
 #include "shellapp/framemenus.h"
 #include "shellapp/mainframe.h"
+#include "shellapp/framepanes.h"
 #include "shellapp/framescreen.h"
 #include "shellapp/framestate.h"
 #include "projectfeature/projectpane.h"
@@ -116,6 +123,12 @@ TEST_F(XvfbTest, TheFrameLooksAndAnswersAsADesktopProgram) {
         for (QAction* a : bar->actions()) {
             if (a->isSeparator() || qobject_cast<QWidgetAction*>(a)) continue;
             EXPECT_FALSE(a->icon().isNull()) << bar->objectName().toStdString() << " " << a->text().toStdString();
+            // A picture that shows something, also greyed.
+            const QImage picture = a->icon().pixmap(16, QIcon::Disabled).toImage();
+            int drawn = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x) drawn += qAlpha(picture.pixel(x, y)) > 0;
+            EXPECT_GT(drawn, 0) << bar->objectName().toStdString() << " " << a->data().toUInt();
             auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
             if (button) {
                 EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
@@ -127,6 +140,18 @@ TEST_F(XvfbTest, TheFrameLooksAndAnswersAsADesktopProgram) {
         }
     }
     EXPECT_FALSE(frame.Menus().Action(cmd::kViewFullScreen)->isChecked());
+    // The Bookmark Bar gives the bookmark commands.
+    QToolBar* marks = frame.Menus().ToolBar(270);
+    ASSERT_NE(marks, nullptr);
+    for (uint32_t id : {cmd::kToggleBookmark, cmd::kPrevBookmark, cmd::kNextBookmark, cmd::kPrevBookmarkInDocument,
+                        cmd::kNextBookmarkInDocument, cmd::kClearBookmarks})
+        EXPECT_TRUE(marks->actions().contains(frame.Menus().Action(id))) << id;
+    // Back and Forward, toolbar buttons without a menu item, say what they do.
+    for (auto [id, tip, prompt] : {std::tuple{cmd::kNavigateBack, "Move Back", "Move to previous position"},
+                                   std::tuple{cmd::kNavigateForward, "Move Forward", "Move to next position"}}) {
+        EXPECT_EQ(frame.Menus().Action(id)->toolTip().toStdString(), tip);
+        EXPECT_EQ(frame.Menus().Action(id)->statusTip().toStdString(), prompt);
+    }
     for (uint32_t id : {cmd::kEditUndo, cmd::kEditRedo, cmd::kEditCut, cmd::kEditCopy, cmd::kEditFind})
         EXPECT_FALSE(frame.Menus().Action(id)->isEnabled()) << id;
     QPixmap shot;
@@ -215,3 +240,129 @@ TEST_F(XvfbTest, OptionDialogFromTheMenuIsPhotographed) {
 }
 
 } // namespace
+
+namespace {
+
+// Pixels of a rectangle of an image that are nearly black.
+int DarkPixels(const QImage& image, const QRect& area) {
+    int dark = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() < 60 && c.green() < 60 && c.blue() < 60) ++dark;
+        }
+    return dark;
+}
+
+} // namespace
+
+// The bookmark pane is the tree list: its rows show the margin's bookmark picture and, in the
+// square of the expand box, a check box that a real click turns off and on (the line's mark
+// follows); a real double click on the line number goes to the line and on the name renames it;
+// a click below the rows leaves none current; the list shows the editor font.
+TEST_F(XvfbTest, TheBookmarkPaneAnswersTheMouseAndShowsTheEditorFont) {
+    namespace cmd = shellapp::cmd;
+    plat::MessageRecorder messages;
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    bltest::ScopedEnv bin("QXBIN", BL_BIN_DIR);
+    ASSERT_NO_FATAL_FAILURE(CopyExample("QX48R30", "marks", {"demo.pjtx", "demo.opt", "demo.asm"}));
+    shellapp::CMainFrame frame(ide_);
+    ASSERT_NO_FATAL_FAILURE(ShowFrame(frame));
+    ASSERT_EQ(frame.Features().Projects().OpenProject(dir_ / "marks/demo.pjtx"), 1u);
+    project::CQXIdeProject* project = frame.Features().Projects().CurrentProject();
+    ASSERT_NE(project, nullptr);
+    const std::string src = dir_ / "marks/demo.asm";
+    shellapp::SourceView* view = frame.Features().Sources().OpenSourceAt(src, 4);
+    ASSERT_NE(view, nullptr);
+    // Toggle Bookmark from its button on the Bookmark Bar.
+    frame.States().UpdateCommandUi();
+    QWidget* toggle = frame.Menus().ToolBar(270)->widgetForAction(frame.Menus().Action(cmd::kToggleBookmark));
+    ASSERT_NE(toggle, nullptr);
+    ASSERT_TRUE(toggle->isVisible() && toggle->isEnabled());
+    {
+        const QPoint g = toggle->mapToGlobal(toggle->rect().center());
+        bltest::Xdotool(display_, {"mousemove", std::to_string(g.x()), std::to_string(g.y()), "sleep", "0.1", "click", "1"});
+        QTest::qWait(300);
+    }
+    editor::CBookMarkList& list = ide_.Bookmarks();
+    ASSERT_EQ(list.Items().size(), 1u);
+    ASSERT_TRUE(view->Buffer().GetLineFlags(3) & editor::LineMarkBookmark);
+    QDockWidget* dock = frame.Panes().Pane(cmd::kPaneBookmark);
+    ASSERT_NE(dock, nullptr);
+    if (dock->isHidden()) frame.Menus().Action(cmd::kPaneBookmark)->trigger();
+    dock->raise();
+    QTest::qWait(300);
+    auto* pane = dock->findChild<shellapp::BookmarkPane*>();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pane->isVisible());
+    ASSERT_EQ(pane->Model().Root().children.size(), 1u);
+    project->m_bModified = 0;
+
+    const shellapp::EditorSettings& e = ide_.Editor();
+    EXPECT_EQ(pane->font().family(),
+              editorui::CTextViewWidget::EditorFont(QString::fromStdString(e.fontName), e.fontSize).family());
+
+    const controls::TreeMetrics& m = pane->Model().metrics;
+    const int rh = m.RowHeight(), top = m.HeaderHeight(), u = rh / 2 - 8;
+    const QRect box(u + 3, top + u + 3, 10, 10);
+    auto shot = [&] { return pane->viewport()->grab().toImage(); };
+    auto at = [&](int x, int y) {
+        const QPoint g = pane->viewport()->mapToGlobal(QPoint(x, y));
+        return std::vector<std::string>{std::to_string(g.x()), std::to_string(g.y())};
+    };
+    auto click = [&](int x, int y, int times) {
+        std::vector<std::string> args{"mousemove"};
+        for (const std::string& a : at(x, y)) args.push_back(a);
+        for (const char* a : {"sleep", "0.1", "click", "--repeat", "", "--delay", "80", "1"}) args.push_back(a);
+        args[args.size() - 4] = std::to_string(times);
+        bltest::Xdotool(display_, args);
+        QTest::qWait(300);
+    };
+
+    // The row: the bookmark picture after the check box, and the box ticked.
+    QImage image = shot();
+    const QColor picture = image.pixelColor(rh + 8, top + rh / 2);
+    EXPECT_LT(picture.red(), 80) << picture.name().toStdString();
+    EXPECT_GT(picture.green(), 140) << picture.name().toStdString();
+    EXPECT_GT(picture.blue(), 140) << picture.name().toStdString();
+    EXPECT_GT(DarkPixels(image, box), 0) << "ticked";
+
+    // A click on the box disables the bookmark: the mark of its line becomes the disabled one.
+    click(u + 8, top + u + 8, 1);
+    EXPECT_FALSE(list.Items()[0].enabled);
+    EXPECT_TRUE(view->Buffer().GetLineFlags(3) & editor::LineMarkBookmarkOff);
+    EXPECT_FALSE(view->Buffer().GetLineFlags(3) & editor::LineMarkBookmark);
+    EXPECT_EQ(project->m_bModified, 1);
+    EXPECT_EQ(DarkPixels(shot(), box), 0) << "not ticked";
+    click(u + 8, top + u + 8, 1);
+    EXPECT_TRUE(list.Items()[0].enabled);
+    EXPECT_TRUE(view->Buffer().GetLineFlags(3) & editor::LineMarkBookmark);
+    EXPECT_GT(DarkPixels(shot(), box), 0) << "ticked again";
+
+    // A double click on the line number goes there and makes the bookmark the current one.
+    view->GoToLine(1);
+    click(pane->Model().ColumnLeft(2) + 10, top + rh / 2, 2);
+    EXPECT_EQ(view->CurrentLine(), 4);
+    EXPECT_TRUE(list.Items()[0].selected);
+    // A click below the rows leaves none current.
+    ASSERT_GT(pane->viewport()->height(), top + 2 * rh);
+    click(pane->Model().ColumnLeft(1) + 10, top + rh + rh / 2, 1);
+    EXPECT_FALSE(list.Items()[0].selected);
+
+    // A double click on the name edits it; Enter keeps the new name.
+    project->m_bModified = 0;
+    click(rh + 30, top + rh / 2, 2);
+    ASSERT_TRUE(pane->InPlaceEdit()->isVisible());
+    bltest::Xdotool(display_, {"key", "--delay", "40", "ctrl+a"});
+    bltest::Xdotool(display_, {"type", "--delay", "30", "loop"});
+    bltest::Xdotool(display_, {"key", "Return"});
+    QTest::qWait(300);
+    EXPECT_FALSE(pane->InPlaceEdit()->isVisible());
+    EXPECT_EQ(list.Items()[0].name, "loop");
+    EXPECT_EQ(pane->Model().Root().children[0]->cells[0].text, "loop");
+    EXPECT_EQ(project->m_bModified, 1);
+    QPixmap screen;
+    ASSERT_TRUE(bltest::DrawnScreen(frame.screen(), &screen));
+    ASSERT_TRUE(SaveShot(screen, "mcubench-bookmarks-xvfb.png"));
+    EXPECT_TRUE(messages.texts().empty()) << ::testing::PrintToString(messages.texts());
+}

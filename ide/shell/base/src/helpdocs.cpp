@@ -64,7 +64,7 @@ const HelpDocument kHelpDocuments[] = {
     {38086, 1, "Varnel C V1(QCC) Programmer's Guide(&C)", HelpDocKind::Manual},
     {38276, 2, "Varnel C V2 Programmer's Guide", HelpDocKind::Manual},
     {38305, 3, "Varnel C Compiler V3 User's Guide", HelpDocKind::Manual},
-    {38348, 4, "Varnel C Compiler V3 FAQ", HelpDocKind::Manual},
+    {38348, 4, "Varnel C V3(QGCC) FAQ", HelpDocKind::Manual},
     {38290, 5, "Varnel C Standard Library User's Guide", HelpDocKind::Manual},
     {38199, 6, "Varnel Tracewell Quick Start", HelpDocKind::Localized},
     {38247, 7, "Varnel Tracewell Pin Assignment", HelpDocKind::DocFolder},

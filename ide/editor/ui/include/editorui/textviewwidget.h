@@ -7,12 +7,20 @@
 #include <QImage>
 #include <QTimer>
 
+#include <QPixmap>
+
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "editor/editview.h"
 
 class QPrinter;
+
+namespace controls {
+class CTreeList;
+}
 
 namespace editorui {
 
@@ -115,5 +123,18 @@ private:
     editor::CPoint dropPos_;
     bool syncingBars_ = false;
 };
+
+// One picture of the selection margin (0 the current line's arrow, 1 the error bar, 2 a
+// breakpoint, 3 to 12 the numbered bookmarks, 13 a bookmark, 14 a disabled one, 15 the stack
+// arrow) drawn into a 16 x 16 box.
+void PaintMarginIcon(QPainter& p, const QRectF& box, int icon, const QFont& font);
+// The sixteen margin pictures, 16 x 16 each with a clear background, in that order.
+std::vector<QPixmap> MarginIconStrip();
+
+// The editor font for a list pane: given now, and again whenever the editor settings change it
+// (ApplyEditorFontToLists over the window).
+inline constexpr const char* kFollowsEditorFont = "followsEditorFont";
+void ApplyEditorFont(controls::CTreeList& list, const std::string& face, int points);
+void ApplyEditorFontToLists(QWidget* window, const std::string& face, int points);
 
 } // namespace editorui

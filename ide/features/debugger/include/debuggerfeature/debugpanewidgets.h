@@ -289,6 +289,8 @@ class RomPane : public QWidget {
 public:
     RomPane(DebugPaneHub* hub, QWidget* parent);
     int Refresh();
+    // No data shown: the project went.
+    void Reset();
     void ReadAgain();
     void GotoAddress();
     controls::CHexEdit* Editor() const { return hex_; }

@@ -168,6 +168,11 @@ public:
         if (onProjectsChanged) onProjectsChanged();
     }
     std::function<void()> onProjectsChanged;
+    // The project closed: each pane drops what it showed of the project's program and chip.
+    void ResetDebugPanes() {
+        for (const auto& reset : debugPaneResetters) reset();
+    }
+    std::vector<std::function<void()>> debugPaneResetters;
 
     // The handler of the pane-refresh message; the refreshers the panes register by mask bit.
     void OnPaneRefresh(uint32_t mask, int32_t lParam);

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+
+#include "shellapp/banktabs.h"
 #include <QWidget>
 
 #include <cstdint>
@@ -69,7 +71,7 @@ private:
     void GotoAddress();
 
     const DebugWindow* frame_;
-    QTabWidget* tabs_;
+    CMyTabWidget* tabs_;
     QLineEdit* address_;
     QLabel* addressLabel_;
     QLabel* columnLabel_;

@@ -45,6 +45,8 @@ protected:
     void dropEvent(QDropEvent* e) override;
 
 private:
+    // Watch and variable lists show the editor font, and follow it when the settings change.
+    void FollowEditorFont();
     const DebugWindow* frame_;
     std::unique_ptr<debugger::WatchListHost> host_;
     debugger::WatchContext context_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -73,6 +74,11 @@ public:
     void SetCompilerRunning(bool on) override { wait_.m_bWaitAssembler = wait_.m_bWaitCompiler = on ? 1 : 0; }
     void SetBuildScriptRunning(bool on) override { wait_.m_bWaitBuildScript = on ? 1 : 0; }
     void LeaveDebugMode() override { state_.m_bDebugMode = 0; }
+    void ResetDebugPanes() override {
+        if (resetDebugPanes) resetDebugPanes();
+    }
+    // The debugger's panes emptied (set by the window's assembly).
+    std::function<void()> resetDebugPanes;
 
 private:
     const idecore::CommandRegistry& registry_;
