@@ -17,6 +17,9 @@ namespace {
 
 class CustomizeRoad : public road::RoadTest {
 protected:
+    // Wider than the bars' row at a first start, so that the user's own bar finds room behind them.
+    static constexpr int kWidth = 1600;
+    CustomizeRoad() { screen_ = "1600x800x24"; }
     // The row of the tool bars and points on it, as mcubench lays them out at a first start.
     static constexpr int kBarY = 38;
     QRect BarRow() const { return {At(0, kBarY - 14), QSize(main_.rect.width(), 28)}; }
@@ -38,12 +41,12 @@ protected:
     bool StartWide() {
         if (!StartBench()) return false;
         Move(main_, 0, 0);
-        Resize(main_, 1280, 800);
+        Resize(main_, kWidth, 800);
         const bool wide = WaitUntil(
             [&] {
                 for (const road::Window& w : Windows())
-                    if (w.id == main_.id && w.rect.width() == 1280) main_ = w;
-                return main_.rect.width() == 1280;
+                    if (w.id == main_.id && w.rect.width() == kWidth) main_ = w;
+                return main_.rect.width() == kWidth;
             },
             "the main window over the screen");
         Focus(main_);
@@ -96,7 +99,7 @@ TEST_F(CustomizeRoad, BarsArrangedByDragsComeBackAtTheNextStart) {
     ASSERT_TRUE(WaitGone(dlg));
 
     Step("the pane menu of the bar row");
-    Click(At(1200, kBarY).x(), At(1200, kBarY).y(), 1, 3);
+    Click(At(kWidth - 100, kBarY).x(), At(kWidth - 100, kBarY).y(), 1, 3);
     road::Window pane;
     ASSERT_TRUE(WaitUntil(
         [&] {

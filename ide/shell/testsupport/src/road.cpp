@@ -184,7 +184,7 @@ void RoadTest::SetUp() {
     if (!plat::FileExists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/deps installs it)";
     if (!plat::FileExists("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool is not installed (scripts/deps installs it)";
     // A display of its own, beside the other X tests that run at the same time.
-    display_ = bltest::StartXvfb(server_, 1100 + static_cast<int>(getpid() % 400) * 2, 1, "1280x800x24");
+    display_ = bltest::StartXvfb(server_, 1100 + static_cast<int>(getpid() % 400) * 2, 1, screen_);
     ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
     setenv("DISPLAY", display_.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);

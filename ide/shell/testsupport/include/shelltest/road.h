@@ -33,6 +33,9 @@ class RoadTest : public ::testing::Test {
 protected:
     static constexpr int kWaitMs = 60000;
 
+    // The display's screen; a test whose window needs more room asks for it before SetUp.
+    std::string screen_ = "1280x800x24";
+
     void SetUp() override;
     void TearDown() override;
 
