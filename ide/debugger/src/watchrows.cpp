@@ -303,16 +303,8 @@ uint64_t CWatchCtrlList::ShowBasicValue(TreeNode* row, const std::string& name, 
     t.space = rom ? 1 : 0;
     t.address = at;
     t.format = format;
-    row->cells[0].data = t;
     // A pointer opens into the value it points at.
-    if (AggregateKind(t) == 0) {
-        model_.DeleteChildren(row);
-        row->expanded = false;
-    } else if (row->children.empty()) {
-        SetPlaceholder(row);
-    } else {
-        SettleChildren(row, false);
-    }
+    StoreRowType(row, t);
     return value;
 }
 
@@ -398,6 +390,19 @@ void CWatchCtrlList::SettleChildren(TreeNode* row, bool typeChanged) {
     } else if (!row->expanded) {
         // A collapsed row is read again only when it opens.
         SetPlaceholder(row);
+    }
+}
+
+void CWatchCtrlList::StoreRowType(TreeNode* row, const WatchRowType& t) {
+    row->cells[0].data = t;
+    // The children: a collapsed row carries its placeholder, an open one is read again.
+    if (AggregateKind(t) == 0) {
+        model_.DeleteChildren(row);
+        row->expanded = false;
+    } else if (row->children.empty()) {
+        SetPlaceholder(row);
+    } else {
+        SettleChildren(row, false);
     }
 }
 
@@ -877,16 +882,7 @@ bool CVariableCtrlList::ShowTypedValue(TreeNode* row, const std::string& name, u
     t.space = programMemory ? 1 : 0;
     t.address = address;
     t.format = format;
-    row->cells[0].data = t;
-    // The children: a collapsed row carries its placeholder, an open one is read again.
-    if (AggregateKind(t) == 0) {
-        model_.DeleteChildren(row);
-        row->expanded = false;
-    } else if (row->children.empty()) {
-        SetPlaceholder(row);
-    } else {
-        SettleChildren(row, false);
-    }
+    StoreRowType(row, t);
     return true;
 }
 

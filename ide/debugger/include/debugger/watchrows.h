@@ -145,6 +145,8 @@ protected:
     // The row's aggregate state after its value changed: a collapsed one carries a placeholder,
     // an expanded one its children read again.
     void SettleChildren(controls::TreeNode* row, bool typeChanged);
+    // A row's type kept with it, and its children settled by what the type opens into.
+    void StoreRowType(controls::TreeNode* row, const WatchRowType& t);
     int TopLevelIndex(const controls::TreeNode* node) const;
     std::vector<controls::TreeNode*> SelectedTopRows();
     void SetCell(controls::TreeNode* row, int column, const std::string& text);
