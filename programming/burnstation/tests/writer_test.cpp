@@ -134,8 +134,9 @@ struct BootHeaderWriter {
 // A file that keeps its boot loader apart (class-18 settings of kind 'e', or a class-20 block of
 // 1024 bytes the writer reports back) comes back from the writer as it was opened: the boot block
 // split off the front of the program again and the program moved down, no question to save it,
-// and Save says it saved nothing. A file without one is offered as before. A chip chosen after it
-// downloads without a boot loader.
+// and Save says it saved nothing. A block the writer's header does not report, and a file without
+// a boot loader, are offered as the writer holds them. A chip chosen after it downloads without a
+// boot loader.
 TEST_F(WriterRunTest, AnUploadHoldingTheBootLoaderKeepsItApartAndIsNotSaved) {
     plat::MessageRecorder box;
     bstest::ProgrammerWindow w(dir_, &block_, "");
@@ -146,17 +147,20 @@ TEST_F(WriterRunTest, AnUploadHoldingTheBootLoaderKeepsItApartAndIsNotSaved) {
     ASSERT_EQ(dlg.writerInitialised, 1) << testing::PrintToString(dlg.messages);
     const struct {
         const char* name;
-        bool settings, block;
-    } cases[] = {{"class-18 settings", true, false}, {"class-20 block", false, true}, {"no boot loader", false, false}};
+        bool settings, block, header;  // header: the writer's header gives the block's size
+    } cases[] = {{"class-18 settings", true, false, false},
+                 {"class-20 block", false, true, true},
+                 {"class-20 block the header does not give", false, true, false},
+                 {"no boot loader", false, false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const bool boot = c.settings || c.block;
+        const bool boot = c.settings || (c.block && c.header);
         ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
         const uint32_t programBytes = dlg.image.areaSize(Area::Program);
         ASSERT_GE(programBytes, 2048u);
         uint8_t* p = dlg.image.area(Area::Program);
         for (uint32_t i = 0; i + 1024 < programBytes; ++i) p[i] = uint8_t(i * 5 + 3);
-        std::vector<uint8_t> bootBlock(c.block ? 1024 : 0, 0);  // the writer's own boot loader goes there
+        std::vector<uint8_t> bootBlock(boot ? 1024 : 0, 0);  // the writer's own boot loader goes there
         if (c.settings) {
             dlg.fileComments.bootSettings = true;
             dlg.fileComments.bootBytes[0] = 'e';
@@ -173,7 +177,7 @@ TEST_F(WriterRunTest, AnUploadHoldingTheBootLoaderKeepsItApartAndIsNotSaved) {
         const std::string source = dir_ / (std::string(c.name) + ".mtp");
         ASSERT_TRUE(dlg.SaveFile(source, false));
         ASSERT_TRUE(dlg.LoadProgrammingFile(source));
-        ASSERT_EQ(dlg.fileComments.BootLoaderMode(), boot ? 2 : 0);
+        ASSERT_EQ(dlg.fileComments.BootLoaderMode(), c.settings || c.block ? 2 : 0);
         const std::vector<uint8_t> program(dlg.image.area(Area::Program), dlg.image.area(Area::Program) + programBytes);
         ASSERT_EQ(dlg.fileComments.bootLoader, c.settings ? bootBlock : std::vector<uint8_t>{});
         ASSERT_EQ(dlg.runner.DownloadWorker(), 1) << testing::PrintToString(dlg.messages);
@@ -182,15 +186,20 @@ TEST_F(WriterRunTest, AnUploadHoldingTheBootLoaderKeepsItApartAndIsNotSaved) {
 
         BootHeaderWriter::real = dlg.link.funOperate;
         BootHeaderWriter::block = &block_;
-        if (c.block) dlg.link.funOperate = &BootHeaderWriter::FunOperate;
+        if (c.header) dlg.link.funOperate = &BootHeaderWriter::FunOperate;
         if (!boot) box.QueueAnswer(plat::IDNO);
         ASSERT_EQ(dlg.runner.UploadWorker(), 1) << testing::PrintToString(dlg.messages);
         dlg.link.funOperate = BootHeaderWriter::real;
         EXPECT_EQ(dlg.uploadedImage, boot ? 1 : 0);
         EXPECT_EQ(box.texts(), boot ? std::vector<std::string>{} : std::vector<std::string>{LoadString(39)});
         ASSERT_EQ(dlg.image.areaSize(Area::Program), programBytes);
+        std::vector<uint8_t> held = program;  // as the writer holds it: behind the block's room
+        if (c.block && !c.header) {
+            held.insert(held.begin(), 1024, 0);
+            held.resize(programBytes);
+        }
         const std::vector<uint8_t> read(dlg.image.area(Area::Program), dlg.image.area(Area::Program) + programBytes);
-        EXPECT_TRUE(read == program) << "the program back in its place, its tail 0";
+        EXPECT_TRUE(read == held) << "the program in its place, its tail 0";
         EXPECT_EQ(dlg.fileComments.bootLoader, bootBlock);
         EXPECT_NE(dlg.app.currentFile.find('*'), std::string::npos);
         dlg.BuildDownloadImage(true);
