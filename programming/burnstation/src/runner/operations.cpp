@@ -776,15 +776,18 @@ int COperationRunner::UploadHeader() {
     // The chip's boot-loader block takes its size and kind from the header; the read-back holds a
     // boot loader when the block has a size, or, without a block, when boot-loader settings are
     // kept.
-    FileComments& boot = s_.fileComments;
-    boot.bootKind = 0;
-    boot.bootSize = 0;
-    if (whole) {
-        const uint8_t bootSize = s_.header_[length - 10];
-        boot.bootSize = bootSize == 4 ? 1024 : bootSize == 8 ? 2048 : 0;
-        boot.bootKind = s_.header_[length - 7] & 0x03;
-    }
-    s_.uploadedImage = (boot.bootBlock && boot.bootSize) || (!boot.bootBlock && boot.bootSettings) ? 1 : 0;
+    // (Set on the window's thread, whose sums and view read them.)
+    s_.PostAndWait([&] {
+        FileComments& boot = s_.fileComments;
+        boot.bootKind = 0;
+        boot.bootSize = 0;
+        if (whole) {
+            const uint8_t bootSize = s_.header_[length - 10];
+            boot.bootSize = bootSize == 4 ? 1024 : bootSize == 8 ? 2048 : 0;
+            boot.bootKind = s_.header_[length - 7] & 0x03;
+        }
+        s_.uploadedImage = (boot.bootBlock && boot.bootSize) || (!boot.bootBlock && boot.bootSettings) ? 1 : 0;
+    });
     s_.vq58 = plat::IEquals(e->name, "VQ58") ? 1 : 0;
     if (s_.block->writerModel != 0 || s_.block->firmwareVersion > 2566) {
         s_.idBlock_.assign(52, 0);
@@ -848,13 +851,14 @@ bool COperationRunner::UploadAreas() {
     // The boot loader the writer holds in front of the program is kept apart as the file had it
     // (the block's size, or 1024 or 2048 bytes by the settings' kind), the program moved down to
     // its place and its tail cleared.
-    FileComments& boot = s_.fileComments;
+    const FileComments& boot = s_.fileComments;
     const bool bootMode = boot.BootLoaderMode() == 2;
     const uint32_t programBytes = l.program >= 0 ? 2u * b->romWords : 0;
+    std::optional<std::vector<uint8_t>> bootLoader;
     if (bootMode && s_.uploadedImage && programBytes) {
         uint8_t* program = s_.uploadImage_.data() + l.program;
         const uint32_t n = std::min(boot.bootBlock ? boot.bootSize : boot.ReservedTailBytes(), programBytes);
-        boot.bootLoader.assign(program, program + n);
+        bootLoader.emplace(program, program + n);
         std::memmove(program, program + n, programBytes - n);
         std::memset(program + programBytes - n, 0, n);
     }
@@ -874,6 +878,7 @@ bool COperationRunner::UploadAreas() {
             else if (!s_.uploadVoice_.empty())
                 std::memcpy(s_.image.area(Area::Voice), s_.uploadVoice_.data(), voiceBytes);
         }
+        if (bootLoader) s_.fileComments.bootLoader = std::move(*bootLoader);
         s_.image.ToStateBlock(*s_.block);
         // The hex view shows the new areas, never the ones just freed.
         host_.RebuildAreaTabs();
