@@ -130,4 +130,77 @@ TEST_F(SettingMenuXvfb, ARecentFileAsksToSaveTheTypedChangeFirst) {
     EXPECT_EQ(box.count(), 1u) << testing::PrintToString(box.texts());
 }
 
+// A file that keeps its boot loader apart, in the writer, comes back by File > Upload without the
+// question to save it: the boot block apart again and the program in its place. File > Save then
+// says it saved nothing, and the title keeps its "*".
+TEST_F(SettingMenuXvfb, AnUploadHoldingTheBootLoaderIsNotOfferedForSaving) {
+    ASSERT_NO_FATAL_FAILURE(Open(3700, "8007", "", 1));
+    CWriterMainDlg& dlg = *dlg_;
+    WriterMainWindow& window = *window_;
+    plat::MessageRecorder& box = *box_;
+    BL_ASSERT_WAIT(dlg.writerInitialised == 1, 20000);
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    BL_ASSERT_WAIT(dlg.busy == 0, 20000);
+    const uint32_t programBytes = dlg.image.areaSize(Area::Program);
+    ASSERT_GE(programBytes, 2048u);
+    for (uint32_t i = 0; i + 1024 < programBytes; ++i) dlg.image.area(Area::Program)[i] = uint8_t(i * 5 + 3);
+    std::vector<uint8_t> boot(1024);
+    for (size_t i = 0; i < boot.size(); ++i) boot[i] = uint8_t(i * 3 + 0x11);
+    dlg.fileComments.bootSettings = true;
+    dlg.fileComments.bootBytes[0] = 'e';
+    dlg.fileComments.bootLoader = boot;
+    ASSERT_TRUE(plat::MakeDirectories(dir / "a file"));
+    const std::string file = dir / "a file/boot loader.mtp";
+    ASSERT_TRUE(dlg.SaveFile(file, false));
+    ASSERT_TRUE(dlg.LoadProgrammingFile(file));
+    const std::vector<uint8_t> program(dlg.image.area(Area::Program), dlg.image.area(Area::Program) + programBytes);
+    dlg.lockUpload = 0;  // the writer lets it be read back
+    BL_ASSERT_WAIT(window.Action(kCmdDownload)->isEnabled() && dlg.busy == 0, 20000);
+    window.Action(kCmdDownload)->trigger();
+    BL_ASSERT_WAIT(dlg.busy == 0 && dlg.processDownloaded, 20000);
+    box.Clear();
+    ASSERT_NO_FATAL_FAILURE(Activate());
+
+    // File opened from its key, the item clicked where it stands.
+    auto choose = [&](const QString& item) {
+        bool clicked = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || clicked) return;
+            for (QAction* a : menu->actions())
+                if (a->text().remove('&') == item && a->isEnabled()) {
+                    const QPoint at = menu->mapToGlobal(menu->actionGeometry(a).center());
+                    bltest::Xdotool(display, {"mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
+                    clicked = true;
+                }
+        });
+        watch.start(50);
+        bltest::Xdotool(display, {"key", "--delay", "60", "alt+f"});
+        const bool done = QTest::qWaitFor([&] { return clicked; }, 15000);
+        watch.stop();
+        return done;
+    };
+    BL_ASSERT_WAIT(window.Action(kCmdUpload)->isEnabled(), 5000);
+    ASSERT_TRUE(choose("Upload"));
+    BL_ASSERT_WAIT(dlg.busy == 0 && dlg.app.currentFile.find('*') != std::string::npos, 20000);
+    window.Sync();
+    EXPECT_EQ(dlg.uploadedImage, 1);
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+    EXPECT_EQ(dlg.fileComments.bootLoader, boot);
+    ASSERT_EQ(dlg.image.areaSize(Area::Program), programBytes);
+    EXPECT_TRUE(std::equal(program.begin(), program.end(), dlg.image.area(Area::Program)));
+    EXPECT_TRUE(window.windowTitle().contains('*'));
+
+    ASSERT_NO_FATAL_FAILURE(Activate());
+    BL_ASSERT_WAIT(window.Action(kCmdSave)->isEnabled(), 5000);
+    ASSERT_TRUE(choose("Save"));
+    BL_ASSERT_WAIT(box.count() == 1, 10000);
+    EXPECT_EQ(box.messages()[0].text, "ERR_0024: Save file failed !");
+    EXPECT_EQ(box.messages()[0].caption, "Error");
+    window.Sync();
+    EXPECT_TRUE(window.windowTitle().contains('*'));
+    EXPECT_EQ(dlg.uploadedImage, 1);
+}
+
 }  // namespace

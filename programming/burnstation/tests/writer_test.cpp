@@ -114,6 +114,117 @@ TEST_P(WriterRoundTripTest, DownloadProgramVerifyAndUploadGiveTheFileBack) {
     EXPECT_EQ(dlg.runner.RunOperation(CWriterMainDlg::kOpProgram), 1) << testing::PrintToString(dlg.messages);
 }
 
+// The virtual writer behind the real sequencer, whose header (106 bytes, as its first word says)
+// gives the boot-loader block it was sent: 4 (1024 bytes) at (length - 10), kind 1 at (length - 7).
+struct BootHeaderWriter {
+    static inline burnseq::FunOperateFn real = nullptr;
+    static inline programming::ProgrammerStateBlock* block = nullptr;
+    static int FunOperate(int op, int a, int b, int c, int d, int e) {
+        const int r = real(op, a, b, c, d, e);
+        const programming::DataArea& h = block->deviceDescription;
+        if (r == 0 && op == 8 && a == 4 && h.data && h.size == 106) {
+            plat::PutU16LE(h.data, 106);
+            h.data[h.size - 10] = 4;
+            h.data[h.size - 7] = 1;
+        }
+        return r;
+    }
+};
+
+// A file that keeps its boot loader apart (class-18 settings of kind 'e', or a class-20 block of
+// 1024 bytes the writer reports back) comes back from the writer as it was opened: the boot block
+// split off the front of the program again and the program moved down, no question to save it,
+// and Save says it saved nothing. A block the writer's header does not report, and a file without
+// a boot loader, are offered as the writer holds them. A chip chosen after it downloads without a
+// boot loader.
+TEST_F(WriterRunTest, AnUploadHoldingTheBootLoaderKeepsItApartAndIsNotSaved) {
+    plat::MessageRecorder box;
+    bstest::ProgrammerWindow w(dir_, &block_, "");
+    ASSERT_TRUE(w.started) << testing::PrintToString(box.texts());
+    CWriterMainDlg& dlg = w.dlg;
+    dlg.PollWriter();
+    dlg.ApplyPoll();
+    ASSERT_EQ(dlg.writerInitialised, 1) << testing::PrintToString(dlg.messages);
+    const struct {
+        const char* name;
+        bool settings, block, header;  // header: the writer's header gives the block's size
+    } cases[] = {{"class-18 settings", true, false, false},
+                 {"class-20 block", false, true, true},
+                 {"class-20 block the header does not give", false, true, false},
+                 {"no boot loader", false, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool boot = c.settings || (c.block && c.header);
+        ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+        const uint32_t programBytes = dlg.image.areaSize(Area::Program);
+        ASSERT_GE(programBytes, 2048u);
+        uint8_t* p = dlg.image.area(Area::Program);
+        for (uint32_t i = 0; i + 1024 < programBytes; ++i) p[i] = uint8_t(i * 5 + 3);
+        std::vector<uint8_t> bootBlock(boot ? 1024 : 0, 0);  // the writer's own boot loader goes there
+        if (c.settings) {
+            dlg.fileComments.bootSettings = true;
+            dlg.fileComments.bootBytes[0] = 'e';
+            dlg.fileComments.bootHigh = 0x0100;
+            bootBlock.resize(1024);
+            for (size_t i = 0; i < bootBlock.size(); ++i) bootBlock[i] = uint8_t(i * 3 + 0x11);
+            dlg.fileComments.bootLoader = bootBlock;
+        }
+        if (c.block) {
+            dlg.fileComments.bootBlock = true;
+            dlg.fileComments.bootKind = 1;
+            dlg.fileComments.bootSize = 1024;
+        }
+        const std::string source = dir_ / (std::string(c.name) + ".mtp");
+        ASSERT_TRUE(dlg.SaveFile(source, false));
+        ASSERT_TRUE(dlg.LoadProgrammingFile(source));
+        ASSERT_EQ(dlg.fileComments.BootLoaderMode(), c.settings || c.block ? 2 : 0);
+        const std::vector<uint8_t> program(dlg.image.area(Area::Program), dlg.image.area(Area::Program) + programBytes);
+        ASSERT_EQ(dlg.fileComments.bootLoader, c.settings ? bootBlock : std::vector<uint8_t>{});
+        ASSERT_EQ(dlg.runner.DownloadWorker(), 1) << testing::PrintToString(dlg.messages);
+        const std::vector<uint8_t> sent = dlg.downloadImage();
+        box.Clear();
+
+        BootHeaderWriter::real = dlg.link.funOperate;
+        BootHeaderWriter::block = &block_;
+        if (c.header) dlg.link.funOperate = &BootHeaderWriter::FunOperate;
+        if (!boot) box.QueueAnswer(plat::IDNO);
+        ASSERT_EQ(dlg.runner.UploadWorker(), 1) << testing::PrintToString(dlg.messages);
+        dlg.link.funOperate = BootHeaderWriter::real;
+        EXPECT_EQ(dlg.uploadedImage, boot ? 1 : 0);
+        EXPECT_EQ(box.texts(), boot ? std::vector<std::string>{} : std::vector<std::string>{LoadString(39)});
+        ASSERT_EQ(dlg.image.areaSize(Area::Program), programBytes);
+        std::vector<uint8_t> held = program;  // as the writer holds it: behind the block's room
+        if (c.block && !c.header) {
+            held.insert(held.begin(), 1024, 0);
+            held.resize(programBytes);
+        }
+        const std::vector<uint8_t> read(dlg.image.area(Area::Program), dlg.image.area(Area::Program) + programBytes);
+        EXPECT_TRUE(read == held) << "the program in its place, its tail 0";
+        EXPECT_EQ(dlg.fileComments.bootLoader, bootBlock);
+        EXPECT_NE(dlg.app.currentFile.find('*'), std::string::npos);
+        dlg.BuildDownloadImage(true);
+        EXPECT_TRUE(dlg.downloadImage() == sent) << "a download sends what the writer held";
+
+        // Save: for the read-back with the boot loader, string 67 and nothing written.
+        box.Clear();
+        const std::string other = dir_ / (std::string(c.name) + " again.mtp");
+        if (boot) {
+            EXPECT_FALSE(dlg.OnSave());
+            EXPECT_FALSE(dlg.SaveFileAs(other, true));
+            EXPECT_EQ(box.texts(), (std::vector<std::string>{LoadString(67), LoadString(67)}));
+            EXPECT_FALSE(plat::FileExists(other));
+            EXPECT_NE(dlg.app.currentFile.find('*'), std::string::npos);
+        }
+
+        // The next chip chosen has no boot loader: its program goes to the writer where it stands.
+        ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+        EXPECT_EQ(dlg.uploadedImage, 0);
+        EXPECT_EQ(dlg.fileComments.BootLoaderMode(), 0);
+        EXPECT_TRUE(dlg.fileComments.bootLoader.empty());
+        box.Clear();
+    }
+}
+
 // A sequencer that fails what the test names and does the rest.
 struct FailingWriter {
     // Clears what an earlier test left, as a test puts this writer in (it names the block).

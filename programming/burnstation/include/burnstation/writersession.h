@@ -218,8 +218,11 @@ public:
     // Save As to a name chosen in the dialog: the file keeps the current file's kind, and a name
     // without that kind's extension gets it (so that the file opens again).
     bool SaveFileAs(const std::string& chosen, bool report);
-    // Save: refused for a file with partial-lock information; else SaveFile(current file).
+    // Save: refused for a file with partial-lock information, and for an uploaded image that holds
+    // the boot loader (string 67); else SaveFile(current file).
     bool OnSave();
+    // The refusal of Save and Save As while uploadedImage is set: string 67, true.
+    bool RefuseUploadedImageSave();
     // Before another file or chip replaces the image: an image changed since its file asks to be
     // saved (Yes saves; a failed save warns and stops), and the file to open when it is the one
     // already open asks to be opened again. False stops the caller; `noStops` makes No stop too.
@@ -238,8 +241,13 @@ public:
     // Whether Upload is offered: not in security mode (unless in engineering mode), nor while the
     // lock-upload byte is set.
     bool UploadAllowed() const { return (!securityMode || engineeringMode) && lockUpload == 0; }
-    // What the opened file's comments gave (the next save writes it back).
+    // What the opened file's comments gave (the next save writes it back). Its boot-loader settings
+    // outlast a reset of the chip state (an upload splits the writer's boot loader by them); a
+    // chip chosen, or a file opened, gives them anew.
     FileComments fileComments;
+    // An upload read back an image holding the boot loader: it is not offered for saving, and
+    // Save refuses it. Opening a file and choosing a chip clear it.
+    int32_t uploadedImage = 0;
     // The option words' bits the chip ignores, as mask * 10000H + word, made as a file opens.
     std::vector<uint32_t> optionMaskList;
     // Where a class-19 comment's bytes are kept: a file of this session's own, made on first use
@@ -446,7 +454,6 @@ protected:
     bool writeProtectStep_ = false;
     std::vector<uint8_t> ldoRecord_, securityBlock_, serialBlock_, downloadAutoCommand_;
     std::vector<uint8_t> transformed_, header_, info_, idBlock_, uploadImage_, uploadVoice_, autoCommand_, userData_;
-    uint32_t uploadBootBytes_ = 0;
     std::string uploadName_, uploadExtension_;
     std::vector<uint8_t> secondOption_, deviceImage_, rcData_, areaData_, trimData_;
     std::array<uint8_t, 32> icRecord_{};

@@ -773,10 +773,21 @@ int COperationRunner::UploadHeader() {
     }
     s_.header_ = header;
     s_.info_ = info;
-    if (whole) {
-        const uint8_t bootSize = s_.header_[length - 10];
-        s_.uploadBootBytes_ = bootSize == 4 ? 1024 : bootSize == 8 ? 2048 : 0;
-    }
+    // The chip's boot-loader block takes its size and kind from the header; the read-back holds a
+    // boot loader when the block has a size, or, without a block, when boot-loader settings are
+    // kept.
+    // (Set on the window's thread, whose sums and view read them.)
+    s_.PostAndWait([&] {
+        FileComments& boot = s_.fileComments;
+        boot.bootKind = 0;
+        boot.bootSize = 0;
+        if (whole) {
+            const uint8_t bootSize = s_.header_[length - 10];
+            boot.bootSize = bootSize == 4 ? 1024 : bootSize == 8 ? 2048 : 0;
+            boot.bootKind = s_.header_[length - 7] & 0x03;
+        }
+        s_.uploadedImage = (boot.bootBlock && boot.bootSize) || (!boot.bootBlock && boot.bootSettings) ? 1 : 0;
+    });
     s_.vq58 = plat::IEquals(e->name, "VQ58") ? 1 : 0;
     if (s_.block->writerModel != 0 || s_.block->firmwareVersion > 2566) {
         s_.idBlock_.assign(52, 0);
@@ -837,6 +848,20 @@ bool COperationRunner::UploadAreas() {
     for (size_t i = 0; i + 2 < s_.uploadImage_.size(); ++i) sum += s_.uploadImage_[i];
     for (uint8_t v : s_.uploadVoice_) sum += v;
     if (!voiceFile && uint16_t(sum + U16(s_.uploadImage_.data() + s_.uploadImage_.size() - 2)) != 0) return false;
+    // The boot loader the writer holds in front of the program is kept apart as the file had it
+    // (the block's size, or 1024 or 2048 bytes by the settings' kind), the program moved down to
+    // its place and its tail cleared.
+    const FileComments& boot = s_.fileComments;
+    const bool bootMode = boot.BootLoaderMode() == 2;
+    const uint32_t programBytes = l.program >= 0 ? 2u * b->romWords : 0;
+    std::optional<std::vector<uint8_t>> bootLoader;
+    if (bootMode && s_.uploadedImage && programBytes) {
+        uint8_t* program = s_.uploadImage_.data() + l.program;
+        const uint32_t n = std::min(boot.bootBlock ? boot.bootSize : boot.ReservedTailBytes(), programBytes);
+        bootLoader.emplace(program, program + n);
+        std::memmove(program, program + n, programBytes - n);
+        std::memset(program + programBytes - n, 0, n);
+    }
     // The parts go back into the image's areas, on the window's thread: its hex view shows them.
     s_.PostAndWait([&] {
         auto take = [&](Area area, int64_t at, uint32_t n) {
@@ -853,9 +878,15 @@ bool COperationRunner::UploadAreas() {
             else if (!s_.uploadVoice_.empty())
                 std::memcpy(s_.image.area(Area::Voice), s_.uploadVoice_.data(), voiceBytes);
         }
+        if (bootLoader) s_.fileComments.bootLoader = std::move(*bootLoader);
         s_.image.ToStateBlock(*s_.block);
         // The hex view shows the new areas, never the ones just freed.
         host_.RebuildAreaTabs();
+        // A block of the writer's own boot loader: its file, and the writer's image of what was read.
+        if (bootMode && boot.bootBlock) {
+            s_.LocateBootLoaderFile(uint16_t(boot.bootHigh | boot.bootLow));
+            s_.BuildDownloadImage(true);
+        }
     });
     return true;
 }
@@ -937,6 +968,7 @@ int COperationRunner::UploadWorker() {
     s_.PostAndWait([this] { s_.ResetIcState(); });
     s_.processState = 0;
     s_.vq58 = 0;
+    s_.uploadedImage = 0;
     int r = s_.block ? UploadHeader() : 0xFFFF;
     if (!r) r = UploadFileInfo();
     if (!r) r = UploadSerialBlock();
@@ -995,8 +1027,10 @@ bool COperationRunner::FinishUpload(const std::string& name) {
     // The image is the read-back's from here on: the question about saving it shows its sums, not
     // those of the emptied image the upload started from.
     s_.RefreshChecksums();
-    const bool yes = mode == 1 || plat::MessageBox(s_.app.TranslateText(LoadString(39)), s_.app.TranslateText("Confirm"),
-                                                   plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES;
+    // A read-back holding the boot loader is not offered: it stays unsaved.
+    const bool yes = !s_.uploadedImage &&
+                     (mode == 1 || plat::MessageBox(s_.app.TranslateText(LoadString(39)), s_.app.TranslateText("Confirm"),
+                                                    plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES);
     const drvtable::DriverBody* b = s_.body();
     const bool settingsSaved = !b || b->kind == 6 || b->kind == 7 || SaveUploadedSettings();
     if (!settingsSaved) s_.app.ShowMessageById(67, "Error", true);

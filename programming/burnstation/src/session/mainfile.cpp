@@ -87,14 +87,17 @@ bool CWriterSession::LoadProgrammingFile(const std::string& path, const std::str
         if (!text.empty())
             app.ShowMessage(text, 0, translateCaption ? app.TranslateText(caption) : caption, true);
         ResetView();
+        fileComments = FileComments{};  // nothing of a file that did not load stays
         return false;
     };
     auto failById = [&](int id) {
         app.ShowMessageById(id, "Error", true);
         ResetView();
+        fileComments = FileComments{};
         return false;
     };
     fileComments = FileComments{};
+    uploadedImage = 0;
     modified = false;
     rawFile.clear();
     chipLabel.clear();
@@ -513,6 +516,7 @@ int CWriterSession::ReadWriterFileInfo() {
 }
 
 bool CWriterSession::SaveFileAs(const std::string& chosen, bool report) {
+    if (RefuseUploadedImageSave()) return false;
     const int kind = GetFileKind(app.currentFile);
     const std::string ext = kind == kKindV58 ? std::string(".V58") : KindExtension(kind);
     if (chosen.empty() || ext.empty()) return false;
@@ -540,7 +544,8 @@ bool CWriterSession::ConfirmModifiedFile(const std::string& toOpen, bool noStops
     const std::string loaded = app.currentFile;
     // Only a file on disk that the window can write back is offered: a chosen chip's image has a
     // bare name and no folder to go to, and a panel's option file is the panel's.
-    if (!loaded.empty() && modified && GetFileKind(loaded) != kKindUnknown && plat::FileExists(loaded)) {
+    if (!uploadedImage && !loaded.empty() && modified && GetFileKind(loaded) != kKindUnknown &&
+        plat::FileExists(loaded)) {
         // The language's text names the file by its one "%s"; a text with other conversions is not
         // used as a format.
         const std::string format = app.TranslateText("IDS_FILE_HAS_MODIFY");
@@ -570,11 +575,19 @@ bool CWriterSession::ConfirmModifiedFile(const std::string& toOpen, bool noStops
     return true;
 }
 
+bool CWriterSession::RefuseUploadedImageSave() {
+    if (!uploadedImage) return false;
+    // A read-back that holds the writer's boot loader is not written: the save says it failed.
+    app.ShowMessageById(67, "Error", true);
+    return true;
+}
+
 bool CWriterSession::OnSave() {
     if (fileComments.partialLock) {
         app.ShowMessage("This file which include partial lock information can't support to save!", 0, "Warning", true);
         return false;
     }
+    if (RefuseUploadedImageSave()) return false;
     if (!SaveFile(app.currentFile, true)) return false;
     rememberedPath = app.currentFile;
     RefreshPanel();

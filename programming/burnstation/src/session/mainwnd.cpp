@@ -166,8 +166,9 @@ bool CWriterMainDlg::OnExit() {
         app.ShowMessageById(131, "Warning", true);
         return false;
     }
-    // A changed image may be saved first; whatever the answer, the window closes.
-    ConfirmModifiedFile({});
+    // A changed image may be saved first; whatever the answer, the window closes. A read-back
+    // holding the boot loader is not offered.
+    if (!uploadedImage) ConfirmModifiedFile({});
     ExitRoutine();
     return true;
 }

@@ -199,7 +199,16 @@ void CWriterSession::ResetIcState() {
     downloadImage_.clear();
     fileInfo_.clear();
     lockMap_.clear();
-    fileComments = FileComments{};
+    // The boot-loader settings stay; the boot block split off the program goes with the image.
+    FileComments kept;
+    kept.bootSettings = fileComments.bootSettings;
+    std::copy_n(fileComments.bootBytes, 3, kept.bootBytes);
+    kept.bootHigh = fileComments.bootHigh;
+    kept.bootLow = fileComments.bootLow;
+    kept.bootBlock = fileComments.bootBlock;
+    kept.bootKind = fileComments.bootKind;
+    kept.bootSize = fileComments.bootSize;
+    fileComments = std::move(kept);
     secondOption_.clear();
     deviceImage_.clear();
     rcData_.clear();
@@ -297,6 +306,9 @@ int CWriterSession::LoadIc(const std::string& chip, bool cont) {
     choices.bootloader = false;
     continueDownload = cont ? 1 : 0;
     if (busy) return 1;
+    // The chip chosen starts without a boot loader (a file's own settings come with the file).
+    fileComments = FileComments{};
+    uploadedImage = 0;
     return LoadIcNow(chip, cont);
 }
 

@@ -1223,7 +1223,7 @@ void WriterMainWindow::OnCommand(int id) {
     case kCmdSaveAs: {
         const int kind = GetFileKind(model_.app.currentFile);
         const std::string ext = kind == kKindV58 ? std::string(".V58") : KindExtension(kind);
-        if (ext.empty() || model_.fileComments.partialLock) {
+        if (ext.empty() || model_.fileComments.partialLock || model_.uploadedImage) {
             model_.OnSave();  // the refusal, or nothing for a kind Save As does not offer
             break;
         }
