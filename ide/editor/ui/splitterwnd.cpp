@@ -1,6 +1,7 @@
 #include "editorui/splitterwnd.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -139,10 +140,17 @@ void CSplitterWnd::Adopt(CTextViewWidget* pane, int row, int column) {
 }
 
 bool CSplitterWnd::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn)
-        for (int r = 0; r < rows_; ++r)
-            for (int c = 0; c < columns_; ++c)
-                if (panes_[size_t(r)][size_t(c)] == watched) active_ = panes_[size_t(r)][size_t(c)];
+    if (event->type() != QEvent::FocusIn) return QWidget::eventFilter(watched, event);
+    // Tab is a key of the text in a pane, so a focus that comes by Tab was moved by the toolkit
+    // (the window went behind another): it goes back to the pane the user worked in.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+        if (active_ && active_ != watched) active_->setFocus(Qt::OtherFocusReason);
+        return QWidget::eventFilter(watched, event);
+    }
+    for (int r = 0; r < rows_; ++r)
+        for (int c = 0; c < columns_; ++c)
+            if (panes_[size_t(r)][size_t(c)] == watched) active_ = panes_[size_t(r)][size_t(c)];
     return QWidget::eventFilter(watched, event);
 }
 
@@ -187,10 +195,10 @@ QRect CSplitterWnd::ColumnDivider() const {
 
 void CSplitterWnd::Layout() {
     const int bar = BarExtent(), ph = PanesHeight(), pw = PanesWidth();
-    // The first row (column) keeps its size as the window changes, as long as the other has room.
-    if (rows_ == 2) firstRow_ = std::clamp(firstRow_, std::min(min_.height(), ph), std::max(0, ph - kGap - min_.height()));
-    if (columns_ == 2)
-        firstColumn_ = std::clamp(firstColumn_, std::min(min_.width(), pw), std::max(0, pw - kGap - min_.width()));
+    // The first row (column) keeps the size the user gave it as the window changes, as far as the
+    // other has room; a window made small for a while gets its panes back as they were.
+    firstRow_ = std::max(0, std::min(idealRow_, ph - kGap - min_.height()));
+    firstColumn_ = std::max(0, std::min(idealColumn_, pw - kGap - min_.width()));
     auto rowTop = [&](int r) { return r == 0 ? 0 : firstRow_ + kGap; };
     auto rowHeight = [&](int r) { return rows_ == 1 ? ph : r == 0 ? firstRow_ : std::max(0, ph - firstRow_ - kGap); };
     auto colLeft = [&](int c) { return c == 0 ? 0 : firstColumn_ + kGap; };
@@ -251,7 +259,7 @@ void CSplitterWnd::MirrorBars() {
 bool CSplitterWnd::SplitRow(int y) {
     const int ph = PanesHeight();
     if (rows_ >= maxRows_ || y < min_.height() || ph - y - kGap < min_.height()) return false;
-    firstRow_ = y;
+    idealRow_ = y;
     rows_ = 2;
     for (int c = 0; c < columns_; ++c) Adopt(makePane_(), 1, c);
     Relink();
@@ -270,7 +278,7 @@ bool CSplitterWnd::SplitRow(int y) {
 bool CSplitterWnd::SplitColumn(int x) {
     const int pw = PanesWidth();
     if (columns_ >= maxColumns_ || x < min_.width() || pw - x - kGap < min_.width()) return false;
-    firstColumn_ = x;
+    idealColumn_ = x;
     columns_ = 2;
     for (int r = 0; r < rows_; ++r) Adopt(makePane_(), r, 1);
     Relink();
@@ -292,7 +300,7 @@ void CSplitterWnd::TrackRowSize(int y) {
     else if (PanesHeight() - y - kGap < min_.height())
         DeleteRow(1);
     else {
-        firstRow_ = y;
+        idealRow_ = y;
         Layout();
         MirrorBars();
     }
@@ -305,7 +313,7 @@ void CSplitterWnd::TrackColumnSize(int x) {
     else if (PanesWidth() - x - kGap < min_.width())
         DeleteColumn(1);
     else {
-        firstColumn_ = x;
+        idealColumn_ = x;
         Layout();
         MirrorBars();
     }

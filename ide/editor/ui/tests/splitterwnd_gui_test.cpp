@@ -93,6 +93,14 @@ TEST_F(Splitter, SplitBoxesMakePanesOfTheSameDocument) {
         EXPECT_EQ(splitter->VerticalBar(i)->geometry().top(), Pane(i, 1)->geometry().top());
         EXPECT_EQ(splitter->HorizontalBar(i)->geometry().left(), Pane(1, i)->geometry().left());
     }
+    // A window made small for a while (a tab in the background) gets its panes back as they were.
+    const QRect before = Pane(0, 0)->geometry();
+    splitter->resize(60, 50);
+    QApplication::processEvents();
+    splitter->resize(600, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(Pane(0, 0)->geometry(), before);
+    EXPECT_EQ(splitter->RowCount(), 2);
 }
 
 // A drag that ends closer to the edge than the minimum pane size makes no split; a divider dragged
@@ -110,6 +118,12 @@ TEST_F(Splitter, TooSmallPanesAreNeverMadeAndADividerAtTheEdgeRemovesOne) {
     lower->setFocus();
     QApplication::processEvents();
     EXPECT_EQ(splitter->GetActivePane(), lower);
+    // A focus the toolkit moves by Tab (as when the window goes behind another) is no choice of the
+    // user's: the keys stay with the pane the user worked in.
+    Pane(0, 0)->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(splitter->GetActivePane(), lower);
+    EXPECT_TRUE(lower->hasFocus());
     // Dragged to the top: the first row goes, the second moves up into its place.
     Drag("RowDivider", QPoint(300, 3));
     ASSERT_EQ(splitter->RowCount(), 1);

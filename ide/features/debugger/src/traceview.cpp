@@ -166,16 +166,23 @@ void TraceTextDoc::Refresh(bool force) {
         v->View().ScrollToTopLine(std::clamp(tops[i], 0, std::max(0, count - 1)));
     }
     if (active) {
-        // The last line in view in the pane the user works in; the panes beside it follow.
-        const int visible = active->View().GetVisibleLineCount();
-        active->View().ScrollToTopLine(count < visible ? std::max(0, count - 1) : count - visible);
         if (count > 0) active->View().SetCursorPosition({0, count - 1});
-        active->View().SyncSiblingPanes(true);
+        ShowLastLine(active);
     }
     for (TraceTextView* v : views) {
         v->ScrollBarsChanged();
         v->viewport()->update();
     }
+}
+
+void TraceTextDoc::ShowLastLine(TraceTextView* view) {
+    // The last line in view in the pane the user works in; the panes beside it follow. A pane with
+    // no room for a line (a tab behind another) does it when it has its size again.
+    const int visible = view->View().GetVisibleLineCount(), count = LineCount();
+    lastLinePending_ = visible <= 0;
+    if (lastLinePending_) return;
+    view->View().ScrollToTopLine(count < visible ? std::max(0, count - 1) : count - visible);
+    view->View().SyncSiblingPanes(true);
 }
 
 void TraceTextDoc::ToggleMark(int line) {
@@ -227,9 +234,19 @@ void TraceTextView::showEvent(QShowEvent* e) {
     if (doc_->refreshPending_) doc_->Refresh(true);
 }
 
+void TraceTextView::resizeEvent(QResizeEvent* e) {
+    CTextViewWidget::resizeEvent(e);
+    if (doc_->lastLinePending_ && doc_->ActiveView() == this) {
+        doc_->ShowLastLine(this);
+        ScrollBarsChanged();
+    }
+}
+
 void TraceTextView::focusInEvent(QFocusEvent* e) {
     CTextViewWidget::focusInEvent(e);
-    doc_->active_ = this;
+    // Tab is a key of the text here, so a focus that comes by Tab was moved by the toolkit (the
+    // window went behind another), not by the user.
+    if (e->reason() != Qt::TabFocusReason && e->reason() != Qt::BacktabFocusReason) doc_->active_ = this;
 }
 
 void TraceTextView::PaintRow(QPainter& p, int row, int line) {

@@ -78,7 +78,9 @@ private:
     int maxRows_, maxColumns_;
     QSize min_;
     int rows_ = 1, columns_ = 1;
-    // The height of the first row and the width of the first column while there are two.
+    // The height of the first row and the width of the first column while there are two: as the
+    // user set them, and as the window's size allows.
+    int idealRow_ = 0, idealColumn_ = 0;
     int firstRow_ = 0, firstColumn_ = 0;
     std::array<std::array<CTextViewWidget*, 2>, 2> panes_{};
     CTextViewWidget* active_ = nullptr;

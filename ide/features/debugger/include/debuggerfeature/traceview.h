@@ -50,6 +50,7 @@ public:
     // view; another gets it, and so does its source line.
     void ToggleMark(int line);
     void UpdateViews();
+    void ShowLastLine(TraceTextView* view);
 
     DebugPaneHub* Hub() const { return hub_; }
 
@@ -65,6 +66,7 @@ private:
     QPointer<TraceTextView> active_;
     bool refreshPending_ = true;
     bool readingPane_ = false;
+    bool lastLinePending_ = false;
 };
 
 // One pane of the trace text window.
@@ -90,6 +92,7 @@ protected:
     void PaintRow(QPainter& p, int row, int line) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
 
 private:
