@@ -121,6 +121,18 @@ CSplitterWnd::CSplitterWnd(PaneMaker makePane, int maxRows, int maxColumns, QSiz
     MirrorBars();
 }
 
+CSplitterWnd::~CSplitterWnd() {
+    // The panes go with the splitter's children, after its bars: they must not call back.
+    for (auto& row : panes_)
+        for (CTextViewWidget* pane : row)
+            if (pane) Release(pane);
+}
+
+void CSplitterWnd::Release(CTextViewWidget* pane) {
+    pane->onScrollBarsChanged = nullptr;
+    pane->removeEventFilter(this);
+}
+
 CTextViewWidget* CSplitterWnd::GetPane(int row, int column) const {
     if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return nullptr;
     return panes_[size_t(row)][size_t(column)];
@@ -251,8 +263,10 @@ void CSplitterWnd::MirrorBars() {
     };
     // Panes of one row show the same lines and panes of one column the same columns: the first
     // pane of each speaks for the others.
-    for (int r = 0; r < rows_; ++r) copy(panes_[size_t(r)][0]->verticalScrollBar(), vbars_[size_t(r)]);
-    for (int c = 0; c < columns_; ++c) copy(panes_[0][size_t(c)]->horizontalScrollBar(), hbars_[size_t(c)]);
+    for (int r = 0; r < rows_; ++r)
+        if (panes_[size_t(r)][0]) copy(panes_[size_t(r)][0]->verticalScrollBar(), vbars_[size_t(r)]);
+    for (int c = 0; c < columns_; ++c)
+        if (panes_[0][size_t(c)]) copy(panes_[0][size_t(c)]->horizontalScrollBar(), hbars_[size_t(c)]);
     mirroring_ = false;
 }
 
@@ -330,8 +344,10 @@ void CSplitterWnd::DeleteRow(int row) {
             activeColumn = c;
         }
         hadFocus = hadFocus || pane->hasFocus();
-        delete pane;
+        CTextViewWidget* gone = pane;
         pane = nullptr;
+        Release(gone);
+        delete gone;
     }
     if (row == 0) panes_[0] = panes_[1];
     panes_[1] = {};
@@ -354,8 +370,10 @@ void CSplitterWnd::DeleteColumn(int column) {
             activeRow = r;
         }
         hadFocus = hadFocus || pane->hasFocus();
-        delete pane;
+        CTextViewWidget* gone = pane;
         pane = nullptr;
+        Release(gone);
+        delete gone;
         if (column == 0) std::swap(panes_[size_t(r)][0], panes_[size_t(r)][1]);
     }
     columns_ = 1;

@@ -22,6 +22,7 @@ public:
     using PaneMaker = std::function<CTextViewWidget*()>;
 
     CSplitterWnd(PaneMaker makePane, int maxRows, int maxColumns, QSize minPane, QWidget* parent = nullptr);
+    ~CSplitterWnd() override;
 
     // The identifier of the pane in a row and column.
     static int IdFromRowCol(int row, int column) { return 59648 + 16 * row + column; }
@@ -64,6 +65,8 @@ protected:
 
 private:
     void Adopt(CTextViewWidget* pane, int row, int column);
+    // The pane no longer calls back (it is about to go).
+    void Release(CTextViewWidget* pane);
     // The siblings each view scrolls with, the pane identifiers and the geometry.
     void Relink();
     void Layout();
