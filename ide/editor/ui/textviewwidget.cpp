@@ -221,6 +221,7 @@ void CTextViewWidget::ScrollBarsChanged() {
     h->setValue(view_->FirstVisibleColumn());
     h->setEnabled(cols < longest);
     syncingBars_ = false;
+    if (onScrollBarsChanged) onScrollBarsChanged();
 }
 
 void CTextViewWidget::scrollContentsBy(int, int) {

@@ -36,65 +36,91 @@ QColor Colour(uint32_t colorRef) { return QColor::fromRgb(editor::ColorRefToRgb(
 // View > Trace: the trace as a text window of its own.
 constexpr uint32_t kViewTraceText = 141;
 
-// The text window of each main window, while it is open.
-std::map<const QObject*, QPointer<TraceTextView>>& TextViews() {
-    static std::map<const QObject*, QPointer<TraceTextView>> views;
-    return views;
+// The trace document of each main window, while its window is open.
+std::map<const QObject*, QPointer<TraceTextDoc>>& TextDocs() {
+    static std::map<const QObject*, QPointer<TraceTextDoc>> docs;
+    return docs;
 }
 
-TraceTextView* TextViewOf(const QObject* frame) {
-    auto it = TextViews().find(frame);
-    return it == TextViews().end() ? nullptr : it->second.data();
+TraceTextDoc* TextDocOf(const QObject* frame) {
+    auto it = TextDocs().find(frame);
+    return it == TextDocs().end() ? nullptr : it->second.data();
 }
 
 } // namespace
 
-TraceTextView::TraceTextView(DebugPaneHub* hub, TracePane* pane, QWidget* parent)
-    : CTextViewWidget(std::make_unique<TraceEditView>(), parent), hub_(hub), pane_(pane) {
-    setObjectName("TraceTextView");
-    setWindowTitle("Trace");
-    View().editorColors = true;
-    const EditorSettings& editor = hub->window().services->session->Editor();
-    SetViewFont(QString::fromStdString(editor.fontName), editor.fontSize);
+TraceTextDoc::TraceTextDoc(DebugPaneHub* hub, TracePane* pane) : hub_(hub), pane_(pane) {
     buffer_.InitNew();
     buffer_.SetReadOnly(true);
-    SetBuffer(&buffer_);
 }
 
-TraceTextView::~TraceTextView() { View().DetachBuffer(); }
+TraceTextDoc::~TraceTextDoc() {
+    for (TraceTextView* v : Views()) v->View().DetachBuffer();
+}
 
-int TraceTextView::LineCount() const {
+TraceTextView* TraceTextDoc::MakeView() {
+    auto* view = new TraceTextView(this);
+    views_.push_back(view);
+    if (!active_) active_ = view;
+    return view;
+}
+
+std::vector<TraceTextView*> TraceTextDoc::Views() const {
+    std::vector<TraceTextView*> views;
+    for (const QPointer<TraceTextView>& v : views_)
+        if (v) views.push_back(v.data());
+    return views;
+}
+
+TraceTextView* TraceTextDoc::ActiveView() const {
+    if (active_) return active_.data();
+    std::vector<TraceTextView*> views = Views();
+    return views.empty() ? nullptr : views.front();
+}
+
+bool TraceTextDoc::IsShown() const {
+    for (TraceTextView* v : Views())
+        if (v->isVisible()) return true;
+    return false;
+}
+
+int TraceTextDoc::LineCount() const {
     // The empty buffer still has its one empty line.
     return numbers_.empty() ? 0 : buffer_.GetLineCount();
 }
 
-std::string TraceTextView::LineText(int line) const {
+std::string TraceTextDoc::LineText(int line) const {
     if (line < 0 || line >= LineCount()) return {};
     return plat::Utf16ToUtf8(buffer_.GetLineChars(line));
 }
 
-std::string TraceTextView::NumberText(int line) const {
+std::string TraceTextDoc::NumberText(int line) const {
     return line >= 0 && size_t(line) < numbers_.size() ? numbers_[size_t(line)] : std::string();
 }
 
-bool TraceTextView::IsMarked(int line) const {
+bool TraceTextDoc::IsMarked(int line) const {
     return line >= 0 && line < LineCount() && (buffer_.GetLineFlags(line) & editor::LineMarkTrace);
 }
 
-void TraceTextView::Clear() {
+void TraceTextDoc::UpdateViews() {
+    for (TraceTextView* v : Views()) v->viewport()->update();
+}
+
+void TraceTextDoc::Clear() {
     numbers_.clear();
     markedNumbers_.clear();
-    View().DetachBuffer();
+    const std::vector<TraceTextView*> views = Views();
+    for (TraceTextView* v : views) v->View().DetachBuffer();
     buffer_.FreeAll();
     buffer_.InitNew();
     buffer_.SetReadOnly(true);
-    SetBuffer(&buffer_);
+    for (TraceTextView* v : views) v->SetBuffer(&buffer_);
 }
 
-void TraceTextView::Refresh(bool force) {
+void TraceTextDoc::Refresh(bool force) {
     if (readingPane_) return;
     refreshPending_ = true;
-    if (!force && !isVisible()) return;
+    if (!force && !IsShown()) return;
     refreshPending_ = false;
     if (!pane_) return;
     // A pane hidden since the last stop has not read the target yet.
@@ -117,7 +143,12 @@ void TraceTextView::Refresh(bool force) {
         lines.push_back(plat::Utf8ToUtf16(text));
         numbers_.push_back(rows.Number(i));
     }
-    View().DetachBuffer();
+    const std::vector<TraceTextView*> views = Views();
+    std::vector<int> tops;
+    for (TraceTextView* v : views) {
+        tops.push_back(v->View().TopLine());
+        v->View().DetachBuffer();
+    }
     buffer_.FreeAll();
     buffer_.InitNew();
     if (!lines.empty()) buffer_.ReplaceLineText(0, lines[0]);
@@ -125,29 +156,48 @@ void TraceTextView::Refresh(bool force) {
     for (size_t i = 0; i < numbers_.size(); ++i)
         if (markedNumbers_.count(numbers_[i])) buffer_.ChangeLineFlag(int(i), editor::LineMarkTrace, true, false);
     buffer_.SetReadOnly(true);
-    SetBuffer(&buffer_);
-    // The last line in view.
-    const int visible = View().GetVisibleLineCount();
     const int count = LineCount();
-    View().ScrollToTopLine(count < visible ? std::max(0, count - 1) : count - visible);
-    if (count > 0) View().SetCursorPosition({0, count - 1});
-    ScrollBarsChanged();
-    viewport()->update();
+    TraceTextView* active = ActiveView();
+    for (size_t i = 0; i < views.size(); ++i) {
+        TraceTextView* v = views[i];
+        v->SetBuffer(&buffer_);
+        if (v == active) continue;
+        // The other panes of a split window stay where the user left them.
+        v->View().ScrollToTopLine(std::clamp(tops[i], 0, std::max(0, count - 1)));
+    }
+    if (active) {
+        if (count > 0) active->View().SetCursorPosition({0, count - 1});
+        ShowLastLine(active);
+    }
+    for (TraceTextView* v : views) {
+        v->ScrollBarsChanged();
+        v->viewport()->update();
+    }
 }
 
-void TraceTextView::ToggleMark(int line) {
+void TraceTextDoc::ShowLastLine(TraceTextView* view) {
+    // The last line in view in the pane the user works in; the panes beside it follow. A pane with
+    // no room for a line (a tab behind another) does it when it has its size again.
+    const int visible = view->View().GetVisibleLineCount(), count = LineCount();
+    lastLinePending_ = visible <= 0;
+    if (lastLinePending_) return;
+    view->View().ScrollToTopLine(count < visible ? std::max(0, count - 1) : count - visible);
+    view->View().SyncSiblingPanes(true);
+}
+
+void TraceTextDoc::ToggleMark(int line) {
     if (line < 0 || line >= LineCount() || buffer_.GetLineLength(line) == 0) return;
     DebugSession* s = hub_->session();
     if (IsMarked(line)) {
         buffer_.ChangeLineFlag(line, editor::LineMarkTrace, false, false);
         markedNumbers_.erase(NumberText(line));
         if (s) s->ClearLineMarksAll(editor::LineMarkTrace);
-        viewport()->update();
+        UpdateViews();
         return;
     }
     buffer_.ChangeLineFlag(line, editor::LineMarkTrace, true, false);
     markedNumbers_.insert(NumberText(line));
-    viewport()->update();
+    UpdateViews();
     const std::string text = LineText(line);
     char* end = nullptr;
     const unsigned long address = std::strtoul(text.c_str(), &end, 16);
@@ -159,8 +209,20 @@ void TraceTextView::ToggleMark(int line) {
             hub_->session()->Host().AddLineMark(path, editor::LineMarkTrace, int(sourceLine) + 1);
         return;
     }
-    IdeMessageBox(this, "No debug information.", plat::MB_OK | plat::MB_ICONINFORMATION);
+    IdeMessageBox(ActiveView(), "No debug information.", plat::MB_OK | plat::MB_ICONINFORMATION);
 }
+
+TraceTextView::TraceTextView(TraceTextDoc* doc, QWidget* parent)
+    : CTextViewWidget(std::make_unique<TraceEditView>(), parent), doc_(doc) {
+    setObjectName("TraceTextView");
+    setWindowTitle("Trace");
+    View().editorColors = true;
+    const EditorSettings& editor = doc->Hub()->window().services->session->Editor();
+    SetViewFont(QString::fromStdString(editor.fontName), editor.fontSize);
+    SetBuffer(&doc->buffer_);
+}
+
+TraceTextView::~TraceTextView() { View().DetachBuffer(); }
 
 void TraceTextView::mouseDoubleClickEvent(QMouseEvent* e) {
     CTextViewWidget::mouseDoubleClickEvent(e);
@@ -169,7 +231,22 @@ void TraceTextView::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void TraceTextView::showEvent(QShowEvent* e) {
     CTextViewWidget::showEvent(e);
-    if (refreshPending_) Refresh(true);
+    if (doc_->refreshPending_) doc_->Refresh(true);
+}
+
+void TraceTextView::resizeEvent(QResizeEvent* e) {
+    CTextViewWidget::resizeEvent(e);
+    if (doc_->lastLinePending_ && doc_->ActiveView() == this) {
+        doc_->ShowLastLine(this);
+        ScrollBarsChanged();
+    }
+}
+
+void TraceTextView::focusInEvent(QFocusEvent* e) {
+    CTextViewWidget::focusInEvent(e);
+    // Tab is a key of the text here, so a focus that comes by Tab was moved by the toolkit (the
+    // window went behind another), not by the user.
+    if (e->reason() != Qt::TabFocusReason && e->reason() != Qt::BacktabFocusReason) doc_->active_ = this;
 }
 
 void TraceTextView::PaintRow(QPainter& p, int row, int line) {
@@ -193,12 +270,16 @@ TraceTextView* ShowTraceText(const QObject* frame) {
     const DebugWindow* window = DebugWindow::Of(frame);
     DebugSession* session = window ? window->Session() : nullptr;
     if (!session) return nullptr;
-    TraceTextView* view = TextViewOf(frame);
-    if (!view) {
-        view = new TraceTextView(PaneHubOf(frame), TracePaneOf(frame));
-        TextViews()[frame] = view;
+    TraceTextDoc* doc = TextDocOf(frame);
+    if (!doc) {
+        doc = new TraceTextDoc(PaneHubOf(frame), TracePaneOf(frame));
+        QWidget* child = session->Host().OpenDocumentWindow("Trace", [doc] { return doc->MakeView(); });
+        // The document goes with its window.
+        doc->setParent(child);
+        TextDocs()[frame] = doc;
     }
-    session->Host().ShowDocumentWindow(view);
+    TraceTextView* view = doc->ActiveView();
+    if (view) session->Host().ShowDocumentWindow(view);
     return view;
 }
 
@@ -211,23 +292,23 @@ void RegisterTraceText(idecore::CommandRegistry& r, const DebugWindow* window) {
            .rule = [frame](const idecore::FrameState& s) {
                idecore::CommandUi ui;
                ui.enabled = !idecore::ToolsRunning(s) && s.m_nConnectKind <= 3;
-               TraceTextView* view = TextViewOf(frame);
-               ui.checked = view && view->isVisible();
+               TraceTextDoc* doc = TextDocOf(frame);
+               ui.checked = doc && doc->IsShown();
                return std::optional(ui);
            }});
     r.AddSetup([frame] {
         DebugSession* s = DebugSession::Of(frame);
         if (!s) return;
-        QObject::connect(frame, &QObject::destroyed, [frame] { TextViews().erase(frame); });
+        QObject::connect(frame, &QObject::destroyed, [frame] { TextDocs().erase(frame); });
         // The text window shows the pane's rows: a hidden pane reads the target for it.
         s->AddPaneRefresher(debugger::kPaneTrace, [frame] {
             TracePane* trace = TracePaneOf(frame);
-            TraceTextView* view = TextViewOf(frame);
-            if (trace && trace->RefreshPending() && view && view->isVisible()) view->Refresh();
+            TraceTextDoc* doc = TextDocOf(frame);
+            if (trace && trace->RefreshPending() && doc && doc->IsShown()) doc->Refresh();
         });
         if (TracePane* trace = TracePaneOf(frame))
             trace->onRowsChanged = [frame] {
-                if (TraceTextView* view = TextViewOf(frame)) view->Refresh();
+                if (TraceTextDoc* doc = TextDocOf(frame)) doc->Refresh();
             };
     });
 }

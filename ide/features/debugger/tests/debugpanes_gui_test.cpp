@@ -44,6 +44,7 @@
 #include "debuggerfeature/tracedialog.h"
 #include "debuggerfeature/traceview.h"
 #include "editorui/dialogs.h"
+#include "editorui/splitterwnd.h"
 #include "platform/text.h"
 #include "shelltest/debugwindow.h"
 #include "shelltest/shelltest.h"
@@ -391,7 +392,7 @@ TEST_F(DebugPanesTest, TraceTextWindowShowsThePaneRows) {
     // Print from the File menu is there for the window; it prints to a file here.
     QMdiArea* mdi = frame_->MdiArea();
     for (QMdiSubWindow* w : mdi->subWindowList())
-        if (w->widget() == text) mdi->setActiveSubWindow(w);
+        if (w->isAncestorOf(text)) mdi->setActiveSubWindow(w);
     frame_->UpdateCommandUi();
     EXPECT_TRUE(frame_->Action(cmd::kFilePrint)->isEnabled());
     QPrinter printer(QPrinter::HighResolution);
@@ -400,6 +401,54 @@ TEST_F(DebugPanesTest, TraceTextWindowShowsThePaneRows) {
     printer.setOutputFileName(QString::fromStdString(pdf));
     EXPECT_EQ(text->PrintTo(printer), 1);
     EXPECT_TRUE(plat::FileExists(pdf));
+
+    // The window splits: the box at the top of its vertical bar dragged down makes a second pane of
+    // the same trace. After the next stop the pane the user works in shows the newest record, the
+    // other stays where it was; a mark made in one shows in both; the divider dragged to the
+    // bottom edge takes the lower pane away again.
+    QMdiSubWindow* child = nullptr;
+    for (QMdiSubWindow* w : mdi->subWindowList())
+        if (w->isAncestorOf(text)) child = w;
+    ASSERT_NE(child, nullptr);
+    child->showNormal();
+    child->resize(600, 400);
+    auto* splitter = dynamic_cast<editorui::CSplitterWnd*>(child->widget());
+    ASSERT_NE(splitter, nullptr);
+    auto drag = [&](const char* name, int y) {
+        auto* handle = splitter->findChild<QWidget*>(name);
+        ASSERT_NE(handle, nullptr);
+        ASSERT_TRUE(handle->isVisible()) << name;
+        QTest::mousePress(handle, Qt::LeftButton, {}, handle->rect().center());
+        const QPoint to = handle->mapFrom(splitter, QPoint(100, y));
+        QTest::mouseMove(handle, to);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
+        QApplication::processEvents();
+    };
+    drag("RowSplitBox", splitter->height() / 2);
+    ASSERT_EQ(splitter->RowCount(), 2);
+    EXPECT_EQ(splitter->GetPane(0, 0), text);
+    auto* lower = dynamic_cast<TraceTextView*>(splitter->GetPane(1, 0));
+    ASSERT_NE(lower, nullptr);
+    EXPECT_EQ(&lower->Buffer(), &text->Buffer());
+    EXPECT_EQ(lower->NumberText(2), text->NumberText(2));
+    text->View().ScrollToTopLine(0);
+    lower->setFocus();
+    QApplication::processEvents();
+    step();
+    const int count = text->LineCount();
+    ASSERT_EQ(count, lower->LineCount());
+    EXPECT_EQ(lower->View().GetCursorPos().y, count - 1);
+    EXPECT_LE(lower->View().TopLine(), count - 1);
+    EXPECT_GT(lower->View().TopLine() + lower->View().GetVisibleLineCount(), count - 1);
+    EXPECT_EQ(text->View().TopLine(), 0);
+    EXPECT_EQ(ShowTraceText(&frame_->Window()), lower);
+    lower->ToggleMark(0);
+    EXPECT_TRUE(text->IsMarked(0));
+    lower->ToggleMark(0);
+    drag("RowDivider", splitter->height() - 2);
+    EXPECT_EQ(splitter->RowCount(), 1);
+    EXPECT_EQ(splitter->GetPane(0, 0), text);
+    EXPECT_EQ(ShowTraceText(&frame_->Window()), text);
 
     // Find from the Edit menu selects the text in the window; copy and select all are there,
     // editing is not.
@@ -433,7 +482,7 @@ TEST_F(DebugPanesTest, TraceTextWindowShowsThePaneRows) {
     session_->onTraceReset();
     EXPECT_EQ(text->LineCount(), 0);
     for (QMdiSubWindow* w : mdi->subWindowList())
-        if (w->widget() == text) w->close();
+        if (w->isAncestorOf(text)) w->close();
     QApplication::processEvents();
     frame_->UpdateCommandUi();
     EXPECT_FALSE(frame_->Action(kViewTraceText)->isChecked());

@@ -17,6 +17,7 @@
 #include "editorfeature/sourceintelligence.h"
 #include "editorfeature/sourceview.h"
 #include "editorfeature/tipwindow.h"
+#include "editorui/splitterwnd.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"
@@ -58,6 +59,9 @@ SourceView* SourceWindows::ActiveSourceView() const {
 DebugViewCommands* SourceWindows::ActiveDebugView() const {
     QMdiSubWindow* w = mdi_ ? mdi_->activeSubWindow() : nullptr;
     if (!w || dynamic_cast<SourceView*>(w->widget())) return nullptr;
+    // A split window answers with the pane the user last worked in.
+    if (auto* splitter = dynamic_cast<editorui::CSplitterWnd*>(w->widget()))
+        return dynamic_cast<DebugViewCommands*>(splitter->GetActivePane());
     return dynamic_cast<DebugViewCommands*>(w->widget());
 }
 

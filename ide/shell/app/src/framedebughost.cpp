@@ -19,6 +19,7 @@
 #include "shellapp/mainframe.h"
 #include "shellapp/framescreen.h"
 #include "shellapp/framestate.h"
+#include "shellapp/smallwindows.h"
 
 namespace shellapp {
 
@@ -98,20 +99,23 @@ public:
     void FocusSource(const std::string& path) override {
         if (SourceView* v = Find(path)) v->setFocus();
     }
+    QWidget* OpenDocumentWindow(const QString& title, editorui::CSplitterWnd::PaneMaker makePane) override {
+        QMdiArea* mdi = frame_->Screen().MdiArea();
+        auto* w = new CChildFrame(std::move(makePane));
+        mdi->addSubWindow(w);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->setWindowTitle(title);
+        w->show();
+        return w;
+    }
     void ShowDocumentWindow(QWidget* view) override {
         QMdiArea* mdi = frame_->Screen().MdiArea();
         for (QMdiSubWindow* w : mdi->subWindowList())
-            if (w->widget() == view) {
+            if (w == view || w->isAncestorOf(view)) {
                 mdi->setActiveSubWindow(w);
                 view->setFocus();
                 return;
             }
-        QMdiSubWindow* w = mdi->addSubWindow(view);
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->setWindowTitle(view->windowTitle());
-        w->show();
-        mdi->setActiveSubWindow(w);
-        view->setFocus();
     }
 
     bool BuildScriptRunning() override { return frame_->States().WaitState().m_bWaitBuildScript != 0; }

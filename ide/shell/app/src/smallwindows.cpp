@@ -4,22 +4,15 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QPushButton>
-#include <QSplitter>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace shellapp {
 
-CChildFrame::CChildFrame(QWidget* view, QWidget* parent) : QMdiSubWindow(parent) {
-    rows_ = new QSplitter(Qt::Vertical, this);
-    auto* columns = new QSplitter(Qt::Horizontal, rows_);
-    rows_->addWidget(columns);
-    columns->addWidget(view);
-    view->setMinimumSize(10, 10);
-    rows_->setChildrenCollapsible(false);
-    columns->setChildrenCollapsible(false);
-    setWidget(rows_);
+CChildFrame::CChildFrame(editorui::CSplitterWnd::PaneMaker makePane, QWidget* parent) : QMdiSubWindow(parent) {
+    splitter_ = new editorui::CSplitterWnd(std::move(makePane), 2, 2, QSize(10, 10));
+    setWidget(splitter_);
 }
 
 CDisplaySettingsDlg::CDisplaySettingsDlg(DisplaySettings& settings, QWidget* parent)

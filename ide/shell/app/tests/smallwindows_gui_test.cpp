@@ -4,10 +4,10 @@
 #include "shellapp/waitdlg.h"
 
 #include <QCheckBox>
-#include <QPlainTextEdit>
-#include <QSplitter>
 
 #include <gtest/gtest.h>
+
+#include "editorui/textviewwidget.h"
 
 namespace {
 
@@ -65,11 +65,18 @@ TEST(WaitWindow, ShowsTheTextOfItsStringBesideTheIcon) {
 }
 
 TEST(ChildFrame, ViewSitsInItsSplitter) {
-    auto* view = new QPlainTextEdit;
-    CChildFrame frame(view);
+    editorui::CTextViewWidget* view = nullptr;
+    CChildFrame frame([&view] { return view = new editorui::CTextViewWidget; });
     EXPECT_EQ(frame.widget(), frame.Splitter());
     EXPECT_TRUE(frame.Splitter()->isAncestorOf(view));
-    EXPECT_EQ(view->minimumSize(), QSize(10, 10));
+    EXPECT_EQ(frame.Splitter()->GetPane(0, 0), view);
+    // Two rows and two columns at most.
+    frame.Splitter()->resize(400, 300);
+    EXPECT_TRUE(frame.Splitter()->SplitRow(100));
+    EXPECT_TRUE(frame.Splitter()->SplitColumn(150));
+    EXPECT_FALSE(frame.Splitter()->SplitRow(50));
+    EXPECT_EQ(frame.Splitter()->RowCount(), 2);
+    EXPECT_EQ(frame.Splitter()->ColumnCount(), 2);
 }
 
 } // namespace

@@ -64,6 +64,9 @@ public:
     std::function<void()> onCursorMoved;
     // Told after a text was found by the find dialog (the frame keeps a find history of its own).
     std::function<void(const std::u16string&)> onTextFound;
+    // Told after the scroll bars took the view's range and position (a splitter shows them on bars
+    // of its own).
+    std::function<void()> onScrollBarsChanged;
 
     // CViewWindow
     void InvalidateLines(int first, int last) override;

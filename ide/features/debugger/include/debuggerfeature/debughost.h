@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/framestate.h"
+#include "editorui/splitterwnd.h"
 
 class QString;
 class QWidget;
@@ -65,8 +66,11 @@ public:
     virtual std::vector<std::pair<std::string, std::list<int32_t>>> MarkedLines(uint32_t mark) = 0;
     // The view of the file takes the focus.
     virtual void FocusSource(const std::string& path) = 0;
-    // A window of the debugger's among the document windows: added the first time (closed with
-    // its window), brought to the front and focused.
+    // A document window of the debugger's, added to the document windows: its panes, views of one
+    // document, are made by makePane (one at first; the user splits the window into more). The
+    // window closes with its frame.
+    virtual QWidget* OpenDocumentWindow(const QString& title, editorui::CSplitterWnd::PaneMaker makePane) = 0;
+    // The document window that holds the view brought to the front, the view focused.
     virtual void ShowDocumentWindow(QWidget* view) = 0;
 
     // The state of the build that the debugger console asks about.

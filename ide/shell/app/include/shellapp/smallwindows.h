@@ -9,20 +9,21 @@
 #include <cstdint>
 #include <optional>
 
+#include "editorui/splitterwnd.h"
+
 class QCheckBox;
-class QSplitter;
 
 namespace shellapp {
 
-// The MDI child of most document windows: its view sits in a splitter of at most two rows and
-// two columns, panes no smaller than 10 x 10.
+// The MDI child of most document windows: its views sit in a dynamic splitter of at most two
+// rows and two columns, panes no smaller than 10 x 10, with both scroll bars.
 class CChildFrame : public QMdiSubWindow {
 public:
-    explicit CChildFrame(QWidget* view, QWidget* parent = nullptr);
-    QSplitter* Splitter() const { return rows_; }
+    explicit CChildFrame(editorui::CSplitterWnd::PaneMaker makePane, QWidget* parent = nullptr);
+    editorui::CSplitterWnd* Splitter() const { return splitter_; }
 
 private:
-    QSplitter* rows_;
+    editorui::CSplitterWnd* splitter_;
 };
 
 // The thirteen display and grouping options of the class view, in the order of the dialog's
