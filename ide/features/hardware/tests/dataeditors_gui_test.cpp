@@ -606,16 +606,23 @@ TEST_F(EepromInCircuitTest, TheEngineWritesTheTableIntoTheChipAndReadsItBack) {
     std::vector<uint8_t> pattern(40);
     for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(0x60 + i * 5);
     editor->Buffer() = pattern;
+    // The engine's progress reaches the editor's bar.
+    auto* bar = editor->findChild<QProgressBar*>("Progress");
+    ASSERT_NE(bar, nullptr);
+    std::vector<int> positions;
+    QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) { positions.push_back(v); });
     Click(editor, "Download");
     ASSERT_FALSE(messages_.texts().empty());
     EXPECT_EQ(messages_.texts().back(), "Download OK!") << ::testing::PrintToString(messages_.texts());
+    EXPECT_NE(std::find_if(positions.begin(), positions.end(), [](int v) { return v > 0; }), positions.end())
+        << ::testing::PrintToString(positions);
     std::unique_ptr<QMenu> menu(editor->BuildContextMenu());
     MenuAction(menu.get(), 38313)->trigger();
     ASSERT_NE(editor->Buffer(), pattern);
     Click(editor, "Upload");
     EXPECT_EQ(messages_.texts().back(), "Upload OK!") << ::testing::PrintToString(messages_.texts());
     EXPECT_EQ(editor->Buffer(), pattern);
-    EXPECT_FALSE(editor->findChild<QProgressBar*>("Progress")->isVisible());
+    EXPECT_FALSE(bar->isVisible());
 
     // Exit: the connection is chosen again (the adapter still), the monitor polls again.
     messages_.QueueAnswer(plat::IDNO);
