@@ -1254,7 +1254,8 @@ void SaveOpenDataEditor(const idecore::FrameServices& services) {
 }
 
 void SetDataEditorAdapterType(const idecore::FrameServices& services, std::function<int32_t()> type) {
-    AdapterTypes()[&services] = std::move(type);
+    if (type) AdapterTypes()[&services] = std::move(type);
+    else AdapterTypes().erase(&services);
 }
 
 std::string DownloadEepromSilently(const idecore::FrameServices& services, bool emulated) {

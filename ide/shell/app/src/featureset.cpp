@@ -109,6 +109,7 @@ FeatureSet::FeatureSet(CMainFrame* frame, const idecore::FrameState& state, Proj
 }
 
 FeatureSet::~FeatureSet() {
+    SetDataEditorAdapterType(services_, nullptr);
     // The class view's workers read the projects, which go with this set's members.
     if (CClassView* classView = sources_->ClassView()) classView->WaitAllThreads();
     build_->DeleteBuilder();
