@@ -319,6 +319,9 @@ public:
     // The board type the emulator reported at its last image download.
     virtual int32_t IceBoardType() = 0;
     virtual void SetIceBoardType(int32_t type) = 0;
+    // After a tool took the adapter over for in-circuit work: the connection chosen again and,
+    // when its kind changed, the target bound anew for the execution mode.
+    virtual void ChooseConnectionAgain() {}
 };
 
 // What the build, the debugger and the tools share: the flags by which one waits for another.

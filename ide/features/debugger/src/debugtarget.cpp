@@ -123,6 +123,9 @@ public:
     }
     int32_t IceBoardType() override { return boardType_; }
     void SetIceBoardType(int32_t type) override { boardType_ = type; }
+    void ChooseConnectionAgain() override {
+        if (DebugSession* s = Session()) s->ChooseConnectionAgain();
+    }
 
 private:
     DebugSession* Session() const { return DebugSession::Of(frame_); }

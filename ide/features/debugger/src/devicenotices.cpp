@@ -91,7 +91,7 @@ void DebugSession::OnAdapterAttached(uint16_t productId, uint16_t vendorId) {
     s.m_nConnectState = 2;
 }
 
-void DebugSession::AfterFirmwareWritten() {
+void DebugSession::ChooseConnectionAgain() {
     idecore::FrameState& s = host_->Settings();
     const int32_t kind = ChooseIceConnection();
     if (kind != s.m_nConnectKind) {
@@ -99,6 +99,12 @@ void DebugSession::AfterFirmwareWritten() {
         bound_ = false;
         SelectExecMode(s.m_nExecMode);
     }
+}
+
+void DebugSession::AfterFirmwareWritten() {
+    idecore::FrameState& s = host_->Settings();
+    ChooseConnectionAgain();
+    const int32_t kind = s.m_nConnectKind;
     if (kind == 0) {
         uint16_t vid = 0, pid = 0;
         link_->ProbeAdapter(&vid, &pid);

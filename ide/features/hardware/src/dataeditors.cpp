@@ -15,9 +15,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <random>
+#include <thread>
 
 #include "build/buildenv.h"
 #include "build/toolrunner.h"
@@ -28,12 +31,15 @@
 #include "core/commandregistry.h"
 #include "core/services.h"
 #include "debugger/runcontrol.h"
+#include "machine/icerecords.h"
 #include "machine/machine.h"
 #include "platform/fs.h"
 #include "platform/module.h"
 #include "platform/msgbox.h"
 #include "project/project.h"
+#include "platform/window.h"
 #include "shellapp/idemsgbox.h"
+#include "shellapp/language.h"
 #include "shelllib/chipattrs.h"
 
 namespace shellapp {
@@ -57,11 +63,16 @@ constexpr plat::StringRow kRows[] = {
     {103, "%1!s! must between 0 and %2!d!"},
     {104, "%1!s! must between 0x0 and 0x%2!x!"},
     {106, "Data Editor"},
+    {173, "Failed to open Tapbridge"},
     {174, "Failed to get EEDP information from cfg"},
     {175, "The version of Tapbridge F/W does not support. Please upgrade F/W version to 0x10F or higher. "},
+    {177, "failed to get 'SysVolt' form option file"},
+    {185, "failed to get 'Vdd (for selections of Internal RC)' form option file"},
     {197, "Emulated EEPROM"},
     {198, "The current device does not support EmulatedData, please use Tapbridge"},
     {204, "The MCU is not supported"},
+    {205, "External power setting is selected, but the voltage value of VDD is not detected.  Check target board power, please"},
+    {206, "Internal power setting is selected, but Target Board Power is Detected ! Please remove this power"},
     {37853, "Unable to load '%1!s!'"},
     {38060, "Not support USB currently!"},
     {38061, "Unknown MTP type!"},
@@ -132,6 +143,17 @@ std::map<const idecore::FrameServices*, QPointer<CDataEditorBase>>& Editors() {
 }
 
 QWidget* WindowOf(const idecore::FrameServices& services) { return services.window ? services.window->Window() : nullptr; }
+
+std::map<const idecore::FrameServices*, std::function<int32_t()>>& AdapterTypes() {
+    static std::map<const idecore::FrameServices*, std::function<int32_t()>> types;
+    return types;
+}
+
+// The chips whose EEPROM only the in-circuit engine reaches over the adapter.
+bool EepromByIcp(const chipinfo::CChipInfo& chip) { return shell::ToolChainChips().IsEeDataByIcp(chip.m_sMcuName) != 0; }
+
+// The message the in-circuit engine tells its progress by (range 272, position 273).
+constexpr uint32_t kIcpProgressMessage = 1224, kProgressRange = 272, kProgressPosition = 273;
 
 // The editors' grid: the context menu comes from the editor; a right click outside the selection
 // first moves the caret to the clicked cell.
@@ -570,11 +592,172 @@ CEEDataEditor::CEEDataEditor(const idecore::FrameServices& services, bool downlo
     silent = silentRun;
     Setup();
     BindEeport();
+    if (EepromByIcp(services_.buildState->BuildChip())) BindIcpEngine();
+    else if (services_.target) services_.target->ApplyMtpTiming();
 }
 
 CEEDataEditor::~CEEDataEditor() {
     eeport_ = {};
     eeportModule_.Unload();
+    icp_ = {};
+    icpModule_.Unload();
+    // The build's hidden editor goes without an Exit: the status monitor runs again.
+    if (silent && holdsMonitor_) services_.tools->SetMonitorBusy(false);
+}
+
+void CEEDataEditor::BindIcpEngine() {
+    auto fail = [this](const std::string& text) {
+        icpError_ = text;
+        icp_ = {};
+        Report(text);
+    };
+    const chipinfo::CChipInfo& chip = services_.buildState->BuildChip();
+    // The adapter as iceport holds it, for the engine's commands.
+    plat::Module iceport;
+    using IdsFn = void (*)(uint16_t*, uint16_t*);
+    using OpenFn = int32_t (*)(uint16_t, uint16_t, void**, int32_t);
+    IdsFn ids = iceport.Load("iceport.dll") ? iceport.Symbol<IdsFn>("GetTapbridgeVidPid") : nullptr;
+    OpenFn open = iceport.loaded() ? iceport.Symbol<OpenFn>("OpenTapbridge") : nullptr;
+    uint16_t vendor = 0, product = 0;
+    if (ids) ids(&vendor, &product);
+    adapter_ = nullptr;
+    if (!open || !open(vendor, product, &adapter_, 5000)) return fail(Text(173));
+    auto pathOf = [](const char* name) {
+        auto found = plat::FindModule(name);
+        return found ? *found : std::string(name);
+    };
+    constexpr const char* kEngine = ::icpengine::exports::kModuleName;
+    constexpr const char* kFusecfg = "FUSECFG.DLL";
+    if (!icpModule_.Load(kEngine)) return fail(Text(37853, {pathOf(kEngine)}));
+    // The option editor is wanted only for the supply settings of the option file.
+    plat::Module fusecfg;
+    if (!fusecfg.Load(kFusecfg)) return fail(Text(37853, {pathOf(kFusecfg)}));
+    project::CQXIdeProject* p = services_.projects->CurrentProject();
+    optionFile_ = p ? build::ExistingCase(p->GetProjectFilePath("OPT")) : std::string();
+    using VoltFn = int (*)(const char*, const char*, double*);
+    auto vddSel = fusecfg.Symbol<VoltFn>("GetVddSelection");
+    if (!vddSel || !vddSel(chip.m_sMcuName.c_str(), optionFile_.c_str(), &vdd_)) return fail(Text(185));
+    auto sysVolt = fusecfg.Symbol<VoltFn>("GetSysVolt");
+    if (!sysVolt || !sysVolt(chip.m_sMcuName.c_str(), optionFile_.c_str(), &sysVolt_)) return fail(Text(177));
+    struct Entry {
+        const char* name;
+        void** slot;
+    } entries[] = {{"DownloaEEData", reinterpret_cast<void**>(&icp_.download)},
+                   {"UpLoadEEData", reinterpret_cast<void**>(&icp_.upload)},
+                   {"SetEEDataNoVerifyFunc", reinterpret_cast<void**>(&icp_.noVerify)}};
+    for (const Entry& e : entries) {
+        *e.slot = icpModule_.RawSymbol(e.name);
+        if (!*e.slot) return fail(Text(38063, {e.name, "icpengine.dll"}));
+    }
+    codePage_ = GetUiCodePage(Languages().m_nUiLanguage);
+    auto type = AdapterTypes().find(&services_);
+    adapterType_ = type != AdapterTypes().end() && type->second ? type->second() : 0;
+    // The engine owns the adapter while the editor is open: the status monitor leaves it alone.
+    services_.tools->SetMonitorBusy(true);
+    holdsMonitor_ = true;
+}
+
+namespace {
+
+// The target's own supply against the option file's system voltage (0: the target supplies
+// itself); false with the message when they disagree. Without iceport's answer: accepted.
+bool CheckExternalVdd(double sysVolt, std::string* message) {
+    plat::Module iceport;
+    auto external = iceport.Load("iceport.dll") ? iceport.Symbol<int32_t (*)()>("IsExternalVdd") : nullptr;
+    if (!external) return true;
+    const bool own = external() != 0;
+    if (sysVolt == 0 && !own) {
+        *message = Text(205);
+        return false;
+    }
+    if (sysVolt != 0 && own) {
+        *message = Text(206);
+        return false;
+    }
+    return true;
+}
+
+// The adapter supplies the target with the system voltage; a target with its own supply needs
+// nothing. False when the adapter refuses.
+bool SetTargetVoltage(hw::CMachine& m, double sysVolt) {
+    if (sysVolt == 0) return true;
+    return m.SetVoltage(0, &sysVolt) != 0;
+}
+
+} // namespace
+
+int CEEDataEditor::IcpTransfer(bool download) {
+    if (!IcpBound()) {
+        Report(icpError_.empty() ? Text(37853, {"icpengine.dll"}) : icpError_);
+        return -2;
+    }
+    const int failed = download ? 5 : 4;
+    std::string why;
+    if (!CheckExternalVdd(sysVolt_, &why)) {
+        Report(why);
+        return failed;
+    }
+    hw::CMachine* m = services_.target ? services_.target->Target() : nullptr;
+    hw::IceIdVersion id{};
+    if (!m || !m->ReadIdVersion(&id) || !SetTargetVoltage(*m, sysVolt_)) return failed;
+    progress_->setRange(0, 100);
+    progress_->setValue(0);
+    progress_->show();
+    // No chip names bytes to leave unverified: every byte is verified.
+    if (download) icp_.noVerify(nullptr);
+    // The engine tells its progress to a window of this thread, served while it works on its own.
+    const plat::Hwnd window = plat::CreateChannelWindow("QXEEDataProgress", "", [this](plat::Hwnd, const plat::WindowMessage& w) -> uint32_t {
+        if (w.message != plat::WM_COPYDATA || w.dwData() != kIcpProgressMessage) return 0;
+        if (w.wParam == kProgressRange && w.data.size() >= 2 * sizeof(int32_t)) {
+            int32_t range[2];
+            std::memcpy(range, w.data.data(), sizeof range);
+            progress_->setRange(range[0], range[1]);
+        } else if (w.wParam == kProgressPosition && w.data.size() >= sizeof(int32_t)) {
+            int32_t position;
+            std::memcpy(&position, w.data.data(), sizeof position);
+            progress_->setValue(position);
+        }
+        return 1;
+    });
+    const std::string chip = services_.buildState->BuildChip().m_sMcuName;
+    const int32_t size = static_cast<int32_t>(buffer_.size());
+    std::vector<uint8_t> data(buffer_.begin(), buffer_.end());
+    std::atomic<bool> done{false};
+    int32_t result = 0;
+    std::thread worker([&] {
+        result = download ? icp_.download(window, chip.c_str(), optionFile_.c_str(), data.data(), size, adapter_,
+                                          codePage_, adapterType_, vdd_, 1, 26)
+                          : icp_.upload(window, chip.c_str(), optionFile_.c_str(), data.data(), size, adapter_,
+                                        codePage_, adapterType_, vdd_, 1, 26);
+        done = true;
+    });
+    while (!done) {
+        plat::PumpMessages(5);
+        services_.target->PumpOneMessage();
+    }
+    worker.join();
+    plat::PumpMessages(0);
+    if (window) plat::DestroyChannelWindow(window);
+    icpUsed_ = true;
+    progress_->hide();
+    if (!result) return failed;
+    if (!download) std::copy(data.begin(), data.end(), buffer_.begin());
+    return 0;
+}
+
+void CEEDataEditor::AfterIcp() {
+    if (icpUsed_ && services_.target) services_.target->ChooseConnectionAgain();
+    icpUsed_ = false;
+    if (holdsMonitor_) services_.tools->SetMonitorBusy(false);
+    holdsMonitor_ = false;
+}
+
+void CEEDataEditor::closeEvent(QCloseEvent* e) {
+    CDataEditorBase::closeEvent(e);
+    if (!e->isAccepted()) return;
+    eeport_ = {};
+    eeportModule_.Unload();
+    AfterIcp();
 }
 
 void CEEDataEditor::BindEeport() {
@@ -612,7 +795,9 @@ size_t CEEDataEditor::ChipSize() const { return services_.buildState->BuildChip(
 
 uint8_t CEEDataEditor::BlankByte() const {
     project::CQXIdeProject* p = services_.projects->CurrentProject();
-    return p ? chipinfo::TheBodyInfo().GetMcuEepromBlankValue(p->m_sTargetChip) : 0xFF;
+    // The bodies the debugger reads, as the transfers are the debugger's.
+    chipinfo::CBodyInfo& bodies = services_.target ? services_.target->Bodies() : chipinfo::TheBodyInfo();
+    return p ? bodies.GetMcuEepromBlankValue(p->m_sTargetChip) : 0xFF;
 }
 
 void CEEDataEditor::ApplyFill(const FillRequest& r) { FillBytes(buffer_.data(), buffer_.size(), r, &NextRandomByte); }
@@ -671,7 +856,9 @@ void CEEDataEditor::Download() {
             s->AdapterFirmware(&firmware);
             s->SetFillByte(BlankByte());
             const bool serial = chip.m_byEepromPortKind != 0;
-            if (firmware > 0x010E) {
+            if (firmware > 0x010E && !serial && EepromByIcp(chip)) {
+                code = IcpTransfer(true);
+            } else if (firmware > 0x010E) {
                 if (serial) {
                     Report(Text(174));
                     Busy(false);
@@ -725,7 +912,9 @@ void CEEDataEditor::Upload() {
     } else if (CheckConnection(services_, kind, report)) {
         int code = 4;
         hw::CMachine* m = TargetOf(services_);
-        if (kind == 5 && m) {
+        if (kind == 5 && m && EepromByIcp(services_.buildState->BuildChip())) {
+            code = IcpTransfer(false);
+        } else if (kind == 5 && m) {
             std::vector<char> data(buffer_.size());
             if (m->DownloadFlashRom(1, static_cast<int32_t>(data.size()), data.data()) == 1) {
                 std::copy(data.begin(), data.end(), buffer_.begin());
@@ -1062,6 +1251,11 @@ void NotifyDataEditor(const idecore::FrameServices& services, int kind) {
 void SaveOpenDataEditor(const idecore::FrameServices& services) {
     if (CDataEditorBase* open = OpenDataEditor(services))
         if (open->Modified()) open->Save();
+}
+
+void SetDataEditorAdapterType(const idecore::FrameServices& services, std::function<int32_t()> type) {
+    if (type) AdapterTypes()[&services] = std::move(type);
+    else AdapterTypes().erase(&services);
 }
 
 std::string DownloadEepromSilently(const idecore::FrameServices& services, bool emulated) {

@@ -1,10 +1,12 @@
 // The Tools menu's data editors on the real main window: the EEPROM data editor's fills, its
 // memory file and its exit, the emulated-EEPROM editor's word mask, and the transfers over the
-// on-chip debug adapter and the virtual classic ICE.
+// on-chip debug adapter (its own EEPROM commands, or the in-circuit engine) and the virtual
+// classic ICE.
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -15,7 +17,11 @@
 #include <filesystem>
 #include <optional>
 
+#include "build/vendor.h"
+#include "debuggerfeature/adapters.h"
+#include "project/projecthost.h"
 #include "records/cfgcodec.h"
+#include "shelllib/chipattrs.h"
 #include "machine/iceport.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
@@ -526,6 +532,141 @@ TEST_F(EepromOverIceTest, TheUsbIceRunsTheHelperProgramForEachByte) {
     m->UploadCode(9, after.data());
     EXPECT_EQ(after, program);
     CloseEditor(editor);
+}
+
+} // namespace
+
+namespace {
+
+using namespace shellapp;
+
+// A chip whose EEPROM the in-circuit engine reaches (the tool chains' EEDataUSEICP list), in a
+// session on the virtual adapter: Tools > Data Editor binds the engine of the tool folder, whose
+// EEPROM job writes the table into the chip and reads it back; Exit gives the adapter back.
+class EepromInCircuitTest : public shelltest::DebugWindowTest {
+protected:
+    void SetUp() override {
+        CopyExample("QX48R30/c", "icp", {"demo.pjtx", "demo.c", "demo.opt"});
+        ASSERT_EQ(CProbeflash::The().Load(nullptr), 1) << ::testing::PrintToString(messages_.texts());
+        dir_.Write("QXIDE.xml", "<?xml version=\"1.0\"?>\n<QXIDE><EEDataUSEICP><Chip Name=\"QX48R30\"/></EEDataUSEICP></QXIDE>\n");
+        ASSERT_TRUE(Attributes().LoadFile(dir_ / "QXIDE.xml"));
+    }
+    void TearDown() override {
+        frame_.reset();
+        Attributes().LoadFile(build::ToolChainSettingsPath(project::DefaultHost().ToolsFolder()));
+        CProbeflash::The().Unload();
+        DebugWindowTest::TearDown();
+    }
+    static shell::ToolChainChipAttributes& Attributes() {
+        return const_cast<shell::ToolChainChipAttributes&>(shell::ToolChainChips());
+    }
+    // Started as the application starts in emulation: the adapter found and connected; the chip
+    // given a 40-byte EEPROM.
+    void Start() {
+        OpenWindow({"simulator.so", "probeflash.so", "icpengine.so", "iceport.so", "eeport.so"});
+        if (HasFatalFailure() || IsSkipped()) return;
+        plat::ini::WriteString(ide_.Stores().iniPath, "connect", "mode", "EMULATION", plat::IniEncoding::Utf16Le);
+        ASSERT_EQ(frame_->OpenProject(dir_ / "icp/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
+        session_->StartupConnect();
+        ASSERT_EQ(frame_->Settings().m_nConnectKind, hw::kKindOnChipDebug);
+        ASSERT_TRUE(session_->Run().monitor.connected);
+        chipinfo::CChipInfo& chip = frame_->BuildChip();
+        chip.m_nEepromSize = 40;
+        chip.m_nEepromKind = 0;
+        chip.m_nEmulatedEeprom = 0;
+        chip.m_byEepromPortKind = 0;
+        messages_.Clear();
+    }
+    CEEDataEditor* OpenEditor() {
+        EXPECT_TRUE(Choose(kToolsDataEditor));
+        return dynamic_cast<CEEDataEditor*>(OpenDataEditor(frame_->Services()));
+    }
+    void Click(CDataEditorBase* editor, const char* button) { editor->findChild<QPushButton*>(button)->click(); }
+
+    // The option editor's stand-in (the option file's supply), then the tool folder.
+    bltest::ScopedEnv bin_{"QXBIN", ((std::string(BL_TEST_DIR) + "/optionmodules;") + bltest::BinDir()).c_str()};
+    bltest::ScopedEnv cfg_{"QXCFG", bltest::ChipsDir().c_str()};
+    bltest::ScopedEnv lib_{"QXLIB", bltest::BinDir().c_str()};
+    // Read when iceport loads: the adapter's target is the chip.
+    bltest::ScopedEnv adapter_{"QXVTAP", "QX48R30"};
+    bltest::ScopedEnv fault_{"QXVTAP_FAULT", nullptr};
+    std::optional<bltest::ScopedEnv> volt_{std::in_place, "BL_TEST_FUSECFG_SYSVOLT", "5"};
+};
+
+TEST_F(EepromInCircuitTest, TheEngineWritesTheTableIntoTheChipAndReadsItBack) {
+    Start();
+    if (HasFatalFailure() || IsSkipped()) return;
+    CEEDataEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->IcpBound()) << ::testing::PrintToString(messages_.texts());
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+    // The engine holds the adapter while the editor is open.
+    EXPECT_TRUE(frame_->MonitorBusy());
+    ASSERT_EQ(editor->Buffer().size(), 40u);
+    std::vector<uint8_t> pattern(40);
+    for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(0x60 + i * 5);
+    editor->Buffer() = pattern;
+    // The engine's progress reaches the editor's bar.
+    auto* bar = editor->findChild<QProgressBar*>("Progress");
+    ASSERT_NE(bar, nullptr);
+    std::vector<int> positions;
+    QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) { positions.push_back(v); });
+    Click(editor, "Download");
+    ASSERT_FALSE(messages_.texts().empty());
+    EXPECT_EQ(messages_.texts().back(), "Download OK!") << ::testing::PrintToString(messages_.texts());
+    EXPECT_NE(std::find_if(positions.begin(), positions.end(), [](int v) { return v > 0; }), positions.end())
+        << ::testing::PrintToString(positions);
+    std::unique_ptr<QMenu> menu(editor->BuildContextMenu());
+    MenuAction(menu.get(), 38313)->trigger();
+    ASSERT_NE(editor->Buffer(), pattern);
+    Click(editor, "Upload");
+    EXPECT_EQ(messages_.texts().back(), "Upload OK!") << ::testing::PrintToString(messages_.texts());
+    EXPECT_EQ(editor->Buffer(), pattern);
+    EXPECT_FALSE(bar->isVisible());
+
+    // Exit: the connection is chosen again (the adapter still), the monitor polls again.
+    messages_.QueueAnswer(plat::IDNO);
+    Click(editor, "Exit");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(OpenDataEditor(frame_->Services()), nullptr);
+    EXPECT_FALSE(frame_->MonitorBusy());
+    EXPECT_EQ(frame_->Settings().m_nConnectKind, hw::kKindOnChipDebug);
+}
+
+// The option file's supply decides: none readable refuses the engine at opening (and its
+// transfers say why again); 0 V asks for the target's own supply, which it does not have.
+TEST_F(EepromInCircuitTest, TheSupplyOfTheOptionFileIsCheckedFirst) {
+    struct Case {
+        const char* volts;
+        std::vector<std::string> opening, download;
+    } cases[] = {
+        {nullptr, {"failed to get 'SysVolt' form option file"}, {"failed to get 'SysVolt' form option file"}},
+        {"0", {}, {"External power setting is selected, but the voltage value of VDD is not detected.  Check target "
+                   "board power, please",
+                   "Unable to download data"}},
+    };
+    Start();
+    if (HasFatalFailure() || IsSkipped()) return;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.volts ? c.volts : "none");
+        volt_.reset();
+        if (c.volts) volt_.emplace("BL_TEST_FUSECFG_SYSVOLT", c.volts);
+        messages_.Clear();
+        CEEDataEditor* editor = OpenEditor();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(messages_.texts(), c.opening);
+        EXPECT_EQ(editor->IcpBound(), c.volts != nullptr);
+        EXPECT_EQ(frame_->MonitorBusy(), c.volts != nullptr);
+        editor->Buffer().assign(40, 0x42);
+        messages_.Clear();
+        Click(editor, "Download");
+        EXPECT_EQ(messages_.texts(), c.download);
+        EXPECT_EQ(editor->Buffer(), std::vector<uint8_t>(40, 0x42));
+        messages_.QueueAnswer(plat::IDNO);
+        Click(editor, "Exit");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(frame_->MonitorBusy());
+    }
 }
 
 } // namespace

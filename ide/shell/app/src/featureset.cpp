@@ -103,9 +103,14 @@ FeatureSet::FeatureSet(CMainFrame* frame, const idecore::FrameState& state, Proj
     services_.buildHost = buildHost_.get();
     icpHost_ = MakeFrameIcpHost(frame_, *buildHost_);
     icp_ = std::make_unique<IcpCommands>(&services_, *icpHost_);
+    SetDataEditorAdapterType(services_, [this] {
+        CIcpProgramming* icp = icp_->Made();
+        return icp ? static_cast<int32_t>(icp->ModelFlags()) : 0;
+    });
 }
 
 FeatureSet::~FeatureSet() {
+    SetDataEditorAdapterType(services_, nullptr);
     // The class view's workers read the projects, which go with this set's members.
     if (CClassView* classView = sources_->ClassView()) classView->WaitAllThreads();
     build_->DeleteBuilder();

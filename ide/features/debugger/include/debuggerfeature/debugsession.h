@@ -130,6 +130,8 @@ public:
     void ConnectIceAtStart(bool interactive, bool restore = false, bool askRetry = true);
     // Tries every connection kind and lets the user choose when more than one answers; the kind.
     int32_t ChooseIceConnection();
+    // The same after a tool held the adapter: when the kind changed, the target is bound anew.
+    void ChooseConnectionAgain();
     // Set before the connection dialog runs (the tests drive it from here).
     std::function<void(CConnectIceDlg&)> onConnectDialog;
     // The MTP programming timing to an on-chip-debug target; 1 when sent.

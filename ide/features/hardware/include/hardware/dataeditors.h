@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "controls/hexedit.h"
+#include "icpapi/icpengine.h"
 #include "platform/module.h"
 #include "platform/strings.h"
 
@@ -183,6 +184,8 @@ public:
     void Upload() override;
     // Whether the classic ICE's EEPROM library is bound with all its entries.
     bool EeportBound() const { return eeport_.write != nullptr; }
+    // Whether the in-circuit engine is bound for a chip whose EEPROM it reaches.
+    bool IcpBound() const { return icp_.download != nullptr; }
 
 protected:
     size_t ChipSize() const override;
@@ -196,6 +199,12 @@ private:
     int ClassicTransfer(bool download);
     // The USB ICE's transfer: the helper program run on the emulated chip once per byte.
     int UsbIceTransfer(bool download);
+    // For the chips whose EEPROM the in-circuit engine reaches: the adapter opened, the engine
+    // bound and the supply read from the option file; and one transfer through it.
+    void BindIcpEngine();
+    int IcpTransfer(bool download);
+    void AfterIcp();
+    void closeEvent(QCloseEvent* e) override;
 
     plat::Module eeportModule_;
     std::string eeportError_;  // why the library is not bound
@@ -207,7 +216,24 @@ private:
         int32_t (*writeInternal)(const char*, int32_t, int32_t) = nullptr;
         const char* (*result)(int32_t) = nullptr;
     } eeport_;
+    plat::Module icpModule_;
+    std::string icpError_;  // why the engine is not bound
+    struct {
+        ::icpengine::exports::DownloaEEDataFn download = nullptr;
+        ::icpengine::exports::UpLoadEEDataFn upload = nullptr;
+        ::icpengine::exports::SetEEDataNoVerifyFuncFn noVerify = nullptr;
+    } icp_;
+    std::string optionFile_;
+    void* adapter_ = nullptr;
+    double vdd_ = 0, sysVolt_ = 0;
+    int32_t codePage_ = 0, adapterType_ = 0;
+    bool icpUsed_ = false;    // an in-circuit transfer was made
+    bool holdsMonitor_ = false;  // the status monitor was paused for the engine
 };
+
+// The frame's adapter model flags, which the in-circuit engine takes as the adapter type (the
+// in-circuit programming keeps them).
+void SetDataEditorAdapterType(const idecore::FrameServices& services, std::function<int32_t()> type);
 
 class CEmulatedEditor : public CDataEditorBase {
 public:
