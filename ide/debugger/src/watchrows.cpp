@@ -541,6 +541,20 @@ void CWatchCtrlList::ClearValues() {
 
 void CWatchCtrlList::DeleteAllRows() { model_.DeleteChildren(nullptr); }
 
+void CWatchCtrlList::ForgetTypes() {
+    for (auto& top : model_.Root().children) {
+        model_.DeleteChildren(top.get());
+        top->expanded = false;
+        if (const WatchRowType* old = RowType(top.get())) {
+            WatchRowType t;
+            t.typeId = -1;
+            t.expression = old->expression;
+            t.format = old->format;
+            top->cells[0].data = t;
+        }
+    }
+}
+
 bool CWatchCtrlList::IsCellEditable(const TreeNode* node, int column) {
     if (!node) return column == kName;
     if (column == kName) return node->parent == &model_.Root();

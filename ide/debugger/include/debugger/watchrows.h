@@ -100,6 +100,9 @@ public:
     void ClearValues();
     // Every top-level row removed.
     void DeleteAllRows();
+    // The debug information the rows' types point into is about to go: every row forgets its
+    // type and the opened rows close, until the next refresh reads them again.
+    void ForgetTypes();
     // The children of an expanded row read again; null: every expanded top-level row.
     void RefreshChildren(controls::TreeNode* row);
     // Allows a name the evaluator does not know to be a register of the chip.

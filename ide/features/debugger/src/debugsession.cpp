@@ -1157,6 +1157,7 @@ void DebugSession::OnBuildStarting() {
     EnsureTarget();
     if (bound_) run_.PollTargetStatus();
     run_.OnBuildStarting();
+    for (const auto& forget : debugInfoForgetters) forget();
     info_.Clear();
     PublishState();
 }
@@ -1174,6 +1175,7 @@ void DebugSession::OnBuildFinished(bool succeeded) {
     } else {
         services_.output->AppendOutputText("Loading debug information...");
         std::string path = build::ExistingCase(p->GetOutputFilePath("DBG"));
+        for (const auto& forget : debugInfoForgetters) forget();
         if (!plat::FileExists(path) || info_.Load(path) != 0) {
             services_.output->AppendOutputText(build::FormatBuildErrorText(1009, path));
             info_.Clear();

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -263,6 +264,13 @@ CRamMonDlg::CRamMonDlg(const DebugWindow* frame)
         },
         varPage_);
     varList_->setGeometry(0, 20, 600, 250);
+    // A build replaces the debug information the rows' types point into.
+    if (DebugSession* s = frame_->Session())
+        s->debugInfoForgetters.push_back([list = QPointer<WatchListWidget>(varList_)] {
+            if (!list) return;
+            list->Rows().ForgetTypes();
+            list->Relayout();
+        });
     varList_->Model().Columns()[debugger::CWatchCtrlList::kSpace].width = 0;
     auto& rows = static_cast<debugger::CWatchCtrlListRM&>(varList_->Rows());
     rows.monitorOpen = [] { return true; };

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "chipinfo/chipinfo.h"
@@ -324,9 +325,15 @@ void RegisterWatchPanes(idecore::CommandRegistry& r, const DebugWindow* f) {
             if (WatchPane* pane = WatchPaneOf(f->services->frame ? f->services->frame->Pane(command) : nullptr))
                 panes.push_back(pane);
         if (session)
-            for (WatchPane* pane : panes)
+            for (WatchPane* pane : panes) {
                 session->AddPaneRefresher(pane->IsVariablePane() ? debugger::kPaneVariables : debugger::kPaneWatch,
                                           [pane] { pane->Refresh(); });
+                session->debugInfoForgetters.push_back([list = QPointer<WatchListWidget>(pane->List())] {
+                    if (!list) return;
+                    list->Rows().ForgetTypes();
+                    list->Relayout();
+                });
+            }
         if (session)
             session->onProjectsChanged = [panes] {
                 for (WatchPane* pane : panes) {

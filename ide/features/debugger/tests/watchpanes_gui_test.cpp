@@ -434,6 +434,16 @@ TEST_F(WatchPanesTest, RowsFollowTheProgramAndValuesAreWrittenToTheTarget) {
     ASSERT_NE(Row(watch, "live"), nullptr);
     EXPECT_FALSE(Row(watch, "live")->expanded);
 
+    // While a build replaces the debug information the rows keep no type of the old one: an entry
+    // opened before the next refresh opens into nothing.
+    watch->List()->Expand(Row(watch, "live"), true);
+    ASSERT_TRUE(Row(watch, "live")->expanded);
+    session_->OnBuildStarting();
+    EXPECT_FALSE(Row(watch, "live")->expanded);
+    watch->List()->Expand(Row(watch, "live"), true);
+    EXPECT_TRUE(Row(watch, "live")->children.empty());
+    session_->OnBuildFinished(true);
+
     // Leaving the session: every row reads as not found again, the Local pane empties.
     ASSERT_TRUE(Choose(32803));
     session_->OnPaneRefresh(debugger::kPaneAll, 0);

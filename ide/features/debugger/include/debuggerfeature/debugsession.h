@@ -175,6 +175,8 @@ public:
         for (const auto& reset : debugPaneResetters) reset();
     }
     std::vector<std::function<void()>> debugPaneResetters;
+    // Told before the debug information is cleared or replaced (the lists whose rows point into it).
+    std::vector<std::function<void()>> debugInfoForgetters;
 
     // The handler of the pane-refresh message; the refreshers the panes register by mask bit.
     void OnPaneRefresh(uint32_t mask, int32_t lParam);
