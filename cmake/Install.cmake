@@ -14,6 +14,7 @@ function(bl_install_deliverables)
     # Every target of the tree, as the layer check lists them (cmake/Layers.cmake).
     _bl_layer_targets(${CMAKE_SOURCE_DIR} targets)
     set(programs)
+    set(program_targets)
     set(names)
     foreach(t ${targets})
         get_target_property(type ${t} TYPE)
@@ -69,6 +70,7 @@ function(bl_install_deliverables)
             install(TARGETS ${t} RUNTIME DESTINATION ${BL_INSTALL_TOOLS}/${sub})
             if(sub STREQUAL "")
                 list(APPEND programs ${name})
+                list(APPEND program_targets ${t})
             endif()
         else()
             install(TARGETS ${t} LIBRARY DESTINATION ${BL_INSTALL_TOOLS}/${sub})
@@ -95,6 +97,24 @@ function(bl_install_deliverables)
         file(CREATE_LINK ../${BL_INSTALL_TOOLS}/${p} ${links}/${p} SYMBOLIC)
         install(FILES ${links}/${p} DESTINATION bin)
     endforeach()
+    # And a manual page, made from its --help text and its part of the command reference.
+    set(man ${CMAKE_BINARY_DIR}/man/man1)
+    file(MAKE_DIRECTORY ${man})
+    set(pages)
+    foreach(t ${program_targets})
+        get_target_property(p ${t} OUTPUT_NAME)
+        if(NOT p)
+            set(p ${t})
+        endif()
+        add_custom_command(OUTPUT ${man}/${p}.1.gz
+            COMMAND python3 ${CMAKE_SOURCE_DIR}/cmake/manpage.py ${p} $<TARGET_FILE:${t}>
+                ${CMAKE_SOURCE_DIR}/docs/commands.md ${PROJECT_VERSION} ${man}/${p}.1.gz
+            DEPENDS ${t} ${CMAKE_SOURCE_DIR}/cmake/manpage.py ${CMAKE_SOURCE_DIR}/docs/commands.md
+            COMMENT "Manual page of ${p}" VERBATIM)
+        list(APPEND pages ${man}/${p}.1.gz)
+    endforeach()
+    add_custom_target(manpages ALL DEPENDS ${pages})
+    install(FILES ${pages} DESTINATION share/man/man1)
 endfunction()
 
 bl_install_deliverables()
@@ -114,27 +134,38 @@ install(FILES ${CMAKE_SOURCE_DIR}/ide/shell/app/data/benchline.svg
     ${CMAKE_SOURCE_DIR}/programming/burnstation/data/benchline-programmer.svg
     DESTINATION share/icons/hicolor/scalable/apps)
 
-# The Debian package (scripts/package). Its dependencies are the packages scripts/deps installs for
-# running the suite, read from the list there.
-file(READ ${CMAKE_SOURCE_DIR}/scripts/deps _bl_deps)
-string(REGEX MATCH "RUN_PKGS=\"([^\"]*)\"" _bl_run "${_bl_deps}")
-string(REGEX REPLACE "[ \t\r\n]+" ";" _bl_run "${CMAKE_MATCH_1}")
-list(FILTER _bl_run EXCLUDE REGEX "^$")
-list(JOIN _bl_run ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+# The Debian package (scripts/package). Its dependencies are read off the binaries (dpkg-shlibdeps),
+# the suite's own modules beside them taken as the package's own.
+set(BL_PACKAGE_MAINTAINER "Benchline developers <developers@benchline.example>")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME benchline)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Benchline developers <benchline@localhost>")
+set(CPACK_PACKAGE_CONTACT "${BL_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Development suite for the Benchline 8-bit microcontrollers")
-# The lines below the summary.
+# The lines below the summary, none above 80 characters.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "The IDE mcubench with its assembler, linker, librarian, C compilers,
-program-file tools, simulator, device programmers and utilities, the chip data of the sample chips
-and examples.")
+program-file tools, simulator, device programmers and utilities, the chip
+data of the sample chips and examples.")
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libcurl is opened when an update check or live update first needs it, so no binary names it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libcurl4)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin ${CMAKE_BINARY_DIR}/bin/Encode)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# The package's documents as Debian keeps them: its changelog (compressed) and copyright beside the
+# README, and the answers to the checks whose warnings stand for a reason.
+set(_bl_debian ${CMAKE_BINARY_DIR}/debian)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/debian/changelog.in ${_bl_debian}/changelog @ONLY)
+add_custom_command(OUTPUT ${_bl_debian}/changelog.gz
+    COMMAND gzip -9nkf ${_bl_debian}/changelog
+    DEPENDS ${_bl_debian}/changelog VERBATIM)
+add_custom_target(debianchangelog ALL DEPENDS ${_bl_debian}/changelog.gz)
+install(FILES ${_bl_debian}/changelog.gz ${CMAKE_SOURCE_DIR}/cmake/debian/copyright DESTINATION share/doc/benchline)
+install(FILES ${CMAKE_SOURCE_DIR}/cmake/debian/lintian-overrides DESTINATION share/lintian/overrides
+    RENAME benchline)
 include(CPack)
 
 # The suite copied elsewhere and installed, each building every example; the package's files; the

@@ -53,7 +53,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "progimage-filldb: the bodies of %s could not all be read\n", description.c_str());
         return 1;
     }
-    std::filesystem::rename(part, database, ec);
+    // The scratch name is private (0600); the database is read by every user of an installed suite.
+    std::filesystem::permissions(part,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                     std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+                                 ec);
+    if (!ec) std::filesystem::rename(part, database, ec);
     if (ec) {
         std::filesystem::remove(part, ec);
         std::fprintf(stderr, "progimage-filldb: cannot write %s\n", database.c_str());
