@@ -16,10 +16,11 @@
 // What --help prints.
 constexpr char kUsage[] =
     "usage: kcc2 [/hide=<hex>] [/ERRLOG=\"log\"] (@\"response file\" | [/D] [/NOLOGO] [/Z] [-Dname[=value]]\n"
-    "            /CHIP=<chip> \"source\" \"object\" [\"listing\"])\n"
+    "            [/ASM=\"assembly\"] /CHIP=<chip> \"source\" \"object\" [\"listing\"])\n"
     "The enhanced C compiler. From a shell: kcc2 /ERRLOG=t.err /CHIP=QX48C10 t.c t.obj\n"
-    "Exit status: 0 on success, 2 when the chip format file is missing or unreadable, else the error\n"
-    "count of the phase that failed (1 to 255).\n";
+    "/ASM= names the file of the assembly text. Exit status: 0 on success, 2 when the\n"
+    "chip format file is missing or unreadable, else the error count of the phase that failed (1 to\n"
+    "255; two errors give 3, since 2 stands for the chip format file).\n";
 
 int main(int argc, char** argv) {
     if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;

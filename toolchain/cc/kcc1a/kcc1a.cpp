@@ -28,11 +28,12 @@ const kcc::CcBackEnd kBackEnds[] = {
 int main(int argc, char** argv) {
     // kcc1a and kcc1c are one source: --help names the one that was built.
     const std::string usage = std::string("usage: ") + kcc::kcc1a::kCompilerName + " [/hide=<hex>] [/ERRLOG=\"log\"] (@\"response file\" | [/D] [/NOLOGO] [/Z] [-Dname[=value]]\n"
-    "             /CHIP=<chip> \"source\" \"object\" [\"listing\"])\n"
+    "             [/ASM=\"assembly\"] /CHIP=<chip> \"source\" \"object\" [\"listing\"])\n"
     "The version-1 C compiler (kcc1a: one RAM and one ROM bank; kcc1c: several banks); ccpick1\n"
     "starts the one a chip needs. From a shell: kcc1a /ERRLOG=t.err /CHIP=QX48C10 t.c t.obj\n"
-    "Exit status: 0 on success, 2 when the chip format file is missing or unreadable, else the error\n"
-    "count of the phase that failed (1 to 255).\n";
+    "/ASM= names the file of the assembly text. Exit status: 0 on success, 2 when the\n"
+    "chip format file is missing or unreadable, else the error count of the phase that failed (1 to\n"
+    "255; two errors give 3, since 2 stands for the chip format file).\n";
     if (auto answered = plat::AnswerHelpOrVersion(argc, argv, usage)) return *answered;
     plat::InitCommandLine(argc, argv, toolchan::CompilerShellGrammar());
     if (plat::CommandLineText().find_first_not_of(" \t") == std::string::npos) {
