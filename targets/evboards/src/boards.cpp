@@ -231,4 +231,13 @@ const std::vector<uint8_t>& SlotTwoImage() {
     return v;
 }
 
+std::vector<uint8_t> SlotTwoBits() {
+    std::vector<uint8_t> bits(128, 0);
+    for (const MaskEntry& e : SlotTwoMasks())
+        for (size_t i = e.offset; i < size_t(e.offset) + e.count && i < bits.size(); ++i) bits[i] |= e.mask;
+    bits[124] = bits[125] = 0xFF;
+    bits[126] |= 0x7F;
+    return bits;
+}
+
 } // namespace evboards

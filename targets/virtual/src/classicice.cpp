@@ -227,9 +227,18 @@ void ClassicIce::SetBoard(int board, uint8_t type, uint8_t version) {
     boardId_[board & 3][1] = version;
 }
 
-void ClassicIce::PlugBoard(int slot, uint8_t type, uint8_t version) {
+bool ClassicIce::PlugBoard(int slot, uint8_t type, uint8_t version) {
     std::lock_guard<std::mutex> g(mu_);
     slot &= 3;
+    constexpr uint8_t kWide = 0x42;
+    if (secondHalf_[slot]) return false;
+    if (slot == 0 && type == kWide) {
+        if (!implemented_[2].empty()) return false;
+        boardId_[2][0] = type;
+        boardId_[2][1] = version;
+        implemented_[2] = evboards::SlotTwoBits();
+        secondHalf_[2] = true;
+    }
     boardId_[slot][0] = type;
     boardId_[slot][1] = version;
     implemented_[slot] = evboards::ImplementedBits(type, version);
@@ -242,6 +251,7 @@ void ClassicIce::PlugBoard(int slot, uint8_t type, uint8_t version) {
     }
     if (const evboards::Board* b = evboards::FindBoard(type, version))
         for (uint32_t a = b->ram.start; a < uint32_t(b->ram.start) + b->ram.length; ++a) boardRam_[uint16_t(a)] = 0;
+    return true;
 }
 
 // The loop-back connector of a plugged board in port mode (window byte 3's mode field 10): a port
@@ -249,7 +259,7 @@ void ClassicIce::PlugBoard(int slot, uint8_t type, uint8_t version) {
 // routed in (01) reads the wire.
 std::optional<uint8_t> ClassicIce::LoopBack(uint16_t address, uint8_t* value, bool write) {
     for (int b = 0; b < 3; ++b) {
-        if (implemented_[b].empty()) continue;
+        if (implemented_[b].empty() || secondHalf_[b]) continue;
         const evboards::Board* board = evboards::FindBoard(boardId_[b][0], boardId_[b][1]);
         // The board's own bytes as it reads them: a worn routing bit routes nothing.
         auto window = [&](int offset) {
@@ -1125,7 +1135,12 @@ bool AttachClassicIceFromEnvironment(const std::string& chipDir, const std::func
         std::string bad;
         const auto plugged = ParsePluggedBoards(boards, &bad);
         if (!plugged) std::fprintf(stderr, "virtual ICE: QXVICE_BOARDS: '%s' is not slot:type:version\n", bad.c_str());
-        for (const PluggedBoard& b : plugged.value_or(std::vector<PluggedBoard>{})) ice->PlugBoard(b.slot, b.type, b.version);
+        for (const PluggedBoard& b : plugged.value_or(std::vector<PluggedBoard>{}))
+            if (!ice->PlugBoard(b.slot, b.type, b.version))
+                std::fprintf(stderr,
+                             "virtual ICE: QXVICE_BOARDS: the 42H board in slot 0 fills slots 0 and 2: board %02XH is "
+                             "not plugged into slot %d\n",
+                             b.type, b.slot);
     }
     if (const char* image = std::getenv("QXVICE_CHILD_IMAGE"); image && *image) {
         // An image that cannot be read matches no load.

@@ -56,6 +56,9 @@ std::vector<uint8_t> ImplementedBits(uint8_t type, uint8_t version);
 // The second mask table of the 0x42 board's I/O option test (the window of slot 2) and its image.
 const std::vector<MaskEntry>& SlotTwoMasks();
 const std::vector<uint8_t>& SlotTwoImage();
+// The window bits of the 0x42 board's second half, which sits in slot 2: the second table's and
+// the three bytes its option test checks at the end (124 and 125 whole, 126 without bit 7).
+std::vector<uint8_t> SlotTwoBits();
 
 // The serial EEPROM board (type 0x4F): its port, and its option images.
 inline constexpr uint16_t kEepromPort = 0x140;

@@ -85,9 +85,10 @@ void Hub::TickLocked(int time_us) {
     unsigned cycle = cpu()->Cycle();
     if (cycle % 200 == 0 && status_) {
         char text[32];
-        std::snprintf(text, sizeof text, "Time=%08duS", time_us);
+        // Both counts are unsigned: shown as they run on past 2^31, not as negative numbers.
+        std::snprintf(text, sizeof text, "Time=%08uuS", static_cast<unsigned>(time_us));
         status_(3, text);
-        std::snprintf(text, sizeof text, "Cycle=%08d", static_cast<int>(cycle));
+        std::snprintf(text, sizeof text, "Cycle=%08u", cycle);
         status_(4, text);
     }
 }

@@ -194,6 +194,14 @@ TEST(Hub, StatusLineOnlyOnCycleCountsThatAreMultiplesOf200) {
     ASSERT_EQ(status.size(), 2u);
     EXPECT_EQ(status[0].second, "Time=00001234uS");
     EXPECT_EQ(status[1].second, "Cycle=00000400");
+
+    // Past 2^31 cycles and microseconds (35 minutes at 1 MHz): both counts go on, never negative.
+    status.clear();
+    gCycle = 4294967000u;  // a multiple of 200
+    hub.Tick(static_cast<int>(4294967000u));
+    ASSERT_EQ(status.size(), 2u);
+    EXPECT_EQ(status[0].second, "Time=4294967000uS");
+    EXPECT_EQ(status[1].second, "Cycle=4294967000");
 }
 
 TEST(Hub, AnUnboundEngineGivesAChipDeviceWithoutPins) {

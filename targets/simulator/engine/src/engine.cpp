@@ -688,7 +688,8 @@ private:
         uint64_t us = core_->cycles() * core_->chip().clocksPerCycle * 1000 / static_cast<uint64_t>(FreqKHz());
         // A manager opened during the run is found within a quarter of a simulated second.
         if (!doPeripheral_ && ++peripheralLook_ % kPeripheralLookTicks == 0) FindPeripheralManager();
-        if (doPeripheral_) doPeripheral_(1000, static_cast<int>(us & 0x7FFFFFFF));
+        // The microseconds in 32 bits, as the cycle count: the two agree and wrap together.
+        if (doPeripheral_) doPeripheral_(1000, static_cast<int>(static_cast<uint32_t>(us)));
         for (int p = 0; p < core_->portCount(); ++p) core_->DrivePins(p, ports_[p].value);
         // Every eighth simulated millisecond: the LCD simulator looks no more often than every 55 ms.
         if (++lcdLook_ % 8 == 0) lcdShare_.Publish(*core_);

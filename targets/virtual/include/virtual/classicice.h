@@ -120,8 +120,10 @@ public:
     void SetBoard(int board, uint8_t type, uint8_t version);
     // Plugs an I/O EV board into a slot (0-3; 3 holds the FPGA): its identity, the window bits it implements (a board
     // the EV board data does not describe keeps every bit), the loop-back connector between its
-    // routed ports, and on the serial EEPROM board (4FH) a 93C56 on its port.
-    void PlugBoard(int slot, uint8_t type, uint8_t version);
+    // routed ports, and on the serial EEPROM board (4FH) a 93C56 on its port. The 42H board is two
+    // boards wide: in slot 0 its second half takes slot 2 (the same identity, the window bits of
+    // its slot-2 option test), and no other board fits there: false, and nothing is plugged.
+    bool PlugBoard(int slot, uint8_t type, uint8_t version);
     void SetFlashProgramMemory(bool flash) { flash_ = flash; }
     uint16_t CodeWord(uint32_t address);
     uint8_t DataByte(uint32_t address);
@@ -218,6 +220,7 @@ private:
     uint8_t boardId_[4][2] = {};  // type and version of I/O boards 0-3 (0xFF: none)
     // A plugged board's implemented window bits (empty: all) and the value its loop-back wire carries.
     std::vector<uint8_t> implemented_[4];
+    bool secondHalf_[4] = {};  // the slot holds the second half of the board beside it (no ports of its own)
     uint8_t wire_[4] = {};
     // The serial EEPROM board's 93C56 on its port, and what the port reads; an LCD board's RAM.
     std::unique_ptr<DataEeprom> boardEeprom_;

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QMessageBox>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include "consolechan/consolechannel.h"
 #include "consolewindow.h"
 #include "dbgconsole/program.h"
+#include "msgbox_qt.h"
 #include "platform/cmdline.h"
 #include "platform/display.h"
 #include "platform/fs.h"
@@ -22,18 +22,6 @@
 
 namespace {
 
-int GuiMessage(const plat::MessageRequest& r) {
-    const QString caption = QString::fromUtf8(r.caption.data(), static_cast<int>(r.caption.size()));
-    const QString text = QString::fromUtf8(r.text.data(), static_cast<int>(r.text.size()));
-    if ((r.flags & plat::MB_TYPEMASK) == plat::MB_YESNO) {
-        const auto def = (r.flags & plat::MB_DEFMASK) == plat::MB_DEFBUTTON2 ? QMessageBox::No : QMessageBox::Yes;
-        return QMessageBox::question(nullptr, caption, text, QMessageBox::Yes | QMessageBox::No, def) == QMessageBox::Yes
-                   ? plat::IDYES
-                   : plat::IDNO;
-    }
-    QMessageBox::information(nullptr, caption, text);
-    return plat::IDOK;
-}
 
 // The window placement is the user's own, so it lives in their settings folder (the program's
 // folder may not be writable, and is shared by every user of an installation); one left in the
@@ -68,7 +56,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<QApplication> app;
     if (gui) {
         app = std::make_unique<QApplication>(argc, argv);
-        plat::SetGuiSink(GuiMessage);
+        plat::SetGuiSink(plat::ShowQtMessageBox);
     }
     const dbgconsole::StartLine start = dbgconsole::ParseStartLine(dbgconsole::JoinArguments(args));
     if (!start.ok) {

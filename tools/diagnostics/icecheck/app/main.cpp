@@ -1,7 +1,6 @@
 // icecheck, the USB ICE self-test: its dialog when a display is there, else (or with /TEST=) one
 // run at the terminal, the log on standard output.
 #include <QApplication>
-#include <QMessageBox>
 
 #include <chrono>
 #include <cstdio>
@@ -11,6 +10,7 @@
 
 #include "icecheck/selftest.h"
 #include "icecheckdlg.h"
+#include "msgbox_qt.h"
 #include "platform/cmdline.h"
 #include "platform/display.h"
 #include "platform/msgbox.h"
@@ -28,17 +28,14 @@ public:
     void Busy(bool) override {}
 };
 
-int GuiMessage(const plat::MessageRequest& r) {
-    QMessageBox::warning(nullptr, QString::fromUtf8(r.caption.data(), int(r.caption.size())),
-                         QString::fromUtf8(r.text.data(), int(r.text.size())));
-    return plat::IDOK;
-}
-
-// "/TEST=<mask>" (hexadecimal, the boxes' bits) or "/TEST=ALL": one run at the terminal.
-bool TerminalRun(const std::string& line, bool* all, uint32_t* mask) {
-    const size_t at = line.find("/TEST=");
+// "/TEST=<mask>" (hexadecimal, the boxes' bits) or "/TEST=ALL": one run at the terminal. Taken out
+// of the line, so that the chip is read from what is left whichever option comes first.
+bool TerminalRun(std::string* line, bool* all, uint32_t* mask) {
+    const size_t at = line->find("/TEST=");
     if (at == std::string::npos) return false;
-    const std::string v = line.substr(at + 6, line.find_first_of(" \t", at + 6) - at - 6);
+    const size_t end = line->find_first_of(" \t", at);
+    const std::string v = line->substr(at + 6, end == std::string::npos ? std::string::npos : end - at - 6);
+    line->erase(at, end == std::string::npos ? std::string::npos : end - at);
     *all = v.empty() || v == "ALL" || v == "all";
     *mask = *all ? icecheck::kTestAll : uint32_t(std::strtoul(v.c_str(), nullptr, 16));
     return true;
@@ -59,14 +56,14 @@ int main(int argc, char** argv) {
     plat::InitCommandLine(argc, argv);
     std::string line;
     for (int i = 1; i < argc; ++i) line += std::string(i > 1 ? " " : "") + argv[i];
-    const std::string chip = icecheck::ChipOfCommandLine(line);
     bool all = true;
     uint32_t mask = icecheck::kTestAll;
-    const bool gui = !TerminalRun(line, &all, &mask) && plat::DisplayAvailable();
+    const bool gui = !TerminalRun(&line, &all, &mask) && plat::DisplayAvailable();
+    const std::string chip = icecheck::ChipOfCommandLine(line);
     std::unique_ptr<QApplication> app;
     if (gui) {
         app = std::make_unique<QApplication>(argc, argv);
-        plat::SetGuiSink(GuiMessage);
+        plat::SetGuiSink(plat::ShowQtMessageBox);
     }
     std::string failed;
     if (!icecheck::PrepareEnvironment(&failed)) {

@@ -80,7 +80,8 @@ TEST(IcecheckSelfTest, TheTestButtonPausesTheIdeMonitorAroundItsRun) {
     ideThread.join();
 }
 
-plat::RunResult RunIcecheck(std::vector<std::pair<std::string, std::string>> env, const std::string& test = "/TEST=ALL") {
+plat::RunResult RunIcecheck(std::vector<std::pair<std::string, std::string>> env, const std::string& test = "/TEST=ALL",
+                            bool testFirst = false) {
     bltest::TempDir home;
     plat::RunOptions o;
     o.timeoutMs = 60000;
@@ -88,6 +89,7 @@ plat::RunResult RunIcecheck(std::vector<std::pair<std::string, std::string>> env
     o.spawn.env = {{"QXBIN", bltest::BinDir()}, {"QXCFG", bltest::ChipsDir()}, {"QXVUICE", "QX48R30"},
                    {"HOME", home.path()}, {"XDG_RUNTIME_DIR", home.path()}, {"QXMSGBOX", "log"}};
     for (auto& e : env) o.spawn.env.push_back(e);
+    if (testFirst) return plat::Run({bltest::BinDir() + "/icecheck", test, "/MCU=QX48R30"}, o);
     return plat::Run({bltest::BinDir() + "/icecheck", "/MCU=QX48R30", test}, o);
 }
 
@@ -114,6 +116,14 @@ TEST(IcecheckSelfTest, AtATerminalEveryWornCellGivesItsLine) {
         EXPECT_NE(worn.output.find(line), std::string::npos) << line << "\n" << worn.output;
     EXPECT_EQ(worn.output.find("Testing running a program..."), std::string::npos) << "no run on a failed code space";
     EXPECT_NE(worn.output.find("\nTotal Error(s): 5\n"), std::string::npos) << worn.output;
+}
+
+TEST(IcecheckSelfTest, TheTestOptionMayComeBeforeTheChip) {
+    // As the usage text orders them: the chip is still read.
+    const plat::RunResult r = RunIcecheck({}, "/TEST=ALL", true);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output.find("Cannot find cfg"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\nTotal Error(s): 0\n"), std::string::npos) << r.output;
 }
 
 TEST(IcecheckSelfTest, StartFailuresEndTheProgram) {

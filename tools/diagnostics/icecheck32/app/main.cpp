@@ -1,7 +1,6 @@
 // icecheck32, the classic ICE's self-test: its dialog when a display is there, else (or with
 // /TEST=) one run at the terminal, the results on standard output.
 #include <QApplication>
-#include <QMessageBox>
 
 #include <chrono>
 #include <cstdio>
@@ -11,6 +10,7 @@
 
 #include "icecheck32/diagnosis.h"
 #include "icecheck32dlg.h"
+#include "msgbox_qt.h"
 #include "platform/cmdline.h"
 #include "platform/display.h"
 #include "platform/msgbox.h"
@@ -34,11 +34,6 @@ public:
     void Message(const std::string& text) override { std::fprintf(stderr, "icecheck32: %s\n", text.c_str()); }
 };
 
-int GuiMessage(const plat::MessageRequest& r) {
-    QMessageBox::warning(nullptr, QString::fromUtf8(r.caption.data(), int(r.caption.size())),
-                         QString::fromUtf8(r.text.data(), int(r.text.size())));
-    return plat::IDOK;
-}
 
 // "/TEST=ALL" or "/TEST=<hexadecimal>": 1 resource, 2 code, 4 trace, 8 data, 10H system, 20H to
 // 80H the boards of slots 0 to 2, 100H the QXG2190 code size; taken out of the line.
@@ -90,7 +85,7 @@ int main(int argc, char** argv) {
         return diagnosis.errors() == 0 ? 0 : 1;
     }
     QApplication app(argc, argv);
-    plat::SetGuiSink(GuiMessage);
+    plat::SetGuiSink(plat::ShowQtMessageBox);
     const std::string error = diagnosis.Bind();
     if (!error.empty()) plat::MessageBox(error, "icecheck32");
     {

@@ -32,8 +32,17 @@ TEST(BoardPlugins, EveryBoardPassesOnSoundHardware) {
         const char* boards;
         std::vector<std::string> results;
     } cases[] = {
-        // The 42H board's option test uses slot 2's window too: that slot stays free.
-        {"0:0x42:0,1:0x03:0", {Result(0, "42, ver. 00", "Pass"), Result(1, "03, ver. 00", "Pass")}},
+        // The 42H board is two wide: its second half answers in slot 2, whose window its option
+        // test checks from slot 0; its test there has nothing more to do.
+        {"0:0x42:0,1:0x03:0",
+         {Result(0, "42, ver. 00", "Pass"), Result(1, "03, ver. 00", "Pass"), Result(2, "42, ver. 00", "Pass")}},
+        // No other board fits into slot 2 beside it, in either order.
+        {"0:0x42:0,2:0x45:0",
+         {"the 42H board in slot 0 fills slots 0 and 2: board 45H is not plugged into slot 2",
+          Result(0, "42, ver. 00", "Pass"), Result(2, "42, ver. 00", "Pass")}},
+        {"2:0x45:0,0:0x42:0",
+         {"the 42H board in slot 0 fills slots 0 and 2: board 42H is not plugged into slot 0",
+          Result(2, "45, ver. 00", "Pass")}},
         {"0:0x08:1,1:0x08:2,2:0x43:0",
          {Result(0, "08, ver. 01", "Pass"), Result(1, "08, ver. 02", "Pass"), Result(2, "43, ver. 00", "Pass")}},
         {"0:0x43:6,1:0x45:0,2:0x53:0",
