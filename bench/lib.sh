@@ -11,12 +11,13 @@ bench_gputils() {
     $sudo apt-get install -y gputils || { $sudo apt-get update && $sudo apt-get install -y gputils; }
 }
 
-# bench_build TARGET...: a release build without sanitizers in $BUILD; when the full build fails
+# bench_build TARGET...: a release build without sanitizers or tests in $BUILD, the one
+# scripts/check-configs builds in CI; when the full build fails
 # (work in progress elsewhere in the tree), only the targets named. JOBS is passed on.
 bench_build() {
-    echo "== building $BUILD (Release, no sanitizers)"
+    echo "== building $BUILD (Release, no sanitizers, no tests)"
     mkdir -p "$ROOT/$BUILD"
-    if ! (cd "$ROOT" && BUILD_DIR="$BUILD" SANITIZE=OFF BUILD_TYPE=Release scripts/build) >"$ROOT/$BUILD/bench-build.log" 2>&1; then
+    if ! (cd "$ROOT" && BUILD_DIR="$BUILD" SANITIZE=OFF BUILD_TYPE=Release TESTS=OFF scripts/build) >"$ROOT/$BUILD/bench-build.log" 2>&1; then
         echo "   full build failed (see $BUILD/bench-build.log); building $* only"
         (cd "$ROOT" && cmake --build "$BUILD" -j "${JOBS:-3}" --target "$@") >>"$ROOT/$BUILD/bench-build.log" 2>&1 || {
             tail -30 "$ROOT/$BUILD/bench-build.log"

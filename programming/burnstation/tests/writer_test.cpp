@@ -165,7 +165,6 @@ TEST_F(WriterRunTest, AnUploadHoldingTheBootLoaderKeepsItApartAndIsNotSaved) {
             dlg.fileComments.bootSettings = true;
             dlg.fileComments.bootBytes[0] = 'e';
             dlg.fileComments.bootHigh = 0x0100;
-            bootBlock.resize(1024);
             for (size_t i = 0; i < bootBlock.size(); ++i) bootBlock[i] = uint8_t(i * 3 + 0x11);
             dlg.fileComments.bootLoader = bootBlock;
         }
