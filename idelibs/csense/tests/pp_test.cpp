@@ -600,7 +600,8 @@ TEST(CsenseModule, TheHostAtAShellPrintsDiagnosticsAndDumps) {
     fs::create_directories(d);
     std::ofstream(d / "u.c") << "#define TWO 2\n#if TWO\nint x = TWO;\n#else\nint y;\n#endif\n#include \"gone.h\"\n";
     std::string out = (d / "out.txt").string();
-    std::string cmd = std::string(BL_BIN_DIR) + "/csense-run -E --tables " + (d / "u.c").string() + " > " + out;
+    // In the C locale the messages are English.
+    std::string cmd = "LC_ALL=C " + std::string(BL_BIN_DIR) + "/csense-run -E --tables " + (d / "u.c").string() + " > " + out;
     int status = std::system(cmd.c_str());
     std::ifstream in(out);
     std::stringstream ss;
@@ -608,7 +609,7 @@ TEST(CsenseModule, TheHostAtAShellPrintsDiagnosticsAndDumps) {
     std::string text = ss.str();
     EXPECT_NE(status, 0);  // errors were reported
     EXPECT_NE(text.find("int x = $2$2$3$;\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("u.c:7:10-17: error: ERR_CPP_OPENFILE\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("u.c:7:10-17: error: Cannot find the include file\n"), std::string::npos) << text;
     EXPECT_NE(text.find("#define TWO 2   (1   9   "), std::string::npos) << text;
     // The tables know a file by its name in lower case.
     EXPECT_NE(text.find("================Skip Line================\r\n[" + plat::ToLowerAscii((d / "u.c").string()) +
@@ -627,11 +628,36 @@ TEST(CsenseModule, TheHostAtAShellPrintsDiagnosticsAndDumps) {
     EXPECT_EQ(std::system((std::string(BL_BIN_DIR) + "/csense-run " + (d / "warn.c").string() + " > " + out).c_str()), 0);
     // An error at the end of the input lies after the last line break: it is printed and fails the run.
     std::ofstream(d / "open.c") << "int a[3\n";
-    EXPECT_NE(std::system((std::string(BL_BIN_DIR) + "/csense-run " + (d / "open.c").string() + " > " + out).c_str()), 0);
-    std::ifstream opened(out);
-    std::stringstream os;
-    os << opened.rdbuf();
-    EXPECT_NE(os.str().find("open.c:2:1-1: error: ERR_C_EXPECTRSBRACK\n"), std::string::npos) << os.str();
+    EXPECT_NE(std::system(("LC_ALL=C " + std::string(BL_BIN_DIR) + "/csense-run " + (d / "open.c").string() + " > " + out).c_str()), 0);
+    auto read = [&] {
+        std::ifstream opened(out);
+        std::stringstream os;
+        os << opened.rdbuf();
+        return os.str();
+    };
+    EXPECT_NE(read().find("open.c:2:1-1: error: ']' expected\n"), std::string::npos) << read();
+    // The language follows the user's locale unless --lang names one.
+    struct Lang {
+        const char* how;
+        const char* text;
+    } langs[] = {{"LC_ALL=zh_CN.UTF-8", "此处应为 ']'"}, {"LC_ALL=zh_TW.UTF-8", "此處應為 ']'"},
+                 {"LC_ALL=zh_CN.UTF-8 LANG=C", "此处应为 ']'"}, {"LC_ALL=zh_CN.UTF-8 %s --lang 1252", "']' expected"}};
+    for (const Lang& l : langs) {
+        std::string how = l.how;
+        std::string run = std::string(BL_BIN_DIR) + "/csense-run";
+        if (size_t at = how.find("%s"); at != std::string::npos) {
+            how.replace(at, 2, run);
+            run.clear();
+        }
+        EXPECT_NE(std::system((how + " " + run + " " + (d / "open.c").string() + " > " + out).c_str()), -1);
+        EXPECT_NE(read().find(std::string("open.c:2:1-1: error: ") + l.text + "\n"), std::string::npos) << l.how << "\n" << read();
+    }
+    // kcc2's C by default: its #pragma vector is the version-3 compiler's error only.
+    std::ofstream(d / "vector.c") << "#pragma vector 1 isr\nvoid isr(void) {}\n";
+    EXPECT_EQ(std::system(("LC_ALL=C " + std::string(BL_BIN_DIR) + "/csense-run " + (d / "vector.c").string() + " > " + out).c_str()), 0)
+        << read();
+    EXPECT_NE(std::system(("LC_ALL=C " + std::string(BL_BIN_DIR) + "/csense-run --dialect 3 " + (d / "vector.c").string() + " > " + out).c_str()), 0);
+    EXPECT_NE(read().find("#pragma vector is not supported by this compiler"), std::string::npos) << read();
     fs::remove_all(d);
 }
 

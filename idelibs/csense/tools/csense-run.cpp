@@ -19,6 +19,7 @@
 
 #include "csense/intellisense.h"
 #include "platform/module.h"
+#include "platform/strings.h"
 #include "platform/tempfile.h"
 #include "platform/usage.h"
 
@@ -30,6 +31,10 @@ constexpr char kUsage[] =
     "Runs the C source intelligence engine over the files as the IDE does and prints its diagnostics\n"
     "(file:line:start-end: error|warning: text); -E prints the preprocessed text, --tables the macro,\n"
     "dependency and skipped-line tables.\n"
+    "--dialect: the C of a project's tool chain: 0 the assembler chain's, 1 the version-1 compilers'\n"
+    "(kcc1a, kcc1c), 2 kcc2's (the default), 3 the version-3 compiler's. --lang: the code page of the\n"
+    "messages' language, 950 Traditional Chinese, 936 Simplified Chinese, else English; by default the\n"
+    "language of the user's locale.\n"
     "Exit status: 1 when an error was printed, 2 for a usage error, else 0.\n";
 
 int Usage() {
@@ -75,7 +80,8 @@ int main(int argc, char** argv) {
     std::string options;
     std::vector<std::string> files;
     bool showText = false, showTables = false, parse = true;
-    int dialect = -1, asmMode = 0, lang = -1;
+    // kcc2's C, as a new C project has it.
+    int dialect = 2, asmMode = 0, lang = -1;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string& out) {
@@ -133,9 +139,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     CIntelliSenseBase* engine = get();
-    if (dialect >= 0) engine->SetDialect(dialect);
+    engine->SetDialect(dialect);
     engine->SetAsmDirectiveMode(asmMode);
-    if (lang >= 0) engine->SetLanguage(lang);
+    if (lang < 0) {
+        const plat::LangId user = plat::SystemLanguage();
+        lang = user == plat::kLangTraditionalChinese ? 950 : user == plat::kLangSimplifiedChinese ? 936 : 1252;
+    }
+    engine->SetLanguage(lang);
     engine->ClearAll();
 
     int status = 0;

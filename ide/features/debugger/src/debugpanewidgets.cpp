@@ -1174,12 +1174,6 @@ RomPane* RomPaneOf(const QObject* window) {
     return w ? PanesOf(w).rom : nullptr;
 }
 
-QFont EditorFontOf(const DebugWindow& window) {
-    if (!window.services || !window.services->session) return PaneFont();
-    const EditorSettings& editor = window.services->session->Editor();
-    return editorui::CTextViewWidget::EditorFont(QString::fromStdString(editor.fontName), editor.fontSize);
-}
-
 void ApplyEditorSettingsToPanes(const QObject* window, uint32_t hint) {
     const DebugWindow* w = DebugWindow::Of(window);
     if (!w) return;

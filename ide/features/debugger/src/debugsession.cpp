@@ -41,7 +41,6 @@
 #include "shellapp/ideprofile.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/language.h"
-#include "debuggerfeature/rampane.h"
 #include "debuggerfeature/rundialogs.h"
 #include "shellapp/waitdlg.h"
 #include "shelllib/chipattrs.h"
@@ -694,7 +693,7 @@ void DebugSession::DecodeProgramCode(uint16_t* words, int count) {
 
 void DebugSession::ConnectionLost() {
     StopLcdSimulator();
-    if (RamPane* p = RamPaneOf(parent())) p->MarkBanksStale();
+    for (const auto& lost : connectionLostHooks) lost();
 }
 
 void DebugSession::Reconnect() {

@@ -1,10 +1,14 @@
 #include "debuggerfeature/debugwindow.h"
 
+#include <QFont>
+#include <QFontDatabase>
 #include <QObject>
 
 #include <map>
 
 #include "debuggerfeature/debugsession.h"
+#include "editorui/textviewwidget.h"
+#include "shellapp/session.h"
 
 namespace shellapp {
 
@@ -40,6 +44,12 @@ const DebugWindow* DebugWindow::Register(const idecore::FrameServices* services)
 const DebugWindow* DebugWindow::Of(const QObject* window) {
     auto it = Windows().find(window);
     return it == Windows().end() ? nullptr : &it->second;
+}
+
+QFont EditorFontOf(const DebugWindow& window) {
+    if (!window.services || !window.services->session) return QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const EditorSettings& editor = window.services->session->Editor();
+    return editorui::CTextViewWidget::EditorFont(QString::fromStdString(editor.fontName), editor.fontSize);
 }
 
 } // namespace shellapp

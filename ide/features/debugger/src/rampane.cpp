@@ -16,7 +16,6 @@
 #include "shellapp/commands.h"
 #include "debuggerfeature/debugwindow.h"
 #include "debuggerfeature/debugsession.h"
-#include "debuggerfeature/debugpanewidgets.h"
 #include "shellapp/session.h"
 
 namespace shellapp {
@@ -346,6 +345,9 @@ void RegisterRamPane(idecore::CommandRegistry& r, const DebugWindow* f) {
         });
         s->debugPaneResetters.push_back([f] {
             if (RamPane* p = RamPaneOf(f->window)) p->DestroyBankViews();
+        });
+        s->connectionLostHooks.push_back([f] {
+            if (RamPane* p = RamPaneOf(f->window)) p->MarkBanksStale();
         });
     });
 }

@@ -19,10 +19,8 @@
 #include "platform/text.h"
 #include "projectfeature/codeconfig.h"
 #include "projectfeature/printffiles.h"
-#include "projectfeature/projectcommands.h"
 #include "projectfeature/projectsetup.h"
 #include "projectfeature/documentpane.h"
-#include "projectfeature/projectpane.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/session.h"
 #include "shellapp/idemsgbox.h"
@@ -280,7 +278,7 @@ uint32_t ProjectSetup::CreateProject(const idecore::ProjectRequest& request) {
 // ---------------------------------------------------------------- the file list
 
 void ProjectSetup::RefreshProjectTree() {
-    if (projectPane_) projectPane_->Populate();
+    if (projectPane_ && populatePane_) populatePane_();
     if (documentPane_) documentPane_->Refresh();
     for (const auto& changed : projectsChanged_) changed();
 }

@@ -122,7 +122,7 @@ void FeatureSet::Register(idecore::CommandRegistry& registry, const FrameParts& 
 }
 
 void FeatureSet::AttachProjectPane(CProjectPane* pane) {
-    setup_->AttachProjectPane(pane);
+    setup_->AttachProjectPane(pane, [pane] { pane->Populate(); });
     services_.projectTree = pane;
 }
 

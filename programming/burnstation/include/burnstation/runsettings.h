@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "burnstation/lotwise.h"
-#include "burnstation/writersession.h"
+#include "programming/icrecord.h"
+#include "programming/stateblock.h"
 
 namespace burnstation {
+
+class CWriterSession;
 
 struct RunSettings {
     RunSettings(CWriterSession& session, const programming::IcInfoRecord& ic);

@@ -335,8 +335,6 @@ DebugPaneHub* PaneHubOf(const QObject* window);
 TracePane* TracePaneOf(const QObject* window);
 RomPane* RomPaneOf(const QObject* window);
 
-// The editor's font (Options > Editor Settings: face and size) as the debug panes show it.
-QFont EditorFontOf(const DebugWindow& window);
 // Changed editor settings reach the panes: with bit 0 of `hint` (the font) the RAM and ROM panes'
 // address boxes take the editor font; the trace list takes it in any case.
 void ApplyEditorSettingsToPanes(const QObject* window, uint32_t hint);

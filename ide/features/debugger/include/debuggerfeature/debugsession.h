@@ -175,6 +175,8 @@ public:
         for (const auto& reset : debugPaneResetters) reset();
     }
     std::vector<std::function<void()>> debugPaneResetters;
+    // Called when the connection to the target is lost (the RAM pane's bank views go stale).
+    std::vector<std::function<void()>> connectionLostHooks;
     // Told before the debug information is cleared or replaced (the lists whose rows point into it).
     std::vector<std::function<void()>> debugInfoForgetters;
 

@@ -5,6 +5,7 @@
 
 #include "core/services.h"
 
+class QFont;
 class QObject;
 class QWidget;
 
@@ -42,5 +43,9 @@ struct DebugWindow {
 private:
     mutable QPointer<DebugSession> session_;
 };
+
+// The editor's font, for the panes that show code and addresses (the fixed system font while
+// there is no session).
+QFont EditorFontOf(const DebugWindow& window);
 
 } // namespace shellapp

@@ -12,6 +12,7 @@
 #include "chipinfo/chipinfo.h"
 #include "core/services.h"
 #include "project/workspace.h"
+#include "projectfeature/projectstate.h"
 
 class QWidget;
 
@@ -46,7 +47,7 @@ std::string CloneProjectName(const std::vector<std::string>& taken, const std::s
 std::string RememberedProjectPath(const std::string& path);
 
 // The commands of the Project menu on the workspace and its current project.
-class ProjectCommands {
+class ProjectCommands final : public ProjectClosing {
 public:
     explicit ProjectCommands(const idecore::FrameServices* services);
 
@@ -60,12 +61,12 @@ public:
     // Project > Save Project: the current project written to its file.
     void OnSaveProject();
     // The project path kept as the start project of the next run.
-    bool RememberProjectPath(const std::string& path);
+    bool RememberProjectPath(const std::string& path) override;
     // A copy of the project (its option file too) appended to the workspace; null on failure.
     project::CQXIdeProject* OnCloneProject(project::CQXIdeProject* source);
     // Closing (false when the user cancels or a failed save is not passed), saving the workspace,
     // the wizard's new project, and backup and restore.
-    bool CloseProject();
+    bool CloseProject() override;
     bool SaveProject(bool saveDocuments, bool goOnAfterFailure);
     void NewProjectWithWizard();
     void OnBackupProject();

@@ -21,8 +21,18 @@ namespace shellapp {
 
 class CDocumentWnd;
 class CProjectPane;
-class ProjectCommands;
 struct ProjectSettingsValues;
+
+// What opening a project asks of the Project menu's commands: the open project closed first (false
+// when the user kept it), and the opened path remembered for the next start.
+class ProjectClosing {
+public:
+    virtual bool CloseProject() = 0;
+    virtual bool RememberProjectPath(const std::string& path) = 0;
+
+protected:
+    ~ProjectClosing() = default;
+};
 
 // A project whose path holds a backslash: its file and the tools would take it for a separator
 // and build another folder. True (and the user told) when `path` is one.
@@ -39,7 +49,7 @@ public:
 
     ProjectSetup(const idecore::FrameServices* services, WindowParts parts);
     // The Project menu's commands, which close the project before another opens.
-    void AttachCommands(ProjectCommands* commands) { commands_ = commands; }
+    void AttachCommands(ProjectClosing* commands) { commands_ = commands; }
 
     // ProjectService
     project::CQXIdeProject* CurrentProject() override { return workspace_.Current(); }
@@ -96,8 +106,12 @@ public:
     // The printf copies after the project's printf setting changed from oldType.
     void SyncPrintfFilesForSetting(int32_t oldType);
 
-    // The Work Space pane's project tree and the Documents pane, rebuilt with the project list.
-    void AttachProjectPane(CProjectPane* pane) { projectPane_ = pane; }
+    // The Work Space pane's project tree (`populate` rebuilds it) and the Documents pane, rebuilt
+    // with the project list.
+    void AttachProjectPane(CProjectPane* pane, std::function<void()> populate) {
+        projectPane_ = pane;
+        populatePane_ = std::move(populate);
+    }
     CProjectPane* ProjectPane() const { return projectPane_; }
     void AttachDocumentPane(CDocumentWnd* pane) { documentPane_ = pane; }
     CDocumentWnd* DocumentPane() const { return documentPane_; }
@@ -114,13 +128,14 @@ private:
 
     const idecore::FrameServices* services_;
     WindowParts parts_;
-    ProjectCommands* commands_ = nullptr;
+    ProjectClosing* commands_ = nullptr;
     project::CProjectWorkspace workspace_;
     chipinfo::CChipInfo chip_;
     std::vector<std::function<void()>> chipRead_, chipLoaded_, projectsChanged_, opened_;
     std::vector<std::function<void(bool)>> setUp_;
     std::vector<std::function<void(const project::CQXIdeProject*)>> shown_;
     CProjectPane* projectPane_ = nullptr;
+    std::function<void()> populatePane_;
     CDocumentWnd* documentPane_ = nullptr;
 };
 
