@@ -1,0 +1,366 @@
+// The C library files of kcc2, run in the simulator against the host's C: one driver program per
+// library and memory model calls the function a case selects with the arguments the test wrote
+// into its variables, and the test compares what it leaves in data memory with the host's result.
+// Each model runs on a chip it serves (the one-bank model on QX48C10, the others on QX48R30 and
+// QX66X50, where the linker puts the driver's variables in a bank above 0).
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <ctime>
+#include <limits>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "testing/program.h"
+#include "testing/toolrun.h"
+
+namespace {
+
+struct Model {
+    const char* model;
+    const char* chip;
+    int buffer;           // bytes of each string buffer the driver has room for
+    size_t casesPerProgram;  // how many cases one driver holds (QX48C10 has 1,024 words)
+};
+
+const Model kModels[] = {
+    {"srsc", "QX48C10", 13, 1},
+    {"mrsc", "QX48R30", 32, 100},
+    {"zare", "QX48R30", 32, 100},
+    {"zare", "QX66X50", 32, 100},
+};
+void PrintTo(const Model& m, std::ostream* os) { *os << m.model << " on " << m.chip; }
+
+std::string ModelName(const ::testing::TestParamInfo<Model>& info) {
+    return std::string(info.param.model) + "_" + info.param.chip;
+}
+
+// A variable that the driver shares with the test.
+struct Var {
+    std::string name;
+    std::string decl;  // "char a[12];"
+};
+
+// Whether `text` holds `name` as a whole word.
+bool Names(const std::string& text, const std::string& name) {
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1))
+        if ((at == 0 || !word(text[at - 1])) && (at + name.size() == text.size() || !word(text[at + name.size()]))) return true;
+    return false;
+}
+
+// Driver programs of a library: each holds some of the cases (the body of a function that case
+// number `op` runs) and the variables they name, waits for `go`, runs case `op` and clears `go`.
+// The values the test puts are written into whichever driver runs the next case; results are read
+// from the one that ran the last.
+class Driver {
+public:
+    Driver(const Model& m, const std::string& includes, const std::vector<Var>& vars, const std::string& helpers,
+           const std::vector<std::string>& cases, const std::vector<std::string>& parts, size_t most = 100) {
+        const size_t per = std::min(m.casesPerProgram, most);
+        for (size_t first = 0; first < cases.size(); first += per) {
+            const size_t last = std::min(cases.size(), first + per);
+            std::string body, functions, all;
+            for (size_t k = first; k < last; ++k) all += cases[k];
+            std::string src = includes;
+            for (const Var& v : vars)
+                if (Names(all, v.name) || (!helpers.empty() && Names(helpers, v.name) && Names(all, "off"))) src += v.decl + "\n";
+            if (!helpers.empty() && Names(all, "off")) src += helpers;
+            src += "unsigned char op;\nvolatile unsigned char go;\n";
+            for (size_t k = first; k < last; ++k) {
+                // A function each, so that the linker gives their locals the same cells.
+                src += "void c" + std::to_string(k) + "(void)\n{\n" + cases[k] + "}\n";
+                body += "        case " + std::to_string(k) + ": c" + std::to_string(k) + "(); break;\n";
+            }
+            src += "void main(void)\n{\n    for (;;) {\n        while (go == 0)\n            ;\n        switch (op) {\n" + body +
+                   "        }\n        go = 0;\n    }\n}\n";
+            auto prog = std::make_unique<bltest::TestProgram>(m.chip);
+            prog->Add("drv.c", src);
+            for (const std::string& p : parts) prog->AddLibrary(bltest::BinDir() + "/" + p + "_" + m.model + ".lib");
+            Program one;
+            one.first = first;
+            one.last = last;
+            if (!prog->Build()) {
+                error_ += prog->log() + "\n" + src;
+                return;
+            }
+            one.map = prog->dir().Read("prog.map");
+            one.run = std::make_unique<bltest::SimRun>(m.chip, prog->task());
+            if (!one.run->ok()) {
+                error_ += one.run->error();
+                return;
+            }
+            one.prog = std::move(prog);
+            programs_.push_back(std::move(one));
+        }
+    }
+    bool ok(std::string* why) const {
+        *why = error_;
+        return error_.empty();
+    }
+    void Put(const std::string& name, uint64_t v, int size) {
+        std::string bytes;
+        for (int i = 0; i < size; ++i) bytes += static_cast<char>(v >> (8 * i));
+        pending_[name] = bytes;
+    }
+    void PutBytes(const std::string& name, const void* bytes, size_t n) {
+        pending_[name] = std::string(static_cast<const char*>(bytes), n);
+    }
+    void PutFloat(const std::string& name, float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        Put(name, u, 4);
+    }
+    uint64_t Get(const std::string& name, int size) {
+        const std::string b = GetBytes(name, static_cast<size_t>(size));
+        uint64_t v = 0;
+        for (size_t i = 0; i < b.size(); ++i) v |= static_cast<uint64_t>(static_cast<uint8_t>(b[i])) << (8 * i);
+        return v;
+    }
+    std::string GetBytes(const std::string& name, size_t n) {
+        std::string s;
+        if (current_ == nullptr) return s;
+        const long a = bltest::MapSymbolAddress(current_->map, "_" + name);
+        EXPECT_GE(a, 0) << name << " is not in the map";
+        if (a < 0) return s;
+        for (size_t i = 0; i < n; ++i) s += static_cast<char>(current_->run->Ram(static_cast<uint32_t>(a) + static_cast<uint32_t>(i)));
+        return s;
+    }
+    int16_t Int(const std::string& name) { return static_cast<int16_t>(Get(name, 2)); }
+    int32_t Long(const std::string& name) { return static_cast<int32_t>(Get(name, 4)); }
+    float Float(const std::string& name) {
+        uint32_t u = static_cast<uint32_t>(Get(name, 4));
+        float f;
+        std::memcpy(&f, &u, sizeof f);
+        return f;
+    }
+    // Runs case `op` with the values put so far; false when it does not come back.
+    bool Call(int op) {
+        current_ = nullptr;
+        for (Program& p : programs_)
+            if (static_cast<size_t>(op) >= p.first && static_cast<size_t>(op) < p.last) current_ = &p;
+        if (current_ == nullptr) return false;
+        bltest::SimRun& run = *current_->run;
+        auto write = [&](const std::string& name, const std::string& bytes) {
+            const long a = bltest::MapSymbolAddress(current_->map, "_" + name);
+            for (size_t i = 0; a >= 0 && i < bytes.size(); ++i)
+                run.WriteData(static_cast<uint32_t>(a) + static_cast<uint32_t>(i), static_cast<uint8_t>(bytes[i]));
+        };
+        for (const auto& [name, bytes] : pending_) write(name, bytes);
+        write("op", std::string(1, static_cast<char>(op)));
+        write("go", std::string(1, '\1'));
+        const long go = bltest::MapSymbolAddress(current_->map, "_go");
+        for (int slice = 0; slice < 4000; ++slice) {
+            if (run.RunFor(500) == simcore::StopReason::BadInstruction) return false;
+            if (run.Ram(static_cast<uint32_t>(go)) == 0) return true;
+        }
+        return false;
+    }
+
+private:
+    struct Program {
+        size_t first = 0, last = 0;
+        std::unique_ptr<bltest::TestProgram> prog;
+        std::string map;
+        std::unique_ptr<bltest::SimRun> run;
+    };
+    std::vector<Program> programs_;
+    Program* current_ = nullptr;
+    std::map<std::string, std::string> pending_;
+    std::string error_;
+};
+
+int Sign(int v) { return (v > 0) - (v < 0); }
+
+
+class CLibrary : public ::testing::TestWithParam<Model> {};
+
+// The standard headers of the INCLUDE folder, found with nothing set, give each compiler its own
+// sizes; a library header that a version-1 compiler has no library for stops it with its reason.
+TEST(CHeaders, GiveEachCompilerItsSizes) {
+    struct Compiler {
+        const char* name;
+        const char* chip;
+        const char* at;  // r[] and done
+        std::vector<int> expected;
+    };
+    const Compiler compilers[] = {
+        {"kcc2", "QX66X50", "unsigned char r[12] @ 0x60;\nunsigned char done @ 0x7F;\n", {2, 2, 4, 1, 1, 1, 2, 1, 2, 1, 1, 1}},
+        {"kcc1a", "QX48C10", "unsigned char r[12] @ 0x60;\nunsigned char done @ 0x7F;\n", {2, 1, 2, 0, 1, 1, 1, 1, 2, 1, 1, 1}},
+        {"kcc1c", "QX48R30", "unsigned char r[12] @ 0x60;\nunsigned char done @ 0x7F;\n", {2, 1, 2, 0, 1, 1, 1, 1, 2, 1, 1, 1}},
+    };
+    for (const Compiler& c : compilers) {
+        SCOPED_TRACE(c.name);
+        bltest::TestProgram prog(c.chip, c.name);
+        prog.Add("t.c", std::string("#include <stdint.h>\n#include <stdbool.h>\n#include <stddef.h>\n#include <limits.h>\n") + c.at +
+                            "void main(void)\n{\n"
+                            "    bool t;\n"
+                            "    t = true;\n"
+                            "    r[0] = sizeof(int16_t);\n    r[1] = sizeof(int);\n    r[2] = sizeof(long);\n"
+                            "    r[3] = INT_MAX == 32767;\n    r[4] = INT_MIN < 0;\n    r[5] = UCHAR_MAX == 255;\n"
+                            "    r[6] = sizeof(size_t);\n    r[7] = sizeof(ptrdiff_t) == sizeof(int);\n    r[8] = t + true;\n"
+                            "    r[9] = sizeof(bool);\n    r[10] = INT16_MAX == 32767;\n    r[11] = UINT8_MAX == 255;\n"
+                            "    done = 0xA5;\n    for (;;)\n        ;\n}\n");
+        ASSERT_TRUE(prog.Build()) << prog.log();
+        bltest::SimRun run(c.chip, prog.task());
+        ASSERT_TRUE(run.ok()) << run.error();
+        ASSERT_TRUE(bltest::RunUntilByte(run, 0x7F, 0xA5));
+        for (size_t k = 0; k < c.expected.size(); ++k) EXPECT_EQ(run.Ram(0x60 + static_cast<uint32_t>(k)), c.expected[k]) << k;
+    }
+    for (const char* compiler : {"kcc1a", "kcc1c"}) {
+        for (const char* header : {"string.h", "ctype.h", "stdlib.h", "math.h", "time.h", "float.h"}) {
+            bltest::TestProgram prog(std::string(compiler) == "kcc1a" ? "QX48C10" : "QX48R30", compiler);
+            prog.Add("t.c", std::string("#include <") + header + ">\nvoid main(void)\n{\n}\n");
+            EXPECT_FALSE(prog.Build()) << compiler << " " << header;
+            EXPECT_NE(prog.log().find(std::string("<") + header + ">: "), std::string::npos) << prog.log();
+        }
+    }
+}
+
+// A header of the user's own folders (QXINCLUDE) is found before the suite's of the same name.
+TEST(CHeaders, TheUsersFoldersComeFirst) {
+    bltest::TestProgram prog("QX66X50");
+    prog.dir().Write("my headers/limits.h", "#define MY_LIMITS 7\n");
+    prog.Add("t.c", "#include <limits.h>\n#include <stdint.h>\nunsigned char r @ 0x60;\nunsigned char done @ 0x7F;\n"
+                    "void main(void)\n{\n    r = MY_LIMITS + sizeof(uint16_t);\n    done = 0xA5;\n    for (;;)\n        ;\n}\n");
+    const char* had = std::getenv("QXINCLUDE");
+    const std::string saved = had != nullptr ? had : "";
+    setenv("QXINCLUDE", (prog.dir() / "my headers").c_str(), 1);
+    const bool built = prog.Build();
+    if (had != nullptr) setenv("QXINCLUDE", saved.c_str(), 1);
+    else unsetenv("QXINCLUDE");
+    ASSERT_TRUE(built) << prog.log();
+    bltest::SimRun run("QX66X50", prog.task());
+    ASSERT_TRUE(run.ok()) << run.error();
+    ASSERT_TRUE(bltest::RunUntilByte(run, 0x7F, 0xA5));
+    EXPECT_EQ(run.Ram(0x60), 9);
+}
+
+// ---- string ----
+
+const char* const kStringOps[] = {"memcpy", "memmove", "memset", "memcmp", "memchr", "strlen", "strcpy", "strncpy", "strcat",
+                                  "strncat", "strcmp", "strncmp", "strchr", "strrchr", "strstr", "strspn", "strcspn", "strpbrk"};
+
+// The driver's variables for buffers of `size` bytes.
+std::vector<Var> BufferVars(int size, std::vector<Var> more) {
+    const std::string n = std::to_string(size);
+    more.insert(more.begin(), {{"a", "char a[" + n + "];"}, {"b", "char b[" + n + "];"}});
+    return more;
+}
+
+// A pointer result as an offset into a, -1 for NULL.
+const char* const kOffset = "int off(void *p)\n{\n    if (p == NULL)\n        return -1;\n    return (int)((char *)p - a);\n}\n";
+
+const std::vector<std::string> kStringCases = {
+    "    ri = off(memcpy(a + i, b + j, n));\n",   "    ri = off(memmove(a + i, a + j, n));\n",
+    "    ri = off(memset(a + i, c, n));\n",       "    ri = memcmp(a + i, b + j, n);\n",
+    "    ri = off(memchr(a + i, c, n));\n",       "    ri = (int)strlen(a + i);\n",
+    "    ri = off(strcpy(a + i, b + j));\n",      "    ri = off(strncpy(a + i, b + j, n));\n",
+    "    ri = off(strcat(a + i, b + j));\n",      "    ri = off(strncat(a + i, b + j, n));\n",
+    "    ri = strcmp(a + i, b + j);\n",           "    ri = strncmp(a + i, b + j, n);\n",
+    "    ri = off(strchr(a + i, c));\n",          "    ri = off(strrchr(a + i, c));\n",
+    "    ri = off(strstr(a + i, b + j));\n",      "    ri = (int)strspn(a + i, b + j);\n",
+    "    ri = (int)strcspn(a + i, b + j);\n",     "    ri = off(strpbrk(a + i, b + j));\n",
+};
+
+struct StringCase {
+    int op;
+    std::string a, b;  // the buffers' texts (the rest of each buffer is filled with '#')
+    int i, j, n, c;
+};
+
+// The host's result of a case on its own copies of the buffers.
+int HostString(const StringCase& k, char* a, char* b) {
+    auto off = [&](const void* p) { return p == nullptr ? -1 : static_cast<int>(static_cast<const char*>(p) - a); };
+    char* x = a + k.i;
+    char* y = b + k.j;
+    const size_t n = static_cast<size_t>(k.n);
+    switch (k.op) {
+    case 0: return off(std::memcpy(x, y, n));
+    case 1: return off(std::memmove(x, a + k.j, n));
+    case 2: return off(std::memset(x, k.c, n));
+    case 3: return Sign(std::memcmp(x, y, n));
+    case 4: return off(std::memchr(x, k.c, n));
+    case 5: return static_cast<int>(std::strlen(x));
+    case 6: return off(std::strcpy(x, y));
+    case 7: return off(std::strncpy(x, y, n));
+    case 8: return off(std::strcat(x, y));
+    case 9: return off(std::strncat(x, y, n));
+    case 10: return Sign(std::strcmp(x, y));
+    case 11: return Sign(std::strncmp(x, y, n));
+    case 12: return off(std::strchr(x, k.c));
+    case 13: return off(std::strrchr(x, k.c));
+    case 14: return off(std::strstr(x, y));
+    case 15: return static_cast<int>(std::strspn(x, y));
+    case 16: return static_cast<int>(std::strcspn(x, y));
+    case 17: return off(std::strpbrk(x, y));
+    }
+    return 0;
+}
+
+TEST_P(CLibrary, StringFunctionsAgreeWithTheHost) {
+    const Model& m = GetParam();
+    Driver d(m, "#include <string.h>\n#include <stddef.h>\n",
+             BufferVars(m.buffer, {{"i", "unsigned char i;"}, {"j", "unsigned char j;"}, {"n", "unsigned int n;"},
+                                   {"c", "int c;"}, {"ri", "int ri;"}}),
+             kOffset, kStringCases, {"string"});
+    std::string why;
+    ASSERT_TRUE(d.ok(&why)) << why;
+    // Every text fits the smallest buffer with its terminating zero.
+    const std::vector<StringCase> cases = {
+        {0, "abcdef", "XYZ", 1, 0, 3, 0},        {0, "abc", "", 0, 0, 0, 0},           {0, "abcdefghij", "0123456789", 0, 2, 8, 0},
+        {1, "abcdefghij", "", 2, 0, 6, 0},       {1, "abcdefghij", "", 0, 3, 7, 0},    {1, "abcdef", "", 1, 1, 4, 0},
+        {1, "abcdef", "", 3, 2, 0, 0},           {2, "abcdef", "", 1, 0, 4, 'Z'},      {2, "abcdef", "", 0, 0, 0, 'Z'},
+        {2, "abcdef", "", 2, 0, 3, 0x1FF},       {3, "abcd", "abce", 0, 0, 4, 0},      {3, "abcd", "abce", 0, 0, 3, 0},
+        {3, "a\x80", "a\x7F", 0, 0, 2, 0},       {3, "", "x", 0, 0, 0, 0},             {4, "hello", "", 0, 0, 5, 'l'},
+        {4, "hello", "", 0, 0, 2, 'l'},          {4, "h\xE9llo", "", 0, 0, 5, 0xE9},   {4, "h\xE9llo", "", 0, 0, 5, -23},
+        {5, "", "", 0, 0, 0, 0},                 {5, "hello", "", 0, 0, 0, 0},         {5, "hello", "", 3, 0, 0, 0},
+        {6, "old text", "new", 0, 0, 0, 0},      {6, "old text", "", 2, 0, 0, 0},      {7, "abcdefgh", "xy", 1, 0, 5, 0},
+        {7, "abcdefgh", "xyz", 0, 0, 2, 0},      {7, "abcdefgh", "xyz", 0, 0, 0, 0},   {8, "ab", "cde", 0, 0, 0, 0},
+        {8, "", "cde", 0, 0, 0, 0},              {8, "ab", "", 0, 0, 0, 0},            {9, "ab", "cdefg", 0, 0, 2, 0},
+        {9, "ab", "cd", 0, 0, 5, 0},             {9, "ab", "cd", 0, 0, 0, 0},          {10, "abc", "abc", 0, 0, 0, 0},
+        {10, "abc", "abd", 0, 0, 0, 0},          {10, "abc", "ab", 0, 0, 0, 0},        {10, "", "", 0, 0, 0, 0},
+        {10, "", "a", 0, 0, 0, 0},               {10, "\xC0", "A", 0, 0, 0, 0},        {11, "abcx", "abcy", 0, 0, 3, 0},
+        {11, "abcx", "abcy", 0, 0, 4, 0},        {11, "ab", "abc", 0, 0, 9, 0},        {11, "x", "y", 0, 0, 0, 0},
+        {12, "hello", "", 0, 0, 0, 'l'},         {12, "hello", "", 0, 0, 0, 'z'},      {12, "hello", "", 0, 0, 0, 0},
+        {12, "", "", 0, 0, 0, 'a'},              {13, "hello", "", 0, 0, 0, 'l'},      {13, "hello", "", 0, 0, 0, 0},
+        {13, "hello", "", 0, 0, 0, 'q'},         {14, "hello", "ll", 0, 0, 0, 0},      {14, "hello", "", 0, 0, 0, 0},
+        {14, "hello", "lo!", 0, 0, 0, 0},        {14, "aaab", "aab", 0, 0, 0, 0},      {14, "", "a", 0, 0, 0, 0},
+        {15, "abcabx", "abc", 0, 0, 0, 0},       {15, "abc", "", 0, 0, 0, 0},          {15, "", "ab", 0, 0, 0, 0},
+        {16, "abcxyz", "zx", 0, 0, 0, 0},        {16, "abc", "", 0, 0, 0, 0},          {16, "abc", "q", 0, 0, 0, 0},
+        {17, "hello", "ol", 0, 0, 0, 0},         {17, "hello", "qz", 0, 0, 0, 0},      {17, "", "a", 0, 0, 0, 0},
+    };
+    const size_t size = static_cast<size_t>(m.buffer);
+    for (const StringCase& k : cases) {
+        std::string a(size, '#'), b(size, '#');
+        a.replace(0, k.a.size() + 1, k.a.c_str(), k.a.size() + 1);
+        b.replace(0, k.b.size() + 1, k.b.c_str(), k.b.size() + 1);
+        d.PutBytes("a", a.data(), size);
+        d.PutBytes("b", b.data(), size);
+        d.Put("i", static_cast<uint64_t>(k.i), 1);
+        d.Put("j", static_cast<uint64_t>(k.j), 1);
+        d.Put("n", static_cast<uint64_t>(k.n), 2);
+        d.Put("c", static_cast<uint64_t>(static_cast<uint16_t>(k.c)), 2);
+        const std::string what = std::string(kStringOps[k.op]) + " a \"" + k.a + "\" b \"" + k.b + "\" i " +
+                                 std::to_string(k.i) + " j " + std::to_string(k.j) + " n " + std::to_string(k.n) +
+                                 " c " + std::to_string(k.c);
+        ASSERT_TRUE(d.Call(k.op)) << what << ": the driver does not come back";
+        int want = HostString(k, a.data(), b.data());
+        int got = d.Int("ri");
+        if (k.op == 3 || k.op == 10 || k.op == 11) got = Sign(got);
+        EXPECT_EQ(got, want) << what;
+        EXPECT_EQ(d.GetBytes("a", size), a) << what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, CLibrary, ::testing::ValuesIn(kModels), ModelName);
+
+} // namespace
