@@ -361,6 +361,59 @@ TEST_P(CLibrary, StringFunctionsAgreeWithTheHost) {
     }
 }
 
+// ---- ctype ----
+
+TEST_P(CLibrary, CharacterClassesAgreeWithTheHost) {
+    const Model& m = GetParam();
+    Driver d(m, "#include <ctype.h>\n",
+             {{"c", "int c;"}, {"classes", "unsigned int classes;"}, {"lower", "int lower;"}, {"upper", "int upper;"}}, "",
+             {"    classes = 0;\n"
+              "    if (isalnum(c)) classes |= 1U;\n"
+              "    if (isalpha(c)) classes |= 2U;\n"
+              "    if (isblank(c)) classes |= 4U;\n"
+              "    if (iscntrl(c)) classes |= 8U;\n",
+              "    if (isdigit(c)) classes |= 16U;\n"
+              "    if (isgraph(c)) classes |= 32U;\n"
+              "    if (islower(c)) classes |= 64U;\n"
+              "    if (isprint(c)) classes |= 128U;\n",
+              "    if (ispunct(c)) classes |= 256U;\n"
+              "    if (isspace(c)) classes |= 512U;\n"
+              "    if (isupper(c)) classes |= 1024U;\n"
+              "    if (isxdigit(c)) classes |= 2048U;\n",
+              "    lower = tolower(c);\n"
+              "    upper = toupper(c);\n"},
+             {"ctype"});
+    std::string why;
+    ASSERT_TRUE(d.ok(&why)) << why;
+    std::vector<int> values;
+    for (int c = -1; c < 256; ++c) values.push_back(c);
+    // Outside EOF and unsigned char, host C has no answer: the library gives no class and the
+    // value back.
+    for (int c : {-32768, -129, -128, -2, 256, 321, 32767}) values.push_back(c);
+    for (int c : values) {
+        d.Put("c", static_cast<uint16_t>(c), 2);
+        d.Put("classes", 0, 2);
+        uint64_t classes = 0;
+        for (int op = 0; op < 4; ++op) {
+            ASSERT_TRUE(d.Call(op)) << c;
+            if (op < 3) d.Put("classes", classes = d.Get("classes", 2), 2);
+        }
+        unsigned want = 0;
+        int lower = c, upper = c;
+        if (c >= -1 && c < 256) {
+            int (*const fns[])(int) = {isalnum, isalpha, isblank, iscntrl, isdigit, isgraph,
+                                       islower, isprint, ispunct, isspace, isupper, isxdigit};
+            for (unsigned k = 0; k < 12; ++k)
+                if (fns[k](c)) want |= 1u << k;
+            lower = std::tolower(c);
+            upper = std::toupper(c);
+        }
+        EXPECT_EQ(classes, want) << "c " << c;
+        EXPECT_EQ(d.Int("lower"), lower) << "c " << c;
+        EXPECT_EQ(d.Int("upper"), upper) << "c " << c;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, CLibrary, ::testing::ValuesIn(kModels), ModelName);
 
 } // namespace
