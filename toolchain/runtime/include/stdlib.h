@@ -1,4 +1,6 @@
-/* The integer and conversion functions of stdlib_*.lib. Pointers are data-memory pointers. */
+/* The integer and conversion functions of stdlib_*.lib. Pointers are data-memory pointers. There
+   is no qsort or bsearch: kcc2 passes no arguments in a call through a function pointer, and both
+   would call their comparison function with two. No function sets errno (there is none). */
 #ifndef _STDLIB_H
 #define _STDLIB_H
 

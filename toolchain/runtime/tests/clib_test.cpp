@@ -414,6 +414,158 @@ TEST_P(CLibrary, CharacterClassesAgreeWithTheHost) {
     }
 }
 
+// ---- stdlib ----
+
+// Texts for the conversions, each short enough for the smallest buffer.
+const char* const kNumberTexts[] = {"0", "42", "-42", "+17", "  \t\n99x", "", "-", "x12", "32767", "-32768",
+                                   "2147483647", "-2147483648", "99999999999", "-99999999999", "0x1F", "0X1fz", "0x",
+                                   "017", "08", "ZZ", "-0x10", "4294967295", "4294967296", "-1", " +0x"};
+
+// The floating-point and calendar functions do not fit QX48C10 beside their driver: the one-bank
+// model runs them on QX48R30, the model's code being the same.
+const Model kWideModels[] = {
+    {"srsc", "QX48R30", 32, 100},
+    {"mrsc", "QX48R30", 32, 100},
+    {"zare", "QX48R30", 32, 100},
+    {"zare", "QX66X50", 32, 100},
+};
+class CWideLibrary : public ::testing::TestWithParam<Model> {};
+
+
+// The C standard's example generator, which rand follows.
+struct HostRand {
+    uint32_t next = 1;
+    int operator()() {
+        next = next * 1103515245u + 12345u;
+        return static_cast<int>((next >> 16) & 0x7FFF);
+    }
+};
+
+TEST_P(CLibrary, StdlibFunctionsAgreeWithTheHost) {
+    const Model& m = GetParam();
+    // Case 6 seeds when `seed` is not zero and then draws five numbers.
+    Driver d(m, "#include <stdlib.h>\n",
+             BufferVars(m.buffer, {{"iv", "int iv;"}, {"iw", "int iw;"}, {"lv", "long lv;"}, {"lw", "long lw;"}, {"ri", "int ri;"},
+                                   {"rj", "int rj;"}, {"rl", "long rl;"}, {"rk", "long rk;"}, {"reseed", "unsigned char reseed;"}, {"draws", "int draws[5];"}}),
+             "",
+             {"    ri = abs(iv);\n",
+              "    rl = labs(lv);\n",
+              "    div_t q;\n    q = div(iv, iw);\n    ri = q.quot;\n    rj = q.rem;\n",
+              "    ldiv_t q;\n    q = ldiv(lv, lw);\n    rl = q.quot;\n    rk = q.rem;\n",
+              "    ri = atoi(a);\n",
+              "    rl = atol(a);\n",
+              "    unsigned char k;\n    if (reseed)\n        srand((unsigned int)iv);\n"
+              "    for (k = 0; k < 5; k++)\n        draws[k] = rand();\n"},
+             {"stdlib"});
+    std::string why;
+    ASSERT_TRUE(d.ok(&why)) << why;
+    const int16_t ints[] = {0, 1, -1, 7, -7, 127, -128, 255, 32767, -32767, INT16_MIN};
+    for (int16_t v : ints) {
+        d.Put("iv", static_cast<uint16_t>(v), 2);
+        ASSERT_TRUE(d.Call(0));
+        EXPECT_EQ(d.Int("ri"), static_cast<int16_t>(v < 0 ? -static_cast<int32_t>(v) : v)) << "abs " << v;
+    }
+    const int32_t longs[] = {0, 1, -1, 70000, -70000, INT32_MAX, -INT32_MAX, INT32_MIN};
+    for (int32_t v : longs) {
+        d.Put("lv", static_cast<uint32_t>(v), 4);
+        ASSERT_TRUE(d.Call(1));
+        EXPECT_EQ(d.Long("rl"), static_cast<int32_t>(v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v)))
+            << "labs " << v;
+    }
+    const int16_t dens[] = {1, -1, 3, -3, 7, 32767, INT16_MIN};
+    for (int16_t num : {0, 7, -7, 100, -100, 32767, -32767}) {
+        for (int16_t den : dens) {
+            d.Put("iv", static_cast<uint16_t>(num), 2);
+            d.Put("iw", static_cast<uint16_t>(den), 2);
+            ASSERT_TRUE(d.Call(2));
+            std::div_t want = std::div(num, den);
+            EXPECT_EQ(d.Int("ri"), want.quot) << "div " << num << " " << den;
+            EXPECT_EQ(d.Int("rj"), want.rem) << "div " << num << " " << den;
+        }
+    }
+    for (int32_t num : {0, 7, -7, 1000000, -1000000, INT32_MAX, -INT32_MAX}) {
+        for (int32_t den : {1, -1, 3, -3, 1000, -65536, INT32_MAX}) {
+            d.Put("lv", static_cast<uint32_t>(num), 4);
+            d.Put("lw", static_cast<uint32_t>(den), 4);
+            ASSERT_TRUE(d.Call(3));
+            EXPECT_EQ(d.Long("rl"), num / den) << "ldiv " << num << " " << den;
+            EXPECT_EQ(d.Long("rk"), num % den) << "ldiv " << num << " " << den;
+        }
+    }
+    for (const char* t : kNumberTexts) {
+        std::string a(static_cast<size_t>(m.buffer), '\0');
+        ASSERT_LT(std::strlen(t), a.size()) << t;
+        std::memcpy(a.data(), t, std::strlen(t));
+        d.PutBytes("a", a.data(), a.size());
+        const int64_t whole = std::strtoll(t, nullptr, 10);
+        if (whole >= INT16_MIN && whole <= INT16_MAX) {
+            ASSERT_TRUE(d.Call(4));
+            EXPECT_EQ(d.Int("ri"), std::atoi(t)) << "atoi \"" << t << "\"";
+        }
+        if (whole >= INT32_MIN && whole <= INT32_MAX) {
+            ASSERT_TRUE(d.Call(5));
+            EXPECT_EQ(d.Long("rl"), static_cast<int32_t>(whole)) << "atol \"" << t << "\"";
+        }
+    }
+    // rand before any srand runs as after srand(1); then seeds of 0, 12345 and 65535.
+    auto draws = [&](HostRand h, const std::string& what) {
+        const std::string got = d.GetBytes("draws", 10);
+        for (int k = 0; k < 5; ++k)
+            EXPECT_EQ(static_cast<int>(static_cast<uint8_t>(got[2 * k]) | static_cast<uint8_t>(got[2 * k + 1]) << 8), h())
+                << what << " draw " << k;
+    };
+    d.Put("reseed", 0, 1);
+    ASSERT_TRUE(d.Call(6));
+    draws(HostRand{}, "rand without srand");
+    for (uint16_t seed : {0, 12345, 65535}) {
+        d.Put("iv", seed, 2);
+        d.Put("reseed", 1, 1);
+        ASSERT_TRUE(d.Call(6));
+        HostRand h;
+        h.next = seed;
+        draws(h, "rand after srand(" + std::to_string(seed) + ")");
+    }
+}
+
+// strtol and strtoul take more data memory than QX48C10 has beside their driver.
+TEST_P(CWideLibrary, StrtolAndStrtoulAgreeWithTheHost) {
+    const Model& m = GetParam();
+    Driver d(m, "#include <stdlib.h>\n",
+             BufferVars(m.buffer, {{"iv", "int iv;"}, {"ri", "int ri;"}, {"rl", "long rl;"}, {"e", "char *e;"}}), "",
+             {"    rl = strtol(a, &e, iv);\n    ri = (int)(e - a);\n", "    rl = (long)strtoul(a, &e, iv);\n    ri = (int)(e - a);\n"},
+             {"stdlib"});
+    std::string why;
+    ASSERT_TRUE(d.ok(&why)) << why;
+    for (const char* t : kNumberTexts) {
+        std::string a(static_cast<size_t>(m.buffer), '\0');
+        std::memcpy(a.data(), t, std::strlen(t));
+        d.PutBytes("a", a.data(), a.size());
+        for (int base : {0, 2, 8, 10, 16, 36, 1, 37}) {
+            d.Put("iv", static_cast<uint16_t>(base), 2);
+            // An unknown base reads nothing (the host's C leaves the end alone then).
+            const bool known = base != 1 && base <= 36;
+            char* end = const_cast<char*>(t);
+            // The host's long is 64 bits: its results are clamped to 32 bits as the library's are.
+            long long hv = std::strtoll(t, &end, base);
+            if (hv > INT32_MAX) hv = INT32_MAX;
+            if (hv < INT32_MIN) hv = INT32_MIN;
+            ASSERT_TRUE(d.Call(0));
+            EXPECT_EQ(d.Long("rl"), hv) << "strtol \"" << t << "\" base " << base;
+            EXPECT_EQ(d.Int("ri"), known ? end - t : 0) << "strtol end \"" << t << "\" base " << base;
+            end = const_cast<char*>(t);
+            const unsigned long long uv = std::strtoull(t, &end, base);
+            const bool negative = std::strchr(t, '-') != nullptr;
+            const unsigned long long mag = negative ? 0ull - uv : uv;
+            const uint32_t want =
+                mag > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(negative ? 0u - static_cast<uint32_t>(mag) : mag);
+            ASSERT_TRUE(d.Call(1));
+            EXPECT_EQ(static_cast<uint32_t>(d.Long("rl")), want) << "strtoul \"" << t << "\" base " << base;
+            EXPECT_EQ(d.Int("ri"), known ? end - t : 0) << "strtoul end \"" << t << "\" base " << base;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, CLibrary, ::testing::ValuesIn(kModels), ModelName);
+INSTANTIATE_TEST_SUITE_P(Models, CWideLibrary, ::testing::ValuesIn(kWideModels), ModelName);
 
 } // namespace
