@@ -565,6 +565,103 @@ TEST_P(CWideLibrary, StrtolAndStrtoulAgreeWithTheHost) {
     }
 }
 
+// ---- time ----
+
+TEST_P(CWideLibrary, TimeFunctionsAgreeWithTheHost) {
+    const Model& m = GetParam();
+    Driver d(m, "#include <time.h>\n",
+             {{"t", "time_t t;"}, {"t0", "time_t t0;"}, {"rl", "time_t rl;"}, {"tm", "struct tm tm;"}, {"rf", "float rf;"}}, "",
+             {"    tm = *gmtime(&t);\n", "    rl = mktime(&tm);\n", "    rf = difftime(t, t0);\n", "    t = 5;\n    rl = time(&t);\n"},
+             {"time"});
+    std::string why;
+    ASSERT_TRUE(d.ok(&why)) << why;
+    auto fields = [&](const std::tm& want, const std::string& what) {
+        std::string bytes = d.GetBytes("tm", 18);
+        auto f = [&](int k) { return static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * k]) | static_cast<uint8_t>(bytes[2 * k + 1]) << 8); };
+        EXPECT_EQ(f(0), want.tm_sec) << what;
+        EXPECT_EQ(f(1), want.tm_min) << what;
+        EXPECT_EQ(f(2), want.tm_hour) << what;
+        EXPECT_EQ(f(3), want.tm_mday) << what;
+        EXPECT_EQ(f(4), want.tm_mon) << what;
+        EXPECT_EQ(f(5), want.tm_year) << what;
+        EXPECT_EQ(f(6), want.tm_wday) << what;
+        EXPECT_EQ(f(7), want.tm_yday) << what;
+        EXPECT_EQ(f(8), 0) << what;
+    };
+    const int32_t times[] = {0, 1, 59, 86399, 86400, -1, -86400, -86401, 68169600 /* 1972-02-29 */, 951782400 /* 2000-02-29 */,
+                             951868800, 978307199, 1234567890, 1709164800 /* 2024-02-29 */, 1735689599, INT32_MAX, INT32_MIN, -2000000000};
+    for (int32_t v : times) {
+        d.Put("t", static_cast<uint32_t>(v), 4);
+        ASSERT_TRUE(d.Call(0)) << v;
+        const std::time_t hv = v;
+        std::tm want{};
+        gmtime_r(&hv, &want);
+        fields(want, "gmtime " + std::to_string(v));
+        // The broken-down time back to the count, and with fields outside their ranges.
+        const std::string tm = d.GetBytes("tm", 18);
+        d.PutBytes("tm", tm.data(), tm.size());
+        ASSERT_TRUE(d.Call(1)) << v;
+        EXPECT_EQ(d.Long("rl"), v) << "mktime of gmtime " << v;
+    }
+    struct Broken {
+        int sec, min, hour, mday, mon, year;
+    };
+    const Broken odd[] = {{0, 0, 0, 1, 0, 70},       {61, 59, 23, 31, 11, 99}, {0, 0, 0, 0, 0, 100}, {-1, 0, 0, 1, 0, 70},
+                          {0, 0, 0, 1, 14, 120},     {0, 0, 0, 1, -1, 120},    {0, 0, 0, 366, 0, 104}, {0, 90, 25, 29, 1, 124},
+                          {0, 0, 0, 1, 0, 2},        {0, 0, 0, 1, -25, 110}};
+    for (const Broken& b : odd) {
+        uint8_t bytes[18] = {};
+        const int vals[] = {b.sec, b.min, b.hour, b.mday, b.mon, b.year, 9, 9, 1};
+        for (int k = 0; k < 9; ++k) {
+            bytes[2 * k] = static_cast<uint8_t>(vals[k]);
+            bytes[2 * k + 1] = static_cast<uint8_t>(static_cast<uint16_t>(vals[k]) >> 8);
+        }
+        d.PutBytes("tm", bytes, sizeof bytes);
+        ASSERT_TRUE(d.Call(1));
+        std::tm in{};
+        in.tm_sec = b.sec;
+        in.tm_min = b.min;
+        in.tm_hour = b.hour;
+        in.tm_mday = b.mday;
+        in.tm_mon = b.mon;
+        in.tm_year = b.year;
+        const std::time_t hv = timegm(&in);
+        const std::string what = "mktime " + std::to_string(b.year) + "-" + std::to_string(b.mon) + "-" + std::to_string(b.mday);
+        EXPECT_EQ(d.Long("rl"), static_cast<int32_t>(hv)) << what;
+        fields(in, what);
+    }
+    const int32_t pairs[][2] = {{10, 3}, {3, 10}, {1000000001, 1000000000}, {INT32_MAX, INT32_MIN}, {INT32_MIN, INT32_MAX}, {-5, 5}, {0, 0}};
+    for (const auto& p : pairs) {
+        d.Put("t", static_cast<uint32_t>(p[0]), 4);
+        d.Put("t0", static_cast<uint32_t>(p[1]), 4);
+        ASSERT_TRUE(d.Call(2));
+        EXPECT_EQ(d.Float("rf"), static_cast<float>(std::difftime(p[0], p[1]))) << "difftime " << p[0] << " " << p[1];
+    }
+    ASSERT_TRUE(d.Call(3));
+    EXPECT_EQ(d.Long("rl"), -1);
+    EXPECT_EQ(d.Long("t"), -1);
+}
+
+// A program that keeps a clock gives its own time(), which the link takes in place of the
+// library's, beside the library's other calendar functions.
+TEST(CTime, AProgramsOwnTimeReplacesTheLibrarys) {
+    bltest::TestProgram prog("QX48R30");
+    prog.Add("t.c", "#include <time.h>\nunsigned char r[4] @ 0x60;\nunsigned char done @ 0x7F;\ntime_t now;\n"
+                    "time_t time(time_t *t)\n{\n    if (t != NULL)\n        *t = now;\n    return now;\n}\n"
+                    "void main(void)\n{\n    time_t t;\n    struct tm *tp;\n    now = 86400L * 3 + 3600L * 5;\n"
+                    "    tp = gmtime(&now);\n    r[0] = (unsigned char)tp->tm_mday;\n    r[1] = (unsigned char)tp->tm_hour;\n"
+                    "    r[2] = time(&t) == now;\n    r[3] = t == now;\n    done = 0xA5;\n    for (;;)\n        ;\n}\n");
+    prog.AddLibrary(bltest::BinDir() + "/time_zare.lib");
+    ASSERT_TRUE(prog.Build()) << prog.log();
+    bltest::SimRun run("QX48R30", prog.task());
+    ASSERT_TRUE(run.ok()) << run.error();
+    ASSERT_TRUE(bltest::RunUntilByte(run, 0x7F, 0xA5));
+    EXPECT_EQ(run.Ram(0x60), 4);
+    EXPECT_EQ(run.Ram(0x61), 5);
+    EXPECT_EQ(run.Ram(0x62), 1);
+    EXPECT_EQ(run.Ram(0x63), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, CLibrary, ::testing::ValuesIn(kModels), ModelName);
 INSTANTIATE_TEST_SUITE_P(Models, CWideLibrary, ::testing::ValuesIn(kWideModels), ModelName);
 
