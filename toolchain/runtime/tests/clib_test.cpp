@@ -662,6 +662,143 @@ TEST(CTime, AProgramsOwnTimeReplacesTheLibrarys) {
     EXPECT_EQ(run.Ram(0x63), 1);
 }
 
+// ---- math ----
+
+uint32_t Bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+// The distance in units of the last place between two finite values of one sign, the number of
+// representable values between them.
+int64_t Ulps(float a, float b) {
+    auto key = [](float f) {
+        int64_t u = Bits(f);
+        return u & 0x80000000 ? -(u & 0x7FFFFFFF) : u;
+    };
+    return std::llabs(key(a) - key(b));
+}
+
+// The host's result with what the library has not: subnormal results are a zero of the sign.
+float Flushed(float f) { return std::fpclassify(f) == FP_SUBNORMAL ? std::copysign(0.0f, f) : f; }
+
+// Whether the library's result is close enough to the host's: not-a-number for not-a-number, an
+// infinity or a zero for the same, else within `ulps` units of the last place, or within `abs`
+// of it (a result near zero whose argument is not).
+bool Close(float got, float want, int ulps, float abs = 0) {
+    want = Flushed(want);
+    if (std::isnan(want)) return std::isnan(got);
+    if (std::isinf(want) || std::isinf(got)) return got == want;
+    if (want == 0 || got == 0) return std::fabs(got - want) <= abs;
+    if (std::fabs(got - want) <= abs) return true;
+    return (got < 0) == (want < 0) && Ulps(got, want) <= ulps;
+}
+
+TEST_P(CWideLibrary, MathFunctionsAgreeWithTheHost) {
+    const Model& m = GetParam();
+    // Four functions to a driver: all of them together outgrow program bank 0.
+    Driver d(m, "#include <math.h>\n",
+             {{"x", "float x;"}, {"y", "float y;"}, {"iv", "int iv;"}, {"rf", "float rf;"}, {"rg", "float rg;"}, {"ri", "int ri;"}}, "",
+             {"    rf = fabs(x);\n",
+              "    rf = floor(x);\n",
+              "    rf = ceil(x);\n",
+              "    rf = fmod(x, y);\n",
+              "    rf = sqrt(x);\n",
+              "    rf = sin(x);\n",
+              "    rf = cos(x);\n",
+              "    rf = tan(x);\n",
+              "    rf = asin(x);\n",
+              "    rf = acos(x);\n",
+              "    rf = atan(x);\n",
+              "    rf = atan2(x, y);\n",
+              "    rf = exp(x);\n",
+              "    rf = log(x);\n",
+              "    rf = log10(x);\n",
+              "    rf = pow(x, y);\n",
+              "    rf = frexp(x, &ri);\n",
+              "    rf = ldexp(x, iv);\n",
+              "    rf = modf(x, &rg);\n"},
+             {"math"}, 4);
+    std::string why;
+    ASSERT_TRUE(d.ok(&why)) << why;
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    auto call = [&](int op, float x, float y = 0, int iv = 0) {
+        d.PutFloat("x", x);
+        d.PutFloat("y", y);
+        d.Put("iv", static_cast<uint16_t>(iv), 2);
+        EXPECT_TRUE(d.Call(op)) << op << " " << x;
+        return d.Float("rf");
+    };
+    // The exact functions, bit for bit (a zero's sign included).
+    const float exact[] = {0.0f, -0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 1.5f, -1.5f, 2.5f, -2.75f, 123456.7f, -8388607.5f, 8388608.0f,
+                           1e30f, -3.4e38f, 1.17549435e-38f, inf, -inf, nan};
+    for (float x : exact) {
+        auto same = [](float got, float want) { return std::isnan(want) ? std::isnan(got) : Bits(got) == Bits(want); };
+        EXPECT_TRUE(same(call(0, x), std::fabs(x))) << "fabs " << x;
+        EXPECT_TRUE(same(call(1, x), std::floor(x))) << "floor " << x << " gives " << d.Float("rf");
+        EXPECT_TRUE(same(call(2, x), std::ceil(x))) << "ceil " << x << " gives " << d.Float("rf");
+        float ip;
+        const float frac = std::modf(x, &ip);
+        EXPECT_TRUE(same(call(18, x), frac) && same(d.Float("rg"), ip)) << "modf " << x << " gives " << d.Float("rf") << " "
+                                                                       << d.Float("rg");
+        int e = 0;
+        const float mant = std::frexp(x, &e);
+        EXPECT_TRUE(same(call(16, x), mant)) << "frexp " << x;
+        if (std::isfinite(x)) {
+            EXPECT_EQ(d.Int("ri"), e) << "frexp exponent " << x;
+        }
+        for (int k : {0, 1, -1, 10, -10, 127, -126, 300, -300, 32767, -32768}) {
+            EXPECT_TRUE(same(call(17, x, 0, k), Flushed(std::ldexp(x, k)))) << "ldexp " << x << " " << k << " gives "
+                                                                            << d.Float("rf");
+        }
+        for (float y : {1.0f, -3.0f, 0.75f, 1e-3f, 1e30f, 0.0f, inf}) {
+            EXPECT_TRUE(same(call(3, x, y), Flushed(std::fmod(x, y)))) << "fmod " << x << " " << y;
+        }
+    }
+    // The rest within a few units of the last place of the host's single-precision result.
+    struct Range {
+        int op;
+        const char* name;
+        float (*host)(float);
+        std::vector<float> args;
+        int ulps;
+        float abs;
+    };
+    const std::vector<Range> ranges = {
+        {4, "sqrt", ::sqrtf, {0.0f, 1.0f, 2.0f, 0.25f, 1e-30f, 3e38f, 12345.678f, 1.17549435e-38f, -1.0f, inf, nan}, 1, 0},
+        {5, "sin", ::sinf, {0.0f, 0.1f, -0.5f, 1.0f, 1.5707964f, 3.1415927f, -3.0f, 10.0f, -100.0f, 1000.5f, 30000.0f, inf, nan}, 4, 2e-7f},
+        {6, "cos", ::cosf, {0.0f, 0.1f, -0.5f, 1.0f, 1.5707964f, 3.1415927f, -3.0f, 10.0f, -100.0f, 1000.5f, 30000.0f, inf, nan}, 4, 2e-7f},
+        {7, "tan", ::tanf, {0.0f, 0.1f, -0.5f, 1.0f, 1.5f, -1.5f, 3.0f, 10.0f, -100.0f}, 8, 2e-7f},
+        {8, "asin", ::asinf, {0.0f, 0.1f, -0.5f, 0.9f, 0.9999f, 1.0f, -1.0f, 1.0001f, nan}, 4, 0},
+        {9, "acos", ::acosf, {0.0f, 0.1f, -0.5f, 0.9f, 0.9999f, 1.0f, -1.0f, -0.9999f, 2.0f, nan}, 4, 0},
+        {10, "atan", ::atanf, {0.0f, 0.1f, -0.25f, 0.3f, 0.5f, -1.0f, 2.0f, -10.0f, 1e6f, 1e30f, -inf, inf, nan}, 4, 0},
+        {12, "exp", ::expf, {0.0f, 1.0f, -1.0f, 0.5f, 10.0f, -10.0f, 88.0f, 88.8f, -87.0f, -90.0f, -200.0f, 1e30f, inf, -inf, nan}, 4, 0},
+        {13, "log", ::logf, {1.0f, 2.0f, 0.5f, 10.0f, 1e-30f, 3e38f, 1.0001f, 0.9999f, 0.0f, -1.0f, inf, nan}, 4, 2e-7f},
+        {14, "log10", ::log10f, {1.0f, 10.0f, 1000.0f, 0.001f, 2.0f, 3e38f, 1.17549435e-38f, 0.0f, -5.0f}, 4, 2e-7f},
+    };
+    for (const Range& r : ranges) {
+        for (float x : r.args) {
+            const float got = call(r.op, x);
+            EXPECT_TRUE(Close(got, r.host(x), r.ulps, r.abs)) << r.name << " " << x << " gives " << got << ", host " << r.host(x);
+        }
+    }
+    const float pairs[][2] = {{1, 1},   {1, -1},  {-1, 1},  {-1, -1}, {0, 1},    {0, -1},  {1, 0},   {-1, 0},  {3, 4},
+                              {-3, 4},  {1e30f, 1e-30f}, {-2, -1e-3f}};
+    for (const auto& p : pairs) {
+        const float got = call(11, p[0], p[1]);
+        EXPECT_TRUE(Close(got, std::atan2(p[0], p[1]), 4)) << "atan2 " << p[0] << " " << p[1] << " gives " << got;
+    }
+    const float powers[][2] = {{2, 10},  {2, -3},   {-2, 3},   {-2, 4},   {10, 38},  {10, 39},   {0.5f, 200},  {2, 0.5f},
+                               {9, 0.5f}, {-8, 1.0f / 3}, {0, 2},    {0, -1},   {1, nan},  {nan, 0},   {3, 1e6f},    {-1, 1e9f},
+                               {1.0001f, 10000}, {7, 2.5f}, {100, -0.25f}};
+    for (const auto& p : powers) {
+        const float got = call(15, p[0], p[1]);
+        EXPECT_TRUE(Close(got, std::pow(p[0], p[1]), 16)) << "pow " << p[0] << " " << p[1] << " gives " << got << ", host "
+                                                          << std::pow(p[0], p[1]);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, CLibrary, ::testing::ValuesIn(kModels), ModelName);
 INSTANTIATE_TEST_SUITE_P(Models, CWideLibrary, ::testing::ValuesIn(kWideModels), ModelName);
 
