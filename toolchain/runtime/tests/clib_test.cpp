@@ -244,6 +244,30 @@ TEST(CHeaders, TheUsersFoldersComeFirst) {
     EXPECT_EQ(run.Ram(0x60), 9);
 }
 
+// The linker takes a member of a library file only for a call: a program that includes the
+// headers and calls none of the functions links byte for byte as without the files.
+TEST(CLibraryLink, AProgramThatCallsNoneLinksAsBefore) {
+    const std::string src =
+        "#include <string.h>\n#include <ctype.h>\n#include <stdlib.h>\n#include <math.h>\n#include <time.h>\n"
+        "unsigned char r[4] @ 0x60;\nunsigned char done @ 0x7F;\nfloat f;\nlong v;\n"
+        "void main(void)\n{\n    f = 2.5F;\n    f = f * f;\n    v = (long)f * 1000L;\n    r[0] = (unsigned char)v;\n"
+        "    done = 0xA5;\n    for (;;)\n        ;\n}\n";
+    for (const char* chip : {"QX48R30", "QX66X50"}) {
+        SCOPED_TRACE(chip);
+        bltest::TestProgram plain(chip), linked(chip);
+        plain.Add("t.c", src);
+        linked.Add("t.c", src);
+        for (const char* part : {"time", "ctype", "math", "stdlib", "string"})
+            linked.AddLibrary(bltest::BinDir() + "/" + part + "_zare.lib");
+        ASSERT_TRUE(plain.Build()) << plain.log();
+        ASSERT_TRUE(linked.Build()) << linked.log();
+        const std::string a = plain.dir().Read("prog.tsk"), b = linked.dir().Read("prog.tsk");
+        ASSERT_FALSE(a.empty());
+        EXPECT_TRUE(a == b) << "the task files differ";
+        EXPECT_EQ(linked.dir().Read("prog.map").find("_zare.lib)"), std::string::npos) << linked.dir().Read("prog.map");
+    }
+}
+
 // ---- string ----
 
 const char* const kStringOps[] = {"memcpy", "memmove", "memset", "memcmp", "memchr", "strlen", "strcpy", "strncpy", "strcat",
