@@ -17,7 +17,9 @@
 #define FLT_MAX_EXP 128
 #define FLT_MIN_10_EXP (-37)
 #define FLT_MAX_10_EXP 38
-#define FLT_MAX 3.40282347e+38F
+/* The decimal form below the largest value that rounds to it: the compiler takes a constant above
+   that value for an overflow. */
+#define FLT_MAX 3.40282346e+38F
 #define FLT_MIN 1.17549435e-38F
 #define FLT_EPSILON 1.19209290e-07F
 

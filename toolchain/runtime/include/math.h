@@ -7,7 +7,9 @@
 #ifdef __KCC1__
 #error "<math.h>: kcc1a and kcc1c have no floating-point types"
 #else
-#define HUGE_VAL (1.0F / 0.0F)
+/* The positive infinity: a double constant beyond the range becomes it when it is cut to float
+   (a division by zero would be refused in a constant). */
+#define HUGE_VAL ((float)1e39)
 #define M_PI 3.14159265F
 
 double fabs(double x);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
 #include "testing/program.h"
 #include "testing/toolrun.h"
 
@@ -178,6 +180,12 @@ private:
     std::string error_;
 };
 
+uint32_t Bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
 int Sign(int v) { return (v > 0) - (v < 0); }
 
 
@@ -223,6 +231,41 @@ TEST(CHeaders, GiveEachCompilerItsSizes) {
             EXPECT_NE(prog.log().find(std::string("<") + header + ">: "), std::string::npos) << prog.log();
         }
     }
+}
+
+// The constants of the headers compile without a message into the values the host's C gives them.
+TEST(CHeaders, TheirConstantsHoldTheirValues) {
+    bltest::TestProgram prog("QX66X50");
+    prog.Add("t.c",
+             "#include <math.h>\n#include <float.h>\n#include <limits.h>\n#include <stdint.h>\n#include <stddef.h>\n"
+             "float fv[6] @ 0xA0;\nlong lv[4] @ 0xB8;\nint iv[4] @ 0xC8;\nunsigned char done @ 0xFF;\n"
+             "void main(void)\n{\n"
+             "    fv[0] = HUGE_VAL;\n    fv[1] = -HUGE_VAL;\n    fv[2] = FLT_MAX;\n    fv[3] = FLT_MIN;\n"
+             "    fv[4] = FLT_EPSILON;\n    fv[5] = M_PI;\n"
+             "    lv[0] = LONG_MIN;\n    lv[1] = INT32_MAX;\n    lv[2] = (long)UINT16_MAX + INT32_C(1);\n    lv[3] = INTMAX_MIN;\n"
+             "    iv[0] = INT_MIN;\n    iv[1] = INT16_MAX;\n    iv[2] = (int)SIZE_MAX;\n    iv[3] = PTRDIFF_MIN;\n"
+             "    done = 0xA5;\n    for (;;)\n        ;\n}\n");
+    ASSERT_TRUE(prog.Build()) << prog.log();
+    // The compiler's messages for the source: none but the endless loop's.
+    const plat::RunResult r = plat::Run(plat::CommandTextArgv(bltest::BinDir() + "/kcc2", "/NOLOGO /CHIP=QX66X50 t.c again.obj"),
+                                        bltest::ToolOptions(prog.dir().path()));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE((r.output + r.errorOutput).find("0 Error(s), 1 Warning(s)"), std::string::npos) << r.output << r.errorOutput;
+    bltest::SimRun run("QX66X50", prog.task());
+    ASSERT_TRUE(run.ok()) << run.error();
+    ASSERT_TRUE(bltest::RunUntilByte(run, 0xFF, 0xA5));
+    auto word = [&](uint32_t a, int n) {
+        uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = v << 8 | run.Ram(a + static_cast<uint32_t>(i));
+        return v;
+    };
+    const float floats[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), FLT_MAX, FLT_MIN,
+                            FLT_EPSILON, static_cast<float>(M_PI)};
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(word(0xA0 + 4 * static_cast<uint32_t>(k), 4), Bits(floats[k])) << k;
+    const int32_t longs[] = {INT32_MIN, INT32_MAX, 65536, INT32_MIN};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(static_cast<int32_t>(word(0xB8 + 4 * static_cast<uint32_t>(k), 4)), longs[k]) << k;
+    const int16_t ints[] = {INT16_MIN, INT16_MAX, -1, INT16_MIN};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(static_cast<int16_t>(word(0xC8 + 2 * static_cast<uint32_t>(k), 2)), ints[k]) << k;
 }
 
 // A header of the user's own folders (QXINCLUDE) is found before the suite's of the same name.
@@ -687,12 +730,6 @@ TEST(CTime, AProgramsOwnTimeReplacesTheLibrarys) {
 }
 
 // ---- math ----
-
-uint32_t Bits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
 
 // The distance in units of the last place between two finite values of one sign, the number of
 // representable values between them.
