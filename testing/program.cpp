@@ -50,11 +50,13 @@ bool TestProgram::Build() {
             objects[debug] += (objects[debug].empty() ? "\"" : "+\"") + out + ".obj\"";
         }
     }
+    std::string libraries = "\"" + RuntimeLibrary() + "\"";
+    for (const std::string& lib : libraries_) libraries += "+\"" + lib + "\"";
     for (int debug = 0; debug < 2; ++debug) {
         const std::string name = debug ? "prog_z" : "prog";
         if (!Step(std::string("linking") + (debug ? " the /Z objects" : ""), "binder",
                   "/MCU=" + chip_ + " " + linkOptions_ + " /MAP " + objects[debug] + ", \"" + name + ".tsk\", \"" + name + ".map\", \"" + name +
-                      ".dbg\", \"" + RuntimeLibrary() + "\""))
+                      ".dbg\", " + libraries))
             return false;
         if (!debug) linkOutput_ = lastOutput_;
     }

@@ -25,6 +25,8 @@ public:
     // into prog_z.tsk, which must hold the same bytes: a difference fails the build too.
     bool Build();
     const std::string& log() const { return log_; }
+    // A library the link takes after the run-time library (a C library file of the tool folder).
+    void AddLibrary(const std::string& path) { libraries_.push_back(path); }
     // Options for binder ahead of the file fields ("/stack=6"), and what the link without /Z said.
     void SetLinkOptions(std::string options) { linkOptions_ = std::move(options); }
     const std::string& linkOutput() const { return linkOutput_; }
@@ -39,6 +41,7 @@ private:
     std::string compiler_;
     TempDir dir_;
     std::vector<std::string> sources_;
+    std::vector<std::string> libraries_;
     std::string log_;
     std::string linkOptions_;
     std::string linkOutput_;

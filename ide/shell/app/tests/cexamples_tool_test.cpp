@@ -189,6 +189,33 @@ TEST_F(CExample, QX66X50ShowsItsTableSumInTheModeEachPressSelects) {
     }
 }
 
+// The two-file firmware of clib/ reads a command line with the C library (memset, memcpy, strlen,
+// strncmp, strcpy, toupper, isdigit, atoi, abs): "set -42" gives the setting -42 and 42 on port C,
+// "SET Q42" is refused.
+TEST_F(CExample, QX66X50ReadsACommandLineWithTheCLibrary) {
+    ASSERT_TRUE(Build("QX66X50", "clib")) << exitCode_ << "\n" << log_;
+    bltest::SimRun run("QX66X50", task());
+    ASSERT_TRUE(run.ok()) << run.error();
+    const uint32_t done = At("done");
+    for (int slice = 0; slice < 100 && run.Ram(done) != 0xA5; ++slice) run.RunFor(1000);
+    ASSERT_EQ(run.Ram(done), 0xA5);
+    const uint32_t setting = At("setting");
+    EXPECT_EQ(static_cast<int16_t>(run.Ram(setting) | run.Ram(setting + 1) << 8), -42);
+    EXPECT_EQ(run.Ram(At("ok")), 1);
+    EXPECT_EQ(run.Ram(At("bad")), 0);
+    const std::string text = "SET -42";
+    uint8_t sum = 0;
+    for (char c : text) sum = static_cast<uint8_t>(sum + c);
+    EXPECT_EQ(run.Ram(At("sum")), sum);
+    const uint32_t line = At("line"), copy = At("copy");
+    for (size_t i = 0; i < 16; ++i) {
+        EXPECT_EQ(run.Ram(line + static_cast<uint32_t>(i)), i < text.size() ? text[i] : 0) << i;
+        EXPECT_EQ(run.Ram(copy + static_cast<uint32_t>(i)), i < text.size() ? (i == 4 ? 'Q' : text[i]) : 0) << i;
+    }
+    EXPECT_EQ(run.Ram(0x17), 0);  // port C: outputs
+    EXPECT_EQ(run.core().PortPins(2), 42);
+}
+
 // The oven controller on each chip that holds it: after each of a run of ticks every variable of
 // the program holds what the C model computes, the filter's float to the bit.
 TEST_F(CExample, TheOvenControllerComputesWhatCSays) {

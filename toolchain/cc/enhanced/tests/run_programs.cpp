@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "testing/program.h"
 
 namespace runprograms {
@@ -22,6 +24,10 @@ void Check(const Program& p, const char* chip, const char* compiler) {
     SCOPED_TRACE(p.name);
     bltest::TestProgram prog(chip, compiler);
     prog.Add("t.c", Harness(chip) + p.source);
+    // A program of the standard headers links the chip's C library files, as a kcc2 project does.
+    if (std::string(compiler) == "kcc2" && p.source.find("#include <") != std::string::npos)
+        for (const char* part : {"time", "ctype", "math", "stdlib", "string"})
+            prog.AddLibrary(bltest::BinDir() + "/" + part + (SmallRam(chip) ? "_srsc.lib" : "_zare.lib"));
     const bool built = prog.Build();
     if (!p.error.empty()) {
         EXPECT_FALSE(built) << "builds although it should stop\n" << p.source;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "kcc/dialect.h"
 #include "kcc/driver.h"
 #include "kcc/error.h"
 #include "kcc/output.h"
@@ -193,6 +194,8 @@ int32_t Preprocessor::Run() {
         time_ = plat::StrPrintf("%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
     }
     InstallNames();
+    // The standard headers give each compiler's own sizes: the version-1 compilers' are narrower.
+    CommandLineDefinition(Dialect().version1Pragmas ? "__KCC1__" : "__KCC2__");
     if (!rs.chip.empty()) {
         std::string chip = rs.chip;
         size_t dash = chip.rfind('-');
@@ -245,6 +248,12 @@ int32_t Preprocessor::Run() {
             if (q == std::string::npos) break;
             p = q + 1;
         }
+    }
+    // Last, the suite's own INCLUDE folder above the tool folder (the standard and the chip
+    // headers), so that <stdint.h> is found at a shell with nothing set.
+    if (next >= 0) {
+        std::string suite = plat::DirOf(plat::SelfExeDir());
+        if (!suite.empty()) slots_[next] = Slot{plat::JoinPath(suite, "INCLUDE"), true, true, false};
     }
     auto main = std::make_unique<Source>();
     main->name = rs.source;

@@ -1,0 +1,20 @@
+#include <math.h>
+#include "fbits.h"
+
+/* A value of 2^23 or more in magnitude, an infinity and a not-a-number have no fraction. */
+double floor(double x)
+{
+    fbits b;
+    float t;
+    b.f = x;
+    if (FB_EXP(b) >= 150 || x == 0.0F)
+        return x;
+    t = (float)(long)x;
+    if (t > x)
+        t -= 1.0F;
+    if (t == 0.0F && (b.u & FB_SIGN) != 0) {
+        b.u = FB_SIGN;
+        return b.f;
+    }
+    return t;
+}
