@@ -19,6 +19,7 @@
 #include "burnstation/mainwnd.h"
 #include "burnstation/ptimer.h"
 #include "burnstation/ptimerpanel.h"
+#include "ddfmaker/exports.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/le.h"
@@ -181,6 +182,10 @@ TEST_F(WriterRunTest, AnUploadHoldingTheBootLoaderKeepsItApartAndIsNotSaved) {
         const std::vector<uint8_t> program(dlg.image.area(Area::Program), dlg.image.area(Area::Program) + programBytes);
         ASSERT_EQ(dlg.fileComments.bootLoader, c.settings ? bootBlock : std::vector<uint8_t>{});
         ASSERT_EQ(dlg.runner.DownloadWorker(), 1) << testing::PrintToString(dlg.messages);
+        // The writer is told the boot loader's size in 256-byte pages, as its header gives it back.
+        int pages = -1;
+        ASSERT_TRUE(dlg.FindParamValue("ISPBLSize", &pages));
+        EXPECT_EQ(pages, c.settings || c.block ? 4 : 0);
         const std::vector<uint8_t> sent = dlg.downloadImage();
         box.Clear();
 
@@ -822,6 +827,39 @@ TEST_F(WriterRunTest, ASystemInPackageChipSendsItsSlaveAfterTheMaster) {
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
 }
 
+// A slave IC with an external flash is erased when the driver's process bits ask for Erase, as a
+// flash slave is.
+TEST_F(WriterRunTest, ASipSlaveWithAnExternalFlashIsErased) {
+    bltest::ScopedEnv temp("TMPDIR", dir_.path().c_str());
+    plat::MessageRecorder box;
+    bstest::ProgrammerWindow w(dir_, &block_, "ddfstub",
+                               "QX48S10,0,0x0482,0xC001,0,0x400,0x8000,8,0,0,0xF0000000,0x30000,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    block_.writerModel = 3;
+    block_.firmwareVersion = 0x0105;
+    // The slave: an OTP chip with an external flash (the chip itself, from its own file, saved
+    // while the SIP driver names no slave for it).
+    plat::MakeDirectories(dir_ / "prog/SIP");
+    dir_.Write("prog/SIP/SIP.drv", chipdata::EncodeCfgBytes("[Sip Setting]\nQX48S99=QX48C10,0,slave.mtp\n"));
+    ASSERT_EQ(dlg.LoadIc("QX48S10", false), 1) << testing::PrintToString(box.texts());
+    ASSERT_EQ(dlg.body()->kind, 1u);
+    ASSERT_TRUE(dlg.SaveFile(dir_ / "prog/SIP/slave.mtp", false));
+    for (const auto& [process, erased] : std::vector<std::pair<const char*, bool>>{{"0x2D", true}, {"0x2C", false}}) {
+        SCOPED_TRACE(process);
+        dir_.Write("prog/SIP/SIP.drv", chipdata::EncodeCfgBytes(std::string("[Sip Setting]\nQX48S10=QX48S10,0,slave.mtp\n"
+                                                                            "[SlaveICPinConfig]\nQX48S10=1,1\n"
+                                                                            "[SlaveIC PinConfigTable]\nconfig1=0,DIP16,0x10\n"
+                                                                            "[Operation]\nQX48S10=") +
+                                                                process + "\n"));
+        dlg.sip.autoCommand.clear();
+        dlg.LoadIc("QX48S10", false);
+        ASSERT_GT(dlg.sip.autoCommand.size(), 2u) << testing::PrintToString(box.texts());
+        EXPECT_EQ((dlg.sip.autoCommand[2] & kOpBitErase) != 0, erased);
+        EXPECT_NE(dlg.sip.autoCommand[2] & kOpBitProgram, 0);
+    }
+}
+
 // Choosing a system-in-package chip makes its slave ready from the SIP driver and the slave's
 // file: its packages, its download image and its run; the builder is told the slave between the
 // two "SLAVE" marks and the master again after them. Each way the slave can fail has its message.
@@ -906,6 +944,40 @@ TEST_F(WriterRunTest, AWritersTextShowsItsFailingAddressAsAreaAndOffset) {
     EXPECT_EQ(dlg.messages.back(), cases[0].shown);
     dlg.OnStatusMessage(257, cases[0].text);
     EXPECT_EQ(dlg.messages.back(), cases[0].text);
+}
+
+// An OTP chip with an external flash names a writer error's address in the voice area "Data":
+// the flash holds the chip's data.
+TEST_F(WriterRunTest, AWritersAddressInTheExternalFlashIsNamedData) {
+    bstest::ProgrammerWindow w(dir_, &block_, "ddfstub",
+                               "QX48E10,0,0x0401,0x0001,0,0x400,0x8000,8,0,0,0xF0000000,0x30000,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    ASSERT_EQ(dlg.LoadIc("QX48E10", false), 1);
+    ASSERT_TRUE(dlg.body()->noDataArea);
+    block_.writerModel = 1;
+    EXPECT_EQ(dlg.DecodeStatusText("Verify Error@@@120@@@Voice"), "Verify Error (Data:Address->120H)");
+}
+
+// The engineering setting "Check ID" closed tells the builder that the writer checks no ID
+// (FuncMap bit 2 cleared); open, the bit stays as the builder has it. IC lock detection off
+// clears bit 4 either way.
+TEST_F(WriterRunTest, CheckIdClosedClearsTheIdCheckOfTheDeviceImage) {
+    bstest::ProgrammerWindow w(dir_, &block_, "");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    const auto modify = reinterpret_cast<ddfmaker::exports::ModifyInfoFn>(dlg.link.ddfEntries["ModifyInfo"]);
+    ASSERT_TRUE(modify);
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open);
+        dlg.checkIdSetting = open;
+        ASSERT_TRUE(modify("FuncMap=31", 1));
+        ASSERT_TRUE(dlg.PrepareDeviceImage(0));
+        int funcMap = 0;
+        ASSERT_TRUE(dlg.FindParamValue("FuncMap", &funcMap));
+        EXPECT_EQ(funcMap, open ? 0x0F : 0x0B);
+    }
 }
 
 // A Pro writer whose serial-data block (kind 32) is the test's.
