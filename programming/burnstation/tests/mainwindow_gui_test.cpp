@@ -37,6 +37,8 @@
 #include "controls/hexedit.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "platform/text.h"
 #include "platform/window.h"
 #include "progfolder.h"
 #include "records/cfgcodec.h"
@@ -788,6 +790,75 @@ TEST_F(MainWindowTest, AChangedImageAsksToBeSavedBeforeAnotherFileOpens) {
     EXPECT_EQ(box.messages()[0].text, "This file is open already. Open it again?");
     EXPECT_EQ(box.messages()[0].caption, "Warning");
     EXPECT_EQ(dlg_->app.currentFile, first);
+}
+
+// A chosen chip's image has no file yet: Save asks where it goes, the chip's name proposed, and
+// never writes it into the working folder; Cancel saves nothing and keeps the change.
+TEST_F(MainWindowTest, SavingAChosenChipsImageAsksWhereItGoes) {
+    bltest::ScopedEnv writer("QXVWRITER", "8007");
+    plat::MessageRecorder box;
+    ASSERT_NO_FATAL_FAILURE(ShowWithChip(box));
+    const std::filesystem::path work = dir_ / "work folder";
+    std::filesystem::create_directories(work);
+    struct Back {
+        std::filesystem::path to;
+        ~Back() { std::filesystem::current_path(to); }
+    } back{std::filesystem::current_path()};
+    std::filesystem::current_path(work);
+    const std::string chipFile = dlg_->app.currentFile;
+    ASSERT_EQ(chipFile.find('/'), std::string::npos) << chipFile;
+    window_->Sync();
+    controls::CHexEdit* hex = window_->hexView();
+    hex->setFocus();
+    QTest::keyClicks(hex, "7");
+    QApplication::processEvents();
+    ASSERT_TRUE(dlg_->modified);
+
+    const std::string chosen = dir_ / "my chip";
+    QString proposed;
+    bool accept = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* files = qobject_cast<QFileDialog*>(w); files && files->isVisible()) {
+                proposed = files->selectedFiles().value(0);
+                if (accept) {
+                    files->selectFile(QString::fromStdString(chosen));
+                    static_cast<QDialog*>(files)->accept();
+                } else {
+                    static_cast<QDialog*>(files)->reject();
+                }
+            }
+    });
+    watch.start();
+    box.Clear();
+    window_->Action(kCmdSave)->trigger();
+    EXPECT_TRUE(proposed.endsWith(QString::fromStdString(chipFile))) << proposed.toStdString();
+    EXPECT_TRUE(std::filesystem::is_empty(work)) << "Cancel writes nothing";
+    EXPECT_EQ(dlg_->app.currentFile, chipFile);
+    EXPECT_TRUE(dlg_->modified);
+
+    accept = true;
+    proposed.clear();
+    window_->Action(kCmdSave)->trigger();
+    watch.stop();
+    EXPECT_FALSE(proposed.isEmpty()) << "asked again";
+    const std::string saved = chosen + plat::ToLowerAscii(plat::ExtensionOf(chipFile));
+    EXPECT_TRUE(plat::FileExists(saved));
+    EXPECT_EQ(dlg_->app.currentFile, saved);
+    EXPECT_FALSE(dlg_->modified);
+    EXPECT_TRUE(std::filesystem::is_empty(work));
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+    // With its file, Save writes there without asking.
+    QTest::keyClicks(hex, "5");
+    QApplication::processEvents();
+    proposed.clear();
+    watch.start();
+    window_->Action(kCmdSave)->trigger();
+    watch.stop();
+    EXPECT_TRUE(proposed.isEmpty());
+    EXPECT_FALSE(dlg_->modified);
 }
 
 // Shift+Ctrl+Z starts the window-command console where it is installed beside the programmer.

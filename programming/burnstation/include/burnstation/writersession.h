@@ -219,8 +219,11 @@ public:
     // without that kind's extension gets it (so that the file opens again).
     bool SaveFileAs(const std::string& chosen, bool report);
     // Save: refused for a file with partial-lock information, and for an uploaded image that holds
-    // the boot loader (string 67); else SaveFile(current file).
+    // the boot loader (string 67); else SaveFile(current file). A chosen chip's image has no file
+    // yet: the user is asked where it goes (askSavePath, the chip's name proposed), as Save As.
     bool OnSave();
+    // Whether the image came from a file or was saved as one (a chosen chip's has only its name).
+    bool ImageHasFile() const { return app.currentFile.find('/') != std::string::npos; }
     // The refusal of Save and Save As while uploadedImage is set: string 67, true.
     bool RefuseUploadedImageSave();
     // Before another file or chip replaces the image: an image changed since its file asks to be

@@ -588,6 +588,11 @@ bool CWriterSession::OnSave() {
         return false;
     }
     if (RefuseUploadedImageSave()) return false;
+    if (!ImageHasFile() && GetFileKind(app.currentFile) != kKindUnknown) {
+        // A chosen chip's image goes where the user says, never beside the program unasked.
+        const std::string chosen = askSavePath ? askSavePath(app.currentFile) : std::string();
+        return !chosen.empty() && SaveFileAs(chosen, true);
+    }
     if (!SaveFile(app.currentFile, true)) return false;
     rememberedPath = app.currentFile;
     RefreshPanel();
