@@ -70,6 +70,14 @@ protected:
         dlg_->autoConnect = poll ? 1 : 0;
         window_ = std::make_unique<WriterMainWindow>(*dlg_);
     }
+    // The same over a folder whose driver lists a chip of the test's own (a body line).
+    void OpenWithChip(const std::string& body) {
+        app_ = std::make_unique<CProgrammerApp>(bstest::FolderWithChip(dir_, body, ""), plat::Settings(dir_ / "registry.ini"));
+        ASSERT_TRUE(app_->InitInstance());
+        dlg_ = std::make_unique<CWriterMainDlg>(*app_, &block_);
+        dlg_->autoConnect = 1;
+        window_ = std::make_unique<WriterMainWindow>(*dlg_);
+    }
     // The window shown with the writer (one of QXVWRITER) found and QX48C10 chosen, its process
     // settings sent.
     void ShowWithChip(const plat::MessageRecorder& box) {
@@ -859,6 +867,71 @@ TEST_F(MainWindowTest, SavingAChosenChipsImageAsksWhereItGoes) {
     watch.stop();
     EXPECT_TRUE(proposed.isEmpty());
     EXPECT_FALSE(dlg_->modified);
+}
+
+// In Security Mode a file opened with File > Open goes on to the Smart Programming Setting (its
+// security form), as a recent file does; outside it nothing follows the open.
+TEST_F(MainWindowTest, FileOpenInSecurityModeGoesOnToTheSmartProgrammingSetting) {
+    bltest::ScopedEnv writer("QXVWRITER", "8007");
+    plat::MessageRecorder box;
+    // A chip whose driver line is new enough for the security mode (ROM width 14).
+    ASSERT_NO_FATAL_FAILURE(
+        OpenWithChip("QX48D10,0,0x0484,0x0001,0,0x400,0x8000,8,0,0,0,0,0,0,0,0,0,0,1,0,1,0,1,14,0,0,0,0,0,0,0,A"));
+    ASSERT_TRUE(window_->Start()) << testing::PrintToString(box.texts());
+    window_->show();
+    BL_ASSERT_WAIT(dlg_->writerInitialised == 1, 20000);
+    BL_ASSERT_WAIT(window_->Action(kCmdSelectIc)->isEnabled(), 5000);
+    ASSERT_EQ(dlg_->LoadIc("QX48D10", false), 1) << testing::PrintToString(box.texts());
+    BL_ASSERT_WAIT(dlg_->busy == 0, 20000);
+    // A file downloaded, so that the writer holds a process and the setting may be made.
+    const std::string file = dir_ / "a file/p.mtp", other = dir_ / "a file/q.mtp";
+    std::filesystem::create_directories(dir_ / "a file");
+    ASSERT_TRUE(dlg_->SaveFile(other, false));
+    ASSERT_TRUE(dlg_->SaveFile(file, false));
+    ASSERT_TRUE(dlg_->LoadProgrammingFile(file));
+    BL_ASSERT_WAIT(window_->Action(kCmdDownload)->isEnabled(), 5000);
+    window_->Action(kCmdDownload)->trigger();
+    BL_ASSERT_WAIT(dlg_->busy == 0 && dlg_->processDownloaded, 20000);
+    dlg_->securityDeviceCodes = {dlg_->body()->deviceCode};
+    // The LCD data that a chip loaded in security mode sends first is built on a chip the folder has.
+    dlg_->lcdReferenceChip = "QX48C10";
+
+    std::string toOpen;
+    int shown = 0;
+    bool securityForm = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible()) continue;
+            if (auto* files = qobject_cast<QFileDialog*>(w)) {
+                files->selectFile(QString::fromStdString(toOpen));
+                static_cast<QDialog*>(files)->accept();
+            } else if (auto* smart = qobject_cast<QDialog*>(w); smart && smart->objectName() == "CLotwiseDlg") {
+                ++shown;
+                securityForm = smart->findChild<QWidget*>("ctl1463") != nullptr;
+                smart->reject();
+            }
+        }
+    });
+    watch.start();
+    for (const bool security : {true, false}) {
+        SCOPED_TRACE(security);
+        dlg_->securityMode = security;
+        toOpen = security ? other : file;
+        shown = 0;
+        securityForm = false;
+        box.Clear();
+        BL_ASSERT_WAIT(window_->Action(kCmdOpen)->isEnabled(), 5000);
+        window_->Action(kCmdOpen)->trigger();
+        EXPECT_EQ(dlg_->app.currentFile, toOpen) << testing::PrintToString(box.texts());
+        QTest::qWait(300);
+        BL_ASSERT_WAIT(dlg_->busy == 0, 20000);
+        EXPECT_EQ(shown, security ? 1 : 0) << testing::PrintToString(box.texts());
+        EXPECT_EQ(securityForm, security);
+    }
+    watch.stop();
+    dlg_->securityMode = false;
 }
 
 // Shift+Ctrl+Z starts the window-command console where it is installed beside the programmer.
