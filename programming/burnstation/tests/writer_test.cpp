@@ -19,6 +19,8 @@
 #include "burnstation/mainwnd.h"
 #include "burnstation/ptimer.h"
 #include "burnstation/ptimerpanel.h"
+#include "burnstation/smartsession.h"
+#include "burnstation/writerrules.h"
 #include "ddfmaker/exports.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
@@ -1634,6 +1636,119 @@ TEST_F(WriterRunTest, AHostsUploadToTheOpenPanelKeepsAPTimerThereAndHandsAnother
     ASSERT_EQ(LoadOpnFile(dir_ / "remote.opn", option.size(), false, &read), 0);
     EXPECT_EQ(read.data, option);
     EXPECT_EQ(block_.runMode, 0);
+}
+
+// Keeps the Pro writer's LCD security block (data kind 33, sub-type 4) as it goes to the writer,
+// and the writer's answer to it.
+struct SecurityBlockWriter {
+    static void Reset() {
+        block33 = {};
+        answer = -1;
+    }
+    static inline int (*real)(int, int, int, int, int, int) = nullptr;
+    static inline programming::ProgrammerStateBlock* block = nullptr;
+    static inline std::vector<uint8_t> block33;
+    static inline int answer = -1;
+    static int FunOperate(int op, int a, int b, int c, int d, int e) {
+        const int r = real(op, a, b, c, d, e);
+        if (op == 7 && a == 33 && e == 4) {
+            block33.assign(block->generalBuffer.data, block->generalBuffer.data + block->generalBuffer.size);
+            answer = r;
+        }
+        return r;
+    }
+};
+
+// The builder's ModifyInfo, each text noted.
+struct NotedModify {
+    static inline ddfmaker::exports::ModifyInfoFn real = nullptr;
+    static inline std::vector<std::string> texts;
+    static int ModifyInfo(const char* text, int kind) {
+        texts.emplace_back(text);
+        return real(text, kind);
+    }
+};
+
+// Set Writer in Security Mode hands the file code, the password and the custom MCU name to the
+// main window: the virtual Pro writer takes them with its LCD data, and the download after it
+// carries the file code and password in the file information and the name as the device name.
+TEST_F(ProWriterRunTest, SecuritySetWriterHandsTheFileCodePasswordAndNameToTheWriter) {
+    plat::MessageRecorder box;
+    // A chip whose driver line is new enough for the security mode (ROM width 14).
+    bstest::ProgrammerWindow w(dir_, &block_, "",
+                               "QX48D10,0,0x0484,0x0001,0,0x400,0x8000,8,0,0,0,0,0,0,0,0,0,0,1,0,1,0,1,14,0,0,0,0,0,0,0,A");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    dlg.PollWriter();
+    dlg.ApplyPoll();
+    ASSERT_EQ(block_.writerModel, 3);
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    plat::MakeDirectories(w.app.programFolder() + "/LCDData");
+    ASSERT_TRUE(dlg.SaveFile(w.app.programFolder() + "/LCDData/InkpressProSClcd_0031.MTP", false));
+    ASSERT_EQ(dlg.LoadIc("QX48D10", false), 1) << testing::PrintToString(box.texts());
+    for (uint32_t i = 0; i < 64; ++i) dlg.image.area(Area::Program)[i] = uint8_t(i + 1);
+    const std::string file = dir_ / "a file/p.mtp";
+    plat::MakeDirectories(dir_ / "a file");
+    ASSERT_TRUE(dlg.SaveFile(file, false));
+    dlg.FindWriterFiles();
+    dlg.lcdReferenceChip = "QX48C10";
+    dlg.securityMode = true;
+    dlg.securityDeviceCodes = {dlg.body()->deviceCode};
+    ASSERT_TRUE(dlg.LoadProgrammingFile(file)) << testing::PrintToString(box.texts());
+    SecurityBlockWriter::Reset();
+    SecurityBlockWriter::real = dlg.link.funOperate;
+    SecurityBlockWriter::block = &block_;
+    dlg.link.funOperate = &SecurityBlockWriter::FunOperate;
+
+    MainPanelHost host(dlg);
+    SmartSession session(host, {});
+    ASSERT_TRUE(session.model);
+    CLotwiseDlg& d = *session.model;
+    ASSERT_TRUE(d.securityControls());
+    d.securitySettleMs = 0;
+    d.OnInitDialog();
+    d.AddOperation("Program");
+    d.OnPasswordChanged("qwe852", "qwe852");
+    d.OnFileCodeChanged("1A2B");
+    d.security.mcuName = "MY CHIP";
+    d.confirmLock = [](const std::string&) { return true; };
+    ASSERT_TRUE(d.PrepareSend()) << testing::PrintToString(box.texts());
+    box.Clear();
+    EXPECT_EQ(d.RunSend(), 0) << testing::PrintToString(dlg.messages);
+    d.FinishSend(0, 0);
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+
+    const std::vector<uint8_t> code = SecurityWords("1A2B", kSecurityWordAddend),
+                               password = SecurityWords("qwe852", kSecurityWordAddend);
+    ASSERT_EQ(code.size(), 4u);
+    ASSERT_EQ(password.size(), 6u);
+    EXPECT_EQ(plat::GetU16LE(&code[0]), uint16_t(-('1' | 'A' << 8) - kSecurityWordAddend));
+    ASSERT_EQ(SecurityBlockWriter::block33.size(), 64u) << "the LCD data's security block";
+    EXPECT_EQ(SecurityBlockWriter::answer, 0) << "the writer took it";
+    EXPECT_EQ(std::vector<uint8_t>(SecurityBlockWriter::block33.begin() + 24, SecurityBlockWriter::block33.begin() + 28),
+              code);
+    EXPECT_EQ(std::vector<uint8_t>(SecurityBlockWriter::block33.begin() + 28, SecurityBlockWriter::block33.begin() + 34),
+              password);
+    EXPECT_EQ(plat::GetU32LE(&SecurityBlockWriter::block33[8]), 10u) << "the restrict-burn-times count";
+
+    // The download: the writer holds the values in its file information; the builder is told the
+    // name as the device name.
+    dlg.link.funOperate = SecurityBlockWriter::real;
+    NotedModify::real = reinterpret_cast<ddfmaker::exports::ModifyInfoFn>(dlg.link.ddfEntries["ModifyInfo"]);
+    NotedModify::texts.clear();
+    dlg.link.ddfEntries["ModifyInfo"] = reinterpret_cast<void*>(&NotedModify::ModifyInfo);
+    ASSERT_EQ(dlg.runner.DownloadWorker(), 1) << testing::PrintToString(dlg.messages) << testing::PrintToString(box.texts());
+    dlg.link.ddfEntries["ModifyInfo"] = reinterpret_cast<void*>(NotedModify::real);
+    EXPECT_NE(std::find(NotedModify::texts.begin(), NotedModify::texts.end(), "DeviceName=MY CHIP"),
+              NotedModify::texts.end())
+        << testing::PrintToString(NotedModify::texts);
+    std::vector<uint8_t> info(150, 0);
+    const programming::DataArea kept = block_.fileInformation;
+    block_.fileInformation = {info.data(), int32_t(info.size())};
+    EXPECT_EQ(dlg.link.Run(seq::Upload(seq::Data::FileInformation)), 0);
+    block_.fileInformation = kept;
+    EXPECT_EQ(std::vector<uint8_t>(info.begin() + 82, info.begin() + 86), code);
+    EXPECT_EQ(std::vector<uint8_t>(info.begin() + 86, info.begin() + 92), password);
 }
 
 }  // namespace

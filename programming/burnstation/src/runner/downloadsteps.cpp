@@ -369,7 +369,8 @@ void COperationRunner::WriteSecurityModeSettings() {
         s_.FindParamValue(key, &flash);
         WriteParam(plat::StrPrintf("%s=%d", key.c_str(), flash - flash0), 1);
     }
-    WriteParam("DeviceName=" + b->name, 1);
+    // The custom MCU name of the smart-programming setting, else the chip's own.
+    WriteParam("DeviceName=" + (s_.securityDeviceName.empty() ? b->name : s_.securityDeviceName), 1);
 }
 
 void COperationRunner::BuildLdoRecord() {
