@@ -934,6 +934,42 @@ TEST_F(MainWindowTest, FileOpenInSecurityModeGoesOnToTheSmartProgrammingSetting)
     dlg_->securityMode = false;
 }
 
+// After a read of a locked IC's checksum the download image is built again, as the read may have
+// used its place.
+TEST_F(MainWindowTest, AReadOfALockedChipsChecksumBuildsTheDownloadImageAgain) {
+    bltest::ScopedEnv writer("QXVWRITER", "8009");
+    plat::MessageRecorder box;
+    ASSERT_NO_FATAL_FAILURE(ShowWithFile(box));
+    ASSERT_EQ(dlg_->BuildDownloadImage(), 0);
+    const std::vector<uint8_t> built = dlg_->downloadImage();
+    ASSERT_FALSE(built.empty());
+    ASSERT_EQ(block_.programData.data, dlg_->downloadImage().data());
+    std::fill(block_.programData.data, block_.programData.data + block_.programData.size, 0xEE);
+    ASSERT_NE(dlg_->downloadImage(), built);
+    bool read = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == "CLockedChecksumDlg") {
+                auto* button = d->findChild<QAbstractButton*>("ctl1431");
+                if (!read && button && button->isEnabled()) {
+                    read = true;
+                    button->click();
+                } else if (read && button && button->isEnabled()) {
+                    d->reject();
+                }
+            }
+    });
+    watch.start();
+    BL_ASSERT_WAIT(window_->Action(kCmdLockedChecksum)->isEnabled(), 5000);
+    window_->Action(kCmdLockedChecksum)->trigger();
+    watch.stop();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(dlg_->downloadImage(), built);
+    EXPECT_EQ(block_.programData.data, dlg_->downloadImage().data());
+}
+
 // Shift+Ctrl+Z starts the window-command console where it is installed beside the programmer.
 TEST_F(MainWindowTest, TheHiddenKeyStartsTheCommandConsoleWhereItIsInstalled) {
     plat::MessageRecorder box;

@@ -691,7 +691,11 @@ void WriterMainWindow::RunLockedChecksum() {
     shown = &window;
     window.exec();
     model_.StartStatusTimer();
-    if (dlg.readAttempted) model_.RefreshPanel();
+    // A read may have used the download image's place: the image is built again.
+    if (dlg.readAttempted) {
+        model_.BuildDownloadImage();
+        model_.RefreshPanel();
+    }
 }
 
 void WriterMainWindow::RunAbout() {
