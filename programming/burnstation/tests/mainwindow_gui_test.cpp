@@ -37,6 +37,8 @@
 #include "controls/hexedit.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "platform/text.h"
 #include "platform/window.h"
 #include "progfolder.h"
 #include "records/cfgcodec.h"
@@ -66,6 +68,14 @@ protected:
         ASSERT_TRUE(app_->InitInstance());
         dlg_ = std::make_unique<CWriterMainDlg>(*app_, &block_);
         dlg_->autoConnect = poll ? 1 : 0;
+        window_ = std::make_unique<WriterMainWindow>(*dlg_);
+    }
+    // The same over a folder whose driver lists a chip of the test's own (a body line).
+    void OpenWithChip(const std::string& body) {
+        app_ = std::make_unique<CProgrammerApp>(bstest::FolderWithChip(dir_, body, ""), plat::Settings(dir_ / "registry.ini"));
+        ASSERT_TRUE(app_->InitInstance());
+        dlg_ = std::make_unique<CWriterMainDlg>(*app_, &block_);
+        dlg_->autoConnect = 1;
         window_ = std::make_unique<WriterMainWindow>(*dlg_);
     }
     // The window shown with the writer (one of QXVWRITER) found and QX48C10 chosen, its process
@@ -788,6 +798,176 @@ TEST_F(MainWindowTest, AChangedImageAsksToBeSavedBeforeAnotherFileOpens) {
     EXPECT_EQ(box.messages()[0].text, "This file is open already. Open it again?");
     EXPECT_EQ(box.messages()[0].caption, "Warning");
     EXPECT_EQ(dlg_->app.currentFile, first);
+}
+
+// A chosen chip's image has no file yet: Save asks where it goes, the chip's name proposed, and
+// never writes it into the working folder; Cancel saves nothing and keeps the change.
+TEST_F(MainWindowTest, SavingAChosenChipsImageAsksWhereItGoes) {
+    bltest::ScopedEnv writer("QXVWRITER", "8007");
+    plat::MessageRecorder box;
+    ASSERT_NO_FATAL_FAILURE(ShowWithChip(box));
+    const std::filesystem::path work = dir_ / "work folder";
+    std::filesystem::create_directories(work);
+    struct Back {
+        std::filesystem::path to;
+        ~Back() { std::filesystem::current_path(to); }
+    } back{std::filesystem::current_path()};
+    std::filesystem::current_path(work);
+    const std::string chipFile = dlg_->app.currentFile;
+    ASSERT_EQ(chipFile.find('/'), std::string::npos) << chipFile;
+    window_->Sync();
+    controls::CHexEdit* hex = window_->hexView();
+    hex->setFocus();
+    QTest::keyClicks(hex, "7");
+    QApplication::processEvents();
+    ASSERT_TRUE(dlg_->modified);
+
+    const std::string chosen = dir_ / "my chip";
+    QString proposed;
+    bool accept = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* files = qobject_cast<QFileDialog*>(w); files && files->isVisible()) {
+                proposed = files->selectedFiles().value(0);
+                if (accept) {
+                    files->selectFile(QString::fromStdString(chosen));
+                    static_cast<QDialog*>(files)->accept();
+                } else {
+                    static_cast<QDialog*>(files)->reject();
+                }
+            }
+    });
+    watch.start();
+    box.Clear();
+    window_->Action(kCmdSave)->trigger();
+    EXPECT_TRUE(proposed.endsWith(QString::fromStdString(chipFile))) << proposed.toStdString();
+    EXPECT_TRUE(std::filesystem::is_empty(work)) << "Cancel writes nothing";
+    EXPECT_EQ(dlg_->app.currentFile, chipFile);
+    EXPECT_TRUE(dlg_->modified);
+
+    accept = true;
+    proposed.clear();
+    window_->Action(kCmdSave)->trigger();
+    watch.stop();
+    EXPECT_FALSE(proposed.isEmpty()) << "asked again";
+    const std::string saved = chosen + plat::ToLowerAscii(plat::ExtensionOf(chipFile));
+    EXPECT_TRUE(plat::FileExists(saved));
+    EXPECT_EQ(dlg_->app.currentFile, saved);
+    EXPECT_FALSE(dlg_->modified);
+    EXPECT_TRUE(std::filesystem::is_empty(work));
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+    // With its file, Save writes there without asking.
+    QTest::keyClicks(hex, "5");
+    QApplication::processEvents();
+    proposed.clear();
+    watch.start();
+    window_->Action(kCmdSave)->trigger();
+    watch.stop();
+    EXPECT_TRUE(proposed.isEmpty());
+    EXPECT_FALSE(dlg_->modified);
+}
+
+// In Security Mode a file opened with File > Open goes on to the Smart Programming Setting (its
+// security form), as a recent file does; outside it nothing follows the open.
+TEST_F(MainWindowTest, FileOpenInSecurityModeGoesOnToTheSmartProgrammingSetting) {
+    bltest::ScopedEnv writer("QXVWRITER", "8007");
+    plat::MessageRecorder box;
+    // A chip whose driver line is new enough for the security mode (ROM width 14).
+    ASSERT_NO_FATAL_FAILURE(
+        OpenWithChip("QX48D10,0,0x0484,0x0001,0,0x400,0x8000,8,0,0,0,0,0,0,0,0,0,0,1,0,1,0,1,14,0,0,0,0,0,0,0,A"));
+    ASSERT_TRUE(window_->Start()) << testing::PrintToString(box.texts());
+    window_->show();
+    BL_ASSERT_WAIT(dlg_->writerInitialised == 1, 20000);
+    BL_ASSERT_WAIT(window_->Action(kCmdSelectIc)->isEnabled(), 5000);
+    ASSERT_EQ(dlg_->LoadIc("QX48D10", false), 1) << testing::PrintToString(box.texts());
+    BL_ASSERT_WAIT(dlg_->busy == 0, 20000);
+    // A file downloaded, so that the writer holds a process and the setting may be made.
+    const std::string file = dir_ / "a file/p.mtp", other = dir_ / "a file/q.mtp";
+    std::filesystem::create_directories(dir_ / "a file");
+    ASSERT_TRUE(dlg_->SaveFile(other, false));
+    ASSERT_TRUE(dlg_->SaveFile(file, false));
+    ASSERT_TRUE(dlg_->LoadProgrammingFile(file));
+    BL_ASSERT_WAIT(window_->Action(kCmdDownload)->isEnabled(), 5000);
+    window_->Action(kCmdDownload)->trigger();
+    BL_ASSERT_WAIT(dlg_->busy == 0 && dlg_->processDownloaded, 20000);
+    dlg_->securityDeviceCodes = {dlg_->body()->deviceCode};
+    // The LCD data that a chip loaded in security mode sends first is built on a chip the folder has.
+    dlg_->lcdReferenceChip = "QX48C10";
+
+    std::string toOpen;
+    int shown = 0;
+    bool securityForm = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible()) continue;
+            if (auto* files = qobject_cast<QFileDialog*>(w)) {
+                files->selectFile(QString::fromStdString(toOpen));
+                static_cast<QDialog*>(files)->accept();
+            } else if (auto* smart = qobject_cast<QDialog*>(w); smart && smart->objectName() == "CLotwiseDlg") {
+                ++shown;
+                securityForm = smart->findChild<QWidget*>("ctl1463") != nullptr;
+                smart->reject();
+            }
+        }
+    });
+    watch.start();
+    for (const bool security : {true, false}) {
+        SCOPED_TRACE(security);
+        dlg_->securityMode = security;
+        toOpen = security ? other : file;
+        shown = 0;
+        securityForm = false;
+        box.Clear();
+        BL_ASSERT_WAIT(window_->Action(kCmdOpen)->isEnabled(), 5000);
+        window_->Action(kCmdOpen)->trigger();
+        EXPECT_EQ(dlg_->app.currentFile, toOpen) << testing::PrintToString(box.texts());
+        QTest::qWait(300);
+        BL_ASSERT_WAIT(dlg_->busy == 0, 20000);
+        EXPECT_EQ(shown, security ? 1 : 0) << testing::PrintToString(box.texts());
+        EXPECT_EQ(securityForm, security);
+    }
+    watch.stop();
+    dlg_->securityMode = false;
+}
+
+// After a read of a locked IC's checksum the download image is built again, as the read may have
+// used its place.
+TEST_F(MainWindowTest, AReadOfALockedChipsChecksumBuildsTheDownloadImageAgain) {
+    bltest::ScopedEnv writer("QXVWRITER", "8009");
+    plat::MessageRecorder box;
+    ASSERT_NO_FATAL_FAILURE(ShowWithFile(box));
+    ASSERT_EQ(dlg_->BuildDownloadImage(), 0);
+    const std::vector<uint8_t> built = dlg_->downloadImage();
+    ASSERT_FALSE(built.empty());
+    ASSERT_EQ(block_.programData.data, dlg_->downloadImage().data());
+    std::fill(block_.programData.data, block_.programData.data + block_.programData.size, 0xEE);
+    ASSERT_NE(dlg_->downloadImage(), built);
+    bool read = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == "CLockedChecksumDlg") {
+                auto* button = d->findChild<QAbstractButton*>("ctl1431");
+                if (!read && button && button->isEnabled()) {
+                    read = true;
+                    button->click();
+                } else if (read && button && button->isEnabled()) {
+                    d->reject();
+                }
+            }
+    });
+    watch.start();
+    BL_ASSERT_WAIT(window_->Action(kCmdLockedChecksum)->isEnabled(), 5000);
+    window_->Action(kCmdLockedChecksum)->trigger();
+    watch.stop();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(dlg_->downloadImage(), built);
+    EXPECT_EQ(block_.programData.data, dlg_->downloadImage().data());
 }
 
 // Shift+Ctrl+Z starts the window-command console where it is installed beside the programmer.

@@ -471,6 +471,10 @@ TEST_F(ProgFileDlgTest, RawFilesOpenWithTheirChipAndSaveBack) {
         EXPECT_EQ(dlg.texts[kCtlVerifyCode], "");
         ASSERT_TRUE(dlg.SaveFile(dir_ / "copy.voc", false));
         EXPECT_EQ(plat::ReadFileBytes(dir_ / "copy.voc"), file);
+        // The trailer is the sum of the scope the window shows: Code alone sums the empty program.
+        dlg.choices.scope = kScopeProgram;
+        ASSERT_TRUE(dlg.SaveFile(dir_ / "code scope.voc", false));
+        EXPECT_EQ(plat::ReadFileBytes(dir_ / "code scope.voc"), voice + std::string(2, '\0'));
     }
     box.Clear();
     EXPECT_FALSE(dlg.LoadProgrammingFile(dir_.Write("long.voc", "x" + file)));

@@ -19,6 +19,9 @@
 #include "burnstation/mainwnd.h"
 #include "burnstation/ptimer.h"
 #include "burnstation/ptimerpanel.h"
+#include "burnstation/smartsession.h"
+#include "burnstation/writerrules.h"
+#include "ddfmaker/exports.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/le.h"
@@ -180,6 +183,10 @@ TEST_F(WriterRunTest, AnUploadHoldingTheBootLoaderKeepsItApartAndIsNotSaved) {
         const std::vector<uint8_t> program(dlg.image.area(Area::Program), dlg.image.area(Area::Program) + programBytes);
         ASSERT_EQ(dlg.fileComments.bootLoader, c.settings ? bootBlock : std::vector<uint8_t>{});
         ASSERT_EQ(dlg.runner.DownloadWorker(), 1) << testing::PrintToString(dlg.messages);
+        // The writer is told the boot loader's size in 256-byte pages, as its header gives it back.
+        int pages = -1;
+        ASSERT_TRUE(dlg.FindParamValue("ISPBLSize", &pages));
+        EXPECT_EQ(pages, c.settings || c.block ? 4 : 0);
         const std::vector<uint8_t> sent = dlg.downloadImage();
         box.Clear();
 
@@ -821,6 +828,39 @@ TEST_F(WriterRunTest, ASystemInPackageChipSendsItsSlaveAfterTheMaster) {
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
 }
 
+// A slave IC with an external flash is erased when the driver's process bits ask for Erase, as a
+// flash slave is.
+TEST_F(WriterRunTest, ASipSlaveWithAnExternalFlashIsErased) {
+    bltest::ScopedEnv temp("TMPDIR", dir_.path().c_str());
+    plat::MessageRecorder box;
+    bstest::ProgrammerWindow w(dir_, &block_, "ddfstub",
+                               "QX48S10,0,0x0482,0xC001,0,0x400,0x8000,8,0,0,0xF0000000,0x30000,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    block_.writerModel = 3;
+    block_.firmwareVersion = 0x0105;
+    // The slave: an OTP chip with an external flash (the chip itself, from its own file, saved
+    // while the SIP driver names no slave for it).
+    plat::MakeDirectories(dir_ / "prog/SIP");
+    dir_.Write("prog/SIP/SIP.drv", chipdata::EncodeCfgBytes("[Sip Setting]\nQX48S99=QX48C10,0,slave.mtp\n"));
+    ASSERT_EQ(dlg.LoadIc("QX48S10", false), 1) << testing::PrintToString(box.texts());
+    ASSERT_EQ(dlg.body()->kind, 1u);
+    ASSERT_TRUE(dlg.SaveFile(dir_ / "prog/SIP/slave.mtp", false));
+    for (const auto& [process, erased] : std::vector<std::pair<const char*, bool>>{{"0x2D", true}, {"0x2C", false}}) {
+        SCOPED_TRACE(process);
+        dir_.Write("prog/SIP/SIP.drv", chipdata::EncodeCfgBytes(std::string("[Sip Setting]\nQX48S10=QX48S10,0,slave.mtp\n"
+                                                                            "[SlaveICPinConfig]\nQX48S10=1,1\n"
+                                                                            "[SlaveIC PinConfigTable]\nconfig1=0,DIP16,0x10\n"
+                                                                            "[Operation]\nQX48S10=") +
+                                                                process + "\n"));
+        dlg.sip.autoCommand.clear();
+        dlg.LoadIc("QX48S10", false);
+        ASSERT_GT(dlg.sip.autoCommand.size(), 2u) << testing::PrintToString(box.texts());
+        EXPECT_EQ((dlg.sip.autoCommand[2] & kOpBitErase) != 0, erased);
+        EXPECT_NE(dlg.sip.autoCommand[2] & kOpBitProgram, 0);
+    }
+}
+
 // Choosing a system-in-package chip makes its slave ready from the SIP driver and the slave's
 // file: its packages, its download image and its run; the builder is told the slave between the
 // two "SLAVE" marks and the master again after them. Each way the slave can fail has its message.
@@ -905,6 +945,40 @@ TEST_F(WriterRunTest, AWritersTextShowsItsFailingAddressAsAreaAndOffset) {
     EXPECT_EQ(dlg.messages.back(), cases[0].shown);
     dlg.OnStatusMessage(257, cases[0].text);
     EXPECT_EQ(dlg.messages.back(), cases[0].text);
+}
+
+// An OTP chip with an external flash names a writer error's address in the voice area "Data":
+// the flash holds the chip's data.
+TEST_F(WriterRunTest, AWritersAddressInTheExternalFlashIsNamedData) {
+    bstest::ProgrammerWindow w(dir_, &block_, "ddfstub",
+                               "QX48E10,0,0x0401,0x0001,0,0x400,0x8000,8,0,0,0xF0000000,0x30000,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    ASSERT_EQ(dlg.LoadIc("QX48E10", false), 1);
+    ASSERT_TRUE(dlg.body()->noDataArea);
+    block_.writerModel = 1;
+    EXPECT_EQ(dlg.DecodeStatusText("Verify Error@@@120@@@Voice"), "Verify Error (Data:Address->120H)");
+}
+
+// The engineering setting "Check ID" closed tells the builder that the writer checks no ID
+// (FuncMap bit 2 cleared); open, the bit stays as the builder has it. IC lock detection off
+// clears bit 4 either way.
+TEST_F(WriterRunTest, CheckIdClosedClearsTheIdCheckOfTheDeviceImage) {
+    bstest::ProgrammerWindow w(dir_, &block_, "");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    const auto modify = reinterpret_cast<ddfmaker::exports::ModifyInfoFn>(dlg.link.ddfEntries["ModifyInfo"]);
+    ASSERT_TRUE(modify);
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open);
+        dlg.checkIdSetting = open;
+        ASSERT_TRUE(modify("FuncMap=31", 1));
+        ASSERT_TRUE(dlg.PrepareDeviceImage(0));
+        int funcMap = 0;
+        ASSERT_TRUE(dlg.FindParamValue("FuncMap", &funcMap));
+        EXPECT_EQ(funcMap, open ? 0x0F : 0x0B);
+    }
 }
 
 // A Pro writer whose serial-data block (kind 32) is the test's.
@@ -1561,6 +1635,119 @@ TEST_F(WriterRunTest, AHostsUploadToTheOpenPanelKeepsAPTimerThereAndHandsAnother
     ASSERT_EQ(LoadOpnFile(dir_ / "remote.opn", option.size(), false, &read), 0);
     EXPECT_EQ(read.data, option);
     EXPECT_EQ(block_.runMode, 0);
+}
+
+// Keeps the Pro writer's LCD security block (data kind 33, sub-type 4) as it goes to the writer,
+// and the writer's answer to it.
+struct SecurityBlockWriter {
+    static void Reset() {
+        block33 = {};
+        answer = -1;
+    }
+    static inline int (*real)(int, int, int, int, int, int) = nullptr;
+    static inline programming::ProgrammerStateBlock* block = nullptr;
+    static inline std::vector<uint8_t> block33;
+    static inline int answer = -1;
+    static int FunOperate(int op, int a, int b, int c, int d, int e) {
+        const int r = real(op, a, b, c, d, e);
+        if (op == 7 && a == 33 && e == 4) {
+            block33.assign(block->generalBuffer.data, block->generalBuffer.data + block->generalBuffer.size);
+            answer = r;
+        }
+        return r;
+    }
+};
+
+// The builder's ModifyInfo, each text noted.
+struct NotedModify {
+    static inline ddfmaker::exports::ModifyInfoFn real = nullptr;
+    static inline std::vector<std::string> texts;
+    static int ModifyInfo(const char* text, int kind) {
+        texts.emplace_back(text);
+        return real(text, kind);
+    }
+};
+
+// Set Writer in Security Mode hands the file code, the password and the custom MCU name to the
+// main window: the virtual Pro writer takes them with its LCD data, and the download after it
+// carries the file code and password in the file information and the name as the device name.
+TEST_F(ProWriterRunTest, SecuritySetWriterHandsTheFileCodePasswordAndNameToTheWriter) {
+    plat::MessageRecorder box;
+    // A chip whose driver line is new enough for the security mode (ROM width 14).
+    bstest::ProgrammerWindow w(dir_, &block_, "",
+                               "QX48D10,0,0x0484,0x0001,0,0x400,0x8000,8,0,0,0,0,0,0,0,0,0,0,1,0,1,0,1,14,0,0,0,0,0,0,0,A");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    dlg.PollWriter();
+    dlg.ApplyPoll();
+    ASSERT_EQ(block_.writerModel, 3);
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    plat::MakeDirectories(w.app.programFolder() + "/LCDData");
+    ASSERT_TRUE(dlg.SaveFile(w.app.programFolder() + "/LCDData/InkpressProSClcd_0031.MTP", false));
+    ASSERT_EQ(dlg.LoadIc("QX48D10", false), 1) << testing::PrintToString(box.texts());
+    for (uint32_t i = 0; i < 64; ++i) dlg.image.area(Area::Program)[i] = uint8_t(i + 1);
+    const std::string file = dir_ / "a file/p.mtp";
+    plat::MakeDirectories(dir_ / "a file");
+    ASSERT_TRUE(dlg.SaveFile(file, false));
+    dlg.FindWriterFiles();
+    dlg.lcdReferenceChip = "QX48C10";
+    dlg.securityMode = true;
+    dlg.securityDeviceCodes = {dlg.body()->deviceCode};
+    ASSERT_TRUE(dlg.LoadProgrammingFile(file)) << testing::PrintToString(box.texts());
+    SecurityBlockWriter::Reset();
+    SecurityBlockWriter::real = dlg.link.funOperate;
+    SecurityBlockWriter::block = &block_;
+    dlg.link.funOperate = &SecurityBlockWriter::FunOperate;
+
+    MainPanelHost host(dlg);
+    SmartSession session(host, {});
+    ASSERT_TRUE(session.model);
+    CLotwiseDlg& d = *session.model;
+    ASSERT_TRUE(d.securityControls());
+    d.securitySettleMs = 0;
+    d.OnInitDialog();
+    d.AddOperation("Program");
+    d.OnPasswordChanged("qwe852", "qwe852");
+    d.OnFileCodeChanged("1A2B");
+    d.security.mcuName = "MY CHIP";
+    d.confirmLock = [](const std::string&) { return true; };
+    ASSERT_TRUE(d.PrepareSend()) << testing::PrintToString(box.texts());
+    box.Clear();
+    EXPECT_EQ(d.RunSend(), 0) << testing::PrintToString(dlg.messages);
+    d.FinishSend(0, 0);
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+
+    const std::vector<uint8_t> code = SecurityWords("1A2B", kSecurityWordAddend),
+                               password = SecurityWords("qwe852", kSecurityWordAddend);
+    ASSERT_EQ(code.size(), 4u);
+    ASSERT_EQ(password.size(), 6u);
+    EXPECT_EQ(plat::GetU16LE(&code[0]), uint16_t(-('1' | 'A' << 8) - kSecurityWordAddend));
+    ASSERT_EQ(SecurityBlockWriter::block33.size(), 64u) << "the LCD data's security block";
+    EXPECT_EQ(SecurityBlockWriter::answer, 0) << "the writer took it";
+    EXPECT_EQ(std::vector<uint8_t>(SecurityBlockWriter::block33.begin() + 24, SecurityBlockWriter::block33.begin() + 28),
+              code);
+    EXPECT_EQ(std::vector<uint8_t>(SecurityBlockWriter::block33.begin() + 28, SecurityBlockWriter::block33.begin() + 34),
+              password);
+    EXPECT_EQ(plat::GetU32LE(&SecurityBlockWriter::block33[8]), 10u) << "the restrict-burn-times count";
+
+    // The download: the writer holds the values in its file information; the builder is told the
+    // name as the device name.
+    dlg.link.funOperate = SecurityBlockWriter::real;
+    NotedModify::real = reinterpret_cast<ddfmaker::exports::ModifyInfoFn>(dlg.link.ddfEntries["ModifyInfo"]);
+    NotedModify::texts.clear();
+    dlg.link.ddfEntries["ModifyInfo"] = reinterpret_cast<void*>(&NotedModify::ModifyInfo);
+    ASSERT_EQ(dlg.runner.DownloadWorker(), 1) << testing::PrintToString(dlg.messages) << testing::PrintToString(box.texts());
+    dlg.link.ddfEntries["ModifyInfo"] = reinterpret_cast<void*>(NotedModify::real);
+    EXPECT_NE(std::find(NotedModify::texts.begin(), NotedModify::texts.end(), "DeviceName=MY CHIP"),
+              NotedModify::texts.end())
+        << testing::PrintToString(NotedModify::texts);
+    std::vector<uint8_t> info(150, 0);
+    const programming::DataArea kept = block_.fileInformation;
+    block_.fileInformation = {info.data(), int32_t(info.size())};
+    EXPECT_EQ(dlg.link.Run(seq::Upload(seq::Data::FileInformation)), 0);
+    block_.fileInformation = kept;
+    EXPECT_EQ(std::vector<uint8_t>(info.begin() + 82, info.begin() + 86), code);
+    EXPECT_EQ(std::vector<uint8_t>(info.begin() + 86, info.begin() + 92), password);
 }
 
 }  // namespace

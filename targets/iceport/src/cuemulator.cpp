@@ -64,9 +64,6 @@ void CUEmulator::WriteTraceRecord(int32_t index, const char* record) {
 int32_t CUEmulator::ReadConnectStatus(hw::IceConnectStatus* out) { return uif::ReadConnectStatus(out); }
 int32_t CUEmulator::ReadUcStatus() { return uif::CoreStatus(); }
 int32_t CUEmulator::ReadStack(int32_t level) { return uif::ReadStack(level); }
-// A restore of the call stack (a rebuild while debugging) writes it back level by level.
-int32_t CUEmulator::WriteStack(int32_t level, int32_t word) { return uif::WriteStack(level, word); }
-void CUEmulator::WriteAllStack(int32_t count, const char* data) { uif::WriteStacks(data, count); }
 int32_t CUEmulator::ReadAllStack(int32_t count, char* buffer) {
     if (count > 0) uif::ReadXSpace(uif::kOption, 32, count * 2, buffer);
     return ReadStackPointer();

@@ -44,8 +44,9 @@ public:
     int32_t WriteExtData(int32_t) override { return 0; }
     int32_t ReadStack(int32_t level) override;
     int32_t ReadAllStack(int32_t count, char* buffer) override;
-    int32_t WriteStack(int32_t level, int32_t word) override;
-    void WriteAllStack(int32_t count, const char* data) override;
+    // The USB ICE's stack cannot be written: nothing is sent.
+    int32_t WriteStack(int32_t, int32_t) override { return 0; }
+    void WriteAllStack(int32_t, const char*) override {}
     int32_t ReadStackPointer() override;
     int32_t WriteStackPointer(int32_t value) override;
     int32_t ReadControlPort() override;

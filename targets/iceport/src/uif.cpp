@@ -212,22 +212,11 @@ bool OptionWord(uint32_t offset, uint16_t* value) {
 
 int32_t WriteOptionByte(uint32_t offset, uint8_t value) { return WriteXSpace(kOption, int32_t(offset), 1, &value); }
 
-constexpr int32_t kStackLevels = 16, kStackOffset = 32;
+constexpr int32_t kStackOffset = 32;
 
 int32_t ReadStack(int32_t level) {
     uint16_t w = 0;
     return OptionWord(uint32_t(kStackOffset + 2 * level), &w) ? w : 0;
-}
-
-int32_t WriteStack(int32_t level, int32_t word) {
-    if (level < 0 || level >= kStackLevels) return 0;
-    const uint8_t b[2] = {uint8_t(word), uint8_t(word >> 8)};
-    return WriteXSpace(kOption, kStackOffset + 2 * level, 2, b);
-}
-
-int32_t WriteStacks(const void* words, int32_t count) {
-    if (!words || count < 0 || count > kStackLevels) return 0;
-    return WriteXSpace(kOption, kStackOffset, count * 2, words);
 }
 
 int32_t ReadCode(int32_t wordAddress) {
@@ -282,7 +271,6 @@ int32_t ExecutingAddress() {
 } // namespace
 
 int32_t ReadExecutingInstruction() { return ReadCode(ExecutingAddress()); }
-int32_t WriteExecutingInstruction(int32_t word) { return WriteCode(ExecutingAddress(), word); }
 
 int32_t ReadIdVersion(hw::IceIdVersion* out) {
     if (!out) return 0;

@@ -43,10 +43,8 @@ int32_t WriteXSpace(int32_t space, int32_t address, int32_t length, const void* 
 bool OptionByte(uint32_t offset, uint8_t* value);
 bool OptionWord(uint32_t offset, uint16_t* value);
 int32_t WriteOptionByte(uint32_t offset, uint8_t value);
-// The call stack: level l is option word 32 + 2 x l, sixteen levels at most.
+// The call stack: level l is option word 32 + 2 x l.
 int32_t ReadStack(int32_t level);
-int32_t WriteStack(int32_t level, int32_t word);
-int32_t WriteStacks(const void* words, int32_t count);
 int32_t ReadCode(int32_t wordAddress);
 int32_t WriteCode(int32_t wordAddress, int32_t word);
 int32_t ReadBreak(int32_t index);
@@ -58,7 +56,6 @@ int32_t WritePc(int32_t pc);
 void SetProgramSize(int32_t words);
 int32_t ProgramSize();
 int32_t ReadExecutingInstruction();
-int32_t WriteExecutingInstruction(int32_t word);
 int32_t ReadIdVersion(hw::IceIdVersion* out);
 int32_t ReadConnectStatus(hw::IceConnectStatus* out);
 int32_t ReadRealChipIdVer(uint16_t* id, uint8_t* version);

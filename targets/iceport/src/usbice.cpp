@@ -66,13 +66,14 @@ BL_EXPORT int32_t UIF_Read_trace_ver(uint8_t* version) {
 }
 BL_EXPORT int32_t UIF_Read_trace_count() { return uif::kTraceEntries; }
 
-// --- core control: option byte 3, its low three bits ---
-BL_EXPORT int32_t UIF_Read_core_control() {
-    UIF_READY(0);
-    uint8_t b = 0;
-    return uif::OptionByte(3, &b) ? b & 7 : 0;
-}
-BL_EXPORT int32_t UIF_Write_core_control(int32_t value) { UIF_READY(0); return uif::WriteOptionByte(3, uint8_t(value & 7)); }
+// The USB ICE has no core control, no writable cycle counter or stack and no instruction
+// register: these answer at once and send nothing.
+BL_EXPORT int32_t UIF_Read_core_control() { return 0; }
+BL_EXPORT int32_t UIF_Write_Stacks(int32_t) { return 0; }
+BL_EXPORT int32_t UIF_Write_core_control(int32_t) { return 0; }
+BL_EXPORT int32_t UIF_Write_cycle_count(int32_t) { return 0; }
+BL_EXPORT int32_t UIF_Write_stack(int32_t) { return 0; }
+BL_EXPORT int32_t UIF_Write_exec_inst(int32_t) { return 1; }
 
 // --- any space ---
 BL_EXPORT int32_t UIF_ReadXSpace(int32_t space, int32_t address, int32_t length, void* buffer) {
@@ -214,8 +215,6 @@ BL_EXPORT void UIF_SetPROMSize(const int32_t* words) {
     if (words) uif::SetProgramSize(*words);
 }
 BL_EXPORT int32_t UIF_Read_exec_inst() { UIF_READY(0); return uif::ReadExecutingInstruction(); }
-// The code word before the program counter: the instruction the stopped core executes next.
-BL_EXPORT int32_t UIF_Write_exec_inst(int32_t word) { UIF_READY(0); return uif::WriteExecutingInstruction(word); }
 
 // --- stack ---
 BL_EXPORT int32_t UIF_Read_stack_pt() {
@@ -229,9 +228,6 @@ BL_EXPORT int32_t UIF_Read_Stacks(void* buffer, int32_t count) {
     UIF_READY(0);
     return uif::ReadXSpace(uif::kOption, 32, count * 2, buffer);
 }
-// Written where they are read.
-BL_EXPORT int32_t UIF_Write_stack(int32_t level, int32_t word) { UIF_READY(0); return uif::WriteStack(level, word); }
-BL_EXPORT int32_t UIF_Write_Stacks(const void* buffer, int32_t count) { UIF_READY(0); return uif::WriteStacks(buffer, count); }
 
 // --- identity ---
 BL_EXPORT int32_t UIF_Read_CoreIDVer(uint8_t* id, uint8_t* version) {
@@ -268,12 +264,6 @@ BL_EXPORT int32_t UIF_Read_cycle_count() {
     UIF_READY(0);
     uint8_t b[4] = {};
     return uif::ReadXSpace(uif::kOption, 16, 4, b) ? int32_t(b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24) : 0;
-}
-BL_EXPORT int32_t UIF_Write_cycle_count(int32_t value) {
-    UIF_READY(0);
-    const uint32_t v = uint32_t(value);
-    const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    return uif::WriteXSpace(uif::kOption, 16, 4, b);
 }
 BL_EXPORT int32_t UIF_Read_cycle_count_status() {
     UIF_READY(0);

@@ -4,8 +4,8 @@
 //   xconnect=N  port  mode  setmode=NAME  engine  close  lock=MUTEX  ready  hold=FILE  sleep
 //   tapopen=VVVV:PPPP  tapclose  tapids  tapread=OFFSET:LENGTH  tapwrite=OFFSET:TEXT
 //   setpc=HEX (through the debug target: kind, then the counter read back)  fwver  options
-//   uifwrites (the USB ICE's stack, core control, cycle count and executing instruction, each
-//   written and read back: "write result/value read")
+//   uifwrites (the USB ICE's stack, core control, cycle count and executing instruction writes:
+//   "result/whether the value read back is the one before")
 // "engine" tells whether GetMachine gives the stand-in engine's marker ("engine=stand-in"), another
 // object ("engine=other") or none ("engine=none").
 #include <unistd.h>
@@ -123,33 +123,26 @@ int main(int argc, char** argv) {
         } else if (c == "uifwrites") {
             using Fn1 = int32_t (*)(int32_t);
             using Fn0 = int32_t (*)();
-            using Fn2 = int32_t (*)(int32_t, int32_t);
-            auto writeStack = ice.Symbol<Fn2>("UIF_Write_stack");
+            auto writeStack = ice.Symbol<Fn1>("UIF_Write_stack");
             auto readStack = ice.Symbol<Fn1>("UIF_Read_stack");
-            auto writeStacks = ice.Symbol<int32_t (*)(const void*, int32_t)>("UIF_Write_Stacks");
-            auto readStacks = ice.Symbol<int32_t (*)(void*, int32_t)>("UIF_Read_Stacks");
+            auto writeStacks = ice.Symbol<Fn1>("UIF_Write_Stacks");
             auto writeCore = ice.Symbol<Fn1>("UIF_Write_core_control");
             auto readCore = ice.Symbol<Fn0>("UIF_Read_core_control");
             auto writeCycles = ice.Symbol<Fn1>("UIF_Write_cycle_count");
             auto readCycles = ice.Symbol<Fn0>("UIF_Read_cycle_count");
             auto writeExec = ice.Symbol<Fn1>("UIF_Write_exec_inst");
             auto readExec = ice.Symbol<Fn0>("UIF_Read_exec_inst");
-            if (!writeStack || !readStack || !writeStacks || !readStacks || !writeCore || !readCore || !writeCycles ||
-                !readCycles || !writeExec || !readExec)
+            if (!writeStack || !readStack || !writeStacks || !writeCore || !readCore || !writeCycles || !readCycles ||
+                !writeExec || !readExec)
                 return 1;
-            int32_t ws = writeStack(1, 0x0234);
-            std::printf("stack=%d/%X", ws, unsigned(readStack(1)));
-            const uint16_t levels[3] = {0x0111, 0x0222, 0x0333};
-            uint16_t back[3] = {};
-            int32_t wa = writeStacks(levels, 3);
-            readStacks(back, 3);
-            std::printf(" stacks=%d/%X,%X,%X", wa, back[0], back[1], back[2]);
-            int32_t wc = writeCore(5);
-            std::printf(" core=%d/%d", wc, readCore());
-            int32_t wy = writeCycles(0x12345);
-            std::printf(" cycles=%d/%X", wy, unsigned(readCycles()));
-            int32_t we = writeExec(0x2805);
-            std::printf(" exec=%d/%X\n", we, unsigned(readExec()));
+            // Each answers at once; what the ICE holds stays as it was.
+            auto kept = [](int32_t before, int32_t after) { return before == after ? "kept" : "changed"; };
+            const int32_t stack = readStack(0), cycles = readCycles(), exec = readExec();
+            const int32_t ws = writeStack(0x0234), wa = writeStacks(0x0111);
+            std::printf("stack=%d,%d/%s", ws, wa, kept(stack, readStack(0)));
+            std::printf(" core=%d/%d", writeCore(5), readCore());
+            std::printf(" cycles=%d/%s", writeCycles(0x12345), kept(cycles, readCycles()));
+            std::printf(" exec=%d/%s\n", writeExec(0x2805), kept(exec, readExec()));
         } else if (c == "fwver") {
             uint16_t v = 0;
             int32_t r = fwVer(&v);

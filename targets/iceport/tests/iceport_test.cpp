@@ -442,10 +442,11 @@ TEST_F(IceportTest, TheUsbIceThroughItsVirtualDevice) {
     // A jump to 123 leaves the ICE's counter one ahead.
     EXPECT_EQ(RunPeer({"xconnect=4", "setmode=Emulation", "setpc=123"}),
               "xconnect=1\nsetmode=object\nsetpc=1 kind=4 pc=124\n");
-    // What the USB ICE's exports write, the chip's stack, cycle counter and program memory hold.
+    // The USB ICE cannot write its stack, core control, cycle counter or executing instruction:
+    // those exports answer at once and the chip keeps what it had.
     EXPECT_EQ(RunPeer({"xconnect=4", "setmode=Emulation", "setpc=123", "uifwrites"}),
               "xconnect=1\nsetmode=object\nsetpc=1 kind=4 pc=124\n"
-              "stack=1/234 stacks=1/111,222,333 core=1/5 cycles=1/12345 exec=1/2805\n");
+              "stack=0,0/kept core=0/0 cycles=0/kept exec=1/kept\n");
 }
 
 // A second process (the self-test beside the IDE) works on the USB ICE that the first holds and

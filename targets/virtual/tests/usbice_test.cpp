@@ -193,23 +193,23 @@ TEST_F(UsbIceTest, TheTargetObjectOnTheIce) {
     EXPECT_TRUE(ice_->Violations().empty());
 }
 
-// A rebuild while debugging restores the call stack through the target object: each level is
-// written where it is read (option word 32 + 2 x level), the whole stack at once likewise.
-TEST_F(UsbIceTest, TheTargetObjectWritesTheCallStack) {
+// The USB ICE has no writable stack, core control, cycle counter or instruction register: the
+// target object answers those at once, sends nothing, and the chip keeps its stack.
+TEST_F(UsbIceTest, TheTargetObjectSendsNothingForWhatTheIceCannotWrite) {
     Attach(false);
     iceport::CUEmulator e;
     ++shared_.usbIceOpeners;
-    ASSERT_NE(e.WriteStack(0, 0x0123), 0);
-    ASSERT_NE(e.WriteStack(3, 0x03FE), 0);
-    EXPECT_EQ(e.ReadStack(0), 0x0123);
-    EXPECT_EQ(e.ReadStack(3), 0x03FE);
-    EXPECT_EQ(ice_->OptionByte(38), 0xFE);
-    EXPECT_EQ(ice_->OptionByte(39), 0x03);
-    EXPECT_EQ(e.WriteStack(16, 1), 0) << "sixteen levels at most";
+    const int32_t level0 = e.ReadStack(0);
+    ice_->ClearRecords();
+    EXPECT_EQ(e.WriteStack(0, level0 ^ 0x0123), 0);
     const uint8_t all[4] = {0x11, 0x00, 0x22, 0x01};
     e.WriteAllStack(2, reinterpret_cast<const char*>(all));
-    EXPECT_EQ(e.ReadStack(0), 0x0011);
-    EXPECT_EQ(e.ReadStack(1), 0x0122);
+    EXPECT_EQ(e.ReadCoreControl(), 0);
+    EXPECT_EQ(e.WriteCoreControl(5), 0);
+    EXPECT_EQ(e.WriteCycleCount(0x12345), 0);
+    EXPECT_EQ(e.WriteExecutingInstruction(0x2805), 1);
+    EXPECT_TRUE(Sent().empty()) << testing::PrintToString(Sent());
+    EXPECT_EQ(e.ReadStack(0), level0);
     EXPECT_TRUE(ice_->Violations().empty());
 }
 

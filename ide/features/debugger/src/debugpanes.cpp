@@ -133,6 +133,31 @@ std::string RegisterLine(const chipinfo::ChipRegister& reg, int width, int mode,
     }
 }
 
+std::vector<LineRun> RegisterLineRuns(const std::string& line, bool changed) {
+    std::vector<LineRun> runs;
+    auto add = [&runs](size_t from, size_t to, LineRun::Kind kind) {
+        if (to <= from) return;
+        if (!runs.empty() && runs.back().kind == kind) runs.back().length += int(to - from);
+        else runs.push_back({int(from), int(to - from), kind});
+    };
+    const size_t open = line.find('[');
+    const size_t close = open == std::string::npos ? std::string::npos : line.find(']', open);
+    const size_t equals = line.find('=', close == std::string::npos ? 0 : close);
+    size_t at = 0;
+    if (close != std::string::npos) {
+        add(0, open, LineRun::kText);
+        add(open, close + 1, LineRun::kComment);
+        at = close + 1;
+    }
+    if (changed && equals != std::string::npos) {
+        add(at, equals + 1, LineRun::kText);
+        add(equals + 1, line.size(), LineRun::kChanged);
+    } else {
+        add(at, line.size(), LineRun::kText);
+    }
+    return runs;
+}
+
 // ---- stack pane ----
 
 std::string StackLine(int level, std::optional<uint16_t> address, const std::string& file, int line) {

@@ -98,7 +98,6 @@ QVariant LinesModel::data(const QModelIndex& index, int role) const {
         text.replace('\t', "    ");
         return text;
     }
-    if (role == Qt::ForegroundRole && red(row) && !blank) return QColor(0xFF, 0, 0);
     if (role == Qt::BackgroundRole && row == mark_ && !blank) return QColor(0xFF, 0xFF, 0x00);
     return {};
 }
@@ -292,16 +291,41 @@ void ProgramPane::mouseDoubleClickEvent(QMouseEvent* e) {
 
 namespace {
 
-// Draws the registers pane's caret: a bar before the caret's character on the caret line.
+QColor EditorColour(int category) {
+    return QColor::fromRgb(editor::ColorRefToRgb(editor::GetCategoryColor(category) & 0xFFFFFF));
+}
+
+// Draws a register line in its colours (the address in the comment colour, a changed value red)
+// and the caret: a bar before the caret's character on the caret line.
 class CaretDelegate : public QStyledItemDelegate {
 public:
     explicit CaretDelegate(RegistersPane* pane) : QStyledItemDelegate(pane), pane_(pane) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(painter, option, index);
+        QStyleOptionViewItem item(option);
+        initStyleOption(&item, index);
+        const QString text = item.text;
+        item.text.clear();
+        QStyle* style = pane_->style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, pane_);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, pane_) + 1;
+        const int left = option.rect.left() + margin;
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->save();
+        painter->setFont(item.font);
+        for (const LineRun& run : RegisterLineRuns(text.toStdString(), pane_->Model().red(index.row()))) {
+            const QString part = text.mid(run.start, run.length);
+            QColor colour = run.kind == LineRun::kComment ? EditorColour(7)
+                            : run.kind == LineRun::kChanged ? QColor(0xFF, 0, 0)
+                            : selected ? option.palette.color(QPalette::HighlightedText)
+                                       : EditorColour(2);
+            painter->setPen(colour);
+            const int x = left + item.fontMetrics.horizontalAdvance(text.left(run.start));
+            painter->drawText(QRect(x, option.rect.top(), option.rect.right() - x, option.rect.height()),
+                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, part);
+        }
+        painter->restore();
         if (index.row() != pane_->CaretLine() || !pane_->hasFocus()) return;
-        const int margin = pane_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, pane_) + 1;
-        const QString text = index.data(Qt::DisplayRole).toString().left(pane_->CaretColumn());
-        const int x = option.rect.left() + margin + option.fontMetrics.horizontalAdvance(text);
+        const int x = left + option.fontMetrics.horizontalAdvance(text.left(pane_->CaretColumn()));
         painter->fillRect(QRect(x, option.rect.top() + 1, 2, option.rect.height() - 2), option.palette.text());
     }
 

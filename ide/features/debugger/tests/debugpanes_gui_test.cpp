@@ -743,6 +743,92 @@ TEST_F(DebugPanesTest, RegistersAreReadInTheChipsOrderAndAsOftenAsItAsks) {
     chipinfo::ClearRegisterLayouts();
 }
 
+// A register line is drawn in its colours: the bracketed address in the editor's comment colour,
+// the name in the text colour, and only the text after "=" red once the value changed since the
+// last refresh.
+TEST_F(DebugPanesTest, ARegisterLineShowsItsAddressInTheCommentColourAndAChangedValueRed) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    ASSERT_EQ(frame_->OpenProject(SampleProject("QX48C10")), 1u) << ::testing::PrintToString(messages_.texts());
+    ASSERT_TRUE(Choose(cmd::kBuild));
+    ASSERT_TRUE(Choose(kInstructionStep));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session_->Run().monitor.running; }, 10000));
+    Show(cmd::kPaneRegister);
+    auto* registers = PaneWidget<RegistersPane>(cmd::kPaneRegister);
+    ASSERT_NE(registers, nullptr);
+    // Wide enough for a whole line.
+    registers->setMinimumWidth(600);
+    const chipinfo::CChipInfo& chip = frame_->BuildChip();
+    const auto acc = std::find_if(chip.m_listRegisters.begin(), chip.m_listRegisters.end(),
+                                  [](const chipinfo::ChipRegister& r) { return r.name == "ACC"; });
+    ASSERT_NE(acc, chip.m_listRegisters.end());
+    const int accLine = int(acc - chip.m_listRegisters.begin());
+    const int otherLine = accLine == 0 ? 1 : 0;
+    hw::CMachine* m = session_->Target();
+    m->WriteRam(int32_t(acc->address), 0x11);
+    ASSERT_EQ(registers->Refresh(), 1);
+    ASSERT_EQ(registers->Refresh(), 1);
+    ASSERT_FALSE(registers->Model().red(accLine));
+    m->WriteRam(int32_t(acc->address), 0x22);
+    ASSERT_EQ(registers->Refresh(), 1);
+    ASSERT_TRUE(registers->Model().red(accLine));
+    ASSERT_FALSE(registers->Model().red(otherLine));
+    registers->selectionModel()->clear();
+    registers->clearFocus();
+    QApplication::processEvents();
+    const QImage image = registers->viewport()->grab().toImage();
+
+    // The columns of a line: the name, the bracketed address and the value after "=".
+    const int margin = registers->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, registers) + 1;
+    struct Columns {
+        QRect name, address, value;
+    };
+    auto columns = [&](int line) {
+        const QRect row = registers->visualRect(registers->Model().index(line));
+        const QString text = QString::fromStdString(registers->LineText(line));
+        const QFontMetrics fm = registers->fontMetrics();
+        auto x = [&](qsizetype n) { return row.left() + margin + fm.horizontalAdvance(text.left(n)); };
+        const qsizetype open = text.indexOf('['), close = text.indexOf(']'), equals = text.indexOf('=');
+        const qsizetype name = text.indexOf(' ');
+        return Columns{QRect(QPoint(x(0), row.top()), QPoint(x(name) - 1, row.bottom())),
+                       QRect(QPoint(x(open), row.top()), QPoint(x(close + 1) - 1, row.bottom())),
+                       QRect(QPoint(x(equals + 1), row.top()), QPoint(x(text.size()) - 1, row.bottom()))};
+    };
+    auto red = [](QColor c) { return c.red() > 200 && c.green() < 80 && c.blue() < 80; };
+    auto reddish = [](QColor c) { return c.red() - c.green() > 60; };
+    auto any = [&](const QRect& r, auto test) {
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (x >= 0 && y >= 0 && x < image.width() && y < image.height() && test(image.pixelColor(x, y)))
+                    return true;
+        return false;
+    };
+    // The darkest grey of a region: the colour its glyphs are drawn in (edges blend with the
+    // background, the strokes' middles do not).
+    auto darkest = [&](const QRect& r) {
+        int least = 255;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (x >= 0 && y >= 0 && x < image.width() && y < image.height())
+                    least = std::min(least, qGray(image.pixel(x, y)));
+        return least;
+    };
+    const QColor comment = QColor::fromRgb(editor::ColorRefToRgb(editor::GetCategoryColor(7) & 0xFFFFFF));
+    const QColor text = QColor::fromRgb(editor::ColorRefToRgb(editor::GetCategoryColor(2) & 0xFFFFFF));
+    ASSERT_GT(qGray(comment.rgb()) - qGray(text.rgb()), 60) << "the sample colours differ";
+    const Columns changed = columns(accLine), same = columns(otherLine);
+    ASSERT_LE(changed.value.right(), image.width()) << "the pane shows the whole line";
+    EXPECT_TRUE(any(changed.value, red)) << "the changed value is red";
+    EXPECT_FALSE(any(changed.name, reddish)) << "the name is not";
+    EXPECT_FALSE(any(changed.address, reddish)) << "nor the address";
+    EXPECT_FALSE(any(same.value, reddish)) << "an unchanged value is not red";
+    for (const Columns& c : {changed, same}) {
+        EXPECT_NEAR(darkest(c.address), qGray(comment.rgb()), 30) << "the address in the comment colour";
+        EXPECT_NEAR(darkest(c.name), qGray(text.rgb()), 40) << "the name in the text colour";
+    }
+    EXPECT_NEAR(darkest(same.value), qGray(text.rgb()), 40) << "an unchanged value in the text colour";
+}
+
 // A chip whose code is stored encoded (its encoder module on the tool path): the build encodes the
 // task file and the chip holds the encoded words, yet the Disassembly listing and the ROM words the
 // Program and ROM panes show are the program's own, as a build without the encoder gives them.

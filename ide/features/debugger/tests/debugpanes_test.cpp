@@ -5,6 +5,10 @@
 #include "chipinfo/chipinfo.h"
 #include "debuggerfeature/debugpanes.h"
 
+namespace shellapp {
+void PrintTo(const LineRun& r, std::ostream* os) { *os << "{" << r.start << "," << r.length << "," << int(r.kind) << "}"; }
+}  // namespace shellapp
+
 namespace {
 
 using namespace shellapp;
@@ -84,6 +88,30 @@ TEST(RegisterPaneLines, ValueFormsByDisplayMode) {
         {&acc, kRegHex, std::nullopt, false, "ACC   :[@@H] = Error"},
     };
     for (const Case& c : cases) EXPECT_EQ(RegisterLine(*c.reg, 6, c.mode, c.value, c.readable), c.text);
+}
+
+// The bracketed address is drawn in the comment colour; only what follows "=" turns red when the
+// value changed; a line without brackets or "=" is text throughout.
+TEST(RegisterPaneLines, ColourRunsOfALine) {
+    using K = LineRun::Kind;
+    struct Case {
+        const char* line;
+        bool changed;
+        std::vector<LineRun> runs;
+    };
+    const Case cases[] = {
+        {"ACC   :[05H] = 05H ", false, {{0, 7, K::kText}, {7, 5, K::kComment}, {12, 7, K::kText}}},
+        {"ACC   :[05H] = 05H ", true, {{0, 7, K::kText}, {7, 5, K::kComment}, {12, 2, K::kText}, {14, 5, K::kChanged}}},
+        {"STATUS:[0AH] = 00000010B  Z C", true,
+         {{0, 7, K::kText}, {7, 5, K::kComment}, {12, 2, K::kText}, {14, 15, K::kChanged}}},
+        {"ACC   :[@@H] = Error", false, {{0, 7, K::kText}, {7, 5, K::kComment}, {12, 8, K::kText}}},
+        {"ACC", true, {{0, 3, K::kText}}},
+        {"", true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(RegisterLineRuns(c.line, c.changed), c.runs);
+    }
 }
 
 TEST(StackPaneLines, LevelsAndStatusStrip) {

@@ -240,6 +240,12 @@ public:
     // A protected set-up reached the writer (Set Writer in security mode): the restrict-burn-times
     // text and the custom MCU name, for the writer's record of it.
     std::function<void(const std::string&, const std::string&)> protectedSetUpSent;
+    // Security Mode: before the block goes, the restrict-burn-times count, the file code, the
+    // password and the custom MCU name go to the main window for the writer (nonzero done), after
+    // a settling time of the writer; a failure ends the run with string 185.
+    std::function<int(uint32_t, const std::string&, const std::string&, const std::string&)> sendSecurityValues;
+    int securitySettleMs = 1000;
+    bool securityValuesFailed = false;
     // "Auto": refused with string 138 for Plug and Burn; the run (operation 9, argument 255);
     // afterwards the time shown and, when Program was chosen, the IC counted as passed or failed.
     bool PrepareAuto();

@@ -46,6 +46,8 @@ public:
     bool writerInitialised() const override;
     bool debugSwitch() const override;
     uint32_t reservedProgramBytes() const override;
+    int WriteSecurityValues(uint32_t restrictTimes, const std::string& fileCode, const std::string& password,
+                            const std::string& mcuName) override;
     std::string& operationFile() override;
     void AttachOperationFile() override;
     const std::vector<std::string>& messages() const override;

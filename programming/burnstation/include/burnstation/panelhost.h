@@ -110,6 +110,10 @@ public:
     virtual bool debugSwitch() const = 0;
     // The bytes the writer keeps at the end of the program ROM (the opened file's boot loader).
     virtual uint32_t reservedProgramBytes() const = 0;
+    // Security Mode's Set Writer: the restrict-burn-times count, file code, password and custom
+    // MCU name handed to the main window for the writer (1 done, 0 failed).
+    virtual int WriteSecurityValues(uint32_t restrictTimes, const std::string& fileCode,
+                                    const std::string& password, const std::string& mcuName) = 0;
 };
 
 }  // namespace burnstation

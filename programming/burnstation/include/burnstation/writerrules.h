@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "drvtable/drvtable.h"
@@ -42,6 +43,12 @@ uint16_t LcdFlashVersion(const std::string& bytes);
 // word at byte 5, the others' 24 bits at byte 2).
 uint32_t WriterLcdLength(int model, std::span<const uint8_t> header);
 std::optional<uint32_t> WriterLcdVersion(int model, std::span<const uint8_t> block);
+
+// Security Mode's file code and password as the writer takes them: each two characters one
+// little-endian 16-bit word (a missing second character 0), the word replaced by its negation
+// minus the addend the writer firmware shares.
+std::vector<uint8_t> SecurityWords(std::string_view characters, uint16_t addend);
+constexpr uint16_t kSecurityWordAddend = 0x5AA5;
 
 // The builder's "BodyPropertyFlag" with bits 4 and 5 replaced by 3 minus the buzzer setting.
 int32_t BodyPropertyFlagValue(int32_t value, int32_t buzzer);

@@ -219,8 +219,11 @@ public:
     // without that kind's extension gets it (so that the file opens again).
     bool SaveFileAs(const std::string& chosen, bool report);
     // Save: refused for a file with partial-lock information, and for an uploaded image that holds
-    // the boot loader (string 67); else SaveFile(current file).
+    // the boot loader (string 67); else SaveFile(current file). A chosen chip's image has no file
+    // yet: the user is asked where it goes (askSavePath, the chip's name proposed), as Save As.
     bool OnSave();
+    // Whether the image came from a file or was saved as one (a chosen chip's has only its name).
+    bool ImageHasFile() const { return app.currentFile.find('/') != std::string::npos; }
     // The refusal of Save and Save As while uploadedImage is set: string 67, true.
     bool RefuseUploadedImageSave();
     // Before another file or chip replaces the image: an image changed since its file asks to be
@@ -410,8 +413,18 @@ public:
     bool bootLoaderSetting = true;  // how the "Bootloader" box is checked for a file with one
     std::string bootLoaderFile;     // the boot-loader file LocateBootLoaderFile found
     int32_t writeIcProtection = 0;  // 1: the ignored option bits go to the writer as they are
-    uint32_t serial4 = 0;           // the serial-data values of the file information
+    // The serial-data values of the file information; in Security Mode the file code (4 bytes)
+    // and the password (6 bytes) as the writer takes them (SecurityWords), which the writer's LCD
+    // data carries as well.
+    uint32_t serial4 = 0;
     std::array<uint8_t, 6> serial6{};
+    // In Security Mode the name the writer shows for the chip (empty: the chip's own).
+    std::string securityDeviceName;
+    // Set Writer in Security Mode hands over the restrict-burn-times count, the file code, the
+    // password and the custom MCU name: they become the values above, and writers of models 1 and
+    // 3 are sent their LCD data with them. 1 done, 0 failed.
+    int WriteSecurityValues(uint32_t restrictTimes, const std::string& fileCode, const std::string& password,
+                            const std::string& mcuName);
     std::vector<uint8_t> writerFileInfo, writerFileInfo16;  // ReadWriterFileInfo's data kinds 4 and 16
     uint16_t programVdd = 0, verifyVdd = 0;
 

@@ -2,6 +2,8 @@
 // selected operation and their changes, the range setting of an area, the security fields and the
 // run that sends the setting to the writer.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstring>
 
 #include "burnstation/app.h"
@@ -399,6 +401,15 @@ bool CLotwiseDlg::PrepareSend() {
 int CLotwiseDlg::RunSend() {
     programming::ProgrammerStateBlock* b = context.block;
     if (!runOperation || !b || !context.operationBlock) return 0xFFFF;
+    securityValuesFailed = false;
+    if (securityControls()) {
+        if (securitySettleMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(securitySettleMs));
+        if (!sendSecurityValues ||
+            !sendSecurityValues(security.restrictTimes, security.fileCode, security.password, security.mcuName)) {
+            securityValuesFailed = true;
+            return 0xFFFF;
+        }
+    }
     const programming::DataArea oldAuto = b->autoCommand, oldUser = b->userData;
     b->autoCommand = {context.operationBlock, context.operationBlockSize};
     b->userData = context.userDataSection ? programming::DataArea{context.userDataSection, context.userDataSectionSize}
@@ -439,6 +450,11 @@ void CLotwiseDlg::ShowNextValues() {
 }
 
 void CLotwiseDlg::FinishSend(int result, double seconds) {
+    if (securityValuesFailed) {
+        securityValuesFailed = false;
+        app.ShowMessageById(185, app.TranslateText("Error"), true);
+        return;
+    }
     if (context.runMode != 2 && context.runMode != 3)
         operationTime = app.TranslateText("Operation Time:") + plat::StrPrintf("%4.1lfs", seconds);
     if (result == 0) autoAllowed = true;

@@ -34,6 +34,11 @@ SmartSession::SmartSession(SmartHost& main, std::function<void(int)> command) {
                                           b->name, ic, ranges);
     context.icRecord = model->ic();
     model->runOperation = [fn = main.link().funOperate](const burnseq::Call& c) { return burnseq::Run(fn, c); };
+    // Security Mode's values go to the writer through the main window.
+    model->sendSecurityValues = [&main](uint32_t times, const std::string& code, const std::string& password,
+                                        const std::string& name) {
+        return main.WriteSecurityValues(times, code, password, name);
+    };
     model->writerConnected = main.writerInitialised();
     model->programmingFilePath = main.app().currentFile;
     model->reservedWords = main.reservedProgramBytes() / 2;

@@ -336,9 +336,11 @@ int COperationRunner::WriteBootLoaderSettings() {
     const int model = s_.block ? s_.block->writerModel : 9;
     int flag = 0;
     s_.FindParamValue("BodyPropertyFlag", &flag);
+    // The one-byte field counts 256-byte pages, as the writer's header gives the size back (4 for
+    // 1024 bytes, 8 for 2048).
     const uint32_t size = mode == 1 && (model == 3 || model == 5) ? 0 : s_.fileComments.BootLoaderBytes();
     if (!WriteParam(plat::StrPrintf("BodyPropertyFlag=%d", flag | 4), 1) ||
-        !WriteParam(plat::StrPrintf("ISPBLSize=%u", unsigned(size)), 1)) {
+        !WriteParam(plat::StrPrintf("ISPBLSize=%u", unsigned(size / 256)), 1)) {
         s_.app.ShowMessageById(129, "Error", true);
         return 0;
     }
@@ -367,7 +369,8 @@ void COperationRunner::WriteSecurityModeSettings() {
         s_.FindParamValue(key, &flash);
         WriteParam(plat::StrPrintf("%s=%d", key.c_str(), flash - flash0), 1);
     }
-    WriteParam("DeviceName=" + b->name, 1);
+    // The custom MCU name of the smart-programming setting, else the chip's own.
+    WriteParam("DeviceName=" + (s_.securityDeviceName.empty() ? b->name : s_.securityDeviceName), 1);
 }
 
 void COperationRunner::BuildLdoRecord() {

@@ -5,6 +5,7 @@
 #include "burnstation/burndata.h"
 #include "burnstation/firmware.h"
 #include "burnstation/runner.h"
+#include "burnstation/writerrules.h"
 #include "burnstation/progfile.h"
 #include "platform/fs.h"
 #include "platform/le.h"
@@ -47,6 +48,30 @@ private:
 };
 
 }  // namespace
+
+std::vector<uint8_t> SecurityWords(std::string_view characters, uint16_t addend) {
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < characters.size(); i += 2) {
+        const uint16_t word = uint16_t(uint8_t(characters[i]) |
+                                       (i + 1 < characters.size() ? uint8_t(characters[i + 1]) << 8 : 0));
+        const uint16_t sent = uint16_t(-word - addend);
+        out.push_back(uint8_t(sent));
+        out.push_back(uint8_t(sent >> 8));
+    }
+    return out;
+}
+
+int CWriterSession::WriteSecurityValues(uint32_t restrictTimes, const std::string& fileCode,
+                                        const std::string& password, const std::string& mcuName) {
+    const std::vector<uint8_t> code = SecurityWords(std::string_view(fileCode).substr(0, 4), kSecurityWordAddend);
+    const std::vector<uint8_t> word = SecurityWords(std::string_view(password).substr(0, 6), kSecurityWordAddend);
+    serial4 = 0;
+    for (size_t i = 0; i < code.size() && i < 4; ++i) serial4 |= uint32_t(code[i]) << (8 * i);
+    serial6 = {};
+    std::copy_n(word.begin(), std::min<size_t>(word.size(), serial6.size()), serial6.begin());
+    securityDeviceName = mcuName.substr(0, 12);
+    return SendWriterLcdData(1, int(restrictTimes));
+}
 
 uint32_t WriterLcdLength(int model, std::span<const uint8_t> header) {
     if (model == 1) return header.size() >= 3 && header[0] == 'Z' ? plat::GetU16LE(&header[1]) : 0;
@@ -212,8 +237,9 @@ int COperationRunner::SendWriterLcdData(int mode, int value) {
         sec[6] = 0;
         for (int i = 0; i < 4; ++i) sec[size_t(8 + i)] = uint8_t(uint32_t(value) >> (8 * i));
         std::fill(sec.begin() + 16, sec.begin() + 20, 0);
-        // No security setting or code is kept by this window: both go as zeros.
-        std::fill(sec.begin() + 24, sec.begin() + 34, 0);
+        // The file code and the password that Set Writer handed over (zeros before it has).
+        for (int i = 0; i < 4; ++i) sec[size_t(24 + i)] = uint8_t(s_.serial4 >> (8 * i));
+        std::copy(s_.serial6.begin(), s_.serial6.end(), sec.begin() + 28);
         GeneralBuffer out(*s_.block, sec);
         if (s_.link.Run(seq::Download(seq::Data::Lcd, 0, 4))) return 0;
     }

@@ -135,7 +135,7 @@ std::string CWriterSession::DecodeStatusText(const std::string& text) const {
     const uint32_t address = uint32_t(std::strtoul(text.substr(first + 3, second - first - 3).c_str(), nullptr, 16));
     if (!b) return app.TranslateText(main);
     const WriterPlace place =
-        AreaOfWriterAddress(*b, address, block ? block->writerModel : 0, area == "Voice", false);
+        AreaOfWriterAddress(*b, address, block ? block->writerModel : 0, area == "Voice", b->noDataArea != 0);
     const std::string name = place.area == "Unknown" ? place.area : app.TranslateText(place.area);
     return app.TranslateText(main) +
            plat::StrPrintf(" (%s:%s->%XH)", name.c_str(), app.TranslateText("Address").c_str(), unsigned(place.offset));

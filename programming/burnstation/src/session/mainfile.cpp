@@ -421,7 +421,8 @@ bool CWriterSession::SaveFile(const std::string& path, bool report) {
         ok = WriteRecordBytes(out, *b, image, fileComments, kind == kKindOtp, drop);
     } else if ((kind == kKindVoc || kind == kKindDat) && block) {
         if (const uint8_t* v = image.area(Area::Voice)) out.assign(reinterpret_cast<const char*>(v), image.areaSize(Area::Voice));
-        const uint16_t sum = Checksum(View(), ChecksumRules::Of(b), kScopeAll);
+        // The sum of the scope the window shows, as the checksum box does.
+        const uint16_t sum = Checksum(View(), ChecksumRules::Of(b), ChosenScope());
         out += char(sum & 0xFF);
         out += char(sum >> 8);
         ok = true;
@@ -588,6 +589,11 @@ bool CWriterSession::OnSave() {
         return false;
     }
     if (RefuseUploadedImageSave()) return false;
+    if (!ImageHasFile() && GetFileKind(app.currentFile) != kKindUnknown) {
+        // A chosen chip's image goes where the user says, never beside the program unasked.
+        const std::string chosen = askSavePath ? askSavePath(app.currentFile) : std::string();
+        return !chosen.empty() && SaveFileAs(chosen, true);
+    }
     if (!SaveFile(app.currentFile, true)) return false;
     rememberedPath = app.currentFile;
     RefreshPanel();

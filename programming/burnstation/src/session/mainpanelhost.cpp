@@ -48,6 +48,10 @@ FirmwareFile MainPanelHost::LcdProgramFile() const { return main_.runner.LcdProg
 uint16_t MainPanelHost::lcdFlashVersion() const { return main_.lcdFlashVersion; }
 std::optional<uint32_t> MainPanelHost::ReadWriterLcdVersion() { return main_.runner.ReadWriterLcdVersion(); }
 int MainPanelHost::SendWriterLcdData(int mode, int value) { return main_.SendWriterLcdData(mode, value); }
+int MainPanelHost::WriteSecurityValues(uint32_t restrictTimes, const std::string& fileCode, const std::string& password,
+                                       const std::string& mcuName) {
+    return main_.WriteSecurityValues(restrictTimes, fileCode, password, mcuName);
+}
 
 bool MainPanelHost::writerInitialised() const { return main_.writerInitialised == 1; }
 std::string& MainPanelHost::operationFile() { return main_.operationFile; }

@@ -85,7 +85,8 @@ int CWriterSession::SelectSipSlave(const std::string& chip, int areaFlags) {
     CLotwiseDlg& ops = run.settings;
     ops.ApplyOperation("", false);
     const bool memory = slave->kind == 4 || slave->kind == 5;
-    if ((process & 0x01) && slave->kind >= 2 && slave->kind <= 4) ops.ApplyOperation(kOperationNames[kErase], false);
+    if ((process & 0x01) && ((slave->kind >= 2 && slave->kind <= 4) || slave->noDataArea))
+        ops.ApplyOperation(kOperationNames[kErase], false);
     if ((process & 0x02) && !memory) ops.ApplyOperation(kOperationNames[kBlankCheck], false);
     if (process & 0x04) ops.ApplyOperation(kOperationNames[kProgram], false);
     if (process & 0x08) {

@@ -536,6 +536,9 @@ int CWriterSession::PrepareDeviceImage(int keepRcData) {
     int funcMap = 0;
     if (!icLockDetection && modify && FindParamValue("FuncMap", &funcMap))
         modify(plat::StrPrintf("FuncMap=%d", funcMap & ~0x10).c_str(), 1);
+    // Check ID closed: the writer does not check the chip's ID.
+    if (!checkIdSetting && modify && FindParamValue("FuncMap", &funcMap))
+        modify(plat::StrPrintf("FuncMap=%d", funcMap & ~0x04).c_str(), 1);
     const int package = int(b->ldoTrim ? b->selectedLdoPackage : b->selectedPackage);
     DeviceBlocks made;
     const bool ok = BuildDeviceBlocks(*b, package, image.area(Area::Option), image.areaSize(Area::Option), &made);

@@ -691,7 +691,11 @@ void WriterMainWindow::RunLockedChecksum() {
     shown = &window;
     window.exec();
     model_.StartStatusTimer();
-    if (dlg.readAttempted) model_.RefreshPanel();
+    // A read may have used the download image's place: the image is built again.
+    if (dlg.readAttempted) {
+        model_.BuildDownloadImage();
+        model_.RefreshPanel();
+    }
 }
 
 void WriterMainWindow::RunAbout() {
@@ -1183,10 +1187,15 @@ void WriterMainWindow::OnCommand(int id) {
         if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) {
             const std::string path = dlg.selectedFiles().first().toStdString();
             // A P-Timer option file opens in the P-Timer panel.
-            if (IsOpnFileName(path)) RunPTimer(CPTimerPanelDlg::kActionOpen, path);
-            else if (model_.ConfirmModifiedFile(path) && model_.app.TakeChosenFile(path) &&
-                     model_.LoadProgrammingFile(path) && model_.body())
-                ShowSpecialChipWarning(model_.app, model_.body()->name);
+            if (IsOpnFileName(path)) {
+                RunPTimer(CPTimerPanelDlg::kActionOpen, path);
+            } else if (model_.ConfirmModifiedFile(path) && model_.app.TakeChosenFile(path) &&
+                       model_.LoadProgrammingFile(path)) {
+                // In Security Mode the file's setting is made next, as after a recent file.
+                if (model_.securityMode)
+                    QMetaObject::invokeMethod(controls_[kCtlSmart], "click", Qt::QueuedConnection);
+                if (model_.body()) ShowSpecialChipWarning(model_.app, model_.body()->name);
+            }
         }
         break;
     }

@@ -62,6 +62,16 @@ enum RegisterDisplay { kRegHex = 0, kRegDecimal = 1, kRegBinary = 2 };
 std::string RegisterLine(const chipinfo::ChipRegister& reg, int nameWidth, int mode, std::optional<uint8_t> value,
                          bool readable);
 
+// How a register line is coloured: the bracketed address in the editor's comment colour, the text
+// after "=" red while the value differs from the previous refresh, the rest in the text colour.
+struct LineRun {
+    enum Kind { kText, kComment, kChanged };
+    int start = 0, length = 0;
+    Kind kind = kText;
+    bool operator==(const LineRun&) const = default;
+};
+std::vector<LineRun> RegisterLineRuns(const std::string& line, bool changed);
+
 // ---- stack pane ----
 
 std::string StackLine(int level, std::optional<uint16_t> address, const std::string& file, int line);
