@@ -65,7 +65,7 @@ uint64_t SinglePattern(double d) { return std::bit_cast<uint32_t>(static_cast<fl
 constexpr const char* kVoidError = "Semantic error:expr cannot be converted to void type or point to void type";
 constexpr const char* kFloatError = "Semantic error:Varnel C Compiler V1 does not support floating-point type";
 constexpr const char* kBitError = "Semantic error:expr cannot be converted to bit type or point to bit type";
-constexpr const char* kInvalidTypeWords = "Semantic error:invalid type specifier";
+constexpr const char* kInvalidTypeWords = "Semantic error:invalid type specification";
 
 // The three dialects differ in the types of the words only; this table holds them.
 struct SpecifierTypes {

@@ -353,10 +353,10 @@ TEST_F(WatchExpr, DialectTypings) {
         {2, "(long long)1", "Syntax error:Varnel C Compiler V2 does not support long long type"},
         {3, "(bit)1", "Semantic error:expr cannot be converted to bit type or point to bit type"},
         {2, "(void)1", "Semantic error:expr cannot be converted to void type or point to void type"},
-        {2, "(long char)1", "Semantic error:invalid type specifier"},
-        {2, "(short double)1", "Semantic error:invalid type specifier"},
+        {2, "(long char)1", "Semantic error:invalid type specification"},
+        {2, "(short double)1", "Semantic error:invalid type specification"},
         {0, "(long double)1", "Semantic error:Varnel C Compiler V1 does not support floating-point type"},
-        {2, "(unsigned float)1", "Semantic error:invalid type specifier"},
+        {2, "(unsigned float)1", "Semantic error:invalid type specification"},
     };
     for (const Refusal& r : refused) {
         SCOPED_TRACE(r.text);

@@ -148,7 +148,7 @@ constexpr plat::StringRow kRows[] = {
     {201, "unrecognized declaration\n", nullptr, "无法识别的声明\n"},  // error C2001
     {202, "invalid use of `%k'\n", nullptr, "`%k' 的用法无效\n"},  // error C2002
     {204, "invalid use of `%k'\n", nullptr, "`%k' 的用法无效\n"},  // error C2004
-    {205, "invalid type specifier\n", nullptr, "无效的类型说明\n"},  // error C2005
+    {205, "invalid type specification\n", nullptr, "无效的类型说明\n"},  // error C2005
     {206, "invalid use of `typedef'\n", nullptr, "`typedef' 的用法无效\n"},  // error C2006
     {207, "missing identifier\n", nullptr, "缺少标识符\n"},  // error C2007
     {208, "redeclaration of `%s'\n", nullptr, "`%s' 重复声明\n"},  // error C2008

@@ -240,10 +240,10 @@ TEST(DeclMessages, TypeWordsAndBitMembersThatAreRefused) {
         const char* source;
         const char* messages;
     } cases[] = {
-        {"short char c;", "Error(C2005) t.c 1 : invalid type specifier\n"},
-        {"long char c;", "Error(C2005) t.c 1 : invalid type specifier\n"},
-        {"unsigned float f;", "Error(C2005) t.c 1 : invalid type specifier\n"},
-        {"signed double d;", "Error(C2005) t.c 1 : invalid type specifier\n"},
+        {"short char c;", "Error(C2005) t.c 1 : invalid type specification\n"},
+        {"long char c;", "Error(C2005) t.c 1 : invalid type specification\n"},
+        {"unsigned float f;", "Error(C2005) t.c 1 : invalid type specification\n"},
+        {"signed double d;", "Error(C2005) t.c 1 : invalid type specification\n"},
         {"struct s { bit b; unsigned char c; };\nstruct s v;\nvoid f(void) { v.c = 1; }",
          "Error(C2118) t.c 1 : bit member in structure not allowed\n"},
         {"union u { unsigned char c;\n bit b, d; };", "Error(C2118) t.c 2 : bit member in structure not allowed\n"},
