@@ -39,31 +39,6 @@ void RemoveFirstPrefixed(StringList& list, std::string_view prefix) {
     RemoveFirst(list, [&](const std::string& s) { return s.starts_with(prefix); });
 }
 
-bool ReadVersionLine(const std::string& path, char lead, uint16_t* major, uint16_t* minor) {
-    auto bytes = plat::ReadFileBytes(path);
-    if (!bytes) return false;
-    std::string_view text = *bytes;
-    while (!text.empty()) {
-        size_t nl = text.find('\n');
-        std::string line = plat::Trim(text.substr(0, nl));
-        text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
-        if (line.empty() || line[0] != lead) continue;
-        size_t v = line.find("Version:");
-        if (v == std::string::npos) continue;
-        plat::I32Result a = plat::StrToI32(std::string_view(line).substr(v + 8), 10);
-        if (a.end == 0) return false;
-        size_t dot = line.find('.', v + 8);
-        if (dot == std::string::npos) return false;
-        plat::I32Result b = plat::StrToI32(std::string_view(line).substr(dot + 1), 10);
-        if (b.end == 0) return false;
-        *major = static_cast<uint16_t>(a.value);
-        *minor = static_cast<uint16_t>(b.value);
-        return true;
-    }
-    return false;
-}
-
-
 } // namespace
 
 void AddStandardCompilerDefines(int32_t toolId, uint32_t romWords, std::string_view compilerSwitches,
@@ -132,26 +107,6 @@ void BuildIncludeDirArgs(const project::CQXIdeProject& project, std::string* tex
         if (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
         *text += "-I \"" + dir + "\" ";
     }
-}
-
-bool ResolveIncludeV3Path(project::ProjectHost& host, const std::string& path, std::string* newerPath) {
-    std::string candidate = SuiteFolder(host, "INCLUDE_V3") + "/" + plat::FileNameOf(path);
-    uint16_t maj = 0, min = 0, vmaj = 0, vmin = 0;
-    if (!ReadIncFileVersion(path, &maj, &min)) return false;
-    if (!ReadIncFileVersion(candidate, &vmaj, &vmin)) return false;
-    if (vmaj > maj || (vmaj == maj && vmin > min)) {
-        *newerPath = candidate;
-        return true;
-    }
-    return false;
-}
-
-bool ReadIncFileVersion(const std::string& path, uint16_t* major, uint16_t* minor) {
-    return ReadVersionLine(path, ';', major, minor);
-}
-
-bool ReadFileVersionLine(const std::string& path, uint16_t* major, uint16_t* minor) {
-    return ReadVersionLine(path, '/', major, minor);
 }
 
 bool ParseVersionFromFileName(std::string_view name, std::string* text) {
@@ -229,15 +184,6 @@ void GetActualFileName(const std::string& path, std::string* text) {
     if (auto found = plat::ResolveNoCase(path)) *text = *found;
 }
 
-bool IsFileNewerByWriteTime(const std::string& a, const std::string& b) {
-    if (a.empty() || b.empty()) return false;
-    struct stat sa{}, sb{};
-    if (::access(a.c_str(), R_OK) != 0 || ::access(b.c_str(), R_OK) != 0) return false;
-    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-    if (sa.st_mtim.tv_sec != sb.st_mtim.tv_sec) return sa.st_mtim.tv_sec > sb.st_mtim.tv_sec;
-    return sa.st_mtim.tv_nsec > sb.st_mtim.tv_nsec;
-}
-
 bool WriteUnicodeBom(const std::string& path) { return plat::WriteFileAtomic(path, "\xFF\xFE"); }
 
 int FindStringIndexNoCase(const std::string* texts, int count, std::string_view text) {
@@ -280,8 +226,6 @@ bool IsEncodedSourceFile(const std::string& path) {
     // The header is six 8-bit characters.
     return bytes && bytes->size() >= 6 && plat::IEquals(std::string_view(*bytes).substr(0, 6), "varnel");
 }
-
-bool SimulatorDllExists(const std::string& toolsFolder) { return plat::FileExists(toolsFolder + "/simulator.so"); }
 
 bool SaveDefaultOption(const chipinfo::CChipInfo& chip, const std::string& chipListEntry, int32_t iceType) {
     if (chipListEntry.empty() || chipListEntry.find('/') == std::string::npos || chip.m_listConvertNames.empty())

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "platform/le.h"
 #include "platform/module.h"
 #include "platform/numparse.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 #include "chipinfo/chipinfo.h"
 #include "chipinfo/partiallock.h"
@@ -27,8 +29,16 @@ CBuilder::CBuilder(BuildHost& host, project::CQXIdeProject* project, chipinfo::C
 void CBuilder::Clean(bool all) {
     for (const std::string& f : m_tempFiles) DeleteFileForce(f);
     if (!all) return;
-    for (const char* ext : {"TSK", "COD", "OTP", "MAK", "LST", "CV", "DBG", "BIN", "BOT", "MAP"})
-        DeleteFileForce(Project().GetOutputFilePath(ext));
+    // The tools spell some of these in lower case (imagegen writes ".bin"): every spelling of the
+    // name is the one output file, as it is where names know no case.
+    for (const char* ext : {"TSK", "COD", "OTP", "MAK", "LST", "CV", "DBG", "BIN", "BOT", "MAP"}) {
+        const std::string path = Project().GetOutputFilePath(ext);
+        DeleteFileForce(path);
+        const std::string name = plat::FileNameOf(path);
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(plat::DirOf(path), ec))
+            if (plat::IEquals(e.path().filename().string(), name)) DeleteFileForce(e.path().string());
+    }
 }
 
 void CBuilder::DeleteOutputBeforeBuild(const std::string& path) const {

@@ -245,12 +245,15 @@ TEST_F(Commands, CleanDeletesTemporaryAndOutputFiles) {
     ASSERT_EQ(b.PrepareCommands(), 1);
     std::vector<std::string> temps = b.m_tempFiles;
     ASSERT_FALSE(temps.empty());
-    for (const char* f : {"demo.TSK", "demo.MAP", "demo.OBJ", "demo.BOT", "demo.OPT", "demo.asm.bak"}) dir.Write(f, "x");
+    // imagegen writes the raw image as demo.bin: the same output file as demo.BIN.
+    for (const char* f : {"demo.TSK", "demo.MAP", "demo.OBJ", "demo.BOT", "demo.OPT", "demo.asm.bak", "demo.bin", "Demo.Map"})
+        dir.Write(f, "x");
     b.Clean(false);
     for (const std::string& t : temps) EXPECT_FALSE(plat::FileExists(t)) << t;
     EXPECT_TRUE(plat::FileExists(dir / "demo.TSK"));
     b.Clean(true);
-    for (const char* f : {"demo.TSK", "demo.MAP", "demo.OBJ", "demo.BOT"}) EXPECT_FALSE(plat::FileExists(dir / f)) << f;
+    for (const char* f : {"demo.TSK", "demo.MAP", "demo.OBJ", "demo.BOT", "demo.bin", "Demo.Map"})
+        EXPECT_FALSE(plat::FileExists(dir / f)) << f;
     for (const char* f : {"demo.OPT", "demo.asm", "demo.asm.bak"}) EXPECT_TRUE(plat::FileExists(dir / f)) << f;
     b.Clean(true);  // nothing left to delete, nothing reported
     EXPECT_TRUE(host.output.empty());

@@ -775,7 +775,7 @@ int CTextViewWidget::PrintTo(QPrinter& printer) {
                                {units(m.left), units(m.top), units(m.right), units(m.bottom)}, lineHeight, false, true);
     int areaWidth = std::max(1, area.right - area.left);
     CCrystalEditView& v = *view_;
-    auto text = [&](int line) { return PrintedLineText(line); };
+    auto text = [&](int line) { return DrawnPrintLine(line); };
     auto height = [&](int line) {
         if (text(line).isEmpty()) return lineHeight;
         QRect r = fm.boundingRect(QRect(0, 0, areaWidth, INT_MAX / 4), Qt::TextWordWrap | Qt::TextExpandTabs, text(line));
@@ -808,6 +808,14 @@ int CTextViewWidget::PrintTo(QPrinter& printer) {
     }
     p.end();
     return printed;
+}
+
+QString CTextViewWidget::DrawnPrintLine(int line) const {
+    // Tabs left in the printed text (the one after a line number) go to the view's tab stops in
+    // characters, as on the screen, never to the painter's stops in printer pixels.
+    std::u16string t = PrintedLineText(line).toStdU16String();
+    if (t.find(u'\t') == std::u16string::npos) return QString::fromStdU16String(t);
+    return QString::fromStdU16String(editor::ExpandTabsIn(t, 0, static_cast<int>(t.size()), view_->GetTabWidth()));
 }
 
 QString CTextViewWidget::PrintedLineText(int line) const {

@@ -1,7 +1,7 @@
 #include "project/debugoptions.h"
 
 #include "chipinfo/chipinfo.h"
-#include "platform/module.h"
+#include "project/buildhelpers.h"
 #include "project/project.h"
 
 namespace project {
@@ -22,7 +22,7 @@ DebugOptionValues DebugOptionValues::From(const CQXIdeProject& p, const chipinfo
     v.eepromEmulated = chip.m_nEepromSize == 0 && chip.m_nEmulatedEeprom != 0;
     v.hasVoice = chip.m_bHasVoice != 0;
     // Where the binding of the execution mode finds the simulator.
-    v.simulationAvailable = !p.m_sTargetChip.empty() && plat::FindModule("Simulator.dll").has_value();
+    v.simulationAvailable = !p.m_sTargetChip.empty() && build::SimulatorDllExists();
     return v;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/fs.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "project/buildhelpers.h"
 #include "project/project.h"
 #include "project/projecthost.h"
 
@@ -152,13 +153,10 @@ int CQXIdeProject::IsFileOutdated(const std::string& path) const {
 }
 
 int CQXIdeProject::IsNewerThanAllFiles(const std::string& path) const {
-    if (path.empty()) return 0;
-    int64_t mine = WriteTime(path);
+    if (path.empty() || WriteTime(path) < 0) return 0;
     for (const SourceList* list : {&m_listOfSources, &m_listExternalFiles})
-        for (const PRJSOURCEFILE& s : *list) {
-            int64_t t = WriteTime(s.path);
-            if (mine < 0 || t < 0 || !(mine > t)) return 0;
-        }
+        for (const PRJSOURCEFILE& s : *list)
+            if (!build::IsFileNewerByWriteTime(path, s.path)) return 0;
     return 1;
 }
 

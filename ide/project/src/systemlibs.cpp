@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "chipinfo/chipinfo.h"
 #include "chipinfo/fmcuinfo.h"
+#include "project/buildhelpers.h"
 #include "project/project.h"
 #include "project/projecthost.h"
 #include "projectstrings.h"
@@ -212,23 +213,12 @@ void CQXIdeProject::UpdateStartupFile() {
     }
 }
 
-// The major and minor number of a file's "Version:" line.
-static bool ReadVersion(const std::string& path, int* major, int* minor) {
-    auto bytes = plat::ReadFileBytes(path);
-    if (!bytes) return false;
-    size_t p = bytes->find("Version:");
-    if (p == std::string::npos) return false;
-    return std::sscanf(bytes->c_str() + p + 8, "%d.%d", major, minor) == 2;
-}
-
 void CQXIdeProject::OfferStartupFileUpdates() {
     std::string found[2];
     int count = CollectStartupSources(found);
     for (int i = 0; i < count; ++i) {
-        std::string suite = Host().InstallFolder() + "/INCLUDE_V3/" + plat::FileNameOf(found[i]);
-        int a = 0, b = 0, c = 0, d = 0;
-        if (!ReadVersion(found[i], &a, &b) || !ReadVersion(suite, &c, &d)) continue;
-        if (!(c > a || (c == a && d > b))) continue;
+        std::string suite;
+        if (!build::ResolveIncludeV3Path(Host(), found[i], &suite)) continue;
         if (IdeMessageBox(kProjectStrings.Format(IDS_NEWER_STARTUP, {found[i]}), plat::MB_YESNO | plat::MB_ICONQUESTION) !=
             plat::IDYES)
             continue;

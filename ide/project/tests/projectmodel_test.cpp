@@ -1,4 +1,7 @@
 // The project object: defaults, paths, moving and relocating, the file-list rules.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "debugger/projectdebug.h"
@@ -177,6 +180,34 @@ TEST(FileLists, WhichSourcesAreAccepted) {
     EXPECT_EQ(q.FindSourceFile("/P/X.H", nullptr, false), 0);
     EXPECT_EQ(q.FindSourceFile("/P/X.H", nullptr, true), 1);
     EXPECT_EQ(q.ExternalFilesChanged(), 1) << "a file that does not exist counts as changed";
+}
+
+// A file is newer than the project's files only when it was written after every source and
+// external file, to the fraction of a second, and every one of them can be read.
+TEST(FileLists, NewerThanAllFilesByWriteTime) {
+    bltest::TempDir dir;
+    CQXIdeProject p;
+    p.m_listOfSources = {{dir.Write("a.c", "a")}};
+    p.m_listExternalFiles = {{dir.Write("x.h", "x")}};
+    const std::string task = dir.Write("demo.TSK", "t");
+    auto at = [](const std::string& path, time_t sec, long nsec) {
+        const timespec times[2] = {{sec, nsec}, {sec, nsec}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    at(dir / "a.c", 1000, 0);
+    at(dir / "x.h", 1000, 500);
+    at(task, 1000, 900);
+    EXPECT_EQ(p.IsNewerThanAllFiles(task), 1);
+    at(task, 1000, 400);
+    EXPECT_EQ(p.IsNewerThanAllFiles(task), 0) << "x.h was written later within the same second";
+    at(task, 1000, 500);
+    EXPECT_EQ(p.IsNewerThanAllFiles(task), 0) << "written at the same time";
+    at(task, 2000, 0);
+    EXPECT_EQ(p.IsNewerThanAllFiles(task), 1);
+    p.m_listExternalFiles.push_back({dir / "gone.h"});
+    EXPECT_EQ(p.IsNewerThanAllFiles(task), 0) << "a file that cannot be read";
+    EXPECT_EQ(p.IsNewerThanAllFiles(dir / "none.TSK"), 0);
+    EXPECT_EQ(p.IsNewerThanAllFiles(""), 0);
 }
 
 TEST(FileLists, FolderFiltersAndTrees) {

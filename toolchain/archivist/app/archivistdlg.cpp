@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "aboutdlg.h"
@@ -118,8 +117,13 @@ CArchivistDlg::CArchivistDlg(DialogModel& model, QWidget* parent) : QDialog(pare
     addAction(aboutItem);
     setContextMenuPolicy(Qt::ActionsContextMenu);
 
-    auto* protection = new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F8), this);
-    connect(protection, &QShortcut::activated, this, [this] { OnProtection(); });
+    // An X server takes Ctrl+Alt+F8 for a console switch, so Ctrl+Shift+F8 and the window's menu
+    // reach the same toggle.
+    auto* protection = new QAction(QStringLiteral("Protection"), this);
+    protection->setObjectName(QStringLiteral("protectionItem"));
+    protection->setShortcuts({QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F8), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F8)});
+    connect(protection, &QAction::triggered, this, [this] { OnProtection(); });
+    addAction(protection);
 
     Refresh();
 }

@@ -47,8 +47,8 @@ bool RunCommand(Session& s, const CParseCommandLine& cmd, const ParsedLine& line
         s.ReportId(kMsgMissingO);
         return false;
     }
-    // Only an add may make the library it names; the others report a missing one.
-    if (!s.Open(cmd.library, false, cmd.action == CMD_ADD)) return false;
+    // Every command makes the library it names when it is missing; a delete or get then finds no module.
+    if (!s.Open(cmd.library, false)) return false;
     switch (cmd.action) {
     case CMD_ADD:
         s.removeDebug = cmd.HasModifier(CMD_REMOVE);

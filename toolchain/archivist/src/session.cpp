@@ -106,7 +106,7 @@ bool Session::Writable(const std::string& path) {
     return false;
 }
 
-bool Session::Open(std::string_view name, bool asNew, bool createMissing) {
+bool Session::Open(std::string_view name, bool asNew) {
     Close();
     if (name.empty()) {
         ReportId(kMsgNoLibraryName);
@@ -117,10 +117,6 @@ bool Session::Open(std::string_view name, bool asNew, bool createMissing) {
     const bool exists = ::stat(path.c_str(), &st) == 0;
     if (!exists && errno != ENOENT) {
         // Something is there that cannot be reached: never replace it by a new library.
-        ReportFile(kMsgOpenLibrary, path);
-        return false;
-    }
-    if (!exists && !asNew && !createMissing) {
         ReportFile(kMsgOpenLibrary, path);
         return false;
     }

@@ -8,12 +8,14 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "archivist/dialogmodel.h"
 #include "archivistdlg.h"
 #include "fixtures.h"
+#include "platform/msgbox.h"
 #include "platform/strings.h"
 #include "testing/tempdir.h"
 #include "testing/qtapp.h"
@@ -81,6 +83,31 @@ TEST(ArchivistDialog, ShowsTheLibraryAndActsOnTheSelection) {
     EXPECT_EQ(libraryList->count(), 0);
     EXPECT_FALSE(add->isEnabled());
     EXPECT_EQ(messages, std::vector<std::string>{"Error(U0008) : Incorrect library file"});
+}
+
+// Protection toggles from both keys (an X server takes the first for a console switch) and from
+// the window's menu; each toggle says which library the next edit writes.
+TEST(ArchivistDialog, ProtectionFromTheKeysAndTheMenu) {
+    plat::SetUiLanguage(plat::kLangEnglish);
+    DialogModel model(nullptr);
+    CArchivistDlg dlg(model);
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    QAction* item = dlg.findChild<QAction*>("protectionItem");
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(dlg.actions().contains(item));  // in the window's context menu
+    plat::MessageRecorder boxes;
+    QTest::keyClick(&dlg, Qt::Key_F8, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(model.session().protection);
+    QTest::keyClick(&dlg, Qt::Key_F8, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(model.session().protection);
+    item->trigger();
+    EXPECT_TRUE(model.session().protection);
+    ASSERT_EQ(boxes.count(), 3u);
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Generate protected library", "Generate normal library",
+                                                       "Generate protected library"}));
+    EXPECT_EQ(boxes.messages()[0].caption, "Protection");
 }
 
 } // namespace

@@ -106,14 +106,6 @@ TEST_F(SessionTest, AMissingLibraryIsMadeFirstUnderItsLibName) {
     Session none(rec_.sink());
     EXPECT_FALSE(none.Open("", false));
     EXPECT_EQ(rec_.lines.back(), "Error(U0001) : No library file name");
-
-    // A caller that only reads makes nothing.
-    Session reading(rec_.sink());
-    EXPECT_FALSE(reading.Open(dir_ / "absent", false, false));
-    EXPECT_EQ(rec_.lines.back(), "Error(U0005) : Unable to open the library file (" + (dir_ / "absent.LIB") + ")");
-    EXPECT_EQ(reading.exitCode(), 5);
-    EXPECT_FALSE(reading.isOpen());
-    EXPECT_FALSE(std::filesystem::exists(dir_ / "absent.LIB"));
 }
 
 TEST_F(SessionTest, ProtectionChoosesTheHeaderOfTheNextEdit) {

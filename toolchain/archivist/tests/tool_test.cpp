@@ -124,34 +124,35 @@ TEST_F(ArchivistTool, DeletingAMissingModuleReportsItAndFails) {
     EXPECT_EQ(dir_.Read("lib.lib"), before);
 }
 
-// Without -o every message goes to standard error; only an add makes a library that is missing.
+// Without -o every message goes to standard error; every command makes a library that is missing.
 TEST_F(ArchivistTool, MessagesWithoutAReportAndLibrariesThatAreMissing) {
     ASSERT_EQ(Archivist("-a lib.lib a.obj"), 0);
     const std::string before = dir_.Read("lib.lib");
-    const std::string notOpened = "Error(U0005) : Unable to open the library file ";
+    const std::string noModule = "Error(U0015) : The module doesn't exist in library\n";
     struct Case {
         std::string text;
         int exit;
         std::string stderrText;
-        std::string report;  // r.txt afterwards; empty: not made
+        std::string report;  // r.txt afterwards; empty: not made or empty
+        std::string made;    // the library file the line made, if any
     } cases[] = {
-        {"-s nosuch.lib -o r.txt", 5, "", notOpened + "(nosuch.lib)\n"},
-        {"-s nosuch.lib", 0x34, "Error(U0034) : Missing - o command\n", ""},
-        {"-s nosuch.lib /?", 0x34, "Error(U0034) : Missing - o command\n", ""},
-        {"-g nosuch.lib a.obj out.obj", 5, notOpened + "(nosuch.lib)\n", ""},
-        {"-g nosuch.lib a.obj out.obj -r -o r.txt", 5, "", notOpened + "(nosuch.lib)\n"},
-        {"-d nosuch a.obj", 5, notOpened + "(nosuch.LIB)\n", ""},
-        {"-s lib.lib -o r.txt -s nosuch.lib", 5, "", "a.obj\n" + notOpened + "(nosuch.lib)\n"},
-        {"-d lib.lib none.obj", 0x15, "Error(U0015) : The module doesn't exist in library\n", ""},
-        {"-g lib.lib none.obj out.obj", 0x15, "Error(U0015) : The module doesn't exist in library\n", ""},
-        {"-a lib.lib nothere.obj", 0x11, "Error(U0011) : Unable to open the object file (nothere.obj)\n", ""},
-        {"-a lib.lib", 0x36, "Error(U0036) : Missing obj file path parameter\n", ""},
-        {"--list lib.lib", 0x35, "Error(U0035) : Unsupported commands:--list\n", ""},
+        {"-s nosuch.lib -o r.txt", 0, "", "", "nosuch.lib"},
+        {"-s nosuch.lib", 0x34, "Error(U0034) : Missing - o command\n", "", ""},
+        {"-s nosuch.lib /?", 0x34, "Error(U0034) : Missing - o command\n", "", ""},
+        {"-s nosuch.lib a.obj -o r.txt", 0x15, "", noModule, "nosuch.lib"},
+        {"-g nosuch.lib a.obj out.obj", 0x15, noModule, "", "nosuch.lib"},
+        {"-g nosuch.lib a.obj out.obj -r -o r.txt", 0x15, "", noModule, "nosuch.lib"},
+        {"-d nosuch a.obj", 0x15, noModule, "", "nosuch.LIB"},
+        {"-s lib.lib -o r.txt -s nosuch.lib", 0, "", "a.obj\n", "nosuch.lib"},
+        {"-d lib.lib none.obj", 0x15, noModule, "", ""},
+        {"-g lib.lib none.obj out.obj", 0x15, noModule, "", ""},
+        {"-a lib.lib nothere.obj", 0x11, "Error(U0011) : Unable to open the object file (nothere.obj)\n", "", ""},
+        {"-a lib.lib", 0x36, "Error(U0036) : Missing obj file path parameter\n", "", ""},
+        {"--list lib.lib", 0x35, "Error(U0035) : Unsupported commands:--list\n", "", ""},
         {"-d lib.lib none.obj -o no/such/r.txt", 0x15,
-         "Error(U0015) : The module doesn't exist in library\n"
-         "archivist: the report file no/such/r.txt cannot be written\n",
+         noModule + "archivist: the report file no/such/r.txt cannot be written\n", "", ""},
+        {"-s lib.lib -o no/such/r.txt", 1, "a.obj\narchivist: the report file no/such/r.txt cannot be written\n", "",
          ""},
-        {"-s lib.lib -o no/such/r.txt", 1, "a.obj\narchivist: the report file no/such/r.txt cannot be written\n", ""},
     };
     for (const Case& c : cases) {
         ::unlink((dir_ / "r.txt").c_str());
@@ -159,8 +160,10 @@ TEST_F(ArchivistTool, MessagesWithoutAReportAndLibrariesThatAreMissing) {
         EXPECT_EQ(r.exitCode, c.exit) << c.text;
         EXPECT_EQ(r.output, c.stderrText) << c.text;
         EXPECT_EQ(dir_.Read("r.txt"), c.report) << c.text;
-        for (const char* made : {"nosuch.lib", "nosuch.LIB", "nosuch", "out.obj"})
-            EXPECT_FALSE(plat::FileExists(dir_ / made)) << c.text << " made " << made;
+        for (const char* made : {"nosuch.lib", "nosuch.LIB", "nosuch", "out.obj"}) {
+            EXPECT_EQ(plat::FileExists(dir_ / made), c.made == made) << c.text << " / " << made;
+            ::unlink((dir_ / made).c_str());
+        }
         EXPECT_EQ(dir_.Read("lib.lib"), before) << c.text;
     }
     // An add makes the library it names; the listing of an empty one is an empty report.

@@ -159,7 +159,8 @@ std::string FormatMessageLine(const MessageTexts& texts, uint32_t code, std::str
             return plat::StrPrintf("Error(A%04u) %s %u : %s '%s'\n", code, f.c_str(), line, t.c_str(), n.c_str());
         return plat::StrPrintf("Error(A%04u) %s %u : %s\n", code, f.c_str(), line, t.c_str());
     }
-    if (MessageHasName(code))
+    // Outside a statement only the symbol messages name what they are about.
+    if (code == 5 || code == 10 || code == 11)
         return plat::StrPrintf("Error(A%04u) %s : %s '%s'\n", code, f.c_str(), t.c_str(), n.c_str());
     return plat::StrPrintf("Error(A%04u) %s : %s\n", code, f.c_str(), t.c_str());
 }

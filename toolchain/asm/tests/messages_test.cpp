@@ -68,8 +68,10 @@ TEST(AsmMessages, StatementMessageLines) {
     EXPECT_EQ(FormatMessageLine(t, 24, "a.asm", 3, "X", true), "Error(A0024) a.asm 3 : Syntax error\n");
     EXPECT_EQ(FormatMessageLine(t, 1000, "a.asm", 3, "", false), "Warning(A1000) a.asm 3 : Wrong number for parameters\n");
     EXPECT_EQ(FormatMessageLine(t, 52, "a.asm", 3, "", false), "Error(A0052) a.asm : Too many errors\n");
-    EXPECT_EQ(FormatMessageLine(t, 51, "a.asm", 0, "S", false),
-              "Error(A0051) a.asm : Section Undefined in ROMBANK directive 'S'\n");
+    EXPECT_EQ(FormatMessageLine(t, 51, "a.asm", 0, "S", false), "Error(A0051) a.asm : Section Undefined in ROMBANK directive\n");
+    EXPECT_EQ(FormatMessageLine(t, 51, "a.asm", 4, "S", true),
+              "Error(A0051) a.asm 4 : Section Undefined in ROMBANK directive 'S'\n");
+    EXPECT_EQ(FormatMessageLine(t, 10, "a.asm", 0, "S", false), "Error(A0010) a.asm : " + t.CodeText(10) + " 'S'\n");
     t.SetErrMessage("'" + std::string(200, 'x') + "'");
     EXPECT_EQ(t.CodeText(56).size(), 127u);
 }

@@ -172,7 +172,7 @@ TEST_F(AsmTool, StatementMessagesNameFileLineAndSymbol) {
         {"END inside IF", " IF 1\n END\n NOP\n", "Error(A0031) @ 2 : Open conditional\n"},
         {"public never defined", " PUBLIC nothing\n", "Error(A0005) @ 1 : Undefined symbol 'nothing'\n"},
         {"section only in a bank assignment", " ROMBANK 0 NEVER\n NOP\n",
-         "Error(A0051) @ : Section Undefined in ROMBANK directive 'NEVER'\n"},
+         "Error(A0051) @ : Section Undefined in ROMBANK directive\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

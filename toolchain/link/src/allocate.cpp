@@ -2,6 +2,7 @@
 #include "allocate.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,14 +39,60 @@ bool Assigned(const Section& s) { return s.bank != kBankUnassigned; }
 
 // In a C-debug link a code section of a call map graph that is placed with its bank known takes only
 // the room its planned call edits leave; the words they save are free for the sections after it.
-template <class Fn>
-void PlaceWithCallEdits(LinkState& ls, Section& s, Fn place) {
-    uint32_t saved = 0;
-    if (ls.cLink() && IsCode(ls, s) && !s.isMember() && IsInCallMapGraph(ls, 7, &s)) saved = PlanCallEdits(ls, s);
-    s.length = static_cast<uint16_t>(s.length - saved);
-    place();
-    s.length = static_cast<uint16_t>(s.length + saved);
+bool GraphedCode(const LinkState& ls, const Section& s) {
+    return ls.cLink() && IsCode(ls, s) && !s.isMember() && IsInCallMapGraph(ls, 7, &s);
 }
+
+// Whether a section at a fixed address, grown to `grown` bytes, would run past its bank or into
+// a section that is placed or that has a fixed address of its own.
+bool GrowthMeetsFixed(LinkState& ls, Section& s, uint32_t grown) {
+    const uint32_t from = s.start + s.length, to = s.start + grown;
+    const BankGroup& g = FindBankGroup(ls, s, true);
+    if (to > static_cast<uint32_t>(g.startOffset) + g.size) return true;
+    auto meets = [&](uint32_t start, uint32_t length) { return length != 0 && start < to && start + length > from; };
+    for (const PlacedPiece& p : g.pieces)
+        if (p.section != &s && meets(p.start, p.length)) return true;
+    for (const auto& m : ls.modules)
+        for (const auto& t : m->sections)
+            if (t.get() != &s && t->alignment() == 0 && !t->isMember() && !IsDead(*t) && !IsData(ls, *t) &&
+                t->bank == s.bank && meets(t->start, t->ownLength()))
+                return true;
+    return false;
+}
+
+} // namespace
+
+void PlaceWithCallEdits(LinkState& ls, Section& s, bool plan, const std::function<void(uint16_t*)>& place) {
+    const uint16_t length = s.length;
+    int32_t saved = 0;
+    if (plan) {
+        saved = PlanCallEdits(ls, s, true);
+        if (saved < 0) {
+            // The bit instructions add words: the section takes them where it fits with them,
+            // else it keeps the room it was written with and those calls their selects.
+            const uint32_t grown = length + static_cast<uint32_t>(-saved);
+            if (grown <= 0xFFFF && s.alignment() == 0 && !GrowthMeetsFixed(ls, s, grown)) {
+                s.length = static_cast<uint16_t>(grown);
+                place(nullptr);
+                s.length = length;
+                return;
+            }
+            if (grown <= 0xFFFF && s.alignment() != 0) {
+                uint16_t status = 0;
+                s.length = static_cast<uint16_t>(grown);
+                place(&status);
+                s.length = length;
+                if (status == 1) return;
+            }
+            saved = PlanCallEdits(ls, s, false);
+        }
+    }
+    s.length = static_cast<uint16_t>(length - saved);
+    place(nullptr);
+    s.length = length;
+}
+
+namespace {
 
 uint32_t Unit(const LinkState& ls, const Section& s) { return IsData(ls, s) ? 1 : ls.BytesPerWordOr1(); }
 
@@ -129,7 +176,7 @@ void PlaceAbsoluteSections(LinkState& ls, bool ram) {
             PlaceAbsoluteConstSection(ls, m, s);
             if (ls.tableReadMode()) AddConstPages(ls, s);
         } else if (IsCode(ls, s) || IsData(ls, s)) {
-            PlaceWithCallEdits(ls, s, [&] { PlaceAbsoluteSection(ls, m, s); });
+            PlaceWithCallEdits(ls, s, GraphedCode(ls, s), [&](uint16_t*) { PlaceAbsoluteSection(ls, m, s); });
         } else
             Fatal(ls, 1034, {LocalSectionName(s), ModuleFileForMessages(ls, m)});
         uint32_t len = s.ownLength();
@@ -217,7 +264,8 @@ void PlaceBankedSections(LinkState& ls, bool ram) {
             if (leader && Assigned(*leader)) FollowLeader(ls, s, true);
             return;
         }
-        PlaceWithCallEdits(ls, s, [&] { PlaceSection(ls, m, s, kBankOwn, nullptr, false); });
+        PlaceWithCallEdits(ls, s, GraphedCode(ls, s),
+                           [&](uint16_t* status) { PlaceSection(ls, m, s, kBankOwn, status, false); });
     });
     ForEachSection(ls, [&](Module* m, Section& s) {
         if (!InPhase(ls, s, ram) || s.alignment() == 0 || !Assigned(s) || Placed(s) || !Common(s) || IsEeprom(ls, s) ||

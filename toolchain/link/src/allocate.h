@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "state.h"
 
@@ -25,6 +26,13 @@ void BuildBankGroups(LinkState& ls);
 void ApplyExplicitAddresses(LinkState& ls);
 // Places an absolute section into its bank group (fatal 1036 outside it, 1037 on an overlap).
 void PlaceAbsoluteSection(LinkState& ls, Module* module, Section& section);
+// Places a code section; with `plan` (and its bank known) it takes the room its planned call edits
+// leave or need. `place` places the section with its length as it stands
+// then; given a status it reports a failure there (1 placed, 0xFFFF no room), else a failure is
+// fatal. Words the bit instructions add are taken where they fit: beside a section at a fixed
+// address up to the next placed or fixed one; else wherever the grown section fits; where
+// nothing fits, the section keeps its written room and those calls their selects.
+void PlaceWithCallEdits(LinkState& ls, Section& section, bool plan, const std::function<void(uint16_t*)>& place);
 // Marks [start, start + length - 1] of the section's bank as used (ROM when `rom`), cutting it
 // into the stretches no placed piece covers; overlaps give warning 3010.
 void InsertAbsoluteRange(LinkState& ls, Section& section, bool rom);

@@ -582,6 +582,12 @@ public:
     void SavePlans() {
         for (Unit& u : units_) ls_.callEditPlans[u.section] = u.edit->SavePlan();
     }
+    // The map says which sections keep selects the bit instructions had no room to replace.
+    void NoteSelectsAsWritten() {
+        std::string name = LocalSectionName(leader_);
+        std::vector<std::string>& noted = ls_.selectsAsWritten;
+        if (std::find(noted.begin(), noted.end(), name) == noted.end()) noted.push_back(std::move(name));
+    }
 
     // The room the leader has where it lies: its placed piece and the free words after it.
     uint32_t Room() const {
@@ -706,20 +712,17 @@ void WithGroup(LinkState& ls, Section& leader, Fn fn) {
 
 } // namespace
 
-uint32_t PlanCallEdits(LinkState& ls, Section& s) {
-    uint32_t saved = 0;
+int32_t PlanCallEdits(LinkState& ls, Section& s, bool mayGrow) {
+    int32_t saved = 0;
     if (!CallEditsPlanned(ls) || s.bank == kBankUnassigned) return 0;
     WithGroup(ls, s, [&](GroupEdit& group) {
-        // The section never takes more room than it was written with: words the edits would add
-        // are added at the end only where they fit.
         for (GroupEdit::Unit& u : group.units()) u.edit->ClearPlan();
         group.PlanCalls(true);
-        if (group.NewLayout(nullptr) > group.length()) {
+        if (!mayGrow && group.NewLayout(nullptr) > group.length()) {
             for (GroupEdit::Unit& u : group.units()) u.edit->ClearPlan();
             group.PlanCalls(false);
         }
-        uint32_t after = group.NewLayout(nullptr);
-        saved = after < group.length() ? group.length() - after : 0;
+        saved = static_cast<int32_t>(group.length()) - static_cast<int32_t>(group.NewLayout(nullptr));
         group.SavePlans();
     });
     return saved;
@@ -739,6 +742,7 @@ void OptimiseBankSwitches(LinkState& ls) {
                 if (group.NewLayout(nullptr) > group.Room()) {
                     group.LoadPlans();
                     group.PlanCalls(false);
+                    group.NoteSelectsAsWritten();
                 }
             }
             if (group.Edited()) group.Apply();

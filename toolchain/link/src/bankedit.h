@@ -11,8 +11,10 @@ namespace binder {
 
 // Plans the edits of the calls of a code section that has its bank (and of the members behind
 // it) with the banks its callees have now, and keeps the plan for OptimiseBankSwitches; the bytes
-// they save, which the section need not take when it is placed.
-uint32_t PlanCallEdits(LinkState& ls, Section& s);
+// they save, which the section need not take when it is placed. With `mayGrow` a call whose banks
+// differ in three bits gets its extra bit instructions, and the answer is negative when the
+// section needs more room than it was written with; without it no call adds words.
+int32_t PlanCallEdits(LinkState& ls, Section& s, bool mayGrow);
 // Once every section is placed: the kept plans and those of the other calls are made.
 void OptimiseBankSwitches(LinkState& ls);
 // Extended core, once RAM is placed and before ROM is: one-word accesses to data outside RAM bank

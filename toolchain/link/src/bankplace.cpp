@@ -243,7 +243,6 @@ private:
     // A C-debug section that has its bank is placed again in it, taking only the room that its call
     // edits leave now that the callees placed before it in the graph have their banks.
     void PlaceAgainShorter(Section& s) {
-        uint32_t saved = PlanCallEdits(ls_, s);
         for (BankGroup& g : ls_.romGroups)
             for (auto it = g.pieces.begin(); it != g.pieces.end(); ++it)
                 if (it->section == &s) {
@@ -253,18 +252,19 @@ private:
         s.allocFlags = static_cast<uint8_t>(s.allocFlags & ~kAllocPlaced);
         Module* m = OwnerOf(ls_, s);
         uint32_t bpw = ls_.BytesPerWordOr1();
-        s.length = static_cast<uint16_t>(s.length - saved);
-        if (s.alignment() == 0) {
-            PlaceAbsoluteSection(ls_, m, s);
-        } else if (s.lowest > ls_.machine.romStart / bpw || s.highest < ls_.machine.romEnd / bpw) {
-            uint16_t status = 0;
-            PlaceSection(ls_, m, s, kBankOwn, &status, true);
-            if (status == 0xFFFF)
-                Fatal(ls_, 1072, {s.lowest, s.highest, LocalSectionName(s), s.length / bpw, ModuleFileForMessages(ls_, m)});
-        } else {
-            PlaceSection(ls_, m, s, kBankOwn, nullptr, false);
-        }
-        s.length = static_cast<uint16_t>(s.length + saved);
+        PlaceWithCallEdits(ls_, s, true, [&](uint16_t* tried) {
+            if (s.alignment() == 0) {
+                PlaceAbsoluteSection(ls_, m, s);
+            } else if (s.lowest > ls_.machine.romStart / bpw || s.highest < ls_.machine.romEnd / bpw) {
+                uint16_t status = 0;
+                PlaceSection(ls_, m, s, kBankOwn, &status, true);
+                if (tried) *tried = status;
+                else if (status == 0xFFFF)
+                    Fatal(ls_, 1072, {s.lowest, s.highest, LocalSectionName(s), s.length / bpw, ModuleFileForMessages(ls_, m)});
+            } else {
+                PlaceSection(ls_, m, s, kBankOwn, tried, false);
+            }
+        });
         // The members behind it follow it.
         for (const auto& mod : ls_.modules)
             for (const auto& t : mod->sections)

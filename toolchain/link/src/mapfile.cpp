@@ -403,6 +403,9 @@ std::string MapText(LinkState& ls) {
     SectionList(ls, out);
     if (ls.ramLargestFirst)
         out += "Note: the DATA sections do not fit in the order of their modules: they were placed largest first\n\n";
+    for (const std::string& name : ls.selectsAsWritten)
+        out += "Note: calls in " + name +
+               " keep bank selects as written: the bit instructions they need would overlap the section after it\n\n";
     PublicList(ls, out);
     for (const std::string& t : ls.generalList) out += t;
     for (const std::string& t : ls.symbolErrorList) out += t;

@@ -548,6 +548,7 @@ struct LinkState {
     std::vector<BankGroup> ramGroups;
     uint32_t largestFree = 0;       // the largest free block the last placement search met (bytes)
     bool ramLargestFirst = false;   // the relocatable DATA sections only fitted largest first
+    std::vector<std::string> selectsAsWritten;  // code sections whose calls had no room for their bit instructions
     Owned<Section> fixedRanges;     // the sections made for the modules' fixed address ranges
 
     // Section combination and symbol resolution.

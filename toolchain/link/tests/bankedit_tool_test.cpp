@@ -345,45 +345,60 @@ protected:
 };
 
 TEST_F(FiveBanks, ACallWhoseBanksDifferInThreeBitsGetsThreeBitInstructionsEachSide) {
+    // Sections in bank 3 beside _main: one at a fixed address, one placed where it fits.
+    const std::string fence10 = "        ROMBANK 3 FENCE\nFENCE   .SECTION AT 0AH 'CODE'\n        RET\n";
+    const std::string neighbour = "        ROMBANK 3 FENCE\nFENCE   .SECTION AT 0DH 'CODE'\n        RET\n"
+                                  "        ROMBANK 3 NEXT\nNEXT    .SECTION 'CODE'\n        RET\n        NOP\n        NOP\n";
     struct Case {
         const char* what;
         const char* callee;  // its code section
         unsigned bank;
-        bool fenced;      // a section right after _main's words leaves it no free word
-        unsigned length;  // of _main: 10 words as written
+        std::string beside;  // more sections of bank 3
+        const char* at;      // _main's fixed address, or none
+        unsigned length;     // of _main: 10 words as written
     } cases[] = {
         // The two selects become three bit instructions each.
-        {"banks 3 and 4", "@f", 4, false, 10 + 2},
+        {"banks 3 and 4", "@f", 4, "", nullptr, 10 + 2},
         // A delay helper takes all three bank bits on a chip of more than four banks, although
         // banks 3 and 0 differ in two.
-        {"delay helper", "__DELAY1", 0, false, 10 + 2},
-        // No room for the added words: the selects stay as written.
-        {"no room", "@f", 4, true, 10},
+        {"delay helper", "__DELAY1", 0, "", nullptr, 10 + 2},
+        // The grown section is placed where it fits, the section after it elsewhere.
+        {"a relocatable section after it", "@f", 4, neighbour, nullptr, 10 + 2},
+        {"fixed, before a relocatable section", "@f", 4, neighbour, "0", 10 + 2},
+        // No room before the section at a fixed address: the selects stay as written.
+        {"fixed, before a fixed section", "@f", 4, fence10, "0", 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // RESET calls _main in bank 3 and stays in bank 0; _main calls _f.
-        dir_.Write("prog.asm", "RESET   .SECTION AT 0 'CODE'\n" + Select("_main") +
+        // RESET calls _main in bank 3 and stays in bank 0; _main calls _f. _main's module is its
+        // own, so the reset reaches it through its public name wherever it lies.
+        dir_.Write("prog.asm", "        EXTERN _main : NEAR\n        PUBLIC rf, rm, bp\n"
+                               "RESET   .SECTION AT 0 'CODE'\n" + Select("_main") +
                                    "        CALL _main\n" + Select("stop") + "        NOP\n"
                                    "stop:   JMP stop\n"
                                    "@dummy0 PROC\n        CALL _main\n@dummy0 ENDP\n"
-                                   "RES     .SECTION AT 0E0H 'DATA'\nrf      DB ?\nrm      DB ?\nbp      DB ?\n" +
-                                   (c.fenced ? "        ROMBANK 3 FENCE\nFENCE   .SECTION AT 0AH 'CODE'\n        RET\n" : "") +
-                                   "        ROMBANK 3 @main\n@main   .SECTION 'CODE'\n_main   PROC\n" + CallFrom("_main", "_f") +
+                                   "RES     .SECTION AT 0E0H 'DATA'\nrf      DB ?\nrm      DB ?\nbp      DB ?\n");
+        dir_.Write("main.asm", "        EXTERN rf : BYTE, rm : BYTE, bp : BYTE\n        PUBLIC _main\n" + c.beside +
+                                   "        ROMBANK 3 @main\n@main   .SECTION " + (c.at ? std::string("AT ") + c.at + " " : "") +
+                                   "'CODE'\n_main   PROC\n" + CallFrom("_main", "_f") +
                                    "        MOV A, [04H]\n        MOV bp, A\n        MOV A, 44H\n        MOV rm, A\n        RET\n_main   ENDP\n"
                                    "        ROMBANK " + std::to_string(c.bank) + " " + c.callee + "\n" + c.callee +
                                    "      .SECTION 'CODE'\n_f      PROC\n        MOV A, [04H]\n        MOV rf, A\n        RET\n_f      ENDP\n");
-        plat::RunResult a = plat::Run({bltest::BinDir() + "/mnemoxg", "/nologo", "/z", std::string("/chip=") + kChip, "prog.asm"}, Options());
-        ASSERT_EQ(a.exitCode, 0) << a.output << a.errorOutput;
-        dir_.Write("link.bat", linktest::LinkBatch({"prog.obj"}, "prog.tsk", "prog.map", ""));
+        for (const char* name : {"prog.asm", "main.asm"}) {
+            plat::RunResult a = plat::Run({bltest::BinDir() + "/mnemoxg", "/nologo", "/z", std::string("/chip=") + kChip, name}, Options());
+            ASSERT_EQ(a.exitCode, 0) << name << a.output << a.errorOutput;
+        }
+        dir_.Write("link.bat", linktest::LinkBatch({"prog.obj", "main.obj"}, "prog.tsk", "prog.map", ""));
         std::string text = std::string("/MCU=") + kChip + " /NOLOGO @\"link.bat\"";
         plat::RunResult r = plat::Run(plat::CommandTextArgv(bltest::BinDir() + "/binder", text), Options(text));
-        ASSERT_EQ(r.exitCode, 0) << r.output;
+        ASSERT_EQ(r.exitCode, 0) << r.output << dir_.Read("prog.map");
         std::string map = dir_.Read("prog.map");
         linktest::MapRow main = linktest::FindMapRow(map, "@main"), callee = linktest::FindMapRow(map, c.callee);
         EXPECT_EQ(main.bank, 3u) << map;
         EXPECT_EQ(callee.bank, c.bank) << map;
         EXPECT_EQ(main.length, c.length) << map;
+        // The map says where the selects stay.
+        EXPECT_EQ(map.find("Note: calls in @main keep bank selects as written") != std::string::npos, c.length == 10) << map;
 
         const char* old = std::getenv("QXCFG");
         std::string saved = old ? old : "";

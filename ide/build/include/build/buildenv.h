@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "project/buildhelpers.h"
+
 namespace project {
 class CQXIdeProject;
 class ProjectHost;
@@ -40,9 +42,7 @@ bool CollectIncludePaths(project::CQXIdeProject& project, int32_t toolId);
 bool CollectLibraryPaths(project::CQXIdeProject& project);
 // -I "folder" per include folder, relative ones combined with the project folder.
 void BuildIncludeDirArgs(const project::CQXIdeProject& project, std::string* text);
-bool ResolveIncludeV3Path(project::ProjectHost& host, const std::string& path, std::string* newerPath);
-bool ReadIncFileVersion(const std::string& path, uint16_t* major, uint16_t* minor);
-bool ReadFileVersionLine(const std::string& path, uint16_t* major, uint16_t* minor);
+// ResolveIncludeV3Path, ReadIncFileVersion and ReadFileVersionLine: project/buildhelpers.h.
 bool ParseVersionFromFileName(std::string_view name, std::string* text);
 
 // --- temporary names ---
@@ -59,7 +59,7 @@ bool EnsureFolderExists(const std::string& path);
 void CreateDirectoryPath(std::string path);
 void StripTrailingBackslashes(std::string& path);
 void GetActualFileName(const std::string& path, std::string* text);
-bool IsFileNewerByWriteTime(const std::string& a, const std::string& b);
+// IsFileNewerByWriteTime: project/buildhelpers.h.
 bool WriteUnicodeBom(const std::string& path);
 int FindStringIndexNoCase(const std::string* texts, int count, std::string_view text);
 
@@ -84,7 +84,7 @@ enum SourceKind : int {
 int GetSourceFileType(std::string_view path);
 bool IsEncodedSourceFile(const std::string& path);
 
-bool SimulatorDllExists(const std::string& toolsFolder);
+// SimulatorDllExists: project/buildhelpers.h.
 
 // Whether the chip's default options can be written by the option editor and carried over to the
 // first chip of its conversion list: an EV chip (its chip-list entry holds a '/') with a

@@ -245,7 +245,8 @@ void BuildCommands::OnBuildCompile() {
     project::CQXIdeProject* p = CurrentProject();
     if (!p || p->m_bDefault || !LoadBuildChip() || !CheckTridentCompiler(false) || !CheckV3CompilerSupport()) return;
     if (!CreateBuilder()) {
-        services_->output->AppendOutputText("Unable to create the builder!");
+        writer_.StartReport();
+        services_->output->AppendOutputError("Unable to create the builder!");
         return;
     }
     writer_.StartReport();
@@ -295,7 +296,8 @@ void BuildCommands::OnBuildClear() {
     project::CQXIdeProject* p = CurrentProject();
     if (!p || p->m_bDefault || !LoadBuildChip()) return;
     if (!CreateBuilder()) {
-        services_->output->AppendOutputText("Unable to create the builder!");
+        writer_.StartReport();
+        services_->output->AppendOutputError("Unable to create the builder!");
         return;
     }
     writer_.StartReport();

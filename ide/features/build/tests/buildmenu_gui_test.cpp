@@ -11,6 +11,7 @@
 #include "editorfeature/sourcewindows.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
+#include "project/project.h"
 #include "shellapp/commands.h"
 #include "shellapp/receiver.h"
 #include "shelltest/shelltest.h"
@@ -139,6 +140,32 @@ TEST_F(BuildMenuTest, BuildShowsTheToolsLinesAndAnErrorLineOpensItsSource) {
     EXPECT_FALSE(frame_->BuildOutput()->Lines().join("\n").contains("saved before the build"));
     ide_.Editor().saveBeforeRunning = 1;
     view->Buffer().SetModified(false);
+}
+
+// Build > Clear takes every program file the build made, the raw image of imagegen too; a project
+// whose tool-chain has no builder says so for Build, Compile and Clear alike.
+TEST_F(BuildMenuTest, ClearRemovesTheProgramFilesAndNoBuilderIsAnError) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    ASSERT_EQ(frame_->OpenProject(SampleProject("QX48C10")), 1u) << ::testing::PrintToString(messages_.texts());
+    frame_->Action(cmd::kBuild)->trigger();
+    QStringList lines = frame_->BuildOutput()->Lines();
+    ASSERT_EQ(lines.back().toStdString().rfind("'demo' - Total 0 error(s)", 0), 0u) << lines.join("\n").toStdString();
+    const std::string folder = dir_ / "projects/QX48C10/";
+    for (const char* made : {"demo.TSK", "demo.COD", "demo.bin"}) ASSERT_TRUE(plat::FileExists(folder + made)) << made;
+    frame_->Action(cmd::kClean)->trigger();
+    for (const char* made : {"demo.TSK", "demo.COD", "demo.bin", "demo.MAP", "demo.OBJ"})
+        EXPECT_FALSE(plat::FileExists(folder + made)) << made;
+    EXPECT_TRUE(plat::FileExists(folder + "demo.asm"));
+
+    frame_->GetCurrentProject()->m_nCrossToolVendor = 9;
+    ASSERT_NE(frame_->Sources().OpenSourceAt(folder + "demo.asm", 1), nullptr);
+    for (uint32_t id : {cmd::kBuild, cmd::kCompile, cmd::kClean}) {
+        frame_->BuildOutput()->Clear();
+        frame_->Action(id)->trigger();
+        EXPECT_EQ(frame_->BuildOutput()->Lines(), QStringList{"Error: Unable to create the builder!"}) << id;
+    }
+    EXPECT_FALSE(plat::FileExists(folder + "demo.TSK"));
 }
 
 } // namespace

@@ -1274,7 +1274,10 @@ void RegisterDebugPanes(idecore::CommandRegistry& r, const DebugWindow* frame) {
             p->hub->InvalidateRom();
             if (p->program) p->program->Reset();
             if (ok && p->trace) p->trace->ResetTrace();
-            if (ok && p->disassembly) p->disassembly->Reload();
+            // The listing comes again from the build's output when the project asks for it;
+            // otherwise the pane reads it when the program next stops.
+            project::CQXIdeProject* prj = p->hub ? p->hub->window().CurrentProject() : nullptr;
+            if (ok && p->disassembly && prj && prj->m_bGenDisassembly) p->disassembly->Reload();
         };
     });
 }

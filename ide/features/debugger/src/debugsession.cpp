@@ -156,7 +156,7 @@ int DebugSession::SelectExecMode(int mode) {
     hw::CMachine* target = nullptr;
     project::CQXIdeProject* p = CurrentProject();
     const std::string chip = p && !p->m_bDefault ? p->m_sTargetChip : std::string();
-    if (mode == 0 && !chip.empty() && plat::FindModule("Simulator.dll")) {
+    if (mode == 0 && !chip.empty() && build::SimulatorDllExists()) {
         target = link_->SetExecMode(chip.c_str());
         if (!target) s.m_nExecMode = 1;
     } else {

@@ -18,13 +18,18 @@ bool IsNameChar(char16_t c) { return c == u'_' || (c < 128 && std::isalnum(stati
 
 } // namespace
 
-std::string ValueTipText(const QObject* window, const editor::CCrystalTextBuffer& buffer, int line, int character) {
+bool ValueTipsShown(const QObject* window) {
     const DebugWindow* frame = DebugWindow::Of(window);
     DebugSession* session = frame ? frame->Session() : nullptr;
     project::CQXIdeProject* p = frame ? frame->CurrentProject() : nullptr;
-    if (!session || !p || !p->m_bDisplayVariableValue) return {};
+    if (!session || !p || !p->m_bDisplayVariableValue) return false;
     const debugger::CRunControl& run = session->Run();
-    if (!run.m_bInDebugMode || !run.monitor.connected || run.monitor.running) return {};
+    return run.m_bInDebugMode && run.monitor.connected && !run.monitor.running;
+}
+
+std::string ValueTipText(const QObject* window, const editor::CCrystalTextBuffer& buffer, int line, int character) {
+    if (!ValueTipsShown(window)) return {};
+    DebugSession* session = DebugWindow::Of(window)->Session();
     if (line < 0 || line >= buffer.GetLineCount()) return {};
     const std::u16string& chars = buffer.GetLineChars(line);
     if (character < 0 || character >= static_cast<int>(chars.size()) || !IsNameChar(chars[static_cast<size_t>(character)]))

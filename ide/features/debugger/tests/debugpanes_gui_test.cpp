@@ -865,6 +865,26 @@ TEST_F(DebugPanesTest, AnEncodedProgramShowsItsOwnInstructions) {
     EXPECT_EQ(encodedRom, plainRom);
 }
 
+// A build brings the Disassembly listing of the new program at once only when the project asks
+// for the project listing; otherwise the pane stays empty until the program stops.
+TEST_F(DebugPanesTest, TheListingFollowsABuildWhenTheProjectAsksForIt) {
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    ASSERT_EQ(frame_->OpenProject(SampleProject("QX48C10")), 1u) << ::testing::PrintToString(messages_.texts());
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    ASSERT_NE(p, nullptr);
+    p->m_bEnterDebugModeAfterBuild = 0;
+    auto* disassembly = PaneWidget<DisassemblyPane>(cmd::kPaneDisassembly);
+    ASSERT_NE(disassembly, nullptr);
+    for (int asked : {0, 1}) {
+        SCOPED_TRACE(asked);
+        p->m_bGenDisassembly = asked;
+        ASSERT_TRUE(Choose(cmd::kRebuildAll));
+        QApplication::processEvents();
+        EXPECT_EQ(disassembly->View()->Model().rowCount() > 0, asked == 1);
+    }
+}
+
 // Edit's Find and Find Next reach the trace rows while the pane has the focus; Shift+F3 finds
 // backwards.
 void DebugPanesTest::CheckTraceFind(TracePane* trace) {

@@ -324,6 +324,28 @@ TEST_F(WatchPanesTest, RowsFollowTheProgramAndValuesAreWrittenToTheTarget) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return tip->Shown(); }, 3000));
     local = ShownPane(cmd::kPaneLocal);
     EXPECT_EQ(tip->Text().toStdString(), "smooth = " + Value(local, "smooth"));
+    // It goes by itself after a second. The next move over a variable empties the tip's text; then
+    // a word in a comment brings none, and a variable brings its own.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tip->Shown(); }, 3000));
+    auto hoverAt = [&](int line, int column, int dx) {
+        int hx = 0, hy = 0;
+        view->View().TextToClient(editor::CPoint{column, line}, &hx, &hy);
+        const QPointF at(hx + dx, hy + 3);
+        QMouseEvent move(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+    };
+    const int ticksLine = LineOf(source_, "unsigned int ticks;") - 1;
+    const int stepsDeclLine = LineOf(source_, "unsigned int steps;") - 1;
+    const int ticksInComment = static_cast<int>(std::string("unsigned int steps;           /* control t").size());
+    hoverAt(ticksLine, 14, 2);
+    EXPECT_FALSE(tip->Shown());
+    EXPECT_EQ(tip->Text(), "");
+    hoverAt(stepsDeclLine, ticksInComment, 2);
+    EXPECT_FALSE(tip->Shown()) << "a word in a comment";
+    hoverAt(ticksLine, 14, 2);
+    ASSERT_TRUE(tip->Shown());
+    EXPECT_EQ(tip->Text().toStdString().rfind("ticks = ", 0), 0u) << tip->Text().toStdString();
 
     // The source view's "Insert a variable to watch window" adds the word at the caret to the shown
     // watch pane.

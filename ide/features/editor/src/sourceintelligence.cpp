@@ -83,7 +83,10 @@ public:
         if (e->type() == QEvent::MouseMove) {
             QPoint at = static_cast<QMouseEvent*>(e)->position().toPoint();
             CToolTip* tip = ValueTipOf(view_);
-            if (view_->Settings().disableClassView || (tip && tip->Shown())) {
+            if (ValueTipsShownIn(view_)) {
+                // The value tip has the mouse while debugging.
+                hover_.stop();
+            } else if (view_->Settings().disableClassView || (tip && tip->Shown())) {
                 hover_.stop();
                 if (tip && at != last_) tip->Hide();
             } else {

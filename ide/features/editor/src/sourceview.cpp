@@ -11,6 +11,7 @@
 
 #include "debugger/projectdebug.h"
 #include "debugger/runcontrol.h"
+#include "machine/icerecords.h"
 #include "editor/bookmarks.h"
 #include "editor/sourcenav.h"
 #include "editor/textview.h"
@@ -136,11 +137,18 @@ project::CQXIdeProject* ProjectWithSource(const SourceViewHost* windows, const s
 
 } // namespace
 
-bool SourceView::BreakpointsAllowed() const { return ProjectWithSource(windows, path_) != nullptr; }
+bool SourceView::BreakpointsAllowed() const {
+    if (!ProjectWithSource(windows, path_)) return false;
+    // Not while the program runs on a USB ICE in emulation.
+    const idecore::FrameStateService* frame = windows ? windows->Services().frame : nullptr;
+    if (!frame) return true;
+    const idecore::FrameState s = frame->State();
+    return !(s.m_nConnectKind == hw::kKindUsbIce && s.m_nExecMode == 1 && s.monitor.m_bRunning);
+}
 
 void SourceView::ToggleBreakpoint(int line) {
     project::CQXIdeProject* p = ProjectWithSource(windows, path_);
-    if (!p || line < 0 || line >= buffer_.GetLineCount()) return;
+    if (!p || !BreakpointsAllowed() || line < 0 || line >= buffer_.GetLineCount()) return;
     bool set = buffer_.GetLineFlags(line) & editor::LineMarkBreakpoint;
     // The project's breaks first follow the lines that moved through editing.
     std::list<int32_t> lines;
@@ -530,13 +538,10 @@ QMenu* SourceView::ContextMenu(const QPoint& at) {
             std::string expression = plat::Utf16ToUtf8(v.GetText(v.WordStartFrom(under), v.WordEndFrom(under)));
             navigationMode_ = 2;
             navigationTarget_ = expression;
-            // No word under the mouse: the plain grayed item, never an empty name in quotes.
-            if (expression.empty())
-                add(kGotoDefinition, "&Goto Definition\tCtrl+D", false, [] {});
-            else
-                add(kGotoDefinition,
-                    plat::FormatMessageText("Goto definition of \"%1!s!\"", {expression}) + "              Ctrl + D",
-                    true, [this] { Navigate(); });
+            // Grayed when no word is under the mouse.
+            add(kGotoDefinition,
+                plat::FormatMessageText("Goto definition of \"%1!s!\"", {expression}) + "              Ctrl + D",
+                !expression.empty(), [this] { Navigate(); });
         }
     }
     return m;

@@ -9,6 +9,9 @@
 #include <QTimer>
 
 #include "editorfeature/sourceview.h"
+#include "editor/textbuffer.h"
+#include "editor/textview.h"
+#include "project/syntaxcolour.h"
 
 namespace shellapp {
 
@@ -59,6 +62,11 @@ void CToolTip::Hide() {
     hide();
 }
 
+void CToolTip::ForgetText() {
+    text_.clear();
+    markStart_ = markEnd_ = 0;
+}
+
 void CToolTip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), QColor(255, 255, 224));
@@ -95,31 +103,47 @@ void CToolTip::keyPressEvent(QKeyEvent* e) {
 namespace {
 
 ValueTipTextFn g_text = nullptr;
+ValueTipsShownFn g_shown = nullptr;
 
-// Follows the mouse over a view: after a pause the tip shows the value under it.
+// Left of this the mouse is over the margin.
+constexpr int kMarginWidth = 16;
+// A value tip goes this long after it came.
+constexpr int kValueTipMs = 1000;
+
+// Whether the line's colouring puts the text position in a comment: the line ends inside one, or
+// its first comment starts at or before the position.
+bool InComment(editor::CCrystalTextView& v, int line, int character) {
+    std::vector<editor::CCrystalTextView::TextBlock> runs;
+    const int end = v.ParseLineColors(v.GetLineParseState(line - 1), line, &runs);
+    if (end == project::cookie::kLineComment || end == project::cookie::kBlockComment) return true;
+    for (const auto& b : runs)
+        if (b.colorIndex == project::colour::kComment) return b.charPos <= character;
+    return false;
+}
+
+// Follows the mouse over a view: the tip shows the value of the variable the mouse moves onto.
 class ValueTipFilter : public QObject {
 public:
     ValueTipFilter(SourceView* view) : QObject(view), view_(view), tip_(new CToolTip(view)) {
         setObjectName(QStringLiteral("ValueTipFilter"));
-        timer_.setSingleShot(true);
-        timer_.setInterval(500);
-        connect(&timer_, &QTimer::timeout, this, [this] { ShowAt(last_); });
+        hide_.setSingleShot(true);
+        hide_.setInterval(kValueTipMs);
+        connect(&hide_, &QTimer::timeout, this, [this] { tip_->Hide(); });
     }
     CToolTip* Tip() const { return tip_; }
 
     bool eventFilter(QObject*, QEvent* e) override {
         switch (e->type()) {
-        case QEvent::MouseMove:
-            last_ = static_cast<QMouseEvent*>(e)->position().toPoint();
-            if (tip_->Shown()) tip_->Hide();
-            timer_.start();
-            break;
+        case QEvent::MouseMove: OnMove(static_cast<QMouseEvent*>(e)->position().toPoint()); break;
         case QEvent::Leave:
         case QEvent::MouseButtonPress:
         case QEvent::KeyPress:
         case QEvent::Wheel:
-            timer_.stop();
-            tip_->Hide();
+        case QEvent::ContextMenu:
+            if (hide_.isActive()) {
+                hide_.stop();
+                tip_->Hide();
+            }
             break;
         default: break;
         }
@@ -127,24 +151,39 @@ public:
     }
 
 private:
-    void ShowAt(const QPoint& point) {
-        const editor::CPoint at = view_->View().ClientToText(point.x(), point.y());
-        const std::string text = g_text ? g_text(view_, at.y, at.x) : std::string();
-        if (text.empty()) return;
+    void OnMove(const QPoint& point) {
+        if (!g_text || !ValueTipsShownIn(view_) || point.x() < kMarginWidth) return;
+        editor::CCrystalTextView& v = view_->View();
+        const editor::CPoint at = v.ClientToText(point.x(), point.y());
+        if (at.y < 0 || at.y >= view_->Buffer().GetLineCount()) return;
+        const editor::CPoint first = v.WordStartFrom(at), last = v.WordEndFrom(at);
+        if (first.x >= last.x) return;
+        if (InComment(v, at.y, first.x)) return;
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        v.TextToClient(first, &x0, &y0);
+        v.TextToClient(last, &x1, &y1);
+        if (point.x() < x0 || point.x() >= x1 || point.y() < y0 || point.y() >= y0 + v.GetRowHeight()) return;
+        const std::string text = g_text(view_, at.y, at.x);
+        if (text.empty() || !tip_->Text().isEmpty()) {
+            tip_->ForgetText();
+            return;
+        }
         tip_->SetText(QString::fromStdString(text));
         tip_->MoveTo(view_->viewport()->mapTo(view_, point));
+        hide_.start();
         tip_->ShowIfText();
     }
 
     SourceView* view_;
     CToolTip* tip_;
-    QTimer timer_;
-    QPoint last_;
+    QTimer hide_;
 };
 
 } // namespace
 
 void SetValueTipText(ValueTipTextFn text) { g_text = text; }
+void SetValueTipsShown(ValueTipsShownFn shown) { g_shown = shown; }
+bool ValueTipsShownIn(SourceView* view) { return g_shown && g_shown(view); }
 
 void AttachValueTip(SourceView* view) {
     auto* filter = new ValueTipFilter(view);

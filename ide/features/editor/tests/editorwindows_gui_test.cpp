@@ -549,6 +549,9 @@ TEST_F(EditorWindowsTest, PrintDirectLineNumbersInPrintAndCodePagesFromTheMenus)
     ASSERT_TRUE(view->Source().LineNumbersShown());
     EXPECT_EQ(view->PrintedLineText(0).toStdString(), "00001:\tint caf\xc3\xa9;");
     EXPECT_EQ(view->PrintedLineText(1).toStdString(), "00002:\t" + expanded);
+    // Drawn, the tab after the number reaches the view's next tab stop, as on the screen.
+    const int tab = view->View().GetTabWidth();
+    EXPECT_EQ(view->DrawnPrintLine(1).toStdString(), "00002:" + std::string(static_cast<size_t>(tab - 6 % tab), ' ') + expanded);
     frame_->Action(cmd::kViewLineNumbers)->trigger();
     EXPECT_EQ(view->PrintedLineText(0).toStdString(), "int caf\xc3\xa9;");
 

@@ -822,8 +822,7 @@ void ProjectSettingSheet::ChipChanged() {
                                             (services_.buildHost &&
                                              build::SaveDefaultOption(chip_, services_.buildHost->FindMcuCfgByName(chosen),
                                                                       services_.buildHost->ChipIceType())));
-    // Where the binding of the execution mode finds it: the program's folder or QXBIN.
-    const bool simulator = plat::FindModule("Simulator.dll").has_value();
+    const bool simulator = build::SimulatorDllExists();
     // Before the sheet is shown the page only learns what is offered; later the mode follows.
     if (debugPage_) services_.debugOptions->ChipChosen(debugPage_, chip_, simulator, inInit_);
     // The opening keeps the project's OTP chip; another chip starts from its first.

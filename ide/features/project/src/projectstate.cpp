@@ -111,17 +111,29 @@ bool ProjectSetup::LoadBuildChip() {
 bool ProjectSetup::ApplyProjectPaths(int32_t vendor) {
     project::CQXIdeProject* p = CurrentProject();
     if (!p) return false;
-    // The chain's own folders first: its header folder, the suite's library folder and the tool
-    // folder that holds the run-time libraries; then the project's lists.
+    // The chain's header folder first, then the project's include folders. The project's library
+    // folders with the suite's "LIB" at their head unless they name it, the tool folder that holds
+    // the run-time libraries right after it; the project's own lists are left as they are.
     std::vector<std::string> includes{build::SuiteFolder(p->Host(), vendor == 3 ? "INCLUDE_V3" : "INCLUDE")};
-    std::vector<std::string> libraries{build::SuiteFolder(p->Host(), "LIB"), plat::SelfExeDir()};
-    const char* qxbin = std::getenv("QXBIN");
-    for (const std::string& d : plat::SplitPathList(qxbin ? qxbin : ""))
-        if (std::find(libraries.begin(), libraries.end(), d) == libraries.end()) libraries.push_back(d);
     for (const std::string& d : MakePathListAbsolute(p->m_sProjectDirectory, p->m_listIncludeDir))
         if (std::find(includes.begin(), includes.end(), d) == includes.end()) includes.push_back(d);
-    for (const std::string& d : MakePathListAbsolute(p->m_sProjectDirectory, p->m_listLibDir))
+    project::CQXIdeProject scratch(p->Host());
+    scratch.m_listLibDir = p->m_listLibDir;
+    build::CollectLibraryPaths(scratch);
+    const std::string suiteLib = build::SuiteFolder(p->Host(), "LIB");
+    std::vector<std::string> tools{plat::SelfExeDir()};
+    const char* qxbin = std::getenv("QXBIN");
+    for (const std::string& d : plat::SplitPathList(qxbin ? qxbin : "")) tools.push_back(d);
+    std::vector<std::string> libraries;
+    auto add = [&](const std::string& d) {
         if (std::find(libraries.begin(), libraries.end(), d) == libraries.end()) libraries.push_back(d);
+    };
+    for (const std::string& d : MakePathListAbsolute(p->m_sProjectDirectory, scratch.m_listLibDir)) {
+        add(d);
+        if (plat::IEquals(d, suiteLib))
+            for (const std::string& t : tools) add(t);
+    }
+    for (const std::string& t : tools) add(t);
     if (!SetSearchPathEnvironment(includes, libraries)) {
         IdeMessageBoxId(IDS_SET_ENV_FAILED, Window(), plat::MB_OK | plat::MB_ICONINFORMATION);
         return false;

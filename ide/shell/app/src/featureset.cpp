@@ -161,6 +161,7 @@ void RegisterFeatures(idecore::CommandRegistry& r, FeatureSet* features) {
     SetValueTipText([](SourceView* view, int line, int character) {
         return ValueTipText(view->window(), view->Buffer(), line, character);
     });
+    SetValueTipsShown([](SourceView* view) { return ValueTipsShown(view->window()); });
     // The build tells the debug session of its start and end.
     if (features)
         r.AddSetup([window = services->window->Window(), build = features->build_.get(), tools = services->tools] {

@@ -22,6 +22,7 @@
 #include <functional>
 #include <set>
 
+#include "build/buildenv.h"
 #include "buildfeature/buildcommands.h"
 #include "debuggerfeature/debugcommands.h"
 #include "editorfeature/sourceview.h"
@@ -335,6 +336,16 @@ TEST_F(ProjectCommandsTest, OpenTheOpenWorkspaceOrTheBinarySiblingOfAMissingXmlF
     EXPECT_TRUE(plat::FileExists(binary + ".bak"));
     // The search folders of the project are in the environment for the tools.
     EXPECT_NE(std::string(std::getenv("QXLIB")).find(std::string(BL_BIN_DIR) + ";"), std::string::npos);
+    // A project whose library folders leave out the suite's "LIB" still searches it first, with
+    // the tool folder after it; the project's list stays as the user made it.
+    project::CQXIdeProject* cur = frame_->Features().Projects().CurrentProject();
+    cur->m_listLibDir = {"mylibs"};
+    ASSERT_TRUE(frame_->Features().Projects().ApplyProjectPaths(cur->m_nCrossToolVendor));
+    const std::string lib = build::SuiteFolder(cur->Host(), "LIB");
+    const std::string qxlib = std::getenv("QXLIB");
+    EXPECT_EQ(qxlib.rfind(lib + ";" + plat::SelfExeDir() + ";", 0), 0u) << qxlib;
+    EXPECT_NE(qxlib.find(";" + cur->m_sProjectDirectory + "/mylibs;"), std::string::npos) << qxlib;
+    EXPECT_EQ(cur->m_listLibDir, std::vector<std::string>{"mylibs"});
 }
 
 TEST_F(ProjectCommandsTest, AnOldProjectNamedInCapitalsIsRecordedWithTheXmlExtension) {

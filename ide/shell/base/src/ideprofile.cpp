@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "build/buildenv.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
@@ -91,12 +92,8 @@ void CQRecentBackupFileList::Add(const std::string& text) {
     if (n == 0) return;
     size_t at = n - 1;
     if (n >= 2) {
-        for (size_t i = 0; i + 1 < n; ++i) {
-            if (plat::IEquals(m_arrNames[i], text)) {
-                at = i;
-                break;
-            }
-        }
+        const int found = build::FindStringIndexNoCase(m_arrNames.data(), static_cast<int>(n - 1), text);
+        if (found >= 0) at = static_cast<size_t>(found);
     }
     for (size_t i = at; i > 0; --i) m_arrNames[i] = m_arrNames[i - 1];
     m_arrNames[0] = text;

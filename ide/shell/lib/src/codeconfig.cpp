@@ -2,8 +2,7 @@
 
 #include <cstdio>
 
-#include <filesystem>
-
+#include "build/buildenv.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/numparse.h"
@@ -29,8 +28,7 @@ std::vector<std::string> SplitSemicolons(std::string_view text) {
 }
 
 bool CopyOver(const std::string& from, const std::string& to) {
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(to).parent_path(), ec);
+    build::EnsureFolderExists(plat::DirOf(to));
     auto bytes = plat::ReadFileBytes(from);
     return bytes && plat::WriteFileAtomic(to, *bytes);
 }

@@ -34,10 +34,9 @@ public:
     // Leaves the debug records out of objects that are added.
     bool removeDebug = true;
 
-    // Opens the library, making a new one when asNew is set, or when the file does not exist and
-    // createMissing is set (else a missing library is reported as one that cannot be opened).
+    // Opens the library, making a new one when asNew is set or when the file does not exist.
     // False when a message was reported; the session then holds no library.
-    bool Open(std::string_view name, bool asNew, bool createMissing = true);
+    bool Open(std::string_view name, bool asNew);
     void Close();
     bool isOpen() const { return open_; }
     const std::string& libraryPath() const { return path_; }

@@ -182,7 +182,7 @@ TEST_F(Embedded, SectionsAndBanks) {
     r = Run("#pragma rombank @f\n" + std::string(kCode) + " nop\n");
     EXPECT_NE(r.out.find("Syntax error"), std::string::npos) << r.out;
     r = Run(std::string(kCode) + " rombank 0 @g\n nop\n");
-    EXPECT_NE(r.out.find("Error(A0051) " + r.source + " : Section Undefined in ROMBANK directive '@g'\n"),
+    EXPECT_NE(r.out.find("Error(A0051) " + r.source + " : Section Undefined in ROMBANK directive\n"),
               std::string::npos) << r.out;
     // A declared section whose bank differs.
     r = Run(std::string(kCode) + " nop\n rombank 0 prog\n");

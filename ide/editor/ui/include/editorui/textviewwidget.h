@@ -57,6 +57,8 @@ public:
     void OnFilePrintDirect();
     // A line (from 0) as printed: its text with the tabs expanded.
     virtual QString PrintedLineText(int line) const;
+    // The printed line as it is drawn: its tabs expanded to the view's tab stops.
+    QString DrawnPrintLine(int line) const;
     void OnFilePrintPreview();
     void OnFilePageSetup();
 

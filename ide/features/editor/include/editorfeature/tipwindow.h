@@ -22,6 +22,8 @@ public:
     void MoveTo(const QPoint& ownerPoint);
     void ShowIfText();
     void Hide();
+    // The text emptied, the window left as it stands (a shown tip stays until it is hidden).
+    void ForgetText();
 
     const QString& Text() const { return text_; }
     bool Shown() const { return shown_; }
@@ -41,8 +43,8 @@ private:
     bool shown_ = false;
 };
 
-// The variable under the mouse in a source view, shown with its value in the view's tip after a
-// pause (while the value tip's text has one).
+// The variable under the mouse in a source view (outside the margin and comments), shown with its
+// value in the view's tip as the mouse moves onto it, for a second.
 void AttachValueTip(SourceView* view);
 // The view's tip; null before one was attached.
 CToolTip* ValueTipOf(SourceView* view);
@@ -50,5 +52,11 @@ CToolTip* ValueTipOf(SourceView* view);
 // by the debugger; empty shows nothing.
 using ValueTipTextFn = std::string (*)(SourceView* view, int line, int character);
 void SetValueTipText(ValueTipTextFn text);
+// Whether the view shows value tips now (the debugger's conditions); while it does, the mouse
+// brings no hover tip. Set by the debugger.
+using ValueTipsShownFn = bool (*)(SourceView* view);
+void SetValueTipsShown(ValueTipsShownFn shown);
+bool ValueTipsShownIn(SourceView* view);
+
 
 } // namespace shellapp
