@@ -19,6 +19,8 @@ copy)
         rm -rf "$tmp/opt/suite/tools"
         cp -a "$build/bin" "$tmp/opt/suite/tools"
     fi
+    # The INCLUDE folder (the chips' and the standard C headers) lies above the tools, as installed.
+    cp -a "$build/INCLUDE" "$tmp/opt/suite/INCLUDE"
     ide=$tmp/opt/suite/tools/mcubench
     examples=$source/examples
     ;;

@@ -62,5 +62,7 @@ if [ -s "$tmp/man.err" ]; then
 fi
 for text in 'binder - the linker' 'SYNOPSIS' 'binder /MCU=QX48C10 /MAP demo.obj, demo.tsk, demo.map' \
     'Exit status: 0 without errors, 1 otherwise' 'SEE ALSO'; do
-    printf '%s\n' "$page" | grep -qF -- "$text" || { echo "binder's manual page lacks \"$text\":"; printf '%s\n' "$page" | head -40; exit 1; }
+    # Lines joined: man fills the paragraphs to its own width.
+    printf '%s\n' "$page" | tr '\n' ' ' | tr -s ' ' | grep -qF -- "$text" ||
+        { echo "binder's manual page lacks \"$text\":"; printf '%s\n' "$page" | head -40; exit 1; }
 done

@@ -107,7 +107,11 @@ protected:
     std::string Csense(const std::string& name) {
         std::string in = dir_ / name;
         std::string out = dir_ / "csense.i";
-        int r = csense::Engine().Preprocess(in.c_str(), out.c_str(), "");
+        // The suite's INCLUDE folder (the chips' and the standard headers), which kcc2 finds by itself
+        // and a project's include path names.
+        const std::string options =
+            "-I \"" + (fs::path(BL_BIN_DIR) / "../INCLUDE").lexically_normal().string() + "\"";
+        int r = csense::Engine().Preprocess(in.c_str(), out.c_str(), options.c_str());
         EXPECT_NE(r, -1) << csense::Engine().GetLastMessage();
         return ReadAll(out);
     }

@@ -565,7 +565,10 @@ TEST_F(ParseTest, ShippedSourcesParseClean) {
         // older compilers' dialect, whose built-in functions the reset installs.
         e.SetDialect(2);
         e.ClearAll();
-        std::string options = "-I \"" + src.parent_path().string() + "\"";
+        // The source's folder, then the suite's INCLUDE folder (the chips' and the standard headers),
+        // as a project's include path gives them.
+        std::string options = "-I \"" + src.parent_path().string() + "\" -I \"" +
+                              (fs::path(BL_BIN_DIR) / "../INCLUDE").lexically_normal().string() + "\"";
         std::string name = src.string();
         if (src.string().find("corpus") != std::string::npos) {
             // A kcc2 fuzz input: its first byte picks the chip, the rest is the source.
