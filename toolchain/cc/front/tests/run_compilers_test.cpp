@@ -1224,3 +1224,48 @@ TEST(CompilersRun, ConditionalValuesOfSuccessiveStatements) {
         }
     RunEverywhere(globals, cases);
 }
+
+// A call's value returned from inside an if, a case of a switch and a loop of functions above
+// program bank 0, callees that return a run-time division's value at once (one caller in the
+// same bank), and a bank-0 function that returns the values of banked ones, on the chips of
+// several program banks. On QX66X50, whose PBP register gives JMP and CALL their bank, kcc2 once
+// went on after such a call in the callee's bank (bank 0 after a run-time routine): the return's
+// jump landed in bank 0, and the switch never finished.
+TEST(CompilersRun, CallValuesReturnedInOtherProgramBanks) {
+    const auto inc = [](int x) { return (x + 1) & 0xFF; };
+    const auto q = [](int a, int b) { return (a / b) & 0xFFFF; };
+    const auto f = [&](int k) { return k == 5 ? inc(k) : 10; };
+    const auto cq = [&](int a) { return (q(a, 7) + 1) & 0xFFFF; };
+    const auto sw = [&](int k) { return k == 1 ? inc(k) : k == 2 ? q(k * 50, 7) & 0xFF : k == 3 ? f(k + 2) : 3; };
+    const auto lp = [&](int n) {
+        int s = 0;
+        for (int i = 0; i < n; ++i) {
+            s = (s + (q(i + 100, 3) & 0xFF)) & 0xFF;
+            if (s > 90) return inc(s);
+        }
+        return s;
+    };
+    const auto top = [&](int k) { return (k & 1) ? sw(k) : lp(k); };
+    for (const Compiler& c : kCompilers) {
+        if (std::string(c.layout.chip) == "QX48C10") continue;
+        // QX48R30 has two program banks, QX66X50 four.
+        const std::string second = std::string(c.layout.chip) == "QX66X50" ? "2" : "1";
+        const std::string globals = "#pragma rombank 1 f, q, cq\n#pragma rombank " + second + " sw, lp\n"
+                                    "U8 inc(U8 x)\n{\n    return x + 1;\n}\n"
+                                    "U8 f(U8 k)\n{\n    if (k == 5)\n        return inc(k);\n    return 10;\n}\n"
+                                    "U16 q(U16 a, U16 b)\n{\n    return a / b;\n}\n"
+                                    "U16 cq(U16 a)\n{\n    return q(a, 7) + 1;\n}\n"
+                                    "U8 sw(U8 k)\n{\n    switch (k) {\n    case 1:\n        return inc(k);\n    case 2:\n"
+                                    "        return (U8)q((U16)k * 50, 7);\n    case 3:\n        return f(k + 2);\n    }\n    return 3;\n}\n"
+                                    "U8 lp(U8 n)\n{\n    U8 i;\n    U8 s;\n    s = 0;\n    for (i = 0; i < n; i++) {\n"
+                                    "        s = s + (U8)q((U16)i + 100, 3);\n        if (s > 90)\n            return inc(s);\n    }\n    return s;\n}\n"
+                                    "U8 top(U8 k)\n{\n    if (k & 1)\n        return sw(k);\n    return lp(k);\n}\n";
+        std::vector<bltest::ResultCase> cases;
+        for (int k : {4, 5, 6}) cases.push_back({"    r = f(" + Num(k) + ");\n", f(k), "f(" + Num(k) + ")"});
+        for (int a : {0, 700, 4000}) cases.push_back({"    r = cq(" + Num(a) + ");\n", cq(a), "cq(" + Num(a) + ")", "U16", 2});
+        for (int k : {0, 1, 2, 3, 9}) cases.push_back({"    r = sw(" + Num(k) + ");\n", sw(k), "sw(" + Num(k) + ")"});
+        for (int n : {0, 1, 2, 3}) cases.push_back({"    r = lp(" + Num(n) + ");\n", lp(n), "lp(" + Num(n) + ")"});
+        for (int k : {2, 3, 5}) cases.push_back({"    r = top(" + Num(k) + ");\n", top(k), "top(" + Num(k) + ")"});
+        RunOn([&](const Compiler& x) { return &x == &c; }, globals, cases, "", 1);
+    }
+}
