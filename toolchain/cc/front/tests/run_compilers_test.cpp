@@ -1269,3 +1269,19 @@ TEST(CompilersRun, CallValuesReturnedInOtherProgramBanks) {
         RunOn([&](const Compiler& x) { return &x == &c; }, globals, cases, "", 1);
     }
 }
+
+// Constants converted to a two-byte argument, of a signed byte (-1 and -2, whose sign fills the
+// high byte) and of an unsigned one (255, whose high byte stays 0): kcc2 once passed (U16)-1 as
+// 00FFH.
+TEST(CompilersRun, ConstantByteArgumentsWidenedToTwoBytes) {
+    const std::string globals = "U16 one(U16 x)\n{\n    return x;\n}\nS16 sig(S16 x)\n{\n    return x;\n}\n";
+    RunEverywhere(globals, {
+                               {"    r = one((U16)((S8)-1));\n", 0xFFFF, "one((U16)((S8)-1))", "U16", 2},
+                               {"    r = one((U16)-1);\n", 0xFFFF, "one((U16)-1)", "U16", 2},
+                               {"    r = one((U16)((S8)-2));\n", 0xFFFE, "one((U16)((S8)-2))", "U16", 2},
+                               {"    r = one((U16)((U8)0xFF));\n", 0x00FF, "one((U16)((U8)0xFF))", "U16", 2},
+                               {"    r = one(255);\n", 0x00FF, "one(255)", "U16", 2},
+                               {"    r = (U16)sig((S16)((S8)-1));\n", 0xFFFF, "sig((S16)((S8)-1))", "U16", 2},
+                               {"    r = (U16)sig(-1);\n", 0xFFFF, "sig(-1)", "U16", 2},
+                           });
+}
