@@ -1285,3 +1285,27 @@ TEST(CompilersRun, ConstantByteArgumentsWidenedToTwoBytes) {
                                {"    r = (U16)sig(-1);\n", 0xFFFF, "sig(-1)", "U16", 2},
                            });
 }
+
+// kcc1a sets an initialised RAM variable of any source file before main runs, in either order of
+// the files in the link: the start-up stores of a file without main once lay outside STARTUP.
+TEST(CompilersRun, InitialisedRamVariablesOfEveryFileAreSetBeforeMain) {
+    const std::string withMain = "extern char gb;\nextern unsigned char gw[3];\nunsigned char ga = 4;\nunsigned char r[4] @ 0x60;\n"
+                                 "unsigned char done @ 0x7F;\nvoid main(void)\n{\n    r[0] = gb;\n    r[1] = gw[0];\n    r[2] = gw[2];\n"
+                                 "    r[3] = ga;\n    done = 0xA5;\n    for (;;)\n        ;\n}\n";
+    const std::string without = "char gb = -9;\nunsigned char gw[3] = {1, 2, 3};\n";
+    for (bool mainFirst : {true, false}) {
+        SCOPED_TRACE(mainFirst ? "main's file first" : "main's file last");
+        bltest::TestProgram prog("QX48C10", "kcc1a");
+        if (mainFirst) prog.Add("a.c", withMain);
+        prog.Add("b.c", without);
+        if (!mainFirst) prog.Add("a.c", withMain);
+        ASSERT_TRUE(prog.Build()) << prog.log();
+        bltest::SimRun run("QX48C10", prog.task());
+        ASSERT_TRUE(run.ok()) << run.error();
+        ASSERT_TRUE(bltest::RunUntilByte(run, 0x7F, 0xA5));
+        EXPECT_EQ(run.Ram(0x60), 0xF7);
+        EXPECT_EQ(run.Ram(0x61), 1);
+        EXPECT_EQ(run.Ram(0x62), 3);
+        EXPECT_EQ(run.Ram(0x63), 4);
+    }
+}
