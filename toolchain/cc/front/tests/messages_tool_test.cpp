@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/cmdline.h"
@@ -29,6 +30,60 @@ std::string Compile(const char* compiler, const char* chip, const std::string& s
                                   bltest::ToolOptions(dir.path(), text));
     EXPECT_EQ(r.outcome, plat::RunOutcome::Exited) << r.error;
     return r.output + r.errorOutput;
+}
+
+// The whole report on t.c and the exit status.
+std::pair<std::string, int> CompileWithStatus(const char* compiler, const char* chip, const std::string& source) {
+    bltest::TempDir dir;
+    dir.Write("t.c", source);
+    const std::string text = std::string("/NOLOGO /CHIP=") + chip + " t.c t.obj";
+    plat::RunResult r = plat::Run(plat::CommandTextArgv(bltest::BinDir() + "/" + compiler, text),
+                                  bltest::ToolOptions(dir.path(), text));
+    EXPECT_EQ(r.outcome, plat::RunOutcome::Exited) << r.error;
+    return {r.output + r.errorOutput, r.exitCode};
+}
+
+// A refusal that ends the compilation (an initialiser that is not constant, kcc1c's initialised
+// RAM variable) closes the report with the count of every error printed, which is the exit
+// status (2 becomes 3: 2 means a chip file error), as a run that reaches the end does; and the
+// declaration rules refuse type words that do not go together and a void object at file scope.
+TEST(CompilerMessages, EveryRunEndsWithTheCountOfItsErrors) {
+    if (!HaveCompilers()) GTEST_SKIP() << "needs the compilers and the bundled chips";
+    const std::string redeclared = "int a;\nchar a;\n";
+    struct Case {
+        const char* compiler;
+        const char* chip;
+        std::string source;
+        std::string report;
+        int status;
+    };
+    const std::string stop = "unsigned char u;\n" + redeclared + "const unsigned char k[2] = {1, u};\nvoid main(void) { }\n";
+    const std::string stopReport = "Error(C2011) t.c 3 : redeclaration of 'a' previously declared at t.c 2\n"
+                                   "Error(C2067) t.c 4 : initializer must be constant\n\n\t 2 Error(s), 0 Warning(s)\n";
+    const std::string ramInit = redeclared + "void main(void) { y = 1; }\nint g = 5;\nvoid f(void) { z = 1; }\n";
+    const std::string declarations = "long long double x;\nvoid y;\nstatic void z;\nextern void w;\nlong double d;\nlong long n;\n"
+                                     "void main(void) { }\n";
+    const std::string declarationReport = "Error(C2005) t.c 1 : invalid type specifier\nError(C2014) t.c 2 : undefined size for `void y'\n"
+                                          "Error(C2014) t.c 3 : undefined size for `void z'\n"
+                                          "Error(C2061) t.c 4 : 'w' : illeagal use of type 'void'\n\n\t 4 Error(s), 0 Warning(s)\n";
+    const Case cases[] = {
+        {"kcc1a", "QX48C10", stop, stopReport, 3},
+        {"kcc1c", "QX48R30", stop, stopReport, 3},
+        {"kcc2", "QX66X50", stop, stopReport, 3},
+        {"kcc1c", "QX48R30", ramInit,
+         "Error(C2011) t.c 2 : redeclaration of 'a' previously declared at t.c 1\nError(C2129) t.c 3 : undeclared identifier `y'\n"
+         "Error(C2109) t.c 4 : variable with initialized value must be declared as constant\n\n\t 3 Error(s), 0 Warning(s)\n",
+         3},
+        {"kcc1a", "QX48C10", declarations, declarationReport, 4},
+        {"kcc1c", "QX48R30", declarations, declarationReport, 4},
+        {"kcc2", "QX66X50", declarations, declarationReport, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.compiler) + ":\n" + c.source);
+        const auto [report, status] = CompileWithStatus(c.compiler, c.chip, c.source);
+        EXPECT_EQ(report, c.report);
+        EXPECT_EQ(status, c.status);
+    }
 }
 
 TEST(CompilerMessages, EachOnItsOwnLineAndOnlyTheOnesThatApply) {
@@ -91,7 +146,7 @@ TEST(CompilerMessages, PointersIntoConstantWordTablesHaveNoRule) {
                                             "constant unsigned int cw[" + std::to_string(words) + "] = {" + list +
                                                 "};\nunsigned int w;\nint n;\nunsigned char i;\nvoid main(void)\n{\n"
                                                 "    constant unsigned int *xp;\n" + form + "}\n");
-            EXPECT_EQ(got, "Error(C6003) t.c 8 : Statement is not supported yet - no rule\n");
+            EXPECT_EQ(got, "Error(C6003) t.c 8 : Statement is not supported yet - no rule\n\n\t 1 Error(s), 0 Warning(s)\n");
         }
     }
 }
