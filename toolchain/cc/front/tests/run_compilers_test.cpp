@@ -860,6 +860,42 @@ TEST(CompilersRun, VersionOneCompilersRefuseCallsThroughFunctionPointers) {
     }
 }
 
+// A constant table of structures read at an index known only at run time and at a constant one,
+// and its first element copied whole. kcc2 reads every member; kcc1a and kcc1c read a table with
+// one index and one byte, so they take the first member at a variable index and any member at a
+// constant one, and refuse the rest with the message the manual lists (kcc1c every whole copy).
+TEST(CompilersRun, ConstantTablesOfStructures) {
+    const int m[] = {1, 5, 9}, n[] = {2, 6, 10}, o1[] = {4, 8, 12};
+    const std::string globals = "struct S { U8 m; U8 n; U8 o[2]; };\n"
+                                "const struct S ct[3] = {{1, 2, {3, 4}}, {5, 6, {7, 8}}, {9, 10, {11, 12}}};\nU8 i;\nstruct S v;\n";
+    std::vector<bltest::ResultCase> every, wide;
+    for (int k = 0; k < 3; ++k) {
+        const std::string set = "    i = " + Num(k) + ";\n";
+        every.push_back({set + "    r = ct[i].m;\n", m[k], "ct[i].m, i " + Num(k)});
+        every.push_back({"    r = ct[" + Num(k) + "].n;\n", n[k], "ct[" + Num(k) + "].n"});
+        every.push_back({"    r = ct[" + Num(k) + "].o[1] + ct[i].m;\n", o1[k] + m[1], "ct[" + Num(k) + "].o[1] + ct[i].m, i 1"});
+        every.back().code = "    i = 1;\n" + every.back().code;
+        wide.push_back({set + "    r = ct[i].n;\n", n[k], "ct[i].n, i " + Num(k)});
+        wide.push_back({set + "    r = ct[i].o[1];\n", o1[k], "ct[i].o[1], i " + Num(k)});
+    }
+    RunEverywhere(globals, every);
+    RunEverywhere(globals, wide, true);
+    RunOn([](const Compiler& c) { return std::string(c.layout.compiler) != "kcc1c"; }, globals,
+          {{"    v = ct[0];\n    r = v.m + v.n + v.o[1];\n", 1 + 2 + 4, "v = ct[0]"}});
+    for (const Compiler& c : kCompilers) {
+        if (c.wide) continue;
+        std::vector<std::string> refused = {"r = ct[i].n;", "r = ct[i].o[1];", "v = ct[2];", "v = ct[i];"};
+        if (std::string(c.layout.compiler) == "kcc1c") refused.push_back("v = ct[0];");
+        for (const std::string& form : refused) {
+            SCOPED_TRACE(Name(c) + ": " + form);
+            bltest::TestProgram prog(c.layout.chip, c.layout.compiler);
+            prog.Add("t.c", Types(c) + globals + "U8 r;\nvoid main(void)\n{\n    i = 1;\n    " + form + "\n    for (;;)\n        ;\n}\n");
+            EXPECT_FALSE(prog.Build());
+            EXPECT_NE(prog.log().find("t.c 13 : function not supported yet"), std::string::npos) << prog.log();
+        }
+    }
+}
+
 // An element of a `constant' word table at an index known only at run time, inside an expression:
 // an operand, a compare, a converted value, an argument, twice in one expression, as an index
 // (kcc2 had a rule only for storing such an element to a variable). kcc1a and kcc1c have no word
