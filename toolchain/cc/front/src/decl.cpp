@@ -877,7 +877,10 @@ CcSymbol* DeclareGlobal(int sclass, const char* id, CcType* ty, const CcSourcePo
             if (Dialect().version1OneBank && !HasPlainConst(p->type) && !ContainsConstant(p->type)) {
                 if (p->sclass == kClassExtern) ErrorById(2119, 420);
                 InitRamVariable(p);
-            } else if (IsConstLike(p->type) || IsArrayOfConstLikeElements(p->type)) {
+            } else if (IsConstLike(p->type) || IsArrayOfConstLikeElements(p->type) ||
+                       (Dialect().version1IntegerInit && HasPlainConst(p->type))) {
+                // The version-1 compilers take any type with a plain const in it (a pointer to
+                // const too) to the constant table, whose initial values are integers.
                 if (p->sclass == kClassExtern && !ContainsConstant(p->type)) ErrorById(2119, 420);
                 DefineRomConstant(p, false);
             } else {

@@ -215,6 +215,34 @@ TEST(CompilersRun, ArraySizesAboveOneByteInt) {
                   });
 }
 
+// A size in arithmetic: kcc1a's and kcc1c's sizeof is a two-byte unsigned long, so a product or
+// a difference with it is computed in two bytes (they once cut sizeof(buf) * 100 of a 20-byte
+// buf to 208). kcc2's is an unsigned char, computed in a byte without a cast.
+TEST(CompilersRun, SizesInTwoByteArithmetic) {
+    const std::string globals = "U8 buf[20];\nstruct P { U8 a[3]; U16 w; };\nU8 k;\n";
+    std::vector<bltest::ResultCase> cases;
+    for (int m : {1, 13, 100, 255}) {
+        cases.push_back({"    r = sizeof(buf) * " + Num(m) + ";\n", (20 * m) & 0xFFFF, "sizeof(buf) * " + Num(m), "U16", 2});
+        cases.push_back({"    k = " + Num(m) + ";\n    r = sizeof(struct P) * k;\n", (5 * m) & 0xFFFF, "sizeof(struct P) * k, k " + Num(m),
+                         "U16", 2});
+    }
+    cases.push_back({"    r = sizeof buf - 21;\n", 0xFFFF, "sizeof buf - 21", "U16", 2});
+    cases.push_back({"    r = sizeof(buf) << 5;\n", 640, "sizeof(buf) << 5", "U16", 2});
+    RunOn([](const Compiler& c) { return !c.wide; }, globals, cases);
+}
+
+// Const initial values whose sum, difference or product leaves the one-byte int of kcc1a and
+// kcc1c: warned of (W4042) and folded all the same, so the low byte is the one C computes.
+TEST(CompilersRun, ConstantsThatOverflowTheirIntFoldToTheLowByte) {
+    RunEverywhere("const int c1 = 100 + 100;\nconst int c2 = 20 * 20;\nconst int c3 = -100 - 100;\nconst int c4 = 100 + 27;\n",
+                  {
+                      {"    r = (U8)c1;\n", 200, "100 + 100"},
+                      {"    r = (U8)c2;\n", 400 & 0xFF, "20 * 20"},
+                      {"    r = (U8)c3;\n", -200 & 0xFF, "-100 - 100"},
+                      {"    r = (U8)c4;\n", 127, "100 + 27"},
+                  });
+}
+
 // A cast of a const scalar, or of a constant, to a byte is that byte's value wherever it is widened
 // again: kcc1a and kcc1c once kept the constant's high byte, or took a byte of 80H up cast to a
 // signed byte as positive.
