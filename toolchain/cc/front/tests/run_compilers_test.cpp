@@ -1289,6 +1289,40 @@ TEST(CompilersRun, ConditionalValuesOfSuccessiveStatements) {
     RunEverywhere(globals, cases);
 }
 
+// Branches on a bit variable, taken when it is clear and when it is set, in an if, a while and
+// a do loop, in main and in a function of program bank 1 (on QX48R30; kcc1c tests a clear bit
+// with SZ and jumps over its branch to a label of its own).
+TEST(CompilersRun, BranchesOnABitVariable) {
+    const auto tests = [](int b) {
+        int n = 0;
+        if (!b) n += 1;
+        if (b == 0) n += 2;
+        if (b != 1) n += 4;
+        if (b) n += 8;
+        if (b != 0) n += 16;
+        if (b == 1) n += 32;
+        return n;
+    };
+    const std::string body = "    n = 0;\n    if (!b)\n        n += 1;\n    if (b == 0)\n        n += 2;\n    if (b != 1)\n        n += 4;\n"
+                             "    if (b)\n        n += 8;\n    if (b != 0)\n        n += 16;\n    if (b == 1)\n        n += 32;\n";
+    const std::string loops = "    k = 0;\n    while (b == 0) {\n        k++;\n        if (k == 3)\n            b = 1;\n    }\n"
+                              "    do {\n        k += 10;\n        b = 0;\n    } while (b != 0);\n";
+    for (const Compiler& c : kCompilers) {
+        const bool banked = std::string(c.layout.chip) == "QX48R30";
+        const std::string globals = std::string(banked ? "#pragma rombank 1 tb, lb\n" : "") +
+                                    "#pragma rambank0\nbit b;\n#pragma norambank\nU8 n, k;\n"
+                                    "U8 tb(U8 v)\n{\n    b = v;\n" + body + "    return n;\n}\n"
+                                    "U8 lb(U8 v)\n{\n    b = v;\n" + loops + "    return k;\n}\n";
+        std::vector<bltest::ResultCase> cases;
+        for (int v : {0, 1}) {
+            cases.push_back({"    b = " + Num(v) + ";\n" + body + "    r = n;\n", tests(v), "in main, b " + Num(v)});
+            cases.push_back({"    r = tb(" + Num(v) + ");\n", tests(v), "in tb, b " + Num(v)});
+            cases.push_back({"    r = lb(" + Num(v) + ");\n", v ? 10 : 13, "loops, b " + Num(v)});
+        }
+        RunOn([&](const Compiler& x) { return &x == &c; }, globals, cases);
+    }
+}
+
 // A call's value returned from inside an if, a case of a switch and a loop of functions above
 // program bank 0, callees that return a run-time division's value at once (one caller in the
 // same bank), and a bank-0 function that returns the values of banked ones, on the chips of
