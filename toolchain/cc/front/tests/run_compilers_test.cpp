@@ -924,6 +924,25 @@ TEST(CompilersRun, ConstantTablesOfStructures) {
     }
 }
 
+// kcc1a and kcc1c convert no integer variable to a pointer, of any RAM bank (their back ends
+// refuse it); a constant address they compile.
+TEST(CompilersRun, VersionOneCompilersRefuseIntegerVariablesAsPointers) {
+    for (const Compiler& c : kCompilers) {
+        if (c.wide) continue;
+        for (const char* form : {"p = (U8 *)w;", "p = (U8 *)lw;", "p = (U8 *)bw;", "p = (U8 *)0x40;"}) {
+            SCOPED_TRACE(Name(c) + ": " + form);
+            const bool constant = std::string(form).find("0x") != std::string::npos;
+            bltest::TestProgram prog(c.layout.chip, c.layout.compiler);
+            prog.Add("t.c", Types(c) + "U8 bw;\n#pragma rambank0\nU8 *p;\nU8 w;\nU16 lw;\n#pragma norambank\nvoid main(void)\n{\n    " +
+                                form + "\n    for (;;)\n        ;\n}\n");
+            EXPECT_EQ(prog.Build(), constant) << prog.log();
+            if (!constant) {
+                EXPECT_NE(prog.log().find("t.c 13 : function not supported yet"), std::string::npos) << prog.log();
+            }
+        }
+    }
+}
+
 // An element of a `constant' word table at an index known only at run time, inside an expression:
 // an operand, a compare, a converted value, an argument, twice in one expression, as an index
 // (kcc2 had a rule only for storing such an element to a variable). kcc1a and kcc1c have no word
