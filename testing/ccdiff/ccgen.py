@@ -935,6 +935,9 @@ class Gen:
                     "U32 xl0(void) { xv = (U8)(xv + 1); return (U32)ck * 3UL; }",
                     "U32 xl1(void) { xv = (U8)(xv ^ 0x21); return 0x12345UL; }",
                     "U8 (* const xtab[])(void) = {xt0, xt1};", "U32 (* const xltab[])(void) = {xl0, xl1};"]
+        if "bankret" in self.shapes and self.rom_banks > 1:
+            with self.on("bankret"):
+                out += self.bank_returns()
         if "banked" in self.shapes and self.rom_banks > 1:
             with self.on("banked"):
                 if not (self.d.wide and self.d.results > 8):
@@ -990,6 +993,48 @@ class Gen:
         body += ["    return (U8)(n + u.p + u.t);", "}"]
         return out + body
 
+    def bank_returns(self):
+        """Functions in program banks 1 and 2 (bank 1 alone on a chip of two) and bank 0 that return a
+        call's value inside an if, a case of a switch and a loop, callees that call the run-time
+        routines (a division of one and of two bytes) and return straight after, and a bank-0
+        function that returns the value of banked ones."""
+        top = min(2, self.rom_banks - 1)
+        bank = {n: self.r.randrange(1, top + 1) for n in ("xr1", "xr2", "xr3", "xr4")}
+        out = []
+        for b in sorted(set(bank.values())):
+            out.append("#pragma rombank %d %s" % (b, ", ".join(n for n in sorted(bank) if bank[n] == b)))
+        k1, k2, k3 = self.r.randrange(2, 9), self.r.randrange(1, 200), self.r.randrange(256)
+        out += [
+            "U8 xr0(U8 x) { return (U8)(x + %d); }" % self.r.randrange(1, 40),
+            # a run-time division, its value returned at once
+            "U8 xr1(U8 a, U8 b) { return (U8)(a / (U8)((U8)(b & 7) + 1)); }",
+            "U8 xr2(U8 a, U8 b)", "{",
+            "    if (a == %d) return xr0(a);" % k1,
+            "    if (a > %d) return xr1(a, b);" % k2,
+            "    return (U8)((U16)((U16)a * %dU + b) / (U16)((U16)b + 3));" % self.r.randrange(2, 300),
+            "}",
+            "U8 xr3(U8 k)", "{",
+            "    switch ((U8)(k & 3)) {",
+            "    case 0: return xr1(k, (U8)(k >> 3));",
+            "    case 1: return xr2(k, %d);" % self.r.randrange(256),
+            "    case 2: return xr0(k);",
+            "    default: break;",
+            "    }",
+            "    return (U8)(k ^ 0x%X);" % k3,
+            "}",
+            "U8 xr4(U8 k)", "{",
+            "    U8 i;", "    U8 n;", "    n = 0;",
+            "    for (i = 0; i < (U8)(k & 3); i++) {",
+            "        n = (U8)(n + xr1(k, i));",
+            "        if (n > %d) return xr0(n);" % self.r.randrange(20, 120),
+            "    }",
+            "    while (n < 3) n = (U8)(n + xr2(n, k) + 1);",
+            "    return n;",
+            "}",
+            "U8 xr5(U8 k) { if (k & 1) return xr3(k); return xr4(k); }",
+        ]
+        return out
+
     def shape_init(self):
         out = []
         if self.xstruct:
@@ -1030,6 +1075,13 @@ class Gen:
             return self.struct_copy(scope, ind) if self.xstruct else []
         if name == "structarg":
             return self.struct_argument(scope, ind) if self.xstruct else []
+        if name == "bankret":
+            if self.rom_banks < 2:
+                return []
+            u8 = ("U8", 1, False)
+            f = self.pick(["xr2", "xr3", "xr4", "xr5", "xr5"])
+            args = "%s, %s" % (self.expr(u8, scope, 1), self.expr(u8, scope, 1)) if f == "xr2" else self.expr(u8, scope, 1)
+            return [ind + "H(%s(%s));" % (f, args)]
         if name == "banked":
             if not self.xbfuncs:
                 return []
@@ -1172,6 +1224,8 @@ SHAPES = {
     "structarg": "a structure argument read through a pointer or from an element of a variable index (kcc2)",
     "banked": "functions in the chip's other program banks, one with a local structure copy, run-time calls and a "
               "jump of every kind",
+    "bankret": "functions in program banks 1 and 2 that return a call's value inside an if, a case and a loop, and "
+               "callees that return a run-time routine's value",
     "fntab": "calls through constant tables of value-returning functions, 1- and 4-byte results (kcc2)",
 }
 

@@ -504,9 +504,11 @@ void PrintRomBankZeroHint(LinkState& ls) {
     for (const auto& m : ls.modules)
         for (const auto& s : m->sections) {
             if (!ls.isClass(*s, ls.classCode) || s->bank != 0 || s->length == 0 || IsDead(*s) || s->isMember()) continue;
-            // The compilers name a function's section "@" and the function.
+            // The compilers name a function's section "@" and the function, of byte alignment: the
+            // reset code at address 0, tables within a page and main's section (which no pragma
+            // moves) are not named.
             const std::string name = LocalSectionName(*s);
-            if (name.size() < 2 || name[0] != '@' || plat::IEquals(name, "@MAINCODE")) continue;
+            if (name.size() < 2 || name[0] != '@' || plat::IEquals(name, "@MAINCODE") || s->alignment() != 1) continue;
             functions.emplace_back(s->length / ls.BytesPerWordOr1(), name.substr(1));
         }
     if (functions.empty()) return;

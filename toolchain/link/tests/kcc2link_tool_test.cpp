@@ -346,6 +346,21 @@ TEST_F(Kcc2Link, ARomBankZeroOverflowNamesTheFunctionsAndThePragma) {
     EXPECT_NE(full.log().find("words of functions are for ROM bank 0, as no #pragma rombank places them elsewhere: work5, work0, work1,"),
               std::string::npos)
         << full.log();
+    // Only what a pragma moves is named and counted: not the reset code at address 0, nor main.
+    std::string three = "unsigned char g[8];\n";
+    for (int k = 0; k < 3; ++k) {
+        three += "void work" + std::to_string(k) + "(void)\n{\n";
+        for (int j = 0; j < 100; ++j)
+            three += "    g[" + std::to_string(j % 8) + "] = (unsigned char)(g[" + std::to_string((j + 1) % 8) + "] * " + std::to_string(j + 3) +
+                     " + g[" + std::to_string((j + 2) % 8) + "] / " + std::to_string(j + 2) + ");\n";
+        three += "}\n";
+    }
+    bltest::TestProgram few("QX48R30");
+    few.Add("t.c", three + "void main(void)\n{\n    work0();\n    work1();\n    work2();\n}\n");
+    ASSERT_FALSE(few.Build());
+    const size_t list = few.log().find("no #pragma rombank places them elsewhere:");
+    ASSERT_NE(list, std::string::npos) << few.log();
+    EXPECT_EQ(few.log().substr(list, few.log().find('\n', list) - list), "no #pragma rombank places them elsewhere: work0, work1, work2");
     EXPECT_NE(full.log().find("\n               #pragma rombank 1 work5, ahead of the function, places it in ROM bank 1, which has room\n"
                               "Unallocated CODE/CROM Section List:"),
               std::string::npos)

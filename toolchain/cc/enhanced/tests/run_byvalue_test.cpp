@@ -105,7 +105,7 @@ TEST(Kcc2ByValue, FormsWithoutARuleStopInTheCompiler) {
     const std::string tables = "unsigned char f0(void) { return 10; }\nunsigned char f1(void) { return 20; }\n"
                                "unsigned char (* const tab[])(void) = {f0, f1};\n"
                                "long g0(void) { return 10; }\nlong g1(void) { return 20; }\nlong (* const ltab[])(void) = {g0, g1};\n";
-    const std::string arrays = "unsigned char a[4];\nsigned char sb[4];\n";
+    const std::string nested = structs + "struct O { unsigned char k; struct P in; };\nstruct O o;\nstruct O *op;\n";
     const std::string noRule = "Statement is not supported yet - no rule";
     const std::vector<Program> programs = {
         runprograms::Stops("f(sa[i])", structs + Main("    unsigned char i;\n    i = 1;\n    r[0] = first(sa[i]);\n"), noRule),
@@ -120,6 +120,15 @@ TEST(Kcc2ByValue, FormsWithoutARuleStopInTheCompiler) {
         runprograms::Stops("tab[0]() + 1", tables + Main("    r[0] = (unsigned char)(tab[0]() + 1);\n"), noRule),
         runprograms::Stops("ltab[i]();", tables + Main("    unsigned char i;\n    i = 1;\n    ltab[i]();\n"), noRule),
         Runs("r = tab[i]()", tables + Main("    unsigned char i;\n    i = 1;\n    r[0] = tab[i]();\n"), {20}),
+        runprograms::Stops("f(op->in)", nested + Main("    op = &o;\n    r[0] = first(op->in);\n"), noRule),
+        runprograms::Stops("f((*op).in)", nested + Main("    op = &o;\n    r[0] = first((*op).in);\n"), noRule),
+        Runs("f(o.in)", nested + Main("    o.in.a = 7;\n    r[0] = first(o.in);\n"), {7}),
+        runprograms::Stops("tab[i + x]()", tables + Main("    unsigned char i, x;\n    i = 0;\n    x = 1;\n"
+                                                         "    r[0] = tab[(unsigned char)(i + x)]();\n"), noRule),
+        runprograms::Stops("tab[(u8)w]()", tables + Main("    unsigned int w;\n    w = 1;\n    r[0] = tab[(unsigned char)w]();\n"), noRule),
+        Runs("tab[i + 1]() and tab[i & 1]()", tables + Main("    unsigned char i;\n    i = 0;\n    r[0] = tab[i + 1]();\n    i = 3;\n"
+                                                            "    r[1] = tab[i & 1]();\n    i = 2;\n    r[2] = tab[i & 1]();\n"),
+             {20, 20, 10}),
     };
     for (const Program& p : programs) runprograms::Check(p);
 }

@@ -152,7 +152,7 @@ CcType* Specifiers(int* sclass) {
         ty = B().intType;
         if (sign == 0 && size == 0 && cls != kTokExtern) WarningById(2146, 448);
     }
-    if ((size == kTokShort && type != kTokInt) || (size == kTokLong && type != kTokInt && type != kTokDouble) ||
+    if ((size == kTokShort && type != kTokInt) || (size == kTokLong && type != kTokInt && (type != kTokDouble || longLong)) ||
         (sign != 0 && type != kTokInt && type != kTokChar))
         ErrorById(2005, 205);
     if (type == kTokChar && sign != 0)
@@ -877,7 +877,10 @@ CcSymbol* DeclareGlobal(int sclass, const char* id, CcType* ty, const CcSourcePo
             if (Dialect().version1OneBank && !HasPlainConst(p->type) && !ContainsConstant(p->type)) {
                 if (p->sclass == kClassExtern) ErrorById(2119, 420);
                 InitRamVariable(p);
-            } else if (IsConstLike(p->type) || IsArrayOfConstLikeElements(p->type)) {
+            } else if (IsConstLike(p->type) || IsArrayOfConstLikeElements(p->type) ||
+                       (Dialect().version1IntegerInit && HasPlainConst(p->type))) {
+                // The version-1 compilers take any type with a plain const in it (a pointer to
+                // const too) to the constant table, whose initial values are integers.
                 if (p->sclass == kClassExtern && !ContainsConstant(p->type)) ErrorById(2119, 420);
                 DefineRomConstant(p, false);
             } else {
@@ -897,7 +900,9 @@ CcSymbol* DeclareGlobal(int sclass, const char* id, CcType* ty, const CcSourcePo
         } else if (UnqualOp(p->type) != kTyPointer) {
             ErrorById(2110, 410);
         }
-    } else if (p->sclass == kClassStatic && !IsFunction(p->type) && p->type->size == 0) {
+    } else if ((p->sclass == kClassStatic || (p->sclass == kClassAuto && IsVoid(p->type))) && !IsFunction(p->type) &&
+               p->type->size == 0) {
+        // A definition of a void object has no size, like a static one of an incomplete type.
         ErrorById(2014, 214, p->type, p->name);
     } else if (p->sclass == kClassExtern && IsVoid(p->type)) {
         ErrorById(2061, 310, p->name, p->type);

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "kcc/dialect.h"
 #include "kcc/error.h"
 #include "kcc/expr.h"
 #include "kcc/lex.h"
@@ -580,9 +581,14 @@ CcTree* BuildAssignment(int op, CcTree* l, CcTree* r) {
     bool field = OpGeneric(l->op) == kFIELD;
     if (!field) l = LvalueTree(l);
     CcType* c = field ? l->type : (IsPointer(l->type) ? Unqual(l->type)->type : l->type);
-    if (IsConstLike(c) || (IsStructOrUnion(c) && Unqual(c)->sym != nullptr && Unqual(c)->sym->hasConstMembers))
-        ErrorById(2045, 251);
-    if (l->op == kINDIR + kTcP && l->kids[0] != nullptr &&
+    const bool version1 = Dialect().version1Expressions;
+    if (IsConstLike(c) || (IsStructOrUnion(c) && Unqual(c)->sym != nullptr && Unqual(c)->sym->hasConstMembers)) {
+        if (version1 && IsSymbolAddress(l->op) && l->sym != nullptr && !l->sym->Has(kSymComputed) && !l->sym->Has(kSymGenerated))
+            ErrorById(2044, 250, l->sym->name);
+        else
+            ErrorById(2045, 251);
+    }
+    if (!version1 && l->op == kINDIR + kTcP && l->kids[0] != nullptr &&
         (OpGeneric(l->kids[0]->op) == kADDRC || OpGeneric(l->kids[0]->op) == kADDRX) && l->kids[0]->sym != nullptr)
         ErrorById(2044, 250, l->kids[0]->sym->name);
     if (field && l->field != nullptr) {

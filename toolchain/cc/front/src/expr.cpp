@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kcc/decl.h"
+#include "kcc/dialect.h"
 #include "kcc/enode.h"
 #include "kcc/error.h"
 #include "kcc/input.h"
@@ -149,6 +150,7 @@ CcTree* SizeofOrTypecode() {
     // A size of 256 bytes or more does not fit the unsigned char of smaller sizes: it gets the
     // unsigned type that holds it instead of wrapping to its low byte.
     int32_t size = ty->size;
+    if (Dialect().version1Expressions) return IntegerConstantTree(size, B().unsignedLongType);
     CcType* t = size < 256 ? B().unsignedCharType : size <= 65535 ? B().unsignedType : B().unsignedLongType;
     return IntegerConstantTree(size, t);
 }

@@ -250,6 +250,11 @@ int32_t InitScalar(CcSymbol* p, CcType* t, int32_t depth) {
         ErrorById(2132, 433);
         FatalExit();
     }
+    // An address (a string's, a variable's) is no constant to the version-1 compilers.
+    if (Dialect().version1IntegerInit && IsPointer(t) && !(g == kADDRG && e->sym != nullptr && IsFunction(e->sym->type))) {
+        ErrorById(2067, 272);
+        FatalExit();
+    }
     // A string's bytes would have to join the table being written.
     if (g == kADDRG && e->sym != nullptr && e->sym->Has(kSymGenerated) && IsArray(e->sym->type) && IsPointer(t)) {
         ErrorById(6020, 1020);
@@ -366,7 +371,9 @@ int32_t InitValue(CcSymbol* p, CcType*& t, int32_t depth) {
     CcType* ty = Unqual(t);
     int32_t n = 0;
     if (IsScalar(ty)) {
-        if (CurrentCode() == kTokSCon && !IsArray(p->type) && t == p->type && IsPointer(ty)) {
+        // kcc2 makes a pointer given a string its array; the version-1 compilers hold only
+        // integer bytes and refuse the address (below).
+        if (CurrentCode() == kTokSCon && !IsArray(p->type) && t == p->type && IsPointer(ty) && !Dialect().version1IntegerInit) {
             p->type = ArrayOf(Unqual(ty)->type, 0, 0);
             CcType* at = p->type;
             n = InitValue(p, at, depth);

@@ -228,17 +228,22 @@ void Finalize() {
     ForEachSymbol(Tables().globals, kLevelGlobal, ReferencePass, nullptr);
     if (g_definesMain && DebugOutput()) EmitStartupLine(g_mainPos.file);
     if (T() != nullptr && T()->stringCopy != nullptr) {
-        // One STARTUP routine in one section: the copy loops of the string literals, then RET.
-        if (g_definesMain) OutPrint("STARTSEC .SECTION 'CODE'\nSTARTUP:\n");
-        // The stores of initialised RAM variables stand inside STARTUP, where the reset code's
-        // call reaches them; in a file without main they keep a start-up section of their own.
+        // One STARTUP routine over the files: the file that defines main leads it with its label
+        // and ends it with RET, and the stores of initialised RAM variables of every file linked
+        // stand between them, so the reset code calls it whatever this file holds. Where no RAM
+        // variable has an initial value (a dialect that refuses them), only this file's string
+        // copies are in it, and it is called for them alone.
+        const bool everyFile = Dialect().version1OneBank;
+        if (g_definesMain) OutPrint(everyFile ? "STARTSEC .SECTION  COM_L 'CODE'\nSTARTUP:\n" : "STARTSEC .SECTION 'CODE'\nSTARTUP:\n");
         if (!g_startupStores.empty()) {
             if (!g_definesMain) OutPrint("STARTSEC .SECTION 'CODE'\n");
             OutPrint("%s", g_startupStores);
-            if (g_definesMain && T()->startupUsed != nullptr) T()->startupUsed();
         }
         ForEachSymbol(Tables().constants, kLevelConstants, StringCopy, nullptr);
-        if (g_definesMain) OutPrint("RET\n");
+        if (g_definesMain) {
+            OutPrint(everyFile ? "STARTSEC .SECTION  COM_E 'CODE'\nRET\n" : "RET\n");
+            if (everyFile && T()->startupUsed != nullptr) T()->startupUsed();
+        }
         g_startupOpen = g_definesMain;
     } else {
         ForEachSymbol(Tables().constants, kLevelConstants, StringCopy, nullptr);

@@ -92,104 +92,6 @@ bool IsRelativeJump(std::string_view line, char direction) {
     return !target.empty() && target[0] == direction;
 }
 
-// A call leaves the program bank at the callee's, and the local jumps of an instruction rule
-// (JMP $+3, a loop of a shift) take no selection of their own: after each call the function's own
-// bank is written back, in front of the first instruction that overwrites the accumulator (so a
-// result in it is kept) and that no skip guards. A label on the way is passed (a jump to it comes
-// with its bank chosen); a jump, call, return or a write of the bank register ends the search. In a
-// function of bank 0 a run-time routine's call (bank 0) needs none. The binder drops the pair where
-// caller and callee share their bank.
-std::string RestoreBankAfterCalls(std::string_view text, const std::string& reg) {
-    const std::vector<std::string_view> lines = SplitLines(text);
-    std::unordered_set<std::string> bankZero;  // sections and functions placed in bank 0
-    for (std::string_view l : lines) {
-        std::string t = plat::ToUpperAscii(Trim(l));
-        for (std::string_view w : {std::string_view("#PRAGMA ROMBANK 0 "), std::string_view("ROMBANK 0 ")})
-            if (t.starts_with(w)) bankZero.insert(std::string(Trim(std::string_view(t).substr(w.size()))));
-    }
-    const std::string write = "MOV " + reg + ",A", clear = "CLR " + reg;
-    std::vector<size_t> before;  // lines that get the write in front of them
-    std::vector<std::string> owner;
-    std::string function, section;
-    // The bank register holds the function's own bank: from its start, after a jump's selection
-    // and after a call that got its write. A call without one leaves the callee's bank, and the
-    // binder's edit of a later call's selection (made for a caller in its own bank) would go
-    // wrong: no call after it gets a write until a jump's selection.
-    bool own = true;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string t = plat::ToUpperAscii(Trim(lines[i]));
-        if (const size_t p = t.find(" PROC"); p != std::string::npos) {
-            function = std::string(Trim(Trim(lines[i]).substr(0, p)));
-            own = true;
-        }
-        if (const size_t p = t.find(" .SECTION"); p != std::string::npos) section = t.substr(0, p);
-        if (t.find(" ENDP") != std::string::npos) function.clear();
-        if (Is(lines[i], write) && i > 0 && plat::IStartsWith(Trim(lines[i - 1]), "MOV A,"))
-            for (size_t j = i + 1; j < lines.size(); ++j) {
-                if (!IsInstruction(lines[j])) continue;
-                if (!OperandOf(lines[j], "CALL").empty() || plat::ToUpperAscii(lines[j]).find(reg) != std::string::npos) break;
-                if (!OperandOf(lines[j], "JMP").empty()) {
-                    own = true;
-                    break;
-                }
-            }
-        if (function.empty() || OperandOf(lines[i], "CALL").empty()) continue;
-        const bool wasOwn = own;
-        own = false;
-        if (!wasOwn) continue;
-        // The call's bank: a run-time routine's is 0 (cleared before it).
-        size_t prev = i;
-        while (prev > 0 && !IsInstruction(lines[prev - 1])) --prev;
-        const bool routine = prev > 0 && Is(lines[prev - 1], clear);
-        if (routine && (bankZero.count(section) || bankZero.count(plat::ToUpperAscii(function)))) {
-            own = wasOwn;
-            continue;
-        }
-        // A relative jump in front of the call may reach past the write.
-        bool relative = false;
-        for (size_t j = i, n = 0; j > 0 && n < 6; --j) n += IsInstruction(lines[j - 1]), relative |= IsRelativeJump(lines[j - 1], '+');
-        if (relative) continue;
-        const std::string_view* last = &lines[i];  // the instruction before the candidate
-        for (size_t j = i + 1; j < lines.size(); ++j) {
-            const std::string_view l = lines[j];
-            if (!IsInstruction(l)) continue;
-            const std::string u = plat::ToUpperAscii(Trim(l));
-            if (!OperandOf(l, "JMP").empty() || !OperandOf(l, "CALL").empty() || u.starts_with("RET") || u.find(reg) != std::string::npos ||
-                u.find(" ENDP") != std::string::npos || u.find(".SECTION") != std::string::npos)
-                break;
-            if (OverwritesA(l) && !IsSkip(*last)) {
-                // A selection of a program bank for a jump or call of its own needs no write in front
-                // of it (a data bank's, for [04H], does).
-                if (plat::IStartsWith(Trim(l), "MOV A,") && !OperandOf(Trim(Trim(l).substr(6)), "BANK").empty() &&
-                    j + 1 < lines.size() && Is(lines[j + 1], write))
-                    break;
-                // Nor may a relative jump just after it reach back over the write.
-                bool back = false;
-                for (size_t k = j + 1, n = 0; k < lines.size() && n < 8; ++k) n += IsInstruction(lines[k]), back |= IsRelativeJump(lines[k], '-');
-                if (!back) {
-                    before.push_back(j);
-                    owner.push_back(function);
-                    own = true;
-                }
-                break;
-            }
-            last = &lines[j];
-        }
-    }
-    std::string out;
-    out.reserve(text.size() + before.size() * 32);
-    size_t next = 0;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (next < before.size() && before[next] == i) {
-            out += "MOV A,BANK " + owner[next] + "\n" + write + "\n";
-            ++next;
-        }
-        out.append(lines[i]);
-        if (i + 1 < lines.size() || (!text.empty() && text.back() == '\n')) out += '\n';
-    }
-    return out;
-}
-
 // A line that gives the function a program word: no label, comment, directive or declaration.
 bool TakesAWord(std::string_view line) {
     if (!IsInstruction(line)) return false;
@@ -228,6 +130,191 @@ std::string BankOperandOf(std::string_view line) {
         if (plat::IStartsWith(t, w))
             if (std::string_view n = OperandOf(Trim(t.substr(w.size())), "BANK"); !n.empty()) return plat::ToUpperAscii(n);
     return {};
+}
+
+// A jump relative to its own place keeps its target when text goes in front of (`before`) and
+// after (`after`) lines: the new text of each such jump whose distance changes, else empty.
+std::vector<std::string> MovedRelativeJumps(const std::vector<std::string_view>& lines, const std::vector<std::string>& before,
+                                            const std::vector<std::string>& after) {
+    std::vector<std::string> jumps(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view target = OperandOf(lines[i], "JMP");
+        if (target.size() < 2 || target[0] != '$') continue;
+        const std::string_view rest = Trim(target.substr(1));
+        if (rest.empty() || (rest[0] != '+' && rest[0] != '-')) continue;
+        const int n = std::atoi(std::string(Trim(rest.substr(1))).c_str());
+        const auto words = [](const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); };
+        // Forward the target's word is the n-th after the jump's, back the n-th before it; a jump
+        // lands on what goes in front of its target.
+        int added = 0, w = 0;
+        size_t j = i;
+        if (rest[0] == '+') {
+            added += words(after[i]);
+            while (j + 1 < lines.size()) {
+                ++j;
+                if (TakesAWord(lines[j]) && ++w == n) break;
+                added += words(before[j]) + words(after[j]);
+            }
+        } else {
+            added += words(before[i]);
+            while (j > 0 && w < n) {
+                --j;
+                if (!TakesAWord(lines[j])) continue;
+                ++w;
+                added += words(after[j]) + words(before[j]);
+            }
+        }
+        if (added != 0) jumps[i] = std::string("JMP $") + rest[0] + std::to_string(n + added);
+    }
+    return jumps;
+}
+
+// The lines with their text in front and after, relative jumps moved to keep their targets.
+std::string JoinWithInsertions(std::string_view text, const std::vector<std::string_view>& lines, const std::vector<std::string>& before,
+                               const std::vector<std::string>& after) {
+    const std::vector<std::string> jumps = MovedRelativeJumps(lines, before, after);
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        out += before[i];
+        if (!jumps[i].empty()) out += jumps[i];
+        else out.append(lines[i]);
+        if (i + 1 < lines.size() || (!text.empty() && text.back() == '\n') || !after[i].empty()) out += '\n';
+        out += after[i];
+    }
+    return out;
+}
+
+// A call leaves the program bank at the callee's, and the local jumps of an instruction rule
+// (JMP $+3, a loop of a shift) take no selection of their own: after each call the function's own
+// bank is written back, in front of the first instruction that overwrites the accumulator (so a
+// result in it is kept) and that no skip guards. A label on the way is passed (a jump to it comes
+// with its bank chosen); a jump, call, return or a write of the bank register ends the search. In a
+// function of bank 0 a run-time routine's call (bank 0) needs none. The binder drops the pair where
+// caller and callee share their bank. Where no such place comes before the next jump or return (a
+// call's value returned or kept in A over a jump), the bank is written back at once after the
+// call with bit instructions, which keep A and the flags and which the binder leaves alone.
+std::string RestoreBankAfterCalls(std::string_view text, const std::string& reg) {
+    const std::vector<std::string_view> lines = SplitLines(text);
+    const std::unordered_map<std::string, int> banks = RomBanksOf(lines);
+    std::unordered_set<std::string> bankZero;  // sections and functions placed in bank 0
+    for (std::string_view l : lines) {
+        std::string t = plat::ToUpperAscii(Trim(l));
+        for (std::string_view w : {std::string_view("#PRAGMA ROMBANK 0 "), std::string_view("ROMBANK 0 ")})
+            if (t.starts_with(w)) bankZero.insert(std::string(Trim(std::string_view(t).substr(w.size()))));
+    }
+    // The names some selection names the bank of: a callee that none names is a run-time
+    // routine (a delay too, whose clear stands before the load of its count), called in bank 0.
+    std::unordered_set<std::string> selected;
+    for (std::string_view l : lines)
+        if (std::string n = BankOperandOf(l); !n.empty()) selected.insert(n);
+    const std::string write = "MOV " + reg + ",A", clear = "CLR " + reg;
+    std::vector<std::string> before(lines.size()), after(lines.size());
+    std::string function, section;
+    int bank = 0;  // the function's own
+    bool knownBank = false;  // named by a rombank line
+    // The function's bank written without A: the register cleared, then its bits set.
+    const auto bitsText = [&] {
+        std::string out = clear + "\n";
+        for (int k = 0; k < 8; ++k)
+            if ((bank >> k) & 1) out += "SET " + reg + "." + std::to_string(k) + "\n";
+        return out;
+    };
+    // The bank register holds the function's own bank: from its start, after a jump's selection
+    // and after a call that got its write. A call without one leaves the callee's bank, and the
+    // binder's edit of a later call's selection (made for a caller in its own bank) would go
+    // wrong: no call after it gets a write pair until a jump's selection.
+    bool own = true;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string t = plat::ToUpperAscii(Trim(lines[i]));
+        if (const size_t p = t.find(" PROC"); p != std::string::npos) {
+            function = std::string(Trim(Trim(lines[i]).substr(0, p)));
+            const std::string s = section.starts_with("@") ? section.substr(1) : section;
+            const auto at = banks.find(s);
+            bank = at != banks.end() ? at->second : 0;
+            knownBank = at != banks.end();
+            own = true;
+        }
+        if (const size_t p = t.find(" .SECTION"); p != std::string::npos) section = t.substr(0, p);
+        if (t.find(" ENDP") != std::string::npos) function.clear();
+        if (Is(lines[i], write) && i > 0 && plat::IStartsWith(Trim(lines[i - 1]), "MOV A,"))
+            for (size_t j = i + 1; j < lines.size(); ++j) {
+                if (!IsInstruction(lines[j])) continue;
+                if (!OperandOf(lines[j], "CALL").empty() || plat::ToUpperAscii(lines[j]).find(reg) != std::string::npos) break;
+                if (!OperandOf(lines[j], "JMP").empty()) {
+                    own = true;
+                    break;
+                }
+            }
+        if (function.empty() || OperandOf(lines[i], "CALL").empty()) continue;
+        const bool wasOwn = own;
+        own = false;
+        // The call's bank: a run-time routine's is 0 (cleared before it).
+        size_t prev = i;
+        while (prev > 0 && !IsInstruction(lines[prev - 1])) --prev;
+        const bool routine = prev > 0 && Is(lines[prev - 1], clear);
+        if (routine && (bankZero.count(section) || bankZero.count(plat::ToUpperAscii(function)))) {
+            own = wasOwn;
+            continue;
+        }
+        // A relative jump in front of the call may reach past the write.
+        bool relative = false;
+        for (size_t j = i, n = 0; j > 0 && n < 6; --j) n += IsInstruction(lines[j - 1]), relative |= IsRelativeJump(lines[j - 1], '+');
+        // What ends the search: a place for the write pair, a selection of the bank register (a
+        // later jump's or call's own), or a jump, call or return that needs the function's bank.
+        bool selection = false;
+        size_t place = lines.size();
+        const std::string_view* last = &lines[i];  // the instruction before the candidate
+        for (size_t j = i + 1; j < lines.size(); ++j) {
+            const std::string_view l = lines[j];
+            if (!IsInstruction(l)) continue;
+            const std::string u = plat::ToUpperAscii(Trim(l));
+            if (u.find(reg) != std::string::npos) {
+                selection = true;
+                break;
+            }
+            if (!OperandOf(l, "JMP").empty() || !OperandOf(l, "CALL").empty() || u.starts_with("RET") || u.find(" ENDP") != std::string::npos ||
+                u.find(".SECTION") != std::string::npos)
+                break;
+            if (OverwritesA(l) && !IsSkip(*last)) {
+                // A selection of a program bank for a jump or call of its own needs no write in front
+                // of it (a data bank's, for [04H], does).
+                if (plat::IStartsWith(Trim(l), "MOV A,") && !OperandOf(Trim(Trim(l).substr(6)), "BANK").empty() &&
+                    j + 1 < lines.size() && Is(lines[j + 1], write)) {
+                    selection = true;
+                    break;
+                }
+                place = j;
+                break;
+            }
+            last = &lines[j];
+        }
+        if (selection) continue;
+        if (place < lines.size() && wasOwn && !relative) {
+            // Nor may a relative jump just after it reach back over the write.
+            bool back = false;
+            for (size_t k = place + 1, n = 0; k < lines.size() && n < 8; ++k) n += IsInstruction(lines[k]), back |= IsRelativeJump(lines[k], '-');
+            if (!back) {
+                before[place] += "MOV A,BANK " + function + "\n" + write + "\n";
+                own = true;
+                continue;
+            }
+        }
+        // A callee of this file in the same bank gives it back as it found it.
+        const std::string called = plat::ToUpperAscii(OperandOf(lines[i], "CALL"));
+        std::string callee = called;
+        if (callee.starts_with("_")) callee.erase(0, 1);
+        // A run-time routine called by a function whose bank no line names, or by one of bank 0.
+        const auto at = banks.find(callee);
+        if ((routine || selected.count(called) == 0) && (!knownBank || bank == 0)) continue;
+        if (!routine && at != banks.end() && at->second == bank) {
+            own = true;
+            continue;
+        }
+        after[i] += bitsText();
+        own = true;
+    }
+    return JoinWithInsertions(text, lines, before, after);
 }
 
 // Where the program bank stands in [04H] at a point of a function above bank 0: its own bits,
@@ -353,47 +440,7 @@ std::string KeepProgramBanksInBankPointer(std::string_view text) {
             bits = BankBits::Zero;
         }
     }
-    // A jump relative to its own place keeps its target: the words put between them count.
-    std::vector<std::string> jumps(lines.size());
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string_view target = OperandOf(lines[i], "JMP");
-        if (target.size() < 2 || target[0] != '$') continue;
-        const std::string_view rest = Trim(target.substr(1));
-        if (rest.empty() || (rest[0] != '+' && rest[0] != '-')) continue;
-        const int n = std::atoi(std::string(Trim(rest.substr(1))).c_str());
-        const auto words = [](const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); };
-        // Forward the target's word is the n-th after the jump's, back the n-th before it; a jump
-        // lands on what goes in front of its target.
-        int added = 0, w = 0;
-        size_t j = i;
-        if (rest[0] == '+') {
-            added += words(after[i]);
-            while (j + 1 < lines.size()) {
-                ++j;
-                if (TakesAWord(lines[j]) && ++w == n) break;
-                added += words(before[j]) + words(after[j]);
-            }
-        } else {
-            added += words(before[i]);
-            while (j > 0 && w < n) {
-                --j;
-                if (!TakesAWord(lines[j])) continue;
-                ++w;
-                added += words(after[j]) + words(before[j]);
-            }
-        }
-        if (added != 0) jumps[i] = std::string("JMP $") + rest[0] + std::to_string(n + added);
-    }
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        out += before[i];
-        if (!jumps[i].empty()) out += jumps[i];
-        else out.append(lines[i]);
-        if (i + 1 < lines.size() || (!text.empty() && text.back() == '\n')) out += '\n';
-        out += after[i];
-    }
-    return out;
+    return JoinWithInsertions(text, lines, before, after);
 }
 
 std::string RegisterOperand(int32_t address) {

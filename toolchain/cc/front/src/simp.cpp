@@ -57,6 +57,13 @@ bool FoldAllowed(bool overflow) {
     return false;
 }
 
+// The version-1 compilers test a signed sum, difference or product of two constants against its
+// type: one that leaves it in a constant expression is warned of and folded all the same. (kcc2,
+// and the version-1 compilers outside a constant expression, fold it wrapped.)
+void WarnOfSignedOverflow(int64_t value, const CcLimits& lim) {
+    if (Dialect().version1Expressions && g_constantDepth > 0 && (value > lim.max.i || value < lim.min.i)) WarningById(4042, 742);
+}
+
 // Single precision, with out-of-range values going to infinity rather than through an undefined
 // narrowing.
 float ToFloat(double d) {
@@ -405,8 +412,10 @@ CcTree* Division(int op, CcType* ty, CcTree* l, CcTree* r) {
 CcTree* Multiplication(int op, CcType* ty, CcTree*& l, CcTree*& r) {
     if (IsConst(r) && !IsConst(l)) std::swap(l, r);
     if (op == kMUL + kTcI) {
-        if (IsC(l, kTcI) && IsC(r, kTcI))
+        if (IsC(l, kTcI) && IsC(r, kTcI)) {
+            WarnOfSignedOverflow(int64_t{l->value.i} * r->value.i, LimitsOf(ty));
             return ConstU(ty, static_cast<uint32_t>(static_cast<int64_t>(l->value.i) * r->value.i));
+        }
         if (IsC(l, kTcI) && (r->op == kADD + kTcI || r->op == kSUB + kTcI) && IsC(r->kids[1], kTcI))
             return SimplifyTree(OpGeneric(r->op), ty, SimplifyTree(kMUL, ty, l, r->kids[0]),
                                 SimplifyTree(kMUL, ty, l, r->kids[1]));
@@ -544,7 +553,10 @@ CcTree* SimplifyTree(int op, CcType* ty, CcTree* l, CcTree* r) {
         break;
     case kADD + kTcI:
     case kADD + kTcU:
-        if (IsC(l, tc) && IsC(r, tc)) return ConstU(ty, l->value.u() + r->value.u());
+        if (IsC(l, tc) && IsC(r, tc)) {
+            if (tc == kTcI) WarnOfSignedOverflow(int64_t{l->value.i} + r->value.i, lim);
+            return ConstU(ty, l->value.u() + r->value.u());
+        }
         if (IsConst(l) && !IsConst(r)) std::swap(l, r);
         if (IsC(r, tc) && r->value.i == 0) return l;
         break;
@@ -555,7 +567,10 @@ CcTree* SimplifyTree(int op, CcType* ty, CcTree* l, CcTree* r) {
         break;
     case kSUB + kTcI:
     case kSUB + kTcU:
-        if (IsC(l, tc) && IsC(r, tc)) return ConstU(ty, l->value.u() - r->value.u());
+        if (IsC(l, tc) && IsC(r, tc)) {
+            if (tc == kTcI) WarnOfSignedOverflow(int64_t{l->value.i} - r->value.i, lim);
+            return ConstU(ty, l->value.u() - r->value.u());
+        }
         if (IsC(r, tc) && r->value.i == 0) return l;
         break;
     case kSUB + kTcP:

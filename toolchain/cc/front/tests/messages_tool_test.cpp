@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/cmdline.h"
@@ -29,6 +30,115 @@ std::string Compile(const char* compiler, const char* chip, const std::string& s
                                   bltest::ToolOptions(dir.path(), text));
     EXPECT_EQ(r.outcome, plat::RunOutcome::Exited) << r.error;
     return r.output + r.errorOutput;
+}
+
+// The whole report on t.c and the exit status.
+std::pair<std::string, int> CompileWithStatus(const char* compiler, const char* chip, const std::string& source) {
+    bltest::TempDir dir;
+    dir.Write("t.c", source);
+    const std::string text = std::string("/NOLOGO /CHIP=") + chip + " t.c t.obj";
+    plat::RunResult r = plat::Run(plat::CommandTextArgv(bltest::BinDir() + "/" + compiler, text),
+                                  bltest::ToolOptions(dir.path(), text));
+    EXPECT_EQ(r.outcome, plat::RunOutcome::Exited) << r.error;
+    return {r.output + r.errorOutput, r.exitCode};
+}
+
+// A refusal that ends the compilation (an initialiser that is not constant, kcc1c's initialised
+// RAM variable) closes the report with the count of every error printed, which is the exit
+// status (2 becomes 3: 2 means a chip file error), as a run that reaches the end does; and the
+// declaration rules refuse type words that do not go together and a void object at file scope.
+TEST(CompilerMessages, EveryRunEndsWithTheCountOfItsErrors) {
+    if (!HaveCompilers()) GTEST_SKIP() << "needs the compilers and the bundled chips";
+    const std::string redeclared = "int a;\nchar a;\n";
+    struct Case {
+        const char* compiler;
+        const char* chip;
+        std::string source;
+        std::string report;
+        int status;
+    };
+    const std::string stop = "unsigned char u;\n" + redeclared + "const unsigned char k[2] = {1, u};\nvoid main(void) { }\n";
+    const std::string stopReport = "Error(C2011) t.c 3 : redeclaration of 'a' previously declared at t.c 2\n"
+                                   "Error(C2067) t.c 4 : initializer must be constant\n\n\t 2 Error(s), 0 Warning(s)\n";
+    const std::string ramInit = redeclared + "void main(void) { y = 1; }\nint g = 5;\nvoid f(void) { z = 1; }\n";
+    const std::string declarations = "long long double x;\nvoid y;\nstatic void z;\nextern void w;\nlong double d;\nlong long n;\n"
+                                     "void main(void) { }\n";
+    const std::string declarationReport = "Error(C2005) t.c 1 : invalid type specifier\nError(C2014) t.c 2 : undefined size for `void y'\n"
+                                          "Error(C2014) t.c 3 : undefined size for `void z'\n"
+                                          "Error(C2061) t.c 4 : 'w' : illeagal use of type 'void'\n\n\t 4 Error(s), 0 Warning(s)\n";
+    const Case cases[] = {
+        {"kcc1a", "QX48C10", stop, stopReport, 3},
+        {"kcc1c", "QX48R30", stop, stopReport, 3},
+        {"kcc2", "QX66X50", stop, stopReport, 3},
+        {"kcc1c", "QX48R30", ramInit,
+         "Error(C2011) t.c 2 : redeclaration of 'a' previously declared at t.c 1\nError(C2129) t.c 3 : undeclared identifier `y'\n"
+         "Error(C2109) t.c 4 : variable with initialized value must be declared as constant\n\n\t 3 Error(s), 0 Warning(s)\n",
+         3},
+        {"kcc1a", "QX48C10", declarations, declarationReport, 4},
+        {"kcc1c", "QX48R30", declarations, declarationReport, 4},
+        {"kcc2", "QX66X50", declarations, declarationReport, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.compiler) + ":\n" + c.source);
+        const auto [report, status] = CompileWithStatus(c.compiler, c.chip, c.source);
+        EXPECT_EQ(report, c.report);
+        EXPECT_EQ(status, c.status);
+    }
+}
+
+// kcc1a and kcc1c name the const variable an assignment writes (a named const, a const
+// parameter, a const volatile global, a structure with const members) and give the location
+// message only to a write through a pointer; kcc2 gives the location message to all. A version-1
+// constant expression whose signed sum, difference or product leaves its one-byte int is warned
+// of; a pointer's initial value is an integer byte to them, so a null pointer constant is "invalid
+// initial value" and an address "initializer must be constant", with const in its type or not.
+TEST(CompilerMessages, VersionOneConstChecksAndInitialValues) {
+    if (!HaveCompilers()) GTEST_SKIP() << "needs the compilers and the bundled chips";
+    const std::string writes = "const char c = 5;\nconst volatile char ci = 7;\nconst char *pc;\nstruct K { const char a; char b; };\n"
+                               "struct K s, t;\nstruct K *sp;\nvoid f(const char p)\n{\n    p = 2;\n}\nvoid main(void)\n{\n"
+                               "    c = 1;\n    ci = 2;\n    *pc = 1;\n    s = t;\n    *sp = t;\n    pc[1] = 3;\n}\n";
+    const std::string named = "Error(C2044) t.c 9 : assignment to const identifier `p'\n"
+                              "Error(C2044) t.c 13 : assignment to const identifier `c'\n"
+                              "Error(C2044) t.c 14 : assignment to const identifier `ci'\n"
+                              "Error(C2045) t.c 15 : assignment to const location\n"
+                              "Error(C2044) t.c 16 : assignment to const identifier `s'\n"
+                              "Error(C2045) t.c 17 : assignment to const location\n"
+                              "Error(C2045) t.c 18 : assignment to const location\n\n\t 7 Error(s), 0 Warning(s)\n";
+    std::string locations;
+    for (int line : {9, 13, 14, 15, 16, 17, 18}) locations += "Error(C2045) t.c " + std::to_string(line) + " : assignment to const location\n";
+    locations += "\n\t 7 Error(s), 0 Warning(s)\n";
+    const std::string main = "unsigned char w;\nvoid main(void)\n{\n    w = 100 + 100;\n}\n";
+    const std::string overflow = "Warning(W4042) t.c 1: overflow in constant expression\n";
+    struct Case {
+        const char* compiler;
+        const char* chip;
+        std::string source;
+        std::string report;
+        int status;
+    };
+    const Case cases[] = {
+        {"kcc1a", "QX48C10", writes, named, 7},
+        {"kcc1c", "QX48R30", writes, named, 7},
+        {"kcc2", "QX66X50", writes, locations, 7},
+        {"kcc1a", "QX48C10", "const int c1 = 100 + 100;\n" + main, overflow + "\n\t0 Error(s), 1 Warning(s) \n", 0},
+        {"kcc1c", "QX48R30", "const int c2 = 20 * 20;\n" + main, overflow + "\n\t0 Error(s), 1 Warning(s) \n", 0},
+        {"kcc1a", "QX48C10", "const int c3 = -100 - 100;\n" + main, overflow + "\n\t0 Error(s), 1 Warning(s) \n", 0},
+        {"kcc1a", "QX48C10", "const int c5 = 100 + 27;\nconst int c6 = -100 * 1;\n" + main, "\n\t0 Error(s), 0 Warning(s) \n", 0},
+        {"kcc2", "QX66X50", "const int c1 = 20 * 20;\n" + main, "\n\t0 Error(s), 0 Warning(s) \n", 0},
+        {"kcc1a", "QX48C10", "char *p = \"x\";\n" + main, "Error(C2067) t.c 1 : initializer must be constant\n\n\t 1 Error(s), 0 Warning(s)\n", 1},
+        {"kcc1a", "QX48C10", "const int *pc = 0;\n" + main, "Error(C2132) t.c 1 : invalid initial value\n\n\t 1 Error(s), 0 Warning(s)\n", 1},
+        {"kcc1c", "QX48R30", "const int *pc = 0;\n" + main, "Error(C2132) t.c 1 : invalid initial value\n\n\t 1 Error(s), 0 Warning(s)\n", 1},
+        {"kcc1a", "QX48C10", "const char *cp = \"x\";\n" + main,
+         "Error(C2067) t.c 1 : initializer must be constant\n\n\t 1 Error(s), 0 Warning(s)\n", 1},
+        {"kcc1c", "QX48R30", "unsigned char v;\nconst unsigned char *cp = &v;\n" + main,
+         "Error(C2067) t.c 2 : initializer must be constant\n\n\t 1 Error(s), 0 Warning(s)\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.compiler) + ":\n" + c.source);
+        const auto [report, status] = CompileWithStatus(c.compiler, c.chip, c.source);
+        EXPECT_EQ(report, c.report);
+        EXPECT_EQ(status, c.status);
+    }
 }
 
 TEST(CompilerMessages, EachOnItsOwnLineAndOnlyTheOnesThatApply) {
@@ -91,7 +201,7 @@ TEST(CompilerMessages, PointersIntoConstantWordTablesHaveNoRule) {
                                             "constant unsigned int cw[" + std::to_string(words) + "] = {" + list +
                                                 "};\nunsigned int w;\nint n;\nunsigned char i;\nvoid main(void)\n{\n"
                                                 "    constant unsigned int *xp;\n" + form + "}\n");
-            EXPECT_EQ(got, "Error(C6003) t.c 8 : Statement is not supported yet - no rule\n");
+            EXPECT_EQ(got, "Error(C6003) t.c 8 : Statement is not supported yet - no rule\n\n\t 1 Error(s), 0 Warning(s)\n");
         }
     }
 }

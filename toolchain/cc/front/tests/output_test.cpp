@@ -218,6 +218,35 @@ TEST(ProgramBankText, TheOwnBankIsWrittenBackAfterACall) {
     for (const auto& c : cases) EXPECT_EQ(kcc::SelectProgramBanksThrough(c.in, 0x0B), c.out) << c.in;
 }
 
+// Where a jump, a return or the end of the function comes before any instruction that overwrites
+// A (a call's value returned over a jump, a run-time routine's value returned at once), the own
+// bank is written back at once after the call with bit instructions, which keep A; relative jumps
+// over them count their words. A callee of this file in the caller's bank and a run-time routine
+// of a bank-0 function need none.
+TEST(ProgramBankText, AValueKeptInAGetsTheOwnBankByBits) {
+    const std::string head = "#pragma rombank 1 @f\n#pragma rombank 2 @h\nROMBANK 0 @g\n@f .SECTION 'CODE'\n_f PROC\n";
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"MOV A,BANK _g\nMOV [04H],A\nCALL _g\nCLR [04H]\nJMP L2\nL3:\nMOV A,0ah\nL2:\nRET\n_f ENDP\n",
+         "MOV A,BANK _g\nMOV [0BH],A\nCALL _g\nCLR [0BH]\nSET [0BH].0\nCLR [04H]\nJMP L2\nL3:\nMOV A,0ah\nL2:\nRET\n_f ENDP\n"},
+        {"CLR [04H]\nCALL DIVUI\nRET\n_f ENDP\n", "CLR [04H]\nCLR [0BH]\nCALL DIVUI\nCLR [0BH]\nSET [0BH].0\nRET\n_f ENDP\n"},
+        {"MOV A,BANK _h\nMOV [04H],A\nCALL _h\nSDZ RH\nJMP $-4\nRET\n",
+         "MOV A,BANK _h\nMOV [0BH],A\nCALL _h\nCLR [0BH]\nSET [0BH].0\nSDZ RH\nJMP $-6\nRET\n"},
+        {"MOV A,BANK _f\nMOV [04H],A\nCALL _f\nJMP L2\n", "MOV A,BANK _f\nMOV [0BH],A\nCALL _f\nJMP L2\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kcc::SelectProgramBanksThrough(head + c.in, 0x0B), head + c.out) << c.in;
+    // A function of bank 2 sets its bank's bit; one of bank 0 clears the register after a callee
+    // of another bank.
+    EXPECT_EQ(kcc::SelectProgramBanksThrough("#pragma rombank 2 @h\n@h .SECTION 'CODE'\n_h PROC\nCLR [04H]\nCALL DIVUI\nRET\n", 0x0B),
+              "#pragma rombank 2 @h\n@h .SECTION 'CODE'\n_h PROC\nCLR [04H]\nCLR [0BH]\nCALL DIVUI\nCLR [0BH]\nSET [0BH].1\nRET\n");
+    EXPECT_EQ(kcc::SelectProgramBanksThrough("#pragma rombank 1 @f\nROMBANK 0 @g\n@g .SECTION 'CODE'\n_g PROC\nMOV A,BANK _f\n"
+                                             "MOV [04H],A\nCALL _f\nRET\n",
+                                             0x0B),
+              "#pragma rombank 1 @f\nROMBANK 0 @g\n@g .SECTION 'CODE'\n_g PROC\nMOV A,BANK _f\nMOV [0BH],A\nCALL _f\nCLR [0BH]\nRET\n");
+}
+
 // Where [04H] holds the program bank beside the data bank, a function placed above bank 0 gets
 // its bank set again in front of a jump that a data bank, a clear or a call left without it (at
 // the place it was lost, relative jumps counting the words put between), bank 0 cleared in front

@@ -215,6 +215,34 @@ TEST(CompilersRun, ArraySizesAboveOneByteInt) {
                   });
 }
 
+// A size in arithmetic: kcc1a's and kcc1c's sizeof is a two-byte unsigned long, so a product or
+// a difference with it is computed in two bytes (they once cut sizeof(buf) * 100 of a 20-byte
+// buf to 208). kcc2's is an unsigned char, computed in a byte without a cast.
+TEST(CompilersRun, SizesInTwoByteArithmetic) {
+    const std::string globals = "U8 buf[20];\nstruct P { U8 a[3]; U16 w; };\nU8 k;\n";
+    std::vector<bltest::ResultCase> cases;
+    for (int m : {1, 13, 100, 255}) {
+        cases.push_back({"    r = sizeof(buf) * " + Num(m) + ";\n", (20 * m) & 0xFFFF, "sizeof(buf) * " + Num(m), "U16", 2});
+        cases.push_back({"    k = " + Num(m) + ";\n    r = sizeof(struct P) * k;\n", (5 * m) & 0xFFFF, "sizeof(struct P) * k, k " + Num(m),
+                         "U16", 2});
+    }
+    cases.push_back({"    r = sizeof buf - 21;\n", 0xFFFF, "sizeof buf - 21", "U16", 2});
+    cases.push_back({"    r = sizeof(buf) << 5;\n", 640, "sizeof(buf) << 5", "U16", 2});
+    RunOn([](const Compiler& c) { return !c.wide; }, globals, cases);
+}
+
+// Const initial values whose sum, difference or product leaves the one-byte int of kcc1a and
+// kcc1c: warned of (W4042) and folded all the same, so the low byte is the one C computes.
+TEST(CompilersRun, ConstantsThatOverflowTheirIntFoldToTheLowByte) {
+    RunEverywhere("const int c1 = 100 + 100;\nconst int c2 = 20 * 20;\nconst int c3 = -100 - 100;\nconst int c4 = 100 + 27;\n",
+                  {
+                      {"    r = (U8)c1;\n", 200, "100 + 100"},
+                      {"    r = (U8)c2;\n", 400 & 0xFF, "20 * 20"},
+                      {"    r = (U8)c3;\n", -200 & 0xFF, "-100 - 100"},
+                      {"    r = (U8)c4;\n", 127, "100 + 27"},
+                  });
+}
+
 // A cast of a const scalar, or of a constant, to a byte is that byte's value wherever it is widened
 // again: kcc1a and kcc1c once kept the constant's high byte, or took a byte of 80H up cast to a
 // signed byte as positive.
@@ -860,6 +888,61 @@ TEST(CompilersRun, VersionOneCompilersRefuseCallsThroughFunctionPointers) {
     }
 }
 
+// A constant table of structures read at an index known only at run time and at a constant one,
+// and its first element copied whole. kcc2 reads every member; kcc1a and kcc1c read a table with
+// one index and one byte, so they take the first member at a variable index and any member at a
+// constant one, and refuse the rest with the message the manual lists (kcc1c every whole copy).
+TEST(CompilersRun, ConstantTablesOfStructures) {
+    const int m[] = {1, 5, 9}, n[] = {2, 6, 10}, o1[] = {4, 8, 12};
+    const std::string globals = "struct S { U8 m; U8 n; U8 o[2]; };\n"
+                                "const struct S ct[3] = {{1, 2, {3, 4}}, {5, 6, {7, 8}}, {9, 10, {11, 12}}};\nU8 i;\nstruct S v;\n";
+    std::vector<bltest::ResultCase> every, wide;
+    for (int k = 0; k < 3; ++k) {
+        const std::string set = "    i = " + Num(k) + ";\n";
+        every.push_back({set + "    r = ct[i].m;\n", m[k], "ct[i].m, i " + Num(k)});
+        every.push_back({"    r = ct[" + Num(k) + "].n;\n", n[k], "ct[" + Num(k) + "].n"});
+        every.push_back({"    r = ct[" + Num(k) + "].o[1] + ct[i].m;\n", o1[k] + m[1], "ct[" + Num(k) + "].o[1] + ct[i].m, i 1"});
+        every.back().code = "    i = 1;\n" + every.back().code;
+        wide.push_back({set + "    r = ct[i].n;\n", n[k], "ct[i].n, i " + Num(k)});
+        wide.push_back({set + "    r = ct[i].o[1];\n", o1[k], "ct[i].o[1], i " + Num(k)});
+    }
+    RunEverywhere(globals, every);
+    RunEverywhere(globals, wide, true);
+    RunOn([](const Compiler& c) { return std::string(c.layout.compiler) != "kcc1c"; }, globals,
+          {{"    v = ct[0];\n    r = v.m + v.n + v.o[1];\n", 1 + 2 + 4, "v = ct[0]"}});
+    for (const Compiler& c : kCompilers) {
+        if (c.wide) continue;
+        std::vector<std::string> refused = {"r = ct[i].n;", "r = ct[i].o[1];", "v = ct[2];", "v = ct[i];"};
+        if (std::string(c.layout.compiler) == "kcc1c") refused.push_back("v = ct[0];");
+        for (const std::string& form : refused) {
+            SCOPED_TRACE(Name(c) + ": " + form);
+            bltest::TestProgram prog(c.layout.chip, c.layout.compiler);
+            prog.Add("t.c", Types(c) + globals + "U8 r;\nvoid main(void)\n{\n    i = 1;\n    " + form + "\n    for (;;)\n        ;\n}\n");
+            EXPECT_FALSE(prog.Build());
+            EXPECT_NE(prog.log().find("t.c 13 : function not supported yet"), std::string::npos) << prog.log();
+        }
+    }
+}
+
+// kcc1a and kcc1c convert no integer variable to a pointer, of any RAM bank (their back ends
+// refuse it); a constant address they compile.
+TEST(CompilersRun, VersionOneCompilersRefuseIntegerVariablesAsPointers) {
+    for (const Compiler& c : kCompilers) {
+        if (c.wide) continue;
+        for (const char* form : {"p = (U8 *)w;", "p = (U8 *)lw;", "p = (U8 *)bw;", "p = (U8 *)0x40;"}) {
+            SCOPED_TRACE(Name(c) + ": " + form);
+            const bool constant = std::string(form).find("0x") != std::string::npos;
+            bltest::TestProgram prog(c.layout.chip, c.layout.compiler);
+            prog.Add("t.c", Types(c) + "U8 bw;\n#pragma rambank0\nU8 *p;\nU8 w;\nU16 lw;\n#pragma norambank\nvoid main(void)\n{\n    " +
+                                form + "\n    for (;;)\n        ;\n}\n");
+            EXPECT_EQ(prog.Build(), constant) << prog.log();
+            if (!constant) {
+                EXPECT_NE(prog.log().find("t.c 13 : function not supported yet"), std::string::npos) << prog.log();
+            }
+        }
+    }
+}
+
 // An element of a `constant' word table at an index known only at run time, inside an expression:
 // an operand, a compare, a converted value, an argument, twice in one expression, as an index
 // (kcc2 had a rule only for storing such an element to a variable). kcc1a and kcc1c have no word
@@ -1223,4 +1306,123 @@ TEST(CompilersRun, ConditionalValuesOfSuccessiveStatements) {
                              "loop" + tag});
         }
     RunEverywhere(globals, cases);
+}
+
+// Branches on a bit variable, taken when it is clear and when it is set, in an if, a while and
+// a do loop, in main and in a function of program bank 1 (on QX48R30; kcc1c tests a clear bit
+// with SZ and jumps over its branch to a label of its own).
+TEST(CompilersRun, BranchesOnABitVariable) {
+    const auto tests = [](int b) {
+        int n = 0;
+        if (!b) n += 1;
+        if (b == 0) n += 2;
+        if (b != 1) n += 4;
+        if (b) n += 8;
+        if (b != 0) n += 16;
+        if (b == 1) n += 32;
+        return n;
+    };
+    const std::string body = "    n = 0;\n    if (!b)\n        n += 1;\n    if (b == 0)\n        n += 2;\n    if (b != 1)\n        n += 4;\n"
+                             "    if (b)\n        n += 8;\n    if (b != 0)\n        n += 16;\n    if (b == 1)\n        n += 32;\n";
+    const std::string loops = "    k = 0;\n    while (b == 0) {\n        k++;\n        if (k == 3)\n            b = 1;\n    }\n"
+                              "    do {\n        k += 10;\n        b = 0;\n    } while (b != 0);\n";
+    for (const Compiler& c : kCompilers) {
+        const bool banked = std::string(c.layout.chip) == "QX48R30";
+        const std::string globals = std::string(banked ? "#pragma rombank 1 tb, lb\n" : "") +
+                                    "#pragma rambank0\nbit b;\n#pragma norambank\nU8 n, k;\n"
+                                    "U8 tb(U8 v)\n{\n    b = v;\n" + body + "    return n;\n}\n"
+                                    "U8 lb(U8 v)\n{\n    b = v;\n" + loops + "    return k;\n}\n";
+        std::vector<bltest::ResultCase> cases;
+        for (int v : {0, 1}) {
+            cases.push_back({"    b = " + Num(v) + ";\n" + body + "    r = n;\n", tests(v), "in main, b " + Num(v)});
+            cases.push_back({"    r = tb(" + Num(v) + ");\n", tests(v), "in tb, b " + Num(v)});
+            cases.push_back({"    r = lb(" + Num(v) + ");\n", v ? 10 : 13, "loops, b " + Num(v)});
+        }
+        RunOn([&](const Compiler& x) { return &x == &c; }, globals, cases);
+    }
+}
+
+// A call's value returned from inside an if, a case of a switch and a loop of functions above
+// program bank 0, callees that return a run-time division's value at once (one caller in the
+// same bank), and a bank-0 function that returns the values of banked ones, on the chips of
+// several program banks. On QX66X50, whose PBP register gives JMP and CALL their bank, kcc2 once
+// went on after such a call in the callee's bank (bank 0 after a run-time routine): the return's
+// jump landed in bank 0, and the switch never finished.
+TEST(CompilersRun, CallValuesReturnedInOtherProgramBanks) {
+    const auto inc = [](int x) { return (x + 1) & 0xFF; };
+    const auto q = [](int a, int b) { return (a / b) & 0xFFFF; };
+    const auto f = [&](int k) { return k == 5 ? inc(k) : 10; };
+    const auto cq = [&](int a) { return (q(a, 7) + 1) & 0xFFFF; };
+    const auto sw = [&](int k) { return k == 1 ? inc(k) : k == 2 ? q(k * 50, 7) & 0xFF : k == 3 ? f(k + 2) : 3; };
+    const auto lp = [&](int n) {
+        int s = 0;
+        for (int i = 0; i < n; ++i) {
+            s = (s + (q(i + 100, 3) & 0xFF)) & 0xFF;
+            if (s > 90) return inc(s);
+        }
+        return s;
+    };
+    const auto top = [&](int k) { return (k & 1) ? sw(k) : lp(k); };
+    for (const Compiler& c : kCompilers) {
+        if (std::string(c.layout.chip) == "QX48C10") continue;
+        // QX48R30 has two program banks, QX66X50 four.
+        const std::string second = std::string(c.layout.chip) == "QX66X50" ? "2" : "1";
+        const std::string globals = "#pragma rombank 1 f, q, cq\n#pragma rombank " + second + " sw, lp\n"
+                                    "U8 inc(U8 x)\n{\n    return x + 1;\n}\n"
+                                    "U8 f(U8 k)\n{\n    if (k == 5)\n        return inc(k);\n    return 10;\n}\n"
+                                    "U16 q(U16 a, U16 b)\n{\n    return a / b;\n}\n"
+                                    "U16 cq(U16 a)\n{\n    return q(a, 7) + 1;\n}\n"
+                                    "U8 sw(U8 k)\n{\n    switch (k) {\n    case 1:\n        return inc(k);\n    case 2:\n"
+                                    "        return (U8)q((U16)k * 50, 7);\n    case 3:\n        return f(k + 2);\n    }\n    return 3;\n}\n"
+                                    "U8 lp(U8 n)\n{\n    U8 i;\n    U8 s;\n    s = 0;\n    for (i = 0; i < n; i++) {\n"
+                                    "        s = s + (U8)q((U16)i + 100, 3);\n        if (s > 90)\n            return inc(s);\n    }\n    return s;\n}\n"
+                                    "U8 top(U8 k)\n{\n    if (k & 1)\n        return sw(k);\n    return lp(k);\n}\n";
+        std::vector<bltest::ResultCase> cases;
+        for (int k : {4, 5, 6}) cases.push_back({"    r = f(" + Num(k) + ");\n", f(k), "f(" + Num(k) + ")"});
+        for (int a : {0, 700, 4000}) cases.push_back({"    r = cq(" + Num(a) + ");\n", cq(a), "cq(" + Num(a) + ")", "U16", 2});
+        for (int k : {0, 1, 2, 3, 9}) cases.push_back({"    r = sw(" + Num(k) + ");\n", sw(k), "sw(" + Num(k) + ")"});
+        for (int n : {0, 1, 2, 3}) cases.push_back({"    r = lp(" + Num(n) + ");\n", lp(n), "lp(" + Num(n) + ")"});
+        for (int k : {2, 3, 5}) cases.push_back({"    r = top(" + Num(k) + ");\n", top(k), "top(" + Num(k) + ")"});
+        RunOn([&](const Compiler& x) { return &x == &c; }, globals, cases, "", 1);
+    }
+}
+
+// Constants converted to a two-byte argument, of a signed byte (-1 and -2, whose sign fills the
+// high byte) and of an unsigned one (255, whose high byte stays 0): kcc2 once passed (U16)-1 as
+// 00FFH.
+TEST(CompilersRun, ConstantByteArgumentsWidenedToTwoBytes) {
+    const std::string globals = "U16 one(U16 x)\n{\n    return x;\n}\nS16 sig(S16 x)\n{\n    return x;\n}\n";
+    RunEverywhere(globals, {
+                               {"    r = one((U16)((S8)-1));\n", 0xFFFF, "one((U16)((S8)-1))", "U16", 2},
+                               {"    r = one((U16)-1);\n", 0xFFFF, "one((U16)-1)", "U16", 2},
+                               {"    r = one((U16)((S8)-2));\n", 0xFFFE, "one((U16)((S8)-2))", "U16", 2},
+                               {"    r = one((U16)((U8)0xFF));\n", 0x00FF, "one((U16)((U8)0xFF))", "U16", 2},
+                               {"    r = one(255);\n", 0x00FF, "one(255)", "U16", 2},
+                               {"    r = (U16)sig((S16)((S8)-1));\n", 0xFFFF, "sig((S16)((S8)-1))", "U16", 2},
+                               {"    r = (U16)sig(-1);\n", 0xFFFF, "sig(-1)", "U16", 2},
+                           });
+}
+
+// kcc1a sets an initialised RAM variable of any source file before main runs, in either order of
+// the files in the link: the start-up stores of a file without main once lay outside STARTUP.
+TEST(CompilersRun, InitialisedRamVariablesOfEveryFileAreSetBeforeMain) {
+    const std::string withMain = "extern char gb;\nextern unsigned char gw[3];\nunsigned char ga = 4;\nunsigned char r[4] @ 0x60;\n"
+                                 "unsigned char done @ 0x7F;\nvoid main(void)\n{\n    r[0] = gb;\n    r[1] = gw[0];\n    r[2] = gw[2];\n"
+                                 "    r[3] = ga;\n    done = 0xA5;\n    for (;;)\n        ;\n}\n";
+    const std::string without = "char gb = -9;\nunsigned char gw[3] = {1, 2, 3};\n";
+    for (bool mainFirst : {true, false}) {
+        SCOPED_TRACE(mainFirst ? "main's file first" : "main's file last");
+        bltest::TestProgram prog("QX48C10", "kcc1a");
+        if (mainFirst) prog.Add("a.c", withMain);
+        prog.Add("b.c", without);
+        if (!mainFirst) prog.Add("a.c", withMain);
+        ASSERT_TRUE(prog.Build()) << prog.log();
+        bltest::SimRun run("QX48C10", prog.task());
+        ASSERT_TRUE(run.ok()) << run.error();
+        ASSERT_TRUE(bltest::RunUntilByte(run, 0x7F, 0xA5));
+        EXPECT_EQ(run.Ram(0x60), 0xF7);
+        EXPECT_EQ(run.Ram(0x61), 1);
+        EXPECT_EQ(run.Ram(0x62), 3);
+        EXPECT_EQ(run.Ram(0x63), 4);
+    }
 }

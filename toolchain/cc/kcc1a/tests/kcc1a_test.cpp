@@ -225,7 +225,7 @@ TEST_F(Kcc1aProgramTest, ScalarConstantsAndConstVolatileVariables) {
     EXPECT_NE(text.find("@at .SECTION AT 050H 'DATA'\n"), std::string::npos) << text;
     ExpectInOrder(text, {"_cc .SECTION INPAGE'CODE'\nl_cc:\nMOV [06h],A\n_cc:\nRET A,9\n", "MOV A,_cv\nMOV _w,A\n",
                          "MOV A,09h\nMOV _w,A\n", "@cv .SECTION 'DATA'\n_cv DB ? ; cv\n",
-                         "STARTSEC .SECTION 'CODE'\nSTARTUP:\nMOV A,7\nMov _cv,A\nRET\n",
+                         "STARTSEC .SECTION  COM_L 'CODE'\nSTARTUP:\nMOV A,7\nMov _cv,A\nSTARTSEC .SECTION  COM_E 'CODE'\nRET\n",
                          "@CODE .SECTION AT 0 'CODE'\nCALL STARTUP\nJMP begin\n"});
     EXPECT_EQ(text.find("_cc DB"), std::string::npos) << text;
 }
@@ -241,8 +241,9 @@ TEST_F(Kcc1aProgramTest, StringLiteralsNeedTheFileOfMain) {
     dir_.Write("s.c", "unsigned char *p;\nvoid main(void)\n{\n    p = \"ab\";\n}\n");
     ASSERT_EQ(Run({"/NOLOGO", "/ASM=s.asm", "/CHIP=QX48C10", "s.c", "s.obj"}), 0) << output_;
     const std::string text = ReadFile(dir_.path() + "/s.asm");
-    ExpectInOrder(text, {"STARTSEC .SECTION 'CODE'\nSTARTUP:\n", " .SECTION INPAGE 'CODE'\n", "MOV [06h],A\nRET A,97\nRET A,98\nRET A,0\n",
-                         "STARTSEC .SECTION 'CODE'\nMOV A,OFFSET ", "SZ [05H]\n", "RET\n", "@CODE .SECTION AT 0 'CODE'\nCALL STARTUP\nJMP begin\n"});
+    ExpectInOrder(text, {"STARTSEC .SECTION  COM_L 'CODE'\nSTARTUP:\n", " .SECTION INPAGE 'CODE'\n", "MOV [06h],A\nRET A,97\nRET A,98\nRET A,0\n",
+                         "STARTSEC .SECTION 'CODE'\nMOV A,OFFSET ", "SZ [05H]\n", "STARTSEC .SECTION  COM_E 'CODE'\nRET\n",
+                         "@CODE .SECTION AT 0 'CODE'\nCALL STARTUP\nJMP begin\n"});
 }
 
 // The debug records give short and int the byte codes and long the two-byte ones, pointers the

@@ -36,6 +36,14 @@ RUNTIME = {"MULI", "MULL", "DIVI", "DIVUI", "DIVL", "DIVUL"}
 SKIPS = re.compile(r'^(SZ|SNZ|SZA|SNZA|SDZ|SIZ|SDZA|SIZA)\s')
 
 
+# Templates kcc1c has whole rather than derived: the branches taken when a bit variable is clear
+# test it with SZ and jump over the branch to a label of their own.
+WHOLE = {
+    ("stmt", "EQT1(bit,con0)"): "MOV A,BANK %a\nMOV [04H],A\nSZ %0\n=JMP L%B\nJMP %a\nL%B:\n",
+    ("stmt", "NET1(bit,con1)"): "MOV A,BANK %a\nMOV [04H],A\nSZ %0\n=JMP L%B\nJMP %a\nL%B:\n",
+}
+
+
 class DeriveError(Exception):
     pass
 
@@ -235,6 +243,8 @@ def derive_rule(where, number, kind, lhs, pattern, cost, template):
     if pattern.startswith("SARGP2(") and template.startswith(("@41", "@42")):
         template = "&2" + template  # a banked rotate goes through [03H]
     template = template.replace("[0ah]", "[0AH]") if "JMP %a" in template else template
+    if (lhs, pattern) in WHOLE:
+        return lhs, pattern, WHOLE[(lhs, pattern)]
     # A holds a value when the template ends only for a table offset and a return value.
     live_at_end = kind == "op" or lhs == "caddr" or pattern.startswith("RET")
     return lhs, pattern, protect(template, where, live_at_end)

@@ -31,6 +31,9 @@ struct CcDialect {
     // initial value is an error that ends the compilation; a scalar constant has its ROM table as
     // well as its folded value.
     bool version1IntegerInit = false;
+    // The version-1 expression checks: an assignment to const storage names the variable when its
+    // address is the target (error 2044), else it is error 2045 alone; sizeof is an unsigned long.
+    bool version1Expressions = false;
 };
 
 // The run's dialect (kcc2's until set).
