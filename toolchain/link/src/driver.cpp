@@ -287,7 +287,19 @@ void SendProgress(LinkState& ls, uint16_t kind, uint16_t value) { ls.channel.Sen
 void SendProgressText(LinkState& ls, std::string_view text) {
     ls.channel.SendText(text);
     // The error log is opened for each text; a failure to write it is ignored.
-    if (ls.flags & kFlagErrorLog) AppendToFile(ls.errorLog, text);
+    if (!(ls.flags & kFlagErrorLog)) return;
+    if (ls.errorLogChecked)
+        AppendToFile(ls.errorLog, text);
+    else
+        ls.errorLogPending.append(text);
+}
+
+void SettleErrorLog(LinkState& ls) {
+    ls.errorLogChecked = true;
+    std::string pending = std::move(ls.errorLogPending);
+    ls.errorLogPending.clear();
+    if ((ls.flags & kFlagErrorLog) && !pending.empty() && !RefusedOutput(ls, ls.errorLog, false))
+        AppendToFile(ls.errorLog, pending);
 }
 
 void PrintText(LinkState& ls, std::string_view text) {
@@ -676,13 +688,23 @@ void ReadCommandLine(LinkState& ls, std::string_view text) {
     for (const std::string* n : {&ls.taskName, &ls.mapName, &ls.debugName, &ls.eepromName}) CheckNameLength(ls, *n);
     // No output is an input of the link, nor an object or a library by its name.
     for (const std::string* n : {&ls.taskName, &ls.mapName, &ls.debugName, &ls.eepromName, &ls.errorLog}) {
-        if (n->empty()) continue;
-        const std::string ext = plat::ExtensionOf(*n);
-        bool input = n != &ls.errorLog && (plat::IEquals(ext, ".obj") || plat::IEquals(ext, ".lib"));
-        for (const auto* list : {&ls.objects, &ls.libraries})
-            for (const auto& f : *list) input = input || plat::SameFile(*n, f.name);
-        if (input) Fatal(ls, kFatalOutputIsInput, {*n});
+        if (!RefusedOutput(ls, *n, n != &ls.errorLog)) continue;
+        // The report of the refusal must not go to the refused file either.
+        if (n == &ls.mapName) ls.flags &= ~kFlagMap;
+        if (n == &ls.errorLog) ls.flags &= ~kFlagErrorLog;
+        Fatal(ls, kFatalOutputIsInput, {*n});
     }
+    SettleErrorLog(ls);
+}
+
+bool RefusedOutput(const LinkState& ls, const std::string& name, bool byExtension) {
+    if (name.empty()) return false;
+    const std::string ext = plat::ExtensionOf(name);
+    if (byExtension && (plat::IEquals(ext, ".obj") || plat::IEquals(ext, ".lib"))) return true;
+    for (const auto* list : {&ls.objects, &ls.libraries})
+        for (const auto& f : *list)
+            if (plat::SameFile(name, f.name)) return true;
+    return false;
 }
 
 // ---- the run ----

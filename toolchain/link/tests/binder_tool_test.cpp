@@ -1,6 +1,7 @@
 // binder end to end: the built program on object files in a temporary folder, by hand (standard
 // output) and as the development environment starts it (a receiver on the window channel); and
 // pass 1 over object files that the assembler wrote.
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -115,6 +116,13 @@ TEST_F(BinderTool, ASlipAtTheShellReplacesNoObject) {
          "Error(L1077) : Output file 'b.OBJ' would replace an input file\n"},
         {{"/MCU=TESTCHIP", "a.obj,", "prog.tsk,", "prog.map,", "a.obj"},
          "Error(L1077) : Output file 'a.obj' would replace an input file\n"},
+        // The report of a refused map name goes to no map of that name.
+        {{"/MCU=TESTCHIP", "a.obj,", "prog.tsk,", "a.obj"},
+         "Error(L1077) : Output file 'a.obj' would replace an input file\n"},
+        {{"/MCU=TESTCHIP", "/MAP", "a.obj+b.obj,", "prog.tsk,", "b.obj"},
+         "Error(L1077) : Output file 'b.obj' would replace an input file\n"},
+        {{"/MCU=TESTCHIP", "a.obj,", "prog.tsk,", "other.obj"},
+         "Error(L1077) : Output file 'other.obj' would replace an input file\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
@@ -131,7 +139,19 @@ TEST_F(BinderTool, ASlipAtTheShellReplacesNoObject) {
         EXPECT_EQ(dir_.Read("b.obj"), b);
         EXPECT_FALSE(plat::FileExists(dir_ / "prog.tsk"));
         EXPECT_FALSE(plat::FileExists(dir_ / "a.TSK"));
+        EXPECT_FALSE(plat::FileExists(dir_ / "other.obj"));
     }
+}
+
+// An error log named as an input is refused and takes no text either.
+TEST_F(BinderTool, ARefusedErrorLogIsNotWritten) {
+    const std::string a = dir_.Read("a.obj");
+    int rc = 0;
+    std::vector<std::string> msgs = RunWithReceiver("/NOLOGO /ERRORLOG=\"a.obj\" \"a.obj\"", &rc);
+    EXPECT_EQ(rc, 1);
+    EXPECT_NE(std::find(msgs.begin(), msgs.end(), "text Error(L1077) : Output file 'a.obj' would replace an input file\n"),
+              msgs.end());
+    EXPECT_EQ(dir_.Read("a.obj"), a);
 }
 
 TEST_F(BinderTool, LinksOneObjectFromTheFileFields) {
