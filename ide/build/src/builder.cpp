@@ -13,6 +13,7 @@
 #include "platform/le.h"
 #include "platform/module.h"
 #include "platform/numparse.h"
+#include "platform/tempfile.h"
 #include "platform/text.h"
 #include "chipinfo/chipinfo.h"
 #include "chipinfo/partiallock.h"
@@ -24,11 +25,35 @@ namespace build {
 CBuilder::CBuilder(BuildHost& host, project::CQXIdeProject* project, chipinfo::CChipInfo* chip)
     : host_(&host), project_(project ? project : host.CurrentProject()), chip_(chip ? chip : &host.Chip()) {}
 
+CBuilder::~CBuilder() {
+    if (!m_strWorkFolder.empty()) DeleteFolderFiles(m_strWorkFolder);
+}
+
 void CBuilder::Clean(bool all) {
     for (const std::string& f : m_tempFiles) DeleteFileForce(f);
+    if (!m_strWorkFolder.empty()) {
+        DeleteFolderFiles(m_strWorkFolder);
+        m_strWorkFolder.clear();
+    }
     if (!all) return;
     for (const char* ext : {"TSK", "COD", "OTP", "MAK", "LST", "CV", "DBG", "BIN", "BOT", "MAP"})
         DeleteFileForce(Project().GetOutputFilePath(ext));
+}
+
+const std::string& CBuilder::WorkFolder() {
+    if (m_strWorkFolder.empty()) {
+        // Inside the process's own temporary folder when there is one: what a killed build leaves
+        // goes with it.
+        std::string parent = plat::ProcessTempDirectory();
+        if (parent.empty()) chipinfo::GetTempDirectory(parent);
+        m_strWorkFolder = plat::CreateTempDirectory("build-", parent);
+    }
+    return m_strWorkFolder;
+}
+
+std::string CBuilder::WorkFilePath(const std::string& name) {
+    const std::string& folder = WorkFolder();
+    return folder.empty() ? std::string() : folder + "/" + name;
 }
 
 void CBuilder::DeleteOutputBeforeBuild(const std::string& path) const {
