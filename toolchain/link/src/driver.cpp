@@ -18,6 +18,7 @@
 #include "platform/fs.h"
 #include "platform/numparse.h"
 #include "platform/paths.h"
+#include "platform/strings.h"
 #include "platform/text.h"
 #include "state.h"
 #include "steps.h"
@@ -652,7 +653,14 @@ void ReadCommandLine(LinkState& ls, std::string_view text) {
     ls.objects.clear();
     ls.libraries.clear();
     ls.fieldCounter = 0;
-    if (text.size() > kLineMax) Fatal(ls, 1008);
+    if (text.size() > kLineMax) {
+        // Names as long as a folder takes fill the line buffer soon: the refusal says why, and
+        // what takes them.
+        PrintText(ls, plat::StrPrintf("The command line is %zu characters long, more than the %zu the linker reads: "
+                                      "name the files in a link batch file (@name)\n",
+                                      text.size(), kLineMax));
+        Fatal(ls, 1008);
+    }
     size_t p = SkipBlanks(text, 0);
     while (p < text.size() && (text[p] == '/' || text[p] == '-')) {
         p += 1 + ParseOption(ls, text.substr(p + 1), text[p]);

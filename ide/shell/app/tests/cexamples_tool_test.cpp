@@ -359,4 +359,37 @@ TEST_F(CExample, BuildsIntoOneFolderTakeTurnsWhateverTheirRuntimeFolder) {
     EXPECT_NE(log_.find("Waiting for another build in '" + project_), std::string::npos) << log_;
 }
 
+// A project and a source with names as long as a folder takes build under those names: the
+// compiler, its assembler and the linker take whole paths of more than 256 bytes.
+TEST_F(CExample, NamesAsLongAsAFolderTakesBuild) {
+    Copy("QX48C10");
+    const std::string stem(240, 'q');
+    auto pjtx = plat::ReadFileBytes(project_ + "/demo.pjtx");
+    auto source = plat::ReadFileBytes(project_ + "/demo.c");
+    auto option = plat::ReadFileBytes(project_ + "/demo.opt");
+    ASSERT_TRUE(pjtx && source && option);
+    std::string text = *pjtx;
+    for (auto [from, to] : {std::pair<std::string, std::string>{"m_sProjectName=\"demo\"", "m_sProjectName=\"" + stem + "\""},
+                            {"Value=\"./demo.c\"", "Value=\"./" + stem + ".c\""}}) {
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    dir_.Write("QX48C10/c/" + stem + ".pjtx", text);
+    dir_.Write("QX48C10/c/" + stem + ".c", *source);
+    dir_.Write("QX48C10/c/" + stem + ".opt", *option);
+    name_ = stem;
+    ASSERT_GT((project_ + "/" + stem + ".LST").size(), 256u);
+    ASSERT_TRUE(RunIde()) << exitCode_ << "\n" << log_;
+    for (const char* ext : {".OBJ", ".LST", ".MAP"})
+        EXPECT_TRUE(plat::FileExists(project_ + "/" + stem + ext)) << ext;
+    // No output under a part of its name.
+    for (const auto& e : fs::directory_iterator(project_)) {
+        const std::string n = e.path().filename().string();
+        if (n.rfind(stem.substr(0, 100), 0) == 0) {
+            EXPECT_EQ(n.rfind(stem + ".", 0), 0u) << n;
+        }
+    }
+}
+
 } // namespace
