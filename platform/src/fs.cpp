@@ -116,6 +116,10 @@ bool AtomicFile::Open(const std::string& path, Durability durability) {
     }
     std::string dir = DirName(path);
     std::string base = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+    // The temporary name stays one the file system takes (NAME_MAX) for the longest name a user
+    // may give: a long name is cut in it.
+    constexpr size_t kNameMax = 255;
+    if (base.size() + 8 > kNameMax) base.resize(kNameMax - 8);
     tmp_ = dir + "/." + base + ".XXXXXX";
     fd_ = mkostemp(tmp_.data(), O_CLOEXEC);
     if (fd_ < 0) {

@@ -51,6 +51,13 @@ bool NamedMutex::Open(const std::string& name) {
     return fd_ >= 0;
 }
 
+bool NamedMutex::OpenFolder(const std::string& folder) {
+    if (fd_ >= 0) ::close(fd_), fd_ = -1;
+    depth_ = 0;
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return fd_ >= 0;
+}
+
 NamedMutex::Wait NamedMutex::Lock(int timeoutMs) {
     if (fd_ < 0) return Wait::Failed;
     if (depth_ > 0 && owner_ == std::this_thread::get_id()) {

@@ -99,6 +99,11 @@ bool IsPlainFileName(std::string_view name) {
 
 std::string CreateTempFile(std::string_view prefix, std::string_view suffix, std::string_view dir) {
     if (!IsNamePart(prefix) || !IsNamePart(suffix)) return {};
+    // A prefix made from a long name of the user's is cut so that the name stays one the file
+    // system takes (NAME_MAX); the random part and the suffix stay whole.
+    constexpr size_t kNameMax = 255;
+    const size_t rest = 6 + suffix.size();
+    if (prefix.size() + rest > kNameMax) prefix = prefix.substr(0, rest >= kNameMax ? 0 : kNameMax - rest);
     std::string tmpl = FolderOr(dir) + "/" + std::string(prefix) + "XXXXXX" + std::string(suffix);
     int fd = mkostemps(tmpl.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
     if (fd < 0) return {};

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "platform/fs.h"
@@ -52,6 +53,38 @@ TEST_F(SyncTest, ExcludesOtherHoldersAndIsReentrant) {
         b.Unlock();
     }).join();
     EXPECT_EQ(other, NamedMutex::Wait::Acquired);
+}
+
+// A folder's lock is the same for every spelling of its path and every runtime folder, and it
+// leaves the folder as it was.
+TEST_F(SyncTest, AFolderLockIsTheFoldersWhateverTheRuntimeFolder) {
+    bltest::TempDir out;
+    plat::MakeDirectories(out / "sub");
+    NamedMutex a;
+    ASSERT_TRUE(a.OpenFolder(out.path()));
+    ASSERT_EQ(a.Lock(0), NamedMutex::Wait::Acquired);
+    setenv("XDG_RUNTIME_DIR", (dir_ / "other").c_str(), 1);
+    for (const std::string& spelling : {out.path() + "/", out.path() + "/sub/.."}) {
+        NamedMutex b;
+        ASSERT_TRUE(b.OpenFolder(spelling));
+        NamedMutex::Wait other{};
+        std::thread([&] { other = b.Lock(20); }).join();
+        EXPECT_EQ(other, NamedMutex::Wait::Timeout) << spelling;
+    }
+    NamedMutex c;
+    ASSERT_TRUE(c.OpenFolder(out / "sub"));
+    NamedMutex::Wait sub{};
+    std::thread([&] {
+        sub = c.Lock(0);
+        c.Unlock();
+    }).join();
+    EXPECT_EQ(sub, NamedMutex::Wait::Acquired) << "another folder has a lock of its own";
+    a.Unlock();
+    size_t entries = 0;
+    for (auto it = std::filesystem::directory_iterator(out.path()); it != std::filesystem::directory_iterator(); ++it)
+        ++entries;
+    EXPECT_EQ(entries, 1u);  // only "sub"
+    EXPECT_FALSE(NamedMutex().OpenFolder(out / "missing"));
 }
 
 TEST_F(SyncTest, DeadOwnerReleasesTheLock) {

@@ -15,6 +15,7 @@
 #include "platform/module.h"
 #include "platform/numparse.h"
 #include "platform/paths.h"
+#include "platform/tempfile.h"
 #include "platform/text.h"
 #include "chipinfo/chipinfo.h"
 #include "chipinfo/partiallock.h"
@@ -26,8 +27,16 @@ namespace build {
 CBuilder::CBuilder(BuildHost& host, project::CQXIdeProject* project, chipinfo::CChipInfo* chip)
     : host_(&host), project_(project ? project : host.CurrentProject()), chip_(chip ? chip : &host.Chip()) {}
 
+CBuilder::~CBuilder() {
+    if (!m_strWorkFolder.empty()) DeleteFolderFiles(m_strWorkFolder);
+}
+
 void CBuilder::Clean(bool all) {
     for (const std::string& f : m_tempFiles) DeleteFileForce(f);
+    if (!m_strWorkFolder.empty()) {
+        DeleteFolderFiles(m_strWorkFolder);
+        m_strWorkFolder.clear();
+    }
     if (!all) return;
     // The tools spell some of these in lower case (imagegen writes ".bin"): every spelling of the
     // name is the one output file, as it is where names know no case.
@@ -39,6 +48,22 @@ void CBuilder::Clean(bool all) {
         for (const auto& e : std::filesystem::directory_iterator(plat::DirOf(path), ec))
             if (plat::IEquals(e.path().filename().string(), name)) DeleteFileForce(e.path().string());
     }
+}
+
+const std::string& CBuilder::WorkFolder() {
+    if (m_strWorkFolder.empty()) {
+        // Inside the process's own temporary folder when there is one: what a killed build leaves
+        // goes with it.
+        std::string parent = plat::ProcessTempDirectory();
+        if (parent.empty()) chipinfo::GetTempDirectory(parent);
+        m_strWorkFolder = plat::CreateTempDirectory("build-", parent);
+    }
+    return m_strWorkFolder;
+}
+
+std::string CBuilder::WorkFilePath(const std::string& name) {
+    const std::string& folder = WorkFolder();
+    return folder.empty() ? std::string() : folder + "/" + name;
 }
 
 void CBuilder::DeleteOutputBeforeBuild(const std::string& path) const {

@@ -5,7 +5,9 @@
 #include "build/buildhost.h"
 #include "build/chipservices.h"
 #include "build/vendor.h"
+#include "platform/paths.h"
 #include "platform/strings.h"
+#include "platform/tempfile.h"
 #include "platform/text.h"
 #include "chipinfo/chipinfo.h"
 #include "project/project.h"
@@ -84,7 +86,14 @@ int CQBuilder::PrepareCompilerArgs(const std::string& source, bool hide, std::st
     MakeTempFileName(&response, "~C");
     if (response.empty()) return 0;
     m_tempFiles.push_back(response);
-    std::string log = Project().GetOutputPathFor("LOG", source);
+    // The compiler's error log is the build's own file, never one beside the source.
+    const std::string name = plat::FileNameOf(Project().GetOutputPathFor("LOG", source));
+    const std::string stem = name.substr(0, name.rfind('.'));
+    std::string log = WorkFolder().empty() ? std::string() : plat::CreateTempFile(stem + "-", ".LOG", WorkFolder());
+    if (log.empty()) {
+        Host().AppendOutputText(CannotCreate(WorkFolder().empty() ? name : WorkFilePath(name)));
+        return 0;
+    }
     m_tempFiles.push_back(log);
     args->clear();
     if (hide) *args += plat::StrPrintf("/HIDE=%08x", m_hMainWnd);
@@ -155,9 +164,9 @@ int CQBuilder::AddImageCommands() {
     if (m_request.asked.DownloadOnly()) return 1;
     for (const char* ext : {"COD", "OTP", "MTP"}) DeleteFileForce(p.GetOutputFilePath(ext));
     if (!(p.m_bOtpFile == 1 || (p.m_bCodFile && host.EmulationMode()))) return 1;
-    std::string arg;
-    if (!PrepareImageParams(&arg)) {
-        host.AppendOutputText(CannotCreate(p.GetOutputFilePath("CGN")));
+    std::string arg, paramFile;
+    if (!PrepareImageParams(&arg, &paramFile)) {
+        host.AppendOutputText(CannotCreate(paramFile));
         host.DebugOutput("PrepareCodgen failed");
         return 0;
     }
@@ -175,9 +184,13 @@ int CQBuilder::AddImageCommands() {
     return 1;
 }
 
-int CQBuilder::PrepareImageParams(std::string* args) {
+int CQBuilder::PrepareImageParams(std::string* args, std::string* paramFile) {
     const project::CQXIdeProject& p = Project();
-    std::string file = p.GetOutputFilePath("CGN");
+    // The build's own file: a user's "<project>.CGN" beside the outputs stays as it is.
+    const std::string name = plat::FileNameOf(p.GetOutputFilePath("CGN"));
+    std::string file = WorkFilePath(name);
+    if (paramFile) *paramFile = file.empty() ? name : file;
+    if (file.empty()) return 0;
     m_tempFiles.push_back(file);
     *args = "@" + Quoted(file);
     return WriteToolParamFile(file, Chip(), p.m_bCodFile != 0, p.m_bOtpFile != 0, Chip().m_bHasVoice != 0, true,
@@ -186,7 +199,11 @@ int CQBuilder::PrepareImageParams(std::string* args) {
 
 int CQBuilder::PrepareTargetImageParams(std::string* args) {
     const project::CQXIdeProject& p = Project();
-    std::string file = project::JoinProjectPath(p.m_sOutputDir, p.m_sProjectName + "_OTP", "CGN");
+    std::string file = WorkFilePath(plat::FileNameOf(project::JoinProjectPath(p.m_sOutputDir, p.m_sProjectName + "_OTP", "CGN")));
+    if (file.empty()) {
+        Host().AppendOutputText(CannotCreate(p.m_sProjectName + "_OTP.CGN"));
+        return 0;
+    }
     DeleteFileForce(file);
     m_tempFiles.push_back(file);
     std::vector<std::string> targets = Host().TargetChips();

@@ -196,6 +196,8 @@ int RunDownloadPhase(CQBuilder& b) {
     }
     if (!host.EmulatorConnected() && !host.AdapterConnected()) {
         host.AppendOutputText("Warning:Unable to connect to Varnel ICE.");
+        if (const std::string problem = host.AdapterTableProblem(); !problem.empty())
+            host.AppendOutputText("Warning:" + problem);
         if (b.m_request.asked.download) host.SetCommandLineExitStatus(5);
         return 0;
     }

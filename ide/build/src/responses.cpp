@@ -147,10 +147,10 @@ std::string CQBuilder::StripObjectDebugRecords(const std::string& objectFile) {
         if (!debug) out.append(b, pos, 3 + len);
         pos += 3 + len;
     }
-    std::string folder;
-    chipinfo::GetTempDirectory(folder);
-    std::string copy = folder + "/" + plat::FileNameOf(objectFile);
-    if (!plat::WriteFileAtomic(copy, out, kToolInput)) return {};
+    // In the build's own folder: two builds at once, each with its own object of one name, must
+    // not take each other's copy, nor a user's file of that name in the temporary folder.
+    std::string copy = WorkFilePath(plat::FileNameOf(objectFile));
+    if (copy.empty() || !plat::WriteFileAtomic(copy, out, kToolInput)) return {};
     m_tempFiles.push_back(copy);
     return copy;
 }

@@ -61,14 +61,18 @@ TEST_F(Commands, AssemblyProjectWithObjectAndHeader) {
     // The linker: the object source goes as a copy without its debug record.
     const std::string lnk = b.m_tempFiles.at(1) + ".BAT";
     EXPECT_EQ(c[1], (QBUILDCMDLINE{"binder.EXE", "binder.EXE /HIDE=00000000 /MCU=QX48C10 /NOLOGO  @" + Q(lnk), "", "", ""}));
-    EXPECT_EQ(dir.Read(lnk), Q(d + "/demo.OBJ") + "+\r\n" + Q(tmp + "/lib.obj") + ",\r\n" + Q(d + "/demo.TSK") +
+    // The copy and the parameter file are the build's own, in a folder of its own.
+    const std::string work = b.WorkFolder();
+    ASSERT_FALSE(work.empty());
+    EXPECT_NE(work, tmp);
+    EXPECT_EQ(dir.Read(lnk), Q(d + "/demo.OBJ") + "+\r\n" + Q(work + "/lib.obj") + ",\r\n" + Q(d + "/demo.TSK") +
                                  ",\r\n" + Q(d + "/demo.MAP") + ",\r\n" + Q(d + "/demo.DBG") + ",\r\n;");
-    EXPECT_EQ(dir.Read(tmp + "/lib.obj"), plain);
+    EXPECT_EQ(dir.Read(work + "/lib.obj"), plain);
     EXPECT_EQ(b.m_objects, (std::vector<std::string>{d + "/demo.OBJ", d + "/lib.obj"}));
 
     // The program-file generator and its parameter file.
-    EXPECT_EQ(c[2], (QBUILDCMDLINE{"imagegen.EXE", "imagegen.EXE /HIDE=00000000 @" + Q(d + "/demo.CGN"), "", "", ""}));
-    EXPECT_EQ(dir.Read("demo.CGN"),
+    EXPECT_EQ(c[2], (QBUILDCMDLINE{"imagegen.EXE", "imagegen.EXE /HIDE=00000000 @" + Q(work + "/demo.CGN"), "", "", ""}));
+    EXPECT_EQ(dir.Read(work + "/demo.CGN"),
               "[QCodGen]\n"
               "ToolName=Benchline\n"
               "ToolVer=8.3.4\n"
@@ -83,7 +87,7 @@ TEST_F(Commands, AssemblyProjectWithObjectAndHeader) {
               "H2AFile=" + d + "/demo.H2A\n");
     // As the generator reads it: the quoted names survive.
     plat::IniFile ini;
-    ini.Parse(dir.Read("demo.CGN"));
+    ini.Parse(dir.Read(work + "/demo.CGN"));
     EXPECT_EQ(ini.Find("QCodGen", "InputFile").value(), Q(d + "/demo.TSK") + " " + Q(d + "/demo.OPT"));
 
     EXPECT_EQ(std::vector<std::string>(b.m_downloadLines.begin(), b.m_downloadLines.end()),
@@ -105,7 +109,7 @@ TEST_F(Commands, ProgramOutputsUserDataAndIdCode) {
     CQBuilder b(host, &p, &chip);
     ASSERT_EQ(b.PrepareCommands(), 1);
     plat::IniFile ini;
-    ini.Parse(dir.Read("averylongprojectname.CGN"));
+    ini.Parse(dir.Read(b.WorkFolder() + "/averylongprojectname.CGN"));
     EXPECT_EQ(ini.Find("QCodGen", "OutputCOD").value(), "");
     EXPECT_EQ(ini.Find("QCodGen", "OutputOTP").value(), "0x04810000 " + Q(dir / "averylongprojectname.OTP"));
     EXPECT_EQ(ini.Find("QCodGen", "UserData").value(),
@@ -118,7 +122,7 @@ TEST_F(Commands, ProgramOutputsUserDataAndIdCode) {
     p.m_nEmulatedISPType = 2;
     CQBuilder b2(host, &p, &chip);
     ASSERT_EQ(b2.PrepareCommands(), 1);
-    ini.Parse(dir.Read("ab.CGN"));
+    ini.Parse(dir.Read(b2.WorkFolder() + "/ab.CGN"));
     EXPECT_EQ(ini.Find("QCodGen", "UserData").value(),
               "12 0x41 0x42 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00");
     EXPECT_FALSE(ini.Find("QCodGen", "EmulatedISPProject"));
@@ -159,8 +163,12 @@ TEST_F(Commands, CompilerArgumentsAndResponse) {
     std::string args;
     ASSERT_EQ(b.PrepareCompilerArgs(p.m_listOfSources.front().path, true, &args), 1);
     const std::string rsp = b.m_tempFiles.at(0), d = dir.path();
-    EXPECT_EQ(b.m_tempFiles.at(1), d + "/main.LOG");
-    EXPECT_EQ(args, "/HIDE=00000000 /errlog=" + Q(d + "/main.LOG") + " -O2 @" + Q(rsp));
+    // The error log is the build's own file, in its own folder.
+    const std::string log = b.m_tempFiles.at(1);
+    EXPECT_EQ(plat::DirOf(log), b.WorkFolder());
+    EXPECT_EQ(plat::FileNameOf(log).substr(0, 5), "main-");
+    EXPECT_EQ(plat::ExtensionOf(log), ".LOG");
+    EXPECT_EQ(args, "/HIDE=00000000 /errlog=" + Q(log) + " -O2 @" + Q(rsp));
     // A definition written with \" reaches the compiler with plain quotes; other quotes go.
     EXPECT_EQ(dir.Read(rsp), " /CHIP=QX48C10  /Z  -DMSG=\"hi\" -DT X -DQ=x /asm=" + Q(d + "/main.ASM") + " " +
                                  Q(d + "/main.c") + " " + Q(d + "/main.OBJ") + "\r\n");

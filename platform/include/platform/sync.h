@@ -21,6 +21,10 @@ public:
 
     // The name must be a plain name (no separator, no ".."); false when it is not or the folder is missing.
     bool Open(const std::string& name);
+    // The lock of a folder itself, whatever the runtime folder of the processes that take it: every
+    // process that opens the same folder shares it, and nothing is written into the folder. False
+    // when the folder cannot be opened.
+    bool OpenFolder(const std::string& folder);
     bool is_open() const { return fd_ >= 0; }
     // Waits at most timeoutMs (negative: without limit). Re-entrant for the owning thread, as the
     // platform's mutexes are: each Acquired needs one Unlock.

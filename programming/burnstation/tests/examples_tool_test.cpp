@@ -167,6 +167,13 @@ TEST_F(ExampleFiles, AFailedUploadNamesTheWritersCause) {
         EXPECT_EQ(r.exitCode, c.exit) << r.output;
         EXPECT_EQ(r.output, c.output);
     }
+    // A read-back that cannot be saved is the save's fault: after the writer's own report of the
+    // upload, the message names the file and why.
+    const plat::RunResult r = Tool(folder, {"burnhost", "cmd", "3", "/f \"no such/back.mtp\" /w 1"},
+                                   {{"QXVWRITER", "8007"}, {"QXVWRITER_DUMP", dump}});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output, "Complete and ok\nThe file 'no such/back.mtp' cannot be saved (No such file or directory)!\n");
+    EXPECT_FALSE(plat::DirectoryExists(folder + "/no such"));
 }
 
 // A person at a shell in another folder: the file named by its absolute path, a blank in a folder

@@ -264,6 +264,22 @@ int Engine::Run() {
     eraseRule = class9Group ? int(Word(chipOption, dataLockWord) & dataLockMask) : 0;
     if (args.firmwareKind == 0) eraseRule = class9Group ? 1 : 0;
 
+    // The checksum goes into the option from the job's images alone: made before anything is
+    // erased, so that an image it refuses leaves the chip as it was.
+    {
+        icmanager::Body body{};
+        std::snprintf(body.chip, sizeof body.chip, "%s", b.name.c_str());
+        // The areas as the job holds them: an EEPROM job has no program, its data is the caller's.
+        body.programWords = job.program ? uint32_t(job.program->bytes.size() / 2) : 0;
+        body.optionWords = job.option ? uint32_t(job.option->bytes.size() / 2) : 0;
+        body.dataBytes = job.data ? uint32_t(job.data->bytes.size()) : 0;
+        body.voiceBytes = job.voice ? uint32_t(job.voice->bytes.size()) : 0;
+        std::vector<uint8_t> none;
+        if (!outside_.WriteChecksum(body, FileKindOf(job.imagePath), job.option ? &job.option->bytes : &none,
+                                    job.program ? &job.program->bytes : nullptr, job.data ? &job.data->bytes : nullptr,
+                                    job.voice ? &job.voice->bytes : nullptr))
+            return Fail("failed to write checksum to option");
+    }
     if (op & (kOpEraseProgram | kOpProgram)) {
         std::optional<std::vector<uint8_t>> power = PowerOn();
         if (!power || !WriteChecked(80, *power)) return 0;
@@ -291,20 +307,6 @@ int Engine::Run() {
         return 0;
     }
 
-    {
-        icmanager::Body body{};
-        std::snprintf(body.chip, sizeof body.chip, "%s", b.name.c_str());
-        // The areas as the job holds them: an EEPROM job has no program, its data is the caller's.
-        body.programWords = job.program ? uint32_t(job.program->bytes.size() / 2) : 0;
-        body.optionWords = job.option ? uint32_t(job.option->bytes.size() / 2) : 0;
-        body.dataBytes = job.data ? uint32_t(job.data->bytes.size()) : 0;
-        body.voiceBytes = job.voice ? uint32_t(job.voice->bytes.size()) : 0;
-        std::vector<uint8_t> none;
-        if (!outside_.WriteChecksum(body, FileKindOf(job.imagePath), job.option ? &job.option->bytes : &none,
-                                    job.program ? &job.program->bytes : nullptr, job.data ? &job.data->bytes : nullptr,
-                                    job.voice ? &job.voice->bytes : nullptr))
-            return Fail("failed to write checksum to option");
-    }
     icptext::IcpSendOptionPhase();
     if ((op & kOpOption) && job.option) {
         Status("Downloading Option");

@@ -8,6 +8,7 @@
 #include "optfile/optfile.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
+#include "platform/strings.h"
 #include "platform/text.h"
 
 namespace icpengine {
@@ -102,6 +103,7 @@ HeadInfo ParseHead(std::string_view p) {
 
 std::string LoadProgrammingFile(const std::string& path, const std::string& driverFolder, bool buildFlag, Job* job) {
     constexpr const char* kOpenFailed = "Unable to open MTP file";
+    constexpr const char* kInvalidFormat = "Invalid file format";
     std::optional<std::string> read = plat::ReadFileBytes(path);
     if (!read) return kOpenFailed;
     const std::string& bytes = *read;
@@ -110,6 +112,7 @@ std::string LoadProgrammingFile(const std::string& path, const std::string& driv
     if (driver.empty()) return "Unable to find drv file";
     Job j;
     const icpbody::IcpBody* b = nullptr;
+    bool programData = false;
     size_t pos = 0;
     while (true) {
         chipdata::RecordView r;
@@ -117,6 +120,12 @@ std::string LoadProgrammingFile(const std::string& path, const std::string& driv
         if (s == chipdata::RecordStatus::End) break;
         if (s != chipdata::RecordStatus::Ok) return kOpenFailed;
         std::string_view p = r.payload;
+        // The programmer's own checks, before anything reaches the chip: a record of a kind it
+        // does not know, or a data record too short for its address, makes the whole file one it
+        // refuses.
+        if (r.type != 0xC0 && r.type != 0x65 && r.type != 0x88) return kInvalidFormat;
+        if (r.type == 0x65 && b && p.size() < 4) return kInvalidFormat;
+        if (r.type == 0x65 && b) programData = true;
         if (r.type == 0xC0) {
             HeadInfo head = ParseHead(p);
             j.body = icpbody::ReadIcpBodyById(head.chipType, head.chipId, driver, buildFlag);
@@ -160,6 +169,9 @@ std::string LoadProgrammingFile(const std::string& path, const std::string& driv
     }
     // A file without a head names no chip: nothing could be programmed from it.
     if (!b) return "Get body info failed";
+    // A file that ends after its head (cut at a record's end) holds nothing to program: the chip
+    // is not erased for it.
+    if (!programData) return plat::StrPrintf("The file '%s' holds no programming data!", path.c_str());
     if (!j.data && b->extraWords) j.data = AreaImage{b->extraAddress, std::vector<uint8_t>(b->extraWords, 0xFF)};
     j.imagePath = path;
     *job = std::move(j);

@@ -70,6 +70,37 @@ TEST(IcpRun, ProgramsTheAdaptersChipAndEndsFaultsWithTheirText) {
     }
 }
 
+// A file the programmer refuses is refused whole before anything reaches the chip: no erase, no
+// program, exit 1 with the programmer's text; the chip keeps what it held.
+TEST(IcpRun, AFileThatCannotBeProgrammedLeavesTheChipAsItWas) {
+    bltest::TempDir dir;
+    const std::string head = Rec(0xC0, std::string("\x83\x04\x01\x00\x11\0\0\0\xFF\x3F\x01\0", 12));
+    const std::string option = Data(0x8000, std::string("\x02\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 16));
+    const std::string cut = dir.Write("cut.OTP", head);
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string error;
+    } cases[] = {
+        {"cut after the head", cut, "error: The file '" + cut + "' holds no programming data!"},
+        {"an unknown record", dir.Write("odd.OTP", head + Data(0, "\x01\x02") + Rec(0x42, "\x01\x02") + option),
+         "error: Invalid file format"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dump = dir / "chip.bin";
+        plat::RunOptions o = bltest::ToolOptions(dir.path());
+        o.spawn.env.push_back({"QXVTAP", "QX48R30"});
+        o.spawn.env.push_back({"QXVTAP_DUMP", dump});
+        const plat::RunResult r = plat::Run({bltest::BinDir() + "/icp-run", c.file}, o);
+        ASSERT_EQ(r.outcome, plat::RunOutcome::Exited) << r.output;
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find(c.error), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("Erasing"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("Download"), std::string::npos) << r.output;
+    }
+}
+
 TEST(IcpRun, AWrongCommandLineIsRefused) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{}, {"--fw", "7", "a.OTP"}, {"--eeprom-read", "QX48R30", "a.OPT"}, {"--nothing"}}) {

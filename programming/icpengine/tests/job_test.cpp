@@ -103,11 +103,22 @@ TEST_F(JobTest, FilesThatCannotBeProgrammedSayWhy) {
         {"no head", Data(0, "\x01\x02"), "Get body info failed"},
         {"cut", good.substr(0, good.size() - 2), "Unable to open MTP file"},
         {"wrong sum", wrongSum, "Unable to open MTP file"},
+        // The programmer's own refusals: a record of a kind it does not know, a data record too
+        // short for its address.
+        {"unknown record", good + Rec(0x42, "\x01\x02"), "Invalid file format"},
+        {"unknown record first", Rec(0x42, "\x01") + good, "Invalid file format"},
+        {"short data record", Head(0x30, 0x31) + Rec(0x65, "\x01\x02") + Data(0, "\x01\x02"), "Invalid file format"},
     };
     for (const Case& c : cases) {
         Job job;
         EXPECT_EQ(Load(c.bytes, &job), c.error) << c.what;
         EXPECT_EQ(job.body, nullptr) << c.what;
+    }
+    // Cut at a record's end after the head: nothing to program, and the file is named.
+    for (const std::string& cut : {Head(0x30, 0x31), Head(0x30, 0x31) + Rec(0x88, std::string("\x00\x12\x71", 3))}) {
+        Job job;
+        EXPECT_EQ(Load(cut, &job, "cut.MTP"), "The file '" + (dir_ / "cut.MTP") + "' holds no programming data!");
+        EXPECT_EQ(job.body, nullptr);
     }
     Job job;
     EXPECT_EQ(LoadProgrammingFile(dir_ / "missing.MTP", dir_ / "drv", false, &job), "Unable to open MTP file");

@@ -210,7 +210,7 @@ void Asm::ParseOptions(std::string_view s) {
             while (i < s.size() && s[i] != ' ' && s[i] != ',' && s[i] != ';') ++i;
             n = std::string(s.substr(b, i - b));
         }
-        if (n.size() > 255) Immediate(texts.Text(kStrNameTooLong));
+        if (n.size() > 255) Immediate(texts.Text(kStrNameTooLong) + ": '" + n + "'");
         return n;
     };
     std::string names3[3];

@@ -405,7 +405,7 @@ TEST_F(AsmTool, ImmediateEndLeavesNoIntermediateFiles) {
     plat::RunResult r = Assemble(" NOP\n#line 5 \"" + longName + "\"\n NOP\n");
     EXPECT_EQ(r.exitCode, 1);
     // Ends at once: no summary.
-    EXPECT_EQ(r.errorOutput, "prog.asm\nError(A4009) : File name length exceeds 256 bytes");
+    EXPECT_EQ(r.errorOutput, "prog.asm\nError(A4009) : File name length exceeds 256 bytes: '" + longName + "'");
     EXPECT_TRUE(Leftovers().empty()) << testing::PrintToString(Leftovers());
 }
 

@@ -18,6 +18,7 @@
 #include "platform/fs.h"
 #include "platform/numparse.h"
 #include "platform/paths.h"
+#include "platform/strings.h"
 #include "platform/text.h"
 #include "state.h"
 #include "steps.h"
@@ -287,7 +288,19 @@ void SendProgress(LinkState& ls, uint16_t kind, uint16_t value) { ls.channel.Sen
 void SendProgressText(LinkState& ls, std::string_view text) {
     ls.channel.SendText(text);
     // The error log is opened for each text; a failure to write it is ignored.
-    if (ls.flags & kFlagErrorLog) AppendToFile(ls.errorLog, text);
+    if (!(ls.flags & kFlagErrorLog)) return;
+    if (ls.errorLogChecked)
+        AppendToFile(ls.errorLog, text);
+    else
+        ls.errorLogPending.append(text);
+}
+
+void SettleErrorLog(LinkState& ls) {
+    ls.errorLogChecked = true;
+    std::string pending = std::move(ls.errorLogPending);
+    ls.errorLogPending.clear();
+    if ((ls.flags & kFlagErrorLog) && !pending.empty() && !RefusedOutput(ls, ls.errorLog, false))
+        AppendToFile(ls.errorLog, pending);
 }
 
 void PrintText(LinkState& ls, std::string_view text) {
@@ -640,7 +653,14 @@ void ReadCommandLine(LinkState& ls, std::string_view text) {
     ls.objects.clear();
     ls.libraries.clear();
     ls.fieldCounter = 0;
-    if (text.size() > kLineMax) Fatal(ls, 1008);
+    if (text.size() > kLineMax) {
+        // Names as long as a folder takes fill the line buffer soon: the refusal says why, and
+        // what takes them.
+        PrintText(ls, plat::StrPrintf("The command line is %zu characters long, more than the %zu the linker reads: "
+                                      "name the files in a link batch file (@name)\n",
+                                      text.size(), kLineMax));
+        Fatal(ls, 1008);
+    }
     size_t p = SkipBlanks(text, 0);
     while (p < text.size() && (text[p] == '/' || text[p] == '-')) {
         p += 1 + ParseOption(ls, text.substr(p + 1), text[p]);
@@ -676,13 +696,23 @@ void ReadCommandLine(LinkState& ls, std::string_view text) {
     for (const std::string* n : {&ls.taskName, &ls.mapName, &ls.debugName, &ls.eepromName}) CheckNameLength(ls, *n);
     // No output is an input of the link, nor an object or a library by its name.
     for (const std::string* n : {&ls.taskName, &ls.mapName, &ls.debugName, &ls.eepromName, &ls.errorLog}) {
-        if (n->empty()) continue;
-        const std::string ext = plat::ExtensionOf(*n);
-        bool input = n != &ls.errorLog && (plat::IEquals(ext, ".obj") || plat::IEquals(ext, ".lib"));
-        for (const auto* list : {&ls.objects, &ls.libraries})
-            for (const auto& f : *list) input = input || plat::SameFile(*n, f.name);
-        if (input) Fatal(ls, kFatalOutputIsInput, {*n});
+        if (!RefusedOutput(ls, *n, n != &ls.errorLog)) continue;
+        // The report of the refusal must not go to the refused file either.
+        if (n == &ls.mapName) ls.flags &= ~kFlagMap;
+        if (n == &ls.errorLog) ls.flags &= ~kFlagErrorLog;
+        Fatal(ls, kFatalOutputIsInput, {*n});
     }
+    SettleErrorLog(ls);
+}
+
+bool RefusedOutput(const LinkState& ls, const std::string& name, bool byExtension) {
+    if (name.empty()) return false;
+    const std::string ext = plat::ExtensionOf(name);
+    if (byExtension && (plat::IEquals(ext, ".obj") || plat::IEquals(ext, ".lib"))) return true;
+    for (const auto* list : {&ls.objects, &ls.libraries})
+        for (const auto& f : *list)
+            if (plat::SameFile(name, f.name)) return true;
+    return false;
 }
 
 // ---- the run ----

@@ -56,6 +56,9 @@ int32_t ParseHexValue(std::string_view text, size_t* used = nullptr);
 // The text up to the first blank, '/', ',', ';' or '+' (or line end), at most kTokenMax
 // characters, trailing blanks removed; returns the characters used.
 size_t CopyToken(std::string_view text, std::string* out);
+// Whether an output of this name would replace an input of the link (or, by extension, an object
+// or a library): such a name is refused and never written.
+bool RefusedOutput(const LinkState& ls, const std::string& name, bool byExtension);
 // Rebuilds the name with the extension when it has none, or always when `force` is set.
 std::string ApplyDefaultExtension(std::string_view name, std::string_view ext, bool force);
 
@@ -70,6 +73,9 @@ bool FlushMap(LinkState& ls);
 void SendProgress(LinkState& ls, uint16_t kind, uint16_t value);
 // A text message to the receiver, also appended to the error log when one is named.
 void SendProgressText(LinkState& ls, std::string_view text);
+// The file names are checked (or the run ends before): the texts held back go to the error log,
+// unless its name was refused.
+void SettleErrorLog(LinkState& ls);
 
 void PrintUsage(LinkState& ls);
 void PrintBanner(LinkState& ls);

@@ -420,6 +420,8 @@ void WriteMapFile(LinkState& ls) {
     // A link that stops while it reads its command line has not yet given the names their
     // extensions: the map still goes where the finished line would have put it.
     const std::string path = ApplyDefaultExtension(ls.mapName, "MAP", false);
+    // A link that stops before its names are checked never writes the map over an input.
+    if (RefusedOutput(ls, path, true)) return;
     std::string text = MapText(ls);
     bool exists = plat::FileExists(path);
     // The map is written whole or not at all: it stands in its place from FlushMap on; a map that

@@ -321,6 +321,7 @@ std::string Format(std::string_view text, std::span<const plat::MsgArg> args, si
 [[noreturn]] void EndRun(LinkState& ls) {
     // The run ends here: a map that cannot take its last texts is left as it was last written.
     FlushMap(ls);
+    SettleErrorLog(ls);
     if (ls.channelMode()) SendProgress(ls, toolchan::kKindEnd, 1);
     ls.pools.ReleaseMask(0xFF);
     throw LinkExit{1};

@@ -502,6 +502,10 @@ struct LinkState {
     // Option values.
     std::string mcuName;
     std::string errorLog;
+    // The error log takes its texts once the file names are checked: until then they wait here,
+    // so that a name refused as an input is never written.
+    std::string errorLogPending;
+    bool errorLogChecked = false;
     uint16_t eepromSize = 0;
     uint16_t tbhp = 9;
     int32_t stack = 0;

@@ -1,6 +1,8 @@
 // binder end to end: the built program on object files in a temporary folder, by hand (standard
 // output) and as the development environment starts it (a receiver on the window channel); and
 // pass 1 over object files that the assembler wrote.
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -115,6 +117,13 @@ TEST_F(BinderTool, ASlipAtTheShellReplacesNoObject) {
          "Error(L1077) : Output file 'b.OBJ' would replace an input file\n"},
         {{"/MCU=TESTCHIP", "a.obj,", "prog.tsk,", "prog.map,", "a.obj"},
          "Error(L1077) : Output file 'a.obj' would replace an input file\n"},
+        // The report of a refused map name goes to no map of that name.
+        {{"/MCU=TESTCHIP", "a.obj,", "prog.tsk,", "a.obj"},
+         "Error(L1077) : Output file 'a.obj' would replace an input file\n"},
+        {{"/MCU=TESTCHIP", "/MAP", "a.obj+b.obj,", "prog.tsk,", "b.obj"},
+         "Error(L1077) : Output file 'b.obj' would replace an input file\n"},
+        {{"/MCU=TESTCHIP", "a.obj,", "prog.tsk,", "other.obj"},
+         "Error(L1077) : Output file 'other.obj' would replace an input file\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
@@ -131,13 +140,53 @@ TEST_F(BinderTool, ASlipAtTheShellReplacesNoObject) {
         EXPECT_EQ(dir_.Read("b.obj"), b);
         EXPECT_FALSE(plat::FileExists(dir_ / "prog.tsk"));
         EXPECT_FALSE(plat::FileExists(dir_ / "a.TSK"));
+        EXPECT_FALSE(plat::FileExists(dir_ / "other.obj"));
     }
+}
+
+// An error log named as an input is refused and takes no text either.
+TEST_F(BinderTool, ARefusedErrorLogIsNotWritten) {
+    const std::string a = dir_.Read("a.obj");
+    int rc = 0;
+    std::vector<std::string> msgs = RunWithReceiver("/NOLOGO /ERRORLOG=\"a.obj\" \"a.obj\"", &rc);
+    EXPECT_EQ(rc, 1);
+    EXPECT_NE(std::find(msgs.begin(), msgs.end(), "text Error(L1077) : Output file 'a.obj' would replace an input file\n"),
+              msgs.end());
+    EXPECT_EQ(dir_.Read("a.obj"), a);
 }
 
 TEST_F(BinderTool, LinksOneObjectFromTheFileFields) {
     plat::RunResult r = Run("\"b\"");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output.rfind("Linking...\nLinker Version 8.8.1.250507\n", 0), 0u) << r.output;
+}
+
+// Names as long as a folder takes: each links under its own name; a command line that names
+// them beyond the 511 characters the linker reads is refused saying so, and a batch file takes
+// them.
+TEST_F(BinderTool, NamesAsLongAsAFolderTakesLinkOrTheRefusalSaysWhy) {
+    for (size_t n : {200u, 240u, 251u}) {
+        SCOPED_TRACE(n);
+        const std::string stem(n, 'n');
+        dir_.Write(stem + ".obj", dir_.Read("b.obj"));
+        const std::string fields = "\"" + stem + ".obj\", \"" + stem + ".tsk\", \"" + stem + ".map\"";
+        plat::RunResult r = Run("/MCU=TESTCHIP /MAP " + fields);
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find(plat::StrPrintf("The command line is %zu characters long, more than the 511 the "
+                                                "linker reads: name the files in a link batch file (@name)\n",
+                                                fields.size() + 19)),
+                  std::string::npos)
+            << r.output;
+        EXPECT_FALSE(plat::FileExists(dir_ / (stem + ".tsk")));
+        dir_.Write("long.bat", "\"" + stem + ".obj\",\r\n\"" + stem + ".tsk\",\r\n\"" + stem + ".map\"\r\n");
+        r = Run("/MCU=TESTCHIP /MAP @\"long.bat\"");
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_TRUE(plat::FileExists(dir_ / (stem + ".tsk"))) << r.output;
+        EXPECT_TRUE(plat::FileExists(dir_ / (stem + ".map"))) << r.output;
+        // The outputs went through temporary files of names the folder takes, none left behind.
+        for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+            EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+    }
 }
 
 TEST_F(BinderTool, CorruptObjectFileEndsTheLinkWithItsMessage) {

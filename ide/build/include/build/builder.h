@@ -72,7 +72,7 @@ public:
     // The host is the caller's way to the window, the output and the command line; the project and
     // chip default to the host's current project and chip record.
     explicit CBuilder(BuildHost& host, project::CQXIdeProject* project = nullptr, chipinfo::CChipInfo* chip = nullptr);
-    virtual ~CBuilder() = default;
+    virtual ~CBuilder();
     CBuilder(const CBuilder&) = delete;
     CBuilder& operator=(const CBuilder&) = delete;
 
@@ -104,10 +104,18 @@ public:
 
     // The program file of the project: PND, OTP or MTP by the chip.
     std::string ProgramFileExtension() const;
+    // The build's own folder for the work files it names itself (the compiler's error logs, the
+    // tool parameter files, the stripped object copies): made on first use (mode 0700), removed
+    // with what it holds by Clean. A user's file of such a name in the project stays untouched,
+    // and two builds at once never share one. "" when no folder can be made.
+    const std::string& WorkFolder();
+    // WorkFolder() + "/" + name, or "" when there is no work folder.
+    std::string WorkFilePath(const std::string& name);
 
     std::string m_strToolPath;
     std::string m_strMakeFile;
     std::vector<std::string> m_tempFiles;
+    std::string m_strWorkFolder;
     BuildRequest m_request;
 
 protected:
@@ -184,7 +192,8 @@ public:
     int PrepareCompilerArgs(const std::string& source, bool hide, std::string* args);
     int FormatConstParserArgs(const std::string& source, bool nologo, std::string* args);
     int PrepareLinkerArgs(bool hide, std::string* args);
-    int PrepareImageParams(std::string* args);
+    // *paramFile: the parameter file's name, for the message when it cannot be written.
+    int PrepareImageParams(std::string* args, std::string* paramFile = nullptr);
     int PrepareTargetImageParams(std::string* args);
     int PrepareBotArgs(const std::string& optionFile, const std::string& startup, const std::string& bot,
                        std::string* args);

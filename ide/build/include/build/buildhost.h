@@ -87,6 +87,8 @@ public:
     virtual bool AdapterConnected() { return false; }
     virtual int32_t AdapterState() { return 0; }
     virtual std::string AdapterErrorText() { return {}; }
+    // Why no adapter can be found at all (a damaged adapter table, named); "" when nothing is known.
+    virtual std::string AdapterTableProblem() { return {}; }
     virtual std::string AdapterName() { return {}; }
     // The adapter's firmware against the firmware files; false with the reason.
     virtual bool CheckAdapterFirmware(std::string* /*error*/) { return true; }

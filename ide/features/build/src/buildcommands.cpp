@@ -98,16 +98,6 @@ bool OptionFileIntact(std::string_view bytes) {
     return false;
 }
 
-std::string BuildFolderLockName(const std::string& folder) {
-    std::error_code ec;
-    std::string key = std::filesystem::weakly_canonical(folder, ec).string();
-    if (ec || key.empty()) key = folder;
-    while (key.size() > 1 && key.back() == '/') key.pop_back();
-    uint64_t h = 14695981039346656037ull;  // FNV-1a
-    for (unsigned char c : key) h = (h ^ c) * 1099511628211ull;
-    return plat::StrPrintf("build-%016llx", static_cast<unsigned long long>(h));
-}
-
 // ---------------------------------------------------------------- the checks before a build
 
 namespace {
@@ -392,10 +382,12 @@ void BuildCommands::BuildProject(bool rebuild) {
     std::string outDir = p->m_sOutputDir;
     if (!IsAbsolutePath(outDir)) outDir = p->m_sProjectDirectory + (outDir.empty() ? "" : "/" + outDir);
     MakeDirectoryTree(outDir);
-    // Builds into one folder take turns, in this and in other processes: two projects of a
-    // folder share the objects and listings of their common sources. Without a runtime folder for
-    // the lock the build goes on alone, as it always did.
-    plat::NamedMutex folderLock(BuildFolderLockName(outDir));
+    // Builds into one folder take turns, in this and in other processes, whatever their runtime
+    // folder: two projects of a folder share the objects and listings of their common sources. The
+    // lock is the output folder's own, so nothing is written into it; a folder that cannot be
+    // opened builds alone, as it always did.
+    plat::NamedMutex folderLock;
+    folderLock.OpenFolder(outDir);
     plat::NamedMutex::Wait w = folderLock.Lock(0);
     if (w == plat::NamedMutex::Wait::Timeout) {
         services_->output->AppendOutputText(plat::FormatMessageText("Waiting for another build in '%1!s!'...", {outDir}));

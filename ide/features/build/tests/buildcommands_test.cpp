@@ -116,14 +116,4 @@ TEST(OptionFile, WholeOnlyWithItsHeaderSumsAndEnd) {
     for (const auto& c : cases) EXPECT_EQ(OptionFileIntact(c.bytes), c.whole) << c.what;
 }
 
-// The lock of an output folder is the same for every spelling of its path.
-TEST(BuildFolderLockName, OneNamePerFolder) {
-    bltest::TempDir dir;
-    const std::string a = BuildFolderLockName(dir.path());
-    EXPECT_EQ(BuildFolderLockName(dir.path() + "/"), a);
-    EXPECT_EQ(BuildFolderLockName(dir.path() + "/./sub/.."), a);
-    EXPECT_NE(BuildFolderLockName(dir / "sub"), a);
-    EXPECT_EQ(a.rfind("build-", 0), 0u);
-}
-
 } // namespace

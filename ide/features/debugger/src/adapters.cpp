@@ -135,8 +135,16 @@ int CProbeflash::Load(QWidget* owner) {
     // No message boxes of the manager's own; the adapter stays open after its calls.
     module_.Symbol<void (*)(int)>("ShowMsg")(0);
     plat::IniFile ini;
-    ini.Load(plat::DirOf(path) + "/Tapbridge.ini");
+    const std::string tablePath = plat::DirOf(path) + "/Tapbridge.ini";
+    const bool read = ini.Load(tablePath);
     table.Read(ini);
+    tableProblem.clear();
+    if (!read)
+        tableProblem = plat::StrPrintf("The adapter table '%s' cannot be read!", tablePath.c_str());
+    else if (table.polling.empty())
+        tableProblem =
+            plat::StrPrintf("The adapter table '%s' is damaged: it lists no adapter to look for ([IDE_POLLING])!",
+                            tablePath.c_str());
     module_.Symbol<void (*)(int)>("SetCloseTapbridgeFlag")(0);
     bound_ = true;
     return 1;
@@ -151,6 +159,7 @@ void CProbeflash::Unload() {
     isBootloader_ = nullptr;
     update2_ = nullptr;
     table = {};
+    tableProblem.clear();
 }
 
 void CProbeflash::SetLang(int32_t codePage) const {

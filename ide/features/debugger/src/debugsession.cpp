@@ -520,9 +520,14 @@ void DebugSession::ConnectIceAtStart(bool interactive, bool restore, bool askRet
     while (interactive && askRetry && !run_.monitor.connected && ExecMode() == 1 && s.m_nConnectKind != 3) {
         const bool adapterAnswers =
             link_->OpenAdapter(adapterVid_, adapterPid_, kAdapterTimeoutMs) && link_->AdapterFirmware(&adapterFirmware_);
+        // A damaged adapter table is the cause, named, where no adapter is looked for at all.
+        const std::string& problem = CProbeflash::The().tableProblem;
         const int answer =
             adapterAnswers ? MessageId(85, kRetryCancel, {link_->AdapterName(adapterVid_, adapterPid_)})
-                           : MessageId(38062, kRetryCancel);
+            : problem.empty()
+                ? MessageId(38062, kRetryCancel)
+                : IdeMessageBox(Window(), (RunText(38062).empty() ? IdeString(38062) : RunText(38062)) + "\n" + problem,
+                                kRetryCancel);
         if (answer != plat::IDRETRY) break;
         link_->CloseAdapter(kAdapterTimeoutMs);
         uint16_t vid = 0, pid = 0;

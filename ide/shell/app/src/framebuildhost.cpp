@@ -74,6 +74,7 @@ public:
         DebugSession* s = DebugSession::Of(frame_);
         return s ? s->AdapterErrorText() : std::string();
     }
+    std::string AdapterTableProblem() override { return CProbeflash::The().tableProblem; }
     // Only an adapter of the adapter table runs the debug firmware that the firmware files hold.
     bool CheckAdapterFirmware(std::string* error) override {
         DebugSession* s = DebugSession::Of(frame_);

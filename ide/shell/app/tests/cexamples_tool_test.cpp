@@ -14,6 +14,13 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "testing/ovenmodel.h"
@@ -29,6 +36,12 @@ protected:
     // Builds the project `name` of examples/<chip>/<folder> with the IDE in its own copy; false with
     // the log on failure.
     bool Build(const std::string& chip, const std::string& folder = "c", const std::string& name = "demo") {
+        Copy(chip, folder, name);
+        return RunIde();
+    }
+
+    // The example's own copy, set up as scripts/demo has it.
+    void Copy(const std::string& chip, const std::string& folder = "c", const std::string& name = "demo") {
         name_ = name;
         const fs::path from = fs::path(BL_SOURCE_DIR) / "examples" / chip / folder;
         project_ = dir_ / (chip + "/" + folder);
@@ -39,14 +52,23 @@ protected:
         plat::MakeDirectories(dir_ / "run", 0700);
         // As scripts/demo sets it: the simulator is the debug target.
         dir_.Write("config/Benchline/Benchline.INI", "[connect]\nmode=SIMULATION\n");
+    }
+
+    // The IDE's command-line rebuild of the copy; `env` adds to or replaces the run's settings.
+    bool RunIde(const std::vector<std::pair<std::string, std::string>>& env = {}) {
         plat::RunOptions o;
         o.timeoutMs = 120000;
         o.spawn.workDir = project_;
         o.spawn.env = {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_RUNTIME_DIR", dir_ / "run"},
                        {"XDG_CONFIG_HOME", dir_ / "config"}};
+        for (const auto& [key, value] : env) {
+            auto it = std::find_if(o.spawn.env.begin(), o.spawn.env.end(), [&](const auto& e) { return e.first == key; });
+            if (it != o.spawn.env.end()) it->second = value;
+            else o.spawn.env.push_back({key, value});
+        }
         const std::string log = project_ + "/build.log";
         plat::RunResult r = plat::Run({std::string(BL_BIN_DIR) + "/mcubench", "--rebuildall", "--silence", "--output" + log,
-                                       project_ + "/" + name + ".pjtx"},
+                                       project_ + "/" + name_ + ".pjtx"},
                                       o);
         exitCode_ = r.outcome == plat::RunOutcome::Exited ? r.exitCode : -1;
         log_ = r.output + r.errorOutput + Utf16Log(log);
@@ -288,6 +310,113 @@ TEST_F(CExample, ACompileErrorFailsTheCommandLineBuild) {
     EXPECT_NE(log.find("Error(C2129)"), std::string::npos) << log;
     EXPECT_EQ(log.find("Linking"), std::string::npos) << log;
     EXPECT_FALSE(plat::FileExists(task()));
+}
+
+// The build's work files (the compiler's error log, the program-file generator's parameters, the
+// copy of a ready object) are the build's own: a user's "<source>.LOG" and "<project>.CGN" beside
+// the project, a link of such a name, and a file of the object's name in the temporary folder stay
+// as they were.
+TEST_F(CExample, TheBuildsWorkFilesLeaveTheUsersFilesOfThoseNamesAlone) {
+    Copy("QX48C10");
+    // A ready object of the user's goes into the program too; the program file is an OTP file.
+    const std::string util = dir_.Write("QX48C10/c/util.asm", "        PUBLIC util\nUTILS   .SECTION 'CODE'\nutil:   RET\n");
+    plat::RunOptions a;
+    a.spawn.workDir = project_;
+    const plat::RunResult assembled =
+        plat::Run({std::string(BL_BIN_DIR) + "/mnemox", "/chip=QX48C10", "util.asm,", "util.obj"}, a);
+    ASSERT_EQ(assembled.exitCode, 0) << assembled.output << assembled.errorOutput;
+    auto pjtx = plat::ReadFileBytes(project_ + "/demo.pjtx");
+    ASSERT_TRUE(pjtx);
+    std::string text = *pjtx;
+    for (auto [from, to] : {std::pair<std::string, std::string>{"m_bOtpFile=\"0\"", "m_bOtpFile=\"1\""},
+                            {"<m_listOfSources Count=\"1\">", "<m_listOfSources Count=\"2\">"},
+                            {"<_0 Value=\"./demo.c\" Attribute=\"0\" StartAddr=\"-1\" EndAddr=\"-1\" />",
+                             "<_0 Value=\"./demo.c\" Attribute=\"0\" StartAddr=\"-1\" EndAddr=\"-1\" />"
+                             "<_1 Value=\"./util.obj\" Attribute=\"0\" StartAddr=\"-1\" EndAddr=\"-1\" />"}}) {
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    dir_.Write("QX48C10/c/demo.pjtx", text);
+    const std::string tmp = dir_ / "tmp";
+    ASSERT_TRUE(plat::MakeDirectories(tmp));
+    const std::map<std::string, std::string> mine = {{project_ + "/demo.LOG", "my notes on the build\n"},
+                                                     {project_ + "/demo.CGN", "[mine]\n"},
+                                                     {tmp + "/util.obj", "my object\n"},
+                                                     {dir_ / "notes.txt", "linked notes\n"}};
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "files" : "a link");
+        for (const auto& [path, bytes] : mine) {
+            fs::remove(path);
+            ASSERT_TRUE(plat::WriteFileAtomic(path, bytes));
+        }
+        if (round == 1) {
+            fs::remove(project_ + "/demo.LOG");
+            fs::create_symlink(dir_ / "notes.txt", project_ + "/demo.LOG");
+        }
+        ASSERT_TRUE(RunIde({{"TMPDIR", tmp}})) << exitCode_ << "\n" << log_;
+        EXPECT_TRUE(plat::FileExists(project_ + "/demo.OTP")) << log_;
+        for (const auto& [path, bytes] : mine) {
+            if (round == 1 && path == project_ + "/demo.LOG") continue;
+            EXPECT_EQ(plat::ReadFileBytes(path), bytes) << path;
+        }
+        if (round == 1) {
+            EXPECT_TRUE(fs::is_symlink(project_ + "/demo.LOG"));
+            EXPECT_EQ(fs::read_symlink(project_ + "/demo.LOG"), fs::path(dir_ / "notes.txt"));
+        }
+    }
+}
+
+// Builds into one folder take turns whatever their runtime folder: while another holds the folder,
+// a build started with a runtime folder of its own waits, says so, and builds when it is free.
+TEST_F(CExample, BuildsIntoOneFolderTakeTurnsWhateverTheirRuntimeFolder) {
+    Copy("QX48C10");
+    const int folder = ::open(project_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+    plat::MakeDirectories(dir_ / "run2", 0700);
+    bool built = false;
+    std::thread other([&] { built = RunIde({{"XDG_RUNTIME_DIR", dir_ / "run2"}}); });
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    EXPECT_FALSE(plat::FileExists(task())) << "the build did not wait for the folder";
+    ::flock(folder, LOCK_UN);
+    ::close(folder);
+    other.join();
+    EXPECT_TRUE(built) << exitCode_ << "\n" << log_;
+    EXPECT_NE(log_.find("Waiting for another build in '" + project_), std::string::npos) << log_;
+}
+
+// A project and a source with names as long as a folder takes build under those names: the
+// compiler, its assembler and the linker take whole paths of more than 256 bytes.
+TEST_F(CExample, NamesAsLongAsAFolderTakesBuild) {
+    Copy("QX48C10");
+    const std::string stem(240, 'q');
+    auto pjtx = plat::ReadFileBytes(project_ + "/demo.pjtx");
+    auto source = plat::ReadFileBytes(project_ + "/demo.c");
+    auto option = plat::ReadFileBytes(project_ + "/demo.opt");
+    ASSERT_TRUE(pjtx && source && option);
+    std::string text = *pjtx;
+    for (auto [from, to] : {std::pair<std::string, std::string>{"m_sProjectName=\"demo\"", "m_sProjectName=\"" + stem + "\""},
+                            {"Value=\"./demo.c\"", "Value=\"./" + stem + ".c\""}}) {
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    dir_.Write("QX48C10/c/" + stem + ".pjtx", text);
+    dir_.Write("QX48C10/c/" + stem + ".c", *source);
+    dir_.Write("QX48C10/c/" + stem + ".opt", *option);
+    name_ = stem;
+    ASSERT_GT((project_ + "/" + stem + ".LST").size(), 256u);
+    ASSERT_TRUE(RunIde()) << exitCode_ << "\n" << log_;
+    for (const char* ext : {".OBJ", ".LST", ".MAP"})
+        EXPECT_TRUE(plat::FileExists(project_ + "/" + stem + ext)) << ext;
+    // No output under a part of its name.
+    for (const auto& e : fs::directory_iterator(project_)) {
+        const std::string n = e.path().filename().string();
+        if (n.rfind(stem.substr(0, 100), 0) == 0) {
+            EXPECT_EQ(n.rfind(stem + ".", 0), 0u) << n;
+        }
+    }
 }
 
 } // namespace

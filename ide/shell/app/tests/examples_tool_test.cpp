@@ -135,4 +135,57 @@ TEST_F(ExamplesTest, ProgrammingFromTheCommandLineKeepsEveryBuildOutput) {
     }
 }
 
+// An adapter table that is empty or damaged finds no adapter: the failure to connect names the
+// table and why, while the same programs run with the table beside them program the chip.
+TEST_F(ExamplesTest, ADamagedAdapterTableIsNamedWhereNoAdapterIsFound) {
+    namespace fs = std::filesystem;
+    const std::string ide = Copy(fs::path(BL_SOURCE_DIR) / "examples/QX48R30", "table");
+    plat::RunResult r = Tool(ide, {"mcubench", "--rebuildall", "--silence", "--output" + ide + "/build.log", ide + "/demo.pjtx"});
+    ASSERT_EQ(r.exitCode, 0) << r.output << r.errorOutput;
+    // The programs in a folder of their own (the IDE looks beside itself first), with a table of
+    // the test's.
+    const std::string bin = dir_ / "bin";
+    ASSERT_TRUE(plat::MakeDirectories(bin));
+    for (const auto& e : fs::directory_iterator(BL_BIN_DIR)) {
+        const std::string name = e.path().filename().string();
+        const fs::path to = fs::path(bin) / name;
+        std::error_code ec;
+        if (name == "mcubench") {
+            fs::create_hard_link(e.path(), to, ec);
+            if (ec) fs::copy_file(e.path(), to, ec);
+            ASSERT_FALSE(ec) << ec.message();
+        } else if (name != "Tapbridge.ini") {
+            fs::create_symlink(e.path(), to);
+        }
+    }
+    std::string random;
+    for (int i = 0; i < 3000; ++i) random += char((i * 7919 + 13) % 251);
+    const std::string table = bin + "/Tapbridge.ini";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int exitCode;
+        std::string line;
+    } cases[] = {
+        {"empty", "", 5, "Warning:The adapter table '" + table + "' is damaged: it lists no adapter to look for ([IDE_POLLING])!"},
+        {"random", random, 5, "Warning:The adapter table '" + table + "' is damaged: it lists no adapter to look for ([IDE_POLLING])!"},
+        {"whole", plat::ReadFileBytes(std::string(BL_BIN_DIR) + "/Tapbridge.ini").value_or(""), 0, "Download OK and IC is locked!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(plat::WriteFileAtomic(table, c.bytes));
+        plat::RunOptions o;
+        o.timeoutMs = 60000;
+        o.spawn.workDir = ide;
+        o.spawn.env = {{"QT_QPA_PLATFORM", "offscreen"}, {"QXVTAP", "QX48R30"}, {"QXVTAP_DUMP", dir_ / "chip.bin"}};
+        r = plat::Run({bin + "/mcubench", "--program:5v", "--silence", "--output" + ide + "/program.log", ide + "/demo.pjtx"}, o);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.output << r.errorOutput;
+        // The log is UTF-16LE: its ASCII.
+        std::string log;
+        const std::string bytes = plat::ReadFileBytes(ide + "/program.log").value_or("");
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2) log += bytes[i];
+        EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    }
+}
+
 } // namespace

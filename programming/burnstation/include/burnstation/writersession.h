@@ -213,8 +213,10 @@ public:
     // "Bootloader" box is checked.
     ImageView View() const;
     // Writes the image as a file of the path's kind (false for an empty path: the window asks for
-    // the name first). A failed save leaves the file as it was.
+    // the name first). A failed save leaves the file as it was and says in saveError which file
+    // could not be written and why.
     bool SaveFile(const std::string& path, bool report);
+    std::string saveError;
     // Save As to a name chosen in the dialog: the file keeps the current file's kind, and a name
     // without that kind's extension gets it (so that the file opens again).
     bool SaveFileAs(const std::string& chosen, bool report);

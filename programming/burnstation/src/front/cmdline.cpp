@@ -264,10 +264,12 @@ int CCommandLineMode::CommandUpload(std::string text) {
         return 0;
     }
     w_.uploadSavePath = name;
+    w_.saveError.clear();
     const int r = w_.runner.StartUpload();
     w_.uploadSavePath.clear();
     if (r) return 1;
-    Print(w_.runner.UploadRefusedText());
+    // A read-back that could not be saved is the save's fault, not the writer's.
+    Print(w_.saveError.empty() ? w_.runner.UploadRefusedText() : w_.saveError);
     return 0;
 }
 

@@ -406,10 +406,12 @@ void CWriterSession::PrepareDriverFile(bool useDialog) {
 }
 
 bool CWriterSession::SaveFile(const std::string& path, bool report) {
+    saveError.clear();
     if (path.empty()) return false;
     const int kind = GetFileKind(path);
     if (plat::FileExists(path) && ::access(path.c_str(), W_OK) != 0) {
         app.ShowMessage("This is a read-only file!", 0, "Warning", true);
+        saveError = "This is a read-only file!";
         return false;
     }
     std::string out;
@@ -431,7 +433,13 @@ bool CWriterSession::SaveFile(const std::string& path, bool report) {
         ok = true;
     }
     // The file is replaced whole or not at all.
-    ok = ok && plat::WriteFileAtomic(path, out);
+    if (ok) {
+        errno = 0;
+        ok = plat::WriteFileAtomic(path, out);
+        if (!ok)
+            saveError = plat::StrPrintf("The file '%s' cannot be saved (%s)!", path.c_str(),
+                                        std::strerror(errno ? errno : EIO));
+    }
     if (ok) {
         app.currentFile = path;
         modified = false;

@@ -45,8 +45,10 @@ struct HeadInfo {
 HeadInfo ParseHead(std::string_view payload);
 
 // The programming file read into a job: "" on success, else the error text the engine reports
-// ("Unable to open MTP file", "Unable to find drv file", "Get body info failed"). A file whose
-// records are damaged is not read: a chip is never programmed from part of an image.
+// ("Unable to open MTP file", "Unable to find drv file", "Get body info failed", "Invalid file
+// format" for a record the programmer refuses, "The file '...' holds no programming data!" for a
+// head without data). A file whose records are damaged is not read: a chip is never programmed
+// from part of an image, nor erased for a file that cannot be programmed.
 std::string LoadProgrammingFile(const std::string& path, const std::string& driverFolder, bool buildFlag, Job* job);
 
 // The option bytes of an option file: the first record must be the header ('H'), the first later

@@ -161,6 +161,9 @@ struct AsmDialect {
     // A section that no bank directive named goes into bank 0. The compiler leaves it to the
     // linker, with and without debug information alike.
     bool unbankedInBank0 = true;
+    // The longest file name a "#line" mark may give. The compiler's marks name its sources by
+    // their whole paths, which run past mnemox's 255 bytes in a deep folder.
+    size_t lineNameMax = 255;
 };
 
 // The assembler's process-wide environment, set by the program (tests give their own).

@@ -11,6 +11,7 @@
 #include "kcc/driver.h"
 #include "kcc/error.h"
 #include "kccasm/merge.h"
+#include "mnemox/messages.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/tempfile.h"
@@ -50,6 +51,7 @@ AssemblyResult Assemble(const AssemblyJob& job, const std::function<void(std::st
     a.dialect.warnings = false;
     a.dialect.lineNumberAlone = true;
     a.dialect.unbankedInBank0 = false;
+    a.dialect.lineNameMax = 4095;  // a whole path
     LoadCompilerTexts(a.texts);
     AssemblyResult result;
     try {
@@ -120,24 +122,36 @@ int32_t RunAssemblerPhase() {
                                            listDir.empty() ? "." : listDir);
         if (job.listing.empty()) job.listing = s.listing;
     }
-    // Everything the assembler prints lands in the error log.
+    // Everything the assembler prints lands in the error log. The listing copy is the run's own:
+    // a message about it names the listing the user asked for.
+    const bool ownCopy = !job.listing.empty() && job.listing != s.listing;
     FILE* log = s.errorLog.empty() ? nullptr : std::fopen(s.errorLog.c_str(), "ab");
     FILE* to = log != nullptr ? log : stdout;
-    auto write = [to](std::string_view text) { std::fwrite(text.data(), 1, text.size(), to); };
+    auto write = [&](std::string_view text) {
+        std::string shown(text);
+        for (size_t at = ownCopy ? shown.find(job.listing) : std::string::npos; at != std::string::npos;
+             at = shown.find(job.listing, at + s.listing.size()))
+            shown.replace(at, job.listing.size(), s.listing);
+        std::fwrite(shown.data(), 1, shown.size(), to);
+    };
     AssemblyResult r = Assemble(job, write);
+    // The C source lines go into the listing (the driver's last step); a listing that cannot be
+    // written fails the run, by its name.
+    if (!r.fatal && ownCopy && !MergeListingStep(job.listing, s.listing)) {
+        write(mnemox::FormatTableText(mnemox::MessageTexts().Text(mnemox::kStrNoWrite),
+                                      {s.listing}));
+        ++r.errors;
+    }
     if (!r.fatal) {
         write(plat::StrPrintf("\n\t%d Error(s), %d Warning(s) \n", static_cast<int>(r.errors),
                               static_cast<int>(kcc::WarningCount())));
     }
     if (log != nullptr) std::fclose(log);
     else std::fflush(stdout);
-    const bool ownCopy = !job.listing.empty() && job.listing != s.listing;
     if (r.fatal) {
         if (ownCopy) ::unlink(job.listing.c_str());
         kcc::AbortRun();
     }
-    // The C source lines go into the listing (the driver's last step).
-    if (ownCopy) MergeListingStep(job.listing, s.listing);
     return static_cast<int32_t>(r.errors);
 }
 

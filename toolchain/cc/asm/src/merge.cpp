@@ -82,7 +82,7 @@ bool IsFileHeader(std::string_view w) {
 }
 
 // The merge of the listing text into the listing (replacing it only when the whole merge was
-// written); false when the listing cannot be opened.
+// written); false when the listing cannot be opened or the merge cannot be written whole.
 bool MergeText(std::string_view listing, const std::string& listingPath) {
     TextLines copy(listing);
     plat::AtomicFile out;
@@ -147,9 +147,10 @@ bool MergeText(std::string_view listing, const std::string& listingPath) {
         }
     }
     ResetSourceLines();
-    // A merge that could not be written leaves the assembler's listing as it was.
-    if (!out.Write(text) || !out.Commit()) out.Abort();
-    return true;
+    // A merge that could not be written leaves the listing as it was.
+    const bool written = out.Write(text) && out.Commit();
+    if (!written) out.Abort();
+    return written;
 }
 
 struct SourceLines {
@@ -242,13 +243,15 @@ int MergeListing(const std::string& copyPath, const std::string& listingPath) {
     return bytes && MergeText(*bytes, listingPath) ? 1 : 0;
 }
 
-void MergeListingStep(const std::string& copyPath, const std::string& listingPath) {
-    if (copyPath.empty() || listingPath.empty()) return;
+bool MergeListingStep(const std::string& copyPath, const std::string& listingPath) {
+    if (copyPath.empty() || listingPath.empty()) return true;
     std::optional<std::string> bytes = plat::ReadFileBytes(copyPath);
     // The listing is written once: merged, or, when the merge cannot be written, as the assembler
     // left it.
-    if (bytes && !MergeText(*bytes, listingPath)) plat::WriteFileAtomic(listingPath, *bytes, plat::Durability::kBuildProduct);
+    const bool written = bytes && (MergeText(*bytes, listingPath) ||
+                                   plat::WriteFileAtomic(listingPath, *bytes, plat::Durability::kBuildProduct));
     ::unlink(copyPath.c_str());
+    return written;
 }
 
 } // namespace kccasm

@@ -156,8 +156,9 @@ CommandLineResult ParseCommandLine(std::string_view text, std::string* batchName
         if (batchName) *batchName = name;
         if (name.empty()) return CommandLineResult::NoBatchName;
         // Its first line is the command text; later lines, and the words after the name on the
-        // real command line, are ignored.
-        auto first = plat::ReadResponseFirstLine(name, kCommandTextMax);
+        // real command line, are ignored. The line is read whole: cut at 1023 characters, a line
+        // that names long paths would name outputs by a part of their names.
+        auto first = plat::ReadResponseFirstLine(name);
         if (!first) return CommandLineResult::BatchOpenError;
         command = *first;
     } else {
@@ -309,6 +310,11 @@ void ForwardErrorLog() {
             line.erase(0, cut);
         }
     }
+    // A last line without its line end (a message that ended the run at once) is sent too.
+    if (!line.empty()) {
+        if (line.back() == '\r') line.pop_back();
+        SendToolText(line);
+    }
     std::fclose(f);
     if (!s.keepLog || s.ownLog) ::unlink(s.errorLog.c_str());
 }
@@ -410,6 +416,16 @@ std::string RefusedCommandText() {
     const RunSettings& s = g_settings;
     if (!s.badOption.empty())
         return FormatToString(LoadMessageText(2018, kMessageBufferSize).c_str(), MakeFmtArgs(s.badOption.c_str()));
+    // The source's name goes into the line marks of every text the run writes and reads back, in
+    // double quotes on a line of its own: a line break or a double quote in it would be read as
+    // errors in the source.
+    if (s.source.find_first_of("\n\r\"") != std::string::npos) {
+        std::string shown;
+        for (char c : s.source) shown += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
+        return "Error: the source name '" + shown +
+               "' holds a line break or a double quote, which the compiler cannot write in its line marks; "
+               "rename the file";
+    }
     // No output of the run, deleted at its start and written later, may be the source or a C file:
     // names in the wrong order would otherwise lose the source.
     const bool kinds[] = {true, true, true, false};

@@ -100,11 +100,12 @@ TEST_F(DriverTest, ResponseFiles) {
     EXPECT_EQ(kcc::ParseCommandLine("@\"\"", &name), kcc::CommandLineResult::NoBatchName);
     EXPECT_EQ(kcc::ParseCommandLine("@\"none.txt\"", &name), kcc::CommandLineResult::BatchOpenError);
     EXPECT_EQ(name, "none.txt");
-    // Only the first 1023 characters of the line are the command text.
-    dir_.Write("long.txt", "\"a.c\" " + std::string(1100, 'x') + " \"late.obj\"\n");
+    // The whole first line is the command text, however long: no name is cut.
+    dir_.Write("long.txt", "\"a.c\" " + std::string(1100, 'x') + " \"late.lst\"\nlater.obj\n");
     kcc::ResetSettings();
     EXPECT_EQ(kcc::ParseCommandLine("@\"long.txt\""), kcc::CommandLineResult::Ok);
-    EXPECT_EQ(kcc::Settings().object, std::string(1023 - 6, 'x'));
+    EXPECT_EQ(kcc::Settings().object, std::string(1100, 'x'));
+    EXPECT_EQ(kcc::Settings().listing, "late.lst");
 }
 
 TEST_F(DriverTest, BaseNames) {

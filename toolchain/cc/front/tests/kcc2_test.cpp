@@ -296,6 +296,40 @@ TEST_F(Kcc2Test, AnOutputThatCannotBeWrittenFailsTheRun) {
     }
 }
 
+// A listing that cannot be written (a folder is in its way, as a full disk refuses it) fails the
+// run by the listing's name: no "0 Error(s)", no success, and the run's copy is gone.
+TEST_F(Kcc2Test, AListingThatCannotBeWrittenFailsTheRunByItsName) {
+    dir_.Write("a.c", "#define N 3\nconst int x = N;\n");
+    dir_.Write("a.lst/in", "");
+    Outcome o = Run("/ERRLOG=\"e.log\" /NOLOGO /CHIP=TEST1 \"a.c\" \"a.obj\" \"a.lst\"");
+    EXPECT_NE(o.exitCode, 0);
+    EXPECT_EQ(o.msgs, Framed({"0100 text Error(A4005) : Unable to write file 'a.lst'", "0100 text ",
+                              "0100 text \t1 Error(s), 0 Warning(s) "},
+                             1));
+    EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c", "a.lst", "a.obj"}));
+    EXPECT_EQ(Files(dir_ / "a.lst"), V{"in"});
+}
+
+// A source name that the line marks cannot carry is refused by name before anything is written;
+// a long one is compiled.
+TEST_F(Kcc2Test, SourceNamesWithALineBreakAreRefusedAndLongOnesCompile) {
+    dir_.Write("a\nb.c", "int x;\n");
+    Outcome o = Run("/ERRLOG=\"e.log\" /NOLOGO /CHIP=TEST1 \"a\nb.c\" \"ab.obj\"", true, true);
+    EXPECT_EQ(o.exitCode, 1) << o.out;
+    EXPECT_EQ(o.out,
+              "Error: the source name 'a\\nb.c' holds a line break or a double quote, which the compiler cannot "
+              "write in its line marks; rename the file\n");
+    EXPECT_EQ(Files(), (V{"TEST1.fmt", "a\nb.c"}));
+    // A name that with its folder runs past 256 bytes goes through the assembler's line marks.
+    const std::string stem(240, 'n');
+    dir_.Write(stem + ".c", "int x;\n");
+    Outcome longName = Run("/ERRLOG=\"e.log\" /NOLOGO /CHIP=TEST1 \"" + (dir_ / stem) + ".c\" \"" + (dir_ / stem) +
+                           ".obj\" \"" + (dir_ / stem) + ".lst\"");
+    EXPECT_EQ(longName.exitCode, 0) << testing::PrintToString(longName.msgs);
+    EXPECT_TRUE(plat::FileExists(dir_ / (stem + ".obj")));
+    EXPECT_TRUE(plat::FileExists(dir_ / (stem + ".lst")));
+}
+
 TEST_F(Kcc2Test, DeclarationErrorsCountAndTheLimitEndsTheRun) {
     dir_.Write("a.c", "int a;\nchar a;\nint f(void) { return y; }\n");
     Outcome o = Run("/ERRLOG=\"e.log\" /NOLOGO /CHIP=TEST1 \"a.c\" \"a.obj\"");

@@ -103,8 +103,4 @@ bool ReadOptionFileChipName(const std::string& path, std::string* name);
 // 0, up to the end record. A file cut short or with a byte changed is not.
 bool OptionFileIntact(std::string_view bytes);
 
-// The name of the lock that builds into the folder take in turn: the same for every spelling
-// of the folder's path.
-std::string BuildFolderLockName(const std::string& folder);
-
 } // namespace shellapp

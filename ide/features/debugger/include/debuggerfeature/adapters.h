@@ -48,6 +48,9 @@ public:
     void Unload();
 
     AdapterTable table;
+    // Why the table read from Tapbridge.ini cannot find any adapter, naming the file ("" when it
+    // lists adapters to look for): told with the failure to connect that it causes.
+    std::string tableProblem;
 
     // Not in IDE_POLLING, not in DO_NOT_UPDATEFW.
     bool AdapterIdMissing(uint16_t vendor, uint16_t product) const { return !AdapterTable::Holds(table.polling, vendor, product); }

@@ -34,7 +34,7 @@ private:
 };
 
 // Merges the listing copy into the listing (replacing it only when the whole merge was written).
-// 1 when it ran, 0 when either file could not be opened.
+// 1 when it ran, 0 when either file could not be opened or the merge could not be written.
 int MergeListing(const std::string& copyPath, const std::string& listingPath);
 
 // Line n of a C source ("" names the previous file): 1 with the line in *line, else 0.
@@ -45,7 +45,8 @@ void ResetSourceLines();
 
 // The driver's listing step: the assembler's listing, which it wrote into the listing copy (a
 // file of the run's own beside the listing), merged into the listing, and the copy removed. The
-// listing is written once, through a temporary file renamed into place.
-void MergeListingStep(const std::string& copyPath, const std::string& listingPath);
+// listing is written once, through a temporary file renamed into place. False when no listing
+// could be written (a full disk): the listing is then as it was.
+bool MergeListingStep(const std::string& copyPath, const std::string& listingPath);
 
 } // namespace kccasm

@@ -50,8 +50,6 @@ void ResetSettings();
 
 // ---- command line ----
 
-inline constexpr size_t kCommandTextMax = 1023;
-
 // The window handle after "/hide=" (any case), read as hexadecimal digits; the rest of the text
 // is returned in *rest. No "/hide=": nullopt and *rest the whole text.
 std::optional<plat::Hwnd> ReadHideArgument(std::string_view text, std::string_view* rest);
