@@ -1,6 +1,7 @@
 // The README's tour by hand on Xvfb, with real keys and clicks, in its order: the LCD example
 // built and run past its LCD writes and stopped, two digits typed into the byte of the RAM pane
-// that was clicked, then the LCD simulator started on the stopped program and the program run on.
+// that was clicked, then the LCD simulator started on the stopped program and the program run on;
+// and a Replace All in its source taken back by one Undo.
 #include <QApplication>
 #include <QImage>
 
@@ -10,6 +11,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/fs.h"
 
 #include "shelltest/road.h"
 
@@ -194,6 +197,67 @@ TEST_F(TourRoad, TheLcdExampleRunStoppedTypedIntoAndShownOnThePanel) {
     ASSERT_TRUE(WaitStatus("SIM"));
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     EXPECT_GT(DarkPixels(Screen(), panel.rect), 100) << "the digits lit while the program runs";
+}
+
+// Replace All over every occurrence of a name, then one Ctrl+Z: the text is the file's again, and
+// the name is replaced nowhere.
+TEST_F(TourRoad, OneUndoTakesAReplaceAllBack) {
+    const std::string project = CopyExample("QX48R30/lcd", "lcd");
+    const std::string original = plat::ReadFileBytes(project + "/digits.asm").value_or("");
+    ASSERT_NE(original.find("[MP1]"), std::string::npos);
+    Step("start");
+    ASSERT_TRUE(StartBench());
+    Step("open the project");
+    ASSERT_TRUE(OpenProjectFromMenu(project + "/digits.pjtx"));
+    Step("open the source from the tree");
+    const auto opened = [&] { return StatusBar().find("| Ln 1, Col 1 |") != std::string::npos; };
+    for (int attempt = 1;; ++attempt) {
+        ASSERT_TRUE(OpenTreeRow(InTree(), 3));
+        if (WaitUntil(opened, "the source's window", attempt < 3 ? 15000 : kWaitMs, attempt < 3)) break;
+        ASSERT_LT(attempt, 3);
+    }
+    const QPoint inSource = At(380, 200);
+    const auto text = [&] {
+        std::string t = CopyFrom(inSource, true);
+        std::string plain;
+        for (char c : t)
+            if (c != '\r') plain += c;
+        while (!plain.empty() && plain.back() == '\n') plain.pop_back();
+        return plain;
+    };
+    std::string file;
+    for (char c : original)
+        if (c != '\r') file += c;
+    while (!file.empty() && file.back() == '\n') file.pop_back();
+
+    Step("replace all");
+    Click(inSource.x(), inSource.y());
+    Key("ctrl+Home");
+    Key("ctrl+h");
+    road::Window replace = WaitWindow("Replace", main_.id);
+    ASSERT_TRUE(replace);
+    Key("alt+n");
+    Key("ctrl+a");
+    Type("MP1");
+    Key("alt+p");
+    Key("ctrl+a");
+    Type("MPX");
+    Key("alt+o");
+    Key("alt+a");
+    // The search that finds no more ends Replace All with its box.
+    road::Window box = WaitBox("Benchline", main_.id);
+    ASSERT_TRUE(box);
+    EXPECT_NE(BoxText(box).find("Cannot find string"), std::string::npos);
+    ASSERT_TRUE(Answer(box, "Return"));
+    ASSERT_TRUE(Answer(replace, "Escape"));
+    const std::string replaced = text();
+    EXPECT_EQ(replaced.find("MP1"), std::string::npos) << replaced;
+    EXPECT_NE(replaced.find("[MPX]"), std::string::npos) << replaced;
+
+    Step("one undo");
+    Click(inSource.x(), inSource.y());
+    Key("ctrl+z");
+    EXPECT_EQ(text(), file);
 }
 
 } // namespace
