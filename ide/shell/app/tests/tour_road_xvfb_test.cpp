@@ -157,7 +157,13 @@ TEST_F(TourRoad, TheLcdExampleRunStoppedTypedIntoAndShownOnThePanel) {
     Resize(main_, 1270, 790);
     WaitScreenChange(QImage(), QRect(0, 0, 1280, 800), "the larger window to be drawn");
     main_ = WaitWindow("Benchline");
-    Grid grid = FindGrid(Screen(), RamArea());
+    Grid grid;
+    WaitUntil(
+        [&] {
+            grid = FindGrid(Screen(), RamArea());
+            return grid.rows.size() >= 4 && grid.cells.size() >= 4;
+        },
+        "the RAM grid drawn at the larger size");
     ASSERT_GE(grid.rows.size(), 4u) << "the RAM grid's rows";
     ASSERT_GE(grid.cells.size(), 4u) << "the cells of the RAM grid's first row (40H)";
     const int perRow = static_cast<int>(grid.cells.size());
@@ -173,6 +179,18 @@ TEST_F(TourRoad, TheLcdExampleRunStoppedTypedIntoAndShownOnThePanel) {
     EXPECT_EQ(RamByte(grid, "62H"), "5A");
     EXPECT_EQ(RamByte(grid, "63H"), "00");
     EXPECT_EQ(RamByte(grid, "61H"), "00");
+
+    Step("the 2-byte view");
+    // The grid's menu: Decimal Display, Hexadecimal Display, then 1-byte, 2-byte and 4-byte Integer.
+    Click(grid.cells[0].first, (grid.rows[0].first + grid.rows[0].second) / 2, 1, 3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (int i = 0; i < 4; ++i) Key("Down");
+    Key("Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shot("two-byte");
+    // The word at 62H holds the two bytes typed there, the low one first.
+    EXPECT_EQ(RamByte(grid, "62H"), "005A");
+    Shot("two-byte-62H");
 
     Step("tools lcd simulator");
     Focus(main_);
