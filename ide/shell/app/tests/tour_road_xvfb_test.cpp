@@ -64,14 +64,17 @@ Grid FindGrid(const QImage& shot, const QRect& area) {
     }
     if (g.rows.empty()) return g;
     // The cells of the first row: digit runs closer than a character's width belong together; the
-    // character column lies beyond a wide gap.
+    // character column lies beyond a gap wider than the one between cells.
     const auto band = g.rows[0];
-    int last = -100;
+    int last = -100, cellGap = 0;
     for (int x = g.labelLeft; x <= area.right(); ++x) {
         bool ink = false;
         for (int y = band.first; y <= band.second && !ink; ++y) ink = Blue(shot.pixelColor(x, y));
         if (!ink) continue;
-        if (!g.cells.empty() && x - last > 14) break;
+        if (!g.cells.empty() && x - last > 3) {
+            if (cellGap == 0) cellGap = x - last;
+            if (x - last > cellGap + 3) break;
+        }
         if (g.cells.empty() || x - last > 3) g.cells.push_back({x, x});
         g.cells.back().second = x;
         last = x;
@@ -183,10 +186,12 @@ TEST_F(TourRoad, TheLcdExampleRunStoppedTypedIntoAndShownOnThePanel) {
     Step("the 2-byte view");
     // The grid's menu: Decimal Display, Hexadecimal Display, then 1-byte, 2-byte and 4-byte Integer.
     Click(grid.cells[0].first, (grid.rows[0].first + grid.rows[0].second) / 2, 1, 3);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(WaitUntil([&] { return !Popups().empty(); }, "the grid's menu"));
     for (int i = 0; i < 4; ++i) Key("Down");
     Key("Return");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Cells of four digits: fewer of them in a row.
+    ASSERT_TRUE(WaitUntil([&] { return FindGrid(Screen(), RamArea()).cells.size() < grid.cells.size(); },
+                          "the grid in 2-byte cells"));
     Shot("two-byte");
     // The word at 62H holds the two bytes typed there, the low one first.
     EXPECT_EQ(RamByte(grid, "62H"), "005A");
