@@ -5,6 +5,7 @@
 
 #include "editor/editview.h"
 #include "editor/settingsstore.h"
+#include "editor/textbuffer.h"
 #include "editor/textview.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
@@ -134,8 +135,12 @@ int CEditReplaceLogic::OnReplaceAll() {
     }
     // The last, unsuccessful search tells the user with the "Cannot find string" box: that box
     // ends every Replace All, as it ends a Find Next that runs out of matches.
+    // One group for the whole run, so that one Undo takes every replacement back.
+    CCrystalTextBuffer* buffer = view_.Buffer();
+    if (buffer) buffer->BeginUndoGroup(false);
     int replaced = 0;
     for (; found; ++replaced) ReplaceStep(true);
+    if (buffer) buffer->FlushUndoGroup(&view_);
     return replaced;
 }
 

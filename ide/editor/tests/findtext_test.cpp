@@ -189,6 +189,30 @@ TEST(ReplaceText, ReplaceAllInASelectionMovesTheBlockEnd) {
     EXPECT_EQ(EditorProfile().GetString("EDIT\\Replace", "ReplaceWith", ""), "bbbb");
 }
 
+// One Undo takes a whole Replace All back, exactly, and one Redo does it again; the text as it was
+// counts as unmodified.
+TEST(ReplaceText, OneUndoTakesAWholeReplaceAllBack) {
+    plat::MessageRecorder messages;
+    const Lines before{"int segment;", "  segment = 0;", "if (++segment == 32) segment = 0;"};
+    Editor e(before);
+    CEditReplaceLogic r(e.view);
+    ASSERT_TRUE(e.view.BeginReplace(r));
+    r.findText = u"segment";
+    r.replaceText = u"seg";
+    EXPECT_EQ(r.OnReplaceAll(), 4);
+    e.view.EndReplace(r);
+    const Lines after{"int seg;", "  seg = 0;", "if (++seg == 32) seg = 0;"};
+    ASSERT_EQ(e.Lines(), after);
+    e.view.OnEditUndo();
+    EXPECT_EQ(e.Lines(), before);
+    EXPECT_FALSE(e.buffer.IsModified());
+    EXPECT_FALSE(e.buffer.CanUndo());
+    e.view.OnEditRedo();
+    EXPECT_EQ(e.Lines(), after);
+    e.view.OnEditUndo();
+    EXPECT_EQ(e.Lines(), before);
+}
+
 TEST(ReplaceText, ReplaceStepsThroughMatches) {
     plat::MessageRecorder messages;
     Editor e({"one two one", "one"});

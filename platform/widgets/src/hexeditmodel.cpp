@@ -336,8 +336,9 @@ std::string HexEditModel::CharText(int row) const {
 
 std::string HexEditModel::AddressText(int row) const {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%0*X:", std::clamp(addressDigits, 1, 16),
-                  static_cast<unsigned>(row * layout_.cellsPerRow + addressBase));
+    // The grid names a row by the address of its first byte; the plain editor counts cells.
+    const int64_t first = int64_t{row} * layout_.cellsPerRow * (byteOffsets ? bytesPerCell : 1) + addressBase;
+    std::snprintf(buf, sizeof buf, "%0*X:", std::clamp(addressDigits, 1, 16), static_cast<unsigned>(first));
     return buf;
 }
 

@@ -154,6 +154,38 @@ TEST_F(Hex, HeaderLabelsNameColumnsOrByteOffsets) {
     }
 }
 
+// The grid's rows name the address of their first byte in every cell size and radix, so that a row's
+// label and a column's label add up to the address of the cell under them.
+TEST_F(Hex, GridRowsNameTheAddressOfTheirFirstByte) {
+    struct Case {
+        int bytesPerCell, radix;
+        int cellsPerRow;
+        std::vector<const char*> rows;
+    } cases[] = {
+        {1, 16, 8, {"40:", "48:", "50:"}},
+        {2, 16, 6, {"40:", "4C:", "58:"}},
+        {2, 10, 4, {"40:", "48:", "50:"}},
+        {4, 16, 3, {"40:", "4C:", "58:"}},
+        {4, 10, 2, {"40:", "48:", "50:"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bytesPerCell << " bytes, radix " << c.radix);
+        Load(std::vector<uint8_t>(64, 0), c.bytesPerCell);
+        m.byteOffsets = true;
+        m.addressDigits = 2;
+        m.addressBase = 0x40;
+        m.SetRadix(c.radix);
+        m.requestedCellsPerRow = c.cellsPerRow;
+        m.Layout(800, 400, 8, 16);
+        for (int row = 0; row < 3; ++row) EXPECT_EQ(m.AddressText(row), c.rows[size_t(row)]) << row;
+        // The cell at 60H: its row's label plus its column's label.
+        const int cell = 0x20 / c.bytesPerCell;
+        const int label = std::stoi(m.AddressText(cell / c.cellsPerRow), nullptr, 16) +
+                          std::stoi(m.HeaderLabel(cell % c.cellsPerRow), nullptr, 16);
+        EXPECT_EQ(label, 0x60);
+    }
+}
+
 TEST_F(Hex, CharacterColumnAndChecksum) {
     Load({0x41, 0x00});
     m.showChars = true;

@@ -17,6 +17,7 @@
 #include "platform/display.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
+#include "platform/text.h"
 #include "platform/usage.h"
 #include "platform/userdir.h"
 #include "platform/window.h"
@@ -35,8 +36,13 @@ std::string CommandText(int argc, char** argv) {
     return text;
 }
 
+// With QXMSGBOX=show each box's text also goes to standard error, for a program that drives this one.
 void InstallMessageSink() {
     plat::SetGuiSink([](const plat::MessageRequest& r) {
+        if (const char* mode = std::getenv("QXMSGBOX"); mode && plat::IEquals(mode, "show")) {
+            std::fprintf(stderr, "%s\n", plat::MessageLogLine(r.text).c_str());
+            std::fflush(stderr);
+        }
         const QString caption = QString::fromUtf8(r.caption.data(), static_cast<int>(r.caption.size()));
         const QString text = QString::fromUtf8(r.text.data(), static_cast<int>(r.text.size()));
         if ((r.flags & plat::MB_TYPEMASK) == plat::MB_YESNO)

@@ -245,6 +245,13 @@ void CMainFrame::UpdateCommands() {
 
 bool CMainFrame::OpenDocument(const std::string& path) {
     if (!doc_->OnOpenDocument(path)) {
+        // A load that failed on the way emptied the document: it is a new, untitled one now
+        // (after a Cancel without the Panel Configuration dialog).
+        if (!doc_->Panel()) {
+            path_.clear();
+            doc_->m_bSkipConfigure = 0;
+            UpdateTitle();
+        }
         view_->DocumentChanged();
         return false;
     }

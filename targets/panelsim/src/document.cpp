@@ -156,6 +156,10 @@ void CPANELSIMDoc::Load(std::string_view bytes, const std::string& path) {
     m_nSegCount = r.I32();
     m_nPanelWidth = r.I32();
     m_nPanelHeight = r.I32();
+    // Another kind of file read as a panel gives counts no panel has: refused before anything
+    // is sized by them.
+    if (!PanelShapeOk(m_nComCount, m_nSegCount, m_nPanelWidth, m_nPanelHeight))
+        throw FileError("Unexpected file format.");
     r.Skip(8);
     r.Skip(8);
     if (s.g_bDefaultMatrix) {
@@ -185,12 +189,11 @@ bool CPANELSIMDoc::OnOpenDocument(const std::string& path) {
     SetModifiedFlag();
     try {
         if (!bytes.empty()) Load(bytes, path);
-    } catch (const LoadCancelled&) {
-        DeleteContents();
-        m_bSkipConfigure = 1;
-        return false;
     } catch (const FileError& e) {
         DeleteContents();
+        // A load the user ended in the missing-pattern dialog leaves an empty document for the New
+        // that follows; it fails as any other load does, naming the panel file.
+        if (dynamic_cast<const LoadCancelled*>(&e)) m_bSkipConfigure = 1;
         ShowMessage("Failed to open document.\n" + path + ": " + e.what());
         return false;
     }

@@ -7,7 +7,7 @@
 
 namespace panelsim {
 
-// A load the user ended in the missing-pattern dialog: reported by nobody.
+// A load the user ended in the missing-pattern dialog.
 class LoadCancelled : public FileError {
 public:
     using FileError::FileError;

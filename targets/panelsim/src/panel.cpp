@@ -20,6 +20,11 @@ std::string MaskMessage(int com, int seg) {
     return std::string("Error 0003 : Incorrect mask option configuration for COM/SEG.") + where;
 }
 
+bool PanelShapeOk(int64_t coms, int64_t segs, int64_t width, int64_t height) {
+    return coms >= 0 && coms <= 64 && segs >= 0 && segs <= 128 && width >= 0 && width <= 8192 && height >= 0 &&
+           height <= 8192;
+}
+
 CItem::CItem(std::string name, int seg, int com, int x, int y, std::unique_ptr<BMP_File> bitmap)
     : m_nSeg(seg), m_nCom(com), m_nX(x), m_nY(y), m_strName(std::move(name)), m_pBitmap(std::move(bitmap)) {}
 
@@ -231,6 +236,7 @@ void CPanel::Load(Reader& r, const std::string& panelFolder) {
     m_nHeight = r.I32();
     m_nImageSize = r.I32();
     m_nRowWidth = 8;
+    if (!PanelShapeOk(m_nComCount, m_nSegCount, m_nWidth, m_nHeight)) throw FileError("Unexpected file format.");
     uint32_t count = r.U16();
     if (count == 0xFFFF) count = r.U32();
     for (uint32_t i = 0; i < count; ++i) {

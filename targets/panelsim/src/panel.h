@@ -22,6 +22,10 @@ namespace panelsim {
 
 inline constexpr int kPlaneBytes = 1280;
 
+// The counts and picture size a panel can have: the COM and SEG lines of the chip's mask (64 x
+// 128) and a picture the bitmap classes can make. A file that gives more is no panel file.
+bool PanelShapeOk(int64_t coms, int64_t segs, int64_t width, int64_t height);
+
 // Source kinds of the refresh.
 enum SourceKind { kSourceNone = 1000, kSourceDriver = 1001, kSourceSimulator = 1003,
                   kSourceIceport = 1004, kSourceEmulator = 1006 };

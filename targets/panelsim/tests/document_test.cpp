@@ -232,15 +232,56 @@ TEST_F(DocumentTest, AMissingPatternIsDrawnAsTheSubstitute) {
     EXPECT_EQ(Shared().substitutePattern, own);
 }
 
-TEST_F(DocumentTest, CancelInTheMissingPatternDialogEndsTheLoadSilently) {
+// Cancel ends the load with the file error that names the panel file; the New that follows gives
+// an empty document without the Panel Configuration dialog.
+TEST_F(DocumentTest, CancelInTheMissingPatternDialogEndsTheLoadWithItsFileError) {
     std::string saved = SavedPanel();
     std::filesystem::remove(dir / "patterns/seg.bmp");
-    Shared().askMissing = [](const std::string&) { return MissingReply{MissingAnswer::Cancel, {}, {}}; };
+    std::vector<std::string> asked;
+    Shared().askMissing = [&](const std::string& old) {
+        asked.push_back(old);
+        return MissingReply{MissingAnswer::Cancel, {}, {}};
+    };
     CPANELSIMDoc doc;
-    EXPECT_FALSE(doc.OnOpenDocument(dir.Write("panel.lcd", saved)));
+    const std::string path = dir.Write("panel.lcd", saved);
+    EXPECT_FALSE(doc.OnOpenDocument(path));
+    EXPECT_EQ(asked.size(), 1u);
     EXPECT_EQ(doc.Panel(), nullptr);
     EXPECT_EQ(doc.m_bSkipConfigure, 1);
-    EXPECT_TRUE(messages.texts().empty());
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_EQ(messages.texts()[0], "Failed to open document.\n" + path + ": The pattern " + (dir / "patterns/seg.bmp") +
+                                       " is missing; loading was cancelled.");
+}
+
+// A file of another kind (a peripheral layout), or a panel file whose counts or size no panel
+// has, is refused with the file-format error before anything is sized by it.
+TEST_F(DocumentTest, AFileThatIsNoPanelIsRefused) {
+    std::string saved = SavedPanel();
+    auto patched = [&](size_t at, int32_t value) {
+        std::string bytes = saved;
+        for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = char(uint32_t(value) >> (8 * i));
+        return bytes;
+    };
+    const std::pair<const char*, std::string> cases[] = {
+        {"a peripheral layout", dir.Read(std::string(BL_SOURCE_DIR) + "/examples/QX48R30/keypad/keypad.dav")},
+        {"oldest form, COM beyond the mask", patched(0, 65)},
+        {"COM count", patched(256, 0x6779656b)},
+        {"SEG count", patched(260, 129)},
+        {"negative width", patched(264, -1)},
+        {"height", patched(268, 1 << 20)},
+        {"the panel record's SEG count", patched(292, 1000000)},
+        {"the panel record's COM count", patched(296, -5)},
+    };
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        messages.Clear();
+        CPANELSIMDoc doc;
+        const std::string path = dir.Write("keypad.dav", bytes);
+        EXPECT_FALSE(doc.OnOpenDocument(path));
+        EXPECT_EQ(doc.Panel(), nullptr);
+        EXPECT_EQ(doc.m_bSkipConfigure, 0);
+        EXPECT_EQ(messages.texts(), std::vector<std::string>{"Failed to open document.\n" + path + ": Unexpected file format."});
+    }
 }
 
 TEST_F(DocumentTest, DamagedFilesFailWithAMessageAndAnEmptyDocument) {
@@ -370,7 +411,8 @@ namespace panelsim {
 namespace {
 
 // The fuzz seeds are panel files of each form: every one opens, and what it gives is written
-// back the same way again. Their pattern folder is "." beside the pattern.
+// back the same way again. Their pattern folder is "." beside the pattern. A seed named
+// "refused-" is another kind of file, refused with the file-format error.
 TEST(PanelFileSeeds, EveryFormOpensAndItsRewriteRoundTrips) {
     bltest::TempDir dir;
     plat::MessageRecorder messages;
@@ -384,6 +426,13 @@ TEST(PanelFileSeeds, EveryFormOpensAndItsRewriteRoundTrips) {
         Shared().askPatternDir = [&](const std::string&) { return dir.path(); };
         dir.Write("seg.bmp", dir.Read(std::string(BL_SOURCE_DIR) + "/fuzz/corpus/lcdpanel/seg.bmp"));
         CPANELSIMDoc doc;
+        if (seed.name.starts_with("refused-")) {
+            messages.Clear();
+            EXPECT_FALSE(doc.OnOpenDocument(dir.Write(seed.name, seed.bytes)));
+            EXPECT_EQ(messages.texts().size(), 1u);
+            messages.Clear();
+            continue;
+        }
         ASSERT_TRUE(doc.OnOpenDocument(dir.Write(seed.name, seed.bytes)));
         ASSERT_NE(doc.Panel(), nullptr);
         for (const auto& item : doc.Panel()->Items()) EXPECT_TRUE(item->m_pBitmap) << item->m_strName;

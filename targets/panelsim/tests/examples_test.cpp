@@ -96,7 +96,7 @@ TEST(LcdSample, TheProgramsDigitsLightTheirSegments) {
     for (plat::ReadResult r; (r = peek.ReadSome(plat::Process::kMaxRead, 10000)).status == plat::ReadStatus::Data;)
         out += r.data;
     EXPECT_TRUE(peek.Wait(10000));
-    EXPECT_EQ(out, "COM 4\n1 0B 05 0F 03 0B 05 0D 07\n20\n");
+    EXPECT_EQ(out, "COM 4\n1 0B 05 0F 03 0B 05 0D 07\n20\nCOM 4\n1 0B 05 0F 03 0B 05 0D 07\n20\n");
     ResetShared();
 }
 

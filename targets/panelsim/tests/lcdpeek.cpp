@@ -1,6 +1,7 @@
 // Test helper: loads the simulator engine in a process of its own, as panelsim does, and prints
 // what its LCD entries give: the COM number, then each instruction code with the LCD bytes of an
-// image, one line per fetch.
+// image, one line per fetch; then the same after the engine was unloaded and loaded again, as a
+// stopped and restarted simulation does.
 #include <cstdio>
 #include <cstdlib>
 
@@ -9,6 +10,7 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
+    for (int start = 0; start < 2; ++start) {
     plat::Module engine;
     if (!engine.Load("Simulator.DLL", {argv[1]})) return 3;
     auto instruction = engine.Symbol<unsigned char (*)()>("GetLCDSInstruction");
@@ -24,6 +26,7 @@ int main(int argc, char** argv) {
         if (code == 1)
             for (int b = 0; b < 8; ++b) std::printf(" %02X", static_cast<unsigned char>(buffer[b]));
         std::printf("\n");
+    }
     }
     return 0;
 }

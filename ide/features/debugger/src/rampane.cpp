@@ -305,7 +305,10 @@ void RamPane::GotoAddress() {
     const int cells = grid->Model().CellCount();
     if (cells <= 0) return;
     const long long value = debugger::ParseNumberText(address_->text().toStdString());
-    const long long offset = std::clamp<long long>(value - b.start, 0, cells - 1);
+    // The cell that holds the byte at the address: in the 2-byte and 4-byte views a cell is more
+    // than one byte.
+    const long long bytes = std::max(grid->Model().bytesPerCell, 1);
+    const long long offset = std::clamp<long long>(std::max(value - b.start, 0LL) / bytes, 0, cells - 1);
     // Digits typed next make the byte at that address: from its first digit, wherever the caret
     // stood in the byte before.
     grid->Model().nibble = 0;

@@ -179,6 +179,19 @@ TEST_F(RamPaneTest, BanksFollowTheTargetAndTypedBytesReachIt) {
     EXPECT_EQ(session_->Target()->ReadRam(0x78), 0x2A);
     EXPECT_EQ(session_->Target()->ReadRam(0x79), next);
 
+    // In the 2-byte and 4-byte views the address box selects the cell that holds the byte at the
+    // address, not the cell as far from the first as the byte is.
+    for (int size : {2, 4}) {
+        grid->SetCellSize(size);
+        pane->AddressBox()->clear();
+        QTest::keyClicks(pane->AddressBox(), "7Bh");
+        QTest::keyClick(pane->AddressBox(), Qt::Key_Return);
+        const int first = bank0.start + grid->Model().caret * size;
+        EXPECT_LE(first, 0x7B) << size;
+        EXPECT_GT(first + size, 0x7B) << size;
+    }
+    grid->SetCellSize(1);
+
     // The Edit menu reaches the focused grid: Copy is offered once cells are selected and copies
     // them as text; Select All selects every cell of the bank.
     frame_->Window().activateWindow();

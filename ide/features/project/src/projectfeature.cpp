@@ -145,7 +145,11 @@ void RegisterProjectFeature(idecore::CommandRegistry& r, const idecore::FrameSer
            .rule = real});
     r.Add({.id = kDeleteProject, .menu = "&Project", .weight = 160, .text = "&Delete Project",
            .handler = [services, chosenProject] { services->projectSetup->OnDeleteProject(chosenProject()); },
-           .rule = real});
+           // The workspace's last project is never deleted: the menu grays it as the Work Space does.
+           .rule = [services](const FrameState& s) {
+               const bool more = services && services->projects->Workspace().m_listProjects.size() > 1;
+               return std::optional(Enabled(!s.projectIsPlaceholder && more));
+           }});
     r.Add({.id = kBackup, .menu = "&Project", .weight = 300, .text = "&Backup...",
            .handler = [c = parts.commands] { c->OnBackupProject(); }, .rule = realAndIdle});
     r.Add({.id = kRestore, .menu = "&Project", .weight = 310, .text = "&Restore...",

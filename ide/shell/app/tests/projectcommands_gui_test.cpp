@@ -476,6 +476,18 @@ TEST_F(ProjectCommandsTest, CloneAndDeleteTakeTheProjectSelectedInTheWorkSpace) 
         EXPECT_EQ(frame_->Features().Projects().CurrentProject(), demo) << c.what;
     }
     EXPECT_EQ(names(), (std::vector<std::string>{"demo"}));
+    // The last project is never deleted: the Project menu grays Delete Project as the Work
+    // Space's menu does, and offers it again with a second project.
+    for (size_t projects : {1u, 2u}) {
+        if (projects == 2) {
+            ASSERT_NE(frame_->Features().Project().OnCloneProject(demo), nullptr);
+        }
+        select(demo);
+        frame_->States().UpdateCommandUi();
+        pane->Tree().ContextMenu(pane->Tree().FindProjectItem(demo));
+        EXPECT_EQ(remove->isEnabled(), projects > 1) << projects;
+        EXPECT_EQ(pane->Tree().IsCommandEnabled(cmd::kDeleteProject), projects > 1) << projects;
+    }
 }
 
 // Closing the window with unsaved changes of the workspace asks to save them, whichever project
