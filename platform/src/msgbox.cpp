@@ -84,12 +84,44 @@ std::string MessageLogLine(std::string_view text) {
     return line;
 }
 
+std::string AnswerButtonText(int answer, uint16_t languageId) {
+    struct Row {
+        int answer;
+        const char* english;
+        const char* simplified;
+        const char* traditional;
+    };
+    // With the mnemonic each language gives the button ("&" before the letter).
+    static constexpr Row kRows[] = {
+        {IDOK, "OK", "确定", "確定"},
+        {IDCANCEL, "Cancel", "取消", "取消"},
+        {IDABORT, "&Abort", "中止(&A)", "中止(&A)"},
+        {IDRETRY, "&Retry", "重试(&R)", "重試(&R)"},
+        {IDIGNORE, "&Ignore", "忽略(&I)", "略過(&I)"},
+        {IDYES, "&Yes", "是(&Y)", "是(&Y)"},
+        {IDNO, "&No", "否(&N)", "否(&N)"},
+        {IDTRYAGAIN, "&Try Again", "重试(&T)", "再試一次(&T)"},
+        {IDCONTINUE, "&Continue", "继续(&C)", "繼續(&C)"},
+    };
+    for (const Row& r : kRows)
+        if (r.answer == answer) {
+            if (languageId == kLangSimplifiedChinese) return r.simplified;
+            if (languageId == kLangTraditionalChineseNeutral) return r.traditional;
+            return r.english;
+        }
+    return {};
+}
+
 int MessageBox(std::string_view text, std::string_view caption, uint32_t flags) {
+    return MessageBoxEx(text, caption, flags, 0);
+}
+
+int MessageBoxEx(std::string_view text, std::string_view caption, uint32_t flags, uint16_t languageId) {
     GuiSink gui;
     HostSink host = nullptr;
     {
         std::lock_guard lock(g_mutex);
-        if (g_recorder) return g_recorder->Take(text, caption, flags);
+        if (g_recorder) return g_recorder->Take(text, caption, flags, languageId);
         if (g_log) {
             MessageLog log = g_log;  // a copy: the function may replace the sink while it runs
             std::optional<int> answer = g_logAnswer;
@@ -109,7 +141,7 @@ int MessageBox(std::string_view text, std::string_view caption, uint32_t flags) 
     }
     // Outside the lock: a dialog may run an event loop.
     if (host) return host(text.data(), text.size(), caption.data(), caption.size(), flags);
-    return gui(MessageRequest{text, caption, flags});
+    return gui(MessageRequest{text, caption, flags, languageId});
 }
 
 int MessageBox(const char* text, const char* caption, uint32_t flags) {
@@ -182,13 +214,13 @@ void MessageRecorder::Clear() {
 }
 
 // Called with g_mutex held.
-int MessageRecorder::Take(std::string_view text, std::string_view caption, uint32_t flags) {
+int MessageRecorder::Take(std::string_view text, std::string_view caption, uint32_t flags, uint16_t languageId) {
     int answer = DefaultAnswer(flags);
     if (!answers_.empty()) {
         answer = answers_.front();
         answers_.pop_front();
     }
-    messages_.push_back(Message{std::string(text), std::string(caption), flags, answer});
+    messages_.push_back(Message{std::string(text), std::string(caption), flags, answer, languageId});
     return answer;
 }
 

@@ -189,6 +189,24 @@ TEST_F(MessageSink, EnvironmentLogOverridesTheGuiSink) {
     EXPECT_EQ(guiCalls, 0);
 }
 
+TEST(MessageFlags, ButtonTextsPerLanguage) {
+    struct Case {
+        int answer;
+        uint16_t language;
+        const char* text;
+    } cases[] = {
+        {IDOK, kLangEnglish, "OK"},
+        {IDNO, kLangSimplifiedChinese, "否(&N)"},
+        {IDCANCEL, kLangTraditionalChineseNeutral, "取消"},
+        {IDRETRY, kLangSimplifiedChinese, "重试(&R)"},
+        {IDRETRY, kLangTraditionalChineseNeutral, "重試(&R)"},
+        {IDTRYAGAIN, kLangEnglish, "&Try Again"},
+        {IDCONTINUE, 1028, "&Continue"},  // a language without texts of its own: English
+        {IDYES, 0, "&Yes"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(AnswerButtonText(c.answer, c.language), c.text) << c.answer << " " << c.language;
+}
+
 TEST_F(MessageSink, GuiSinkGetsTheRequestWhenNoLogIsAsked) {
     ScopedEnv env("QXMSGBOX", nullptr);
     std::vector<std::string> seen;
@@ -200,6 +218,11 @@ TEST_F(MessageSink, GuiSinkGetsTheRequestWhenNoLogIsAsked) {
     });
     EXPECT_EQ(MessageBox("Reload?", "Benchline", MB_YESNO | MB_ICONQUESTION), IDNO);
     EXPECT_THAT(seen, ElementsAre("Benchline|Reload?|36", "n|nested|0"));
+    // The buttons' language goes with the request.
+    uint16_t language = 0;
+    SetGuiSink([&](const MessageRequest& r) { return language = r.languageId, IDOK; });
+    MessageBoxEx("Saved", "Benchline", MB_OK, kLangSimplifiedChinese);
+    EXPECT_EQ(language, kLangSimplifiedChinese);
 
     // Removed: standard error and the default answer; nobody waits.
     SetGuiSink(nullptr);

@@ -76,7 +76,7 @@ std::string SuiteFolder(project::ProjectHost& host, std::string_view name) {
     return host.InstallFolder() + "/" + std::string(name);
 }
 
-bool CollectIncludePaths(project::CQXIdeProject& project, int32_t toolId) {
+bool CollectIncludePaths(project::CQXIdeProject& project, int32_t toolId, IncludePlace place) {
     std::string wanted = SuiteFolder(project.Host(), toolId == 3 ? "INCLUDE_V3" : "INCLUDE");
     std::string other = SuiteFolder(project.Host(), toolId == 3 ? "INCLUDE" : "INCLUDE_V3");
     for (std::string& dir : project.m_listIncludeDir) {
@@ -86,7 +86,8 @@ bool CollectIncludePaths(project::CQXIdeProject& project, int32_t toolId) {
             return true;
         }
     }
-    project.m_listIncludeDir.insert(project.m_listIncludeDir.begin(), wanted);
+    auto& dirs = project.m_listIncludeDir;
+    dirs.insert(place == IncludePlace::kAtEnd ? dirs.end() : dirs.begin(), wanted);
     return true;
 }
 

@@ -66,6 +66,12 @@ TEST(Folders, IncludeAndLibraryPaths) {
     p.m_listIncludeDir = {"/a"};
     EXPECT_TRUE(CollectIncludePaths(p, 3));
     EXPECT_EQ(p.m_listIncludeDir, (StringList{v3, "/a"}));
+    p.m_listIncludeDir = {"/a", "/b"};
+    EXPECT_TRUE(CollectIncludePaths(p, 0, IncludePlace::kAtEnd)) << "the settings page's list";
+    EXPECT_EQ(p.m_listIncludeDir, (StringList{"/a", "/b", inc}));
+    EXPECT_FALSE(CollectIncludePaths(p, 0, IncludePlace::kAtEnd));
+    EXPECT_TRUE(CollectIncludePaths(p, 3, IncludePlace::kAtEnd)) << "replaced in place, not appended";
+    EXPECT_EQ(p.m_listIncludeDir, (StringList{"/a", "/b", v3}));
     EXPECT_TRUE(CollectLibraryPaths(p));
     EXPECT_FALSE(CollectLibraryPaths(p));
     EXPECT_EQ(p.m_listLibDir, StringList{SuiteFolder(p.Host(), "LIB")});

@@ -215,9 +215,10 @@ bool CBreakpoint::ExchangeXml(pugi::xml_node parent, int direction, const std::s
             uint32_t count = 0;
             if (!xmldom::GetU32(e, "Count", &count)) return false;
             for (uint32_t i = 0; i < count; ++i) {
-                // A missing entry is reported by the break's own read, which then keeps its
-                // defaults; the list goes on.
-                pugi::xml_node item = e.child(xmldom::IndexName(static_cast<int>(i)).c_str());
+                // A file that holds fewer breaks than it counts ends the list at the first one
+                // missing, said once: no break is made up for it. A break that is there but
+                // damaged is said by its own read and kept with what it holds.
+                pugi::xml_node item = xmldom::Need(e, xmldom::IndexName(static_cast<int>(i)).c_str());
                 auto b = std::make_unique<CSymbolicBreak>();
                 b->ExchangeXml(item, 1, workspaceFile);
                 m_list.push_back(std::move(b));

@@ -226,13 +226,14 @@ TEST(BreakStored, RangeEndSurvivesXmlButNotTheArchive) {
     EXPECT_EQ(a.m_nOCDSBreak, 0);
     EXPECT_EQ(a.m_list.front()->Format(), "+ {D/R,1ah,,}");
 
-    // A count beyond the entries present: the missing break is reported and kept with defaults.
+    // A count beyond the entries present: the list ends at the first missing break, said once;
+    // no break is made up for it (a save would write it into the user's file).
     root.child("CBreakpoint").attribute("Count").set_value("2");
     plat::MessageRecorder rec;
     CBreakpoint more;
-    ASSERT_TRUE(more.ExchangeXml(root, 1, "/w/a.pjtx"));
-    ASSERT_EQ(more.m_list.size(), 2u);
-    EXPECT_EQ(more.m_list.back()->m_location.m_type, 0);
+    EXPECT_FALSE(more.ExchangeXml(root, 1, "/w/a.pjtx"));
+    ASSERT_EQ(more.m_list.size(), 1u);
+    EXPECT_EQ(more.m_list.front()->Format(), bp.m_list.front()->Format());
     EXPECT_EQ(rec.texts(), std::vector<std::string>{"Error:Invalid pointer"});
 
     CBreakpoint none;

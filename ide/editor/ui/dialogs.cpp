@@ -493,6 +493,9 @@ void CEditorSettingSheet::UpdateSample() {
     // Keyword, comment, number and string are shown over the text background.
     if (c.StringId() >= 38008 && c.StringId() <= 38012) back = Categories()[0].GetBackground();
     if (back == kNoColour) back = c.DefaultBackground();
+    // What the sample shows is what the category keeps, and what OK saves.
+    c.SetForeground(fore);
+    c.SetBackground(back);
     if (fore == kNoColour) fore = SysColors().windowText;
     if (back == kNoColour) back = SysColors().window;
     sample_->SetSample(fontName_->currentText(), SizeOfText(fontSize_->currentText()), fore, back);

@@ -111,10 +111,7 @@ int Load(CQXIdeProject& project, const std::string& path) {
     project.Reset();
     project.m_sProjectFilePath = path;
     std::string file = path;
-    // An XML file that was read but refused (said already) is not replaced by its binary sibling.
-    const int read = HasProjectExtension(project.Host(), path) ? project.OpenXml(path) : 0;
-    if (read < 0) return 0;
-    bool xml = read == 1;
+    bool xml = HasProjectExtension(project.Host(), path) && project.OpenXml(path) == 1;
     if (!xml) {
         if (HasProjectExtension(project.Host(), path)) file.pop_back();
         int r = ReadBinary(project, file, false);
@@ -137,9 +134,7 @@ bool CProjectWorkspace::Open(const std::string& path) {
     CloseAll();
     m_sPath = path;
     std::string file = path;
-    const int read = HasProjectExtension(Host(), path) ? OpenXml(path) : 0;
-    if (read < 0) return false;
-    bool xml = read == 1;
+    bool xml = HasProjectExtension(Host(), path) && OpenXml(path) == 1;
     if (!xml) {
         if (HasProjectExtension(Host(), path)) file.pop_back();
         int r = ReadBinary(*Current(), file, true);

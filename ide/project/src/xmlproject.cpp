@@ -266,25 +266,12 @@ int CQXIdeProject::SaveXml() {
     }
 }
 
-// A list that counts more entries than it holds makes the file unreadable, said once: read on, it
-// would invent entries, and a save would write them over the user's file.
-static bool ListsHoldTheirCounts(pugi::xml_node root) {
-    try {
-        xmldom::CheckListCounts(root);
-        return true;
-    } catch (const XmlError& err) {
-        xmldom::ReportError("Open/Save Project Error:", err);
-        return false;
-    }
-}
-
 int CQXIdeProject::OpenXml(const std::string& path) {
     Reset();
     m_sProjectFilePath = path;
     pugi::xml_document doc;
     pugi::xml_node root = xmldom::Load(doc, path);
     if (!root) return 0;
-    if (!ListsHoldTheirCounts(root)) return -1;
     ReadXml(root.child("CQXIdeProject"));
     return 1;
 }
@@ -346,7 +333,6 @@ int CProjectWorkspace::OpenXml(const std::string& path) {
     pugi::xml_document doc;
     pugi::xml_node root = xmldom::Load(doc, path);
     if (!root) return 0;
-    if (!ListsHoldTheirCounts(root)) return -1;
     if (!Current()->ReadXml(root.child("CQXIdeProject"))) return 1;
     pugi::xml_node target = root.child("Target");
     uint32_t count = 0;

@@ -253,23 +253,27 @@ TEST(XmlProject, MissingProjectElementGivesAResetProjectAndOneMessage) {
     EXPECT_EQ(p.OpenXml(dir.Write("bad.pjtx", "<QXIDE><oops")), 0) << "not well-formed: no document element";
 }
 
-// A counted list that claims more entries than it holds makes the project file unreadable, said
-// once and naming the list, instead of a read that invents entries (or never ends).
-TEST(XmlProject, ListCountingMoreThanItHoldsRefusesTheFile) {
+// A counted list that claims more entries than it holds is read as far as it goes and the file
+// opens: no entry is made up (nor does a huge count keep the read going), and the file stays as
+// it was.
+TEST(XmlProject, ListCountingMoreThanItHoldsIsReadAsFarAsItGoes) {
     bltest::TempDir dir;
     const std::string head = "<QXIDE><CQXIdeProject m_sTargetChip=\"QX48R30\">";
     const std::string tail = "</CQXIdeProject></QXIDE>";
+    const std::string brk = "<CSymbolicBreak m_bEnable=\"1\"><m_content/><m_external/><LOCATION/></CSymbolicBreak>";
     struct Case {
-        const char* body;
-        const char* said;  // the message's detail; empty: the file opens
+        std::string body;
+        size_t breaks, sections, children;
     };
     const Case cases[] = {
-        {"<CBreakpoint m_nOCDSBreak=\"0\" Count=\"4000000000\"/>", "CBreakpoint: Count=\"4000000000\" but 0 entries"},
-        {"<CBreakpoint Count=\"1000\"><_0/></CBreakpoint>", "CBreakpoint: Count=\"1000\" but 1 entries"},
-        {"<m_listOfSecAddr Count=\"3\" _0=\"a\" _1=\"b\"/>", "m_listOfSecAddr: Count=\"3\" but 2 entries"},
-        {"<CWorkSpace><m_listOfChildState Count=\"-1\"/></CWorkSpace>",
-         "m_listOfChildState: Count=\"-1\" but 0 entries"},
-        {"<CBreakpoint Count=\"2\"><_0/><_1/></CBreakpoint><m_listOfSecAddr Count=\"1\" _0=\"a\"/>", ""},
+        {"<CBreakpoint m_nOCDSBreak=\"0\" Count=\"4000000000\"/>", 0, 0, 0},
+        {"<CBreakpoint Count=\"1000\"><_0>" + brk + "</_0><_1>" + brk + "</_1></CBreakpoint>", 2, 0, 0},
+        {"<m_listOfSecAddr Count=\"3\" _0=\"a\" _1=\"b\"/>", 0, 2, 0},
+        {"<m_listOfSecAddr Count=\"4000000000\"><_0 Value=\"a\"/></m_listOfSecAddr>", 0, 1, 0},
+        {"<CWorkSpace><m_listOfChildState Count=\"-1\"><_0><CFrameState m_sName=\"a\"/></_0></m_listOfChildState>"
+         "</CWorkSpace>",
+         0, 0, 1},
+        {"<CBreakpoint Count=\"1\"><_0>" + brk + "</_0></CBreakpoint><m_listOfSecAddr Count=\"1\" _0=\"a\"/>", 1, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
@@ -277,14 +281,21 @@ TEST(XmlProject, ListCountingMoreThanItHoldsRefusesTheFile) {
         std::string path = dir.Write("l.pjtx", text);
         plat::MessageRecorder rec;
         CQXIdeProject p;
-        const bool refused = *c.said != '\0';
-        EXPECT_EQ(p.OpenXml(path), refused ? -1 : 1);
-        if (refused) {
-            EXPECT_EQ(rec.texts(), std::vector<std::string>{std::string("Open/Save Project Error:Invalid index. (") +
-                                                            c.said + ")"});
-        }
+        EXPECT_EQ(p.OpenXml(path), 1);
+        EXPECT_EQ(p.m_sTargetChip, "QX48R30");
+        EXPECT_EQ(RecordsOf(p).m_Breakpoint.m_list.size(), c.breaks);
+        EXPECT_EQ(p.m_listOfSecAddr.size(), c.sections);
+        EXPECT_EQ(p.m_WorkSpace.m_listOfChildState.size(), c.children);
         EXPECT_EQ(dir.Read(path), text);
     }
+    // The break list that stops short says so once.
+    pugi::xml_document doc;
+    doc.load_string(("<r><CBreakpoint Count=\"4000000000\"><_0>" + brk + "</_0></CBreakpoint></r>").c_str());
+    plat::MessageRecorder rec;
+    debugger::CBreakpoint breaks;
+    EXPECT_FALSE(breaks.ExchangeXml(doc.child("r"), 1, ""));
+    EXPECT_EQ(breaks.m_list.size(), 1u);
+    EXPECT_EQ(rec.texts(), std::vector<std::string>{"Error:Invalid pointer"});
 }
 
 TEST(XmlLists, StringListSkipsEmptyAndRepeatedValues) {

@@ -21,7 +21,6 @@ std::string ErrorText(uint32_t code) {
     case kErrNullElement: return "Invalid pointer";
     case kErrConversion: return "Type mismatch.";
     case kErrSave: return "Access is denied.";
-    case kErrListCount: return "Invalid index.";
     default: return plat::StrPrintf("Unknown error 0x%0X", code);
     }
 }
@@ -92,39 +91,6 @@ std::string RequireText(pugi::xml_node node, const char* name) {
 }
 
 std::string IndexName(int i) { return "_" + std::to_string(i); }
-
-namespace {
-
-bool IsIndexName(const char* name) {
-    if (name[0] != '_' || name[1] == '\0') return false;
-    for (const char* c = name + 1; *c; ++c)
-        if (*c < '0' || *c > '9') return false;
-    return true;
-}
-
-} // namespace
-
-void CheckListCounts(pugi::xml_node node) {
-    // Walked without recursion: a deep file must not use up the stack.
-    std::vector<pugi::xml_node> pending{node};
-    while (!pending.empty()) {
-        pugi::xml_node e = pending.back();
-        pending.pop_back();
-        uint64_t held = 0;
-        for (pugi::xml_attribute a : e.attributes()) held += IsIndexName(a.name()) ? 1 : 0;
-        for (pugi::xml_node c : e.children()) {
-            if (c.type() != pugi::node_element) continue;
-            held += IsIndexName(c.name()) ? 1 : 0;
-            pending.push_back(c);
-        }
-        pugi::xml_attribute count = e.attribute("Count");
-        if (!count) continue;
-        uint32_t claimed = ToU32(count.value());
-        if (claimed > held)
-            throw XmlError(kErrListCount, plat::StrPrintf("%s: Count=\"%s\" but %llu entries", e.name(), count.value(),
-                                                          static_cast<unsigned long long>(held)));
-    }
-}
 
 pugi::xml_node Load(pugi::xml_document& doc, const std::string& path) {
     doc.reset();

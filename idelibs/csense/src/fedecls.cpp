@@ -483,6 +483,9 @@ void EnterFunctionScope(SymbolRec* function, const SemVal& declarator) {
     st.scopeLevel = LEVEL_PARAM;
     if (!function) return;
     function->flags |= SYM_DEFINED;
+    // The body's labels live in a table of their own, which stays with the function.
+    if (function->labels) FreeScopeTable(function->labels);
+    function->labels = NewScopeTable(LEVEL_LABELS);
     const TypeOp* last = declarator.ops;
     while (last && last->next) last = last->next;
     if (!last || last->op != TK_FUNCTION) return;

@@ -81,8 +81,10 @@ SymbolRec* FindVisibleSymbol(const char* file, const char* name, int line) {
             return it->second;
         }
     }
-    if (function)
+    if (function) {
         if (SymbolRec* s = FindInTables(function->tagTables, name, line)) return s;
+        if (SymbolRec* s = FindInTable(function->labels, name, line)) return s;
+    }
     return FileTag(name);
 }
 
@@ -124,54 +126,67 @@ FieldRec* ResolveMemberPath(const char* file, std::string path, int line) {
     return m;
 }
 
-void ReportMembers(const TypeRec* t, SymbolCallback callback, std::intptr_t parent, std::intptr_t user) {
+// Reports a symbol at its place in the unit.
+std::intptr_t Report(SymbolCallback callback, const SymbolRec* s, const std::string& text, int kind,
+                     std::intptr_t context, std::intptr_t user) {
+    const Coord& at = s->src.start;
+    return callback(s->name, at.file ? at.file : "", at.line, at.column, text.c_str(), kind, context, user);
+}
+
+int AggregateKind(const TypeRec* t) {
+    t = Unqualified(const_cast<TypeRec*>(t));
+    return t && (t->kind == TK_STRUCT || t->kind == TK_UNION) ? 3 : 0;
+}
+
+void ReportMembers(const TypeRec* t, SymbolCallback callback, std::intptr_t context, std::intptr_t user) {
     if (!t || !t->sym) return;
     for (FieldRec* f = t->sym->fields; f; f = f->link) {
-        TypeRec* ft = Unqualified(f->type);
-        bool aggregate = ft && (ft->kind == TK_STRUCT || ft->kind == TK_UNION);
-        std::intptr_t r = callback(f->name, aggregate ? 3 : 0, f->pos.line, parent, user);
-        if (aggregate) ReportMembers(ft, callback, r, user);
+        const int kind = AggregateKind(f->type);
+        const std::string text = TypeToText(f->type, f->name ? f->name : "");
+        std::intptr_t r = callback(f->name, f->pos.file ? f->pos.file : "", f->pos.line, f->pos.column, text.c_str(), kind,
+                                   context, user);
+        if (kind == 3) ReportMembers(Unqualified(f->type), callback, r, user);
     }
 }
 
 } // namespace
 
-void EnumerateUnitSymbols(const char* file, int kind, SymbolCallback callback, std::intptr_t parent,
+void EnumerateUnitSymbols(const char* file, int kind, SymbolCallback callback, std::intptr_t context,
                           std::intptr_t user) {
     if (!callback) return;
     ForFileSymbols(InternFile(file), [&](SymbolRec* s) {
         bool function = IsFunction(s->type);
         if (kind == 1) {
-            if (function) callback(s->name, 1, s->src.start.line, parent, user);
+            if (function) Report(callback, s, TypeToText(s->type, s->name), 1, context, user);
         } else if (kind == 2) {
-            if (s->sclass == SC_TYPEDEF) callback(s->name, 2, s->src.start.line, parent, user);
+            if (s->sclass == SC_TYPEDEF) Report(callback, s, "typedef " + TypeToText(s->type, s->name), 2, context, user);
         } else if (!function && s->sclass != SC_TYPEDEF && s->sclass != SC_ENUM && !s->builtin) {
             TypeRec* t = Unqualified(s->type);
             int k = t && (t->kind == TK_STRUCT || t->kind == TK_UNION) ? 3 : t && t->kind == TK_ENUM ? 4 : 0;
-            callback(s->name, k, s->src.start.line, parent, user);
+            Report(callback, s, TypeToText(s->type, s->name), k, context, user);
         }
     });
 }
 
-void EnumerateAggregates(const char* file, SymbolCallback callback, std::intptr_t parent, std::intptr_t user) {
+void EnumerateAggregates(const char* file, SymbolCallback callback, std::intptr_t context, std::intptr_t user) {
     ScopeTable* tags = FrontEnd().fileTags;
     if (!callback || !tags) return;
     const char* f = InternFile(file);
     for (SymbolRec* s = tags->all; s; s = s->up) {
         if (s->scope != LEVEL_GLOBAL || !IsTagOf(s, TK_STRUCT) || s->depth != 1 || s->src.start.file != f) continue;
-        std::intptr_t r = callback(s->name, 3, s->src.start.line, parent, user);
+        std::intptr_t r = Report(callback, s, TypeToText(s->type), 3, context, user);
         ReportMembers(s->type, callback, r, user);
     }
 }
 
-void EnumerateEnums(const char* file, SymbolCallback callback, std::intptr_t parent, std::intptr_t user) {
+void EnumerateEnums(const char* file, SymbolCallback callback, std::intptr_t context, std::intptr_t user) {
     ScopeTable* tags = FrontEnd().fileTags;
     if (!callback || !tags) return;
     const char* f = InternFile(file);
     for (SymbolRec* s = tags->all; s; s = s->up) {
         if (s->scope != LEVEL_GLOBAL || !IsTagOf(s, TK_ENUM) || s->src.start.file != f) continue;
-        std::intptr_t r = callback(s->name, 4, s->src.start.line, parent, user);
-        for (SymbolRec* c : s->enumerators) callback(c->name, 0, c->src.start.line, r, user);
+        std::intptr_t r = Report(callback, s, TypeToText(s->type, s->name), 4, context, user);
+        for (SymbolRec* c : s->enumerators) Report(callback, c, TypeToText(c->type, c->name), 0, r, user);
     }
 }
 

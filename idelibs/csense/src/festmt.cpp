@@ -2,7 +2,6 @@
 // case and default labels, loops with break and continue, an empty loop body, a declaration in a
 // for header; what is checked when a function body ends, and the braces a body leaves open.
 #include <algorithm>
-#include <map>
 #include <vector>
 
 #include "csense/engine.h"
@@ -20,15 +19,8 @@ struct SwitchContext {
     bool defaultSeen = false;
 };
 
-struct Label {
-    bool defined = false;
-    SourceSpan src;  // the definition, or the first goto while undefined
-};
-
 struct StatementState {
     std::vector<SwitchContext> switches;  // the innermost open switch last
-    std::map<const char*, Label> labels;  // the current function's, by interned name
-    std::vector<const char*> labelOrder;  // the order the labels were first met
 };
 StatementState& St() {
     static StatementState state;
@@ -47,8 +39,6 @@ int& LoopDepth() { return gLoopDepth; }
 void ResetStatementState() {
     St().switches.clear();
     gLoopDepth = 0;
-    St().labels.clear();
-    St().labelOrder.clear();
     gBodyOpen = false;
 }
 
@@ -118,34 +108,38 @@ void CheckContinue(const SourceSpan& span) {
 
 namespace {
 
-Label& FindLabel(const SemVal& label, bool& added) {
-    auto [it, inserted] = St().labels.try_emplace(label.name);
-    if (inserted) St().labelOrder.push_back(label.name);
-    added = inserted;
-    return it->second;
+// The label of the name in the current function's label table, installed there when it is not
+// yet; null outside a function body.
+SymbolRec* FindLabel(const SemVal& label, bool& added) {
+    added = false;
+    SymbolRec* f = FrontEnd().currentFunction;
+    if (!f || !f->labels || !label.name) return nullptr;
+    if (SymbolRec* l = LookupSymbol(f->labels, label.name)) return l;
+    added = true;
+    SymbolRec* l = InstallSymbol(f->labels, LEVEL_LABELS, label.name);
+    l->src = label.span;
+    return l;
 }
 
 } // namespace
 
 void DefineLabel(const SemVal& label) {
-    if (!label.name) return;
     bool added;
-    Label& l = FindLabel(label, added);
-    if (l.defined) {
-        const char* file = l.src.start.file ? l.src.start.file : CurrentUnit().c_str();
+    SymbolRec* l = FindLabel(label, added);
+    if (!l) return;
+    if (l->flags & SYM_DEFINED) {
+        const char* file = l->src.start.file ? l->src.start.file : CurrentUnit().c_str();
         ReportFormattedAtSpan(label.span, "ERR_C_LABELREDEF", 0,
-                              {{0, file}, {l.src.start.line, nullptr}, {l.src.start.column, nullptr}});
+                              {{0, file}, {l->src.start.line, nullptr}, {l->src.start.column, nullptr}});
         return;
     }
-    l.src = label.span;
-    l.defined = true;
+    l->src = label.span;
+    l->flags |= SYM_DEFINED;
 }
 
 void UseLabel(const SemVal& label) {
-    if (!label.name) return;
     bool added;
-    Label& l = FindLabel(label, added);
-    if (added) l.src = label.span;
+    if (SymbolRec* l = FindLabel(label, added)) l->uses.push_back(label.span.start);
 }
 
 namespace {
@@ -258,9 +252,13 @@ void EndFunctionBody() {
     if (gBodyOpen && !gHasReturn && !gReturnsVoid && gFunctionSpan.start.line)
         ReportAtSpan(gFunctionSpan, "ERR_C_MISSRETURN", 1);
     gBodyOpen = false;
-    for (const char* name : St().labelOrder) {
-        const Label& l = St().labels[name];
-        if (!l.defined) ReportAtSpan(l.src, "ERR_C_UNDEFLABEL");
+    // The labels never defined, in the order they were first met (the table runs newest first).
+    if (SymbolRec* f = FrontEnd().currentFunction; f && f->labels) {
+        std::vector<SymbolRec*> undefined;
+        for (SymbolRec* l = f->labels->all; l && l->scope == LEVEL_LABELS; l = l->up)
+            if (!(l->flags & SYM_DEFINED)) undefined.push_back(l);
+        for (auto it = undefined.rbegin(); it != undefined.rend(); ++it)
+            ReportAtSpan((*it)->realSpan.start.file ? (*it)->realSpan : (*it)->src, "ERR_C_UNDEFLABEL");
     }
     ResetStatementState();
 }

@@ -159,6 +159,8 @@ SymbolRec* DeclareForUnit(const char* unit, SymbolRec* newest) {
     return own;
 }
 
+ScopeTable* NewScopeTable(int level) { return NewTable(level, nullptr); }
+
 void FreeScopeTable(ScopeTable* t) { FreeTable(t); }
 
 void AddUse(SymbolRec* s, const Coord& at) {

@@ -88,6 +88,8 @@ SymbolRec* LookupSymbol(ScopeTable* table, const char* name);
 SymbolRec* DeclareForUnit(const char* unit, SymbolRec* newest);
 // A use is kept for the unit's own symbols and the built-in functions.
 void AddUse(SymbolRec* s, const Coord& at);
+// A new empty table of the level, enclosed by none (a function's label table).
+ScopeTable* NewScopeTable(int level);
 // Frees the table with the symbols installed in it.
 void FreeScopeTable(ScopeTable* t);
 // Closes the innermost scope at the closing brace.

@@ -43,9 +43,6 @@ int ParseFile(const char* preprocessed) {
     // A unit parsed again replaces what it declared before.
     ForgetUnitSymbols(InternString(CurrentUnit()));
     CollectUnusedTypes();
-    // The names made for unnamed tags and parameters start again, so that a parse again makes
-    // no new ones.
-    FrontEnd().tagCounter = FrontEnd().memberCounter = 1;
     ResetSpecifiers();
     BeginUnitDeclarations();
     RestartScanner(in.get());

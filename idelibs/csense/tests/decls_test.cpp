@@ -690,22 +690,31 @@ TEST_F(DeclsTest, QueriesFindDefinitionsAndListMembers) {
         EXPECT_EQ(column, c.defColumn);
     }
 
+    // Each symbol with its place, its declaration's text and kind; members and constants with the
+    // context their parent's call answered (its line here).
     std::vector<std::string> listed;
-    auto record = [](const char* name, int kind, int line, std::intptr_t parent, std::intptr_t user) -> std::intptr_t {
+    const std::string own = csense::LowerCaseName(unit);
+    auto record = [](const char* name, const char* file, int line, int column, const char* text, int kind,
+                     std::intptr_t context, std::intptr_t user) -> std::intptr_t {
         auto* out = reinterpret_cast<std::vector<std::string>*>(user);
-        out->push_back(std::string(name) + " " + std::to_string(kind) + " " + std::to_string(line) + (parent ? " in" : ""));
-        return 1;
+        out->push_back(std::string(name) + " " + std::to_string(kind) + " " + std::to_string(line) + ":" +
+                       std::to_string(column) + " [" + text + "]" + (context ? " in " + std::to_string(context) : "") +
+                       (*file ? "" : " (no file)"));
+        return line;
     };
-    auto list = [&](int kind) {
+    auto list = [&](int kind, std::intptr_t context = 0) {
         listed.clear();
-        e.EnumSymbols(unit.c_str(), kind, record, 0, reinterpret_cast<std::intptr_t>(&listed));
+        e.EnumSymbols(unit.c_str(), kind, record, context, reinterpret_cast<std::intptr_t>(&listed));
         return listed;
     };
-    EXPECT_EQ(list(3), (std::vector<std::string>{"Out 3 2", "a0 0 2 in", "a 3 2 in", "b 0 1 in", "In 3 1", "b 0 1 in"}));
-    EXPECT_EQ(list(4), (std::vector<std::string>{"E 4 12", "A 0 12 in", "B 0 12 in"}));
-    EXPECT_EQ(list(1), (std::vector<std::string>{"f 1 4"}));
-    EXPECT_EQ(list(2), (std::vector<std::string>{"T 2 13"}));
-    EXPECT_EQ(list(0), (std::vector<std::string>{"x 0 3"}));
+    EXPECT_EQ(list(3), (std::vector<std::string>{"Out 3 2:8 [struct Out]", "a0 0 2:18 [int a0] in 2",
+                                                 "a 3 2:32 [struct In a] in 2", "b 0 1:17 [int b] in 2",
+                                                 "In 3 1:8 [struct In]", "b 0 1:17 [int b] in 1"}));
+    EXPECT_EQ(list(4), (std::vector<std::string>{"E 4 12:6 [enum E E]", "A 0 12:10 [enum E A] in 12",
+                                                 "B 0 12:17 [enum E B] in 12"}));
+    EXPECT_EQ(list(1), (std::vector<std::string>{"f 1 4:6 [void f(struct Out *)]"}));
+    EXPECT_EQ(list(2), (std::vector<std::string>{"T 2 13:13 [typedef int T]"}));
+    EXPECT_EQ(list(0, 7), (std::vector<std::string>{"x 0 3:5 [int x] in 7"})) << "the caller's context";
 
     // Each unit of a project answers with its own symbols.
     std::string first = unit;
@@ -720,6 +729,50 @@ TEST_F(DeclsTest, QueriesFindDefinitionsAndListMembers) {
     EXPECT_EQ(line, 3);
     EXPECT_EQ(e.FindDefinition("y", first.c_str(), 1, 8, &file, &line, &column), 1);
     EXPECT_EQ(line, 5);
+
+    // A label is found inside the function that defines it, also from a goto before it.
+    Parse("void k(void) {\n    goto done;\ndone:\n    ;\n}\nint done2;\n", "l.c");
+    line = column = 0;
+    EXPECT_EQ(e.FindDefinition("done", unit.c_str(), 1, 2, &file, &line, &column), 1);
+    EXPECT_EQ(line, 3);
+    EXPECT_EQ(column, 1);
+    EXPECT_EQ(e.FindDefinition("done", unit.c_str(), 1, 6, &file, &line, &column), 0) << "outside the function";
+}
+
+// Every function keeps its labels in a table of its own: defined ones flagged, each goto a use.
+TEST_F(DeclsTest, LabelsLiveInTheirFunctionsTable) {
+    Parse("void f(void) {\n    goto a;\na: ;\n    goto a;\n    goto b;\n}\nvoid g(void) { a: ; }\n");
+    SymbolRec* f = Global("f");
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(f->labels, nullptr);
+    EXPECT_EQ(f->labels->level, fe::LEVEL_LABELS);
+    SymbolRec* a = fe::LookupSymbol(f->labels, fe::InternString("a"));
+    SymbolRec* b = fe::LookupSymbol(f->labels, fe::InternString("b"));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->scope, fe::LEVEL_LABELS);
+    EXPECT_TRUE(a->flags & fe::SYM_DEFINED);
+    EXPECT_EQ(a->src.start.line, 3);
+    EXPECT_EQ(a->uses.size(), 2u);
+    EXPECT_FALSE(b->flags & fe::SYM_DEFINED);
+    EXPECT_EQ(b->src.start.line, 5) << "an undefined label is where its first goto is";
+    SymbolRec* g = Global("g");
+    ASSERT_NE(g, nullptr);
+    EXPECT_NE(fe::LookupSymbol(g->labels, fe::InternString("a")), a);
+}
+
+// The names made for unnamed tags count on over the parses until the tables are cleared.
+TEST_F(DeclsTest, GeneratedTagNamesCountOnAcrossParses) {
+    auto parsed = [&](const char* name) {
+        Parse("struct { int a; } v;\n", name);
+        SymbolRec* v = Global("v");
+        return v && v->type && v->type->sym ? std::string(v->type->sym->name) : std::string("(none)");
+    };
+    EXPECT_EQ(parsed("n1.c"), "__unname_struct_001");
+    EXPECT_EQ(parsed("n2.c"), "__unname_struct_002");
+    EXPECT_EQ(parsed("n1.c"), "__unname_struct_003");
+    e.ClearAll();
+    EXPECT_EQ(parsed("n1.c"), "__unname_struct_001");
 }
 
 TEST_F(DeclsTest, TargetAttributesMarkTheirSymbols) {

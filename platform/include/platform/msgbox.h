@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/strings.h"
+
 namespace plat {
 
 // Buttons (the low 4 bits).
@@ -73,14 +75,24 @@ int DefaultAnswer(uint32_t flags);
 // The product's name: the title of a box that has none of its own.
 inline constexpr std::string_view kProductName = "Benchline";
 
+// The language-neutral id of Traditional Chinese, which message boxes take for their buttons
+// (with kLangEnglish and kLangSimplifiedChinese; 0 leaves the choice to the sink).
+inline constexpr LangId kLangTraditionalChineseNeutral = 0x7C04;
+
+// The text of the button that gives `answer`, in the language; English for any other language.
+std::string AnswerButtonText(int answer, uint16_t languageId);
+
 // Shows a message and returns the answer. A null text is "", a null caption "Error".
 int MessageBox(std::string_view text, std::string_view caption = "Error", uint32_t flags = MB_OK);
 int MessageBox(const char* text, const char* caption = nullptr, uint32_t flags = MB_OK);
+// The same with the language of the buttons' texts.
+int MessageBoxEx(std::string_view text, std::string_view caption, uint32_t flags, uint16_t languageId);
 
 struct MessageRequest {
     std::string_view text;
     std::string_view caption;
     uint32_t flags;
+    uint16_t languageId = 0;
 };
 
 // The GUI program's dialog; an empty function removes it. It is called without any lock of ours
@@ -114,6 +126,7 @@ public:
         std::string caption;
         uint32_t flags = 0;
         int answer = 0;
+        uint16_t languageId = 0;
     };
 
     MessageRecorder();
@@ -129,8 +142,8 @@ public:
     void Clear();  // forgets the messages; queued answers stay
 
 private:
-    friend int MessageBox(std::string_view, std::string_view, uint32_t);
-    int Take(std::string_view text, std::string_view caption, uint32_t flags);
+    friend int MessageBoxEx(std::string_view, std::string_view, uint32_t, uint16_t);
+    int Take(std::string_view text, std::string_view caption, uint32_t flags, uint16_t languageId);
 
     MessageRecorder* previous_ = nullptr;
     std::deque<int> answers_;

@@ -38,7 +38,11 @@ void RemoveUseLinearDefine(StringList& list);
 // The suite's header folder of the chain ("INCLUDE_V3" for chain 3, else "INCLUDE") and "LIB",
 // in the host's installation folder.
 std::string SuiteFolder(project::ProjectHost& host, std::string_view name);
-bool CollectIncludePaths(project::CQXIdeProject& project, int32_t toolId);
+// Makes the project's include list name the chain's header folder: the other chain's folder is
+// replaced in place; a list holding neither gets it at `place` (the settings page's list at its
+// end, after the user's own folders). False when the folder was there already.
+enum class IncludePlace { kAtHead, kAtEnd };
+bool CollectIncludePaths(project::CQXIdeProject& project, int32_t toolId, IncludePlace place = IncludePlace::kAtHead);
 bool CollectLibraryPaths(project::CQXIdeProject& project);
 // -I "folder" per include folder, relative ones combined with the project folder.
 void BuildIncludeDirArgs(const project::CQXIdeProject& project, std::string* text);

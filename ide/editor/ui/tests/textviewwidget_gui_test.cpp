@@ -407,6 +407,10 @@ TEST_F(TextWidget, EditorSettingsSheet) {
     sheet.SelectCategory(8);
     EXPECT_FALSE(sheet.BackgroundButton()->isEnabled());
     sheet.SetCategoryColours(0x00AA00, kNoColour);
+    sheet.SelectCategory(1);  // "Text Selection", set back to automatic
+    sheet.SetCategoryColours(kNoColour, kNoColour);
+    EXPECT_EQ(Categories()[1].GetForeground(), Categories()[1].DefaultForeground());
+    EXPECT_EQ(Categories()[1].GetBackground(), Categories()[1].DefaultBackground());
     sheet.FontSize()->setEditText("8");
     sheet.accept();
     EXPECT_EQ(applied.fileEncoding, 3);
@@ -414,6 +418,11 @@ TEST_F(TextWidget, EditorSettingsSheet) {
     EXPECT_EQ(applied.tabSize, 4);
     EXPECT_EQ(profile.GetInt("EDIT\\EDITOR", "EncodeForFile", 0), 3);
     EXPECT_EQ(profile.GetInt("EDIT\\COLOR", "KeywordForegroundColor", 0), 0x00AA00);
+    // The colours the sample showed are the ones kept: the keyword's background is the text's,
+    // an automatic colour its category's default.
+    EXPECT_EQ(profile.GetInt("EDIT\\COLOR", "KeywordBackgroundColor", 0),
+              static_cast<int32_t>(Categories()[0].GetBackground()));
+    EXPECT_EQ(Categories()[0].GetBackground(), Categories()[0].DefaultBackground());
     EXPECT_EQ(GetCategoryColor(6), 0x00AA00u);
     EXPECT_EQ(savedSize, 9);
     EXPECT_EQ(CEditorSettingSheet::SizeOfText("100"), 72);

@@ -404,6 +404,8 @@ void BuildCommands::BuildProject(bool rebuild) {
         services_->buildState->BuildSucceeded();
     }
     if (onBuildFinished) onBuildFinished(ok && byHand);
+    // Every open file shows its bookmarks again after what the build marked.
+    services_->documents->RefreshBookmarkMarks();
     FinishBuild();
 }
 

@@ -38,6 +38,7 @@ constexpr plat::StringRow kRows[] = {
     {120, "The current device is %1!s!,Benchline is not allowed to update its FW"},
     {166, "'Corvane for Tapbridge' is opened, turn it off before update Tapbridge firmware, please."},
     {173, "Failed to open Tapbridge"},
+    {38032, "Cannot find '%1!s!'"},
 };
 constexpr plat::StringTable kStrings(kRows);
 
@@ -194,7 +195,11 @@ void OnUpdateFirmware(QWidget* window) {
     CProbeflash& manager = CProbeflash::The();
     if (RefuseFirmwareUpdate(window, vendor, product)) return;
     // The adapter's firmware version: its major byte picks the firmware of a special adapter.
-    if (!link || !link->OpenAdapter(vendor, product, 5000)) {
+    if (!link || !link->HasAdapterFirmware()) {
+        IdeMessageBox(window, Text(38032, {"OCDI_GetFWVer"}), kInfo);
+        return;
+    }
+    if (!link->OpenAdapter(vendor, product, 5000)) {
         IdeMessageBox(window, Text(173), kInfo);
         return;
     }

@@ -60,6 +60,7 @@ public:
     void CloseAdapter(uint32_t timeoutMs) override {
         if (closeAdapter_) closeAdapter_(static_cast<int32_t>(timeoutMs));
     }
+    bool HasAdapterFirmware() override { return Ready() && firmware_ != nullptr; }
     bool AdapterFirmware(uint16_t* version) override {
         int16_t v = 0;
         if (!firmware_ || !firmware_(&v)) return false;

@@ -91,12 +91,14 @@ std::string RebrandMenuText(std::string text, const OemBrand& brand) {
 }
 
 void ShowInstalledHelpDocuments(const idecore::FrameServices& services) {
-    // A document that is not installed has no entry.
+    // Under another brand a document that is not installed has no entry; the suite's own menu
+    // keeps every document's command.
+    const bool own = OwnBrand();
     if (QMenu* help = services.window ? services.window->Menu("&Help") : nullptr)
         for (QAction* a : help->actions()) {
             const uint32_t id = a->data().toUInt();
             std::string path;
-            if (IsHelpDocumentCommand(id)) a->setVisible(ResolveHelpDocument(id, &path));
+            if (IsHelpDocumentCommand(id)) a->setVisible(own || ResolveHelpDocument(id, &path));
         }
 }
 

@@ -96,11 +96,10 @@ TEST_F(HelpMenuTest, ManualsByLanguageOpenInTheViewer) {
         ASSERT_TRUE(Choose(kUsersGuide));
         EXPECT_EQ(opened_, std::vector<std::string>{c.opened}) << c.language;
     }
-    // Not installed: not offered, and run all the same nothing happens.
+    // Not installed: under the suite's own brand still offered, and it opens nothing.
     opened_.clear();
     plat::MessageRecorder messages;
-    EXPECT_FALSE(Choose(38404));
-    frame_->OnCommand(38404);
+    EXPECT_TRUE(Choose(38404));
     EXPECT_TRUE(opened_.empty());
     EXPECT_EQ(messages.count(), 0u);
     // The viewer does not start.
@@ -115,16 +114,15 @@ TEST_F(HelpMenuTest, ManualsByLanguageOpenInTheViewer) {
     opened_.clear();
     frame_->OnCommand(38288);
     EXPECT_EQ(opened_, std::vector<std::string>{docs + "/Benchline Programmer Guide for C Language(1252).pdf"});
-    // Every document of the table has its Help command; the menu shows those installed when it
-    // opens.
-    for (uint32_t id : {38085u, 38086u, 38276u, 38305u, 38348u, 38290u, 38199u, 38247u, 38284u, 38375u, 38404u})
-        EXPECT_NE(frame_->Action(id), nullptr) << id;
+    // Every document of the table has its Help command, shown under the suite's own brand
+    // whether or not it is installed.
+    const std::vector<uint32_t> all{38085u, 38086u, 38276u, 38305u, 38348u, 38290u, 38199u, 38247u, 38284u, 38375u, 38404u};
     QMenu* help = frame_->Menu("&Help");
     emit help->aboutToShow();
     std::vector<uint32_t> shown;
     for (QAction* a : help->actions())
         if (a->isVisible() && IsHelpDocumentCommand(a->data().toUInt())) shown.push_back(a->data().toUInt());
-    EXPECT_EQ(shown, (std::vector<uint32_t>{kUsersGuide, 38086u}));
+    EXPECT_EQ(shown, all);
 }
 
 // The versioned documents of the doc folder: the language's letter before English, the
@@ -150,10 +148,9 @@ TEST_F(HelpMenuTest, LocalizedDocumentNames) {
     }
     bltest::TempDir empty;
     EXPECT_EQ(FindLocalizedDocument("QS30700.doc", empty.path()), "QS30700E.doc");
-    // The Quick Start command looks in the installation's doc folder, which has none here: it is
-    // not offered.
-    EXPECT_FALSE(Choose(kQuickStart));
-    frame_->OnCommand(kQuickStart);
+    // The Quick Start command looks in the installation's doc folder, which has none here: it
+    // opens nothing.
+    EXPECT_TRUE(Choose(kQuickStart));
     EXPECT_TRUE(opened_.empty());
 }
 

@@ -15,6 +15,7 @@
 #include "build/buildenv.h"
 #include "build/chipservices.h"
 #include "build/vendor.h"
+#include "editor/bookmarks.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/module.h"
@@ -429,6 +430,9 @@ void ProjectCommands::NewProjectWithWizard() {
     std::remove(p->GetProjectFilePath("DWS").c_str());
     if (p->m_CurLibType == -1) p->SelectSystemLibraries();
     p->m_bPinforge = info->pinforge;
+    // The bookmarks of the project closed before are not the new one's (its sources have no
+    // window yet, so no line mark is touched).
+    services_->documents->BookmarkList().RemoveAllBookmarks(nullptr);
 
     project::CQXIdeProject* second = nullptr;
     if (info->secondProjectPath) {

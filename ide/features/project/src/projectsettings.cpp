@@ -519,7 +519,8 @@ void ProjectSettingSheet::EnsureStandardInclude(int32_t vendor) {
     StoreShownFolders();
     project::CQXIdeProject scratch(*values_.host);
     scratch.m_listIncludeDir = values_.includeDirs;
-    if (!build::CollectIncludePaths(scratch, vendor)) return;
+    // The page's list takes a folder it lacked at its end, after the user's own folders.
+    if (!build::CollectIncludePaths(scratch, vendor, build::IncludePlace::kAtEnd)) return;
     values_.includeDirs = scratch.m_listIncludeDir;
     if (shownFolders_ == kFolderInclude) ShowFolders(values_.includeDirs);
 }
@@ -905,7 +906,8 @@ void ProjectSettingSheet::ToolChanged() {
     if (entry.vendor == 1 && debugPage_) services_.debugOptions->ChipChosen(debugPage_, chip_, false, inInit_);
     buildOptions_->show();
     revisionNotes_->setVisible(OwnBrand() && entry.vendor == 3);
-    if (changed || (!inInit_ && chipChanged_)) {
+    const bool refresh = changed || (!inInit_ && chipChanged_);
+    if (refresh) {
         values_.compilerFlags.clear();
         values_.linkFlags.clear();
         values_.assemblerFlags.clear();
@@ -913,7 +915,10 @@ void ProjectSettingSheet::ToolChanged() {
                                       entry.vendor, &values_.compilerFlags, chip_, entry.compilerId);
         values_.vendor = entry.vendor;
         values_.compilerId = entry.compilerId;
-        EnsureStandardInclude(entry.vendor);
+    }
+    // Every pass, the opening's too: a list that lost or never had the chain's header folder gets it.
+    EnsureStandardInclude(entry.vendor);
+    if (refresh) {
         values_.symbols = build::SplitAtCommas(symbols_->text().toStdString());
         build::UpdateToolChainDefines(oldVendor, entry.vendor, romSize_, values_.compilerFlags, &values_.printfType,
                                       values_.symbols);

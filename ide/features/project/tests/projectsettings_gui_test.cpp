@@ -26,6 +26,7 @@
 #include <map>
 #include <sstream>
 
+#include "build/buildenv.h"
 #include "build/builder.h"
 #include "build/vendor.h"
 #include "build/optionpages.h"
@@ -34,6 +35,7 @@
 #include "testing/faults.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "projectfeature/buildoptionsheet.h"
 #include "store/tooltexts.h"
 #include "projectfeature/codeconfig.h"
@@ -865,6 +867,47 @@ TEST_F(ProjectSettingsTest, TheFolderListsSwitchWithoutLosingEdits) {
     project::CQXIdeProject* p = frame_->GetCurrentProject();
     EXPECT_EQ(p->m_listIncludeDir.back(), "added-include");
     EXPECT_EQ(p->m_listLibDir.back(), "added-lib");
+}
+
+// The tool chain's header folder joins the include list whenever the tool pass runs: at the
+// opening too, where the tool did not change; a list without it gets it at its end, the other
+// chain's folder is replaced in place.
+TEST_F(ProjectSettingsTest, TheToolChainsHeaderFolderJoinsTheIncludeListAtEveryPass) {
+    const std::string inc = build::SuiteFolder(tools_, "INCLUDE"), v3 = build::SuiteFolder(tools_, "INCLUDE_V3");
+    struct Case {
+        std::vector<std::string> stored, shown;
+    } cases[] = {
+        {{}, {inc}},
+        {{"mine"}, {"mine", inc}},
+        {{"mine", v3, "last"}, {"mine", inc, "last"}},
+        {{plat::ToLowerAscii(inc), "mine"}, {plat::ToLowerAscii(inc), "mine"}},
+    };
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    ASSERT_EQ(p->m_nCrossToolVendor, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.stored));
+        p->m_listIncludeDir = c.stored;
+        std::vector<std::string> shown, afterToolChange;
+        WithSheet([&](QDialog* d) {
+            auto* list = d->findChild<QListWidget*>("Directories");
+            auto texts = [list] {
+                std::vector<std::string> out;
+                for (int i = 0; i < list->count(); ++i) out.push_back(list->item(i)->text().toStdString());
+                return out;
+            };
+            shown = texts();
+            // Another chain whose folder is the same one, and back: the list stays as it is.
+            auto* tool = d->findChild<QComboBox*>("ToolChain");
+            const int own = tool->currentIndex();
+            tool->setCurrentIndex(tool->findData(2));
+            tool->setCurrentIndex(own);
+            afterToolChange = texts();
+            d->accept();
+        });
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(afterToolChange, c.shown);
+        EXPECT_EQ(p->m_listIncludeDir, c.shown);
+    }
 }
 
 TEST_F(ProjectSettingsTest, TheLibraryBrowseEditsTheListByFileName) {

@@ -119,8 +119,8 @@ public:
     int SaveXml();
     int WriteXml(pugi::xml_node element);
     int ReadXml(pugi::xml_node element);
-    // 1 read; 0 not an XML project file; -1 read but refused (a list counting more than it
-    // holds), said in a message.
+    // 1 read (a damaged part said in a message and read as far as it goes); 0 not an XML
+    // project file.
     int OpenXml(const std::string& path);
 
     // --- file lists and build bookkeeping ---

@@ -50,7 +50,7 @@ public:
     // Whether the project file holds already what SaveXml would write: a project marked changed
     // whose settings came back to what they were has nothing to save.
     bool FileHoldsWhatSaveWrites();
-    // As CQXIdeProject::OpenXml: 1, 0, or -1 for a file read but refused.
+    // As CQXIdeProject::OpenXml: 1 read, 0 not an XML project file.
     int OpenXml(const std::string& path);
 
     // The current project (the first one when none is chosen); null for an empty list.

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QElapsedTimer>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -108,6 +109,11 @@ int ShowDialog(const plat::MessageRequest& r) {
     QMessageBox::StandardButtons buttons;
     for (int a : plat::ButtonsOf(r.flags)) buttons |= toButton(a);
     box.setStandardButtons(buttons);
+    // The texts of the language asked for, by the answer each button gives; a library's message
+    // that names none speaks the IDE's.
+    const uint16_t language = r.languageId ? r.languageId : MessageButtonLanguage();
+    for (int a : plat::ButtonsOf(r.flags))
+        if (QAbstractButton* b = box.button(toButton(a))) b->setText(QString::fromStdString(plat::AnswerButtonText(a, language)));
     box.setDefaultButton(toButton(plat::DefaultAnswer(r.flags)));
     int pressed = box.exec();
     for (const Button& b : kButtons)

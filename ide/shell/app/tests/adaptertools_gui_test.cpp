@@ -22,7 +22,7 @@ using namespace shellapp;
 // The adapter as the firmware update sees it; everything else is iceport's.
 class AdapterLink : public IceLink {
 public:
-    bool opens = true, firmwareAnswers = true;
+    bool opens = true, firmwareAnswers = true, firmwareExport = true;
     uint16_t firmware = 0x0105;
     bool Ready() override { return real_->Ready(); }
     hw::CMachine* SetExecMode(const char* mode) override { return real_->SetExecMode(mode); }
@@ -36,6 +36,7 @@ public:
         *version = firmware;
         return firmwareAnswers;
     }
+    bool HasAdapterFirmware() override { return firmwareExport; }
     std::string AdapterName(uint16_t, uint16_t) override { return "Tapbridge"; }
     double SystemVoltage() override { return -1; }
     void SetSystemVoltage(double) override {}
@@ -70,6 +71,11 @@ TEST_F(FirmwareUpdateTest, TheMenuCommandChecksTheAdapterAndItsFirmwareFiles) {
     EXPECT_FALSE(Choose(cmd::kUpdateFirmware));  // no adapter attached
     frame_->Settings().m_nConnectState = 1;
     link_->opens = false;
+    // iceport without the version export is named before the adapter is tried.
+    link_->firmwareExport = false;
+    ASSERT_TRUE(Choose(cmd::kUpdateFirmware));
+    EXPECT_EQ(messages_.texts().back(), "Cannot find 'OCDI_GetFWVer'");
+    link_->firmwareExport = true;
     ASSERT_TRUE(Choose(cmd::kUpdateFirmware));
     EXPECT_EQ(messages_.texts().back(), "Failed to open Tapbridge");
     link_->opens = true;

@@ -200,27 +200,36 @@ TEST_F(BadInputBuild, DamagedOptionFilesStopTheBuildAndStayAsTheyAre) {
     EXPECT_EQ(dir_.Read(opt), original);
 }
 
-// A counted list of the project file that counts more than it holds: the project is not opened
-// (nor saved), without an endless run of messages.
-TEST_F(BadInputBuild, ListCountsLargerThanTheirEntriesRefuseTheProject) {
-    // A build that saves the project (its source listed in a folder it left, found beside the
-    // project) leaves its binary form beside it, which must not stand in for the file.
-    std::string moved = dir_.Read(Project());
-    moved.replace(moved.find("Value=\"./demo.asm\""), 18, "Value=\"./old/demo.asm\"");
-    dir_.Write("p/demo.pjtx", moved);
-    ASSERT_EQ(Build(Project()).exitCode, 0);
-    ASSERT_TRUE(plat::FileExists(dir_ / "p/demo.pjt"));
+// A counted list of the project file that counts more than it holds: the project opens with the
+// entries the file holds, the list that stops short said once, without an endless run of
+// messages; the build runs.
+TEST_F(BadInputBuild, ListCountsLargerThanTheirEntriesAreReadAsFarAsTheyGo) {
     const std::string pjtx = dir_.Read(Project());
     const std::string list = "<CBreakpoint m_nOCDSBreak=\"105\" Count=\"0\" />";
     ASSERT_NE(pjtx.find(list), std::string::npos);
+    const std::string brk = "<CSymbolicBreak m_bEnable=\"0\" m_bRead=\"0\" m_bValid=\"1\" m_bWrite=\"0\" m_space=\"0\">"
+                            "<m_content m_type=\"0\" m_wValue=\"0\" m_xValue=\"0\"/>"
+                            "<m_external m_type=\"0\" m_wValue=\"0\" m_xValue=\"0\"/>"
+                            "<LOCATION m_sString1=\"\" m_sString2=\"\" m_type=\"3\" m_wValue=\"16\" m_wValue2=\"-1\"/>"
+                            "</CSymbolicBreak>";
     for (const char* count : {"4000000000", "1000"}) {
         SCOPED_TRACE(count);
         std::string damaged = pjtx;
         damaged.replace(damaged.find(list), list.size(),
-                        std::string("<CBreakpoint m_nOCDSBreak=\"105\" Count=\"") + count + "\"><_0/></CBreakpoint>");
+                        std::string("<CBreakpoint m_nOCDSBreak=\"105\" Count=\"") + count + "\"><_0>" + brk +
+                            "</_0></CBreakpoint>");
         dir_.Write("p/demo.pjtx", damaged);
-        ExpectRefused(Project(), std::string("CBreakpoint: Count=\"") + count + "\" but 1 entries", {}, 20,
-                      {".pjtx", ".opt", ".asm"});
+        Outcome o = Build(Project(), {}, 60000);
+        EXPECT_FALSE(o.timedOut);
+        EXPECT_LT(o.seconds, 30);
+        EXPECT_EQ(o.exitCode, 0) << o.log;
+        size_t said = 0;
+        for (size_t at = o.log.find("Error:Invalid pointer"); at != std::string::npos;
+             at = o.log.find("Error:Invalid pointer", at + 1))
+            ++said;
+        EXPECT_EQ(said, 1u) << o.log;
+        // Nothing changed in the project: the build leaves its file as it was.
+        EXPECT_EQ(dir_.Read(Project()), damaged);
     }
 }
 

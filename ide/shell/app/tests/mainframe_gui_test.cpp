@@ -631,6 +631,20 @@ TEST_F(MainFrameTest, WorkerMessagesAreShownOnTheUiThread) {
     BL_ASSERT_WAIT_EQ(messages_.texts(), std::vector<std::string>{"download finished"}, 5000);
 }
 
+TEST_F(MainFrameTest, MessageButtonsSpeakTheUiLanguage) {
+    const int saved = Languages().m_nUiLanguage;
+    struct Case {
+        int language;
+        uint16_t buttons;
+    } cases[] = {{1, 0x7C04}, {2, 1033}, {3, 2052}, {4, 1033}};
+    for (const Case& c : cases) {
+        Languages().m_nUiLanguage = c.language;
+        IdeMessageBox(frame_.get(), "Reload?", plat::MB_YESNO | plat::MB_ICONQUESTION);
+        EXPECT_EQ(messages_.messages().back().languageId, c.buttons) << c.language;
+    }
+    Languages().m_nUiLanguage = saved;
+}
+
 TEST_F(MainFrameTest, LanguageChangeRetitlesThePanesInPlace) {
     std::string modules = std::string(BL_TEST_DIR) + "/shellmodules";
     UiLanguages& langs = Languages();

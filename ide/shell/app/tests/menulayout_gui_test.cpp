@@ -251,7 +251,7 @@ TEST_F(MenuLayoutTest, EnabledCommandsWithoutAndWithAProject) {
     CMainFrame frame(ide_);
     ASSERT_TRUE(frame.Create());
     frame.States().UpdateCommandUi();
-    // No document: no editing command; no manual installed: none of the Help menu's documents.
+    // No document: no editing command; the Help menu's documents whether installed or not.
     EXPECT_EQ(Enabled(frame), Ids(expected.enabled));
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
     ASSERT_EQ(frame.Features().Projects().OpenProject(SampleProject()), 1u);

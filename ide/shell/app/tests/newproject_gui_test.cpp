@@ -24,6 +24,7 @@
 #include <functional>
 
 #include "debugger/runcontrol.h"
+#include "editor/bookmarks.h"
 #include "platform/fs.h"
 #include "platform/module.h"
 #include "platform/settings.h"
@@ -163,6 +164,8 @@ TEST_F(NewProjectTest, AssemblyAndCProjectsOpenBuildAndRun) {
     } cases[] = {{"blink", "QX48C10", "asm", "blink.asm", "Assembler"}, {"count", "QX66X50", "c", "count.c", "C V2"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // A bookmark the pane still lists from before is not the new project's.
+        ide_.Bookmarks().AddBookmark("old", "/elsewhere/old.c", 3, true);
         NewProject([&](QDialog* sheet) {
             FillChipPage(sheet, c.name, c.chip);
             auto* tools = sheet->findChild<QComboBox*>("tool");
@@ -187,6 +190,8 @@ TEST_F(NewProjectTest, AssemblyAndCProjectsOpenBuildAndRun) {
         EXPECT_EQ(p->m_sTargetChip, c.chip);
         EXPECT_EQ(p->m_sProjectName, c.name);
         EXPECT_TRUE(plat::FileExists(folder + "/" + c.name + ".pjtx")) << "saved by the IDE";
+        EXPECT_EQ(ide_.Bookmarks().GetBookmarkCount({}), 0);
+        EXPECT_EQ(plat::ReadFileBytes(folder + "/" + c.name + ".pjtx").value_or("").find("old.c"), std::string::npos);
         // Reviewed and taken as they are, the settings give the project its program file.
         EXPECT_EQ(settingsShown_, 1);
         settingsShown_ = 0;

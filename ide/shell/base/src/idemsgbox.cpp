@@ -7,6 +7,7 @@
 #include "platform/module.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/idestrings.h"
+#include "shellapp/language.h"
 #include "shellapp/oem.h"
 
 namespace shellapp {
@@ -25,7 +26,7 @@ int IdeMessageBox(QWidget* /*owner*/, std::string_view text, uint32_t type) {
         g_console->WriteConsoleLine("MessageBox:" + shown);
         return 0;
     }
-    return plat::MessageBox(shown, MessageCaption(), type);
+    return plat::MessageBoxEx(shown, MessageCaption(), type, MessageButtonLanguage());
 }
 
 int IdeMessageBoxId(uint32_t id, QWidget* owner, uint32_t type, std::initializer_list<plat::MsgArg> args) {
@@ -39,9 +40,22 @@ void PostIdeMessageBox(QWidget* owner, std::string text) {
 }
 
 uint16_t GetUiLanguageId(int32_t codePage) {
-    if (codePage == 936) return 2052;
-    if (codePage == 950) return 0x7C04;
-    return 1033;
+    if (codePage == 936) return plat::kLangSimplifiedChinese;
+    if (codePage == 950) return plat::kLangTraditionalChineseNeutral;
+    return plat::kLangEnglish;
+}
+
+uint16_t MessageButtonLanguage() {
+    const int index = Languages().m_nUiLanguage;
+    int32_t codePage = GetUiCodePage(index);
+    // The system's default language: its code page is UTF-8 here, so the locale's language says
+    // which Chinese code page it stands for.
+    if (index == 0) {
+        const plat::LangId system = plat::SystemLanguage();
+        if (system == plat::kLangSimplifiedChinese) codePage = 936;
+        else if (system == plat::kLangTraditionalChinese) codePage = 950;
+    }
+    return GetUiLanguageId(codePage);
 }
 
 bool FormatSystemErrorText(int code, std::string* text) {

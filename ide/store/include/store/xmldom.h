@@ -21,7 +21,6 @@ namespace xmldom {
 inline constexpr uint32_t kErrNullElement = 0x80004003;  // a required element is missing
 inline constexpr uint32_t kErrConversion = 0x80020005;   // a required attribute is missing
 inline constexpr uint32_t kErrSave = 0x80070005;         // the file could not be written
-inline constexpr uint32_t kErrListCount = 0x8002000B;    // a list counts more entries than it holds
 
 class XmlError : public std::runtime_error {
 public:
@@ -75,11 +74,6 @@ std::string RequireText(pugi::xml_node node, const char* name);
 
 // The "_%d" name of list entry i.
 std::string IndexName(int i);
-
-// Every counted list below `node` (an element with "Count" whose entries are "_%d" children, or
-// "_%d" attributes in the older form) checked against what it holds: raises kErrListCount, naming
-// the list, for one whose Count is larger than its entries.
-void CheckListCounts(pugi::xml_node node);
 
 // Loads a file; the document element, or a null node when the file is missing, unreadable or
 // not well-formed.

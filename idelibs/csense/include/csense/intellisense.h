@@ -17,10 +17,13 @@ class CMacroNodeInstance;
 // A brace block's place in the block walk: 0 is the end of the walk.
 using BlockPosition = std::intptr_t;
 
-// The symbol walk's callback (EnumSymbols): name, kind, line, the parent value given and the
-// user value; its result becomes the parent value of the symbol's members.
-using SymbolCallback = std::intptr_t (*)(const char* name, int kind, int line, std::intptr_t parent,
-                                         std::intptr_t user);
+// The symbol walk's callback (EnumSymbols): the name; its file, line and column; the C text of
+// its declaration ("int x", "enum E E", "typedef unsigned char BYTE"); its kind (1 function,
+// 2 typedef, 3 struct or union, 4 enum, 0 anything else); the context (the caller's value, or
+// for members and enumeration constants what the callback answered for their parent) and the
+// user value. Its result becomes the context of the symbol's members.
+using SymbolCallback = std::intptr_t (*)(const char* name, const char* file, int line, int column, const char* text,
+                                         int kind, std::intptr_t context, std::intptr_t user);
 
 class CIntelliSenseBase {
 public:

@@ -38,6 +38,8 @@ public:
     virtual void CloseAdapter(uint32_t timeoutMs) = 0;
     // The adapter's debug firmware version; false when its firmware does not answer.
     virtual bool AdapterFirmware(uint16_t* version) = 0;
+    // iceport has the firmware version export at all (looked up before the adapter is opened).
+    virtual bool HasAdapterFirmware() { return true; }
     // The adapter's product name for its ids.
     virtual std::string AdapterName(uint16_t vendorId, uint16_t productId) = 0;
     // The USB ICE's system voltage (negative when unknown), and setting it.

@@ -32,6 +32,8 @@ void PostIdeMessageBox(QWidget* owner, std::string text);
 
 // The language of the message-box buttons for a UI code page: 936 2052, 950 31748, else 1033.
 uint16_t GetUiLanguageId(int32_t codePage);
+// The buttons' language of the IDE's message boxes: the one of the UI language's code page.
+uint16_t MessageButtonLanguage();
 
 // The system's text of an error code (errno values); false when it has none.
 bool FormatSystemErrorText(int code, std::string* text);
