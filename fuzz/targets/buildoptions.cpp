@@ -3,7 +3,7 @@
 // "/OptimizeParam=" split and merge. Parts: the settings file, a flag text.
 #include <pugixml.hpp>
 
-#include "build/optionpages.h"
+#include "builddriver/optionpages.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "build/buildenv.h"
-#include "build/builder.h"
+#include "builddriver/buildenv.h"
+#include "builddriver/builder.h"
 #include "platform/fs.h"
 #include "platform/strings.h"
 #include "platform/text.h"

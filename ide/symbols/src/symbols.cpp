@@ -6,7 +6,7 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "build/buildenv.h"
+#include "builddriver/buildenv.h"
 #include "platform/text.h"
 #include "internal.h"
 #include "symbols/funinfo.h"

@@ -17,7 +17,7 @@
 
 #include <algorithm>
 
-#include "build/buildenv.h"
+#include "builddriver/buildenv.h"
 #include "machine/icerecords.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"

@@ -23,7 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "build/chipservices.h"
+#include "builddriver/chipservices.h"
 #include "controls/bitbutton.h"
 #include "controls/windowscroller.h"
 #include "chipinfo/chipinfo.h"

@@ -10,10 +10,10 @@
 #include <chrono>
 #include <thread>
 
-#include "build/buildenv.h"
-#include "build/chipservices.h"
-#include "build/toolrunner.h"
-#include "build/vendor.h"
+#include "builddriver/buildenv.h"
+#include "builddriver/chipservices.h"
+#include "builddriver/toolrunner.h"
+#include "builddriver/vendor.h"
 #include "debugger/projectdebug.h"
 #include "editor/textbuffer.h"
 #include "machine/iceport.h"

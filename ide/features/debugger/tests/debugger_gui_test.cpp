@@ -23,8 +23,8 @@
 
 #include <filesystem>
 
-#include "build/builder.h"
-#include "build/vendor.h"
+#include "builddriver/builder.h"
+#include "builddriver/vendor.h"
 #include "debugger/runcontrol.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"

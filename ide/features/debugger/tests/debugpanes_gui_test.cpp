@@ -21,7 +21,7 @@
 #include "editor/colors.h"
 
 #include "project/filelib.h"
-#include "build/vendor.h"
+#include "builddriver/vendor.h"
 #include "chipinfo/chipinfo.h"
 #include "controls/bitbutton.h"
 #include "controls/windowscroller.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "build/vendor.h"
+#include "builddriver/vendor.h"
 #include "chipinfo/chipinfo.h"
 #include "debugger/runcontrol.h"
 #include "machine/machine.h"

@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "build/vendor.h"
+#include "builddriver/vendor.h"
 #include "debugger/projectdebug.h"
 #include "debugger/runcontrol.h"
 #include "platform/ini.h"

@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "build/buildenv.h"
+#include "builddriver/buildenv.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"

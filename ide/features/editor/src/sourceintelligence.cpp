@@ -7,8 +7,8 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "build/buildenv.h"
-#include "build/buildhost.h"
+#include "builddriver/buildenv.h"
+#include "builddriver/buildhost.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "project/project.h"

@@ -7,7 +7,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include "build/buildenv.h"
+#include "builddriver/buildenv.h"
 #include "editorfeature/bookmarkpane.h"
 #include "editorfeature/classview.h"
 #include "editorfeature/completion.h"

@@ -23,7 +23,7 @@
 #include <sys/stat.h>
 #include <tuple>
 
-#include "build/buildenv.h"
+#include "builddriver/buildenv.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/text.h"

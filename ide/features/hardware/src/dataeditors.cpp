@@ -22,9 +22,9 @@
 #include <random>
 #include <thread>
 
-#include "build/buildenv.h"
-#include "build/toolrunner.h"
-#include "build/buildhost.h"
+#include "builddriver/buildenv.h"
+#include "builddriver/toolrunner.h"
+#include "builddriver/buildhost.h"
 #include "chipinfo/bodyinfo.h"
 #include "chipinfo/chipinfo.h"
 #include "chipinfo/eepromport.h"

@@ -9,7 +9,7 @@
 
 #include <array>
 
-#include "build/builder.h"
+#include "builddriver/builder.h"
 #include "chipinfo/bodyinfo.h"
 #include "chipinfo/chipinfo.h"
 #include "core/commandregistry.h"

@@ -7,8 +7,8 @@
 #include <optional>
 #include <sstream>
 
-#include "build/buildenv.h"
-#include "build/vendor.h"
+#include "builddriver/buildenv.h"
+#include "builddriver/vendor.h"
 #include "chipinfo/chipinfo.h"
 #include "core/commandregistry.h"
 #include "core/services.h"

@@ -17,7 +17,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "build/vendor.h"
+#include "builddriver/vendor.h"
 #include "debuggerfeature/adapters.h"
 #include "project/projecthost.h"
 #include "records/cfgcodec.h"

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "build/buildenv.h"
+#include "builddriver/buildenv.h"
 #include "controls/httpsession.h"
 #include "controls/litehtml.h"
 #include "platform/fs.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "build/buildenv.h"
+#include "builddriver/buildenv.h"
 #include "records/cfgcodec.h"
 #include "chipinfo/bodyinfo.h"
 #include "chipinfo/chipinfo.h"

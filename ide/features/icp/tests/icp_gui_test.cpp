@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "build/builder.h"
-#include "build/toolrunner.h"
+#include "builddriver/builder.h"
+#include "builddriver/toolrunner.h"
 #include "buildfeature/buildcommands.h"
 #include "chipinfo/chipinfo.h"
 #include "shelltest/debugwindow.h"

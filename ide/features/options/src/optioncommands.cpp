@@ -9,9 +9,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "build/builder.h"
-#include "build/buildenv.h"
-#include "build/vendor.h"
+#include "builddriver/builder.h"
+#include "builddriver/buildenv.h"
+#include "builddriver/vendor.h"
 #include "platform/fs.h"
 #include "platform/module.h"
 #include "platform/process.h"

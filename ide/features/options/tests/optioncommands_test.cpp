@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <utime.h>
 
-#include "build/buildcheck.h"
-#include "build/chipservices.h"
+#include "builddriver/buildcheck.h"
+#include "builddriver/chipservices.h"
 #include "options/optioncommands.h"
 #include "platform/fs.h"
 #include "testing/records.h"

@@ -11,8 +11,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "build/buildenv.h"
-#include "build/vendor.h"
+#include "builddriver/buildenv.h"
+#include "builddriver/vendor.h"
 #include "shellapp/helpdocs.h"
 #include "shellapp/manuals.h"
 #include "platform/text.h"

@@ -4,7 +4,7 @@
 
 #include "platform/fs.h"
 #include "platform/ini.h"
-#include "build/buildenv.h"
+#include "builddriver/buildenv.h"
 #include "platform/module.h"
 #include "platform/window.h"
 #include "shellapp/idemsgbox.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "build/buildenv.h"
+#include "builddriver/buildenv.h"
 #include "platform/fs.h"
 #include "platform/paths.h"
 #include "platform/strings.h"

@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <set>
 
-#include "build/buildenv.h"
-#include "build/chipservices.h"
-#include "build/vendor.h"
+#include "builddriver/buildenv.h"
+#include "builddriver/chipservices.h"
+#include "builddriver/vendor.h"
 #include "editor/bookmarks.h"
 #include "platform/fs.h"
 #include "platform/ini.h"

@@ -4,7 +4,7 @@
 
 #include <QFileDialog>
 
-#include "build/vendor.h"
+#include "builddriver/vendor.h"
 #include "chipinfo/chipinfo.h"
 #include "core/commandregistry.h"
 #include "core/framestate.h"

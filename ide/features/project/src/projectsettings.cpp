@@ -26,13 +26,13 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-#include "build/buildenv.h"
-#include "build/buildhost.h"
+#include "builddriver/buildenv.h"
+#include "builddriver/buildhost.h"
 #include "core/framestate.h"
 #include "core/services.h"
-#include "build/optionpages.h"
-#include "build/chipservices.h"
-#include "build/vendor.h"
+#include "builddriver/optionpages.h"
+#include "builddriver/chipservices.h"
+#include "builddriver/vendor.h"
 #include "platform/fs.h"
 #include "platform/paths.h"
 #include "platform/text.h"

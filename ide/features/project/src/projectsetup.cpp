@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "build/buildenv.h"
-#include "build/vendor.h"
+#include "builddriver/buildenv.h"
+#include "builddriver/vendor.h"
 #include "platform/fs.h"
 #include "platform/paths.h"
 #include "platform/text.h"

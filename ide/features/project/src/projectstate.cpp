@@ -10,9 +10,9 @@
 #include <memory>
 #include <utility>
 
-#include "build/buildenv.h"
-#include "build/toolrunner.h"
-#include "build/vendor.h"
+#include "builddriver/buildenv.h"
+#include "builddriver/toolrunner.h"
+#include "builddriver/vendor.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"

@@ -26,10 +26,10 @@
 #include <map>
 #include <sstream>
 
-#include "build/buildenv.h"
-#include "build/builder.h"
-#include "build/vendor.h"
-#include "build/optionpages.h"
+#include "builddriver/buildenv.h"
+#include "builddriver/builder.h"
+#include "builddriver/vendor.h"
+#include "builddriver/optionpages.h"
 #include "buildfeature/buildcommands.h"
 #include "platform/fs.h"
 #include "testing/faults.h"

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "build/vendor.h"
+#include "builddriver/vendor.h"
 #include "platform/fs.h"
 #include "testing/env.h"
 #include "projectfeature/projectsettings.h"

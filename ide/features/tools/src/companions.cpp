@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "build/buildenv.h"
-#include "build/builder.h"
-#include "build/vendor.h"
+#include "builddriver/buildenv.h"
+#include "builddriver/builder.h"
+#include "builddriver/vendor.h"
 #include "chipinfo/chipinfo.h"
 #include "core/commandregistry.h"
 #include "core/services.h"

@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "build/vendor.h"
+#include "builddriver/vendor.h"
 #include "debugger/runcontrol.h"
 #include "platform/fs.h"
 #include "platform/ini.h"

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "build/vendor.h"
+#include "builddriver/vendor.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/module.h"

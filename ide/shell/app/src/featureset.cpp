@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "build/buildhost.h"
+#include "builddriver/buildhost.h"
 #include "project/windowstate.h"
 
 #include "buildfeature/buildcommands.h"

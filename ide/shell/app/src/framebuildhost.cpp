@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "build/buildhost.h"
+#include "builddriver/buildhost.h"
 #include "debuggerfeature/adapters.h"
 #include "debuggerfeature/adaptertools.h"
 #include "debuggerfeature/debugcommands.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "build/buildhost.h"
+#include "builddriver/buildhost.h"
 #include "chipinfo/bodyinfo.h"
 #include "machine/icerecords.h"
 #include "machine/machine.h"

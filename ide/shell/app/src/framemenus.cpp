@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "build/chipservices.h"
+#include "builddriver/chipservices.h"
 #include "shellapp/commandicons.h"
 #include "shellapp/commands.h"
 #include "shellapp/customize.h"

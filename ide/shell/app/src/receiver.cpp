@@ -1,6 +1,6 @@
 #include "shellapp/receiver.h"
 
-#include "build/toolreport.h"
+#include "builddriver/toolreport.h"
 #include "platform/le.h"
 #include "platform/strings.h"
 #include "platform/text.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "build/buildhost.h"
+#include "builddriver/buildhost.h"
 #include "core/services.h"
 #include "debugger/runcontrol.h"
 #include "machine/iceport.h"

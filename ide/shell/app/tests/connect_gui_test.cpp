@@ -13,7 +13,7 @@
 #include <functional>
 #include <set>
 
-#include "build/buildhost.h"
+#include "builddriver/buildhost.h"
 #include "chipinfo/chipinfo.h"
 #include "machine/iceport.h"
 #include "platform/ini.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "records/cfgcodec.h"
-#include "build/buildhost.h"
+#include "builddriver/buildhost.h"
 #include "core/services.h"
 #include "machine/icerecords.h"
 #include "debugger/projectdebug.h"

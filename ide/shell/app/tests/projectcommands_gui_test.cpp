@@ -22,7 +22,7 @@
 #include <functional>
 #include <set>
 
-#include "build/buildenv.h"
+#include "builddriver/buildenv.h"
 #include "buildfeature/buildcommands.h"
 #include "debuggerfeature/debugcommands.h"
 #include "editorfeature/sourceview.h"

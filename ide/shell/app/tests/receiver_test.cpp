@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "build/toolreport.h"
+#include "builddriver/toolreport.h"
 #include "shellapp/commands.h"
 #include "toolchan/toolchan.h"
 

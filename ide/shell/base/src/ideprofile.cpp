@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "build/buildenv.h"
+#include "builddriver/buildenv.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/paths.h"

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "build/vendor.h"
+#include "builddriver/vendor.h"
 #include "chipinfo/chipinfo.h"
 #include "machine/machine.h"
 #include "platform/msgbox.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "build/buildenv.h"
+#include "builddriver/buildenv.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/numparse.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "build/optionpages.h"
+#include "builddriver/optionpages.h"
 #include "project/projecthost.h"
 
 class QCheckBox;

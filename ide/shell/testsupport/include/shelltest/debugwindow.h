@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "build/vendor.h"
+#include "builddriver/vendor.h"
 #include "records/cfgcodec.h"
 #include "chipinfo/chipinfo.h"
 #include "chipinfo/bodyinfo.h"
