@@ -104,6 +104,14 @@ bool IsReadOnlyFile(const std::string& path) {
     return (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
 }
 
+unsigned OutputFileMode(const std::string& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0644 & ~mask;
+}
+
 bool AtomicFile::Open(const std::string& path, Durability durability) {
     Abort();
     path_ = path;
@@ -126,16 +134,7 @@ bool AtomicFile::Open(const std::string& path, Durability durability) {
         tmp_.clear();
         return false;
     }
-    struct stat st{};
-    mode_t mode;
-    if (::stat(path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0644 & ~mask;
-    }
-    fchmod(fd_, mode);
+    fchmod(fd_, static_cast<mode_t>(OutputFileMode(path)));
     return true;
 }
 

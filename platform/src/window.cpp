@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -41,7 +42,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Window {
     Hwnd hwnd = 0;
-    std::string cls, title;
+    std::string cls, title, desktop;
     WindowHandler handler;
     int listenFd = -1;
     std::thread::id owner;
@@ -323,9 +324,16 @@ int ServeOnce(int timeoutMs, int extraFd, bool* extraReady) {
 
 bool Alive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
 
+// A text as it stands on one line of a registration.
+std::string OneLine(std::string_view text) {
+    std::string s(text);
+    std::replace(s.begin(), s.end(), '\n', ' ');
+    return s;
+}
+
 struct RegInfo {
     pid_t pid = 0;
-    std::string cls, title;
+    std::string cls, title, desktop;
 };
 
 bool ReadReg(const std::string& path, RegInfo* info) {
@@ -340,6 +348,7 @@ bool ReadReg(const std::string& path, RegInfo* info) {
         if (line.rfind("pid=", 0) == 0) info->pid = static_cast<pid_t>(std::atol(line.c_str() + 4));
         else if (line.rfind("class=", 0) == 0) info->cls = line.substr(6);
         else if (line.rfind("title=", 0) == 0) info->title = line.substr(6);
+        else if (line.rfind("desktop=", 0) == 0) info->desktop = line.substr(8);
     }
     return info->pid > 0;
 }
@@ -529,7 +538,8 @@ ChannelFrameReader::Status ChannelFrameReader::Next(WindowMessage* msg) {
     return Status::Frame;
 }
 
-Hwnd CreateChannelWindow(std::string_view className, std::string_view title, WindowHandler handler) {
+Hwnd CreateChannelWindow(std::string_view className, std::string_view title, WindowHandler handler,
+                         std::string_view desktop) {
     std::string dir = Dir();
     if (dir.empty()) return 0;
     static std::once_flag once;
@@ -578,12 +588,14 @@ Hwnd CreateChannelWindow(std::string_view className, std::string_view title, Win
         w->hwnd = h;
         w->cls = std::string(className);
         w->title = std::string(title);
+        w->desktop = OneLine(desktop);
         w->handler = std::move(handler);
         w->listenFd = fd;
         w->owner = std::this_thread::get_id();
         w->sockPath = sock;
         w->regPath = RegPath(dir, h);
         std::string reg = "pid=" + std::to_string(getpid()) + "\nclass=" + w->cls + "\ntitle=" + w->title + "\n";
+        if (!w->desktop.empty()) reg += "desktop=" + w->desktop + "\n";
         // A registration means nothing after a restart of the machine: no wait for the disk.
         if (!WriteFileAtomic(w->regPath, reg, Durability::kBuildProduct)) {
             ::close(fd);
@@ -627,7 +639,10 @@ void DestroyChannelWindow(Hwnd hwnd) {
     NotifyWatchChanged();
 }
 
-Hwnd FindChannelWindow(std::string_view className, std::string_view title) {
+namespace {
+
+// The registrations of live windows that fit (pid 0: of any process); the dead ones met are removed.
+Hwnd FindRegistered(std::string_view className, std::string_view title, std::string_view desktop, pid_t pid) {
     std::string dir = Dir();
     if (dir.empty()) return 0;
     DIR* d = ::opendir((dir + "/windows").c_str());
@@ -648,8 +663,10 @@ Hwnd FindChannelWindow(std::string_view className, std::string_view title) {
             continue;
         }
         if (found) continue;  // the rest only has its dead removed
+        if (pid != 0 && info.pid != pid) continue;
         if (!className.empty() && !IEquals(info.cls, className)) continue;
         if (!title.empty() && !IEquals(info.title, title)) continue;
+        if (!desktop.empty() && info.desktop != OneLine(desktop)) continue;
         if (IsStale(dir, h, info)) {
             RemoveStale(dir, h);
             continue;
@@ -657,6 +674,16 @@ Hwnd FindChannelWindow(std::string_view className, std::string_view title) {
         found = h;
     }
     return found;
+}
+
+} // namespace
+
+// By the registrations, not this copy's table: a module with its own copy of this library shares
+// the process (and its windows) with the program that loaded it.
+Hwnd FindOwnChannelWindow(std::string_view className) { return FindRegistered(className, {}, {}, ::getpid()); }
+
+Hwnd FindChannelWindow(std::string_view className, std::string_view title, std::string_view desktop) {
+    return FindRegistered(className, title, desktop, 0);
 }
 
 bool IsChannelWindow(Hwnd hwnd) {

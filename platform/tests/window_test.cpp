@@ -110,6 +110,38 @@ TEST(WindowMessageNumbers, SameNameSameNumberInEveryProcess) {
     EXPECT_EQ(Reap(pid), 0);
 }
 
+// A lookup for a desktop sees only that desktop's window; one without a desktop sees all. A
+// window of another process is never the process's own.
+TEST_F(WindowTest, ADesktopAndTheOwnProcessNarrowTheLookup) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t other = Child([ready]() -> int {
+        Hwnd h = CreateChannelWindow("Oakmere", "", [](Hwnd, const WindowMessage&) -> uint32_t { return 1; },
+                                     "display=:7\nsettings=/home/b");
+        if (write(ready[1], &h, sizeof h) != sizeof h) return 1;
+        for (;;) PumpMessages(100);
+    });
+    const Hwnd theirs = ReadHandle(ready);
+    ASSERT_NE(theirs, 0u);
+    EXPECT_EQ(FindChannelWindow("Oakmere", "", "display=:7\nsettings=/home/b"), theirs);
+    EXPECT_EQ(FindChannelWindow("Oakmere", "", "display=:7\nsettings=/home/a"), 0u);
+    EXPECT_EQ(FindChannelWindow("Oakmere", "", "display=:8\nsettings=/home/b"), 0u);
+    EXPECT_EQ(FindChannelWindow("oakmere", ""), theirs);
+    EXPECT_EQ(FindOwnChannelWindow("Oakmere"), 0u);
+    const Hwnd mine = CreateChannelWindow("Oakmere", "", [](Hwnd, const WindowMessage&) -> uint32_t { return 2; },
+                                          "display=:8\nsettings=/home/b");
+    ASSERT_NE(mine, 0u);
+    EXPECT_EQ(FindOwnChannelWindow("OAKMERE"), mine);
+    EXPECT_EQ(FindChannelWindow("Oakmere", "", "display=:8\nsettings=/home/b"), mine);
+    EXPECT_EQ(FindChannelWindow("Oakmere", "", "display=:7\nsettings=/home/b"), theirs);
+    DestroyChannelWindow(mine);
+    EXPECT_EQ(FindOwnChannelWindow("Oakmere"), 0u);
+    kill(other, SIGTERM);
+    Reap(other);
+    close(ready[0]);
+    close(ready[1]);
+}
+
 TEST_F(WindowTest, FindSendPostAndDestroyAcrossThreads) {
     std::atomic<Hwnd> hwnd{0};
     std::atomic<bool> stop{false};

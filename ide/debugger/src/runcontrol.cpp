@@ -464,6 +464,7 @@ void CRunControl::OnStopDebugging() {
     if (m_bAutoStep) OnDebugStop();
     StopLcdLink();
     host_.ClearLineMarksAll(kLineCurrent);
+    host_.ClearProgramCounter();
     host_.ResetProgramPane();
     host_.ResetTrace();
     host_.PaneRefresh(kPaneAll, 0, true);
@@ -520,6 +521,10 @@ void CRunControl::OnBuildStarting() {
     SaveDebugState();
     StopLcdLink();
     m_bDebugReady = false;
+    // The program stopped there is being replaced: a build that fails leaves no arrow and no
+    // program counter of it, and one that succeeds shows the new program's.
+    host_.ClearLineMarksAll(kLineCurrent);
+    host_.ClearProgramCounter();
     if (m && TargetKind() != hw::kKindOnChipDebug) m->PowerOnReset();
 }
 

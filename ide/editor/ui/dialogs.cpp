@@ -152,7 +152,8 @@ CEditReplaceDlg::CEditReplaceDlg(CCrystalEditView& view, QWidget* parent) : QDia
     for (QPushButton* b : {findNext_, replaceBtn_, replaceAll_, cancel}) buttons->addWidget(b);
     buttons->addStretch();
     grid->addLayout(buttons, 0, 2, 5, 1);
-    connect(find_, &QLineEdit::textChanged, this, [this](const QString& t) { findNext_->setEnabled(!t.isEmpty()); });
+    // Nothing to find is nothing to replace either: the three buttons go with the find text.
+    connect(find_, &QLineEdit::textChanged, this, [this](const QString& t) { EnableFindButtons(!t.isEmpty()); });
     connect(findNext_, &QPushButton::clicked, this, [this] {
         Take();
         logic_.OnFindNext();
@@ -176,9 +177,13 @@ bool CEditReplaceDlg::Prepare() {
     matchCase_->setChecked(logic_.matchCase);
     selection_->setEnabled(logic_.scopeSelectionEnabled);
     (logic_.scope == 0 ? selection_ : wholeFile_)->setChecked(true);
-    findNext_->setEnabled(!find_->text().isEmpty());
+    EnableFindButtons(!find_->text().isEmpty());
     logic_.found = false;
     return true;
+}
+
+void CEditReplaceDlg::EnableFindButtons(bool on) {
+    for (QPushButton* b : {findNext_, replaceBtn_, replaceAll_}) b->setEnabled(on);
 }
 
 void CEditReplaceDlg::Take() {

@@ -51,6 +51,10 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes,
 bool WriteChangedFileAtomic(const std::string& path, std::string_view bytes,
                             Durability durability = Durability::kSynced);
 
+// The mode an output written to `path` through a temporary file and a rename is given: that of
+// the file there now, else 0644 less the umask.
+unsigned OutputFileMode(const std::string& path);
+
 // Streams a file into place the same way: write to a temporary file beside it, then Commit().
 // Destroying an uncommitted AtomicFile removes the temporary file and leaves the destination alone.
 class AtomicFile {

@@ -63,11 +63,19 @@ using WindowHandler = std::function<uint32_t(Hwnd self, const WindowMessage& msg
 
 // Creates a window owned by the calling thread: its messages are handled by that thread, in
 // PumpMessages or while it waits in SendMessage. Returns 0 when the window cannot be made.
-Hwnd CreateChannelWindow(std::string_view className, std::string_view title, WindowHandler handler);
+// `desktop` names the desktop the window belongs to (the display and whatever else its program
+// counts as one; a line break in it is kept as a blank); empty: none named.
+Hwnd CreateChannelWindow(std::string_view className, std::string_view title, WindowHandler handler,
+                         std::string_view desktop = {});
 void DestroyChannelWindow(Hwnd hwnd);
 
 // Finds a live window by class and/or title (an empty text matches any), without regard to case.
-Hwnd FindChannelWindow(std::string_view className, std::string_view title);
+// A `desktop` that is not empty finds only a window created for that same desktop (compared
+// exactly).
+Hwnd FindChannelWindow(std::string_view className, std::string_view title, std::string_view desktop = {});
+// A window of the calling process (also one a loaded module made) by class, without regard to
+// case; 0 when it has none.
+Hwnd FindOwnChannelWindow(std::string_view className);
 bool IsChannelWindow(Hwnd hwnd);
 
 // Sends and waits for the result. A window that is gone, or one that never answers within

@@ -33,8 +33,10 @@ void WriteSimBody(const std::string& body) {
 }
 
 // Tells the peripheral manager, when it runs, which simulator engine to bind (none: emulation).
+// Only the manager of this process: it runs inside the program that binds the target, and the
+// binding of another program (a build at a shell, panelsim) is not this one's.
 void NotifyPeripheralManager(const std::string& simulatorPath) {
-    plat::Hwnd vpm = plat::FindChannelWindow("VPMCLASS", "");
+    plat::Hwnd vpm = plat::FindOwnChannelWindow("VPMCLASS");
     if (!vpm) return;
     std::string data;
     if (!simulatorPath.empty()) data = simulatorPath + '\0';

@@ -6,21 +6,27 @@
 //   setpc=HEX (through the debug target: kind, then the counter read back)  fwver  options
 //   uifwrites (the USB ICE's stack, core control, cycle count and executing instruction writes:
 //   "result/whether the value read back is the one before")
+//   vpm (a peripheral manager's window "VPMCLASS" of this process, served by a thread of its own)
+//   notices (what that window received: one "notice=dwData:bytes" line each, the bytes' zero as "\0")
 // "engine" tells whether GetMachine gives the stand-in engine's marker ("engine=stand-in"), another
 // object ("engine=other") or none ("engine=none").
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <atomic>
 #include <list>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "machine/iceport.h"
 #include "machine/machine.h"
 #include "platform/fs.h"
 #include "platform/module.h"
 #include "platform/sync.h"
+#include "platform/window.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -54,6 +60,11 @@ int main(int argc, char** argv) {
     auto fwVer = ice.Symbol<int32_t (*)(uint16_t*)>("OCDI_GetFWVer");
     if (!fwVer) return 1;
     std::list<plat::NamedMutex> held;
+    std::mutex noticesLock;
+    std::vector<std::string> notices;
+    std::atomic<plat::Hwnd> vpm{0};
+    std::atomic<bool> stop{false};
+    std::thread manager;
     for (int i = 2; i < argc; ++i) {
         std::string c = argv[i], arg;
         if (size_t eq = c.find('='); eq != std::string::npos) arg = c.substr(eq + 1), c.resize(eq);
@@ -147,6 +158,22 @@ int main(int argc, char** argv) {
             uint16_t v = 0;
             int32_t r = fwVer(&v);
             std::printf("fwver=%d %04X\n", r, v);
+        } else if (c == "vpm") {
+            manager = std::thread([&] {
+                vpm = plat::CreateChannelWindow("VPMCLASS", "", [&](plat::Hwnd, const plat::WindowMessage& m) {
+                    std::lock_guard g(noticesLock);
+                    std::string bytes(m.data);
+                    if (!bytes.empty() && bytes.back() == '\0') bytes.replace(bytes.size() - 1, 1, "\\0");
+                    if (m.message == plat::WM_COPYDATA) notices.push_back(std::to_string(m.dwData()) + ":" + bytes);
+                    return 1u;
+                });
+                while (!stop) plat::PumpMessages(10);
+                plat::DestroyChannelWindow(vpm);
+            });
+            while (!vpm) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } else if (c == "notices") {
+            std::lock_guard g(noticesLock);
+            for (const std::string& n : notices) std::printf("notice=%s\n", n.c_str());
         } else if (c == "ready") {
             std::printf("ready\n");
         } else if (c == "hold") {
@@ -161,5 +188,7 @@ int main(int argc, char** argv) {
         }
         std::fflush(stdout);
     }
+    stop = true;
+    if (manager.joinable()) manager.join();
     return 0;
 }

@@ -220,20 +220,17 @@ TEST_F(IceportTest, SetExecModeBindsTheEngineAndTellsThePeripheralManager) {
         return notices;
     };
 
-    // In a peer: a module that has sent on the window channel is not unloaded before its thread
-    // ends, so this process loads iceport only where it sends nothing.
+    // In a peer with a manager of its own: a module that has sent on the window channel is not
+    // unloaded before its thread ends, so this process loads iceport only where it sends nothing.
+    // The manager told is the peer's own; this process's (another program's) hears nothing.
     std::string longName(300, 'Q');
-    EXPECT_EQ(RunPeer({"setmode=QX48C10", "engine", "mode", "setmode=EMULATION", "engine", "mode", "setmode=QX48R30",
-                       "close", "engine", "setmode=" + longName, "mode"}),
+    EXPECT_EQ(RunPeer({"vpm", "setmode=QX48C10", "engine", "mode", "setmode=EMULATION", "engine", "mode",
+                       "setmode=QX48R30", "close", "engine", "setmode=" + longName, "mode", "notices"}),
               "setmode=object\nengine=stand-in\nmode=QX48C10\nsetmode=object\nengine=other\nmode=EMULATION\n"
-              "setmode=object\nengine=none\nsetmode=object\nmode=" + longName.substr(0, 255) + "\n");
-    std::vector<Notice> n = seen();
-    ASSERT_EQ(n.size(), 4u);
-    EXPECT_EQ(n[0].wParam, 0u);
-    EXPECT_EQ(n[0].dwData, 2000u);
-    EXPECT_EQ(n[0].bytes, ice_ + "/simulator.so" + std::string(1, 0));
-    EXPECT_EQ(n[1].dwData, 2000u);
-    EXPECT_EQ(n[1].bytes, "") << "emulation: no engine";
+              "setmode=object\nengine=none\nsetmode=object\nmode=" + longName.substr(0, 255) + "\n" +
+                  "notice=2000:" + ice_ + "/simulator.so\\0\n" + "notice=2000:\n" + "notice=2000:" + ice_ +
+                  "/simulator.so\\0\n" + "notice=2000:" + ice_ + "/simulator.so\\0\n");
+    EXPECT_TRUE(seen().empty()) << "the manager of another program is left alone";
     EXPECT_EQ(plat::ini::GetString(Settings(), "Sim", "Body"), longName.substr(0, 255));
     EXPECT_FALSE(BlockExists());
 }

@@ -147,6 +147,8 @@ public:
     // The active source view's file and caret line (from 1; -1 when there is none).
     virtual void CaretLine(std::string* path, int* line) = 0;
     virtual void ShowProgramCounter(uint16_t pc) = 0;
+    // The status bar's program counter emptied: no program is stopped anywhere.
+    virtual void ClearProgramCounter() {}
     virtual void RefreshRamViews() = 0;
     virtual void ClearMessageSlots() = 0;
     virtual void ResetTrace() = 0;

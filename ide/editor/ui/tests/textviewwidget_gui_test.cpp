@@ -242,7 +242,13 @@ TEST_F(TextWidget, ReplaceDialogOverASelection) {
     ASSERT_TRUE(dlg.Prepare());
     EXPECT_TRUE(dlg.ScopeSelection()->isEnabled());
     EXPECT_TRUE(dlg.ScopeSelection()->isChecked());
+    // With nothing to find, nothing can be found or replaced.
+    ASSERT_TRUE(dlg.FindText()->text().isEmpty());
+    for (QPushButton* b : {dlg.FindNextButton(), dlg.ReplaceButton(), dlg.ReplaceAllButton()})
+        EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
     dlg.FindText()->setText("aa");
+    for (QPushButton* b : {dlg.FindNextButton(), dlg.ReplaceButton(), dlg.ReplaceAllButton()})
+        EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
     dlg.ReplaceText()->setText("b");
     dlg.ReplaceAllButton()->click();
     dlg.Finish();

@@ -166,8 +166,15 @@ CBreakDialog::CBreakDialog(BreakDialogHost host, QWidget* parent) : QDialog(pare
     list->setFont(QApplication::font());
     grid->addWidget(listLabel, 5, 0);
     grid->addWidget(list, 6, 0, 1, 3);
+    // The row drawn as chosen is the one Delete removes: a row made current (also by the focus
+    // coming into the list) is selected with it, and Delete follows the selection.
     connect(list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-        if (item && !filling_) LoadRow(list->indexOfTopLevelItem(item));
+        if (!item || filling_) return;
+        if (!item->isSelected()) list->setCurrentItem(item, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        LoadRow(list->indexOfTopLevelItem(item));
+    });
+    connect(list, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (!filling_) UpdateControls();
     });
     connect(list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         if (column == 0 && !filling_) ToggleRow(list->indexOfTopLevelItem(item));

@@ -461,6 +461,15 @@ void DebugSession::StartupConnect(bool interactive) {
 }
 
 int32_t DebugSession::ChooseIceConnection() {
+    // The monitor's poll leaves the ports alone meanwhile: while the chooser waits for the user,
+    // a poll that found nothing connected would probe the ports again and ask a second time.
+    const bool wasConnecting = connecting_;
+    connecting_ = true;
+    struct Restore {
+        bool& flag;
+        bool was;
+        ~Restore() { flag = was; }
+    } restore{connecting_, wasConnecting};
     std::vector<int32_t> kinds;
     for (int32_t kind : {0, 1, 2, static_cast<int>(hw::kKindUsbIce)})
         if (link_->Connect(kind)) kinds.push_back(kind);
@@ -921,6 +930,8 @@ void DebugSession::ShowProgramCounter(uint16_t pc) {
     // The address of the instruction that runs next, as Disassembly marks it.
     host_->SetIndicatorText(cmd::kIndPc, QString::fromStdString(plat::StrPrintf("PC=%04XH", pc)));
 }
+
+void DebugSession::ClearProgramCounter() { host_->SetIndicatorText(cmd::kIndPc, QString()); }
 
 void DebugSession::ResetTrace() {
     ClearRecordedTrace();

@@ -60,7 +60,9 @@ public:
     void HandOverTarget() override {
         DebugSession* s = Session();
         if (!s) return;
-        s->ClearLineMarksAll(debugger::kLineCurrent | debugger::kLineBreak | debugger::kLineStepMark);
+        // The arrow and the trace go with the session; the breakpoints are the user's and stay
+        // drawn (the project still has them, and the next run arms them again).
+        s->ClearLineMarksAll(debugger::kLineCurrent | debugger::kLineStepMark);
         if (s->Run().monitor.connected) s->Run().StopLcdLink();
     }
     bool PollTarget() override {

@@ -19,6 +19,8 @@
 
 #include <QMdiArea>
 
+#include <QFocusEvent>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -455,6 +457,14 @@ TEST_F(DebuggerWindowTest, BreakpointDialogEditsTheProjectsBreaksAndGoStopsAtThe
     DriveBreakDialog(session_, [&](CBreakDialog& dlg) {
         EXPECT_EQ(dlg.list->topLevelItemCount(), 3);
         EXPECT_TRUE(dlg.clearAll->isEnabled());
+        // Tab into the list makes its first row the current one: drawn chosen, it is the one
+        // Delete removes.
+        EXPECT_FALSE(dlg.del->isEnabled());
+        QFocusEvent tabbedIn(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(dlg.list, &tabbedIn);
+        ASSERT_NE(dlg.list->currentItem(), nullptr);
+        EXPECT_TRUE(dlg.list->currentItem()->isSelected());
+        EXPECT_TRUE(dlg.del->isEnabled());
         dlg.clearAll->click();
         EXPECT_EQ(dlg.list->topLevelItemCount(), 0);
         dlg.reject();

@@ -10,7 +10,10 @@
 
 #include "platform/fs.h"
 #include "platform/le.h"
+#include "platform/paths.h"
 #include "platform/window.h"
+#include "editorfeature/sourceview.h"
+#include "editorfeature/sourcewindows.h"
 #include "projectfeature/projectcommands.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/language.h"
@@ -53,6 +56,20 @@ TEST_F(CompanionWindowTest, AMissingProgramIsToldOnceAndNothingIsStarted) {
         EXPECT_FALSE(frame_->MonitorBusy()) << program;
     }
     EXPECT_FALSE(plat::FileExists(MapPath())) << "no map file without the simulator";
+}
+
+// The self-test takes the emulator, not the user's breakpoints: their marks stay drawn.
+TEST_F(CompanionWindowTest, DiagnoseLeavesTheBreakpointsDrawn) {
+    const std::string source = plat::DirOf(project_) + "/demo.asm";
+    ASSERT_NE(frame_->Sources().OpenSourceAt(source, 12), nullptr);
+    ASSERT_TRUE(Choose(32810));  // Toggle Breakpoint
+    SourceView* view = frame_->Sources().ActiveSourceView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->LineWithMark(editor::LineMarkBreakpoint), 12);
+    bltest::ScopedEnv bin("QXBIN", (dir_ / "bin").c_str());
+    frame_->Settings().m_nConnectKind = 0;
+    ASSERT_TRUE(Choose(kDiagnose));
+    EXPECT_EQ(view->LineWithMark(editor::LineMarkBreakpoint), 12);
 }
 
 TEST_F(CompanionWindowTest, TheLcdSimulatorGetsItsMapFileAndArguments) {

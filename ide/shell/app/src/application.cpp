@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "builddriver/vendor.h"
@@ -57,8 +58,24 @@ CmcubenchApp::~CmcubenchApp() {
     frame_.reset();
 }
 
-void HandOverToRunningInstance(const std::string& className, bool parsedOk, IdeCommandLine& request) {
-    plat::Hwnd hwnd = plat::FindChannelWindow(className, "");
+std::string IdeDesktop(const std::string& settingsFolder) {
+    // ":1" and ":1.0" are one display.
+    auto display = [](const char* name) {
+        std::string d = name ? name : "";
+        const size_t colon = d.rfind(':'), dot = d.rfind('.');
+        if (colon != std::string::npos && dot != std::string::npos && dot > colon) d.erase(dot);
+        return d;
+    };
+    std::error_code ec;
+    std::filesystem::path settings = std::filesystem::weakly_canonical(settingsFolder, ec);
+    if (ec) settings = settingsFolder;
+    return "display=" + display(std::getenv("DISPLAY")) + " wayland=" + display(std::getenv("WAYLAND_DISPLAY")) +
+           " settings=" + settings.string();
+}
+
+void HandOverToRunningInstance(const std::string& className, const std::string& desktop, bool parsedOk,
+                               IdeCommandLine& request) {
+    plat::Hwnd hwnd = plat::FindChannelWindow(className, "", desktop);
     if (!hwnd) return;
     if (!parsedOk) {
         request.SetExitCode(kExitBadCommandLine);
@@ -172,12 +189,13 @@ bool StartFailed(IdeCommandLine& request) {
 } // namespace
 
 bool CmcubenchApp::SingleInstanceHandOver() {
-    std::string cls = MainWindowClassName(Brand());
+    const std::string cls = MainWindowClassName(Brand());
+    const std::string desktop = IdeDesktop(session_.Stores().appDataFolder);
     for (int look = 0; look < 3; ++look) {
-        if (!plat::FindChannelWindow(cls, "")) return false;
+        if (!plat::FindChannelWindow(cls, "", desktop)) return false;
         if (look < 2) std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
-    plat::Hwnd hwnd = plat::FindChannelWindow(cls, "");
+    plat::Hwnd hwnd = plat::FindChannelWindow(cls, "", desktop);
     if (!hwnd) return false;
     plat::SendChannelMessage(hwnd, BringToFrontMessage(), 0, 0, nullptr, 5000);
     return true;
@@ -219,7 +237,8 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     // 7. One IDE per desktop. A command-line build is not handed over (the running IDE would only
     // open the project): it builds here, and another start never hands over to it.
     if (!line.IsCommandLineMode() && SingleInstanceHandOver()) {
-        HandOverToRunningInstance(MainWindowClassName(Brand()), parsedOk, line);
+        HandOverToRunningInstance(MainWindowClassName(Brand()), IdeDesktop(session_.Stores().appDataFolder), parsedOk,
+                                  line);
         return false;
     }
     // 9, 10, 11: the profile and the command line.
@@ -312,7 +331,8 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
         CSplashWnd::HideSplashScreen();
         if (deferPanes) frame_->Panes().MakeWaitingLater();
     }
-    if (!frame_->RegisterChannel(MainWindowClassName(Brand()) + (line.IsCommandLineMode() ? " build" : "")))
+    if (!frame_->RegisterChannel(MainWindowClassName(Brand()) + (line.IsCommandLineMode() ? " build" : ""),
+                                 IdeDesktop(session_.Stores().appDataFolder)))
         std::fprintf(stderr, "%s: the main window could not be registered; other programs cannot reach it\n",
                      ProgramStem().c_str());
 

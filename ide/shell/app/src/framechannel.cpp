@@ -19,10 +19,10 @@ FrameChannel::FrameChannel(QMainWindow& window, ReceiverHost& receiver, ToolWait
 
 FrameChannel::~FrameChannel() { Close(); }
 
-bool FrameChannel::Register(const std::string& className, const std::string& title) {
+bool FrameChannel::Register(const std::string& className, const std::string& title, const std::string& desktop) {
     bringToFront_ = BringToFrontMessage();
-    hwnd_ = plat::CreateChannelWindow(className, title,
-                                      [this](plat::Hwnd, const plat::WindowMessage& m) { return OnMessage(m); });
+    hwnd_ = plat::CreateChannelWindow(
+        className, title, [this](plat::Hwnd, const plat::WindowMessage& m) { return OnMessage(m); }, desktop);
     if (!hwnd_) return false;
     bridge_ = std::make_unique<plat::ChannelQtBridge>();
     return true;

@@ -89,7 +89,9 @@ bool CMainFrame::Create(bool deferHiddenPanes) {
     return true;
 }
 
-bool CMainFrame::RegisterChannel(const std::string& className) { return channel_->Register(className, menus_->Title()); }
+bool CMainFrame::RegisterChannel(const std::string& className, const std::string& desktop) {
+    return channel_->Register(className, menus_->Title(), desktop);
+}
 
 void CMainFrame::OnCommand(uint32_t id) {
     if (const idecore::CommandRange* range = registry_.FindRange(id)) {

@@ -49,6 +49,7 @@
 #include "platform/msgbox.h"
 #include "platform/process.h"
 #include "platform/settings.h"
+#include "platform/paths.h"
 #include "shellapp/application.h"
 #include "debuggerfeature/debugsession.h"
 #include "shellapp/language.h"
@@ -510,13 +511,14 @@ TEST_F(MainFrameTest, ToolReceiverShowsWhatAFakeToolSendsInOrder) {
 }
 
 TEST_F(MainFrameTest, SecondInstanceHandsItsProjectOver) {
-    ASSERT_TRUE(frame_->RegisterChannel("Oakmere"));
+    // The IDE of this desktop: this display, these settings.
+    ASSERT_TRUE(frame_->RegisterChannel("Oakmere", shellapp::IdeDesktop(ide_.Stores().appDataFolder)));
     std::string project = SampleProject();
     auto second = [&](std::vector<std::string> args) {
         plat::Process p;
         args.insert(args.begin(), std::string(BL_BIN_DIR) + "/mcubench");
         plat::SpawnOptions o;
-        o.env = {{"QT_QPA_PLATFORM", "offscreen"}};
+        o.env = {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_CONFIG_HOME", plat::DirOf(ide_.Stores().appDataFolder)}};
         EXPECT_TRUE(p.Start(args, o));
         return RunWhilePumping(p);
     };

@@ -1,6 +1,7 @@
 // Compiler main: the front end's phase of a run.
 #include "kcc/main.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -205,6 +206,8 @@ void OpenCompilerStreams() {
         std::string dir = plat::DirOf(g_outPath);
         g_outTemp = plat::CreateTempFile("." + plat::FileNameOf(g_outPath) + "-", ".tmp", dir.empty() ? "." : dir);
         if (!g_outTemp.empty()) g_out = std::fopen(g_outTemp.c_str(), "wb");
+        // The text takes the place of the file named, with the mode of the tools' other outputs.
+        if (g_out != nullptr) ::fchmod(::fileno(g_out), static_cast<mode_t>(plat::OutputFileMode(g_outPath)));
     }
     g_err = s.errorLog.empty() ? nullptr : std::fopen(s.errorLog.c_str(), "ab");
     SetOutputStreams(g_out, g_err);

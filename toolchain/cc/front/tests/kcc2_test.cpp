@@ -7,6 +7,7 @@
 #include <dirent.h>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/cmdline.h"
 #include "platform/fs.h"
@@ -124,6 +125,20 @@ TEST_F(Kcc2Test, ASuccessfulRunKeepsTheObjectAndListing) {
     EXPECT_EQ(Files(), (V{"TEST1.fmt", "a.c", "a.lst", "a.obj"}));
     // The merged listing's header names the C file.
     EXPECT_EQ(dir_.Read("a.lst").rfind("\"File: a.c ", 0), 0u) << dir_.Read("a.lst");
+}
+
+// The assembly text named by /ASM= is an output like the object and the listing: the same mode.
+TEST_F(Kcc2Test, TheAssemblyTextHasTheModeOfTheOtherOutputs) {
+    dir_.Write("a.c", "int x;\n");
+    const mode_t was = ::umask(022);
+    Outcome o = Run("/ERRLOG=\"e.log\" /Z /CHIP=TEST1 /ASM=\"a.asm\" \"a.c\" \"a.obj\" \"a.lst\"");
+    ::umask(was);
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    for (const char* name : {"a.asm", "a.obj", "a.lst"}) {
+        struct stat st{};
+        ASSERT_EQ(::stat((dir_ / name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 0777, 0644u) << name;
+    }
 }
 
 TEST_F(Kcc2Test, KeepLogAndNoBanner) {

@@ -247,6 +247,16 @@ std::string WithSuffix(std::string name, const char* suffix) {
     return name + suffix;
 }
 
+// The title of a project path (the project's folder and name, no extension): the project file
+// that is there beside it, else the name with ".prj". A title never names a file that is not there
+// while the project's own is.
+std::string ProjectTitle(const std::string& path) {
+    if (path.empty()) return {};
+    for (const char* suffix : {".pjtx", ".pjt", ".prj"})
+        if (plat::FileExists(path + suffix)) return path + suffix;
+    return path + ".prj";
+}
+
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
@@ -338,7 +348,7 @@ void Console::Start(plat::Hwnd ide, const std::string& project) {
     ide_ = ide;
     if (plat::Hwnd found = host_.FindIde()) ide_ = found;
     SetProject(project);
-    host_.SetTitle(project.empty() ? std::string() : project + ".prj");
+    host_.SetTitle(ProjectTitle(project));
     host_.SetModeText(ModeText());
 }
 
@@ -1139,7 +1149,7 @@ void Console::OnReply(uint16_t code, std::string_view data) {
         flags_ = 0;
         const std::string path = ch::DecodeText(data);
         SetProject(path);
-        host_.SetTitle(path.empty() ? std::string() : path + ".prj");
+        host_.SetTitle(ProjectTitle(path));
         host_.SetModeText(ModeText());
         break;
     }

@@ -290,6 +290,12 @@ TEST_F(ConsoleCommands, AProjectPathFromTheIdeReplacesTheProject) {
     Enter("R");
     EXPECT_EQ(console_->project(), runDir_.path() + "/other");
     EXPECT_EQ(host_.title, runDir_.path() + "/other.prj");
+    // The project file of the IDE beside the name is the one the title names.
+    runDir_.Write("mine.pjtx", "<QXIDE/>");
+    peer_->Queue({{kAnsProjectPath, EncodeText(runDir_.path() + "/mine")}, {kAnsDone, {}}});
+    Enter("R");
+    EXPECT_EQ(console_->project(), runDir_.path() + "/mine");
+    EXPECT_EQ(host_.title, runDir_.path() + "/mine.pjtx");
     char buf[4096];
     ASSERT_TRUE(::getcwd(buf, sizeof buf));
     EXPECT_EQ(std::string(buf), runDir_.path());

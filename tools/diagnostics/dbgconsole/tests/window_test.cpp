@@ -49,9 +49,11 @@ protected:
 };
 
 TEST_F(ConsoleWindow, ALineTypedAfterThePromptRunsAndAnswersBelowIt) {
+    // The IDE's project file: the title names it, no file that is not there.
+    project_.Write("demo.pjtx", "<QXIDE/>");
     ASSERT_NO_FATAL_FAILURE(Open());
     EXPECT_EQ(Text(), "VARNEL DBGCONSOLE Ver 1.01 \nQX8>");
-    EXPECT_EQ(frame_->windowTitle().toStdString(), project_.path() + "/demo.prj");
+    EXPECT_EQ(frame_->windowTitle().toStdString(), project_.path() + "/demo.pjtx");
     EXPECT_EQ(frame_->modePane()->text(), "Normal");
     peer_->Queue({{kAnsRomDump, EncodeRomDump(5, {0x11, 0x22})}});
     Type("db 5,2");

@@ -79,6 +79,7 @@ public:
 
 private:
     void Take();
+    void EnableFindButtons(bool on);
     editor::CCrystalEditView& view_;
     editor::CEditReplaceLogic logic_;
     QLineEdit* find_;

@@ -171,8 +171,11 @@ public:
     }
     std::function<void()> onProjectsChanged;
     // The project closed: each pane drops what it showed of the project's program and chip.
+    // The arrow and the status bar's program counter go with the program.
     void ResetDebugPanes() {
         for (const auto& reset : debugPaneResetters) reset();
+        ClearLineMarksAll(debugger::kLineCurrent);
+        ClearProgramCounter();
     }
     std::vector<std::function<void()>> debugPaneResetters;
     // Called when the connection to the target is lost (the RAM pane's bank views go stale).
@@ -280,6 +283,7 @@ public:
     std::optional<int> CurrentMarkLine(const std::string& path) override;
     void CaretLine(std::string* path, int* line) override;
     void ShowProgramCounter(uint16_t pc) override;
+    void ClearProgramCounter() override;
     void RefreshRamViews() override {}
     void ClearMessageSlots() override {}
     void ResetTrace() override;

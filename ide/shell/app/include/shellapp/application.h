@@ -40,7 +40,12 @@ private:
     bool listsRead_ = false;
 };
 
-// Sends the command line's project to the running instance (when the line allows it).
-void HandOverToRunningInstance(const std::string& className, bool parsedOk, IdeCommandLine& request);
+// Sends the command line's project to the running instance of the desktop (when the line allows it).
+void HandOverToRunningInstance(const std::string& className, const std::string& desktop, bool parsedOk,
+                               IdeCommandLine& request);
+// The desktop an IDE serves: its display and its settings folder. A second start hands over only
+// to an IDE of the same desktop; one on another display or with other settings is another user's
+// desk.
+std::string IdeDesktop(const std::string& settingsFolder);
 
 } // namespace shellapp

@@ -28,8 +28,8 @@ public:
     FrameChannel& operator=(const FrameChannel&) = delete;
 
     // Registers the window under the class name (the class that a second instance and the
-    // companion programs look for) with the window's title.
-    bool Register(const std::string& className, const std::string& title);
+    // companion programs look for) with the window's title, on the desktop named.
+    bool Register(const std::string& className, const std::string& title, const std::string& desktop = {});
     // The window goes; nothing arrives any more.
     void Close();
     plat::Hwnd Handle() const { return hwnd_; }

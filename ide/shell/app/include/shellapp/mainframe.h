@@ -37,7 +37,7 @@ public:
     bool Create(bool deferHiddenPanes = false);
     // Registers the window's channel under the class name (the class that a second instance and
     // the companion programs look for).
-    bool RegisterChannel(const std::string& className);
+    bool RegisterChannel(const std::string& className, const std::string& desktop = {});
 
     // What the features are handed in place of the frame, and the features' objects.
     const idecore::FrameServices& Services() const { return services_; }

@@ -154,6 +154,11 @@ protected:
     // BL_DOC_SHOTS names (scripts/screenshots sets it), and among the test's artifacts.
     void DocumentShot(const std::string& name, const QRect& area);
 
+    // The environment mcubench and the other programs start with (in `workDir`, empty: the user's
+    // folder of projects), and the test's display.
+    plat::SpawnOptions ProgramOptions(const std::string& workDir) const;
+    const std::string& Display() const { return display_; }
+
     Window main_;
     bltest::TempDir dir_;
     // More of mcubench's environment (a virtual device, its faults), set before StartBench.
@@ -164,7 +169,6 @@ private:
     Window WaitLasting(const std::function<bool(const Window&)>& fits, const std::string& what, int ms);
     // What xdotool said; a failure is the test's unless quiet (then *ok tells it).
     std::string Xdotool(const std::vector<std::string>& args, bool quiet = false, bool* ok = nullptr);
-    plat::SpawnOptions ProgramOptions(const std::string& workDir) const;
     void Pump();
     std::string ArtifactDir() const;
 
