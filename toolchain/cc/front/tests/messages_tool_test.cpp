@@ -63,7 +63,7 @@ TEST(CompilerMessages, EveryRunEndsWithTheCountOfItsErrors) {
     const std::string ramInit = redeclared + "void main(void) { y = 1; }\nint g = 5;\nvoid f(void) { z = 1; }\n";
     const std::string declarations = "long long double x;\nvoid y;\nstatic void z;\nextern void w;\nlong double d;\nlong long n;\n"
                                      "void main(void) { }\n";
-    const std::string declarationReport = "Error(C2005) t.c 1 : invalid type specifier\nError(C2014) t.c 2 : undefined size for `void y'\n"
+    const std::string declarationReport = "Error(C2005) t.c 1 : invalid type specification\nError(C2014) t.c 2 : undefined size for `void y'\n"
                                           "Error(C2014) t.c 3 : undefined size for `void z'\n"
                                           "Error(C2061) t.c 4 : 'w' : illeagal use of type 'void'\n\n\t 4 Error(s), 0 Warning(s)\n";
     const Case cases[] = {
