@@ -972,8 +972,10 @@ CContainBanksDlg::CContainBanksDlg(QWidget* parent) : QScrollArea(parent), conte
     for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()}) {
         bar->setSingleStep(5);
         connect(bar, &QAbstractSlider::actionTriggered, bar, [bar](int action) {
-            if (action == QAbstractSlider::SliderPageStepAdd) bar->setSliderPosition(bar->value() + bar->pageStep() / 2);
-            if (action == QAbstractSlider::SliderPageStepSub) bar->setSliderPosition(bar->value() - bar->pageStep() / 2);
+            if (action == QAbstractSlider::SliderPageStepAdd)
+                bar->setSliderPosition(bar->value() + bar->pageStep() / 2);
+            if (action == QAbstractSlider::SliderPageStepSub)
+                bar->setSliderPosition(bar->value() - bar->pageStep() / 2);
         });
     }
 }
