@@ -231,9 +231,12 @@ TEST_F(SnippetgenWindow, ATypedTypeIsNotCompletedFromTheList) {
             ASSERT_FALSE(Child<QLineEdit>(c.length)->isEnabled());
         }
         type->lineEdit()->clear();
+        dialog_->activateWindow();
+        type->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return type->lineEdit()->hasFocus(); }));
         QTest::keyClicks(type->lineEdit(), "unsigned");
-        EXPECT_EQ(type->currentText(), "unsigned");
-        EXPECT_EQ(type->lineEdit()->selectedText(), "");
+        EXPECT_EQ(type->currentText().toStdString(), "unsigned");
+        EXPECT_EQ(type->lineEdit()->selectedText().toStdString(), "");
         if (c.length) {
             EXPECT_TRUE(Child<QLineEdit>(c.length)->isEnabled());
         }
