@@ -968,8 +968,16 @@ CContainBanksDlg::CContainBanksDlg(QWidget* parent) : QScrollArea(parent), conte
     setWidgetResizable(false);
     content_->resize(1, 1);
     setWidget(content_);
-    verticalScrollBar()->setSingleStep(5);
-    horizontalScrollBar()->setSingleStep(5);
+    // Lines move 5 pixels, pages half the visible part, on both bars.
+    for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()}) {
+        bar->setSingleStep(5);
+        connect(bar, &QAbstractSlider::actionTriggered, bar, [bar](int action) {
+            if (action == QAbstractSlider::SliderPageStepAdd)
+                bar->setSliderPosition(bar->value() + bar->pageStep() / 2);
+            if (action == QAbstractSlider::SliderPageStepSub)
+                bar->setSliderPosition(bar->value() - bar->pageStep() / 2);
+        });
+    }
 }
 
 void CContainBanksDlg::CreateBoxes(const BankPanelModel& model, const QFont& font) {

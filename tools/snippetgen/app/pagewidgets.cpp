@@ -61,6 +61,8 @@ QComboBox* TypeCombo(QWidget* parent, int id, bool withVoid, bool withFloats) {
     c->setObjectName(QString::number(id));
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
+    // A typed type stays as typed: no item may complete it (`unsigned` is a type of its own).
+    c->setCompleter(nullptr);
     c->lineEdit()->setMaxLength(255);
     if (withVoid) c->addItem("void");
     for (const std::string& t : VariableTypes()) {

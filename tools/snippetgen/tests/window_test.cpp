@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -16,6 +17,7 @@
 #include "mainwindow.h"
 #include "pages.h"
 #include "platform/msgbox.h"
+#include "platform/strings.h"
 #include "testing/env.h"
 #include "testing/qtapp.h"
 #include "testing/tempdir.h"
@@ -209,6 +211,47 @@ TEST_F(SnippetgenWindow, AModifiedRowKeepsItsOwnNameButNotAnothers) {
                                  "\r\nstatic volatile long b[2] __attribute__((at(0x1)));");
 }
 
+// A type typed into a type combo stays as typed: none of the listed types completes it, and an
+// unknown type leaves its length to the user.
+TEST_F(SnippetgenWindow, ATypedTypeIsNotCompletedFromTheList) {
+    Open({});
+    struct Case {
+        int page;
+        const char* combo;
+        const char* length; // the type-length field, or nullptr
+    };
+    for (const Case& c : {Case{2, "1011", nullptr}, Case{3, "1029", nullptr}, Case{5, "1033", nullptr},
+                          Case{5, "1029", nullptr}, Case{6, "1057", "1058"}, Case{7, "1011", "1058"}}) {
+        SCOPED_TRACE(std::to_string(c.page) + " " + c.combo);
+        Choose(c.page);
+        auto* type = Child<QComboBox>(c.combo);
+        ASSERT_TRUE(type);
+        if (c.length) {
+            type->setEditText("char");
+            ASSERT_FALSE(Child<QLineEdit>(c.length)->isEnabled());
+        }
+        type->lineEdit()->clear();
+        dialog_->activateWindow();
+        type->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return type->lineEdit()->hasFocus(); }));
+        QTest::keyClicks(type->lineEdit(), "unsigned");
+        EXPECT_EQ(type->currentText().toStdString(), "unsigned");
+        EXPECT_EQ(type->lineEdit()->selectedText().toStdString(), "");
+        if (c.length) {
+            EXPECT_TRUE(Child<QLineEdit>(c.length)->isEnabled());
+        }
+    }
+    Choose(6);
+    TypeInto("1058", "2");
+    TypeInto("1048", "u");
+    Click(dialog_->currentPage(), "1015");
+    auto* page = dynamic_cast<CRangeSymbolDlg*>(dialog_->currentPage());
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->model().list.rows.size(), 1u);
+    EXPECT_EQ(page->model().list.rows[0], (std::vector<std::string>{"unsigned", "2", "u"}));
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+}
+
 TEST_F(SnippetgenWindow, TheChipOfTheCommandLineGivesTheBankPages) {
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
     Open({"/mcu=QX48R30"});
@@ -251,6 +294,48 @@ TEST_F(SnippetgenWindow, TheChipOfTheCommandLineGivesTheBankPages) {
     EXPECT_EQ(ramPage->panel()->boxes().size(), 3u);
     QTest::keyClicks(chip->lineEdit(), "Z");
     EXPECT_TRUE(ramPage->panel()->boxes().empty()) << "no chip begins so";
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+}
+
+// 64 banks are 13 rows of boxes, more than the panel shows: a line moves 5 pixels, a page half of
+// what is visible, on the keys and on the bar alike.
+TEST_F(SnippetgenWindow, TheBankPanelPagesByHalfItsHeight) {
+    bltest::TempDir dir;
+    std::string fmt = "%microcomputer\r\nrom 0000H, 0FFFH, 0FFFFH, 0000H\r\n";
+    for (int b = 0; b < 64; ++b)
+        fmt += plat::StrPrintf("ram %X80H, %XFFH, 000H\r\n", b, b);
+    fmt += "%operand\r\n";
+    for (int i = 0; i < 5; ++i)
+        fmt += std::to_string(i) + ", 3, 0, 0FFH\r\n";
+    fmt += "\r\n%register_info\r\nIAR0 000H 0FFH\r\n%mnemonic\r\n1, 00000H, 0FFFFH, NOP\r\n";
+    dir.Write("MANY.fmt", fmt);
+    bltest::ScopedEnv cfg("QXCFG", dir.path().c_str());
+    Open({"/mcu=MANY"});
+    Choose(8);
+    auto* ramPage = dynamic_cast<CAutoGenRAMResetProgramDlg*>(dialog_->currentPage());
+    ASSERT_TRUE(ramPage);
+    CContainBanksDlg* panel = ramPage->panel();
+    ASSERT_EQ(panel->boxes().size(), 64u);
+    QScrollBar* bar = panel->verticalScrollBar();
+    const int page = bar->pageStep();
+    ASSERT_EQ(page, panel->viewport()->height());
+    ASSERT_EQ(bar->maximum(), 12 * 25 + 20 - page);
+    QTest::keyClick(panel, Qt::Key_PageDown);
+    EXPECT_EQ(bar->value(), page / 2);
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(bar->value(), std::min(bar->maximum(), 2 * (page / 2)));
+    bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(bar->value(), page / 2);
+    QTest::keyClick(panel, Qt::Key_Down);
+    EXPECT_EQ(bar->value(), page / 2 + 5);
+    QTest::keyClick(panel, Qt::Key_PageUp);
+    EXPECT_EQ(bar->value(), 5);
+    QTest::keyClick(panel, Qt::Key_PageUp);
+    EXPECT_EQ(bar->value(), 0);
+    for (int i = 0; i < 20; ++i)
+        QTest::keyClick(panel, Qt::Key_PageDown);
+    EXPECT_EQ(bar->value(), bar->maximum()) << "held at the end";
+    EXPECT_EQ(panel->horizontalScrollBar()->maximum(), 0) << "five boxes fit across";
     EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
 }
 

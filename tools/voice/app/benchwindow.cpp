@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -493,10 +494,10 @@ void CVoicebenchDlg::FillChipLists() {
     flashBox->clear();
     freqBox->clear();
     encodeBox->clear();
-    if (const voice::VoiceBody* b = p.body) {
-        for (int i = 0; i < bodyBox->count(); ++i)
-            for (const QString& name : bodyBox->itemText(i).split('/'))
-                if (plat::IEquals(S(name.trimmed()), b->m_strName)) bodyBox->setCurrentIndex(i);
+    // Before a body is chosen the lists show the first entry's body, each at its first entry.
+    const voice::VoiceBody* shown =
+        p.body ? p.body : (bodyBox->count() ? p.info.FindBody(voice::EntryHeadName(S(bodyBox->itemText(0)))) : nullptr);
+    if (const voice::VoiceBody* b = shown) {
         if (b->m_bFixedFlash) flashBox->addItem(QString("%1K Bytes").arg(b->m_dwFlashSize / 1024));
         else if (b->m_pFlashList)
             for (uint32_t s : b->m_pFlashList->sizes) flashBox->addItem(QString("%1K Bytes").arg(s / 1024));
@@ -507,6 +508,12 @@ void CVoicebenchDlg::FillChipLists() {
         }
         if (!b->m_bNoEncodeTypeChoice && b->m_pCompressions)
             for (int i = 0; i < b->m_pCompressions->Count(); ++i) encodeBox->addItem(Q(b->m_pCompressions->GetName(i)));
+        for (QComboBox* box : {flashBox, freqBox, encodeBox}) box->setCurrentIndex(box->count() ? 0 : -1);
+    }
+    if (const voice::VoiceBody* b = p.body) {
+        for (int i = 0; i < bodyBox->count(); ++i)
+            for (const QString& name : bodyBox->itemText(i).split('/'))
+                if (plat::IEquals(S(name.trimmed()), b->m_strName)) bodyBox->setCurrentIndex(i);
         // The project's values where the lists hold them, else the lists' first entries.
         const int fl = flashBox->findText(QString("%1K Bytes").arg(p.flashSize / 1024));
         if (b->m_bFixedFlash) p.flashSize = b->m_dwFlashSize;
@@ -545,7 +552,7 @@ void CVoicebenchDlg::RefreshState() {
     FillChipLists();
     if (p.body) {
         m_sentences->EnableButtons(open);
-        if (!m_sentences->isVisible() && isVisible()) m_sentences->show();
+        if (!m_sentences->isVisible() && isVisible()) ShowSentences();
     } else {
         m_sentences->hide();
     }
@@ -555,30 +562,58 @@ void CVoicebenchDlg::RefreshState() {
 
 // Until a window manager has framed and placed a shown window, its frame is unknown and its
 // own placement moves still come in: placed earlier, the docked window would follow them.
+// On X the frame may be told a little after the window shows; without a window manager there
+// is none to wait for, hence the short bound.
 static void WaitUntilExposed(QWidget* w) {
     QElapsedTimer clock;
     clock.start();
     while (w->isVisible() && w->windowHandle() && !w->windowHandle()->isExposed() && clock.elapsed() < 2000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    clock.start();
+    while (w->isVisible() && w->windowHandle() && w->windowHandle()->frameMargins().isNull() && clock.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 void CVoicebenchDlg::PlaceWindows() {
     WaitUntilExposed(this);
-    WaitUntilExposed(m_sentences);
     const QRect area = this->screen()->availableGeometry();
-    const QSize main = frameGeometry().size(), side = m_sentences->frameGeometry().size();
+    // The sentence window's frame is known only once it has been shown: a hidden one (no body
+    // chosen yet) is docked when it first shows.
+    const bool side = m_sentences->isVisible();
+    if (side) WaitUntilExposed(m_sentences);
+    const QSize main = frameGeometry().size(), sideSize = side ? m_sentences->frameGeometry().size() : QSize();
     // The main window's left edge at half the width, the sentence window docked to its left;
     // where that would push the sentence window off the area, the pair moves right as far as
     // the main window still fits, and what is left over is clamped.
     int left = area.x() + area.width() / 2;
-    if (left - side.width() < area.x())
-        left = std::max(area.x(), std::min(area.x() + side.width(), area.right() + 1 - main.width()));
+    if (left - sideSize.width() < area.x())
+        left = std::max(area.x(), std::min(area.x() + sideSize.width(), area.right() + 1 - main.width()));
     const int top = std::max(area.y(), area.y() + (area.height() - main.height()) / 2);
     move(left, top);
-    m_sentences->move(std::max(area.x(), left - side.width()),
-                      std::max(area.y(), std::min(top, area.bottom() + 1 - side.height())));
-    m_dock = m_last = frameGeometry().topLeft();
+    m_dock = m_last = m_placedAt = frameGeometry().topLeft();
     m_placed = true;
+    m_sidePending = !side;
+    if (side) DockSentences();
+}
+
+void CVoicebenchDlg::DockSentences() {
+    const QRect area = this->screen()->availableGeometry();
+    // Docked to the main window as it stands (its frame may have come late).
+    m_dock = m_last = frameGeometry().topLeft();
+    const QSize side = m_sentences->frameGeometry().size();
+    m_sentences->move(std::max(area.x(), m_dock.x() - side.width()),
+                      std::max(area.y(), std::min(m_dock.y(), area.bottom() + 1 - side.height())));
+}
+
+void CVoicebenchDlg::ShowSentences() {
+    m_sentences->show();
+    if (!m_sidePending) return;
+    m_sidePending = false;
+    WaitUntilExposed(m_sentences);
+    // Still where it was placed: placed again with both frames known; else docked where it is.
+    if (frameGeometry().topLeft() == m_placedAt) PlaceWindows();
+    else DockSentences();
 }
 
 void CVoicebenchDlg::moveEvent(QMoveEvent* e) {

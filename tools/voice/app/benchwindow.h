@@ -133,6 +133,10 @@ protected:
 private:
     void FillSourceGrid();
     void FillChipLists();
+    // The sentence window directly left of the main window's docking position, with its top.
+    void DockSentences();
+    // Shows the sentence window; the first time after a placement without it, docks it.
+    void ShowSentences();
     void ChooseFiles(bool insert);
     void AskNewProject();
     void AskOpenProject();
@@ -144,6 +148,8 @@ private:
     voice::CIOInterface m_io;
     bool m_filling = false;
     bool m_placed = false;
+    bool m_sidePending = false;  // placed while the sentence window was hidden: dock it when shown
+    QPoint m_placedAt;  // where the main window was placed
     QPoint m_dock;  // the main window's left edge and top, as last placed
     QPoint m_last;  // the main window's last position
     int m_sourceRow = -1;

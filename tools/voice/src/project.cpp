@@ -117,9 +117,12 @@ bool VoiceProject::Create(const std::string& projectFolder, const std::string& n
     const VoiceBody* b = chosen ? chosen : body;
     if (!b) return false;
     const uint32_t freq = commandLine ? commandLineFrequency : b->GetDefaultFreq();
-    // Source, Code and Temp are made when a source first goes there: opening the editor on a
-    // project adds no folder to it.
     if (!plat::MakeDirectories(projectFolder)) return false;
+    // The saved sources, their codes and the working copies; folders already there serve.
+    bool folders = true;
+    for (const char* sub : {"Source", "Code", "Temp"})
+        folders = plat::MakeDirectories(plat::JoinPath(projectFolder, sub)) && folders;
+    if (!folders) return false;
     const VoiceBody* previous = body;
     const uint32_t f = frequency, fl = flashSize, r1 = reserved1, r2 = reserved2;
     const uint16_t e = encodeType;

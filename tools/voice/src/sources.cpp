@@ -203,7 +203,10 @@ std::string VoiceSourceList::CheckNickname(const std::string& nickname, int ownN
     *caption = "Warning";
     if (nickname.empty()) return "No Nickname is specified !";
     if (nickname.size() > 30) return "The nickname is too long: at most 30 characters !";
-    if (!IsNicknameFree(nickname, ownNumber)) return "Specified Nickname is existed !";
+    if (!IsNicknameFree(nickname, ownNumber)) {
+        *caption = "Waring";
+        return "Specified Nickname is existed !";
+    }
     return {};
 }
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -194,8 +195,8 @@ TEST_F(BenchWindow, TheIdesLineMakesTheProjectAndAnUnknownBodyEnds) {
     auto w = Start("/cQX48R30=65536 4000 \"" + (dir_ / "voice/demo.vtp") + "\" 0");
     ASSERT_TRUE(w->Started()) << ::testing::PrintToString(messages_.texts());
     EXPECT_EQ(dir_.Read("voice/demo.VTP").size(), 258u);
-    // No folder before a source goes there.
-    for (const char* sub : {"Source", "Code", "Temp"}) EXPECT_FALSE(plat::DirectoryExists(dir_ / (std::string("voice/") + sub)));
+    // The project's folders come with it.
+    for (const char* sub : {"Source", "Code", "Temp"}) EXPECT_TRUE(plat::DirectoryExists(dir_ / (std::string("voice/") + sub))) << sub;
     EXPECT_FALSE(w->bodyBox->isEnabled());
     EXPECT_TRUE(w->saveAction->isEnabled());
     EXPECT_TRUE(w->downloadAction->isEnabled());
@@ -211,12 +212,27 @@ TEST_F(BenchWindow, TheIdesLineMakesTheProjectAndAnUnknownBodyEnds) {
     EXPECT_FALSE(plat::FileExists(dir_ / "other/x.VTP"));
 
     // Without a line: no chip, no project, only the body list and New and Open work.
+    messages_.Clear();
     auto bare = Start("");
     ASSERT_TRUE(bare->Started());
     EXPECT_TRUE(bare->bodyBox->isEnabled());
     EXPECT_FALSE(bare->saveAction->isEnabled());
     EXPECT_FALSE(bare->sourceButtons[0]->isEnabled());
     EXPECT_EQ(bare->freeText->text(), "Please new or open a project firstly");
+    // The chip lists show the first body's, greyed until a body is chosen.
+    EXPECT_EQ(bare->bodyBox->currentText(), "QX48R30");
+    for (QComboBox* box : {bare->flashBox, bare->freqBox, bare->encodeBox}) EXPECT_FALSE(box->isEnabled());
+    ASSERT_EQ(bare->flashBox->count(), 3);
+    EXPECT_EQ(bare->flashBox->currentText(), "64K Bytes");
+    EXPECT_EQ(bare->flashBox->itemText(2), "256K Bytes");
+    ASSERT_EQ(bare->freqBox->count(), 2);
+    EXPECT_EQ(bare->freqBox->currentText(), "4000KHz");
+    EXPECT_EQ(bare->encodeBox->currentText(), "PCM");
+    bare->SelectBody(bare->bodyBox->itemText(0));
+    for (QComboBox* box : {bare->flashBox, bare->freqBox, bare->encodeBox}) EXPECT_TRUE(box->isEnabled());
+    EXPECT_EQ(bare->flashBox->currentText(), "64K Bytes");
+    EXPECT_EQ(bare->Project().flashSize, 65536u);
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
 }
 
 TEST_F(BenchWindow, AToolFolderWithoutTheProgrammerModuleEnds) {
@@ -299,6 +315,40 @@ TEST_F(BenchWindow, TheSourceSettingDialogShowsItsTitleWhole) {
     EXPECT_EQ(w->AddSources({dir_.Write("in/a.bin", std::string(16, 'x'))}, false), 0) << "the dialog was cancelled";
     EXPECT_EQ(title, "Source Setting");
     EXPECT_GE(width, controls::TitleBarWidth(title));
+}
+
+// The Source Setting dialog's OK keeps it open on a nickname that is missing, too long or taken,
+// each with its own box.
+TEST_F(BenchWindow, TheSourceSettingDialogRefusesABadNickname) {
+    auto w = Start("");
+    w->SelectBody(w->bodyBox->itemText(0));
+    ASSERT_TRUE(w->NewProject(dir_ / "song"));
+    ASSERT_EQ(w->AddSources({dir_.Write("in/a.bin", std::string(16, 'x'))}, false), 1);
+    const std::string taken = w->Project().sources.NicknameAt(0);
+    w->askSettings = true;
+    std::vector<std::pair<std::string, std::string>> seen;  // text, caption
+    bool open = true;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        auto* nick = d->findChildren<QLineEdit*>().back();
+        auto* ok = d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        for (const std::string& n : {std::string(), std::string(31, 'n'), taken}) {
+            nick->setText(QString::fromStdString(n));
+            QTest::mouseClick(ok, Qt::LeftButton);
+            open = open && d->isVisible();
+        }
+        for (const auto& m : messages_.messages()) seen.emplace_back(m.text, m.caption);
+        nick->setText("b");
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    EXPECT_EQ(w->AddSources({dir_.Write("in/b.bin", std::string(16, 'x'))}, false), 1);
+    EXPECT_TRUE(open);
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>{
+                        {"No Nickname is specified !", "Warning"},
+                        {"The nickname is too long: at most 30 characters !", "Warning"},
+                        {"Specified Nickname is existed !", "Waring"}}));
+    EXPECT_EQ(w->Project().sources.NicknameAt(1), "b");
 }
 
 TEST_F(BenchWindow, TheSentenceButtons) {

@@ -94,6 +94,24 @@ TEST_F(VoiceProjectTest, AnEmptyProjectAndItsChecksum) {
               std::vector<std::string>{"Illegal project file format or project file version isn't correct!"});
 }
 
+// Create makes the project's Source, Code and Temp folders, takes those already there, and fails
+// without a word, with nothing written, where one cannot be made.
+TEST_F(VoiceProjectTest, CreateMakesTheThreeFolders) {
+    for (const char* sub : {"Source", "Code", "Temp"}) EXPECT_TRUE(plat::DirectoryExists(dir_ / (std::string("prj/") + sub))) << sub;
+    plat::MakeDirectories(dir_ / "again/Code");
+    dir_.Write("again/Code/keep.cod", "x");
+    EXPECT_TRUE(p_.Create(dir_ / "again", "again.VTP"));
+    for (const char* sub : {"Source", "Code", "Temp"}) EXPECT_TRUE(plat::DirectoryExists(dir_ / (std::string("again/") + sub))) << sub;
+    EXPECT_EQ(dir_.Read("again/Code/keep.cod"), "x");
+    EXPECT_EQ(p_.path, dir_ / "again/again.VTP");
+
+    dir_.Write("blocked/Temp", "a file where a folder goes");
+    EXPECT_FALSE(p_.Create(dir_ / "blocked", "blocked.VTP"));
+    EXPECT_FALSE(plat::FileExists(dir_ / "blocked/blocked.VTP"));
+    EXPECT_EQ(p_.path, dir_ / "again/again.VTP") << "the open project stays";
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+}
+
 TEST_F(VoiceProjectTest, SourcesAndSentencesComeBack) {
     AddTwoSources();
     ASSERT_EQ(p_.sources.Count(), 2);
@@ -210,6 +228,41 @@ TEST_F(VoiceProjectTest, TheBuiltImageListingAndHeader) {
               std::string::npos)
         << hed;
     EXPECT_EQ(p_.DownloadArguments(0x1A2B, 3), "QX48R30 \"" + (dir_ / "prj/demo.DAT") + "\" 1 1A2B 3 1");
+}
+
+// A body of a fixed voice ROM ends it at its own end address, whatever its size: the data must
+// end 16 bytes before that end, where the check block goes, and the header gives the size.
+TEST_F(VoiceProjectTest, AFixedRomEndsAtItsEndAddressNotItsSize) {
+    const std::string bin = dir_.Write("in/table.bin", std::string(100, '\x11'));
+    ASSERT_EQ(p_.sources.AddSources({bin}, p_.Context(), false, -1), 1);
+    p_.editor.AddSentence();
+    p_.editor.AddSentence();
+    p_.sentences.AddItem(0, {voice::kItemSource, 0, {}});
+    p_.sentences.AddItem(0, voice::SilenceItem());
+    // As in the image above: 399 is the last used byte, 416 with the check block.
+    voice::VoiceBody fixed = *body_;
+    fixed.m_bFixedFlash = true;
+    fixed.m_dwFlashSize = 1024;
+    fixed.m_dwVromEnd = 415;
+    p_.body = &fixed;
+    p_.flashSize = 1024;
+    messages_.Clear();
+    EXPECT_FALSE(p_.Build()) << "a size of 1024 holds the data, the end at 415 does not";
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Cannot build ! (Data size is larger than voice ROM size)"});
+    EXPECT_FALSE(plat::FileExists(dir_ / "prj/demo.DAT"));
+
+    fixed.m_dwVromEnd = 416;
+    messages_.Clear();
+    ASSERT_TRUE(p_.Build());
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Build OK !"});
+    const std::string dat = dir_.Read("prj/demo.DAT");
+    ASSERT_EQ(dat.size(), 418u) << "the check block at the end less 16";
+    EXPECT_EQ(plat::U32At(dat, 24), 1024u) << "the size word";
+    uint32_t words = 0;
+    for (size_t i = 0; i < 400; i += 2) words += plat::U16At(dat, i);
+    EXPECT_EQ(plat::U16At(dat, 400), uint16_t(words));
+    EXPECT_NE(dir_.Read("prj/demo.HED").find("#define VROMEndAddress 01A0H\r\n"), std::string::npos);
+    p_.body = body_;
 }
 
 TEST_F(VoiceProjectTest, TheSentenceEditor) {
