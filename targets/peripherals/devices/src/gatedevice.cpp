@@ -71,6 +71,20 @@ void CGateDevice::Configure(int32_t type, int32_t inputs) {
     m_nGateType = std::clamp<int32_t>(type, 0, kGateTypes - 1);
     m_anInputCount[m_nGateType] = ValidCount(m_nGateType, inputs);
     m_nPinCount = m_anInputCount[m_nGateType] + 1;
+    // The manager sees only the pins in use: a pin it no longer sees must hold no pointer, or it
+    // would outlive the device it points at once that goes. The link is kept by name, as a
+    // layout file keeps it, and the manager makes it anew when the pin is in use again.
+    for (int i = m_nPinCount; i < kPins; ++i) {
+        sim::PeripheralPin& pin = pins_[i];
+        if (!sim::HasResolvedLink(pin)) continue;
+        if (pin.peerDevice && !sim::IsLinkMarker(pin.peerDevice)) {
+            std::memset(pin.peerDeviceName, 0, sizeof pin.peerDeviceName);
+            if (const char* now = pin.peerDevice->GetName())
+                std::memcpy(pin.peerDeviceName, now, strnlen(now, sizeof pin.peerDeviceName - 1));
+        }
+        pin.peerDevice = sim::DeviceLinkMarker(1);
+        pin.peerPin = sim::PinLinkMarker(1);
+    }
 }
 
 int CGateDevice::Simulate(sim::DeviceContext*, int, int phase) {

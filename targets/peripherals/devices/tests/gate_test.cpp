@@ -195,6 +195,46 @@ TEST(Gate, TheRecordKeepsTheTypeEveryCountAndEveryPinsLink) {
     EXPECT_EQ(back.GetPinCount(), 2);
 }
 
+// A pin that the gate takes out of use holds its link by name only: no pointer the manager cannot
+// see (and so cannot clear when the peer goes), the peer's present name, the pin and bit kept.
+TEST(Gate, APinTakenOutOfUseKeepsItsLinkByNameOnly) {
+    CGateDevice gate("LOGIC_0", 0, 0);
+    CGateDevice peer("Peer", 0, 0);
+    gate.Configure(periph::kGateOr, 5);
+    PeripheralPin* pins = gate.GetPins();
+    for (int i : {2, 5}) {
+        pins[i].peerDevice = &peer;
+        pins[i].peerPin = &peer.GetPins()[0];
+        pins[i].bit = 0;
+        std::strcpy(pins[i].peerDeviceName, "old name");
+        std::strcpy(pins[i].peerPinName, "OUT");
+    }
+    std::strcpy(pins[4].peerDeviceName, "unlinked");
+    gate.Configure(periph::kGateAnd, 2);
+    EXPECT_EQ(gate.GetPinCount(), 3);
+    EXPECT_EQ(pins[2].peerDevice, &peer) << "a pin still in use keeps its link";
+    EXPECT_EQ(pins[2].peerPin, &peer.GetPins()[0]);
+    EXPECT_TRUE(sim::IsLinkMarker(pins[5].peerDevice));
+    EXPECT_TRUE(sim::IsLinkMarker(pins[5].peerPin));
+    EXPECT_STREQ(pins[5].peerDeviceName, "Peer");
+    EXPECT_STREQ(pins[5].peerPinName, "OUT");
+    EXPECT_EQ(pins[4].peerPin, nullptr) << "an unlinked pin stays unlinked";
+    EXPECT_EQ(pins[4].peerDevice, nullptr);
+    // Taken into use again, it still holds the markers for the manager to resolve.
+    gate.Configure(periph::kGateOr, 5);
+    EXPECT_TRUE(sim::IsLinkMarker(pins[5].peerPin));
+    EXPECT_STREQ(pins[5].peerDeviceName, "Peer");
+    // Out of use, it is stored as a layout keeps a link: the markers and the name.
+    gate.Configure(periph::kGateAnd, 2);
+    periph::MemoryFile file;
+    gate.Save(file);
+    CGateDevice back("LOGIC_1", 0, 0);
+    periph::MemoryFile in(file.bytes());
+    back.Load(in);
+    EXPECT_TRUE(sim::IsLinkMarker(back.GetPins()[5].peerPin));
+    EXPECT_STREQ(back.GetPins()[5].peerDeviceName, "Peer");
+}
+
 // What Draw paints, as bounds: every mark inside the device's box, then its name below it.
 class BoundsContext : public sim::DeviceContext {
 public:

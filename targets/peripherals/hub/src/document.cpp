@@ -66,50 +66,67 @@ std::unique_ptr<CpuDevice> BindChipDevice(const std::string& path) {
     return std::make_unique<CpuDevice>(engine, std::move(library));
 }
 
-int ResolveLinks(const std::vector<std::unique_ptr<sim::CPeripheralDevice>>& devices, bool skipUnnamed) {
+namespace {
+
+// Re-makes the links of `owner`'s pins by name; `which` says which links are taken.
+enum class Take { Every, Named, Marked };
+int ResolveOwnLinks(const std::vector<std::unique_ptr<sim::CPeripheralDevice>>& devices,
+                    sim::CPeripheralDevice& owner, Take which) {
     int failed = 0;
-    for (const auto& owner : devices) {
-        sim::PeripheralPin* pins = owner->GetPins();
-        int count = pins ? owner->GetPinCount() : 0;
-        for (int i = 0; i < count; ++i) {
-            sim::PeripheralPin& pin = pins[i];
-            if (!pin.peerPin) {
-                // A layout may mark a device without a pin; only a pin makes a link.
-                pin.peerDevice = nullptr;
-                continue;
+    sim::PeripheralPin* pins = owner.GetPins();
+    int count = pins ? owner.GetPinCount() : 0;
+    for (int i = 0; i < count; ++i) {
+        sim::PeripheralPin& pin = pins[i];
+        if (!pin.peerPin) {
+            // A layout may mark a device without a pin; only a pin makes a link.
+            pin.peerDevice = nullptr;
+            continue;
+        }
+        if (which == Take::Named && !pin.peerDeviceName[0]) continue;
+        if (which == Take::Marked && !sim::IsLinkMarker(pin.peerPin)) continue;
+        std::string_view deviceName = Field(pin.peerDeviceName);
+        std::string_view pinName = Field(pin.peerPinName);
+        sim::CPeripheralDevice* peer = nullptr;
+        for (const auto& d : devices) {
+            const char* name = d->GetName();
+            if (name && plat::IEquals(std::string_view(name, strnlen(name, 64)), deviceName)) {
+                peer = d.get();
+                break;
             }
-            if (skipUnnamed && !pin.peerDeviceName[0]) continue;
-            std::string_view deviceName = Field(pin.peerDeviceName);
-            std::string_view pinName = Field(pin.peerPinName);
-            sim::CPeripheralDevice* peer = nullptr;
-            for (const auto& d : devices) {
-                const char* name = d->GetName();
-                if (name && plat::IEquals(std::string_view(name, strnlen(name, 64)), deviceName)) {
-                    peer = d.get();
+        }
+        pin.peerDevice = nullptr;
+        pin.peerPin = nullptr;
+        if (peer) {
+            sim::PeripheralPin* peerPins = peer->GetPins();
+            int peerCount = peerPins ? peer->GetPinCount() : 0;
+            for (int k = 0; k < peerCount; ++k) {
+                if (plat::IEquals(Field(peerPins[k].name), pinName)) {
+                    pin.peerPin = &peerPins[k];
                     break;
                 }
             }
-            pin.peerDevice = nullptr;
-            pin.peerPin = nullptr;
-            if (peer) {
-                sim::PeripheralPin* peerPins = peer->GetPins();
-                int peerCount = peerPins ? peer->GetPinCount() : 0;
-                for (int k = 0; k < peerCount; ++k) {
-                    if (plat::IEquals(Field(peerPins[k].name), pinName)) {
-                        pin.peerPin = &peerPins[k];
-                        break;
-                    }
-                }
-            }
-            if (pin.peerPin) {
-                pin.peerDevice = peer;
-                continue;
-            }
-            ++failed;
-            ShowMessage(kMsgUndefinedPort, {std::string(Field(pin.name)), std::string(pinName)});
         }
+        if (pin.peerPin) {
+            pin.peerDevice = peer;
+            continue;
+        }
+        ++failed;
+        ShowMessage(kMsgUndefinedPort, {std::string(Field(pin.name)), std::string(pinName)});
     }
     return failed;
+}
+
+} // namespace
+
+int ResolveLinks(const std::vector<std::unique_ptr<sim::CPeripheralDevice>>& devices, bool skipUnnamed) {
+    int failed = 0;
+    for (const auto& owner : devices) failed += ResolveOwnLinks(devices, *owner, skipUnnamed ? Take::Named : Take::Every);
+    return failed;
+}
+
+int ResolveMarkedLinks(const std::vector<std::unique_ptr<sim::CPeripheralDevice>>& devices,
+                       sim::CPeripheralDevice& owner) {
+    return ResolveOwnLinks(devices, owner, Take::Marked);
 }
 
 Document::Document(Options options) : options_(std::move(options)) {}
@@ -208,6 +225,15 @@ void Document::DeleteSelected() {
     modified_ = true;
 }
 
+void Document::ConfigureCurrent() {
+    sim::CPeripheralDevice* device = place_.current;
+    if (!device) return;
+    device->Properties();
+    // A device whose settings took pins into use again may offer a link it kept by name only.
+    std::lock_guard<std::recursive_timed_mutex> lk(hub_.mutex());
+    if (ResolveMarkedLinks(hub_.devices(), *device) > 0) modified_ = true;
+}
+
 void Document::Link(sim::PeripheralPin& pin, sim::CPeripheralDevice& peer, sim::PeripheralPin& peerPin, int bit) {
     pin.peerPin = &peerPin;
     std::memcpy(pin.peerPinName, peerPin.name, sizeof pin.peerPinName);
@@ -228,8 +254,9 @@ void Document::Unlink(sim::PeripheralPin& pin) {
 void Document::Rebind() {
     std::lock_guard<std::recursive_timed_mutex> lk(hub_.mutex());
     if (hub_.running()) {
-        hub_.Status(1, "Config");
+        // The flag first: the window, told on its own thread, reads it to leave the topmost band.
         hub_.SetRunning(false);
+        hub_.Status(1, "Config");
         // The user chose Running: the window says why the devices stopped and what starts them.
         hub_.Status(0, "The IDE bound the simulator anew: Function > Mode runs the devices again");
         rebindToldInPaneZero_ = true;

@@ -225,7 +225,11 @@ std::unique_ptr<Manager> gManager;
 
 BL_EXPORT int CreateDAV() {
     std::lock_guard<std::mutex> g(gGate);
-    if (gManager) return 1;
+    if (gManager) {
+        // Open already: its window comes to the front.
+        if (gManager->window()) gManager->window()->BringToFront();
+        return 1;
+    }
     std::error_code ignored;
     auto manager = std::make_unique<Manager>();
     // The list is read from the current folder, which the IDE makes its program folder.
@@ -268,6 +272,8 @@ BL_EXPORT void DoPeripheral(int code, int time_us) {
     if (!g.owns_lock() || !gManager) return;
     if (code == kTick)
         gManager->doc().hub().Tick(time_us);
-    else if (code == static_cast<int>(kRebind))
+    else if (code == static_cast<int>(kRebind)) {
         gManager->doc().Rebind();
+        if (gManager->window()) gManager->window()->Refresh();
+    }
 }

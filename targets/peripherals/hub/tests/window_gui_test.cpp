@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -24,6 +25,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +141,23 @@ TEST_F(ManagerWindowTest, ModeSwitchesTheCommandsAndTheStatusPane) {
     EXPECT_TRUE(window_->action(periph::kCmdAdd)->isEnabled());
 }
 
+// A rebind while running returns to Config as the Mode command does: the window leaves the
+// topmost band too.
+TEST_F(ManagerWindowTest, ARebindWhileRunningTakesTheWindowOutOfTheTopmostBand) {
+    AddChip("invgate");
+    window_->Run(periph::kCmdMode);
+    QApplication::processEvents();
+    ASSERT_TRUE(window_->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    std::thread channel([&] { doc_->Rebind(); window_->Refresh(); });  // as the window channel does
+    channel.join();
+    QApplication::processEvents();
+    EXPECT_FALSE(doc_->hub().running());
+    EXPECT_EQ(window_->paneText(1), "Config");
+    EXPECT_FALSE(window_->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_TRUE(window_->action(periph::kCmdAdd)->isEnabled());
+}
+
 TEST_F(ManagerWindowTest, ClickDragAndTheDeleteKeyInTheView) {
     sim::CPeripheralDevice* a = AddChip("andgate");   // at (10,10), 77 x 60
     sim::CPeripheralDevice* b = AddChip("orgate");    // at (87,70)
@@ -216,6 +236,85 @@ TEST_F(ManagerWindowTest, DeletingALinkedDeviceListsThePinsThatPointedAtItAgainU
     EXPECT_EQ(again.linkedPins()->count(), 0);
     EXPECT_EQ(again.freePins()->count(), 12);
     EXPECT_EQ(bltest::Texts(again.freePins()).front(), "1A") << "listed again in pin order";
+}
+
+// The gate's settings dialog as the user fills it: the type's radio button, the count, OK.
+constexpr int kGateAnd = 0, kGateOr = 1;  // the radio buttons 1000 and 1001
+void ConfigureGate(periph::ManagerWindow& window, int type, const char* count) {
+    bool filled = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        if (!dlg) return;
+        auto* radio = dlg->findChild<QRadioButton*>(QString::number(1000 + type));
+        auto* field = dlg->findChild<QLineEdit*>("PinNumber");
+        auto* ok = dlg->findChild<QPushButton*>("OK");
+        if (!radio || !field || !ok) return;
+        radio->click();
+        field->setText(count);
+        ok->click();
+        filled = true;
+    });
+    window.Run(periph::kCmdConfig);
+    EXPECT_TRUE(filled) << "the Config command opened the gate's dialog";
+}
+
+// Connect's ">>" for the pin of `mine` labelled `pin` to the pin `theirs` labelled `peerPin`.
+void ConnectPins(periph::Document& doc, sim::CPeripheralDevice& mine, const char* pin, sim::CPeripheralDevice& theirs,
+                 const char* peerPin, QWidget* parent) {
+    periph::ConnectDialog dlg(doc, mine, parent);
+    for (size_t i = 0; i < doc.hub().devices().size(); ++i)
+        if (doc.hub().devices()[i].get() == &theirs) dlg.devices()->setCurrentIndex(static_cast<int>(i));
+    QStringList peers = bltest::Texts(dlg.peerPins()), free = bltest::Texts(dlg.freePins());
+    ASSERT_TRUE(peers.contains(peerPin)) << peerPin;
+    ASSERT_TRUE(free.contains(pin)) << pin;
+    dlg.peerPins()->setCurrentRow(static_cast<int>(peers.indexOf(peerPin)));
+    dlg.freePins()->setCurrentRow(static_cast<int>(free.indexOf(pin)));
+    dlg.LinkChosen();
+}
+
+// A gate input out of use while the device it links to is deleted, or while the chip device is
+// bound anew, links to nothing that is gone: saving the layout reads no freed device, and in use
+// again the input is linked anew by name, or reported and unlinked when the name is gone.
+TEST_F(ManagerWindowTest, AGateInputOutOfUseNeverLinksToADeviceThatWent) {
+    sim::CPeripheralDevice* gate = AddChip("boolcell");
+    sim::CPeripheralDevice* bank = AddChip("togglebank");
+    ASSERT_NE(gate, nullptr);
+    ASSERT_NE(bank, nullptr);
+    const std::string bankName = bank->GetName();
+    doc_->placement().current = gate;
+    ConfigureGate(*window_, kGateOr, "5");
+    ASSERT_EQ(gate->GetPinCount(), 6);
+    ASSERT_NO_FATAL_FAILURE(ConnectPins(*doc_, *gate, "IN5", *bank, "OUT0", window_.get()));
+    ASSERT_NO_FATAL_FAILURE(ConnectPins(*doc_, *gate, "IN4", *doc_->hub().cpu(), "PA", window_.get()));
+    ConfigureGate(*window_, kGateAnd, "2");
+    bank->SetSelected(1);
+    window_->Run(periph::kCmdDel);
+    ASSERT_EQ(doc_->hub().devices().size(), 2u);
+    doc_->Rebind();  // the IN4 link's chip device goes too
+    doc_->placement().current = gate;
+    {
+        plat::MessageRecorder rec;
+        ConfigureGate(*window_, kGateOr, "5");
+        EXPECT_EQ(rec.texts(), std::vector<std::string>{"IN5 connected with undefined port 'OUT0'"});
+    }
+    const sim::PeripheralPin* pins = gate->GetPins();
+    EXPECT_EQ(pins[5].peerPin, nullptr);
+    EXPECT_EQ(pins[5].peerDevice, nullptr);
+    EXPECT_EQ(pins[4].peerDevice, doc_->hub().cpu()) << "linked anew to the chip device bound now";
+    EXPECT_EQ(pins[4].peerPin, doc_->hub().cpu()->GetPins());
+    EXPECT_TRUE(doc_->modified());
+    {
+        periph::ConnectDialog dlg(*doc_, *gate, window_.get());
+        EXPECT_EQ(bltest::Texts(dlg.linkedPins()), QStringList{"IN4 <-> CPU:PA.0"});
+        EXPECT_TRUE(bltest::Texts(dlg.freePins()).contains("IN5"));
+    }
+    const std::string path = dir_ / "gate layout.dav";
+    ASSERT_TRUE(window_->SaveLayout(path));
+    ASSERT_TRUE(window_->OpenLayout(path));
+    ASSERT_EQ(doc_->hub().devices().size(), 2u);
+    const sim::PeripheralPin* back = doc_->hub().devices()[1]->GetPins();
+    EXPECT_EQ(back[4].peerDevice, doc_->hub().cpu());
+    EXPECT_EQ(back[5].peerPin, nullptr);
 }
 
 TEST_F(ManagerWindowTest, SavedWhileScrolledAndOpenedAgain) {
@@ -435,6 +534,45 @@ TEST(ManagerModule, CreateDavShowsTheFrameAndClosingItClosesTheManager) {
     std::filesystem::current_path(was);
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == "VPMCLASS" && w->isVisible()) w->close();
+    QApplication::processEvents();
+}
+
+// Tools > Virtual Peripherals with the manager open (CreateDAV again): the one window comes to the
+// front, restored when it was minimized, and its layout stays.
+TEST(ManagerModule, OpeningTheManagerAgainBringsItsWindowToTheFront) {
+    bltest::TempDir dir;
+    std::string tools;
+    int (*create)() = nullptr;
+    ASSERT_NO_FATAL_FAILURE(HostManagerModule(dir, &tools, &create));
+    std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(tools);
+    ASSERT_EQ(create(), 1);
+    std::filesystem::current_path(was);
+    auto managers = [] {
+        std::vector<QWidget*> found;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "VPMCLASS" && w->isVisible()) found.push_back(w);
+        return found;
+    };
+    ASSERT_EQ(managers().size(), 1u);
+    QWidget* frame = managers().front();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    frame->showMinimized();
+    QApplication::processEvents();
+    ASSERT_TRUE(frame->isMinimized());
+    std::filesystem::current_path(tools);
+    EXPECT_EQ(create(), 1);
+    std::filesystem::current_path(was);
+    QApplication::processEvents();
+    ASSERT_EQ(managers().size(), 1u) << "no second manager";
+    EXPECT_EQ(managers().front(), frame);
+    EXPECT_FALSE(frame->isMinimized());
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), frame);
+    frame->close();
+    QApplication::processEvents();
     QApplication::processEvents();
 }
 

@@ -27,7 +27,8 @@ public:
 
     int32_t gateType() const { return m_nGateType; }
     int32_t inputCount(int type) const { return m_anInputCount[type]; }
-    // The dialog's OK: the type and its input count (checked by GateSettings).
+    // The dialog's OK: the type and its input count (checked by GateSettings). A pin left out of
+    // use keeps its link by name only (the markers a layout leaves), for the manager to make anew.
     void Configure(int32_t type, int32_t inputs);
 
 private:

@@ -36,6 +36,11 @@ std::unique_ptr<CpuDevice> BindChipDevice(const std::string& path);
 // with 61206; returns how many were. `skipUnnamed` leaves links without a device name alone.
 int ResolveLinks(const std::vector<std::unique_ptr<sim::CPeripheralDevice>>& devices, bool skipUnnamed);
 
+// The same for the pins of `owner` that hold a link by name only (the markers a layout leaves,
+// or a device's pin taken out of use and into use again); links already made stay as they are.
+int ResolveMarkedLinks(const std::vector<std::unique_ptr<sim::CPeripheralDevice>>& devices,
+                       sim::CPeripheralDevice& owner);
+
 class Document {
 public:
     struct Options {
@@ -78,6 +83,9 @@ public:
     // The Del command: every selected device goes (never the chip device), and every pin linked
     // to one of them is unlinked; the last device becomes the current one.
     void DeleteSelected();
+    // The Config command: the current device's own settings dialog, after which a pin it took
+    // into use again is linked anew by name (61206, and the layout marked, where that fails).
+    void ConfigureCurrent();
     // Connect's ">>": the pin reads or drives bit `bit` of the peer's pin. "<<" undoes it.
     static void Link(sim::PeripheralPin& pin, sim::CPeripheralDevice& peer, sim::PeripheralPin& peerPin, int bit);
     static void Unlink(sim::PeripheralPin& pin);

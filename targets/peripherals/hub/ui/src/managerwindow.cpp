@@ -411,6 +411,7 @@ void ManagerWindow::UpdateCommands() {
     for (int id : std::initializer_list<int>{kCmdAdd, kCmdConnect, kCmdDel, kCmdConfig, kCmdNew, kCmdOpen, kCmdSave, kCmdSaveAs})
         action(id)->setEnabled(!running);
     action(kCmdMode)->setEnabled(true);
+    KeepOnTop(running);
     if (running)
         repaint_->start();
     else
@@ -516,7 +517,7 @@ void ManagerWindow::Run(int command) {
     case kCmdMode: OnMode(); break;
     case kCmdConfig:
         if (running || !doc_.placement().current) return;
-        doc_.placement().current->Properties();
+        doc_.ConfigureCurrent();
         break;
     case kCmdManual: OnHelpManual(); return;
     case kCmdAbout:
@@ -531,13 +532,25 @@ void ManagerWindow::Run(int command) {
 
 void ManagerWindow::OnMode() {
     doc_.ToggleMode();
+    UpdateCommands();
+}
+
+void ManagerWindow::KeepOnTop(bool top) {
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == top) return;
     // Changing the flag makes the window anew, after which it would report its frame's corner as
     // its own and the placement saved at closing would lie higher and further left each time.
     const QRect kept = geometry();
-    setWindowFlag(Qt::WindowStaysOnTopHint, doc_.hub().running());
+    const bool shown = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, top);
     setGeometry(kept);
+    if (shown) show();
+}
+
+void ManagerWindow::BringToFront() {
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
-    UpdateCommands();
+    raise();
+    activateWindow();
 }
 
 void ManagerWindow::OnAdd() {

@@ -86,6 +86,9 @@ public:
     // What another thread changed (a rebind, a tick's status): shown on this window's thread.
     void ShowStatus(int pane, const QString& text);
     void Refresh();
+    // Tools > Virtual Peripherals with the manager open: the window comes to the front, restored
+    // to its size when it was minimized.
+    void BringToFront();
 
     // Opens a layout by name (the Open command after its file dialog).
     bool OpenLayout(const std::string& path);
@@ -99,6 +102,8 @@ protected:
 private:
     void Build();
     void UpdateCommands();
+    // Running mode keeps the window above all others; Config, however it was entered, does not.
+    void KeepOnTop(bool top);
     void UpdateTitle();
     bool AskToSave();  // false: the user cancelled
     void OnAdd();
