@@ -349,6 +349,23 @@ bool CDlgSetup::eventFilter(QObject* o, QEvent* e) {
     }
 }
 
+void CDlgSetup::contextMenuEvent(QContextMenuEvent* e) {
+    QMenu menu(this);
+    menu.addAction("&Import...")->setData(32779);  // no action here
+    QAction* test = menu.addAction("&Test");
+    test->setData(32778);
+    connect(test, &QAction::triggered, this, &CDlgSetup::CloseMainWindow);
+    menu.exec(e->globalPos());
+}
+
+void CDlgSetup::CloseMainWindow() {
+    // The main window closes as the user would close it (a modified panel asks to be saved
+    // first), once this dialog has ended as Cancel: nothing goes on with a window that is closing.
+    if (QWidget* main = parentWidget() ? parentWidget()->window() : nullptr)
+        QMetaObject::invokeMethod(main, &QWidget::close, Qt::QueuedConnection);
+    reject();
+}
+
 void CDlgSetup::accept() {
     const CBmpListBoxItem* item = listBox->GetSelectedItem();
     if (!item) {
@@ -554,12 +571,9 @@ std::string AskPatternDirectory(QWidget* parent, const std::string& offered) {
     QObject::connect(ok, &QPushButton::clicked, &d, [&] {
         if (!folder->text().isEmpty()) d.accept();
     });
-    // Escape and the close button ask for the folder too: the dialog cannot be cancelled.
-    for (;;) {
-        if (d.exec() == QDialog::Accepted && !folder->text().isEmpty()) break;
-        choose();
-        if (!folder->text().isEmpty()) break;
-    }
+    // Escape and the close button ask for the folder too and the dialog comes back: it cannot be
+    // cancelled, only OK ends it.
+    while (d.exec() != QDialog::Accepted || folder->text().isEmpty()) choose();
     return folder->text().toStdString();
 }
 

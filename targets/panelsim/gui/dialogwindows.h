@@ -68,8 +68,11 @@ public:
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
+    // The right button's menu: "&Import..." (nothing to do) and "&Test", which closes panelsim.
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
+    void CloseMainWindow();
     void SelectionChanged();
     IRect Drawn() const;
     PatternSetup& s_;

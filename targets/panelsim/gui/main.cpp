@@ -48,6 +48,12 @@ void InstallMessageSink() {
         if ((r.flags & plat::MB_TYPEMASK) == plat::MB_YESNO)
             return QMessageBox::question(QApplication::activeWindow(), caption, text) == QMessageBox::Yes ? plat::IDYES
                                                                                                           : plat::IDNO;
+        if ((r.flags & plat::MB_TYPEMASK) == plat::MB_YESNOCANCEL) {
+            const auto answer = QMessageBox::question(QApplication::activeWindow(), caption, text,
+                                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                                      QMessageBox::Yes);
+            return answer == QMessageBox::Yes ? plat::IDYES : answer == QMessageBox::No ? plat::IDNO : plat::IDCANCEL;
+        }
         QMessageBox::information(QApplication::activeWindow(), caption, text);
         return plat::IDOK;
     });
@@ -60,7 +66,7 @@ constexpr char kUsage[] =
     "usage: panelsim [MODE CHIP \"panel file\"]\n"
     "The LCD panel simulator: shows the LCD panel of the chip being debugged and lights its patterns\n"
     "from the chip's LCD memory. MODE is 1 for an emulator, 0 for the simulator engine. Needs a display.\n"
-    "Exit status: 0 when its window closed, 1 without a display.\n";
+    "Exit status: 0 when its window closed, 1 without a display or when the panel file cannot be opened.\n";
 
 int main(int argc, char** argv) {
     if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;
@@ -95,9 +101,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "panelsim: its window cannot be registered\n");
             return 1;
         }
+        // A panel file named at start that cannot be opened ends panelsim (its error was shown).
         if (!line.path.empty()) {
-            if (panelsim::IsFile(line.path)) frame.OpenDocument(line.path);
-            else panelsim::ShowMessage("Error 0014 : Panel file not found : " + line.path);
+            if (!panelsim::IsFile(line.path)) panelsim::ShowMessage("Error 0014 : Panel file not found : " + line.path);
+            else if (!frame.OpenDocument(line.path)) return 1;
         }
         const panelsim::Placement p = panelsim::ReadPlacement(panelsim::SettingsPath());
         if (p.flags != -1 && p.normalRight > p.normalLeft && p.normalBottom > p.normalTop)

@@ -17,6 +17,7 @@
 #include "dialogwindows.h"
 #include "files.h"
 #include "platform/fs.h"
+#include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "state.h"
@@ -46,29 +47,28 @@ CMainFrame::CMainFrame() : doc_(std::make_unique<CPANELSIMDoc>()) {
     AddCommand(file, kNew, "&New", [this] { NewDocument(); }, QKeySequence::New);
     AddCommand(file, kOpen, "&Open...", [this] {
         const QString path = QFileDialog::getOpenFileName(this, "Open", QString(), "panelsim Files (*.lcd)");
-        if (!path.isEmpty()) OpenDocument(path.toStdString());
+        if (!path.isEmpty() && SaveModified()) OpenDocument(path.toStdString());
     }, QKeySequence::Open);
     AddCommand(file, kClose, "&Close", [this] {
         doc_->DeleteContents();
+        doc_->SetModifiedFlag(false);
         path_.clear();
         view_->DocumentChanged();
         UpdateTitle();
     });
-    AddCommand(file, kSave, "&Save", [this] {
-        if (path_.empty()) action(kSaveAs)->trigger();
-        else SaveDocument(path_);
-    }, QKeySequence::Save);
-    AddCommand(file, kSaveAs, "Save &As...", [this] {
-        const QString path = QFileDialog::getSaveFileName(this, "Save As", Q(path_), "panelsim Files (*.lcd)");
-        if (!path.isEmpty()) SaveDocument(path.toStdString());
-    });
+    AddCommand(file, kSave, "&Save", [this] { Save(); }, QKeySequence::Save);
+    AddCommand(file, kSaveAs, "Save &As...", [this] { SaveAs(); });
     file->addSeparator();
     AddCommand(file, kImportMatrix, "Import user matrix...", [this] { ImportMatrix(); });
     file->addSeparator();
     QAction* recentEnd = file->addSeparator();
     AddCommand(file, kExit, "E&xit", [this] { close(); });
     recent_ = new controls::RecentFileMenu(file, recentEnd, plat::AppProfile("VARNEL", "panelsim"), 4,
-                                           [this](const QString& path) { return OpenDocument(path.toStdString()); });
+                                           [this](const QString& path) {
+                                               if (!SaveModified()) return controls::Opened::kNotNow;
+                                               return OpenDocument(path.toStdString()) ? controls::Opened::kYes
+                                                                                       : controls::Opened::kFailed;
+                                           });
 
     QAction* cut = AddCommand(edit, kCut, "Cu&t", [this] { view_->Cut(); });
     cut->setShortcuts({QKeySequence::Cut, QKeySequence(Qt::Key_Delete), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
@@ -239,7 +239,8 @@ void CMainFrame::UpdateCommands() {
     action(kVfdColor)->setEnabled(Shared().LcdType == kLcdTypeVfd);
     action(kPaste)->setEnabled(ready && idle && view_->editor() && view_->editor()->ClipboardFilled());
     action(kStart)->setEnabled(ready && idle && view_->mapPresent);
-    action(kSaveAs)->setEnabled(ready);
+    // Save As saves what the LCD window shows: not while a stop request has hidden it.
+    action(kSaveAs)->setEnabled(ready && !view_->lcd()->isHidden());
     action(kSave)->setEnabled(doc_->IsModified());
 }
 
@@ -250,6 +251,7 @@ bool CMainFrame::OpenDocument(const std::string& path) {
         if (!doc_->Panel()) {
             path_.clear();
             doc_->m_bSkipConfigure = 0;
+            doc_->SetModifiedFlag(false);
             UpdateTitle();
         }
         view_->DocumentChanged();
@@ -262,15 +264,36 @@ bool CMainFrame::OpenDocument(const std::string& path) {
     return true;
 }
 
+bool CMainFrame::SaveModified() {
+    if (!doc_->IsModified()) return true;
+    const std::string name = path_.empty() ? "Untitled" : path_;
+    const int answer = plat::MessageBox(plat::FormatMessageText("Save changes to %1?", {name}), "panelsim",
+                                        plat::MB_YESNOCANCEL | plat::MB_ICONQUESTION);
+    if (answer == plat::IDCANCEL) return false;
+    if (answer == plat::IDNO) return true;
+    Save();
+    return !doc_->IsModified();
+}
+
+bool CMainFrame::Save() { return path_.empty() ? SaveAs() : SaveDocument(path_); }
+
+bool CMainFrame::SaveAs() {
+    const QString path = QFileDialog::getSaveFileName(this, "Save As", Q(path_), "panelsim Files (*.lcd)");
+    return !path.isEmpty() && SaveDocument(path.toStdString());
+}
+
 void CMainFrame::NewDocument() {
+    if (!SaveModified()) return;
     path_.clear();
     if (doc_->m_bSkipConfigure) {
         doc_->m_bSkipConfigure = 0;
         doc_->DeleteContents();
+        doc_->SetModifiedFlag(false);
     } else {
         ProjectConfig config = doc_->PrepareConfig(startUp_.area.length != 0);
         CDlgProject dlg(this, config);
         doc_->DeleteContents();
+        doc_->SetModifiedFlag(false);
         if (dlg.exec() == QDialog::Accepted) doc_->NewFromConfig(config);
     }
     view_->DocumentChanged();
@@ -303,6 +326,7 @@ void CMainFrame::ImportMatrix() {
     CDlgProject dlg(this, config);
     if (dlg.exec() != QDialog::Accepted) {
         doc_->DeleteContents();
+        doc_->SetModifiedFlag(false);
         view_->DocumentChanged();
         return;
     }
@@ -357,6 +381,10 @@ void CMainFrame::ShowPatternDialog(int com, int seg) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
+    if (!SaveModified()) {
+        e->ignore();
+        return;
+    }
     view_->StopRequest();
     Placement p;
     p.flags = 0;

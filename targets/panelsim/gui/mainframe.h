@@ -38,6 +38,11 @@ public:
     bool OpenDocument(const std::string& path);
     void NewDocument();
     bool SaveDocument(const std::string& path);
+    // A modified panel asks "Save changes to ...?": Yes saves it (false when it stays unsaved), No
+    // goes on without saving, Cancel gives false.
+    bool SaveModified();
+    bool Save();
+    bool SaveAs();
     void UpdateCommands();
     void Reconfigure();
     void ImportMatrix();

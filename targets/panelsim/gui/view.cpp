@@ -82,8 +82,9 @@ void CPANELSIMView::AttachDocument(CPANELSIMDoc* doc) {
 void CPANELSIMView::DocumentChanged() {
     if (!doc_) return;
     if (CPanel* p = doc_->Panel()) {
+        // The document left the panel's segments as it wants them shown (all on after a load or
+        // a change of the panel): only drawn again here.
         lcd_->SetPanelSize(p->Width(), p->Height());
-        p->CreateBuffers(lcd_);
         p->Render();
         lcd_->show();
     } else {
@@ -231,6 +232,7 @@ void CPANELSIMView::StopRequest() {
     doc_->Panel()->StopRefresh();
     lcd_->refreshTimer.stop();
     lcd_->hide();
+    if (onStateChanged) onStateChanged();
 }
 
 void CPANELSIMView::Watchdog() {

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
+#include <QPushButton>
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -309,28 +311,246 @@ TEST_F(FrameTest, ADoubleClickedCellTakesThePatternChosenInTheDialog) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-// The pattern dialog has no right-click menu: its two entries did nothing or closed panelsim.
-TEST_F(FrameTest, ThePatternDialogsRightClickOpensNoMenu) {
+// The pattern dialog's right button offers "&Import...", which does nothing, and "&Test", which
+// ends the dialog and closes panelsim as the user would: a modified panel asks to be saved first.
+TEST_F(FrameTest, ThePatternDialogsRightClickMenuOffersImportAndTest) {
     OpenFrame();
-    bool asked = false;
-    QWidget* popup = nullptr;
-    QTimer::singleShot(0, [&] {
-        auto* dlg = qobject_cast<CDlgSetup*>(QApplication::activeModalWidget());
-        ASSERT_NE(dlg, nullptr);
-        QWidget* over = dlg->listBox->viewport();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), over->mapToGlobal(QPoint(5, 5)));
-        QApplication::sendEvent(over, &event);
-        QTimer::singleShot(50, [&, dlg] {
-            asked = true;
-            popup = QApplication::activePopupWidget();
-            if (popup) popup->close();
-            dlg->reject();
+    QTableWidget* grid = frame_->view()->grid();
+    // Right-clicks the pattern list of the dialog of COM 3, SEG 1, picks `entry` from the menu and
+    // gives the entries offered; `open` tells whether the dialog was still open afterwards.
+    auto pick = [&](const QString& entry, bool* open) {
+        QStringList entries;
+        *open = false;
+        bool done = false;
+        QTimer::singleShot(0, [&] {
+            QPointer<CDlgSetup> dlg = qobject_cast<CDlgSetup*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            QTimer::singleShot(50, [&, dlg] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (!menu) {
+                    ADD_FAILURE() << "no menu";
+                    if (dlg) dlg->reject();
+                    done = true;
+                    return;
+                }
+                for (QAction* a : menu->actions()) {
+                    entries << a->text();
+                    if (a->text() == entry) menu->setActiveAction(a);
+                }
+                QTest::keyClick(menu, Qt::Key_Return);
+                QTimer::singleShot(50, [&done, dlg, open] {
+                    *open = dlg && dlg->isVisible();
+                    if (*open) dlg->reject();
+                    done = true;
+                });
+            });
+            QWidget* over = dlg->listBox->viewport();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), over->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(over, &event);
         });
-    });
-    emit frame_->view()->grid()->cellDoubleClicked(4, 2);
-    EXPECT_TRUE(asked);
-    EXPECT_EQ(popup, nullptr);
+        emit grid->cellDoubleClicked(4, 2);
+        EXPECT_TRUE(WaitFor([&] { return done; }));
+        return entries;
+    };
+    bool open = false;
+    EXPECT_EQ(pick("&Import...", &open), (QStringList{"&Import...", "&Test"}));
+    EXPECT_TRUE(open);
     EXPECT_TRUE(frame_->isVisible());
+
+    grid->setCurrentCell(1, 2);
+    frame_->action(57635)->trigger();  // cut COM 0, SEG 1: the panel is modified
+    messages_.QueueAnswer(plat::IDCANCEL);
+    pick("&Test", &open);
+    EXPECT_FALSE(open);
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Save changes to " + dir_ / "panel/digits.lcd" + "?"});
+    EXPECT_TRUE(frame_->isVisible()) << "Cancel keeps panelsim";
+
+    messages_.Clear();
+    messages_.QueueAnswer(plat::IDNO);
+    pick("&Test", &open);
+    EXPECT_FALSE(open);
+    EXPECT_EQ(messages_.texts().size(), 1u);
+    EXPECT_FALSE(frame_->isVisible());
+    EXPECT_EQ(dir_.Read("panel/digits.lcd"), Sample("digits.lcd")) << "No saves nothing";
+}
+
+// New, Open, a recent file and Exit ask before a modified panel goes: Cancel keeps it as it is,
+// No drops the changes, Yes saves them first; then the command goes on.
+TEST_F(FrameTest, AModifiedPanelAsksToBeSavedBeforeItGoes) {
+    struct Case {
+        const char* command;
+        int answer;
+    };
+    for (const Case& c : {Case{"New", plat::IDYES}, Case{"Open", plat::IDNO}, Case{"Recent", plat::IDYES},
+                          Case{"Exit", plat::IDNO}}) {
+        SCOPED_TRACE(c.command);
+        dir_.Write("panel/digits.lcd", Sample("digits.lcd"));
+        ResetShared();
+        Shared().m_szAppDataPath = dir_ / "config/Benchline";
+        ASSERT_NO_FATAL_FAILURE(OpenFrame());
+        const std::string path = dir_ / "panel/digits.lcd";
+        QTableWidget* grid = frame_->view()->grid();
+        grid->setCurrentCell(1, 2);
+        frame_->action(57635)->trigger();  // cut COM 0, SEG 1
+        ASSERT_TRUE(frame_->document().IsModified());
+        messages_.Clear();
+        bool configAsked = false;
+        auto run = [&] {
+            const std::string command = c.command;
+            QTimer::singleShot(0, [&, command] {
+                QWidget* dlg = QApplication::activeModalWidget();
+                if (auto* files = qobject_cast<QFileDialog*>(dlg)) {
+                    files->selectFile(QString::fromStdString(path));
+                    QMetaObject::invokeMethod(files, "accept");
+                } else if (qobject_cast<CDlgProject*>(dlg)) {
+                    configAsked = true;
+                    dlg->close();
+                }
+            });
+            if (command == "New") frame_->action(57600)->trigger();
+            else if (command == "Open") frame_->action(57601)->trigger();
+            else if (command == "Recent") frame_->recentFiles()->actions()[0]->trigger();
+            else frame_->action(57665)->trigger();
+            QTest::qWait(20);
+        };
+        messages_.QueueAnswer(plat::IDCANCEL);
+        run();
+        ASSERT_EQ(messages_.messages().size(), 1u) << testing::PrintToString(messages_.texts());
+        EXPECT_EQ(messages_.texts()[0], "Save changes to " + path + "?");
+        EXPECT_EQ(messages_.messages()[0].flags & plat::MB_TYPEMASK, plat::MB_YESNOCANCEL);
+        EXPECT_TRUE(frame_->isVisible());
+        EXPECT_FALSE(configAsked);
+        ASSERT_NE(frame_->document().Panel(), nullptr);
+        EXPECT_EQ(frame_->document().Panel()->FindItem(1, 0), nullptr) << "the change is still there";
+        EXPECT_TRUE(frame_->document().IsModified());
+
+        messages_.Clear();
+        messages_.QueueAnswer(c.answer);
+        run();
+        EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Save changes to " + path + "?"});
+        EXPECT_EQ(dir_.Read("panel/digits.lcd") != Sample("digits.lcd"), c.answer == plat::IDYES);
+        const std::string command = c.command;
+        if (command == "New") {
+            EXPECT_TRUE(configAsked);
+            EXPECT_EQ(frame_->document().Panel(), nullptr);
+            EXPECT_FALSE(frame_->document().IsModified());
+            EXPECT_TRUE(frame_->windowTitle().startsWith("Untitled"));
+        } else if (command == "Exit") {
+            EXPECT_FALSE(frame_->isVisible());
+        } else {
+            // The panel as the file holds it now: the cut pattern is back after No, gone after Yes.
+            ASSERT_NE(frame_->document().Panel(), nullptr);
+            EXPECT_EQ(frame_->document().Panel()->FindItem(1, 0) != nullptr, c.answer == plat::IDNO);
+            EXPECT_FALSE(frame_->document().IsModified());
+        }
+        frame_.reset();
+    }
+}
+
+// A loaded or reconfigured panel shows every pattern on; the selected one alone is drawn
+// differently.
+TEST_F(FrameTest, APanelShowsAllItsPatternsOn) {
+    OpenFrame();
+    CPanel* panel = frame_->document().Panel();
+    ASSERT_NE(panel, nullptr);
+    auto allOn = [&] {
+        int off = 0;
+        for (const auto& item : frame_->document().Panel()->Items())
+            if (frame_->document().Panel()->GetLevel(item->m_nSeg, item->m_nCom) != 1) ++off;
+        return off;
+    };
+    EXPECT_EQ(allOn(), 0) << "after Open";
+    QTimer::singleShot(0, [] {
+        auto* dlg = qobject_cast<CDlgProject*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->accept();
+    });
+    frame_->action(32780)->trigger();  // Project information, taken as it stands
+    EXPECT_EQ(allOn(), 0) << "after reconfiguring";
+    const std::string list = dir_ / "panel/hbar.bmp" + " 3, 1, 8, 0\n";
+    dir_.Write("panel/additem.bth", list);
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->selectFile(QString::fromStdString(dir_ / "panel/additem.bth"));
+        QMetaObject::invokeMethod(dlg, "accept");
+    });
+    frame_->action(32819)->trigger();  // Add pattern(s) from Batch file
+    ASSERT_NE(frame_->document().Panel()->FindItem(1, 3), nullptr) << testing::PrintToString(messages_.texts());
+    EXPECT_EQ(allOn(), 0) << "after a batch file";
+    // The picture has the pattern's pixels in the level-1 colour, not in the panel's.
+    const QImage image = frame_->view()->lcd()->image();
+    const CItem* item = frame_->document().Panel()->FindItem(1, 3);
+    const int h = item->m_pBitmap->Height();
+    int lit = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < item->m_pBitmap->Width(); ++x)
+            if ((image.pixel(item->m_nX + x, image.height() - 1 - item->m_nY - y) & 0xFFFFFF) ==
+                ColorRgb(Shared().g_nLevelColor[1]))
+                ++lit;
+    EXPECT_GT(lit, 0);
+}
+
+// Save As is offered while the LCD window shows the panel; a stop request from the IDE hides the
+// window and takes Save As away.
+TEST_F(FrameTest, SaveAsGoesWithTheLcdWindow) {
+    OpenFrame();
+    QAction* saveAs = frame_->action(57604);
+    EXPECT_TRUE(saveAs->isEnabled());
+    const plat::Hwnd hwnd = plat::FindChannelWindow(kFrameClass, "");
+    ASSERT_NE(hwnd, 0u);
+    EXPECT_EQ(plat::SendChannelMessage(hwnd, kMsgStopRefresh, 0, 0, nullptr, 5000), 1u);
+    EXPECT_TRUE(frame_->view()->lcd()->isHidden());
+    EXPECT_FALSE(saveAs->isEnabled());
+    // A panel shown again offers it again.
+    frame_->OpenDocument(dir_ / "panel/digits.lcd");
+    EXPECT_TRUE(saveAs->isEnabled());
+}
+
+// An old panel file asks for its pattern directory; Escape and the close button open the folder
+// chooser, and the question comes back until OK ends it.
+TEST_F(FrameTest, ThePatternDirectoryDialogEndsOnlyWithOk) {
+    const std::string corpus = std::string(BL_SOURCE_DIR) + "/fuzz/corpus/lcdpanel/";
+    dir_.Write("old/old panel.lcd", dir_.Read(corpus + "intermediate.lcd"));
+    dir_.Write("old/seg.bmp", dir_.Read(corpus + "seg.bmp"));
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(dir_ / "old");
+    std::vector<std::string> seen;
+    QWidget* last = nullptr;
+    int asked = 0;
+    QTimer driver;
+    driver.setInterval(20);
+    driver.callOnTimeout([&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || w == last) return;
+        last = w;
+        seen.push_back(w->windowTitle().toStdString());
+        if (auto* files = qobject_cast<QFileDialog*>(w)) {
+            files->reject();
+        } else if (w->windowTitle() == "Pattern Directory") {
+            if (++asked == 1) {
+                QTest::keyClick(w, Qt::Key_Escape);
+            } else if (asked == 2) {
+                w->close();
+            } else {
+                for (auto* b : w->findChildren<QPushButton*>())
+                    if (b->text() == "&OK") b->click();
+            }
+        }
+    });
+    driver.start();
+    frame_ = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(frame_->Create("QX48R30"));
+    const bool opened = frame_->OpenDocument(dir_ / "old/old panel.lcd");
+    driver.stop();
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(opened) << testing::PrintToString(messages_.texts());
+    EXPECT_EQ(seen, (std::vector<std::string>{"Pattern Directory", "Select a folder", "Pattern Directory",
+                                              "Select a folder", "Pattern Directory"}));
+    EXPECT_EQ(Shared().g_strPatternDir, dir_ / "old") << "the folder offered, kept";
+    ASSERT_NE(frame_->document().Panel(), nullptr);
+    EXPECT_EQ(frame_->document().Panel()->Items().size(), 2u);
+    EXPECT_TRUE(frame_->document().IsModified());
 }
 
 TEST_F(FrameTest, NewAsksForThePanelAndRefusesASizeBeyondTheLimits) {
@@ -368,9 +588,12 @@ TEST_F(FrameTest, NewAsksForThePanelAndRefusesASizeBeyondTheLimits) {
     EXPECT_EQ(Shared().g_nDefaultSeg, 30);
     EXPECT_EQ(frame_->document().m_nChipFamily, 5);
     EXPECT_EQ(Shared().g_nChipFamily, 5);
-    // Cancel leaves an empty document.
+    // Cancel leaves an empty document (the new panel's changes dropped first).
+    messages_.Clear();
+    messages_.QueueAnswer(plat::IDNO);
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
     frame_->action(57600)->trigger();
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Save changes to Untitled?"});
     EXPECT_EQ(frame_->document().Panel(), nullptr);
     EXPECT_EQ(frame_->view()->grid()->rowCount(), 0);
     EXPECT_FALSE(frame_->action(57635)->isEnabled());

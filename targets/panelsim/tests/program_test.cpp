@@ -89,4 +89,20 @@ TEST_F(ProgramTest, StartsOnceTellsAMissingPanelAndTellsTheIdeWhenItCloses) {
     plat::DestroyChannelWindow(ide);
 }
 
+// A panel file named at start that cannot be opened is told, and panelsim ends instead of staying
+// with an empty window.
+TEST_F(ProgramTest, APanelFileThatCannotBeOpenedAtStartEndsIt) {
+    const std::string program = bltest::BinDir() + "/panelsim";
+    if (!plat::FileExists(program)) GTEST_SKIP() << "needs panelsim";
+    const std::string path = dir_.Write("panels/not a panel.lcd", std::string(64, '\x7F'));
+    plat::Process p;
+    ASSERT_TRUE(p.Start(plat::CommandTextArgv(program, " 1 QX48R30 " + path), Options()));
+    std::string out;
+    EXPECT_TRUE(OutputShows(p, out, "MessageBox:Failed to open document.", 20000)) << out;
+    EXPECT_NE(out.find(path), std::string::npos) << out;
+    ASSERT_TRUE(p.Wait(20000)) << out;
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_EQ(plat::FindChannelWindow("panelsim", ""), 0u);
+}
+
 } // namespace

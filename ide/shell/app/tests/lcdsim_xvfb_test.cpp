@@ -250,6 +250,9 @@ TEST_F(LcdSimulatorXvfbTest, TheSamplesDigitsLightInPanelsimWhileTheProgramRuns)
         << "the floating panel is at " << x.Geometry(floating).x() << "," << x.Geometry(floating).y();
     const QRect panel = x.Geometry(floating);
     EXPECT_EQ(panel.topLeft(), QPoint(kPanelLeft, kPanelTop));
+    // The panel floats as it was docked, all on; its first refresh shows the LCD memory, all off
+    // before the program runs.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return DarkPixelsOfPanel(panel, {}) == 0; }, kWaitMs));
     EXPECT_EQ(DarkPixelsOfPanel(panel, "panelsim-before-go-xvfb.png"), 0) << "the LCD is off before the program runs";
 
     ASSERT_TRUE(ChooseWhenEnabled(kGo));
