@@ -171,7 +171,7 @@ void RegisterFeatures(idecore::CommandRegistry& r, FeatureSet* features) {
             build->onBuildFinished = [session](bool ok) { session->OnBuildFinished(ok); };
             // A closed project's program leaves the debug panes.
             if (auto* keeper = dynamic_cast<FrameStateKeeper*>(tools))
-                keeper->resetDebugPanes = [session] { session->ResetDebugPanes(); };
+                keeper->resetDebugPanes = [session] { session->Panes().ResetDebugPanes(); };
         });
     RegisterHelpFeature(r, services, features ? features->session_ : RulesSession());
 }
