@@ -1,49 +1,36 @@
 #include "debuggerfeature/targetconnection.h"
 
-#include <QApplication>
 #include <QDockWidget>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <thread>
 
-#include "build/buildenv.h"
-#include "build/chipservices.h"
-#include "build/toolrunner.h"
 #include "build/vendor.h"
 #include "chipinfo/bodyinfo.h"
 #include "chipinfo/chipinfo.h"
 #include "chipinfo/unicodeini.h"
 #include "core/services.h"
-#include "debugger/projectdebug.h"
 #include "debugger/runcontrol.h"
 #include "debuggerfeature/adapters.h"
 #include "debuggerfeature/debughost.h"
 #include "debuggerfeature/icechecks.h"
-#include "debuggerfeature/rundialogs.h"
 #include "debuggerfeature/sessioncontext.h"
-#include "editor/textbuffer.h"
-#include "hidwatch_qt.h"
 #include "machine/iceport.h"
-#include "machine/stopnotice.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
-#include "platform/process.h"
 #include "platform/strings.h"
 #include "platform/tempfile.h"
 #include "platform/text.h"
-#include "platform/window.h"
+#include "project/buildhelpers.h"
 #include "project/project.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/commands.h"
-#include "shellapp/devicemonitor.h"
 #include "shellapp/idemsgbox.h"
-#include "shellapp/ideprofile.h"
 #include "shellapp/idestrings.h"
 #include "shellapp/language.h"
 #include "shellapp/lcdsimulator.h"
@@ -51,7 +38,6 @@
 #include "shellapp/waitdlg.h"
 #include "shelllib/chipattrs.h"
 #include "shelllib/configimage.h"
-#include "taskfile/taskfile.h"
 
 namespace shellapp {
 
