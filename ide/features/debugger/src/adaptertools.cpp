@@ -48,7 +48,7 @@ constexpr uint32_t kInfo = plat::MB_OK | plat::MB_ICONINFORMATION;
 
 std::string FirmwareFolder(QWidget* window) {
     DebugSession* s = DebugSession::Of(window);
-    return s ? s->AdapterFirmwareFolder() : plat::SelfExeDir() + "/QX8OCDSFW";
+    return s ? s->Connection().AdapterFirmwareFolder() : plat::SelfExeDir() + "/QX8OCDSFW";
 }
 
 // The update of Help > Update Firmware and of an adapter's firmware offer: the newest file of the
@@ -57,7 +57,7 @@ int RunFirmwareUpdate(QWidget* window, int kind, int family, const std::string& 
 
 IceLink* LinkOf(QWidget* window) {
     DebugSession* s = DebugSession::Of(window);
-    return s ? s->Link() : nullptr;
+    return s ? s->Connection().Link() : nullptr;
 }
 
 } // namespace
@@ -104,7 +104,8 @@ void CFWUpdateDlg::Start() {
     if (Running()) return;
     DebugSession* s = DebugSession::Of(window_);
     IceLink* link = LinkOf(window_);
-    const uint16_t vendor = s ? s->AdapterVendorId() : 0, product = s ? s->AdapterProductId() : 0;
+    const uint16_t vendor = s ? s->Connection().AdapterVendorId() : 0,
+                   product = s ? s->Connection().AdapterProductId() : 0;
     if (!link || !link->OpenAdapter(vendor, product, 6000)) {
         IdeMessageBox(this, Text(18), kInfo);
         return;
@@ -191,7 +192,8 @@ bool RefuseFirmwareUpdate(QWidget* window, uint16_t vendor, uint16_t product) {
 void OnUpdateFirmware(QWidget* window) {
     DebugSession* s = DebugSession::Of(window);
     IceLink* link = LinkOf(window);
-    const uint16_t vendor = s ? s->AdapterVendorId() : 0, product = s ? s->AdapterProductId() : 0;
+    const uint16_t vendor = s ? s->Connection().AdapterVendorId() : 0,
+                   product = s ? s->Connection().AdapterProductId() : 0;
     CProbeflash& manager = CProbeflash::The();
     if (RefuseFirmwareUpdate(window, vendor, product)) return;
     // The adapter's firmware version: its major byte picks the firmware of a special adapter.
@@ -213,12 +215,12 @@ void OnUpdateFirmware(QWidget* window) {
     std::string prefix;
     manager.GetAdapterName(vendor, product, &prefix);
     // The monitor must not poll the adapter while its firmware is written and it restarts.
-    if (s) s->SetMonitorBusy(true);
+    if (s) s->Monitor().SetMonitorBusy(true);
     const int result = RunFirmwareUpdate(window, 0, major, prefix);
     if (s) {
         idecore::FrameState& state = s->Host().Settings();
         if ((result & 0xFF) == 1 && state.m_nConnectState == 1) state.m_nConnectState = 2;
-        s->SetMonitorBusy(false);
+        s->Monitor().SetMonitorBusy(false);
     }
 }
 
@@ -266,12 +268,12 @@ int RunFirmwareUpdate(QWidget* window, int kind, int family, const std::string& 
             decoded.Remove();
     }
     DebugSession* s = DebugSession::Of(window);
-    if (s) s->monitorSuspended = true;
+    if (s) s->Monitor().monitorSuspended = true;
     CFWUpdateDlg dialog(window, written, kind, false);
     dialog.exec();
     decoded.Remove();
-    if (s && dialog.Succeeded()) s->AfterFirmwareWritten();
-    if (s) s->monitorSuspended = false;
+    if (s && dialog.Succeeded()) s->Monitor().AfterFirmwareWritten();
+    if (s) s->Monitor().monitorSuspended = false;
     return dialog.Succeeded() ? 1 : 0;
 }
 

@@ -135,7 +135,7 @@ uint32_t SessionConsoleHost::RomStart() { return session_->Chip().romStart; }
 uint32_t SessionConsoleHost::RomEnd() { return session_->Chip().romEnd; }
 
 uint16_t SessionConsoleHost::RomWord(uint32_t address) {
-    session_->Watch();
+    session_->Watches().Watch();
     return session_->Memory().GetRomWord(address);
 }
 
@@ -148,12 +148,12 @@ bool SessionConsoleHost::RamRangeValid(int32_t bank, int32_t address, int32_t co
 }
 
 uint8_t SessionConsoleHost::ReadRam(uint16_t address) {
-    session_->Watch();
+    session_->Watches().Watch();
     return session_->Memory().ReadRamByte(address);
 }
 
 void SessionConsoleHost::WriteRam(uint16_t address, uint8_t value) {
-    session_->Watch();
+    session_->Watches().Watch();
     session_->Memory().WriteRamByte(address, value);
 }
 
@@ -183,7 +183,7 @@ std::optional<uint16_t> SessionConsoleHost::RegisterAddress(const std::string& n
 
 bool SessionConsoleHost::SourcesChanged() {
     debugger::CRunControl& run = session_->Run();
-    return run.m_bSourcesModified || session_->CheckSourcesChanged();
+    return run.m_bSourcesModified || session_->RunHost().CheckSourcesChanged();
 }
 
 bool SessionConsoleHost::AddressHasLine(uint16_t address) {
@@ -200,12 +200,12 @@ void SessionConsoleHost::StartRun() {
     m->ReadUcStatus();
     run.SetOcdsRunFlags();
     run.StartRun(*m);
-    session_->ClearLineMarksAll(debugger::kLineCurrent);
+    session_->RunHost().ClearLineMarksAll(debugger::kLineCurrent);
 }
 
 void SessionConsoleHost::RunToAddress(uint16_t address) {
     session_->Run().RunToAddress(address);
-    session_->ClearLineMarksAll(debugger::kLineCurrent);
+    session_->RunHost().ClearLineMarksAll(debugger::kLineCurrent);
 }
 
 void SessionConsoleHost::JumpToAddress(uint16_t address) { session_->Run().JumpToAddress(address); }
@@ -249,8 +249,8 @@ int SessionConsoleHost::StepOver() {
 // The trace as the session recorded it: the Trace pane takes the target's records as they come,
 // which empties the target's buffer.
 shell::console::ConsoleHost::TracePointers SessionConsoleHost::ReadTracePointers() {
-    session_->TakeTraceRecords();
-    const DebugSession::RecordedTrace& r = session_->Recorded();
+    session_->Trace().TakeTraceRecords();
+    const TraceRecorder::RecordedTrace& r = session_->Trace().Recorded();
     TracePointers t;
     t.count = r.counter;
     t.pointer = static_cast<uint16_t>(r.next);
@@ -262,7 +262,7 @@ shell::console::ConsoleHost::TracePointers SessionConsoleHost::ReadTracePointers
 
 std::array<uint8_t, 5> SessionConsoleHost::ReadTraceRecord(uint32_t index) {
     static_assert(hw::kTraceRecordSize == 5);
-    const std::vector<DebugSession::TraceRecord>& ring = session_->Recorded().ring;
+    const std::vector<TraceRecorder::TraceRecord>& ring = session_->Trace().Recorded().ring;
     return index < ring.size() ? ring[index] : std::array<uint8_t, 5>{};
 }
 
@@ -303,7 +303,7 @@ void SessionConsoleHost::PollStatusOnce() {
 void SessionConsoleHost::PumpUntilStopped() {
     debugger::CRunControl& run = session_->Run();
     // The status monitor's polls see the halt; the loop only keeps the window alive meanwhile.
-    while (session_->FrameAlive() && run.monitor.connected && run.monitor.running)
+    while (session_->RunHost().FrameAlive() && run.monitor.connected && run.monitor.running)
         QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     session_->PublishState();
 }

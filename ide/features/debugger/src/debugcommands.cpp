@@ -54,7 +54,7 @@ void DebugCommands::ResetMemoryImages(const chipinfo::CChipInfo& chip) {
 
 int32_t DebugCommands::OnIcePresent() {
     DebugSession* s = Session();
-    return s ? s->OnIcePresent() : 0;
+    return s ? s->Connection().OnIcePresent() : 0;
 }
 
 void DebugCommands::SetUp(std::unique_ptr<DebugHost> host) {
@@ -65,10 +65,11 @@ void DebugCommands::SetUp(std::unique_ptr<DebugHost> host) {
         });
         setup->OnChipLoaded([this] { OnIcePresent(); });
         setup->OnProjectSetUp([session](bool hasChip) {
-            if (hasChip) session->OnProjectChipLoaded();
+            if (hasChip) session->Connection().OnProjectChipLoaded();
         });
     }
-    if (services_->projects) services_->projects->OnProjectsChanged([session] { session->OnProjectsChanged(); });
+    if (services_->projects)
+        services_->projects->OnProjectsChanged([session] { session->Panes().OnProjectsChanged(); });
 }
 
 void DebugCommands::RefreshRamMonitor() { target_->ReleaseMonitorLcdRange(); }

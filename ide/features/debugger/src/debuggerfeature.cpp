@@ -52,8 +52,8 @@ void RegisterDebugMenu(idecore::CommandRegistry& r, const DebugWindow* f) {
     auto run = [f](auto method) {
         return [f, method] {
             if (DebugSession* d = f->Session()) {
-                d->EnsureTarget();
-                d->ArmChangedBreakpoints();
+                d->Connection().EnsureTarget();
+                d->Breaks().ArmChangedBreakpoints();
                 (d->Run().*method)();
                 d->PublishState();
             }
@@ -118,7 +118,7 @@ void RegisterDebugMenu(idecore::CommandRegistry& r, const DebugWindow* f) {
            .rule = Rule([](const FrameState& s) { return s.m_bDebugReady && !Building(s); })});
     r.Add({.id = 32809, .menu = m, .weight = 500, .text = "&Breakpoints...", .shortcut = QKeySequence("Ctrl+B"),
            .handler = [f] {
-               if (DebugSession* d = f->Session()) d->OnDebugBreakpoints();
+               if (DebugSession* d = f->Session()) d->Breaks().OnDebugBreakpoints();
            },
            .rule = Rule([](const FrameState& s) { return !Building(s) && !(UsbIce(s) && Running(s)); })});
     r.Add({.id = 32811, .menu = m, .weight = 510, .text = "Removes All Breakpoints",
@@ -133,7 +133,7 @@ void RegisterDebugMenu(idecore::CommandRegistry& r, const DebugWindow* f) {
            })});
     r.Add({.id = 32812, .menu = m, .weight = 590, .text = "&Trace...", .shortcut = QKeySequence("Ctrl+T"),
            .handler = [f] {
-               if (DebugSession* d = f->Session()) d->OnDebugTrace();
+               if (DebugSession* d = f->Session()) d->Breaks().OnDebugTrace();
            },
            .rule = Rule([](const FrameState& s) { return Connected(s) && !Building(s) && s.m_nConnectKind < 4; })});
     r.Add({.id = 32817, .menu = m, .weight = 600, .text = "R&eset Trace", .handler = run(&CRunControl::OnResetTrace),
@@ -234,7 +234,7 @@ void RegisterDebuggerFeature(idecore::CommandRegistry& r, DebugCommands* command
 
     r.Add({.id = kViewCycleCount, .menu = "&View", .weight = 420, .text = "Cycle Count", .checkable = true,
            .handler = [f] {
-               if (DebugSession* d = f->Session()) d->ToggleCycleCount();
+               if (DebugSession* d = f->Session()) d->Panes().ToggleCycleCount();
            },
            .rule = [](const FrameState& s) {
                CommandUi ui = Enabled((s.m_nConnectKind == 4 && s.m_nExecMode == 1) || s.debugTargetKind == 5 ||

@@ -68,7 +68,8 @@ public:
             v.ownBrand = frame.ownBrand;
             if (DebugSession* s = DebugSession::Of(window_)) {
                 if (hw::CMachine* m = s->Target(); m && s->Run().monitor.connected) v.traceType = m->ReadTraceType();
-                if (v.connection == 2 && s->Link()) v.cableVersion = s->Link()->CableVersion();
+                if (v.connection == 2 && s->Connection().Link())
+                    v.cableVersion = s->Connection().Link()->CableVersion();
             }
         }
         if (!v.simulationAvailable) v.execMode = 1;
@@ -88,7 +89,8 @@ public:
         bool kind3 = false;
         if (services_ && services_->frame) kind3 = services_->frame->State().debugTargetKind == 4;
         if (DebugSession* s = DebugSession::Of(window_))
-            kind3 = kind3 || CProbeflash::The().IsAdapterKind3(s->AdapterVendorId(), s->AdapterProductId());
+            kind3 = kind3 || CProbeflash::The().IsAdapterKind3(s->Connection().AdapterVendorId(),
+                                                               s->Connection().AdapterProductId());
         page->SetChipMemories(eeprom, eeprom && chip.m_nEepromSize == 0, chip.m_nFlashValue2 != 0 && kind3);
         if (opening) page->OfferSimulation(simulationOffered);
         else page->SetSimulationAvailable(simulationOffered);
@@ -109,7 +111,7 @@ public:
         after.StoreInto(*p);
         if (!s) return;
         s->PaneRefresh(before.displayHexValue != after.displayHexValue ? 0x18 : debugger::kPaneTrace, 0, true);
-        if (after.execMode != before.execMode) s->ChangeExecMode(after.execMode);
+        if (after.execMode != before.execMode) s->Connection().ChangeExecMode(after.execMode);
     }
 
 private:

@@ -683,7 +683,7 @@ void TracePane::SetListFont(const QFont& font) {
 
 uint32_t TracePane::Capacity() const {
     DebugSession* s = hub_->session();
-    return s ? s->TraceCapacity() : 2048;
+    return s ? s->Trace().TraceCapacity() : 2048;
 }
 
 void TracePane::ResetTrace() {
@@ -691,7 +691,7 @@ void TracePane::ResetTrace() {
     model_->Changed();
     if (onRowsChanged) onRowsChanged();
     if (DebugSession* s = hub_->session()) {
-        s->ClearRecordedTrace();
+        s->Trace().ClearRecordedTrace();
         if (hw::CMachine* m = s->Target()) {
             m->ClearTraceCounter();
             m->ClearTraceRecordPoint();
@@ -762,18 +762,18 @@ int TracePane::Refresh(bool force) {
     if (!force && !isVisible()) return 1;
     refreshPending_ = false;
     // The rows come back through AddRecords, as they do when another reader takes the records.
-    if (DebugSession* s = hub_->session(); s && hub_->StoppedInDebugMode()) s->TakeTraceRecords();
+    if (DebugSession* s = hub_->session(); s && hub_->StoppedInDebugMode()) s->Trace().TakeTraceRecords();
     viewport()->update();
     return 1;
 }
 
-void TracePane::AddRecords(const DebugSession::TraceTake& take) {
+void TracePane::AddRecords(const TraceRecorder::TraceTake& take) {
     if (take.records.empty()) return;
     std::vector<TraceRow> made;
     made.reserve(take.records.size());
     project::FileLib().RemoveAll();
     const RowSource source = CurrentRowSource();
-    for (const DebugSession::TraceRecord& r : take.records) made.push_back(MakeRow(source, r.data()));
+    for (const TraceRecorder::TraceRecord& r : take.records) made.push_back(MakeRow(source, r.data()));
     rows_.Update(take.counter, take.wrapped, take.capacity, std::move(made));
     model_->Changed();
     if (onRowsChanged) onRowsChanged();
@@ -1224,35 +1224,35 @@ void RegisterDebugPanes(idecore::CommandRegistry& r, const DebugWindow* frame) {
         // The EV option pane waits for its View command.
         if (frame->services->frame)
             if (QDockWidget* ev = frame->services->frame->Pane(cmd::kPaneEvOption)) ev->hide();
-        s->AddPaneRefresher(debugger::kPaneProgram, [p] {
+        s->Panes().AddPaneRefresher(debugger::kPaneProgram, [p] {
             if (p->program) p->program->Refresh();
         });
-        s->AddPaneRefresher(debugger::kPaneRegisters, [p] {
+        s->Panes().AddPaneRefresher(debugger::kPaneRegisters, [p] {
             if (p->registers) p->registers->Refresh();
         });
-        s->AddPaneRefresher(debugger::kPaneStack, [p] {
+        s->Panes().AddPaneRefresher(debugger::kPaneStack, [p] {
             if (p->stack) p->stack->Refresh();
         });
-        s->AddPaneRefresher(debugger::kPaneTrace, [p] {
+        s->Panes().AddPaneRefresher(debugger::kPaneTrace, [p] {
             if (p->trace) p->trace->Refresh();
         });
-        s->AddPaneRefresher(debugger::kPaneRom, [p] {
+        s->Panes().AddPaneRefresher(debugger::kPaneRom, [p] {
             if (p->rom) p->rom->Refresh();
         });
         // Whatever the refresh asks for, the visible EV option pane reads the ICE again.
-        s->AddPaneRefresher(~0u, [p] {
+        s->Panes().AddPaneRefresher(~0u, [p] {
             if (p->evOption && p->evOption->isVisible()) p->evOption->ReadFromIce();
         });
-        s->AddPaneRefresher(debugger::kPaneDisassembly, [p, s] {
+        s->Panes().AddPaneRefresher(debugger::kPaneDisassembly, [p, s] {
             if (p->disassembly && s->Run().m_bInDebugMode) p->disassembly->GotoAddress(s->Run().m_wStoppedPc);
         });
-        s->onTraceTaken = [p](const DebugSession::TraceTake& take) {
+        s->Trace().onTraceTaken = [p](const TraceRecorder::TraceTake& take) {
             if (p->trace) p->trace->AddRecords(take);
         };
-        s->onProgramReset = [p] {
+        s->Panes().onProgramReset = [p] {
             if (p->program) p->program->Reset();
         };
-        s->onTraceReset = [p, s] {
+        s->Trace().onTraceReset = [p, s] {
             if (p->trace) {
                 p->trace->ResetTrace();
             } else if (hw::CMachine* m = s->Target()) {
@@ -1262,7 +1262,7 @@ void RegisterDebugPanes(idecore::CommandRegistry& r, const DebugWindow* frame) {
         };
         // A build changes the program: the ROM image is read again, the listing reloaded and the
         // trace of the old program dropped.
-        s->debugPaneResetters.push_back([p] {
+        s->Panes().debugPaneResetters.push_back([p] {
             if (p->program) p->program->Reset();
             if (p->disassembly) p->disassembly->Reset();
             if (p->registers) p->registers->Reset();
@@ -1270,7 +1270,7 @@ void RegisterDebugPanes(idecore::CommandRegistry& r, const DebugWindow* frame) {
             if (p->rom) p->rom->Reset();
             if (p->trace) p->trace->ResetTrace();
         });
-        s->onBuildEnd = [p](bool ok) {
+        s->Panes().onBuildEnd = [p](bool ok) {
             p->hub->InvalidateRom();
             if (p->program) p->program->Reset();
             if (ok && p->trace) p->trace->ResetTrace();

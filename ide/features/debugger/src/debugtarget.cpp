@@ -30,15 +30,15 @@ public:
     }
     bool ProbeAdapter(uint16_t* vendor, uint16_t* product) override {
         DebugSession* s = Session();
-        return s && s->Link() && s->Link()->ProbeAdapter(vendor, product);
+        return s && s->Connection().Link() && s->Connection().Link()->ProbeAdapter(vendor, product);
     }
     int ApplyMtpTiming() override {
         DebugSession* s = Session();
-        return s ? s->ApplyMtpTiming() : 0;
+        return s ? s->Connection().ApplyMtpTiming() : 0;
     }
     chipinfo::CBodyInfo& Bodies() override {
         DebugSession* s = Session();
-        return s && s->bodies ? *s->bodies : chipinfo::TheBodyInfo();
+        return s && s->Connection().bodies ? *s->Connection().bodies : chipinfo::TheBodyInfo();
     }
     int TargetMessage(uint32_t id, uint32_t flags) override {
         DebugSession* s = Session();
@@ -51,9 +51,9 @@ public:
     bool HasDebugSession() override { return Session() != nullptr; }
     std::optional<std::string> OpenSessionAdapter(uint32_t timeoutMs) override {
         DebugSession* s = Session();
-        IceLink* link = s ? s->Link() : nullptr;
+        IceLink* link = s ? s->Connection().Link() : nullptr;
         if (!link) return std::nullopt;
-        const uint16_t vid = s->AdapterVendorId(), pid = s->AdapterProductId();
+        const uint16_t vid = s->Connection().AdapterVendorId(), pid = s->Connection().AdapterProductId();
         if (!link->OpenAdapter(vid, pid, timeoutMs)) return std::nullopt;
         return link->AdapterName(vid, pid);
     }
@@ -62,13 +62,13 @@ public:
         if (!s) return;
         // The arrow and the trace go with the session; the breakpoints are the user's and stay
         // drawn (the project still has them, and the next run arms them again).
-        s->ClearLineMarksAll(debugger::kLineCurrent | debugger::kLineStepMark);
+        s->RunHost().ClearLineMarksAll(debugger::kLineCurrent | debugger::kLineStepMark);
         if (s->Run().monitor.connected) s->Run().StopLcdLink();
     }
     bool PollTarget() override {
         DebugSession* s = Session();
         if (!s) return false;
-        s->OnMonitorTimer();
+        s->Monitor().OnMonitorTimer();
         return s->Run().monitor.connected;
     }
     void PublishDebugState() override {
@@ -99,34 +99,34 @@ public:
     void PumpOneMessage() override { QApplication::processEvents(QEventLoop::AllEvents, 1); }
     void Sleep(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
     void AddPaneRefresher(uint32_t mask, std::function<void()> refresh) override {
-        if (DebugSession* s = Session()) s->AddPaneRefresher(mask, std::move(refresh));
+        if (DebugSession* s = Session()) s->Panes().AddPaneRefresher(mask, std::move(refresh));
     }
     bool OpenAdapter(uint32_t timeoutMs) override {
         DebugSession* s = Session();
-        return s && s->OpenAdapter(timeoutMs);
+        return s && s->Connection().OpenAdapter(timeoutMs);
     }
     std::string AdapterName() override {
         DebugSession* s = Session();
-        return s ? s->AdapterName() : std::string();
+        return s ? s->Connection().AdapterName() : std::string();
     }
     bool AdapterFirmware(uint16_t* version) override {
         DebugSession* s = Session();
-        return s && s->AdapterFirmware(version);
+        return s && s->Connection().AdapterFirmware(version);
     }
     void SetFillByte(uint8_t byte) override {
-        if (DebugSession* s = Session()) s->SetFillByte(byte);
+        if (DebugSession* s = Session()) s->Connection().SetFillByte(byte);
     }
     bool HasEmulatedRomPageSize() override {
         DebugSession* s = Session();
-        return s && s->HasEmulatedRomPageSize();
+        return s && s->Connection().HasEmulatedRomPageSize();
     }
     void SetEmulatedRomPageSize(uint32_t size) override {
-        if (DebugSession* s = Session()) s->SetEmulatedRomPageSize(size);
+        if (DebugSession* s = Session()) s->Connection().SetEmulatedRomPageSize(size);
     }
     int32_t IceBoardType() override { return boardType_; }
     void SetIceBoardType(int32_t type) override { boardType_ = type; }
     void ChooseConnectionAgain() override {
-        if (DebugSession* s = Session()) s->ChooseConnectionAgain();
+        if (DebugSession* s = Session()) s->Connection().ChooseConnectionAgain();
     }
 
 private:

@@ -266,7 +266,7 @@ CRamMonDlg::CRamMonDlg(const DebugWindow* frame)
     varList_->setGeometry(0, 20, 600, 250);
     // A build replaces the debug information the rows' types point into.
     if (DebugSession* s = frame_->Session())
-        s->debugInfoForgetters.push_back([list = QPointer<WatchListWidget>(varList_)] {
+        s->Panes().debugInfoForgetters.push_back([list = QPointer<WatchListWidget>(varList_)] {
             if (!list) return;
             list->Rows().ForgetTypes();
             list->Relayout();
@@ -750,7 +750,7 @@ void RegisterRamMonitor(idecore::CommandRegistry& r, const DebugWindow* f) {
     r.AddSetup([f] {
         DebugSession* s = f->Session();
         if (!s) return;
-        s->AddPaneRefresher(0xFFFFFFFFu, [f] {
+        s->Panes().AddPaneRefresher(0xFFFFFFFFu, [f] {
             if (CRamMonDlg* d = CRamMonDlg::Of(f->window)) d->UpdateStartButton();
         });
     });

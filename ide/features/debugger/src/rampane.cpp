@@ -204,7 +204,7 @@ void RamPane::BindGrid(Bank& b) {
     if (!b.grid) return;
     uint8_t* data = nullptr;
     if (s) {
-        s->Watch();
+        s->Watches().Watch();
         debugger::CByteMemory& ram = s->Memory().Ram();
         if (b.bank * 256 + b.end < ram.SizeInBytes()) data = ram.GetData() + b.bank * 256 + b.start;
     }
@@ -343,13 +343,13 @@ void RegisterRamPane(idecore::CommandRegistry& r, const DebugWindow* f) {
     r.AddSetup([f] {
         DebugSession* s = f->Session();
         if (!s) return;
-        s->AddPaneRefresher(debugger::kPaneRam, [f] {
+        s->Panes().AddPaneRefresher(debugger::kPaneRam, [f] {
             if (RamPane* p = RamPaneOf(f->window)) p->Refresh();
         });
-        s->debugPaneResetters.push_back([f] {
+        s->Panes().debugPaneResetters.push_back([f] {
             if (RamPane* p = RamPaneOf(f->window)) p->DestroyBankViews();
         });
-        s->connectionLostHooks.push_back([f] {
+        s->Connection().connectionLostHooks.push_back([f] {
             if (RamPane* p = RamPaneOf(f->window)) p->MarkBanksStale();
         });
     });

@@ -191,7 +191,7 @@ void TraceTextDoc::ToggleMark(int line) {
     if (IsMarked(line)) {
         buffer_.ChangeLineFlag(line, editor::LineMarkTrace, false, false);
         markedNumbers_.erase(NumberText(line));
-        if (s) s->ClearLineMarksAll(editor::LineMarkTrace);
+        if (s) s->RunHost().ClearLineMarksAll(editor::LineMarkTrace);
         UpdateViews();
         return;
     }
@@ -301,7 +301,7 @@ void RegisterTraceText(idecore::CommandRegistry& r, const DebugWindow* window) {
         if (!s) return;
         QObject::connect(frame, &QObject::destroyed, [frame] { TextDocs().erase(frame); });
         // The text window shows the pane's rows: a hidden pane reads the target for it.
-        s->AddPaneRefresher(debugger::kPaneTrace, [frame] {
+        s->Panes().AddPaneRefresher(debugger::kPaneTrace, [frame] {
             TracePane* trace = TracePaneOf(frame);
             TraceTextDoc* doc = TextDocOf(frame);
             if (trace && trace->RefreshPending() && doc && doc->IsShown()) doc->Refresh();

@@ -57,7 +57,7 @@ std::string ValueTipText(const QObject* window, const editor::CCrystalTextBuffer
         name = owner + (op + 1 == first ? "." : "->") + name;
         first = start;
     }
-    debugger::WatchContext context = session->Watch();
+    debugger::WatchContext context = session->Watches().Watch();
     controls::TreeListModel model;
     struct Host : debugger::WatchListHost {
         bool InDebugMode() override { return true; }

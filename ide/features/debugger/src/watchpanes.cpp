@@ -103,7 +103,7 @@ void WatchListWidget::FollowEditorFont() {
 }
 
 void WatchListWidget::BindContext() {
-    if (DebugSession* s = frame_->Session()) context_ = s->Watch();
+    if (DebugSession* s = frame_->Session()) context_ = s->Watches().Watch();
     if (adjustContext) adjustContext(context_);
 }
 
@@ -326,16 +326,18 @@ void RegisterWatchPanes(idecore::CommandRegistry& r, const DebugWindow* f) {
                 panes.push_back(pane);
         if (session)
             for (WatchPane* pane : panes) {
-                session->AddPaneRefresher(pane->IsVariablePane() ? debugger::kPaneVariables : debugger::kPaneWatch,
-                                          [pane] { pane->Refresh(); });
-                session->debugInfoForgetters.push_back([list = QPointer<WatchListWidget>(pane->List())] {
-                    if (!list) return;
-                    list->Rows().ForgetTypes();
-                    list->Relayout();
-                });
+                session->Panes().AddPaneRefresher(pane->IsVariablePane() ? debugger::kPaneVariables
+                                                                         : debugger::kPaneWatch,
+                                                  [pane] { pane->Refresh(); });
+                session->Panes().debugInfoForgetters.push_back(
+                    [list = QPointer<WatchListWidget>(pane->List())] {
+                        if (!list) return;
+                        list->Rows().ForgetTypes();
+                        list->Relayout();
+                    });
             }
         if (session)
-            session->onProjectsChanged = [panes] {
+            session->Panes().onProjectsChanged = [panes] {
                 for (WatchPane* pane : panes) {
                     pane->RebuildList();
                     pane->Refresh();

@@ -119,7 +119,8 @@ TEST_F(DebuggerWindowTest, BuildBreakGoStepRunToCursorStopAndReset) {
     ASSERT_TRUE(Choose(kGo));
     ASSERT_TRUE(WaitForMark(49)) << "marked " << MarkedLine();
     EXPECT_EQ(PcText(), ExpectedPcText());
-    BL_ASSERT_WAIT_EQ(session_->lastRefreshMask, debugger::kPaneAll, 5000) << "every pane after the halt";
+    BL_ASSERT_WAIT_EQ(session_->Panes().lastRefreshMask, debugger::kPaneAll, 5000)
+        << "every pane after the halt";
 
     // Step Into the call: a line of sum_table.
     ASSERT_TRUE(Choose(kStepInto));
@@ -239,7 +240,7 @@ TEST_F(DebuggerWindowTest, TheEngineTellsEveryStopAndStopDebuggingStaysAvailable
     };
     EXPECT_TRUE(stopDebuggingOffered());
 
-    session_->MonitorTimer().stop();
+    session_->Monitor().MonitorTimer().stop();
     ASSERT_NE(frame_->Sources().OpenSourceAt(source_, 49), nullptr);
     ASSERT_TRUE(Choose(kToggleBreak));
     for (int round = 0; round < 3; ++round) {
@@ -253,17 +254,17 @@ TEST_F(DebuggerWindowTest, TheEngineTellsEveryStopAndStopDebuggingStaysAvailable
     ASSERT_TRUE(Choose(kToggleBreak));
 
     // Running without a break: the poll sees it run, Stop shows the halt within a few event rounds.
-    session_->MonitorTimer().start(DebugSession::kMonitorPeriodMs);
+    session_->Monitor().MonitorTimer().start(StatusMonitor::kMonitorPeriodMs);
     ASSERT_TRUE(Choose(kGo));
     ASSERT_TRUE(QTest::qWaitFor([&] { return run.monitor.running; }, 10000));
     EXPECT_TRUE(stopDebuggingOffered());
-    session_->MonitorTimer().stop();
+    session_->Monitor().MonitorTimer().stop();
     ASSERT_TRUE(Choose(kStop));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !run.monitor.running && !run.monitor.runStarted; }, 1000));
     EXPECT_TRUE(frame_->Action(kStepInto)->isEnabled());
     EXPECT_EQ(PcText(), ExpectedPcText());
     EXPECT_TRUE(stopDebuggingOffered());
-    session_->MonitorTimer().start(DebugSession::kMonitorPeriodMs);
+    session_->Monitor().MonitorTimer().start(StatusMonitor::kMonitorPeriodMs);
 }
 
 TEST_F(DebuggerWindowTest, CycleCountAndSteppingSpeedDialogs) {
@@ -275,7 +276,7 @@ TEST_F(DebuggerWindowTest, CycleCountAndSteppingSpeedDialogs) {
 
     // View > Cycle Count opens the stopwatch at 0, in Dec and ms; no frequency yet.
     ASSERT_TRUE(Choose(cmd::kViewCycleCount));
-    CCycleCountDlg* count = session_->CycleCountDialog();
+    CCycleCountDlg* count = session_->Panes().CycleCountDialog();
     ASSERT_NE(count, nullptr);
     EXPECT_TRUE(count->isVisible());
     EXPECT_TRUE(frame_->Action(cmd::kViewCycleCount)->isChecked());
@@ -311,45 +312,45 @@ TEST_F(DebuggerWindowTest, CycleCountAndSteppingSpeedDialogs) {
     EXPECT_EQ(count->CountText(), "0000");
     // Cancel closes it through the View command.
     QTest::keyClick(count, Qt::Key_Escape);
-    EXPECT_EQ(session_->CycleCountDialog(), nullptr);
+    EXPECT_EQ(session_->Panes().CycleCountDialog(), nullptr);
     frame_->UpdateCommandUi();
     EXPECT_FALSE(frame_->Action(cmd::kViewCycleCount)->isChecked());
 
     // Stepping: auto step at .5 second beside its speed dialog.
     ASSERT_TRUE(Choose(kStepping));
     EXPECT_TRUE(run.m_bAutoStep);
-    CStepSpeedDialog* speed = session_->StepSpeedDialog();
+    CStepSpeedDialog* speed = session_->RunHost().StepSpeedDialog();
     ASSERT_NE(speed, nullptr);
     EXPECT_TRUE(speed->isVisible());
     EXPECT_EQ(speed->List()->currentText(), ".5 second");
-    EXPECT_EQ(session_->AutoStepPeriodMs(), 500);
+    EXPECT_EQ(session_->RunHost().AutoStepPeriodMs(), 500);
     // FAST steps every 100 ms: the current line moves on by itself.
     speed->List()->setCurrentIndex(0);
     emit speed->List()->activated(0);
-    EXPECT_EQ(session_->AutoStepPeriodMs(), 100);
+    EXPECT_EQ(session_->RunHost().AutoStepPeriodMs(), 100);
     const int first = MarkedLine();
     EXPECT_TRUE(QTest::qWaitFor([&] { return MarkedLine() != first && MarkedLine() != 0; }, 10000));
     speed->List()->setCurrentIndex(6);
     emit speed->List()->activated(6);
-    EXPECT_EQ(session_->AutoStepPeriodMs(), 5000);
+    EXPECT_EQ(session_->RunHost().AutoStepPeriodMs(), 5000);
     // Esc stops auto step; the dialog goes with it.
     QTest::keyClick(speed, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !run.m_bAutoStep; }, 5000));
-    EXPECT_EQ(session_->StepSpeedDialog(), nullptr);
-    EXPECT_EQ(session_->AutoStepPeriodMs(), 0);
+    EXPECT_EQ(session_->RunHost().StepSpeedDialog(), nullptr);
+    EXPECT_EQ(session_->RunHost().AutoStepPeriodMs(), 0);
     frame_->UpdateCommandUi();
     EXPECT_TRUE(frame_->Action(kStepInto)->isEnabled());
     // Stop ends auto step too.
     ASSERT_TRUE(Choose(kStepping));
-    ASSERT_NE(session_->StepSpeedDialog(), nullptr);
+    ASSERT_NE(session_->RunHost().StepSpeedDialog(), nullptr);
     ASSERT_TRUE(Choose(kStop));
     EXPECT_FALSE(run.m_bAutoStep);
-    EXPECT_EQ(session_->StepSpeedDialog(), nullptr);
+    EXPECT_EQ(session_->RunHost().StepSpeedDialog(), nullptr);
 }
 
 // Drives the breakpoint dialog that Debug > Breakpoints opens, once it runs.
 void DriveBreakDialog(DebugSession* session, std::function<void(CBreakDialog&)> drive) {
-    session->onBreakDialog = [drive](CBreakDialog& dlg) {
+    session->Breaks().onBreakDialog = [drive](CBreakDialog& dlg) {
         QTimer::singleShot(0, &dlg, [&dlg, drive] { drive(dlg); });
     };
 }
@@ -477,17 +478,17 @@ TEST_F(DebuggerWindowTest, BreakpointDialogEditsTheProjectsBreaksAndGoStopsAtThe
     // The target has them: Go stops at the first.
     ASSERT_TRUE(Choose(kGo));
     ASSERT_TRUE(WaitForMark(49)) << "marked " << MarkedLine();
-    session_->onBreakDialog = nullptr;
+    session_->Breaks().onBreakDialog = nullptr;
 }
 
 TEST_F(DebuggerWindowTest, StartUpConnectsTheSimulatorOfTheProjectAndSaysSo) {
     bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
     // Without a project there is no chip to simulate: nothing is connected, nothing said.
-    session_->StartupConnect();
+    session_->Connection().StartupConnect();
     EXPECT_FALSE(Said("connected")) << ::testing::PrintToString(messages_.texts());
     ASSERT_EQ(frame_->OpenProject(dir_ / "c/demo.pjtx"), 1u);
-    session_->StartupConnect();
+    session_->Connection().StartupConnect();
     EXPECT_TRUE(Said("Simulator is connected.")) << ::testing::PrintToString(messages_.texts());
     EXPECT_TRUE(session_->Run().monitor.connected);
     EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndExecMode).toStdString(), "Simulation");
@@ -503,7 +504,7 @@ TEST_F(DebuggerWindowTest, AnExampleSwitchedToSimulationFromTheMenusNeedsNoEmula
     bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
     plat::ini::WriteString(ide_.Stores().iniPath, "connect", "mode", "EMULATION", plat::IniEncoding::Utf16Le);
     ASSERT_EQ(frame_->OpenProject(dir_ / "c/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
-    session_->StartupConnect();
+    session_->Connection().StartupConnect();
     EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Unable to connect to Varnel ICE."}) << "Cancel";
     EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndExecMode).toStdString(), "Emulation");
 
@@ -545,7 +546,7 @@ TEST_F(DebuggerWindowTest, AnExampleSwitchedToSimulationFromTheMenusNeedsNoEmula
     session_ = DebugSession::Of(&frame_->Window());
     ASSERT_EQ(frame_->OpenProject(dir_ / "c/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
     messages_.Clear();
-    session_->StartupConnect();
+    session_->Connection().StartupConnect();
     EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Simulator is connected."});
     ASSERT_EQ(messages_.count(), 1u);
     EXPECT_EQ(messages_.messages()[0].flags & plat::MB_ICONMASK, plat::MB_ICONINFORMATION) << "news, not a warning";
@@ -636,7 +637,7 @@ TEST_F(DebuggerWindowTest, TraceDialogEditsTheTraceSettingsAndSendsThemToTheTarg
 
     bool ran = false;
     std::vector<std::string> qualifyTexts;
-    session_->onTraceDialog = [&](CTraceConditionDialog& dlg) {
+    session_->Breaks().onTraceDialog = [&](CTraceConditionDialog& dlg) {
         QTimer::singleShot(0, &dlg, [&] {
             ran = true;
             // "No Trigger": no conditions, no rate, no loop count.
@@ -730,7 +731,7 @@ TEST_F(DebuggerWindowTest, TraceDialogEditsTheTraceSettingsAndSendsThemToTheTarg
     EXPECT_EQ(m->ReadTraceLoop(), 12);
 
     // Cancel changes nothing.
-    session_->onTraceDialog = [&](CTraceConditionDialog& dlg) {
+    session_->Breaks().onTraceDialog = [&](CTraceConditionDialog& dlg) {
         QTimer::singleShot(0, &dlg, [&] {
             dlg.OnTriggerMode(0);
             dlg.reject();
@@ -738,7 +739,7 @@ TEST_F(DebuggerWindowTest, TraceDialogEditsTheTraceSettingsAndSendsThemToTheTarg
     };
     ASSERT_TRUE(Choose(kTrace));
     EXPECT_EQ(trace->m_wTriggerMode, 5);
-    session_->onTraceDialog = nullptr;
+    session_->Breaks().onTraceDialog = nullptr;
 
     // Command Mode without the console program along QXBIN: the output pane says so.
     bltest::TempDir empty;

@@ -231,9 +231,11 @@ void DebugPanesTest::CheckExample(const std::string& chipName) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !run.monitor.running; }, 10000));
     QApplication::processEvents();
     EXPECT_EQ(trace->Rows().Rows().size(), rows);
-    session_->onTraceDialog = [](CTraceConditionDialog& dlg) { QTimer::singleShot(0, &dlg, &QDialog::accept); };
+    session_->Breaks().onTraceDialog = [](CTraceConditionDialog& dlg) {
+        QTimer::singleShot(0, &dlg, &QDialog::accept);
+    };
     ASSERT_TRUE(Choose(kTraceSettings));
-    session_->onTraceDialog = nullptr;
+    session_->Breaks().onTraceDialog = nullptr;
     EXPECT_TRUE(trace->Rows().Rows().empty());
     const uint16_t from = run.m_wStoppedPc;
     ASSERT_TRUE(Choose(kInstructionStep));
@@ -479,7 +481,7 @@ TEST_F(DebugPanesTest, TraceTextWindowShowsThePaneRows) {
     EXPECT_EQ(text->LineText(text->View().GetCursorPos().y).substr(0, 9), wanted);
 
     // Reset empties the window with the pane; closing it leaves View > Trace unchecked.
-    session_->onTraceReset();
+    session_->Trace().onTraceReset();
     EXPECT_EQ(text->LineCount(), 0);
     for (QMdiSubWindow* w : mdi->subWindowList())
         if (w->isAncestorOf(text)) w->close();
@@ -623,7 +625,7 @@ TEST_F(DebugPanesTest, AnEncodedChipsProgramMemoryIsReadDecoded) {
     ASSERT_NE(m, nullptr);
     std::vector<uint16_t> raw(16);
     m->UploadCode(static_cast<int32_t>(raw.size()), reinterpret_cast<char*>(raw.data()));
-    session_->Watch();
+    session_->Watches().Watch();
     debugger::TargetMemory& memory = session_->Memory();
     for (bool encoded : {false, true}) {
         SCOPED_TRACE(encoded);
@@ -659,7 +661,7 @@ TEST_F(DebugPanesTest, EvOptionPaneReadsTheUsbIceOnly) {
     EXPECT_EQ(hex.Data()[5], 0);
 
     std::unique_ptr<UsbIceStandIn> ice;
-    session_->wrapTarget = [&ice](hw::CMachine* bound) -> hw::CMachine* {
+    session_->Connection().wrapTarget = [&ice](hw::CMachine* bound) -> hw::CMachine* {
         if (!ice) {
             ice = std::make_unique<UsbIceStandIn>(bound);
             ice->kind = hw::kKindUsbIce;
@@ -686,7 +688,7 @@ TEST_F(DebugPanesTest, EvOptionPaneReadsTheUsbIceOnly) {
     const int reads = ice->reads;
     session_->PaneRefresh(debugger::kPaneAll, 0, false);
     EXPECT_EQ(ice->reads, reads);
-    session_->wrapTarget = nullptr;
+    session_->Connection().wrapTarget = nullptr;
 }
 
 // The data-memory reads a target is asked for, in order.
@@ -719,7 +721,7 @@ TEST_F(DebugPanesTest, RegistersAreReadInTheChipsOrderAndAsOftenAsItAsks) {
     ASSERT_EQ(chip.m_arrRegReadSeq[1].m_wAddr, 0x0B);
 
     std::unique_ptr<ReadRecorder> recorder;
-    session_->wrapTarget = [&recorder](hw::CMachine* bound) -> hw::CMachine* {
+    session_->Connection().wrapTarget = [&recorder](hw::CMachine* bound) -> hw::CMachine* {
         if (!recorder) recorder = std::make_unique<ReadRecorder>(bound);
         return recorder.get();
     };
@@ -739,7 +741,7 @@ TEST_F(DebugPanesTest, RegistersAreReadInTheChipsOrderAndAsOftenAsItAsks) {
         EXPECT_EQ(registers->LineText(int(i)),
                   RegisterLine(chip.m_listRegisters[i], width, kRegHex,
                                uint8_t(session_->Target()->ReadRam(chip.m_listRegisters[i].address)), true));
-    session_->wrapTarget = nullptr;
+    session_->Connection().wrapTarget = nullptr;
     chipinfo::ClearRegisterLayouts();
 }
 
@@ -844,7 +846,7 @@ TEST_F(DebugPanesTest, AnEncodedProgramShowsItsOwnInstructions) {
         for (int i = 0; i < disassembly->View()->Model().rowCount(); ++i) listing->push_back(disassembly->View()->LineText(i));
         DebugPaneHub* hub = PaneHubOf(&frame_->Window());
         ASSERT_NE(hub, nullptr);
-        session_->Watch();
+        session_->Watches().Watch();
         for (uint32_t a = 0; a < 16; ++a) {
             rom->push_back(hub->RomWord(a));
             EXPECT_EQ(session_->Memory().GetRomWord(a), rom->back()) << a;
@@ -1067,7 +1069,7 @@ TEST_F(DebugPanesTest, UsbIceTraceRowsAreTheRecordedCounters) {
     trace->ResetTrace();
 
     std::unique_ptr<UsbIceTraceStandIn> ice;
-    session_->wrapTarget = [&ice](hw::CMachine* bound) -> hw::CMachine* {
+    session_->Connection().wrapTarget = [&ice](hw::CMachine* bound) -> hw::CMachine* {
         if (!ice) {
             ice = std::make_unique<UsbIceTraceStandIn>(bound);
             ice->kind = hw::kKindUsbIce;
@@ -1082,7 +1084,7 @@ TEST_F(DebugPanesTest, UsbIceTraceRowsAreTheRecordedCounters) {
     trace->Refresh(true);
     frame_->Settings().m_nConnectKind = kind;
     frame_->Settings().m_nExecMode = mode;
-    session_->wrapTarget = nullptr;
+    session_->Connection().wrapTarget = nullptr;
 
     const std::vector<TraceRow>& rows = trace->Rows().Rows();
     ASSERT_EQ(rows.size(), 4u);

@@ -200,7 +200,7 @@ class RamMonitorTest : public shelltest::DebugWindowTest {
 protected:
     void SetUp() override { OpenWindow({"mnemox", "binder", "simulator.so", "flashfeed.so"}); }
     void TearDown() override {
-        if (session_) session_->wrapTarget = nullptr;
+        if (session_) session_->Connection().wrapTarget = nullptr;
         DebugWindowTest::TearDown();
     }
     // As a user types an address: a double click on the cell opens its edit over it, the text
@@ -234,7 +234,7 @@ TEST_F(RamMonitorTest, MirrorsTheRunningProgramsRamOverTheAdapter) {
     EXPECT_FALSE(Choose(kDebugRamMonitor));
 
     std::unique_ptr<AdapterStandIn> adapter;
-    session_->wrapTarget = [&adapter](hw::CMachine* bound) -> hw::CMachine* {
+    session_->Connection().wrapTarget = [&adapter](hw::CMachine* bound) -> hw::CMachine* {
         if (!adapter || adapter->inner != bound) {
             adapter = std::make_unique<AdapterStandIn>(bound);
             adapter->inner = bound;
@@ -325,7 +325,7 @@ TEST_F(RamMonitorTest, VariablesAreCollectedIntoAreasAndFollowTheRun) {
     ASSERT_TRUE(Choose(cmd::kBuild));
     ASSERT_TRUE(session_->Run().m_bDebugReady);
     std::unique_ptr<AdapterStandIn> adapter;
-    session_->wrapTarget = [&adapter](hw::CMachine* bound) -> hw::CMachine* {
+    session_->Connection().wrapTarget = [&adapter](hw::CMachine* bound) -> hw::CMachine* {
         if (!adapter || adapter->inner != bound) {
             adapter = std::make_unique<AdapterStandIn>(bound);
             adapter->inner = bound;

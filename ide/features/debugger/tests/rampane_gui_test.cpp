@@ -134,12 +134,12 @@ TEST_F(RamPaneTest, BanksFollowTheTargetAndTypedBytesReachIt) {
     controls::CHexDecEdit* grid = pane->ActiveGrid();
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->Model().caret, 0x70 - bank0.start);
-    const int refreshes = session_->refreshCount;
+    const int refreshes = session_->Panes().refreshCount;
     QTest::keyClicks(grid, "5a");
     EXPECT_EQ(session_->Target()->ReadRam(0x70), 0x5A);
     ExpectGridIsTarget(pane);
-    EXPECT_GT(session_->refreshCount, refreshes);
-    EXPECT_EQ(session_->lastRefreshMask, debugger::kPaneRam | debugger::kPaneWatch);
+    EXPECT_GT(session_->Panes().refreshCount, refreshes);
+    EXPECT_EQ(session_->Panes().lastRefreshMask, debugger::kPaneRam | debugger::kPaneWatch);
 
     // In decimal the cell takes 3 digits: 2, 0, 0 make 200 (C8H); 5 in the hundreds is refused.
     grid->SetRadix(10);

@@ -429,7 +429,7 @@ TEST_F(WatchPanesTest, RowsFollowTheProgramAndValuesAreWrittenToTheTarget) {
             void MarkProjectModified() override {}
             void ShowMessage(const std::string&, uint32_t) override {}
         } host(session_);
-        debugger::WatchContext context = session_->Watch();
+        debugger::WatchContext context = session_->Watches().Watch();
         controls::TreeListModel model;
         debugger::CWatchCtrlListRM monitor(model, context, host);
         monitor.InitColumns();
@@ -468,7 +468,7 @@ TEST_F(WatchPanesTest, RowsFollowTheProgramAndValuesAreWrittenToTheTarget) {
 
     // Leaving the session: every row reads as not found again, the Local pane empties.
     ASSERT_TRUE(Choose(32803));
-    session_->OnPaneRefresh(debugger::kPaneAll, 0);
+    session_->Panes().OnPaneRefresh(debugger::kPaneAll, 0);
     EXPECT_EQ(Value(ShownPane(cmd::kPaneWatchFirst), "smooth"), "Error: symbol \"smooth\" not found");
     EXPECT_TRUE(Names(ShownPane(cmd::kPaneLocal)).empty());
 

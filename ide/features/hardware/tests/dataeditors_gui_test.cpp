@@ -263,13 +263,13 @@ class DataEditorAdapterTest : public shelltest::DebugWindowTest {
 protected:
     void SetUp() override { OpenWindow({"simulator.so"}); }
     void TearDown() override {
-        if (session_) session_->wrapTarget = nullptr;
+        if (session_) session_->Connection().wrapTarget = nullptr;
         DebugWindowTest::TearDown();
     }
     // The frame as the status monitor leaves it with the adapter connected and stopped.
     EepromAdapter* Connect() {
-        session_->EnsureTarget();
-        session_->wrapTarget = [this](hw::CMachine* bound) -> hw::CMachine* {
+        session_->Connection().EnsureTarget();
+        session_->Connection().wrapTarget = [this](hw::CMachine* bound) -> hw::CMachine* {
             if (!adapter_) {
                 adapter_ = std::make_unique<EepromAdapter>(bound);
                 adapter_->kind = 5;
@@ -567,7 +567,7 @@ protected:
         if (HasFatalFailure() || IsSkipped()) return;
         plat::ini::WriteString(ide_.Stores().iniPath, "connect", "mode", "EMULATION", plat::IniEncoding::Utf16Le);
         ASSERT_EQ(frame_->OpenProject(dir_ / "icp/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
-        session_->StartupConnect();
+        session_->Connection().StartupConnect();
         ASSERT_EQ(frame_->Settings().m_nConnectKind, hw::kKindOnChipDebug);
         ASSERT_TRUE(session_->Run().monitor.connected);
         chipinfo::CChipInfo& chip = frame_->BuildChip();

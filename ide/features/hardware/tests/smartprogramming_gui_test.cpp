@@ -220,16 +220,16 @@ TEST_F(ChipCommandTest, TheModeSwitchReadsTheOptionWordAndAsksTheAdapter) {
         DebugSession* s;
         shelltest::MainWindow* f;
         ~Release() {
-            s->wrapTarget = nullptr;
-            s->bodies = nullptr;
-            s->shiftTimings = nullptr;
+            s->Connection().wrapTarget = nullptr;
+            s->Connection().bodies = nullptr;
+            s->Connection().shiftTimings = nullptr;
             f->Monitor().m_bConnected = false;
         }
     } release{session_, frame_.get()};
-    session_->bodies = &bodies;
-    session_->shiftTimings = &timings;
-    session_->EnsureTarget();
-    session_->wrapTarget = [&target](hw::CMachine* bound) -> hw::CMachine* {
+    session_->Connection().bodies = &bodies;
+    session_->Connection().shiftTimings = &timings;
+    session_->Connection().EnsureTarget();
+    session_->Connection().wrapTarget = [&target](hw::CMachine* bound) -> hw::CMachine* {
         if (!target) target = std::make_unique<OptionTarget>(bound);
         target->kind = 5;
         return target.get();
@@ -348,8 +348,8 @@ protected:
     void SetUp() override {
         ChipCommandTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        session_->EnsureTarget();
-        session_->wrapTarget = [this](hw::CMachine* bound) -> hw::CMachine* {
+        session_->Connection().EnsureTarget();
+        session_->Connection().wrapTarget = [this](hw::CMachine* bound) -> hw::CMachine* {
             if (!target_) target_ = std::make_unique<OptionTarget>(bound);
             target_->kind = 5;
             return target_.get();
@@ -358,7 +358,7 @@ protected:
         const std::string chip = frame_->BuildChip().m_sMcuName;
         // Six numbers: two records, the second of another board.
         dir_.Write("recall.ini", "[QX-ICE]\n" + chip + "=0,0x1111,9\n[OCDS]\n" + chip + "=0,0x4810,3, 1,0x4810,7\n");
-        session_->recallFile = dir_ / "recall.ini";
+        session_->Connection().recallFile = dir_ / "recall.ini";
         frame_->BuildChip().m_nEvChipId.fill(0xFFFF);
         frame_->BuildChip().m_nEvChipId[0] = 0x48030010;  // id 4810H
         target_->identity.traceType = 0x10;
@@ -366,8 +366,8 @@ protected:
     }
     void TearDown() override {
         if (session_) {
-            session_->wrapTarget = nullptr;
-            session_->recallFile.clear();
+            session_->Connection().wrapTarget = nullptr;
+            session_->Connection().recallFile.clear();
         }
         ChipCommandTest::TearDown();
     }
@@ -380,35 +380,35 @@ protected:
 
 TEST_F(RecallTest, AnOldBoardIsToldOnce) {
     target_->identity.ioBoard[0].type = 2;
-    EXPECT_EQ(session_->CheckRecall(), 1);
+    EXPECT_EQ(session_->Connection().CheckRecall(), 1);
     EXPECT_EQ(messages_.texts(), std::vector<std::string>{kLimited});
-    EXPECT_EQ(session_->CheckRecall(), 1);
+    EXPECT_EQ(session_->Connection().CheckRecall(), 1);
     EXPECT_EQ(messages_.texts().size(), 1u);
 }
 
 TEST_F(RecallTest, AnotherProjectsChipIsCheckedAfresh) {
     target_->identity.ioBoard[0].type = 2;
-    EXPECT_EQ(session_->CheckRecall(), 1);
+    EXPECT_EQ(session_->Connection().CheckRecall(), 1);
     frame_->LoadProjectChip(false, true);
     frame_->BuildChip().m_nEvChipId.fill(0xFFFF);
     frame_->BuildChip().m_nEvChipId[0] = 0x48030010;
-    session_->CheckRecall();
+    session_->Connection().CheckRecall();
     EXPECT_EQ(messages_.texts(), (std::vector<std::string>{kLimited, kLimited}));
 }
 
 TEST_F(RecallTest, AFullBoardIsNotTold) {
     target_->identity.ioBoard[0].type = 3;
-    EXPECT_EQ(session_->CheckRecall(), 1);
+    EXPECT_EQ(session_->Connection().CheckRecall(), 1);
     EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
 }
 
 TEST_F(RecallTest, AChipIdTheChipDoesNotAcceptEndsTheCheck) {
     target_->identity.traceType = 0x22;
     target_->identity.ioBoard[0].type = 1;
-    EXPECT_EQ(session_->CheckRecall(), 0);
+    EXPECT_EQ(session_->Connection().CheckRecall(), 0);
     EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
     // Not made again in this run.
-    EXPECT_EQ(session_->CheckRecall(), 1);
+    EXPECT_EQ(session_->Connection().CheckRecall(), 1);
 }
 
 } // namespace

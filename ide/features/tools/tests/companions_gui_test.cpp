@@ -122,7 +122,7 @@ TEST_F(CompanionWindowTest, TheLcdSimulatorHearsOfTheBoundModeAndStopsForABuild)
     ASSERT_NE(lcd, 0u);
     bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
-    ASSERT_EQ(session_->SelectExecMode(0), 1);
+    ASSERT_EQ(session_->Connection().SelectExecMode(0), 1);
     EXPECT_EQ(heard, (std::vector<std::pair<uint32_t, uint32_t>>{{1635, 0}}));
     heard.clear();
     ASSERT_TRUE(Choose(cmd::kBuild));

@@ -182,10 +182,13 @@ int main(int argc, char** argv) {
             // The refresh the jump posted is no part of the step.
             QApplication::processEvents(QEventLoop::AllEvents);
             const uint16_t start = run.m_wStoppedPc;
-            const int before = session->refreshCount;
+            const int before = session->Panes().refreshCount;
             auto t0 = Clock::now();
             frame.OnCommand(kStepInto);
-            if (!WaitFor([&] { return session->refreshCount > before && session->lastRefreshMask == debugger::kPaneAll; })) {
+            if (!WaitFor([&] {
+                    return session->Panes().refreshCount > before &&
+                           session->Panes().lastRefreshMask == debugger::kPaneAll;
+                })) {
                 status = 1;
                 break;
             }

@@ -353,9 +353,9 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     // The stored execution mode bound and the target connected, for the chip of the project now
     // open: before it, an emulator or adapter cannot tell the chip's board and would be refused.
     if (DebugSession* d = DebugSession::Of(frame_.get())) {
-        d->monitorSwitch = m_nMonitorSwitch != 0;
+        d->Monitor().monitorSwitch = m_nMonitorSwitch != 0;
         // A build at a shell has nobody to tell of the connection or to ask for a retry.
-        d->StartupConnect(!line.IsCommandLineMode());
+        d->Connection().StartupConnect(!line.IsCommandLineMode());
     }
     // 33: the start project of the workspace.
     if (!frame_->Features().Projects().ApplyStartProject()) return false;

@@ -171,7 +171,13 @@ void RegisterFeatures(idecore::CommandRegistry& r, FeatureSet* features) {
             build->onBuildFinished = [session](bool ok) { session->OnBuildFinished(ok); };
             // A closed project's program leaves the debug panes.
             if (auto* keeper = dynamic_cast<FrameStateKeeper*>(tools))
-                keeper->resetDebugPanes = [session] { session->ResetDebugPanes(); };
+                // The panes drop what they showed; the arrow and the status bar's program counter go
+                // with the program.
+                keeper->resetDebugPanes = [session] {
+                    session->Panes().ResetDebugPanes();
+                    session->RunHost().ClearLineMarksAll(debugger::kLineCurrent);
+                    session->RunHost().ClearProgramCounter();
+                };
         });
     RegisterHelpFeature(r, services, features ? features->session_ : RulesSession());
 }

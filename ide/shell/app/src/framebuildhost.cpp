@@ -72,13 +72,15 @@ public:
     int32_t AdapterState() override { return frame_->States().Settings().m_nConnectState; }
     std::string AdapterErrorText() override {
         DebugSession* s = DebugSession::Of(frame_);
-        return s ? s->AdapterErrorText() : std::string();
+        return s ? s->Connection().AdapterErrorText() : std::string();
     }
     std::string AdapterTableProblem() override { return CProbeflash::The().tableProblem; }
     // Only an adapter of the adapter table runs the debug firmware that the firmware files hold.
     bool CheckAdapterFirmware(std::string* error) override {
         DebugSession* s = DebugSession::Of(frame_);
-        if (!s || CProbeflash::The().AdapterIdMissing(s->AdapterVendorId(), s->AdapterProductId())) return true;
+        if (!s || CProbeflash::The().AdapterIdMissing(s->Connection().AdapterVendorId(),
+                                                      s->Connection().AdapterProductId()))
+            return true;
         return CheckAdapterFirmwareFile(*s, error);
     }
     void DownloaderMessage(uint32_t dwData, std::string_view bytes) override {
@@ -137,7 +139,7 @@ public:
                plat::ini::GetInt(frame_->Session().Stores().iniPath, "CONNECT", "KEEPPLFMT", 0) != 0;
     }
     void ApplyMtpTiming() override {
-        if (DebugSession* s = DebugSession::Of(frame_)) s->ApplyMtpTiming();
+        if (DebugSession* s = DebugSession::Of(frame_)) s->Connection().ApplyMtpTiming();
     }
     // The debug target's port: 4 for the USB ICE.
     int32_t TargetPortKind() override {
@@ -193,11 +195,11 @@ private:
         // A newly attached adapter is still being dealt with.
         if (frame_->States().Settings().m_nConnectState == 1) return true;
         CProbeflash& manager = CProbeflash::The();
-        const uint16_t vendor = s.AdapterVendorId(), product = s.AdapterProductId();
+        const uint16_t vendor = s.Connection().AdapterVendorId(), product = s.Connection().AdapterProductId();
         // A device whose firmware the IDE must not change.
         if (manager.UpdateRefused(vendor, product)) return true;
         uint16_t present = 0;
-        if (!s.AdapterFirmware(&present)) {
+        if (!s.Connection().AdapterFirmware(&present)) {
             *error = "Failed to Get Firmware Information!";
             return false;
         }
@@ -210,7 +212,8 @@ private:
                                                                      : chip.m_nTapbridgeFw;
         std::string name;
         manager.GetAdapterName(vendor, product, &name);
-        const uint16_t latest = FindLatestFirmwareHex(s.AdapterFirmwareFolder(), name, family, nullptr);
+        const uint16_t latest =
+            FindLatestFirmwareHex(s.Connection().AdapterFirmwareFolder(), name, family, nullptr);
         if (latest == 0) {
             const std::string expected =
                 family == -1 ? name + "xxxx.hex" : plat::StrPrintf("%s%02Xxx.hex", name.c_str(), family);
@@ -226,11 +229,11 @@ private:
     // The debugger's own databases when it has been given others (the tests'), else the IDE's.
     const shell::ToolChainChipAttributes& ChipAttributes() const {
         DebugSession* s = DebugSession::Of(frame_);
-        return s && s->shiftTimings ? *s->shiftTimings : shell::ToolChainChips();
+        return s && s->Connection().shiftTimings ? *s->Connection().shiftTimings : shell::ToolChainChips();
     }
     const chipinfo::BODYRECORD* ChipBody() {
         DebugSession* s = DebugSession::Of(frame_);
-        chipinfo::CBodyInfo& db = s ? s->Bodies() : chipinfo::TheBodyInfo();
+        chipinfo::CBodyInfo& db = s ? s->Connection().Bodies() : chipinfo::TheBodyInfo();
         if (!db.loaded() && !db.LoadAll()) return nullptr;
         return db.FindBody(Chip().m_sMcuName);
     }

@@ -48,7 +48,7 @@ public:
     project::CQXIdeProject* Project() override { return frame_->Features().Projects().CurrentProject(); }
     chipinfo::CBodyInfo& Bodies() override {
         DebugSession* s = DebugSession::Of(frame_);
-        return s ? s->Bodies() : chipinfo::TheBodyInfo();
+        return s ? s->Connection().Bodies() : chipinfo::TheBodyInfo();
     }
 
     bool AdapterIds(uint16_t* vendor, uint16_t* product) override {
@@ -120,13 +120,13 @@ public:
         return ev != 0 && ev != 0xFFFF;
     }
     void ApplyMtpTiming() override {
-        if (DebugSession* s = DebugSession::Of(frame_)) s->ApplyMtpTiming();
+        if (DebugSession* s = DebugSession::Of(frame_)) s->Connection().ApplyMtpTiming();
     }
     void LeaveDebug() override {
         DebugSession* s = DebugSession::Of(frame_);
         if (!s || !s->Run().m_bInDebugMode) return;
         s->Run().OnStopDebugging();
-        s->ClearLineMarksAll(0x10000);
+        s->RunHost().ClearLineMarksAll(0x10000);
         s->ResetTrace();
         s->PaneRefresh(8191, 0, true);
         s->PublishState();
@@ -134,7 +134,8 @@ public:
     void ReprobeConnection() override {
         DebugSession* s = DebugSession::Of(frame_);
         hw::CMachine* t = Target();
-        if (s && t && t->GetConnectionKind() != frame_->States().Settings().m_nConnectKind) s->RebindTarget();
+        if (s && t && t->GetConnectionKind() != frame_->States().Settings().m_nConnectKind)
+            s->Connection().RebindTarget();
     }
     bool PollRunning() override {
         hw::CMachine* t = Target();
@@ -200,8 +201,9 @@ CIcpProgramming* IcpOf(CMainFrame* frame) { return frame ? frame->Features().Icp
 
 std::string FrameAdapterName(CMainFrame* f) {
     DebugSession* s = DebugSession::Of(f);
-    IceLink* link = s ? s->Link() : nullptr;
-    return link ? link->AdapterName(s->AdapterVendorId(), s->AdapterProductId()) : std::string("Tapbridge");
+    IceLink* link = s ? s->Connection().Link() : nullptr;
+    return link ? link->AdapterName(s->Connection().AdapterVendorId(), s->Connection().AdapterProductId())
+                : std::string("Tapbridge");
 }
 
 } // namespace shellapp

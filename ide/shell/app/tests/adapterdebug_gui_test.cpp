@@ -61,10 +61,10 @@ protected:
         auto firmware = plat::ReadFileBytes(bltest::BinDir() + "/QX8OCDSFW/Tapbridge8_0610.hex");
         ASSERT_TRUE(firmware);
         dir_.Write("firmware/Tapbridge8_0610.hex", *firmware);
-        session_->firmwareFolder = dir_ / "firmware";
+        session_->Connection().firmwareFolder = dir_ / "firmware";
         plat::ini::WriteString(ide_.Stores().iniPath, "connect", "mode", mode, plat::IniEncoding::Utf16Le);
         EXPECT_EQ(frame_->OpenProject(dir_ / (folder + "/demo.pjtx")), 1u) << ::testing::PrintToString(messages_.texts());
-        session_->StartupConnect();
+        session_->Connection().StartupConnect();
     }
 
     bltest::ScopedEnv bin_{"QXBIN", bltest::BinDir().c_str()};
@@ -89,8 +89,8 @@ TEST_F(AdapterDebugWindowTest, StartConnectsTheAdapterAndTheBuildDownloadsThroug
     ASSERT_FALSE(HasFailure());
     const FrameState& s = frame_->Settings();
     EXPECT_EQ(s.m_nConnectKind, hw::kKindOnChipDebug);
-    EXPECT_EQ(session_->AdapterVendorId(), 0x0F1E);
-    EXPECT_EQ(session_->AdapterProductId(), 0x800C);
+    EXPECT_EQ(session_->Connection().AdapterVendorId(), 0x0F1E);
+    EXPECT_EQ(session_->Connection().AdapterProductId(), 0x800C);
     EXPECT_EQ(s.m_nConnectState, 2) << "the adapter is dealt with";
     EXPECT_TRUE(session_->Run().monitor.connected);
     const std::vector<std::string> said = messages_.texts();
@@ -123,7 +123,7 @@ TEST_F(AdapterDebugWindowTest, TheBuildWantsTheAdaptersFirmwareFile) {
     ASSERT_EQ(frame_->BuildChip().m_nTapbridgeFw, -1);
     for (bool files : {true, false}) {
         SCOPED_TRACE(files);
-        if (!files) session_->firmwareFolder = dir_ / "no firmware";
+        if (!files) session_->Connection().firmwareFolder = dir_ / "no firmware";
         frame_->BuildOutput()->Clear();
         Choose(cmd::kBuild);
         const std::vector<std::string> out = OutputLines();
@@ -133,7 +133,7 @@ TEST_F(AdapterDebugWindowTest, TheBuildWantsTheAdaptersFirmwareFile) {
         EXPECT_EQ(said, !files) << ::testing::PrintToString(out);
     }
     // A chip file that names a firmware family of its own wants that family's file.
-    session_->firmwareFolder = dir_ / "firmware";
+    session_->Connection().firmwareFolder = dir_ / "firmware";
     frame_->BuildChip().m_nTapbridgeFw = 0x12;
     std::string why;
     EXPECT_FALSE(frame_->Services().buildHost->CheckAdapterFirmware(&why));
@@ -176,9 +176,9 @@ TEST_F(AdapterDebugWindowTest, UpdateFirmwareHoldsTheMonitorAndDealsWithTheAdapt
         auto* dlg = dynamic_cast<CFWUpdateDlg*>(d);
         ASSERT_NE(dlg, nullptr);
         shown = true;
-        busyWhileShown = session_->MonitorBusy();
+        busyWhileShown = session_->Monitor().MonitorBusy();
         dlg->onFinished = [&, dlg] {
-            busyWhenDone = session_->MonitorBusy();
+            busyWhenDone = session_->Monitor().MonitorBusy();
             succeeded = dlg->Succeeded();
             dlg->QuitButton()->click();
         };
@@ -189,7 +189,7 @@ TEST_F(AdapterDebugWindowTest, UpdateFirmwareHoldsTheMonitorAndDealsWithTheAdapt
     EXPECT_TRUE(succeeded) << ::testing::PrintToString(messages_.texts());
     EXPECT_TRUE(busyWhileShown);
     EXPECT_TRUE(busyWhenDone);
-    EXPECT_FALSE(session_->MonitorBusy()) << "the monitor polls again";
+    EXPECT_FALSE(session_->Monitor().MonitorBusy()) << "the monitor polls again";
     EXPECT_EQ(frame_->Settings().m_nConnectState, 2);
 }
 
@@ -251,10 +251,10 @@ TEST_F(AdapterDebugWindowTest, EmulationChosenInASessionConnectsTheAdapter) {
     Start("SIMULATION", "ocd");
     ASSERT_FALSE(HasFailure());
     ASSERT_EQ(session_->ExecMode(), 0);
-    session_->ChangeExecMode(1);
+    session_->Connection().ChangeExecMode(1);
     EXPECT_EQ(session_->ExecMode(), 1);
     EXPECT_EQ(frame_->Settings().m_nConnectKind, hw::kKindOnChipDebug);
-    EXPECT_EQ(session_->AdapterProductId(), 0x800C);
+    EXPECT_EQ(session_->Connection().AdapterProductId(), 0x800C);
     EXPECT_TRUE(session_->Run().monitor.connected);
     ASSERT_NE(frame_->IcpProgramming(), nullptr);
     frame_->IcpProgramming()->UpdateIcpSupport();
@@ -302,28 +302,28 @@ TEST_F(AdapterDebugWindowTest, AnAdapterPluggedInIsTakenUpAndOnePulledOutForgott
     ASSERT_FALSE(HasFailure());
     const FrameState& s = frame_->Settings();
     ASSERT_FALSE(session_->Run().monitor.connected);
-    EXPECT_EQ(session_->AdapterProductId(), 0);
+    EXPECT_EQ(session_->Connection().AdapterProductId(), 0);
 
-    session_->OnDeviceChange(0x8000, "\\\\?\\HID#VID_1234&PID_5678#hidraw8");
-    EXPECT_EQ(session_->AdapterProductId(), 0) << "not a device of the tables";
+    session_->Monitor().OnDeviceChange(0x8000, "\\\\?\\HID#VID_1234&PID_5678#hidraw8");
+    EXPECT_EQ(session_->Connection().AdapterProductId(), 0) << "not a device of the tables";
     unplugged.reset();
     messages_.Clear();
-    session_->OnDeviceChange(0x8000, adapter);
-    EXPECT_EQ(session_->AdapterVendorId(), 0x0F1E);
-    EXPECT_EQ(session_->AdapterProductId(), 0x800C);
+    session_->Monitor().OnDeviceChange(0x8000, adapter);
+    EXPECT_EQ(session_->Connection().AdapterVendorId(), 0x0F1E);
+    EXPECT_EQ(session_->Connection().AdapterProductId(), 0x800C);
     EXPECT_EQ(s.m_nConnectKind, hw::kKindOnChipDebug);
     EXPECT_EQ(s.m_nConnectState, 2);
     EXPECT_TRUE(session_->Run().monitor.connected) << ::testing::PrintToString(messages_.texts());
 
-    session_->OnDeviceChange(0x8000, "\\\\?\\HID#VID_0F1E&PID_8002#hidraw10");
-    EXPECT_EQ(session_->AdapterProductId(), 0x800C) << "the adapter held stays";
-    session_->OnDeviceChange(0x8004, adapter);
-    EXPECT_EQ(session_->AdapterProductId(), 0x800C) << "it still answers";
+    session_->Monitor().OnDeviceChange(0x8000, "\\\\?\\HID#VID_0F1E&PID_8002#hidraw10");
+    EXPECT_EQ(session_->Connection().AdapterProductId(), 0x800C) << "the adapter held stays";
+    session_->Monitor().OnDeviceChange(0x8004, adapter);
+    EXPECT_EQ(session_->Connection().AdapterProductId(), 0x800C) << "it still answers";
 
     unplugged.emplace("QXVTAP_FAULT", "disconnect");
-    session_->OnDeviceChange(0x8004, adapter);
-    EXPECT_EQ(session_->AdapterVendorId(), 0);
-    EXPECT_EQ(session_->AdapterProductId(), 0);
+    session_->Monitor().OnDeviceChange(0x8004, adapter);
+    EXPECT_EQ(session_->Connection().AdapterVendorId(), 0);
+    EXPECT_EQ(session_->Connection().AdapterProductId(), 0);
     EXPECT_EQ(s.m_nConnectState, 0);
     EXPECT_FALSE(session_->Run().monitor.connected);
 }
@@ -343,7 +343,7 @@ TEST_F(AdapterDebugWindowTest, ALostConnectionStopsTheLcdSimulator) {
     ASSERT_NE(lcd, 0u);
     {
         bltest::ScopedEnv unplugged("QXVTAP_FAULT", "disconnect");
-        session_->OnDeviceChange(0x8004, adapter);
+        session_->Monitor().OnDeviceChange(0x8004, adapter);
     }
     EXPECT_FALSE(session_->Run().monitor.connected);
     EXPECT_NE(std::find(heard.begin(), heard.end(), 1634u), heard.end()) << ::testing::PrintToString(heard);

@@ -86,7 +86,8 @@ TEST_F(FirmwareUpdateTest, TheMenuCommandChecksTheAdapterAndItsFirmwareFiles) {
     ASSERT_TRUE(Choose(cmd::kUpdateFirmware));
     EXPECT_EQ(messages_.texts().back(), "No Firmware file to update");
     // An adapter whose firmware may not be replaced.
-    CProbeflash::The().table.doNotUpdate = {{session_->AdapterVendorId(), session_->AdapterProductId()}};
+    CProbeflash::The().table.doNotUpdate = {
+        {session_->Connection().AdapterVendorId(), session_->Connection().AdapterProductId()}};
     ASSERT_TRUE(Choose(cmd::kUpdateFirmware));
     EXPECT_EQ(messages_.texts().back(), "The current device is Tapbridge,Benchline is not allowed to update its FW");
 }
@@ -128,7 +129,8 @@ TEST_F(FirmwareUpdateTest, TheWorkerReportsAndTheButtonsWaitForIt) {
     EXPECT_FALSE(dlg.Succeeded());
 
     // A listed adapter whose firmware is not older asks first; No starts nothing.
-    CProbeflash::The().table.tipUpdate = {{session_->AdapterVendorId(), session_->AdapterProductId()}};
+    CProbeflash::The().table.tipUpdate = {
+        {session_->Connection().AdapterVendorId(), session_->Connection().AdapterProductId()}};
     int writes = 0;
     dlg.writer = [&](const std::string&, std::function<void(int, int)>, std::function<void(int)> status) {
         ++writes;

@@ -160,7 +160,7 @@ TEST_F(ConnectWindowTest, NothingAttachedAsksToRetryAndTheChooserTakesWhatAnswer
         link_->adapterFound = true;
     };
     std::vector<std::string> lines;
-    session_->onConnectDialog = [&](CConnectIceDlg& dlg) {
+    session_->Connection().onConnectDialog = [&](CConnectIceDlg& dlg) {
         for (int i = 0; i < dlg.List()->count(); ++i) lines.push_back(dlg.List()->item(i)->text().toStdString());
         dlg.List()->setCurrentRow(1);
         QTimer::singleShot(0, &dlg, [&dlg] { dlg.accept(); });
@@ -169,7 +169,7 @@ TEST_F(ConnectWindowTest, NothingAttachedAsksToRetryAndTheChooserTakesWhatAnswer
     QDockWidget* trace = frame_->Pane(cmd::kPaneTrace);
     ASSERT_NE(trace, nullptr);
     trace->show();
-    session_->StartupConnect();
+    session_->Connection().StartupConnect();
     EXPECT_FALSE(trace->isVisible()) << "the trace pane of an adapter connection";
 
     std::vector<plat::MessageRecorder::Message> boxes = Boxes();
@@ -179,8 +179,8 @@ TEST_F(ConnectWindowTest, NothingAttachedAsksToRetryAndTheChooserTakesWhatAnswer
     EXPECT_EQ(lines, (std::vector<std::string>{"0:LPT1", "5:Tapbridge"}));
     EXPECT_EQ(frame_->Settings().m_nConnectKind, hw::kKindOnChipDebug);
     EXPECT_TRUE(session_->Run().monitor.connected);
-    EXPECT_EQ(session_->AdapterVendorId(), link_->vid);
-    EXPECT_EQ(session_->AdapterProductId(), link_->pid);
+    EXPECT_EQ(session_->Connection().AdapterVendorId(), link_->vid);
+    EXPECT_EQ(session_->Connection().AdapterProductId(), link_->pid);
     // The on-chip-debug target was bound anew and given the MTP timing.
     ASSERT_NE(link_->target(), nullptr);
     ASSERT_EQ(link_->target()->mtp.size(), 1u);
@@ -190,17 +190,17 @@ TEST_F(ConnectWindowTest, NothingAttachedAsksToRetryAndTheChooserTakesWhatAnswer
     // Connecting again says what answered, with the adapter's product name.
     messages_.Clear();
     trace->show();
-    session_->ConnectIceAtStart(true);
+    session_->Connection().ConnectIceAtStart(true);
     EXPECT_EQ(messages_.texts(), (std::vector<std::string>{"Connected to QX Link Pro."}));
     EXPECT_FALSE(trace->isVisible());
 
     // The kind is stored at close; nothing connected stores DISCONNECT.
-    session_->WriteConnectionSetting(hw::kKindOnChipDebug, true);
-    EXPECT_EQ(session_->ReadConnectionSetting(), 3) << "Tapbridge reads as no connection";
+    session_->Connection().WriteConnectionSetting(hw::kKindOnChipDebug, true);
+    EXPECT_EQ(session_->Connection().ReadConnectionSetting(), 3) << "Tapbridge reads as no connection";
     for (auto [text, kind] : std::initializer_list<std::pair<const char*, int>>{
              {"Tracewell", 4}, {"TRACEWELL", 4}, {"lpt2", 1}, {"USB", 2}, {"DISCONNECT", 3}, {"QX Link Pro", 3}}) {
         plat::ini::WriteString(ide_.Stores().iniPath, "connect", "QX-ICE", text, plat::IniEncoding::Utf16Le);
-        EXPECT_EQ(session_->ReadConnectionSetting(), kind) << text;
+        EXPECT_EQ(session_->Connection().ReadConnectionSetting(), kind) << text;
     }
 }
 
@@ -209,26 +209,27 @@ TEST_F(ConnectWindowTest, NothingAttachedAsksToRetryAndTheChooserTakesWhatAnswer
 TEST_F(ConnectWindowTest, ASilentCommandLineRunTakesTheFirstKindWithoutTheChooser) {
     link_->attached = {0, 2};
     int asked = 0;
-    session_->onConnectDialog = [&](CConnectIceDlg& dlg) {
+    session_->Connection().onConnectDialog = [&](CConnectIceDlg& dlg) {
         ++asked;
         QTimer::singleShot(0, &dlg, [&dlg] { dlg.accept(); });
     };
     IdeCommandLine& line = ide_.CommandLine();
     const int saved = line.m_bSilent;
     line.m_bSilent = 1;
-    const int32_t chosen = session_->ChooseIceConnection(), probed = session_->ProbeClassicPorts();
+    const int32_t chosen = session_->Connection().ChooseIceConnection(),
+                  probed = session_->Monitor().ProbeClassicPorts();
     line.m_bSilent = saved;
     EXPECT_EQ(chosen, 0);
     EXPECT_EQ(probed, 0);
     EXPECT_EQ(asked, 0);
-    session_->ChooseIceConnection();
+    session_->Connection().ChooseIceConnection();
     EXPECT_EQ(asked, 1) << "asked when someone is there";
 }
 
 TEST_F(ConnectWindowTest, AnAdapterWithoutItsTargetIsNamedAndCancelGoesOnWithoutOne) {
     link_->adapterOpens = link_->firmwareAnswers = true;
     link_->adapterFound = true;
-    session_->StartupConnect();
+    session_->Connection().StartupConnect();
     ASSERT_EQ(messages_.texts(), (std::vector<std::string>{"QX Link Pro is connected, but does not recognize the EV"}))
         << "the adapter answers: its name, and Cancel is the default";
     EXPECT_FALSE(session_->Run().monitor.connected);
@@ -240,9 +241,9 @@ TEST_F(ConnectWindowTest, AnAdapterWithoutItsTargetIsNamedAndCancelGoesOnWithout
 TEST_F(ConnectWindowTest, AUsbIceWhoseTargetKeepsRunningIsGivenMoreSupply) {
     link_->attached = {hw::kKindUsbIce};
     link_->keepsRunning = true;
-    session_->StartupConnect();
+    session_->Connection().StartupConnect();
     EXPECT_EQ(messages_.texts(), (std::vector<std::string>{"Varnel ICE is connected to Tracewell."}));
-    EXPECT_EQ(session_->AdapterProductId(), DebugSession::kUsbIceProductId);
+    EXPECT_EQ(session_->Connection().AdapterProductId(), TargetConnection::kUsbIceProductId);
     EXPECT_TRUE(link_->setVolts.empty()) << "the voltage is unknown";
     struct Case {
         double first;
@@ -255,7 +256,7 @@ TEST_F(ConnectWindowTest, AUsbIceWhoseTargetKeepsRunningIsGivenMoreSupply) {
     for (const Case& c : cases) {
         link_->volts = c.first;
         link_->setVolts.clear();
-        session_->ConnectIceAtStart(false);
+        session_->Connection().ConnectIceAtStart(false);
         ASSERT_EQ(link_->setVolts.size(), c.set.size()) << c.first;
         for (size_t i = 0; i < c.set.size(); ++i) EXPECT_NEAR(link_->setVolts[i], c.set[i], 1e-9) << c.first << " " << i;
     }
@@ -263,7 +264,7 @@ TEST_F(ConnectWindowTest, AUsbIceWhoseTargetKeepsRunningIsGivenMoreSupply) {
     link_->keepsRunning = false;
     link_->volts = 5.0;
     link_->setVolts.clear();
-    session_->ConnectIceAtStart(false);
+    session_->Connection().ConnectIceAtStart(false);
     EXPECT_TRUE(link_->setVolts.empty()) << "a halted target needs nothing";
 }
 
@@ -286,7 +287,7 @@ TEST_F(ConnectWindowTest, TheUsbIceCapturesTheLcdMemoryWhileDebugging) {
         SCOPED_TRACE(testing::Message() << c.kind << " " << c.mode);
         link_->attached = {c.kind};
         frame_->Settings().m_nConnectKind = c.kind;
-        session_->SelectExecMode(std::string(c.mode) == "EMULATION" ? 1 : 0);
+        session_->Connection().SelectExecMode(std::string(c.mode) == "EMULATION" ? 1 : 0);
         link_->lcd.clear();
         debugger::CRunControl& run = session_->Run();
         run.EnterDebugMode();
@@ -320,7 +321,7 @@ TEST_F(ConnectWindowTest, AProjectTellsTheUsbIceItsChipsProgramSize) {
 TEST_F(ConnectWindowTest, TheAdapterThatAnswersPassesTheBuildsGateUntilItStopsAnswering) {
     link_->adapterFound = link_->adapterOpens = link_->firmwareAnswers = true;
     link_->attached = {hw::kKindOnChipDebug};
-    session_->StartupConnect();
+    session_->Connection().StartupConnect();
     ASSERT_EQ(frame_->Settings().m_nConnectKind, hw::kKindOnChipDebug) << ::testing::PrintToString(messages_.texts());
     ASSERT_TRUE(session_->Run().monitor.connected);
     std::unique_ptr<build::BuildHost> build = MakeFrameBuildHost(&frame_->Frame(), ide_.CommandLine());
@@ -333,12 +334,13 @@ TEST_F(ConnectWindowTest, TheAdapterThatAnswersPassesTheBuildsGateUntilItStopsAn
     frame_->Settings().m_nConnectState = 2;
 
     link_->attached = {};
-    ASSERT_TRUE(QTest::qWaitFor([&] { return build->AdapterState() == 0; }, 3 * DebugSession::kMonitorPeriodMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return build->AdapterState() == 0; }, 3 * StatusMonitor::kMonitorPeriodMs));
     EXPECT_FALSE(build->AdapterConnected());
 }
 
 TEST_F(ConnectWindowTest, TheMonitorNoticesAnEmulatorPluggedInAndPulledOutAndLeavesItToAWriter) {
-    session_->StartupConnect();
+    session_->Connection().StartupConnect();
     auto connection = [&] {
         frame_->UpdateCommandUi();
         return frame_->IndicatorPaneText(cmd::kIndConnection).toStdString();
@@ -348,29 +350,30 @@ TEST_F(ConnectWindowTest, TheMonitorNoticesAnEmulatorPluggedInAndPulledOutAndLea
 
     // Plugged in on LPT1: the next tick finds it, without asking.
     link_->attached = {0};
-    ASSERT_TRUE(QTest::qWaitFor([&] { return connection() == "LPT1"; }, 3 * DebugSession::kMonitorPeriodMs))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connection() == "LPT1"; }, 3 * StatusMonitor::kMonitorPeriodMs))
         << connection();
     EXPECT_TRUE(session_->Run().monitor.connected);
     EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
 
     // Pulled out: the status bar says so within a period.
     link_->attached = {};
-    ASSERT_TRUE(QTest::qWaitFor([&] { return connection() == "DISCONNECT"; }, 3 * DebugSession::kMonitorPeriodMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return connection() == "DISCONNECT"; }, 3 * StatusMonitor::kMonitorPeriodMs));
 
     // While a writer program holds the adapter, or the monitor is switched off, nothing is read.
     {
         plat::NamedMutex tollgate("Tollgate");
         ASSERT_EQ(tollgate.Lock(0), plat::NamedMutex::Wait::Acquired);
         link_->attached = {0};
-        QTest::qWait(2 * DebugSession::kMonitorPeriodMs + 200);
+        QTest::qWait(2 * StatusMonitor::kMonitorPeriodMs + 200);
         EXPECT_EQ(connection(), "DISCONNECT");
-        session_->monitorSwitch = false;
+        session_->Monitor().monitorSwitch = false;
         tollgate.Unlock();
     }
-    QTest::qWait(DebugSession::kMonitorPeriodMs + 200);
+    QTest::qWait(StatusMonitor::kMonitorPeriodMs + 200);
     EXPECT_EQ(connection(), "DISCONNECT");
-    session_->monitorSwitch = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return connection() == "LPT1"; }, 3 * DebugSession::kMonitorPeriodMs));
+    session_->Monitor().monitorSwitch = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connection() == "LPT1"; }, 3 * StatusMonitor::kMonitorPeriodMs));
 }
 
 // An emulator on LPT1 stops answering its status while LPT1 and LPT2 answer: the monitor's next
@@ -378,16 +381,16 @@ TEST_F(ConnectWindowTest, TheMonitorNoticesAnEmulatorPluggedInAndPulledOutAndLea
 // the connection back, and a new loss asks again.
 TEST_F(ConnectWindowTest, ALostConnectionWithSeveralPortsAnsweringAsksOnce) {
     link_->attached = {0};
-    session_->StartupConnect(false);
+    session_->Connection().StartupConnect(false);
     ASSERT_TRUE(session_->Run().monitor.connected);
     int asked = 0;
-    session_->onConnectDialog = [&](CConnectIceDlg& dlg) {
+    session_->Connection().onConnectDialog = [&](CConnectIceDlg& dlg) {
         ++asked;
         dlg.List()->setCurrentRow(1);
         QTimer::singleShot(0, &dlg, [&dlg] { dlg.accept(); });
     };
     auto ticks = [&](int n) {
-        for (int i = 0; i < n; ++i) session_->OnMonitorTimer();
+        for (int i = 0; i < n; ++i) session_->Monitor().OnMonitorTimer();
     };
     link_->attached = {0, 1};
     link_->statusFails = true;
@@ -418,7 +421,7 @@ TEST_F(ConnectWindowTest, AChildBoardImageWithoutIceportsConfigurationOperations
     ASSERT_EQ(frame_->BuildChip().m_bHasFpga, 1);
     EXPECT_TRUE(messages_.texts().empty()) << "no emulator yet: " << ::testing::PrintToString(messages_.texts());
     link_->attached = {0};
-    session_->EnsureTarget();
+    session_->Connection().EnsureTarget();
     ASSERT_TRUE(session_->Run().monitor.connected);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !messages_.texts().empty(); }, 3000));
     EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Unable to get process address!"});
@@ -433,7 +436,7 @@ TEST_F(ConnectWindowTest, AChildBoardImageWithoutIceportsConfigurationOperations
 TEST_F(ConnectWindowTest, NoDebugTargetAtAllIsSaidAndTheIdeCloses) {
     ASSERT_TRUE(frame_->Window().isVisible());
     link_->noTarget = true;
-    session_->ChangeExecMode(1);
+    session_->Connection().ChangeExecMode(1);
     std::vector<plat::MessageRecorder::Message> boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(messages_.texts());
     EXPECT_EQ(boxes[0].text, "Internal Error: Unable to change execution mode");

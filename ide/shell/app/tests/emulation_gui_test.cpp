@@ -161,7 +161,7 @@ TEST_F(EmulationWindowTest, TheDebugOptionPageNamesTheAdaptorsCableVersion) {
     plat::Module icem;
     ASSERT_TRUE(ChooseConnection(icem, hw::kKindFtdi));
     ASSERT_EQ(frame_->OpenProject(dir_ / "emu/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
-    session_->EnsureTarget();
+    session_->Connection().EnsureTarget();
     ASSERT_TRUE(session_->Run().monitor.connected);
     project::CQXIdeProject* p = frame_->GetCurrentProject();
     ASSERT_NE(p, nullptr);
@@ -201,7 +201,7 @@ TEST_F(EmulationWindowTest, TheBreakLimitFollowsTheConnectedEmulator) {
         plat::Module icem;
         ASSERT_TRUE(ChooseConnection(icem, c.kind));
         ASSERT_EQ(frame_->OpenProject(dir_ / (std::string(c.folder) + "/demo.pjtx")), 1u);
-        session_->EnsureTarget();
+        session_->Connection().EnsureTarget();
         ASSERT_TRUE(session_->Run().monitor.connected);
         project::CQXIdeProject* p = frame_->GetCurrentProject();
         ASSERT_NE(p, nullptr);
@@ -257,16 +257,16 @@ TEST_F(EmulationWindowTest, TheUsbIceIsComparedWithTheListOfLimitedBoards) {
         dir_.Write("recall.ini", c.recall);
         OpenIn("EMULATION");
         ASSERT_FALSE(HasFatalFailure());
-        session_->recallFile = dir_ / "recall.ini";
+        session_->Connection().recallFile = dir_ / "recall.ini";
         plat::Module icem;
         ASSERT_TRUE(ChooseConnection(icem, hw::kKindUsbIce));
         messages_.Clear();
         EXPECT_EQ(frame_->OpenProject(dir_ / "emu/demo.pjtx"), 1u);
         // The project's chip bound in emulation: the ICE answers and is compared.
-        session_->EnsureTarget();
+        session_->Connection().EnsureTarget();
         EXPECT_TRUE(session_->Run().monitor.connected);
         EXPECT_EQ(messages_.texts(), c.told);
-        EXPECT_EQ(session_->CheckRecall(), 1) << "checked once in a run";
+        EXPECT_EQ(session_->Connection().CheckRecall(), 1) << "checked once in a run";
         EXPECT_EQ(messages_.texts().size(), c.told.size());
     }
 }
@@ -335,7 +335,7 @@ TEST_F(EmulationWindowTest, TheBoardTypeAndTheChildBoardImageWhenTheEmulatorIsPr
     const std::string project = dir_ / "emu/demo.pjtx";
     ASSERT_EQ(frame_->OpenProject(project), 1u);
     // The emulator appears: its first answer to the monitor.
-    session_->EnsureTarget();
+    session_->Connection().EnsureTarget();
     ASSERT_TRUE(session_->Run().monitor.connected);
     // The emulator's arrival is handled once the poll that noticed it is over: the board type may
     // be known from the chip's loading before then, the child board's lines come with it.
@@ -372,14 +372,14 @@ TEST_F(EmulationWindowTest, TheBoardTypeAndTheChildBoardImageWhenTheEmulatorIsPr
     // The list of limited boards is compared only with an ICE that carries the chip's boards; until
     // then each chance compares again.
     dir_.Write("recall.ini", "[QX-ICE]\nQX66X50=0,0x80,2\n");
-    session_->recallFile = dir_ / "recall.ini";
+    session_->Connection().recallFile = dir_ / "recall.ini";
     std::array<uint32_t, 16>& boards = frame_->BuildChip().m_nEvChipId;
     const uint32_t core = boards[0];
     boards[0] = 0x0099;
-    EXPECT_EQ(session_->CheckRecall(), 0);
+    EXPECT_EQ(session_->Connection().CheckRecall(), 0);
     EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
     boards[0] = core;
-    EXPECT_EQ(session_->CheckRecall(), 1);
+    EXPECT_EQ(session_->Connection().CheckRecall(), 1);
     EXPECT_EQ(messages_.texts(), std::vector<std::string>{
         "This ICE is a function-limited version \nPlease contact with our local office to make a replacement."});
     // Without the chip's file there is no board type to find.
@@ -408,7 +408,7 @@ TEST_F(EmulationWindowTest, TheAboutBoxShowsTheVersionsOfTheHardware) {
     plat::Module icem;
     ASSERT_TRUE(ChooseConnection(icem, hw::kKindUsbIce));
     EXPECT_EQ(frame_->OpenProject(dir_ / "emu/demo.pjtx"), 1u);
-    session_->EnsureTarget();
+    session_->Connection().EnsureTarget();
     ASSERT_TRUE(session_->Run().monitor.connected);
     {
         CAboutDlg about(frame_->Services());
@@ -428,7 +428,7 @@ TEST_F(EmulationWindowTest, TheAboutBoxShowsTheVersionsOfTheHardware) {
         EXPECT_EQ(shown, 1);
     }
     // The adapter, opened as the IDE opens it.
-    ASSERT_TRUE(session_->Link()->OpenAdapter(hw::kMakerVendorId, hw::kAdapterProductId, 6000));
+    ASSERT_TRUE(session_->Connection().Link()->OpenAdapter(hw::kMakerVendorId, hw::kAdapterProductId, 6000));
     frame_->Settings().m_nConnectKind = 2;
     {
         CAboutDlg about(frame_->Services());
@@ -457,7 +457,7 @@ TEST_F(EmulationWindowTest, TheAboutBoxShowsTheVersionsOfTheHardware) {
     // The brand's own About box is given the version line under its prefix.
     EXPECT_EQ(BuildOemAboutText(frame_->Services()), "NW-ICE F/W:0102  DEV:2010(Ver:1)");
     Brand() = saved;
-    session_->Link()->CloseAdapter(6000);
+    session_->Connection().Link()->CloseAdapter(6000);
 }
 
 // Each fault of the adaptor's wire, at start and in the middle of a session, gives its message
@@ -503,7 +503,7 @@ TEST_F(EmulationWindowTest, InjectedFaultsGiveTheirMessageAndTheSessionGoesOn) {
             messages_.Clear();
             messages_.QueueAnswer(plat::IDRETRY);
             messages_.QueueAnswer(plat::IDCANCEL);
-            session_->StartupConnect();
+            session_->Connection().StartupConnect();
             std::vector<plat::MessageRecorder::Message> asked;
             for (const auto& m : messages_.messages())
                 if (m.text == "Unable to connect to Varnel ICE.") asked.push_back(m);

@@ -183,12 +183,12 @@ TEST_F(ProjectHostTest, TheDownloadsChipFactsComeFromTheChipData) {
     struct Release {
         DebugSession* s;
         ~Release() {
-            s->bodies = nullptr;
-            s->shiftTimings = nullptr;
+            s->Connection().bodies = nullptr;
+            s->Connection().shiftTimings = nullptr;
         }
     } release{session};
-    session->bodies = &bodies;
-    session->shiftTimings = &tables;
+    session->Connection().bodies = &bodies;
+    session->Connection().shiftTimings = &tables;
 
     // The chip file lists boards for the ICE: its first slot is no free one.
     EXPECT_NE(host.ChipMarkerWord(), 0xFFFFu);

@@ -222,7 +222,7 @@ public:
     bool RefreshPending() const { return refreshPending_; }
     void ResetTrace();
     // Rows for the records the session took from the target.
-    void AddRecords(const DebugSession::TraceTake& take);
+    void AddRecords(const TraceRecorder::TraceTake& take);
     TraceRows& Rows() { return rows_; }
     // Told after the rows were read again or emptied.
     std::function<void()> onRowsChanged;

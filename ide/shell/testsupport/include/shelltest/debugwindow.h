@@ -71,9 +71,9 @@ protected:
         ASSERT_NE(session_, nullptr);
         // The programming data and the tool chain's chip list of the build's tool folder, which
         // the session otherwise looks for beside the program (here the test).
-        session_->bodies = &toolBodies_;
+        session_->Connection().bodies = &toolBodies_;
         ASSERT_TRUE(toolChips_.LoadFile(bltest::BinDir() + "/QXIDE.xml"));
-        session_->shiftTimings = &toolChips_;
+        session_->Connection().shiftTimings = &toolChips_;
     }
     void TearDown() override {
         frame_.reset();
