@@ -58,17 +58,7 @@ protected:
         Click(InSource().x(), InSource().y());
         return text;
     }
-    void GoToLine(int line) {
-        Click(InSource().x(), InSource().y());
-        ASSERT_TRUE(WaitFocus(main_));
-        Key("ctrl+g");
-        road::Window go = WaitDialog();
-        ASSERT_TRUE(go);
-        Type(std::to_string(line));
-        Key("Return");
-        ASSERT_TRUE(WaitGone(go));
-        ASSERT_TRUE(WaitStatus("Ln " + std::to_string(line) + ","));
-    }
+    void GoToLine(int line) { RoadTest::GoToLine(InSource(), line); }
     // The pixels of the main window in the current line's colour (the editor's yellow): the arrow's line.
     int MarkedLinePixels() {
         const QImage shot = Screen();

@@ -599,16 +599,7 @@ TEST_F(DebugRoad, LcdExampleShowsItsDigits) {
     ASSERT_TRUE(WaitStatus("PC=0000H"));
 
     Step("tools lcd simulator");
-    Key("alt+t");
-    Key("s");
-    road::Window sim = WaitWindow("digits.lcd - panelsim");
-    ASSERT_TRUE(sim);
-    WaitScreenChange(QImage(), sim.rect, "panelsim's window to be drawn");
-
-    Step("start simulate");
-    // The tool bar's Start simulate, after New, Open, Save, Cut, Copy, Paste and Project information.
-    Click(sim.rect.left() + 485, sim.rect.top() + 33);
-    road::Window panel = WaitWindow("Running Simulation...");
+    road::Window panel = StartLcdSimulation("digits.lcd - panelsim");
     ASSERT_TRUE(panel);
     // A window shown but not yet painted is dark all over: its LCD is off once it is drawn.
     EXPECT_TRUE(WaitUntil([&] { return DarkPixels(Screen(), panel.rect) == 0; },
@@ -1082,17 +1073,7 @@ protected:
         return s.substr(0, s.find(" | "));
     }
     // Ctrl+G to a line of the source.
-    void GoToLine(int line) {
-        Click(InSource().x(), InSource().y());
-        ASSERT_TRUE(WaitFocus(main_));
-        Key("ctrl+g");
-        road::Window go = WaitDialog();
-        ASSERT_TRUE(go);
-        Type(std::to_string(line));
-        Key("Return");
-        ASSERT_TRUE(WaitGone(go));
-        ASSERT_TRUE(WaitStatus("Ln " + std::to_string(line) + ","));
-    }
+    void GoToLine(int line) { RoadTest::GoToLine(InSource(), line); }
     // F7 and the wait for its summary line; the output pane's text.
     std::string BuildAndWait(const std::string& project) { return Build(project); }
     // Whether a program of the tool folder runs with `part` in its arguments.

@@ -199,16 +199,7 @@ TEST_F(TourRoad, TheLcdExampleRunStoppedTypedIntoAndShownOnThePanel) {
 
     Step("tools lcd simulator");
     Focus(main_);
-    Key("alt+t");
-    Key("s");
-    road::Window sim = WaitWindow("digits.lcd - panelsim");
-    ASSERT_TRUE(sim);
-    WaitScreenChange(QImage(), sim.rect, "panelsim's window to be drawn");
-
-    Step("start simulate");
-    // The tool bar's Start simulate, after New, Open, Save, Cut, Copy, Paste and Project information.
-    Click(sim.rect.left() + 485, sim.rect.top() + 33);
-    road::Window panel = WaitWindow("Running Simulation...");
+    road::Window panel = StartLcdSimulation("digits.lcd - panelsim");
     ASSERT_TRUE(panel);
     // The program stopped with "2026" in the LCD memory: the panel shows it as simulation starts.
     EXPECT_TRUE(WaitUntil([&] { return DarkPixels(Screen(), panel.rect) > 100; },

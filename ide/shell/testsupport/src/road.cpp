@@ -551,6 +551,30 @@ std::string RoadTest::StatusBar() const {
     return end == std::string::npos ? std::string() : output_.substr(at + 11, end - at - 11);
 }
 
+void RoadTest::GoToLine(QPoint inSource, int line) {
+    Click(inSource.x(), inSource.y());
+    ASSERT_TRUE(WaitFocus(main_));
+    Key("ctrl+g");
+    Window go = WaitDialog();
+    ASSERT_TRUE(go);
+    Type(std::to_string(line));
+    Key("Return");
+    ASSERT_TRUE(WaitGone(go));
+    ASSERT_TRUE(WaitStatus("Ln " + std::to_string(line) + ","));
+}
+
+Window RoadTest::StartLcdSimulation(const std::string& panelTitle) {
+    Key("alt+t");
+    Key("s");
+    Window sim = WaitWindow(panelTitle);
+    if (!sim) return {};
+    WaitScreenChange(QImage(), sim.rect, "panelsim's window to be drawn");
+    Step("start simulate");
+    // The tool bar's Start simulate, after New, Open, Save, Cut, Copy, Paste and Project information.
+    Click(sim.rect.left() + 485, sim.rect.top() + 33);
+    return WaitWindow("Running Simulation...");
+}
+
 bool RoadTest::WaitStatus(const std::string& part, int ms) {
     return WaitUntil([&] { return StatusBar().find(part) != std::string::npos; },
                      "the status bar to show \"" + part + "\" (it shows \"" + StatusBar() + "\")", ms);

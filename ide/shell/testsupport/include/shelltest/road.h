@@ -124,6 +124,12 @@ protected:
     // The same from the window that has the keys.
     std::string CopyKeys(bool all, bool mayBeEmpty = false);
 
+    // Ctrl+G to a line of the source whose window lies at `inSource`; the status bar then names it.
+    void GoToLine(QPoint inSource, int line);
+    // Tools > LCD Simulator with the main window holding the keys, then panelsim's Start simulate:
+    // the floating "Running Simulation..." window (empty, with a failure, when one did not come).
+    Window StartLcdSimulation(const std::string& panelTitle);
+
     // Project > Open Project... with the project file's path typed into the file dialog.
     bool OpenProjectFromMenu(const std::string& path);
     // File > Exit with a changed source: its question, answered with `key`.
