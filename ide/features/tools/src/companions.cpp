@@ -236,6 +236,13 @@ void OnToolsLibraryManager(QWidget* frame) {
 
 void OnToolsPeripherals(QWidget* frame) {
     const std::string library = "periphhub.DLL";
+    // An open manager is shown normally, before anything is looked for.
+    if (plat::FindOwnChannelWindow("VPMCLASS") && PeripheralHub().loaded()) {
+        if (auto create = PeripheralHub().Symbol<int (*)()>("CreateDAV")) {
+            create();
+            return;
+        }
+    }
     // A library's own name is looked up as this system names its shared libraries.
     const std::string found = build::SearchAlongQxbin(plat::ModuleFileName(library));
     if (found.empty()) {

@@ -571,6 +571,14 @@ TEST(ManagerModule, OpeningTheManagerAgainBringsItsWindowToTheFront) {
     EXPECT_FALSE(frame->isMinimized());
     EXPECT_TRUE(frame->isVisible());
     EXPECT_EQ(QApplication::activeWindow(), frame);
+    // A maximized manager is shown normally too.
+    frame->showMaximized();
+    QApplication::processEvents();
+    std::filesystem::current_path(tools);
+    EXPECT_EQ(create(), 1);
+    std::filesystem::current_path(was);
+    QApplication::processEvents();
+    EXPECT_FALSE(frame->isMaximized());
     frame->close();
     QApplication::processEvents();
     QApplication::processEvents();

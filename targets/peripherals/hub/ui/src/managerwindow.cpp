@@ -547,8 +547,8 @@ void ManagerWindow::KeepOnTop(bool top) {
 }
 
 void ManagerWindow::BringToFront() {
-    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
+    // Shown normally: restored from minimized or maximized.
+    showNormal();
     raise();
     activateWindow();
 }
