@@ -322,6 +322,8 @@ void CMainFrame::ImportMatrix() {
     const QString path = QFileDialog::getOpenFileName(this, "Select Matrix definition file name.", "matrix.def",
                                                       "DEF(*.def)");
     if (path.isEmpty()) return;
+    // The import starts a new panel: a changed one is offered for saving first, as New does.
+    if (!SaveModified()) return;
     ProjectConfig config = doc_->PrepareConfig(startUp_.area.length != 0);
     CDlgProject dlg(this, config);
     if (dlg.exec() != QDialog::Accepted) {

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -382,7 +384,7 @@ TEST_F(FrameTest, AModifiedPanelAsksToBeSavedBeforeItGoes) {
         int answer;
     };
     for (const Case& c : {Case{"New", plat::IDYES}, Case{"Open", plat::IDNO}, Case{"Recent", plat::IDYES},
-                          Case{"Exit", plat::IDNO}}) {
+                          Case{"Import", plat::IDYES}, Case{"Exit", plat::IDNO}}) {
         SCOPED_TRACE(c.command);
         dir_.Write("panel/digits.lcd", Sample("digits.lcd"));
         ResetShared();
@@ -397,19 +399,23 @@ TEST_F(FrameTest, AModifiedPanelAsksToBeSavedBeforeItGoes) {
         bool configAsked = false;
         auto run = [&] {
             const std::string command = c.command;
-            QTimer::singleShot(0, [&, command] {
+            // Each modal window as it comes (Import shows its file dialog, then the configuration).
+            std::function<void()> answer = [&] {
                 QWidget* dlg = QApplication::activeModalWidget();
                 if (auto* files = qobject_cast<QFileDialog*>(dlg)) {
                     files->selectFile(QString::fromStdString(path));
                     QMetaObject::invokeMethod(files, "accept");
+                    QTimer::singleShot(0, answer);
                 } else if (qobject_cast<CDlgProject*>(dlg)) {
                     configAsked = true;
                     dlg->close();
                 }
-            });
+            };
+            QTimer::singleShot(0, answer);
             if (command == "New") frame_->action(57600)->trigger();
             else if (command == "Open") frame_->action(57601)->trigger();
             else if (command == "Recent") frame_->recentFiles()->actions()[0]->trigger();
+            else if (command == "Import") frame_->action(32817)->trigger();
             else frame_->action(57665)->trigger();
             QTest::qWait(20);
         };
@@ -435,6 +441,11 @@ TEST_F(FrameTest, AModifiedPanelAsksToBeSavedBeforeItGoes) {
             EXPECT_EQ(frame_->document().Panel(), nullptr);
             EXPECT_FALSE(frame_->document().IsModified());
             EXPECT_TRUE(frame_->windowTitle().startsWith("Untitled"));
+        } else if (command == "Import") {
+            // Saved first; the matrix's configuration dialog closed: nothing imported.
+            EXPECT_TRUE(configAsked);
+            EXPECT_EQ(frame_->document().Panel(), nullptr);
+            EXPECT_FALSE(frame_->document().IsModified());
         } else if (command == "Exit") {
             EXPECT_FALSE(frame_->isVisible());
         } else {

@@ -82,6 +82,7 @@ int main(int argc, char** argv) {
         }
         TerminalHost host;
         diagnosis.Run(all, switches, host);
+        if (!diagnosis.reached()) return 2;
         return diagnosis.errors() == 0 ? 0 : 1;
     }
     QApplication app(argc, argv);

@@ -288,11 +288,13 @@ std::string Diagnosis::Bind() {
 
 void Diagnosis::Run(bool all, const Switches& s, Host& host) {
     host.Clear();
+    reached_ = false;
     if (!bound_) return;
     if (!xconnect_(port_)) {
         host.Append(FirmwareText(kIceNotReady) + "\r\n\r\n");
         return;
     }
+    reached_ = true;
     beginConfig_();
     for (int32_t a : {kFpgaId, kFpgaData, kFpgaControl, kFpgaStatus}) writeData_(a, 0);
     endConfig_();

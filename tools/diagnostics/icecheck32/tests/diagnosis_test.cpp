@@ -109,6 +109,16 @@ protected:
     bltest::TempDir dir_;
 };
 
+TEST_F(Terminal, AnIceThatDoesNotAnswerEndsWithStatus2) {
+    plat::RunOptions o;
+    o.timeoutMs = 120000;
+    o.spawn.env = {{"QXBIN", bltest::BinDir()}, {"QXCFG", bltest::ChipsDir()}, {"HOME", dir_.path()},
+                   {"XDG_RUNTIME_DIR", dir_.path()}, {"QXMSGBOX", "log"}, {"LC_ALL", "C"}, {"LANG", "C"}};
+    const plat::RunResult r = plat::Run({bltest::BinDir() + "/icecheck32", "/PORT=0", "/TEST=0", "/MCU=QX48R30"}, o);
+    EXPECT_EQ(r.exitCode, 2) << r.output;
+    EXPECT_NE(r.output.find("ICE not ready"), std::string::npos) << r.output;
+}
+
 TEST_F(Terminal, TestWithNoSwitchAndTestAll) {
     Firmware(":0200000012AB41\n:00000001FF\n");
     const plat::RunResult none = Run("/TEST=0", bltest::ChipsDir());

@@ -102,6 +102,8 @@ public:
     // "&Test" (`all` false: the checked switches) or "Test &All".
     void Run(bool all, const Switches& s, Host& host);
     int errors() const { return errors_; }
+    // The last run reached the ICE (false when iceport was not bound or the ICE did not answer).
+    bool reached() const { return reached_; }
     int warnings() const { return warnings_; }
 
     // The firmware step alone (a code of FirmwareCode).
@@ -117,6 +119,7 @@ private:
     std::string chip_;
     std::string pluginDir_;
     int errors_ = 0, warnings_ = 0;
+    bool reached_ = false;
 
     int32_t (*writeSerial_)(int32_t, int32_t, const char*) = nullptr;
     int32_t (*writeData_)(int32_t, int32_t) = nullptr;
