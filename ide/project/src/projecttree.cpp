@@ -768,6 +768,8 @@ void CProjectTree::BuildExternalFiles(Item* projectItem, const std::vector<std::
     }
     project->ReplaceExternalFiles(external);
     for (const PRJSOURCEFILE& e : external) InsertFileItem(group, e.path, 0);
+    // The group opens on what it lists, as every group filled at once does.
+    group->expanded = true;
 }
 
 void CProjectTree::AddExternalFiles(CQXIdeProject* project, const std::vector<std::string>& paths) {

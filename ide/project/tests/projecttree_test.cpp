@@ -155,6 +155,7 @@ TEST_F(ProjectTreeTest, ExternalFilesAndIncludeDependencies) {
     tree_.BuildExternalFiles(item, {main, defs, io});
     shown = Render(tree_);
     EXPECT_EQ(shown.substr(shown.find("  External Files")), "  External Files [7/2]\n    io.inc [5/3]\n");
+    EXPECT_TRUE(ByLabel("External Files")->expanded) << "the group opens on the files it lists";
     ASSERT_EQ(p->m_listExternalFiles.size(), 1u);
     EXPECT_EQ(p->m_listExternalFiles.front().path, io);
     tree_.ResetExternalFiles(p);
