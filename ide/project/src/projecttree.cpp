@@ -498,7 +498,10 @@ bool CProjectTree::RemoveFileFromProject(std::string path, CQXIdeProject* projec
     }
     project->RemoveSourceFile(path);
     project->m_bModified = 1;
-    if (project == workspace_.Current()) host_->SetProjectChanged();
+    if (project == workspace_.Current()) {
+        host_->SourcesLeftCurrentProject();
+        host_->SetProjectChanged();
+    }
     host_->CloseDocument(path);
     return true;
 }
@@ -556,7 +559,10 @@ bool CProjectTree::DeleteFolder(Item* item) {
     Delete(item);
     project->m_bModified = 1;
     for (const std::string& f : files) host_->CloseDocument(f);
-    if (!files.empty() && project == workspace_.Current()) host_->SetProjectChanged();
+    if (!files.empty() && project == workspace_.Current()) {
+        host_->SourcesLeftCurrentProject();
+        host_->SetProjectChanged();
+    }
     return true;
 }
 

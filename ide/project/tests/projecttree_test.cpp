@@ -44,6 +44,7 @@ struct RecordingHost : CProjectTreeHost {
     void CloseDocument(const std::string& path) override { calls.push_back("close " + path); }
     void SetProjectChanged() override { calls.push_back("changed"); }
     void ReloadChip() override { calls.push_back("chip"); }
+    void SourcesLeftCurrentProject() override { calls.push_back("reparse"); }
 };
 
 class ProjectTreeTest : public ::testing::Test {
@@ -310,7 +311,8 @@ TEST_F(ProjectTreeTest, ExclusionRemovalAndOpening) {
     EXPECT_EQ(tree_.ContextItem(), nullptr);
     EXPECT_EQ(p->m_listOfSources.size(), 1u);
     EXPECT_EQ(p->m_bModified, 1);
-    EXPECT_EQ(host_.calls, (std::vector<std::string>{"open " + (dir_ / "a.c"), "changed", "close " + (dir_ / "b.asm")}));
+    EXPECT_EQ(host_.calls,
+              (std::vector<std::string>{"open " + (dir_ / "a.c"), "reparse", "changed", "close " + (dir_ / "b.asm")}));
 }
 
 TEST_F(ProjectTreeTest, NewRenameAndDeleteFolders) {
@@ -343,7 +345,10 @@ TEST_F(ProjectTreeTest, NewRenameAndDeleteFolders) {
         EXPECT_EQ(no.texts(), std::vector<std::string>{"Are you sure to delete Drivers?"});
     }
     plat::MessageRecorder yes({plat::IDYES});
+    host_.calls.clear();
     EXPECT_TRUE(tree_.DeleteFolder(ByLabel("Drivers")));
+    // The file that went with the folder leaves the parse of the current project too.
+    EXPECT_EQ(host_.calls, (std::vector<std::string>{"close " + (dir_ / "a.c"), "reparse", "changed"}));
     EXPECT_EQ(tree_.FindByLabel("Drivers"), nullptr);
     EXPECT_EQ(tree_.FindByLabel("a.c"), nullptr);
     EXPECT_EQ(p->m_PrjFolder, (std::list<PRJFOLDER>{{"NewFolder2", ""}, {"NewFolder1\\NewFolder1", ""}}));

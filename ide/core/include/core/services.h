@@ -136,6 +136,8 @@ public:
     // project that became the active one.
     virtual void RequestFullParse() = 0;
     virtual void ProjectActivated() = 0;
+    // The class view shows the current project's sources afresh (files left or joined it).
+    virtual void RefreshClassView() = 0;
     // The document windows as the project's record of them sees them.
     virtual project::WindowHost* DocumentWindows() = 0;
 };

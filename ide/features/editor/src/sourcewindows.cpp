@@ -271,6 +271,10 @@ void SourceWindows::RequestFullParse() { SourceIntelligenceRequestFullParse(this
 
 void SourceWindows::ProjectActivated() { SourceIntelligenceProjectActivated(this); }
 
+void SourceWindows::RefreshClassView() {
+    if (classView_) classView_->RefreshForActiveProject();
+}
+
 void SourceWindows::SourceLoaded(SourceView* view) {
     WatchFile(view->Path());
     SourceIntelligenceDocumentLoaded(view);

@@ -591,6 +591,11 @@ void CProjectPane::CloseDocument(const std::string& path) { services_->documents
 
 void CProjectPane::SetProjectChanged() { services_->projects->MarkProjectChanged(); }
 
+void CProjectPane::SourcesLeftCurrentProject() {
+    services_->documents->RequestFullParse();
+    services_->documents->RefreshClassView();
+}
+
 void CProjectPane::ReloadChip() { services_->projectSetup->LoadProjectChip(false, false); }
 
 } // namespace shellapp

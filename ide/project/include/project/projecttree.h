@@ -78,6 +78,8 @@ public:
     virtual void SetProjectChanged() {}
     // The current project's chip once more, after its name changed.
     virtual void ReloadChip() {}
+    // Files left the current project: the source intelligence and the class view parse it again.
+    virtual void SourcesLeftCurrentProject() {}
 };
 
 class CProjectTree {

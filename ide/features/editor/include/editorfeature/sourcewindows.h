@@ -106,6 +106,7 @@ public:
     bool ClassViewIncludes(const std::string& path) override;
     void RequestFullParse() override;
     void ProjectActivated() override;
+    void RefreshClassView() override;
     project::WindowHost* DocumentWindows() override;
 
     // SourceViewHost: what the views hand on to the editor's parts.

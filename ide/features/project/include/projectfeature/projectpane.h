@@ -56,6 +56,7 @@ public:
 
     // CProjectTreeHost
     void ProjectActivatedFull(project::CQXIdeProject* project) override;
+    void SourcesLeftCurrentProject() override;
     bool OpenDocument(const std::string& path) override;
     void CloseDocument(const std::string& path) override;
     void SetProjectChanged() override;
