@@ -5,6 +5,7 @@
 
 #include "digest_internal.h"
 #include "optfile/optfile.h"
+#include "records/record.h"
 #include "platform/handle.h"
 #include "platform/le.h"
 #include "platform/module.h"
@@ -94,21 +95,26 @@ const char* Digest::DumpOptOption(const char* chip, const char* path) {
 
     std::string bytes;
     if (FILE* f = std::fopen(remembered_.c_str(), "rb")) {
-        std::string file;
-        char buffer[8192];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) file.append(buffer, n);
-        std::fclose(f);
-        optfile::Reader reader(file);
-        optfile::Record r;
-        const bool header = reader.ReadHeader();
+        // The records are read without their sums; a short record, or one of type FFh, ends them.
+        unsigned char type = 0, sum = 0;
+        std::string payload;
+        auto next = [&] {
+            unsigned length = 0;
+            unsigned char* p = ReadRecordPayload(f, &type, &length, &sum);
+            payload.assign(p ? reinterpret_cast<const char*>(p) : "", p ? length : 0);
+            FreeRecord(p);
+            return type != RECORD_END_TYPE;
+        };
+        const bool header = next() && type == optfile::kRecHeader && payload.size() >= 8 &&
+                            plat::IEquals(std::string_view(payload).substr(1, 7), "QCONFIG");
         // A file without its header (empty, cut, another file) reads as all zeros: said, so that its
         // checksums are not taken for the options'.
         if (!header) Message(8, {remembered_});
-        // A record of type FFh ends the list too.
-        while (header && reader.Next(&r) && r.type != 0xFF)
-            if (r.type == optfile::kRecOptionBytes && r.payload.size() > optfile::kOptionBytesHead &&
+        while (header && next())
+            if (type == optfile::kRecOptionBytes && payload.size() > optfile::kOptionBytesHead &&
                 bytes.size() < kOptionFileBytes)
-                bytes.append(r.payload.substr(optfile::kOptionBytesHead, kOptionFileBytes - bytes.size()));
+                bytes.append(payload.substr(optfile::kOptionBytesHead, kOptionFileBytes - bytes.size()));
+        std::fclose(f);
     } else {
         Message(1, {remembered_});
     }

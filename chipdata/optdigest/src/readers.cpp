@@ -376,11 +376,21 @@ std::string Digest::FindBootLoaderFile() {
     // The programmer software's folder, as its installer records it; its boot-loader files lie in
     // "Misc" beside the program.
     plat::Settings store = options_.settingsPath.empty() ? plat::Settings::User() : plat::Settings(options_.settingsPath);
+    auto miscBeside = [](const std::string& program) {
+        std::string p = plat::ToSlashes(program);
+        size_t slash = p.rfind('/');
+        return (slash == std::string::npos ? std::string() : p.substr(0, slash + 1)) + "Misc";
+    };
     std::vector<std::string> folders;
     if (auto path = store.ReadString("SOFTWARE\\Varnel Inc.\\Corvane", "Path")) {
-        std::string p = plat::ToSlashes(*path);
-        size_t slash = p.rfind('/');
-        folders.push_back((slash == std::string::npos ? std::string() : p.substr(0, slash + 1)) + "Misc");
+        folders.push_back(miscBeside(*path));
+    } else {
+        // Without the installer's entry, the program is known by its compatibility entries: each is
+        // a value named by a program's path.
+        constexpr std::string_view kShortName = "corvane";
+        for (const std::string& name :
+             store.ValueNames("Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers"))
+            if (plat::ToLowerAscii(name).find(kShortName) != std::string::npos) folders.push_back(miscBeside(name));
     }
     if (folders.empty()) {
         Message(13);

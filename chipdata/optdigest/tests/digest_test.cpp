@@ -367,6 +367,27 @@ TEST_F(BootLoaderFile, TheIdentifierNamesTheFileAndItsIdWord) {
     EXPECT_TRUE(messages_.texts().empty());
 }
 
+// Without the installer's entry the programmer is found by its compatibility entries, each a
+// value named by a program's path.
+TEST_F(BootLoaderFile, TheProgrammerIsFoundByItsCompatibilityEntry) {
+    plat::Settings store(dir_ / "settings.ini");
+    store.DeleteKey("SOFTWARE\\Varnel Inc.\\Corvane");
+    const std::string layers = "Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";
+    ASSERT_TRUE(store.SetString(layers, dir_ / "Other/tool.exe", "~ RUNASADMIN"));
+    ASSERT_TRUE(store.SetString(layers, dir_ / "Corvane/CORVANE.EXE", "~ RUNASADMIN"));
+    dir_.Write("Corvane/Misc/QXBL0105.BCL", bltest::Records({HeadOf(0x0481), Data(0, loader_)}));
+    ASSERT_TRUE(digest_->LoadBody("QX48C10"));
+    ASSERT_TRUE(digest_->ReadOtpFile(Program(0x0105))) << ::testing::PrintToString(messages_.texts());
+    EXPECT_EQ(digest_->summary().bootChecksum, optdigest::ByteSum(loader_));
+
+    // An entry of another program names no folder.
+    store.DeleteValue(layers, dir_ / "Corvane/CORVANE.EXE");
+    messages_.Clear();
+    EXPECT_EQ(CheckSum(0, Program(0x0105)), "(failed)");
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{
+                                     "Can not Calculate Bootloader checksum,install the latest version of Corvane and try again"});
+}
+
 TEST_F(BootLoaderFile, EachMissingPieceHasItsMessage) {
     struct Case {
         const char* name;

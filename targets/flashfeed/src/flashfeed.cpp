@@ -358,6 +358,11 @@ int DownloadOption(Target& target, const Args& args, int32_t kind, toolchan::Too
 
 namespace {
 
+// A module reads mask bytes up to offset 170 and writes an image of up to 32 bytes, whatever the
+// option record holds: it gets blocks of these sizes at least.
+constexpr size_t kModuleMaskBlock = 256;
+constexpr size_t kModuleImage = 32;
+
 // The chip's option module turns mask options into the OTP form, when it has the entry.
 void MaskToOtp(const std::string& mcu, std::string* mask) {
     plat::LoadOptions plain;
@@ -366,8 +371,10 @@ void MaskToOtp(const std::string& mcu, std::string* mask) {
     if (!m.Load(mcu + ".dll", plain)) return;
     using Fn = unsigned char* (*)(const unsigned char*, unsigned char*);
     if (auto fn = m.Symbol<Fn>("MaskToOTP")) {
-        std::string out(mask->size(), '\0');
-        fn(reinterpret_cast<const unsigned char*>(mask->data()), reinterpret_cast<unsigned char*>(out.data()));
+        std::string in = *mask;
+        if (in.size() < kModuleMaskBlock) in.resize(kModuleMaskBlock, '\0');
+        std::string out(std::max(mask->size(), kModuleImage), '\0');
+        fn(reinterpret_cast<const unsigned char*>(in.data()), reinterpret_cast<unsigned char*>(out.data()));
         *mask = out;
     }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "records/record.h"
+#include "testing/env.h"
 #include "testing/tempdir.h"
 #include "toolchan/toolchan.h"
 
@@ -267,6 +268,24 @@ TEST_F(Downloads, OptionFileOfTheUsbIce) {
     }
     EXPECT_EQ(Option(kHeader + IcOption("\xA1") + Ev(0x81, 0x80, 1, res), hw::kKindUsbIce), kBadSocket)
         << "the USB ICE has no boards";
+}
+
+// With /CHKDLL= the chip's option module converts the mask record, however short it is: the
+// module reads its whole mask block and writes its whole image.
+TEST_F(Downloads, ChipOptionModuleConvertsAShortMaskRecord) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    std::string res(0x80, '\0');
+    res[0x40] = 0x34, res[0x41] = 0x12, res[0x42] = 2;
+    args_.chipModule = 1;
+    args_.mcu = "optpack01";
+    EXPECT_EQ(Option(kHeader + IcOption("\xA1") + Ev(0, 0x80, 1, res), hw::kKindUsbIce), kOk);
+    // An all-zero mask block: OTP option bytes 3, 4 and 5 (image bytes 6, 8 and 10) carry bits.
+    EXPECT_EQ(target_.resource.substr(0x60, 6), std::string("\0\0\0\x93\x82\x10", 6));
+    EXPECT_EQ(target_.resource.substr(0x66, 10), std::string(10, '\0'));
+
+    args_.mcu = "QX48C10";  // no option module: the mask goes as it is
+    EXPECT_EQ(Option(kHeader + IcOption("\xA1\xB1\xA2") + Ev(0, 0x80, 1, res), hw::kKindUsbIce), kOk);
+    EXPECT_EQ(target_.resource.substr(0x60, 2), "\xA1\xA2");
 }
 
 TEST_F(Downloads, OptionRecordsEndAtTheFirstThatCannotBeRead) {
