@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "debugger/runcontrol.h"
 #include "debugger/simoption.h"
 #include "platform/text.h"
 #include "project/project.h"
@@ -106,13 +107,9 @@ int CanAddSymbolicBreak(const project::CQXIdeProject& project) {
     return enabled < (project.Host().DebugTargetKind() == 5 ? 7u : 3u);
 }
 
+// The same limit the run control puts on the list before it sets the breaks on a target.
 int LimitEnabledSymbolicBreaksTo(project::CQXIdeProject& project, int n) {
-    int kept = 0;
-    for (auto& b : RecordsOf(project).m_Breakpoint.m_list) {
-        if (!b->m_bEnable) continue;
-        if (kept < n) ++kept;
-        else b->m_bEnable = 0;
-    }
+    LimitEnabledBreaks(RecordsOf(project).m_Breakpoint, n);
     return 1;
 }
 

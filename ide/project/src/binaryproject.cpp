@@ -200,9 +200,6 @@ void CQXIdeProject::ReadOldProject(ArchiveIn& ar) {
     if (v == 9 || v == 10) {
         SetLowHalf(m_nCrossToolVendor, ar.U16());
         if (!Host().IsCompilerInstalled(1, 0)) m_nCrossToolVendor = 0;
-    } else {
-        // Files before version 9 predate the tool-chain choice: they were made for the first one.
-        m_nCrossToolVendor = 0;
     }
     if (v == 10) ar.U32();
     m_bDisplayVariableValue = 0;
@@ -262,7 +259,10 @@ int CQXIdeProject::SaveBinaryCopy() {
         return 1;
     plat::ArchiveWriter ar;
     int result = WriteV6Project(ar);
-    if (result == 1 && !plat::WriteFileAtomic(path, ar.data())) result = 0;
+    if (result == 1 && !plat::WriteFileAtomic(path, ar.data())) {
+        IdeMessageBox(FileErrorText(path, true), plat::MB_OK | plat::MB_ICONERROR);
+        return 0;
+    }
     IdeMessageBox(kProjectStrings.Format(result == 1 ? IDS_SAVED_TO : IDS_UNABLE_TO_SAVE, {path}),
                   plat::MB_OK | plat::MB_ICONINFORMATION);
     return result;

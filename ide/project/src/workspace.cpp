@@ -101,12 +101,6 @@ static int ReadBinary(CQXIdeProject& project, const std::string& path, bool with
     }
 }
 
-// A project file that exists but is not XML, with no binary file beside it: said once, so that an
-// open of a damaged file never fails without a word.
-static void ReportUnreadable(const std::string& xmlPath) {
-    if (plat::FileExists(xmlPath)) IdeMessageBox("Invalid project file! ", plat::MB_OK | plat::MB_ICONERROR);
-}
-
 int Load(CQXIdeProject& project, const std::string& path) {
     project.Reset();
     project.m_sProjectFilePath = path;
@@ -115,9 +109,10 @@ int Load(CQXIdeProject& project, const std::string& path) {
     if (!xml) {
         if (HasProjectExtension(project.Host(), path)) file.pop_back();
         int r = ReadBinary(project, file, false);
+        // The file that could not be opened is the one said: an XML file that is not XML is no
+        // error by itself, the binary file beside it is what was tried last.
         if (r < 0) {
-            if (file != path && plat::FileExists(path)) ReportUnreadable(path);
-            else IdeMessageBox(FileErrorText(plat::FileExists(path) ? file : path, false), plat::MB_OK | plat::MB_ICONERROR);
+            IdeMessageBox(FileErrorText(file, false), plat::MB_OK | plat::MB_ICONERROR);
             return 0;
         }
         if (r == 0) return 0;
@@ -137,9 +132,9 @@ bool CProjectWorkspace::Open(const std::string& path) {
     bool xml = HasProjectExtension(Host(), path) && OpenXml(path) == 1;
     if (!xml) {
         if (HasProjectExtension(Host(), path)) file.pop_back();
-        int r = ReadBinary(*Current(), file, true);
-        if (r < 0 && file != path) ReportUnreadable(path);
-        if (r <= 0) return false;
+        // A file that cannot be opened ends the open without a word here: the caller says that
+        // the project did not open.
+        if (ReadBinary(*Current(), file, true) <= 0) return false;
     }
     std::string folder = plat::DirOf(file);
     std::string oldBase;

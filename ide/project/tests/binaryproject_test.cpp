@@ -192,7 +192,9 @@ TEST(BinaryProject, OlderVersionsSkipTheirFontAndSimulatorRecords) {
         if (version >= 3) debugger::CSimOption().Store(ar);
         CQXIdeProject q;
         q.m_dwOID = 77;
+        q.m_nCrossToolVendor = 3;
         q.Serialize(ar.data(), "/p/old.pjt");
+        EXPECT_EQ(q.m_nCrossToolVendor, 3) << "a file without the tool-chain field leaves it as it was";
         EXPECT_EQ(q.m_sProjectName, "old");
         EXPECT_EQ(q.m_sOutputDir, "/p/out");
         EXPECT_EQ(q.m_nSteppingCmd, 2);
@@ -219,6 +221,12 @@ TEST(BinaryProject, ExportAsksBeforeOverwriting) {
     EXPECT_EQ(p.SaveBinaryCopy(), 1);
     EXPECT_EQ(rec.texts(), std::vector<std::string>{"The file already exists! Do you want to overwrite it?"});
     EXPECT_EQ(dir.Read("demo.prj"), before);
+
+    // A file that cannot be written is said as such and gives 0, never "Save to".
+    p.m_sProjectDirectory = dir / "gone";
+    rec.Clear();
+    EXPECT_EQ(p.SaveBinaryCopy(), 0);
+    EXPECT_EQ(rec.texts(), std::vector<std::string>{FileErrorText(dir / "gone/demo.prj", true)});
 }
 
 TEST(BinaryProject, DamagedBytesAreRefusedOrReadNeverCrash) {

@@ -102,15 +102,20 @@ TEST(Workspace, DamagedFilesAreRefusedAndLeftAsTheyAre) {
         EXPECT_EQ(Load(p, path), 0);
         EXPECT_EQ(rec.count(), 1u);
     }
-    // No binary file beside a damaged one: still said, never a silent failure.
+    // No binary file beside a damaged one: the open fails without a word (its caller says that the
+    // project did not open); a project read into the workspace says which file it could not open.
     ::unlink((dir / "w/a.pjt").c_str());
-    plat::MessageRecorder rec;
-    CProjectWorkspace ws;
-    EXPECT_FALSE(ws.Open(path));
-    EXPECT_EQ(rec.texts(), std::vector<std::string>{"Invalid project file! "});
-    rec.Clear();
-    EXPECT_FALSE(ws.Open(dir / "w/missing.pjtx"));
-    EXPECT_EQ(rec.count(), 0u) << "a file that is not there is the caller's to report";
+    for (const std::string& p : {path, dir / "w/missing.pjtx"}) {
+        SCOPED_TRACE(p);
+        plat::MessageRecorder rec;
+        CProjectWorkspace ws;
+        EXPECT_FALSE(ws.Open(p));
+        EXPECT_EQ(rec.count(), 0u);
+        CQXIdeProject q;
+        EXPECT_EQ(Load(q, p), 0);
+        EXPECT_EQ(rec.texts(), std::vector<std::string>{FileErrorText(p.substr(0, p.size() - 1), false)});
+    }
+    EXPECT_EQ(dir.Read("w/a.pjtx"), "not xml");
 }
 
 TEST(Workspace, FailedSaveLeavesTheOldFileWhole) {
