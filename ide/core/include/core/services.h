@@ -187,6 +187,8 @@ public:
     virtual void SetNewProjectPending(bool on) = 0;
     // The printf copies of a project that became the current one.
     virtual void SyncPrintfFilesOnOpen() = 0;
+    // The same for a project made the active one in the Work Space.
+    virtual void SyncPrintfFilesOnActivate() = 0;
     // Project Settings opened on a page.
     virtual void EditProjectSettings(int startPage) = 0;
     // The project leaves the workspace with its option file (the user agreeing).

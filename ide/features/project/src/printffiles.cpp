@@ -128,6 +128,34 @@ int PrintfFiles::SyncPrintfFileMembership(PrintfHost& host, bool add) {
     return 1;
 }
 
+void SyncPrintfCopiesOnOpen(PrintfFiles& files, PrintfHost& host) {
+    project::CQXIdeProject* p = host.ActiveProject();
+    if (!p || p->m_bDefault) return;
+    if (p->m_nCodeType == 2) {
+        p->m_nPrintfType = 0;
+        return;
+    }
+    int uses = files.ProjectUsesPrintfFiles(host);
+    if (uses == 1 && p->m_nPrintfType == 0 && files.OfferNewerPrintfFiles(host)) p->m_nPrintfType = 1;
+    if (p->m_nPrintfType == 1 || p->m_nPrintfType == 2) {
+        files.OfferNewerPrintfFiles(host);
+        if (uses == 0) files.SyncPrintfFileMembership(host, true);
+    }
+}
+
+void SyncPrintfCopiesOnActivate(PrintfFiles& files, PrintfHost& host) {
+    project::CQXIdeProject* p = host.ActiveProject();
+    if (!p || p->m_bDefault) return;
+    if (p->m_nCodeType == 2) {
+        p->m_nPrintfType = 0;
+        return;
+    }
+    int present = files.ProjectUsesPrintfFiles(host);
+    if (present == 1 && p->m_nPrintfType == 0 && files.OfferNewerPrintfFiles(host)) p->m_nPrintfType = 1;
+    if ((p->m_nPrintfType == 1 || p->m_nPrintfType == 2) && present == 0 && files.OfferNewerPrintfFiles(host))
+        files.SyncPrintfFileMembership(host, true);
+}
+
 int PrintfFiles::ProjectUsesPrintfFiles(PrintfHost& host) {
     project::CQXIdeProject* p = host.ActiveProject();
     std::string master = MasterFolder();

@@ -237,7 +237,7 @@ void CProjectPane::RunCommand(uint32_t id) {
         if (item) ShowFileProperties(this, item->record.text);
         return;
     case 38220:
-        if (item && tree_.ActivateProject(project::CProjectTree::GetRootItem(item), true)) services_->projectSetup->SyncPrintfFilesOnOpen();
+        if (item && tree_.ActivateProject(project::CProjectTree::GetRootItem(item), true)) services_->projectSetup->SyncPrintfFilesOnActivate();
         break;
     case 38222: ImportProject(); break;
     case 38224: ExportProject(); break;

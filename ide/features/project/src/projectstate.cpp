@@ -367,20 +367,15 @@ void ProjectSetup::RemoveLibrariesInList(const std::string& listFile) {
 // ---------------------------------------------------------------- printf copies
 
 void ProjectSetup::SyncPrintfFilesOnOpen() {
-    project::CQXIdeProject* p = CurrentProject();
-    if (!p || p->m_bDefault) return;
-    if (p->m_nCodeType == 2) {
-        p->m_nPrintfType = 0;
-        return;
-    }
     SetupPrintfHost host(this);
     PrintfFiles files;
-    int uses = files.ProjectUsesPrintfFiles(host);
-    if (uses == 1 && p->m_nPrintfType == 0 && files.OfferNewerPrintfFiles(host)) p->m_nPrintfType = 1;
-    if (p->m_nPrintfType == 1 || p->m_nPrintfType == 2) {
-        files.OfferNewerPrintfFiles(host);
-        if (uses == 0) files.SyncPrintfFileMembership(host, true);
-    }
+    SyncPrintfCopiesOnOpen(files, host);
+}
+
+void ProjectSetup::SyncPrintfFilesOnActivate() {
+    SetupPrintfHost host(this);
+    PrintfFiles files;
+    SyncPrintfCopiesOnActivate(files, host);
 }
 
 void ProjectSetup::SyncPrintfFilesForSetting(int32_t oldType) {

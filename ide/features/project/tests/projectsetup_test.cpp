@@ -186,4 +186,46 @@ TEST(PrintfCopies, MissingCopiesComeInAndMembershipFollowsTheSetting) {
     EXPECT_EQ(nowhere.OfferNewerPrintfFiles(host), 0);
 }
 
+TEST(PrintfCopies, OpeningAndActivatingTakeTheSettingOnFromTheCopies) {
+    // A project that lists its one copy, set to no printf, with a newer master the user refuses.
+    struct Case {
+        bool activate;
+        int32_t type;
+        bool listed;
+        size_t asked;      // questions about the newer master
+        int32_t typeAfter;
+        bool listedAfter;
+    } cases[] = {
+        // Opening offers again once the setting came on; activating offers once.
+        {false, 0, true, 2, 1, true},
+        {true, 0, true, 1, 1, true},
+        // A copy outside the list joins it after the offer, on both roads.
+        {false, 1, false, 1, 1, true},
+        {true, 1, false, 1, 1, true},
+        // Activating a project whose copies are all listed offers nothing more for a set type.
+        {true, 2, true, 0, 2, true},
+    };
+    for (const Case& c : cases) {
+        TempDir d;
+        d.Write("INCLUDE_V3/PrintfFile/printf.c", Versioned("2.0"));
+        std::string copy = d.Write("proj/printf.c", Versioned("1.0"));
+        FakePrintfHost host;
+        host.project.m_bDefault = 0;
+        host.project.m_sProjectDirectory = d / "proj";
+        host.project.m_nPrintfType = c.type;
+        host.answer = false;
+        if (c.listed) host.project.AddSourceFile(copy);
+        PrintfFiles files("..\\INCLUDE_V3\\PrintfFile", d / "bin");
+        if (c.activate)
+            SyncPrintfCopiesOnActivate(files, host);
+        else
+            SyncPrintfCopiesOnOpen(files, host);
+        const std::string which = std::string(c.activate ? "activate" : "open") + " type " + std::to_string(c.type);
+        EXPECT_EQ(host.asked.size(), c.asked) << which;
+        EXPECT_EQ(host.project.m_nPrintfType, c.typeAfter) << which;
+        EXPECT_EQ(host.project.FindSourceFile(copy, nullptr, false) != 0, c.listedAfter) << which;
+        EXPECT_EQ(d.Read("proj/printf.c"), Versioned("1.0")) << which;
+    }
+}
+
 } // namespace

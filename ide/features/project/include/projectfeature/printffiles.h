@@ -40,6 +40,13 @@ private:
     std::string programDir_;
 };
 
+// The copies of the active project brought up to date when it was opened: a project using all
+// its copies takes the printf setting on from the masters, a project set to use them gets them.
+void SyncPrintfCopiesOnOpen(PrintfFiles& files, PrintfHost& host);
+// The same when it became the active project in the Work Space: the newer masters are offered
+// once, and copies not in the file list join it only after the offer went through.
+void SyncPrintfCopiesOnActivate(PrintfFiles& files, PrintfHost& host);
+
 // A version newer than another: a greater major number, or an equal one and a greater minor.
 bool IsNewerVersion(uint16_t major, uint16_t minor, uint16_t thanMajor, uint16_t thanMinor);
 

@@ -73,6 +73,7 @@ public:
     bool ApplyProjectPaths(int32_t vendor) override;
     void SetNewProjectPending(bool on) override { m_bNewProjectPending = on ? 1 : 0; }
     void SyncPrintfFilesOnOpen() override;
+    void SyncPrintfFilesOnActivate() override;
     // Project Settings: the sheet opened on a page, and what came back from it brought into the
     // current project and the IDE (followed by the chip set-up).
     void EditProjectSettings(int startPage) override;
