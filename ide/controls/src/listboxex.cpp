@@ -25,7 +25,11 @@ CListBoxEx::CListBoxEx(QWidget* parent, bool browseButton) : QListWidget(parent)
     button_ = new QPushButton(QStringLiteral("..."), viewport());
     button_->hide();
     button_->installEventFilter(this);
-    connect(button_, &QPushButton::clicked, this, [this] { OnBrowseButton(model_.edited); });
+    connect(button_, &QPushButton::clicked, this, [this] {
+        browsing_ = true;
+        OnBrowseButton(model_.edited);
+        browsing_ = false;
+    });
 }
 
 int CListBoxEx::AddString(const QString& text, intptr_t data) {
@@ -103,12 +107,12 @@ bool CListBoxEx::eventFilter(QObject* watched, QEvent* event) {
                 Commit();
                 return true;
             }
-        } else if (event->type() == QEvent::FocusOut && model_.Editing() && !ending_) {
+        } else if (event->type() == QEvent::FocusOut && model_.Editing() && !ending_ && !browsing_) {
             // Focus moving between the edit and its button keeps the edit going; the new focus
             // widget is known only once the change is done.
             QMetaObject::invokeMethod(this, [this] {
                 QWidget* to = QApplication::focusWidget();
-                if (model_.Editing() && to != edit_ && to != button_) Commit();
+                if (model_.Editing() && !browsing_ && to != edit_ && to != button_) Commit();
             }, Qt::QueuedConnection);
         }
     }

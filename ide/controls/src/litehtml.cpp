@@ -449,19 +449,18 @@ void CHtmlElementCollection::Reset() {
 
 bool CHtmlElementCollection::IsRejected(const CLiteHTMLTag& tag) const {
     if (tag_.empty()) return false;
-    if (!tag.name.empty() && !SameIgnoringCase(tag.name, tag_)) return true;
+    const std::string name = tag.TagName();
+    if (!name.empty() && !SameIgnoringCase(name, tag_)) return true;
     if (attribute_.empty()) return false;
-    if (!tag.attributes) return true;
-    const CLiteHTMLElemAttr first = tag.attributes->FirstAttribute();
-    if (!tag.attributes->attributes || tag.attributes->attributes->empty() || !SameIgnoringCase(first.name, attribute_))
-        return true;
+    // Only the first attribute counts; a list that holds none names none.
+    if (!tag.attributes || !SameIgnoringCase(tag.attributes->FirstAttributeName(), attribute_)) return true;
     if (value_.empty()) return false;
-    return !SameIgnoringCase(first.value, value_);
+    return !SameIgnoringCase(tag.attributes->FirstAttributeValue(), value_);
 }
 
 void CHtmlElementCollection::TagOpened(const CLiteHTMLTag& tag, uint32_t, bool&) {
     auto node = std::make_shared<Node>();
-    node->element.name = tag.name;
+    node->element.name = tag.TagName();
     node->element.start = tag.start;
     node->element.end = tag.end;
     node->element.rejected = IsRejected(tag);
@@ -471,10 +470,11 @@ void CHtmlElementCollection::TagOpened(const CLiteHTMLTag& tag, uint32_t, bool&)
 }
 
 void CHtmlElementCollection::TagClosed(const CLiteHTMLTag& tag, uint32_t, bool&) {
+    const std::string name = tag.TagName();
     for (Node* level = current_; level; level = level->parent) {
         for (auto it = level->children.rbegin(); it != level->children.rend(); ++it) {
             HTMLElement& e = (*it)->element;
-            if (e.closed || !SameIgnoringCase(e.name, tag.name)) continue;
+            if (e.closed || !SameIgnoringCase(e.name, name)) continue;
             e.closeStart = tag.start;
             e.closeEnd = tag.end;
             e.closed = true;

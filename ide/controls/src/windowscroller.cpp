@@ -56,6 +56,8 @@ CWindowScroller* CWindowScroller::Start(QAbstractScrollArea* target, const QPoin
 CWindowScroller::CWindowScroller(QAbstractScrollArea* target, const QPoint& origin, int dirs)
     : QWidget(target, Qt::ToolTip | Qt::FramelessWindowHint), target_(target), origin_(origin), dirs_(dirs) {
     setAttribute(Qt::WA_DeleteOnClose);
+    // The pointer steers with no button held: every move must reach the marker.
+    setMouseTracking(true);
     setFixedSize(36, 36);
     setMask(QRegion(0, 0, 36, 36, QRegion::Ellipse));
     move(origin - QPoint(17, 17));

@@ -1,6 +1,8 @@
 // The editable list and its button bar driven through the widgets.
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -17,11 +19,27 @@ public:
     int browsed = -1;
     bool editable = true;
     bool accept = true;
+    // Browsing asks in a modal window of its own, which takes the focus, and types this folder.
+    QString chosen;
 
 protected:
     bool CanEditItem(int) override { return editable; }
     bool OnEndEditItem(int, bool) override { return accept; }
-    void OnBrowseButton(int index) override { browsed = index; }
+    void OnBrowseButton(int index) override {
+        browsed = index;
+        if (chosen.isEmpty()) return;
+        QDialog ask(this);
+        auto* field = new QLineEdit(&ask);
+        QTimer::singleShot(0, field, [&] {
+            ask.activateWindow();
+            field->setFocus();
+            QTimer::singleShot(50, &ask, &QDialog::accept);
+        });
+        ask.exec();
+        if (!InPlaceEdit()->isVisible()) return;
+        InPlaceEdit()->setText(chosen);
+        InPlaceEdit()->setFocus();
+    }
 };
 
 struct ListWidget : ::testing::Test {
@@ -86,6 +104,16 @@ TEST_F(ListWidget, BrowseKeepsTheEditAndRefusedItemsOpenNone) {
     EXPECT_EQ(list->browsed, 0);
     EXPECT_TRUE(list->InPlaceEdit()->isVisible());
     QTest::keyClick(list->InPlaceEdit(), Qt::Key_Escape);
+
+    // A browse that asks in a window of its own keeps the edit open for what it chose.
+    list->chosen = "/chosen/folder";
+    list->BeginEdit(0);
+    QTest::mouseClick(list->InPlaceButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(list->InPlaceEdit()->isVisible());
+    EXPECT_EQ(list->InPlaceEdit()->text(), "/chosen/folder");
+    QTest::keyClick(list->InPlaceEdit(), Qt::Key_Return);
+    EXPECT_EQ(list->item(0)->text(), "/chosen/folder");
 
     list->editable = false;
     QRect r = list->visualItemRect(list->item(0));

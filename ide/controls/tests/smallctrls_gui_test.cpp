@@ -195,7 +195,11 @@ TEST_F(Scroller, VerticalOnlyStepsAndEndsOnReleaseAfterSidewaysMotion) {
     s = CWindowScroller::Start(&text, QPoint(50, 50));
     QTest::mouseRelease(s, Qt::MiddleButton);
     EXPECT_EQ(CWindowScroller::Live(), s);
-    s->UpdateDirection(origin + QPoint(0, 31));
+    // The pointer moves with no button held, as it steers.
+    const QPoint below = origin + QPoint(0, 31);
+    QMouseEvent move(QEvent::MouseMove, QPointF(s->mapFromGlobal(below)), QPointF(below), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(s, &move);
     EXPECT_EQ(s->Step().dy, 2);
     s->UpdateDirection(origin + QPoint(30, 0));
     EXPECT_EQ(s->Step().dy, 0);

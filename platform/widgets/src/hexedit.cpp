@@ -128,8 +128,11 @@ void CHexEdit::Cut() {
 void CHexEdit::Paste() {
     const QMimeData* mime = QApplication::clipboard()->mimeData();
     if (!mime) return;
+    // Text goes in as the bytes it is made of, as Cut put them there; the string's closing zero
+    // is not written, as that would change a byte past what was pasted.
     QByteArray block = mime->data(kBinaryDataFormat);
-    if (block.isEmpty()) block = mime->text().toLatin1();
+    if (block.isEmpty()) block = mime->data(QStringLiteral("text/plain"));
+    if (block.isEmpty()) block = mime->text().toUtf8();
     if (model_.Paste(std::vector<uint8_t>(block.begin(), block.end()))) viewport()->update();
 }
 

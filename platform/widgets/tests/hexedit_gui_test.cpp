@@ -102,6 +102,16 @@ TEST_F(HexWidget, SelectAllAndCopyPutTwoLinesOnTheClipboard) {
     EXPECT_EQ(data, (std::vector<uint8_t>{1, 2, 3, 1, 2}));
 }
 
+TEST_F(HexWidget, CutBytesPasteBackAsTheyWere) {
+    Show({0x80, 0xFF, 0x41, 7, 7, 7, 9}, 1);
+    hex.SetSelection(2, 0, false);
+    hex.Cut();
+    EXPECT_EQ(data, (std::vector<uint8_t>{0, 0, 0, 7, 7, 7, 9}));
+    hex.Model().caret = 3;
+    hex.Paste();
+    EXPECT_EQ(data, (std::vector<uint8_t>{0, 0, 0, 0x80, 0xFF, 0x41, 9}));
+}
+
 TEST_F(HexWidget, ClickWithoutDragLeavesNoSelectionAndDragSelects) {
     Show(std::vector<uint8_t>(32, 0), 1);
     QTest::mouseClick(hex.viewport(), Qt::LeftButton, {}, CellPoint(5));

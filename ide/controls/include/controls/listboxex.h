@@ -51,6 +51,9 @@ private:
     QPushButton* button_;
     bool browse_;
     bool ending_ = false;
+    // True while the browse button's click is being handled: a dialog it opens takes the focus
+    // without ending the edit.
+    bool browsing_ = false;
     void Sync();
     void Commit();
 };

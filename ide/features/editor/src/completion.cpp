@@ -288,6 +288,9 @@ private:
         // Each row keeps the model's item it shows; the rows are made again with every change.
         for (const editor::CompletionItem& item : model_.Items())
             list_->AddItemData(QString::fromStdU16String(item.name), item.icon, const_cast<editor::CompletionItem*>(&item));
+        // The box sorts its rows by their texts, code unit by code unit: the model's own order, so
+        // each row stays on its item.
+        list_->SortItems();
         const int columnWidth = std::max(1, v.GetColumnWidth());
         const int rowHeight = v.GetRowHeight();
         const int items = static_cast<int>(model_.Items().size());

@@ -13,6 +13,7 @@
 
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "projectfeature/projectsettings.h"
 
 namespace shellapp {
 
@@ -75,24 +76,22 @@ CDocumentBookPage::CDocumentBookPage(const std::string& projectFolder, QWidget* 
     list_->setHeaderLabels({"Title", "Path"});
     list_->header()->resizeSection(0, 100);
     list_->header()->resizeSection(1, 350);
-    auto* bar = new QHBoxLayout;
-    const char* const names[] = {"NewBookItem", "DeleteBookItem", "MoveBookItemUp", "MoveBookItemDown"};
-    const char* const texts[] = {"New", "Delete", "Move Up", "Move Down"};
-    QPushButton* buttons[4];
-    for (int i = 0; i < 4; ++i) {
-        buttons[i] = new QPushButton(texts[i], this);
-        buttons[i]->setObjectName(names[i]);
-        buttons[i]->setToolTip(texts[i]);
-        bar->addWidget(buttons[i]);
-    }
-    bar->addStretch(1);
+    // The folder lists' button bar, with no list of its own attached: the page acts on its rows.
+    auto* bar = new CDirListBoxBuddy(this);
+    bar->setObjectName("DocumentBookBar");
+    bar->setMinimumSize(100, 22);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(bar);
+    layout->addWidget(bar);
     layout->addWidget(list_, 1);
-    connect(buttons[0], &QPushButton::clicked, this, [this] { NewItem(); });
-    connect(buttons[1], &QPushButton::clicked, this, [this] { DeleteItems(); });
-    connect(buttons[2], &QPushButton::clicked, this, [this] { Move(-1); });
-    connect(buttons[3], &QPushButton::clicked, this, [this] { Move(1); });
+    connect(bar, &controls::CListBoxExBuddy::buttonClicked, this, [this](int button) {
+        switch (button) {
+        case CDirListBoxBuddy::kNew: NewItem(); break;
+        case CDirListBoxBuddy::kDelete: DeleteItems(); break;
+        case CDirListBoxBuddy::kMoveUp: Move(-1); break;
+        case CDirListBoxBuddy::kMoveDown: Move(1); break;
+        default: break;
+        }
+    });
     connect(list_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { EditItem(item); });
 }
 

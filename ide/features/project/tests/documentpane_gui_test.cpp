@@ -25,6 +25,7 @@
 #include "platform/paths.h"
 #include "project/project.h"
 #include "shellapp/commands.h"
+#include "controls/listboxex.h"
 #include "projectfeature/documentpane.h"
 #include "shellapp/helpdocs.h"
 #include "shellapp/language.h"
@@ -191,7 +192,9 @@ TEST_F(DocumentPaneTest, TheContextMenuFollowsTheItemAndManageDocumentsEditsTheB
             d->findChild<QLineEdit*>("BookPath")->setText(QString::fromStdString(added));
             d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         });
-        sheet->findChild<QPushButton*>("NewBookItem")->click();
+        auto* bar = sheet->findChild<controls::CListBoxExBuddy*>("DocumentBookBar");
+        ASSERT_NE(bar, nullptr);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->ButtonRect(controls::CListBoxExBuddy::kNew).center());
         sheet->accept();
     });
     menu->actions()[1]->trigger();

@@ -234,12 +234,18 @@ TEST_F(ProjectSettingsTest, TheDocumentPageEditsTheBookAndTheProductionPageClear
         auto* list = d->findChild<QTreeWidget*>("DocumentBook");
         ASSERT_EQ(Rows(list), (std::vector<std::string>{"Errata|errata.pdf"}));
         AnswerBookItem("Data sheet", folder_ + "/docs/qx.pdf");
-        d->findChild<QPushButton*>("NewBookItem")->click();
+        auto* bar = d->findChild<CDirListBoxBuddy*>("DocumentBookBar");
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->GetTooltipText(CDirListBoxBuddy::kMoveUp).toStdString(), "Move Up");
+        auto click = [bar](int button) {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->ButtonRect(button).center());
+        };
+        click(CDirListBoxBuddy::kNew);
         EXPECT_EQ(Rows(list), (std::vector<std::string>{"Errata|errata.pdf", "Data sheet|./docs/qx.pdf"}));
         ASSERT_EQ(list->selectedItems().size(), 1);
         EXPECT_EQ(list->selectedItems()[0], list->topLevelItem(1)) << "the new row is the one selected";
-        d->findChild<QPushButton*>("MoveBookItemUp")->click();
-        d->findChild<QPushButton*>("MoveBookItemUp")->click();
+        click(CDirListBoxBuddy::kMoveUp);
+        click(CDirListBoxBuddy::kMoveUp);
         EXPECT_EQ(Rows(list), (std::vector<std::string>{"Data sheet|./docs/qx.pdf", "Errata|errata.pdf"}));
         AnswerBookItem("Errata 2", folder_ + "/errata2.pdf");
         emit list->itemDoubleClicked(list->topLevelItem(1), 0);
@@ -264,7 +270,8 @@ TEST_F(ProjectSettingsTest, TheDocumentPageEditsTheBookAndTheProductionPageClear
         auto* list = d->findChild<QTreeWidget*>("DocumentBook");
         list->clearSelection();
         list->topLevelItem(0)->setSelected(true);
-        d->findChild<QPushButton*>("DeleteBookItem")->click();
+        auto* bar = d->findChild<CDirListBoxBuddy*>("DocumentBookBar");
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->ButtonRect(CDirListBoxBuddy::kDelete).center());
         d->accept();
     });
     EXPECT_EQ(p->m_DocBook, (std::list<project::DOCUMENTBOOK>{{"Errata 2", "./errata2.pdf"}}));
