@@ -33,9 +33,11 @@
 
 #include <gtest/gtest.h>
 
+#include "chipinfo/chipinfo.h"
 #include "editor/textbuffer.h"
 #include "editorui/dialogs.h"
 #include "platform/fs.h"
+#include "platform/paths.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
@@ -108,6 +110,39 @@ protected:
     plat::MessageRecorder messages_;
     std::unique_ptr<shelltest::MainWindow> frame_;
 };
+
+// File > Open offers the program's kinds of file, from the project's folder once a project is
+// open, with the constant files beside the assembly sources for a chip with a constant-data area.
+TEST_F(EditorWindowsTest, FileOpenOffersTheSourceKindsOfTheChip) {
+    auto offered = [&] {
+        QStringList filters;
+        QString folder;
+        WithDialog(cmd::kFileOpen, [&](QWidget* modal) {
+            auto* dlg = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dlg, nullptr);
+            EXPECT_EQ(dlg->windowTitle(), "Open");
+            EXPECT_EQ(dlg->fileMode(), QFileDialog::ExistingFile);
+            filters = dlg->nameFilters();
+            folder = dlg->directory().absolutePath();
+            dlg->reject();
+        });
+        return std::pair{filters, folder.toStdString()};
+    };
+    const QStringList plain{"Source file (*.asm *.as *.c)", "Include file (*.inc *.h)", "Listing file (*.lst)",
+                            "Project listing file (*.list)", "Map file (*.map)", "Text file (*.txt)", "All Files (*)"};
+    EXPECT_EQ(offered().first, plain);
+
+    const std::string project = SampleProject("QX48R30");
+    ASSERT_NE(frame_->OpenProject(project), 0u);
+    frame_->BuildChip().m_nCdrom = 0;
+    auto [filters, folder] = offered();
+    EXPECT_EQ(filters, plain);
+    EXPECT_EQ(folder, plat::DirOf(project));
+    frame_->BuildChip().m_nCdrom = 0x100;
+    QStringList withConstants = plain;
+    withConstants[0] = "Source file (*.asm *.cd *.as *.c)";
+    EXPECT_EQ(offered().first, withConstants);
+}
 
 TEST_F(EditorWindowsTest, FileOpenEditSaveThroughTheMainWindow) {
     std::string path = dir_.Write("src/main.c", "int main(void)\n{\n\treturn 0;\n}\n");
