@@ -248,6 +248,10 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
         return false;
     }
     session_.Stores().settingIniPath = session_.Stores().appDataFolder + "/setting.ini";
+    // 12: project files open with this program; a registration that cannot be made is skipped.
+    if (!line.IsCommandLineMode())
+        RegisterProjectFileType(plat::SelfExePath(), Brand().m_strPrjSuffix.empty() ? "pjtx" : Brand().m_strPrjSuffix,
+                                UserDataHome(), nullptr, true);
 
     // 14, 15, 16: recent lists and editor settings.
     if (!OwnBrand()) Brand().m_bPcNameChanged = ComputerNameChanged(session_.Stores().iniPath) ? 1 : 0;

@@ -481,6 +481,46 @@ TEST_F(MainFrameTest, RegisteringTheProjectFileTypeSaysWhenItFails) {
     EXPECT_FALSE(plat::FileExists(data + "/applications"));
 }
 
+// A start of the IDE makes project files open with it, without a word; a second start leaves the
+// registration in place as it is; a command-line build registers nothing.
+TEST_F(MainFrameTest, AStartRegistersTheProjectFileType) {
+    const std::string project = SampleProject();
+    auto start = [&](const std::string& name, std::vector<std::string> args) {
+        auto child = std::make_unique<plat::Process>();
+        args.insert(args.begin(), std::string(BL_BIN_DIR) + "/mcubench");
+        plat::SpawnOptions o;
+        o.env = {{"QT_QPA_PLATFORM", "offscreen"},
+                 {"XDG_CONFIG_HOME", dir_ / (name + "/config")},
+                 {"XDG_DATA_HOME", dir_ / (name + "/data")}};
+        EXPECT_TRUE(child->Start(args, o)) << child->error();
+        return child;
+    };
+    const std::string entry = dir_ / "ide/data/applications/benchline-pjtx.desktop";
+    const std::string desktop = IdeDesktop(dir_ / "ide/config/Benchline");
+    auto window = [&](bool shown) {
+        return bltest::WaitedFor(shown ? "the IDE's window" : "the IDE's end",
+                                 [&] { return (plat::FindChannelWindow("Oakmere", "", desktop) != 0) == shown; }, 30000);
+    };
+    auto ide = start("ide", {});
+    ASSERT_TRUE(window(true));
+    ASSERT_TRUE(plat::FileExists(entry));
+    EXPECT_NE(plat::ReadFileBytes(entry)->find("Exec=\"" + std::string(BL_BIN_DIR) + "/mcubench\" %f"), std::string::npos);
+    EXPECT_TRUE(plat::FileExists(dir_ / "ide/data/mime/packages/benchline-pjtx.xml"));
+    ide->Kill();
+    ASSERT_TRUE(window(false));
+    // Ours to see whether the next start writes it again.
+    ASSERT_TRUE(plat::WriteFileAtomic(entry, *plat::ReadFileBytes(entry)));
+    const auto written = std::filesystem::last_write_time(entry);
+    ide = start("ide", {});
+    ASSERT_TRUE(window(true));
+    ide->Kill();
+    EXPECT_EQ(std::filesystem::last_write_time(entry), written);
+
+    auto build = start("build", {"-b", "-s", project});
+    RunWhilePumping(*build, 60000);
+    EXPECT_FALSE(plat::FileExists(dir_ / "build/data")) << "a command-line build registers nothing";
+}
+
 // Ctrl+Alt+Shift+F8 hides the project's debug information and shows it again.
 TEST_F(MainFrameTest, TheHideDebugShortcutFlipsTheProjectsFlag) {
     ASSERT_EQ(frame_->Features().Projects().OpenProject(SampleProject()), 1u) << ::testing::PrintToString(messages_.texts());
