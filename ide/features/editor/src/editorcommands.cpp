@@ -120,9 +120,18 @@ bool SaveSourceAs(QWidget* parent, SourceView* view) {
             dlg.setDirectory(QString::fromStdString(p->m_sProjectDirectory));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
     const std::string path = dlg.selectedFiles().front().toStdString();
-    if (view->SaveAs(path, dlg.ChosenEncoding())) return true;
+    if (view->SaveAs(path, dlg.ChosenEncoding())) {
+        if (view->windows) RememberRecentFile(view->windows->Services(), path);
+        return true;
+    }
     IdeMessageBox(parent, project::FileErrorText(path, true), plat::MB_OK | plat::MB_ICONEXCLAMATION);
     return false;
+}
+
+void RememberRecentFile(const idecore::FrameServices& services, const std::string& path) {
+    if (!services.session || path.empty()) return;
+    services.session->Recent().files.Add(path);
+    if (services.window) services.window->RebuildRecentMenus();
 }
 
 void OnEditorSettings(SourceViewHost* sources, std::function<void(uint32_t hint)> applied) {

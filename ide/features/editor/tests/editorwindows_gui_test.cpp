@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "chipinfo/chipinfo.h"
 #include "editor/textbuffer.h"
 #include "editorui/dialogs.h"
@@ -142,6 +144,45 @@ TEST_F(EditorWindowsTest, FileOpenOffersTheSourceKindsOfTheChip) {
     QStringList withConstants = plain;
     withConstants[0] = "Source file (*.asm *.cd *.as *.c)";
     EXPECT_EQ(offered().first, withConstants);
+}
+
+// File > Recent File: the four sources opened last, newest first, kept in the settings file; a
+// listed source that is gone is said and leaves the list.
+TEST_F(EditorWindowsTest, RecentFilesListTheSourcesOpenedLast) {
+    QMenu* menu = frame_->Menu("&File/Recent File");
+    ASSERT_NE(menu, nullptr);
+    auto items = [&] {
+        std::vector<std::string> out;
+        for (QAction* a : menu->actions()) out.push_back((a->isEnabled() ? "" : "(off) ") + a->text().toStdString());
+        return out;
+    };
+    EXPECT_EQ(items(), std::vector<std::string>{"(off) Recent File"});
+    std::vector<std::string> paths;
+    for (const char* name : {"a.asm", "b.asm", "c.inc", "d.c", "e.h"}) {
+        paths.push_back(dir_.Write(std::string("src/") + name, "nop\n"));
+        ASSERT_NE(frame_->Sources().OpenSourceAt(paths.back(), 0), nullptr);
+    }
+    // Brought up again, an open source keeps its place.
+    ASSERT_NE(frame_->Sources().OpenSourceAt(paths[2], 0), nullptr);
+    const CQRecentFileList& files = ide_.Recent().files;
+    EXPECT_EQ(files.m_arrNames, (std::vector<std::string>{paths[4], paths[3], paths[2], paths[1]}));
+    ASSERT_EQ(menu->actions().size(), 4);
+    EXPECT_TRUE(menu->actions()[0]->isEnabled());
+    EXPECT_NE(menu->actions()[0]->text().toStdString().find("e.h"), std::string::npos);
+
+    // Chosen with its window closed, a source opens again and goes to the top.
+    frame_->OnCommand(cmd::kWindowCloseAll);
+    frame_->OnCommand(cmd::kRecentFileFirst + 2);
+    ASSERT_NE(frame_->Sources().ActiveSourceView(), nullptr);
+    EXPECT_EQ(frame_->Sources().ActiveSourceView()->Path(), paths[2]);
+    EXPECT_EQ(files[0], paths[2]);
+
+    std::filesystem::remove(paths[1]);
+    messages_.Clear();
+    frame_->OnCommand(cmd::kRecentFileFirst + 3);
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{paths[1] + "\nCannot open the file.\nFile not found."});
+    EXPECT_EQ(files.m_arrNames, (std::vector<std::string>{paths[2], paths[4], paths[3], ""}));
+    EXPECT_EQ(menu->actions().size(), 3);
 }
 
 TEST_F(EditorWindowsTest, FileOpenEditSaveThroughTheMainWindow) {
