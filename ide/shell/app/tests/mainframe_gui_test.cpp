@@ -481,6 +481,24 @@ TEST_F(MainFrameTest, RegisteringTheProjectFileTypeSaysWhenItFails) {
     EXPECT_FALSE(plat::FileExists(data + "/applications"));
 }
 
+// Without QXCommon beside the program nothing starts and nothing is read or written; the status
+// says the start failed (1), not that it went well.
+TEST_F(MainFrameTest, AProgramWithoutQxCommonDoesNotStart) {
+    const std::string bin = dir_ / "bin";
+    ASSERT_TRUE(plat::MakeDirectories(bin));
+    std::error_code ec;
+    std::filesystem::create_hard_link(std::string(BL_BIN_DIR) + "/mcubench", bin + "/mcubench", ec);
+    if (ec) GTEST_SKIP() << "the program cannot be linked beside the test: " << ec.message();
+    plat::RunOptions o;
+    o.timeoutMs = 30000;
+    o.spawn.env = {{"QT_QPA_PLATFORM", "offscreen"}, {"QXMSGBOX", "log"}, {"XDG_CONFIG_HOME", dir_ / "config"}};
+    const plat::RunResult r = plat::Run({bin + "/mcubench"}, o);
+    ASSERT_EQ(r.outcome, plat::RunOutcome::Exited) << r.error;
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("MessageBox:Failed to load QXCommon.dll"), std::string::npos) << r.output;
+    EXPECT_FALSE(plat::FileExists(dir_ / "config/Benchline")) << "no settings are read or written";
+}
+
 // A start of the IDE makes project files open with it, without a word; a second start leaves the
 // registration in place as it is; a command-line build registers nothing.
 TEST_F(MainFrameTest, AStartRegistersTheProjectFileType) {
