@@ -349,8 +349,9 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
             if (!line.OpenConsoleLog(outDir)) line.SetExitCode(kExitLogNotOpened);
         }
     }
-    // The project of the session before, with its documents.
-    if (line.m_strProjectPath.empty() && !line.IsCommandLineMode()) {
+    // The project of the session before, with its documents; under another brand not on a
+    // computer other than the one that recorded it.
+    if (line.m_strProjectPath.empty() && !line.IsCommandLineMode() && (OwnBrand() || !Brand().m_bPcNameChanged)) {
         std::string last = plat::ini::GetString(session_.Stores().iniPath, "project", "path", "");
         if (!last.empty() && plat::FileExists(last)) frame_->Features().Projects().OpenProject(last);
     }

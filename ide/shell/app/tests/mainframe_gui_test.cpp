@@ -481,6 +481,37 @@ TEST_F(MainFrameTest, RegisteringTheProjectFileTypeSaysWhenItFails) {
     EXPECT_FALSE(plat::FileExists(data + "/applications"));
 }
 
+// Under another brand, on a computer other than the one the settings recorded, neither the recent
+// lists nor the project of the session before come back, and the lists are written empty.
+TEST_F(MainFrameTest, AnotherComputerUnderABrandStartsWithoutTheLastProject) {
+    const std::string project = SampleProject();
+    const std::string bin = dir_ / "bin";
+    ASSERT_TRUE(plat::MakeDirectories(bin));
+    std::error_code ec;
+    std::filesystem::create_hard_link(std::string(BL_BIN_DIR) + "/mcubench", bin + "/mcubench", ec);
+    if (ec) GTEST_SKIP() << "the program cannot be linked beside the test: " << ec.message();
+    for (const auto& e : std::filesystem::directory_iterator(BL_BIN_DIR))
+        if (e.path().filename() != "mcubench") std::filesystem::create_symlink(e.path(), bin + "/" + e.path().filename().string());
+    std::filesystem::create_symlink(std::string(BL_TEST_DIR) + "/shellmodules/brandkit.so", bin + "/brandkit.so");
+    const std::string ini = dir_.Write("config/Benchline/NW-IDE.INI",
+                                       "[connect]\nmode=SIMULATION\n[PCName]\nName=some-other-computer\n[project]\npath=" +
+                                           project + "\n[Recent Project List]\nProject1=" + project + "\n");
+    plat::Process ide;
+    plat::SpawnOptions o;
+    o.env = {{"QT_QPA_PLATFORM", "offscreen"}, {"QXMSGBOX", "log"}, {"XDG_CONFIG_HOME", dir_ / "config"}};
+    ASSERT_TRUE(ide.Start({bin + "/mcubench"}, o)) << ide.error();
+    const std::string desktop = IdeDesktop(dir_ / "config/Benchline");
+    plat::Hwnd hwnd = 0;
+    ASSERT_TRUE(bltest::WaitedFor("the IDE's window", [&] {
+        return (hwnd = plat::FindChannelWindow("NorthwindFrame", "", desktop)) != 0;
+    }, 30000));
+    plat::PostChannelMessage(hwnd, plat::WM_CLOSE, 0, 0);
+    ASSERT_TRUE(ide.Wait(30000));
+    EXPECT_EQ(plat::ini::GetString(ini, "project", "path", "?"), "") << "the project of the session before stayed closed";
+    EXPECT_EQ(plat::ini::GetString(ini, "Recent Project List", "Project1", ""), "");
+    EXPECT_EQ(plat::ini::GetString(ini, "PCName", "Name", ""), GetLocalHostName());
+}
+
 // Without QXCommon beside the program nothing starts and nothing is read or written; the status
 // says the start failed (1), not that it went well.
 TEST_F(MainFrameTest, AProgramWithoutQxCommonDoesNotStart) {
