@@ -3,7 +3,7 @@
 // it, before anything reads XDG_RUNTIME_DIR or TMPDIR: tests that run at the same time then never
 // find each other's channel windows, locks or shared devices, nor the fixed-name files the tools
 // keep in the private temporary folder. The programs a test starts inherit both; they go at exit.
-// The settings folder is one of the program's own too, so that no test writes into the real
+// The settings and desktop data folders are the program's own too, so that no test writes into the real
 // user's settings (a test that needs a particular one still sets XDG_CONFIG_HOME itself).
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +28,7 @@ void RemoveFolders() {
     std::filesystem::remove_all(gFolder, ec);
     std::filesystem::remove_all(std::string(gFolder) + ".tmp", ec);
     std::filesystem::remove_all(std::string(gFolder) + ".config", ec);
+    std::filesystem::remove_all(std::string(gFolder) + ".data", ec);
 }
 
 // Before the program's own static objects, which may read either variable.
@@ -58,6 +59,11 @@ void RemoveFolders() {
     }
     ::setenv("XDG_RUNTIME_DIR", gFolder, 1);
     ::setenv("XDG_CONFIG_HOME", config, 1);
+    // The desktop's data (the project file type an IDE start registers) goes with the test too; the
+    // folder is made by whoever writes there first.
+    char data[sizeof gFolder + 8];
+    std::snprintf(data, sizeof data, "%s.data", gFolder);
+    ::setenv("XDG_DATA_HOME", data, 1);
     ::setenv("TMPDIR", temp, 1);
     // A test program that another one starts shares its starter's folders.
     ::unsetenv("BL_TEST_RUNTIME_PARENT");

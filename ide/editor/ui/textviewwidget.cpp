@@ -634,7 +634,8 @@ void CTextViewWidget::wheelEvent(QWheelEvent* e) {
     wheelRemainder_ += e->angleDelta().y();
     const int steps = wheelRemainder_ / unit;
     wheelRemainder_ -= steps * unit;
-    if (steps != 0) {
+    // A text shorter than the window does not scroll down.
+    if (steps > 0 || (steps < 0 && view_->RowCount() >= view_->GetVisibleLineCount())) {
         const int top = view_->TopRow();
         const int row = std::clamp(top - steps, 0, std::max(0, view_->RowCount() - 1));
         if (row != top) {

@@ -120,6 +120,11 @@ TEST_F(TextWidget, WheelTurnsAddUpToWholeLines) {
         {240, 0}, {40, 0},    // back up past the first line: it stays at the top
     };
     for (const Step& s : kSteps) EXPECT_EQ(turn(s.delta), s.top) << "after " << s.delta;
+    // A text the window shows whole stays where it is.
+    buffer.FreeAll();
+    Show("a\nb\nc\n");
+    ASSERT_LT(widget.View().RowCount(), widget.View().GetVisibleLineCount());
+    EXPECT_EQ(turn(-120), 0);
     QApplication::setWheelScrollLines(lines);
 }
 

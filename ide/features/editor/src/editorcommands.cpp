@@ -6,6 +6,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "chipinfo/chipinfo.h"
+#include "core/services.h"
 #include "editor/colors.h"
 #include "editor/settingsstore.h"
 #include "editor/textbuffer.h"
@@ -19,6 +21,7 @@
 #include "shellapp/commands.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/ideprofile.h"
+#include "shellapp/idestrings.h"
 #include "shellapp/oem.h"
 #include "shellapp/session.h"
 
@@ -67,11 +70,44 @@ void ApplyEditorSettingsTo(SourceView& view) {
     view.Source().SetLineNumbersShown(e.showLineNumbers != 0);
 }
 
+namespace {
+
+// The Open dialog's filter of the program's own text, in the dialog's form.
+QString OpenFileFilter(bool constantData) {
+    std::string filter = IdeString(IDS_OPEN_FILTER);
+    // A chip with a constant-data area has its constant files beside the assembly sources.
+    if (constantData)
+        for (size_t at = 0; (at = filter.find("*.asm", at)) != std::string::npos; at += 10) filter.replace(at, 5, "*.asm;*.cd");
+    // "Text|*.a;*.b|...||" becomes "Text (*.a *.b);;...": the description's own pattern list is
+    // replaced by the one the dialog filters with, and "*.*" is every file, with a dot or not.
+    QStringList out;
+    std::vector<std::string> parts;
+    for (size_t at = 0; at < filter.size();) {
+        size_t bar = filter.find('|', at);
+        if (bar == std::string::npos) bar = filter.size();
+        parts.push_back(filter.substr(at, bar - at));
+        at = bar + 1;
+    }
+    for (size_t i = 0; i + 1 < parts.size() && !parts[i].empty(); i += 2) {
+        QString title = QString::fromStdString(parts[i].substr(0, parts[i].rfind('('))).trimmed();
+        QStringList patterns;
+        for (const QString& pattern : QString::fromStdString(parts[i + 1]).split(';', Qt::SkipEmptyParts))
+            patterns << (pattern.trimmed() == "*.*" ? QString("*") : pattern.trimmed());
+        out << title + " (" + patterns.join(' ') + ")";
+    }
+    return out.join(";;");
+}
+
+} // namespace
+
 void OnFileOpen(SourceViewHost* sources) {
     project::CQXIdeProject* p = sources->CurrentProject();
-    QString folder = p && !p->m_bDefault ? QString::fromStdString(p->m_sProjectDirectory) : QString();
-    QString file = QFileDialog::getOpenFileName(sources->Services().window->Window(), "Open", folder,
-                                                "Source Files (*.c *.h *.asm *.inc *.cd);;All Files (*)");
+    const bool real = p && !p->m_bDefault;
+    QString folder = real ? QString::fromStdString(p->m_sProjectDirectory) : QString();
+    const idecore::FrameServices& services = sources->Services();
+    const bool constantData = real && services.buildState && services.buildState->BuildChip().m_nCdrom != 0;
+    QString file = QFileDialog::getOpenFileName(services.window->Window(), QString::fromStdString(IdeString(IDS_OPEN_TITLE)),
+                                                folder, OpenFileFilter(constantData));
     if (file.isEmpty()) return;
     sources->OpenSourceAt(file.toStdString(), 0);
 }
@@ -84,9 +120,18 @@ bool SaveSourceAs(QWidget* parent, SourceView* view) {
             dlg.setDirectory(QString::fromStdString(p->m_sProjectDirectory));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
     const std::string path = dlg.selectedFiles().front().toStdString();
-    if (view->SaveAs(path, dlg.ChosenEncoding())) return true;
+    if (view->SaveAs(path, dlg.ChosenEncoding())) {
+        if (view->windows) RememberRecentFile(view->windows->Services(), path);
+        return true;
+    }
     IdeMessageBox(parent, project::FileErrorText(path, true), plat::MB_OK | plat::MB_ICONEXCLAMATION);
     return false;
+}
+
+void RememberRecentFile(const idecore::FrameServices& services, const std::string& path) {
+    if (!services.session || path.empty()) return;
+    services.session->Recent().files.Add(path);
+    if (services.window) services.window->RebuildRecentMenus();
 }
 
 void OnEditorSettings(SourceViewHost* sources, std::function<void(uint32_t hint)> applied) {

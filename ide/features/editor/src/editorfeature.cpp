@@ -185,6 +185,17 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, SourceWindows* f) {
            .handler = toView(kFilePrintPreview), .rule = viewRule(kFilePrintPreview, "Print Pre&view")});
     r.Add({.id = kFilePageSetup, .menu = "&File", .weight = 305, .text = "Page Set&up...",
            .handler = toView(kFilePageSetup), .rule = viewRule(kFilePageSetup, "Page Set&up...")});
+    // The sources opened last; one that no longer opens (said) leaves the list.
+    r.AddMenu({"&File/Recent File", 800});
+    r.AddRange({kRecentFileFirst, kRecentFileLast, [f](uint32_t id) {
+                    if (!f || !f->Services().session) return;
+                    const idecore::FrameServices& services = f->Services();
+                    CQRecentFileList& files = services.session->Recent().files;
+                    const int index = static_cast<int>(id - kRecentFileFirst);
+                    if (index >= files.size() || files[index].empty() || f->OpenSourceAt(files[index], 0)) return;
+                    files.Remove(index);
+                    if (services.window) services.window->RebuildRecentMenus();
+                }});
     r.Add({.id = kPrintSetup, .menu = "&File", .weight = 310, .text = "P&rint Setup...", .handler = [f] {
                // The printer and its settings chosen here are the ones the next print starts with.
                QPrintDialog dlg(&editorui::SharedPrinter(), f->Services().window->Window());

@@ -147,6 +147,7 @@ SourceView* SourceWindows::OpenSourceView(const std::string& path) {
         w->show();
         mdi_->setActiveSubWindow(w);
         view = v;
+        RememberRecentFile(services_, path);
     }
     return view;
 }

@@ -33,9 +33,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "chipinfo/chipinfo.h"
 #include "editor/textbuffer.h"
 #include "editorui/dialogs.h"
 #include "platform/fs.h"
+#include "platform/paths.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
@@ -108,6 +112,78 @@ protected:
     plat::MessageRecorder messages_;
     std::unique_ptr<shelltest::MainWindow> frame_;
 };
+
+// File > Open offers the program's kinds of file, from the project's folder once a project is
+// open, with the constant files beside the assembly sources for a chip with a constant-data area.
+TEST_F(EditorWindowsTest, FileOpenOffersTheSourceKindsOfTheChip) {
+    auto offered = [&] {
+        QStringList filters;
+        QString folder;
+        WithDialog(cmd::kFileOpen, [&](QWidget* modal) {
+            auto* dlg = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dlg, nullptr);
+            EXPECT_EQ(dlg->windowTitle(), "Open");
+            EXPECT_EQ(dlg->fileMode(), QFileDialog::ExistingFile);
+            filters = dlg->nameFilters();
+            folder = dlg->directory().absolutePath();
+            dlg->reject();
+        });
+        return std::pair{filters, folder.toStdString()};
+    };
+    const QStringList plain{"Source file (*.asm *.as *.c)", "Include file (*.inc *.h)", "Listing file (*.lst)",
+                            "Project listing file (*.list)", "Map file (*.map)", "Text file (*.txt)", "All Files (*)"};
+    EXPECT_EQ(offered().first, plain);
+
+    const std::string project = SampleProject("QX48R30");
+    ASSERT_NE(frame_->OpenProject(project), 0u);
+    frame_->BuildChip().m_nCdrom = 0;
+    auto [filters, folder] = offered();
+    EXPECT_EQ(filters, plain);
+    EXPECT_EQ(folder, plat::DirOf(project));
+    frame_->BuildChip().m_nCdrom = 0x100;
+    QStringList withConstants = plain;
+    withConstants[0] = "Source file (*.asm *.cd *.as *.c)";
+    EXPECT_EQ(offered().first, withConstants);
+}
+
+// File > Recent File: the four sources opened last, newest first, kept in the settings file; a
+// listed source that is gone is said and leaves the list.
+TEST_F(EditorWindowsTest, RecentFilesListTheSourcesOpenedLast) {
+    QMenu* menu = frame_->Menu("&File/Recent File");
+    ASSERT_NE(menu, nullptr);
+    auto items = [&] {
+        std::vector<std::string> out;
+        for (QAction* a : menu->actions()) out.push_back((a->isEnabled() ? "" : "(off) ") + a->text().toStdString());
+        return out;
+    };
+    EXPECT_EQ(items(), std::vector<std::string>{"(off) Recent File"});
+    std::vector<std::string> paths;
+    for (const char* name : {"a.asm", "b.asm", "c.inc", "d.c", "e.h"}) {
+        paths.push_back(dir_.Write(std::string("src/") + name, "nop\n"));
+        ASSERT_NE(frame_->Sources().OpenSourceAt(paths.back(), 0), nullptr);
+    }
+    // Brought up again, an open source keeps its place.
+    ASSERT_NE(frame_->Sources().OpenSourceAt(paths[2], 0), nullptr);
+    const CQRecentFileList& files = ide_.Recent().files;
+    EXPECT_EQ(files.m_arrNames, (std::vector<std::string>{paths[4], paths[3], paths[2], paths[1]}));
+    ASSERT_EQ(menu->actions().size(), 4);
+    EXPECT_TRUE(menu->actions()[0]->isEnabled());
+    EXPECT_NE(menu->actions()[0]->text().toStdString().find("e.h"), std::string::npos);
+
+    // Chosen with its window closed, a source opens again and goes to the top.
+    frame_->OnCommand(cmd::kWindowCloseAll);
+    frame_->OnCommand(cmd::kRecentFileFirst + 2);
+    ASSERT_NE(frame_->Sources().ActiveSourceView(), nullptr);
+    EXPECT_EQ(frame_->Sources().ActiveSourceView()->Path(), paths[2]);
+    EXPECT_EQ(files[0], paths[2]);
+
+    std::filesystem::remove(paths[1]);
+    messages_.Clear();
+    frame_->OnCommand(cmd::kRecentFileFirst + 3);
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{paths[1] + "\nCannot open the file.\nFile not found."});
+    EXPECT_EQ(files.m_arrNames, (std::vector<std::string>{paths[2], paths[4], paths[3], ""}));
+    EXPECT_EQ(menu->actions().size(), 3);
+}
 
 TEST_F(EditorWindowsTest, FileOpenEditSaveThroughTheMainWindow) {
     std::string path = dir_.Write("src/main.c", "int main(void)\n{\n\treturn 0;\n}\n");

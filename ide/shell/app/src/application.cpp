@@ -248,6 +248,10 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
         return false;
     }
     session_.Stores().settingIniPath = session_.Stores().appDataFolder + "/setting.ini";
+    // 12: project files open with this program; a registration that cannot be made is skipped.
+    if (!line.IsCommandLineMode())
+        RegisterProjectFileType(plat::SelfExePath(), Brand().m_strPrjSuffix.empty() ? "pjtx" : Brand().m_strPrjSuffix,
+                                UserDataHome(), nullptr, true);
 
     // 14, 15, 16: recent lists and editor settings.
     if (!OwnBrand()) Brand().m_bPcNameChanged = ComputerNameChanged(session_.Stores().iniPath) ? 1 : 0;
@@ -345,8 +349,9 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
             if (!line.OpenConsoleLog(outDir)) line.SetExitCode(kExitLogNotOpened);
         }
     }
-    // The project of the session before, with its documents.
-    if (line.m_strProjectPath.empty() && !line.IsCommandLineMode()) {
+    // The project of the session before, with its documents; under another brand not on a
+    // computer other than the one that recorded it.
+    if (line.m_strProjectPath.empty() && !line.IsCommandLineMode() && (OwnBrand() || !Brand().m_bPcNameChanged)) {
         std::string last = plat::ini::GetString(session_.Stores().iniPath, "project", "path", "");
         if (!last.empty() && plat::FileExists(last)) frame_->Features().Projects().OpenProject(last);
     }

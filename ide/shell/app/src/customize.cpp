@@ -128,7 +128,7 @@ QString Plain(QString text) { return text.remove('&'); }
 bool Lasting(uint32_t id) {
     using namespace cmd;
     return id != 0 && !(id >= kRecentProjectFirst && id <= kRecentProjectLast) &&
-           !(id >= kRecentBackupFirst && id <= kRecentBackupLast) && !(id >= kLanguageFirst && id <= kLanguageLast);
+           !(id >= kRecentBackupFirst && id <= kRecentBackupLast) && !(id >= kRecentFileFirst && id <= kRecentFileLast) && !(id >= kLanguageFirst && id <= kLanguageLast);
 }
 
 void CollectCommands(QMenu* menu, std::vector<QAction*>& out) {

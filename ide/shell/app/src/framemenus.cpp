@@ -123,6 +123,7 @@ void FrameMenus::CreateMenus() {
 
     recentProjectMenu_ = Menu("&File/Recent Project");
     recentBackupMenu_ = Menu("&File/Recent Backup Files");
+    recentFileMenu_ = Menu("&File/Recent File");
     languageMenu_ = Menu("&View/Languag&e");
     auto* looks = new QActionGroup(&window_);
     for (uint32_t id = cmd::kAppLookFirst; id <= cmd::kAppLookLast; ++id) looks->addAction(Action(id));
@@ -179,6 +180,7 @@ QToolBar* FrameMenus::ToolBar(int resourceId) const {
 
 void FrameMenus::RebuildRecentMenus() {
     auto fill = [this](QMenu* menu, const CQRecentFileList& list, uint32_t first) {
+        if (!menu) return;
         for (QAction* a : menu->actions()) {
             actions_.erase(a->data().toUInt());
             menu->removeAction(a);
@@ -193,6 +195,7 @@ void FrameMenus::RebuildRecentMenus() {
     };
     fill(recentProjectMenu_, session_.Recent().projects, cmd::kRecentProjectFirst);
     fill(recentBackupMenu_, session_.Recent().backups, cmd::kRecentBackupFirst);
+    fill(recentFileMenu_, session_.Recent().files, cmd::kRecentFileFirst);
 }
 
 void FrameMenus::ApplyStoredMenuFont() {

@@ -481,6 +481,95 @@ TEST_F(MainFrameTest, RegisteringTheProjectFileTypeSaysWhenItFails) {
     EXPECT_FALSE(plat::FileExists(data + "/applications"));
 }
 
+// Under another brand, on a computer other than the one the settings recorded, neither the recent
+// lists nor the project of the session before come back, and the lists are written empty.
+TEST_F(MainFrameTest, AnotherComputerUnderABrandStartsWithoutTheLastProject) {
+    const std::string project = SampleProject();
+    const std::string bin = dir_ / "bin";
+    ASSERT_TRUE(plat::MakeDirectories(bin));
+    std::error_code ec;
+    std::filesystem::create_hard_link(std::string(BL_BIN_DIR) + "/mcubench", bin + "/mcubench", ec);
+    if (ec) GTEST_SKIP() << "the program cannot be linked beside the test: " << ec.message();
+    for (const auto& e : std::filesystem::directory_iterator(BL_BIN_DIR))
+        if (e.path().filename() != "mcubench") std::filesystem::create_symlink(e.path(), bin + "/" + e.path().filename().string());
+    std::filesystem::create_symlink(std::string(BL_TEST_DIR) + "/shellmodules/brandkit.so", bin + "/brandkit.so");
+    const std::string ini = dir_.Write("config/Benchline/NW-IDE.INI",
+                                       "[connect]\nmode=SIMULATION\n[PCName]\nName=some-other-computer\n[project]\npath=" +
+                                           project + "\n[Recent Project List]\nProject1=" + project + "\n");
+    plat::Process ide;
+    plat::SpawnOptions o;
+    o.env = {{"QT_QPA_PLATFORM", "offscreen"}, {"QXMSGBOX", "log"}, {"XDG_CONFIG_HOME", dir_ / "config"}};
+    ASSERT_TRUE(ide.Start({bin + "/mcubench"}, o)) << ide.error();
+    const std::string desktop = IdeDesktop(dir_ / "config/Benchline");
+    plat::Hwnd hwnd = 0;
+    ASSERT_TRUE(bltest::WaitedFor("the IDE's window", [&] {
+        return (hwnd = plat::FindChannelWindow("NorthwindFrame", "", desktop)) != 0;
+    }, 30000));
+    plat::PostChannelMessage(hwnd, plat::WM_CLOSE, 0, 0);
+    ASSERT_TRUE(ide.Wait(30000));
+    EXPECT_EQ(plat::ini::GetString(ini, "project", "path", "?"), "") << "the project of the session before stayed closed";
+    EXPECT_EQ(plat::ini::GetString(ini, "Recent Project List", "Project1", ""), "");
+    EXPECT_EQ(plat::ini::GetString(ini, "PCName", "Name", ""), GetLocalHostName());
+}
+
+// Without QXCommon beside the program nothing starts and nothing is read or written; the status
+// says the start failed (1), not that it went well.
+TEST_F(MainFrameTest, AProgramWithoutQxCommonDoesNotStart) {
+    const std::string bin = dir_ / "bin";
+    ASSERT_TRUE(plat::MakeDirectories(bin));
+    std::error_code ec;
+    std::filesystem::create_hard_link(std::string(BL_BIN_DIR) + "/mcubench", bin + "/mcubench", ec);
+    if (ec) GTEST_SKIP() << "the program cannot be linked beside the test: " << ec.message();
+    plat::RunOptions o;
+    o.timeoutMs = 30000;
+    o.spawn.env = {{"QT_QPA_PLATFORM", "offscreen"}, {"QXMSGBOX", "log"}, {"XDG_CONFIG_HOME", dir_ / "config"}};
+    const plat::RunResult r = plat::Run({bin + "/mcubench"}, o);
+    ASSERT_EQ(r.outcome, plat::RunOutcome::Exited) << r.error;
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("MessageBox:Failed to load QXCommon.dll"), std::string::npos) << r.output;
+    EXPECT_FALSE(plat::FileExists(dir_ / "config/Benchline")) << "no settings are read or written";
+}
+
+// A start of the IDE makes project files open with it, without a word; a second start leaves the
+// registration in place as it is; a command-line build registers nothing.
+TEST_F(MainFrameTest, AStartRegistersTheProjectFileType) {
+    const std::string project = SampleProject();
+    auto start = [&](const std::string& name, std::vector<std::string> args) {
+        auto child = std::make_unique<plat::Process>();
+        args.insert(args.begin(), std::string(BL_BIN_DIR) + "/mcubench");
+        plat::SpawnOptions o;
+        o.env = {{"QT_QPA_PLATFORM", "offscreen"},
+                 {"XDG_CONFIG_HOME", dir_ / (name + "/config")},
+                 {"XDG_DATA_HOME", dir_ / (name + "/data")}};
+        EXPECT_TRUE(child->Start(args, o)) << child->error();
+        return child;
+    };
+    const std::string entry = dir_ / "ide/data/applications/benchline-pjtx.desktop";
+    const std::string desktop = IdeDesktop(dir_ / "ide/config/Benchline");
+    auto window = [&](bool shown) {
+        return bltest::WaitedFor(shown ? "the IDE's window" : "the IDE's end",
+                                 [&] { return (plat::FindChannelWindow("Oakmere", "", desktop) != 0) == shown; }, 30000);
+    };
+    auto ide = start("ide", {});
+    ASSERT_TRUE(window(true));
+    ASSERT_TRUE(plat::FileExists(entry));
+    EXPECT_NE(plat::ReadFileBytes(entry)->find("Exec=\"" + std::string(BL_BIN_DIR) + "/mcubench\" %f"), std::string::npos);
+    EXPECT_TRUE(plat::FileExists(dir_ / "ide/data/mime/packages/benchline-pjtx.xml"));
+    ide->Kill();
+    ASSERT_TRUE(window(false));
+    // Ours to see whether the next start writes it again.
+    ASSERT_TRUE(plat::WriteFileAtomic(entry, *plat::ReadFileBytes(entry)));
+    const auto written = std::filesystem::last_write_time(entry);
+    ide = start("ide", {});
+    ASSERT_TRUE(window(true));
+    ide->Kill();
+    EXPECT_EQ(std::filesystem::last_write_time(entry), written);
+
+    auto build = start("build", {"-b", "-s", project});
+    RunWhilePumping(*build, 60000);
+    EXPECT_FALSE(plat::FileExists(dir_ / "build/data")) << "a command-line build registers nothing";
+}
+
 // Ctrl+Alt+Shift+F8 hides the project's debug information and shows it again.
 TEST_F(MainFrameTest, TheHideDebugShortcutFlipsTheProjectsFlag) {
     ASSERT_EQ(frame_->Features().Projects().OpenProject(SampleProject()), 1u) << ::testing::PrintToString(messages_.texts());

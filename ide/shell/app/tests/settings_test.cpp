@@ -324,10 +324,13 @@ TEST(UiLanguage, ModulesBesideTheProgram) {
     UiLanguages again;
     EXPECT_TRUE(LoadUiLanguageModules(again, kModules, profile));
     EXPECT_EQ(again.m_nUiLanguage, 1);
-    // A stored module in another folder is no match.
+    // A stored module in another folder is no match; the adapter manager still hears the code page.
     profile.WriteString("Language", "file", "/elsewhere/qxideres_test.so");
     UiLanguages other;
+    std::vector<int32_t> told;
+    other.onCodePage = [&told](int32_t codePage) { told.push_back(codePage); };
     EXPECT_FALSE(LoadUiLanguageModules(other, kModules, profile));
+    EXPECT_EQ(told, std::vector<int32_t>{GetUiCodePage(0)});
     EXPECT_TRUE(SetUiLanguage(other, 0, profile));
     EXPECT_EQ(IdeString(157), "Output");
 

@@ -287,7 +287,7 @@ std::string ProjectDesktopEntry(const std::string& programPath, const std::strin
 }
 
 bool RegisterProjectFileType(const std::string& programPath, const std::string& extension,
-                             const std::string& dataHome, std::string* failed) {
+                             const std::string& dataHome, std::string* failed, bool onlyWhenChanged) {
     auto fail = [failed](const std::string& path) {
         if (failed) *failed = path;
         return false;
@@ -308,8 +308,11 @@ bool RegisterProjectFileType(const std::string& programPath, const std::string& 
         "</mime-info>\n";
     std::string desktop = "benchline-" + ext + ".desktop";
     const std::string type = mime + "/packages/benchline-" + ext + ".xml";
+    const std::string entry = ProjectDesktopEntry(programPath, ext);
+    if (onlyWhenChanged && plat::ReadFileBytes(type) == xml && plat::ReadFileBytes(apps + "/" + desktop) == entry)
+        return true;
     if (!plat::WriteFileAtomic(type, xml)) return fail(type);
-    if (!plat::WriteFileAtomic(apps + "/" + desktop, ProjectDesktopEntry(programPath, ext))) return fail(apps + "/" + desktop);
+    if (!plat::WriteFileAtomic(apps + "/" + desktop, entry)) return fail(apps + "/" + desktop);
     // The desktop's caches and default; each helper is optional and its failure changes nothing.
     plat::RunOptions quiet;
     quiet.timeoutMs = 10000;

@@ -122,7 +122,10 @@ bool LoadUiLanguageModules(UiLanguages& langs, const std::string& programDir, pl
         bool match = oemLanguage ? path.find(brandLanguage) != std::string::npos : plat::IEquals(path, stored);
         if (match && SetUiLanguage(langs, index, profile)) applied = true;
     }
-    langs.languageCode = LanguageCodeOf(GetUiCodePage(langs.m_nUiLanguage));
+    // The adapter manager speaks the language found, also when the stored one is gone.
+    const int32_t cp = GetUiCodePage(langs.m_nUiLanguage);
+    if (langs.onCodePage) langs.onCodePage(cp);
+    langs.languageCode = LanguageCodeOf(cp);
     return applied;
 }
 

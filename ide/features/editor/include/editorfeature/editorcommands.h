@@ -4,12 +4,17 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include <cstdint>
 
 #include "core/framestate.h"
 
 class QWidget;
+
+namespace idecore {
+struct FrameServices;
+}
 
 namespace shellapp {
 
@@ -28,6 +33,8 @@ void OnFileOpen(SourceViewHost* sources);
 // File > Save As (and the save of a document without a file): the name and encoding asked for,
 // the text written there; false when cancelled or not written (said).
 bool SaveSourceAs(QWidget* parent, SourceView* view);
+// A source opened or saved under a new name goes to the top of File > Recent File.
+void RememberRecentFile(const idecore::FrameServices& services, const std::string& path);
 // Edit > Go To: the dialog with the cursor's line; a line the text has gets the cursor.
 void OnGoToLine(SourceView* view);
 // Options > Editor Settings: the sheet; after OK the settings go to every open source view.

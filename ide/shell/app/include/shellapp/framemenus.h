@@ -96,6 +96,7 @@ private:
     std::map<int, QToolBar*> toolBars_;
     QMenu* recentProjectMenu_ = nullptr;
     QMenu* recentBackupMenu_ = nullptr;
+    QMenu* recentFileMenu_ = nullptr;
     QMenu* languageMenu_ = nullptr;
     std::unique_ptr<ToolBarCustomizer> customizer_;
 };

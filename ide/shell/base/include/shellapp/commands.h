@@ -23,6 +23,8 @@ inline constexpr uint32_t kRecentProjectFirst = 32782;  // to 32791
 inline constexpr uint32_t kRecentProjectLast = 32791;
 inline constexpr uint32_t kRecentBackupFirst = 38161;  // to 38165
 inline constexpr uint32_t kRecentBackupLast = 38165;
+inline constexpr uint32_t kRecentFileFirst = 57616;  // to 57619
+inline constexpr uint32_t kRecentFileLast = 57619;
 inline constexpr uint32_t kSaveAll = 37895;
 
 // Edit

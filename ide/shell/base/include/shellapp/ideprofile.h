@@ -104,10 +104,11 @@ int32_t ReadMonitorSwitch(const plat::AppProfile& profile);
 
 // The project file type as a desktop entry and a MIME type of this user, below dataHome
 // ($XDG_DATA_HOME, default ~/.local/share): "<ext>file" opens with the program. False when a file
-// could not be written (*failed, when given, names the folder or file). Never run at start: only
-// when the user asks.
+// could not be written (*failed, when given, names the folder or file). Every start outside a
+// command-line run registers it with `onlyWhenChanged`: a registration already in place as it
+// would be written is left as it is, desktop caches and default opener too.
 bool RegisterProjectFileType(const std::string& programPath, const std::string& extension,
-                             const std::string& dataHome, std::string* failed = nullptr);
+                             const std::string& dataHome, std::string* failed = nullptr, bool onlyWhenChanged = false);
 // $XDG_DATA_HOME or ~/.local/share.
 std::string UserDataHome();
 // The text of the desktop entry for the program and extension.
