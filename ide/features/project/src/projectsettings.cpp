@@ -978,17 +978,23 @@ void ProjectSettingSheet::OpenBuildOptions() {
     in.chip = build::CompilerPageChipOf(chip_);
     in.hasCSource = values_.hasCSource;
     BuildOptionSheet sheet(in, this);
-    if (sheet.exec() != QDialog::Accepted) return;
-    BuildOptionValues out = sheet.Values();
-    values_.compilerFlags = out.compilerFlags;
-    values_.assemblerFlags = out.assemblerFlags;
-    values_.linkFlags = out.linkFlags;
-    values_.entryFunction = out.entryFunction;
-    values_.parseEntryFunction = out.parseEntryFunction;
-    values_.printfType = out.printfType;
-    values_.checkPin = out.checkPin;
-    values_.symbols = out.symbols;
+    if (sheet.exec() == QDialog::Accepted) {
+        BuildOptionValues out = sheet.Values();
+        values_.compilerFlags = out.compilerFlags;
+        values_.assemblerFlags = out.assemblerFlags;
+        values_.linkFlags = out.linkFlags;
+        values_.entryFunction = out.entryFunction;
+        values_.parseEntryFunction = out.parseEntryFunction;
+        values_.printfType = out.printfType;
+        values_.checkPin = out.checkPin;
+        values_.symbols = out.symbols;
+    }
+    // Either way the three list edits show the lists as the page now holds them.
     ShowSymbols();
+    std::vector<std::string> libs;
+    for (const project::LibFile& l : values_.libraries) libs.push_back(l.path);
+    libraries_->setText(QString::fromStdString(build::JoinStringList(libs)));
+    sections_->setText(QString::fromStdString(build::JoinStringList(values_.sections)));
 }
 
 void ProjectSettingSheet::OpenBootLoaderOptions() {

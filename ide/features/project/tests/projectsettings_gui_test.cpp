@@ -839,6 +839,27 @@ TEST_F(ProjectSettingsTest, TheBuildOptionPagesNameTheirOptionsInTheToolTextsOfT
     EXPECT_FALSE(has(compilerCategories, "Assembler tools")) << "another language's section";
 }
 
+// Build Option... takes the three list edits as the page reads them and shows them so again,
+// whether the build-option sheet ends with OK or Cancel.
+TEST_F(ProjectSettingsTest, BuildOptionsShowTheListEditsAsThePageReadsThem) {
+    for (bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        WithSheet([ok](QDialog* d) {
+            auto* symbols = d->findChild<QLineEdit*>("DefineSymbol");
+            auto* libraries = d->findChild<QLineEdit*>("Libraries");
+            auto* sections = d->findChild<QLineEdit*>("SectionAddress");
+            symbols->setText("A,,B");
+            libraries->setText("io.lib,,  math.lib");
+            sections->setText("CODE=100H,,DATA=20H");
+            WithBuildOptions(d, [ok](QDialog* b) { ok ? b->accept() : b->reject(); });
+            EXPECT_EQ(symbols->text().toStdString(), "A,B,");
+            EXPECT_EQ(libraries->text().toStdString(), "io.lib,  math.lib,");
+            EXPECT_EQ(sections->text().toStdString(), "CODE=100H,DATA=20H,");
+            d->reject();
+        });
+    }
+}
+
 TEST_F(ProjectSettingsTest, EverySwitchOfTheBuildOptionPagesReachesItsTool) {
     pugi::xml_document doc;
     ASSERT_TRUE(build::LoadToolChainSettings(tools_.ToolsFolder(), doc));
