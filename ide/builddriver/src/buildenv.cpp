@@ -57,7 +57,8 @@ void AddStandardCompilerDefines(int32_t toolId, uint32_t romWords, std::string_v
 void RemoveVersionDefine(int32_t toolId, StringList& list) {
     const char* v = VersionDefine(toolId);
     if (!v) return;
-    RemoveFirst(list, [&](const std::string& s) { return s == v; });
+    // Typed by hand as often as added by the page: "__v2__" is the same define.
+    RemoveFirst(list, [&](const std::string& s) { return plat::IEquals(s, v); });
 }
 
 void ApplyPrintfFloatDefine(int32_t printfKind, StringList& list) {

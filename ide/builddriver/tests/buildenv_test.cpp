@@ -42,11 +42,12 @@ TEST(Defines, PbpFollowsTheRomSize) {
 }
 
 TEST(Defines, Removals) {
-    StringList list{"X__PBP__=1", "__PBP__=2", "__PBP__=3", "", "__V3__", "PRINTF_FLOAT"};
+    StringList list{"X__PBP__=1", "__PBP__=2", "__PBP__=3", "", "__V3__", "__v2__", "PRINTF_FLOAT"};
     RemovePbpDefine(list);
-    EXPECT_EQ(list, (StringList{"X__PBP__=1", "__PBP__=3", "", "__V3__", "PRINTF_FLOAT"}));
+    EXPECT_EQ(list, (StringList{"X__PBP__=1", "__PBP__=3", "", "__V3__", "__v2__", "PRINTF_FLOAT"}));
     RemoveVersionDefine(1, list);  // chain 1's define is the empty text
     RemoveVersionDefine(3, list);
+    RemoveVersionDefine(2, list);  // typed in another case
     ApplyPrintfFloatDefine(1, list);
     EXPECT_EQ(list, (StringList{"X__PBP__=1", "__PBP__=3"}));
     ApplyPrintfFloatDefine(2, list);

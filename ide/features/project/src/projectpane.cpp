@@ -559,11 +559,14 @@ void CProjectPane::dropEvent(QDropEvent* event) {
     if (event->source() == this) {
         tree_.MoveItem(dragged_, target);
     } else {
+        bool refused = false;
         for (const QUrl& url : event->mimeData()->urls()) {
             if (!url.isLocalFile()) continue;
             std::string path = url.toLocalFile().toStdString();
-            if (tree_.DropShellFile(path)) services_->projectSetup->OnAddProjectFile(path, 0, true);
+            if (tree_.DropShellFile(path) && !services_->projectSetup->OnAddProjectFile(path, 0, true)) refused = true;
         }
+        // A file the project did not take (a second .cd source) leaves the tree again.
+        if (refused) Populate();
     }
     QMetaObject::invokeMethod(this, [this] { AfterChange(); }, Qt::QueuedConnection);
 }

@@ -801,9 +801,8 @@ void ProjectSettingSheet::ChipChanged() {
     std::string chosen = CheckChipName(true).empty() ? std::string() : chipBox_->currentData().toString().toStdString();
     if (chosen.empty()) return;
     chip_ = chipinfo::CChipInfo();
-    int32_t status = chip_.LoadCfg(chosen);
-    if (status == chipinfo::CFGLOAD_BAD_FILE || (status & chipinfo::CFGLOAD_NOT_FOUND) != 0)
-        SheetMessage(this, 38047, plat::MB_OK | plat::MB_ICONINFORMATION);
+    // Any fault of the chip file is told, as the frame tells it; the page goes on with what was read.
+    if (chip_.LoadCfg(chosen) != chipinfo::CFGLOAD_OK) SheetMessage(this, 38047, plat::MB_OK | plat::MB_ICONINFORMATION);
     if (!inInit_) {
         // Another chip: every boot-loader value returns to its default.
         values_.useBootLoader = 0;
@@ -889,9 +888,12 @@ void ProjectSettingSheet::OfferV3Tools() {
         return;
     }
     QSignalBlocker quiet(tool_);
+    // The box moves its selection to a neighbour when the chosen item goes; the chain that takes
+    // a V3 choice's place is the last V2 entry, whatever stands next to it.
+    const bool chosenGoes = tool_->currentIndex() < 0 || tool_->currentData().toInt() == 3;
     for (int i = tool_->count() - 1; i >= 0; --i)
         if (tool_->itemData(i).toInt() == 3) tool_->removeItem(i);
-    if (tool_->currentIndex() < 0 || tool_->itemData(tool_->currentIndex()).toInt() == 3)
+    if (chosenGoes)
         for (int i = 0; i < tool_->count(); ++i)
             if (tool_->itemData(i).toInt() == 2) tool_->setCurrentIndex(i);
 }
@@ -976,17 +978,23 @@ void ProjectSettingSheet::OpenBuildOptions() {
     in.chip = build::CompilerPageChipOf(chip_);
     in.hasCSource = values_.hasCSource;
     BuildOptionSheet sheet(in, this);
-    if (sheet.exec() != QDialog::Accepted) return;
-    BuildOptionValues out = sheet.Values();
-    values_.compilerFlags = out.compilerFlags;
-    values_.assemblerFlags = out.assemblerFlags;
-    values_.linkFlags = out.linkFlags;
-    values_.entryFunction = out.entryFunction;
-    values_.parseEntryFunction = out.parseEntryFunction;
-    values_.printfType = out.printfType;
-    values_.checkPin = out.checkPin;
-    values_.symbols = out.symbols;
+    if (sheet.exec() == QDialog::Accepted) {
+        BuildOptionValues out = sheet.Values();
+        values_.compilerFlags = out.compilerFlags;
+        values_.assemblerFlags = out.assemblerFlags;
+        values_.linkFlags = out.linkFlags;
+        values_.entryFunction = out.entryFunction;
+        values_.parseEntryFunction = out.parseEntryFunction;
+        values_.printfType = out.printfType;
+        values_.checkPin = out.checkPin;
+        values_.symbols = out.symbols;
+    }
+    // Either way the three list edits show the lists as the page now holds them.
     ShowSymbols();
+    std::vector<std::string> libs;
+    for (const project::LibFile& l : values_.libraries) libs.push_back(l.path);
+    libraries_->setText(QString::fromStdString(build::JoinStringList(libs)));
+    sections_->setText(QString::fromStdString(build::JoinStringList(values_.sections)));
 }
 
 void ProjectSettingSheet::OpenBootLoaderOptions() {

@@ -186,9 +186,14 @@ TEST_F(ProjectPaneTest, ExampleProjectInTheTreeAndItsCommands) {
     pane_->setCurrentItem(Find(pane_, "board.h"));
     QTest::keyClick(pane_, Qt::Key_Delete);
     dir_.Write("p/extra.asm", "; more\n");
+    dir_.Write("p/one.cd", "");
+    dir_.Write("p/two.cd", "");
     QMimeData mime;
+    // A project takes one .cd source: the second one dropped is not shown as if it were its.
     mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir_ / "p/extra.asm")),
-                  QUrl::fromLocalFile(QString::fromStdString(dir_ / "p/notes.txt"))});
+                  QUrl::fromLocalFile(QString::fromStdString(dir_ / "p/notes.txt")),
+                  QUrl::fromLocalFile(QString::fromStdString(dir_ / "p/one.cd")),
+                  QUrl::fromLocalFile(QString::fromStdString(dir_ / "p/two.cd"))});
     QPoint at = pane_->visualItemRect(Find(pane_, "Source Files")).center();
     QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
     QApplication::sendEvent(pane_->viewport(), &enter);
@@ -199,6 +204,7 @@ TEST_F(ProjectPaneTest, ExampleProjectInTheTreeAndItsCommands) {
                             "  MCU: QX48R30\n"
                             "  Source Files\n"
                             "    extra.asm\n"
+                            "    one.cd\n"
                             "  Startup Code\n"
                             "  OBJ Files\n"
                             "  Header Files\n"

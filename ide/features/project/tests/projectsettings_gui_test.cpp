@@ -591,6 +591,51 @@ TEST_F(ProjectSettingsTest, TheV3CompilerIsOfferedOnlyForChipsWithEightBitPointe
     });
     build::VendorTable().pop_back();
     EXPECT_EQ(frame_->GetCurrentProject()->m_nCrossToolVendor, 2);
+
+    // A V3 choice that goes gives way to the V2 chain wherever the table lists the chains.
+    build::VendorTable().insert(build::VendorTable().begin(), v3);
+    frame_->GetCurrentProject()->m_sTargetChip = "QX48R30";
+    WithSheet([](QDialog* d) {
+        auto* chip = d->findChild<QComboBox*>("Chip");
+        auto* tool = d->findChild<QComboBox*>("ToolChain");
+        ASSERT_EQ(tool->findData(3), 0) << "listed first";
+        tool->setCurrentIndex(0);
+        chip->setCurrentIndex(chip->findData("QX48C10"));
+        emit chip->activated(chip->currentIndex());
+        EXPECT_EQ(tool->currentData().toInt(), 2);
+        d->accept();
+    });
+    build::VendorTable().erase(build::VendorTable().begin());
+    EXPECT_EQ(frame_->GetCurrentProject()->m_nCrossToolVendor, 2);
+}
+
+// A chip file with a fault is told when the chip is chosen; the page goes on with the chip.
+TEST_F(ProjectSettingsTest, AChipFileWithAFaultIsToldWhenTheChipIsChosen) {
+    for (const auto& f : std::filesystem::directory_iterator(bltest::ChipsDir()))
+        if (f.is_regular_file()) dir_.Write("chips/" + f.path().filename().string(), *plat::ReadFileBytes(f.path()));
+    std::string plain = *plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/chips/plain/QX48C10.cfg.txt");
+    plain.replace(plain.find("'QX48C10'"), 9, "'QX48S10'");
+    plain.erase(plain.find("STACK, 4"), 8);  // no stack depth
+    dir_.Write("chips/QX48S10.cfg", chipdata::EncodeCfgBytes(plain));
+    std::filesystem::copy_file(dir_ / "chips/QX48C10.fmt", dir_ / "chips/QX48S10.fmt");
+    bltest::ScopedEnv cfg("QXCFG", (dir_ / "chips").c_str());
+    shell::RefreshMcuShowList(shell::McuShowList(), dir_ / "chips", dir_ / "MCUSL7S.LT", {});
+    ASSERT_NE(shell::McuShowList().FindMcuListEntryByChip("QX48S10"), nullptr);
+    const std::string told = "Failed to load chip information!";
+    auto count = [&] {
+        const std::vector<std::string> texts = messages_.texts();
+        return std::count(texts.begin(), texts.end(), told);
+    };
+    WithSheet([&](QDialog* d) {
+        EXPECT_EQ(count(), 0) << ::testing::PrintToString(messages_.texts());
+        auto* chip = d->findChild<QComboBox*>("Chip");
+        for (auto [name, after] : {std::pair{"QX48S10", 1}, {"QX48R30", 1}}) {
+            chip->setCurrentIndex(chip->findData(name));
+            emit chip->activated(chip->currentIndex());
+            EXPECT_EQ(count(), after) << name << ": " << ::testing::PrintToString(messages_.texts());
+        }
+        d->reject();
+    });
 }
 
 TEST_F(ProjectSettingsTest, TheOtpChipsOfABodyComeFromTheChipDatabase) {
@@ -799,6 +844,27 @@ TEST_F(ProjectSettingsTest, TheBuildOptionPagesNameTheirOptionsInTheToolTextsOfT
     EXPECT_TRUE(has(linkerCategories, "Jinggao")) << ::testing::PrintToString(linkerCategories);
     EXPECT_TRUE(has(linkerFlags, "Shanchu")) << ::testing::PrintToString(linkerFlags);
     EXPECT_FALSE(has(compilerCategories, "Assembler tools")) << "another language's section";
+}
+
+// Build Option... takes the three list edits as the page reads them and shows them so again,
+// whether the build-option sheet ends with OK or Cancel.
+TEST_F(ProjectSettingsTest, BuildOptionsShowTheListEditsAsThePageReadsThem) {
+    for (bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        WithSheet([ok](QDialog* d) {
+            auto* symbols = d->findChild<QLineEdit*>("DefineSymbol");
+            auto* libraries = d->findChild<QLineEdit*>("Libraries");
+            auto* sections = d->findChild<QLineEdit*>("SectionAddress");
+            symbols->setText("A,,B");
+            libraries->setText("io.lib,,  math.lib");
+            sections->setText("CODE=100H,,DATA=20H");
+            WithBuildOptions(d, [ok](QDialog* b) { ok ? b->accept() : b->reject(); });
+            EXPECT_EQ(symbols->text().toStdString(), "A,B,");
+            EXPECT_EQ(libraries->text().toStdString(), "io.lib,  math.lib,");
+            EXPECT_EQ(sections->text().toStdString(), "CODE=100H,DATA=20H,");
+            d->reject();
+        });
+    }
 }
 
 TEST_F(ProjectSettingsTest, EverySwitchOfTheBuildOptionPagesReachesItsTool) {
