@@ -161,6 +161,12 @@ void CodeConfigCommands::ImportCodeConfigResults(const ProjectRequest& request) 
 
 QWidget* CodeConfigCommands::Window() const { return services_->window->Window(); }
 
+bool CodeConfigCommands::IsPinforgeAvailable() const {
+    project::CQXIdeProject* p = services_ && services_->projects ? services_->projects->CurrentProject() : nullptr;
+    std::string program;
+    return p && !p->m_bDefault && p->m_bPinforge && build::GetPinforgeExePath(&program);
+}
+
 void CodeConfigCommands::OnLaunchPinforge() {
     std::string program;
     if (!build::GetPinforgeExePath(&program)) {
@@ -195,12 +201,21 @@ void CodeConfigCommands::OnLaunchPinforge() {
         return;
     }
     std::vector<std::string> argv = plat::CommandTextArgv(program, args);
-    if (!plat::StartDetached(argv)) IdeMessageBoxId(IDS_UNABLE_TO_EXECUTE, Window(), plat::MB_OK | plat::MB_ICONINFORMATION, {"Pinforge.exe"});
+    if (!plat::StartDetached(argv))
+        IdeMessageBoxId(IDS_UNABLE_TO_EXECUTE, Window(), plat::MB_OK | plat::MB_ICONINFORMATION, {program});
 }
 
 void RegisterCodeConfigCommand(idecore::CommandRegistry& r, CodeConfigCommands* commands) {
-    r.Add({.id = cmd::kLaunchPinforge, .menu = "&Tools", .weight = 110, .text = "&Pinforge...",
-           .handler = [commands] { commands->OnLaunchPinforge(); }});
+    // Offered, in the menu after the code generator and on the toolbar, only for a project of the
+    // tool's while the tool is installed.
+    r.Add({.id = cmd::kLaunchPinforge, .menu = "&Tools", .weight = 107, .text = "Pinforge",
+           .handler = [commands] { commands->OnLaunchPinforge(); },
+           .rule = [commands](const idecore::FrameState&) {
+               idecore::CommandUi ui;
+               ui.visible = commands && commands->IsPinforgeAvailable();
+               return std::optional(ui);
+           },
+           .toolBar = 128, .toolWeight = 320});
 }
 
 } // namespace shellapp

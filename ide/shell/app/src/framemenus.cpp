@@ -226,6 +226,7 @@ void FrameMenus::ApplyRules(const idecore::FrameState& s) {
                 action->setChecked(*ui->checked);
             }
             if (ui->text) action->setText(Q(*ui->text));
+            if (ui->visible) action->setVisible(*ui->visible);
         }
     }
 }

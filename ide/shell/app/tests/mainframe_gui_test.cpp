@@ -762,6 +762,18 @@ TEST_F(MainFrameTest, CodeConfigurationToolStartsForTheProject) {
     chmod(tool.c_str(), 0755);
     plat::Settings::User().SetString("SOFTWARE\\Varnel Inc.\\Varnel Pinforge", "Dir", dir_ / "pinforge");
     ASSERT_EQ(frame_->Features().Projects().OpenProject(SampleProject()), 1u);
+    // Tools > Pinforge and its button are there only for a project of the tool's, the tool installed.
+    QAction* item = frame_->Menus().Action(cmd::kLaunchPinforge);
+    ASSERT_NE(item, nullptr);
+    frame_->States().UpdateCommandUi();
+    EXPECT_FALSE(item->isVisible());
+    frame_->Features().Projects().CurrentProject()->m_bPinforge = 1;
+    frame_->States().UpdateCommandUi();
+    EXPECT_TRUE(item->isVisible());
+    ASSERT_TRUE(plat::Settings::User().DeleteValue("SOFTWARE\\Varnel Inc.\\Varnel Pinforge", "Dir"));
+    frame_->States().UpdateCommandUi();
+    EXPECT_FALSE(item->isVisible());
+    plat::Settings::User().SetString("SOFTWARE\\Varnel Inc.\\Varnel Pinforge", "Dir", dir_ / "pinforge");
     messages_.QueueAnswer(plat::IDNO);
     frame_->Features().CodeConfig().OnLaunchPinforge();  // no exchange file, and the answer No: nothing starts
     ASSERT_EQ(messages_.count(), 1u) << ::testing::PrintToString(messages_.texts());

@@ -199,7 +199,7 @@ std::string Ids(const std::set<uint32_t>& ids) {
     return out.str();
 }
 
-const char* const kBars = R"(ToolBar128: 57600 57601 57603 37895 | 57635 57634 57637 | 38203 38207 FindCombo Customize
+const char* const kBars = R"(ToolBar128: 57600 57601 57603 37895 | 57635 57634 57637 | 38203 38207 38383 FindCombo Customize
 ToolBar166: 32794 32796 32797 32798 38356 Customize
 ToolBar168: 32799 32801 | 32800 32806 32807 | 32804 | 32814 Customize
 ToolBar270: 37223 37225 37224 38339 38340 37226 Customize

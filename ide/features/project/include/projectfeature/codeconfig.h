@@ -39,6 +39,8 @@ class CodeConfigCommands {
 public:
     explicit CodeConfigCommands(const idecore::FrameServices* services) : services_(services) {}
 
+    // The tool is offered: the current project is one of the tool's and the tool is installed.
+    bool IsPinforgeAvailable() const;
     // The tool started for the current project, or the running one told.
     void OnLaunchPinforge();
     // A request handed over on the command line ("-pinforge" and its exchange file).
