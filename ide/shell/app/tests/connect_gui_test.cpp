@@ -244,6 +244,7 @@ TEST_F(ConnectWindowTest, AUsbIceWhoseTargetKeepsRunningIsGivenMoreSupply) {
     session_->Connection().StartupConnect();
     EXPECT_EQ(messages_.texts(), (std::vector<std::string>{"Varnel ICE is connected to Tracewell."}));
     EXPECT_EQ(session_->Connection().AdapterProductId(), TargetConnection::kUsbIceProductId);
+    EXPECT_EQ(session_->Connection().AdapterVendorId(), hw::kMakerVendorId);
     EXPECT_TRUE(link_->setVolts.empty()) << "the voltage is unknown";
     struct Case {
         double first;
@@ -266,6 +267,11 @@ TEST_F(ConnectWindowTest, AUsbIceWhoseTargetKeepsRunningIsGivenMoreSupply) {
     link_->setVolts.clear();
     session_->Connection().ConnectIceAtStart(false);
     EXPECT_TRUE(link_->setVolts.empty()) << "a halted target needs nothing";
+    // Pulled out: the system's notice names the ICE by the maker's ids, and the IDE lets it go.
+    link_->attached = {};
+    session_->Monitor().OnDeviceChange(0x8004, plat::StrPrintf("\\\\?\\HID#VID_%04X&PID_8002#hidraw3", hw::kMakerVendorId));
+    EXPECT_EQ(session_->Connection().AdapterProductId(), 0);
+    EXPECT_EQ(session_->Connection().AdapterVendorId(), 0);
 }
 
 // Debugging a chip with an LCD on the USB ICE opens the ICE's capture of its LCD memory for the
