@@ -12,6 +12,7 @@
 #include "builddriver/builder.h"
 #include "builddriver/buildenv.h"
 #include "builddriver/vendor.h"
+#include "machine/machine.h"
 #include "platform/fs.h"
 #include "platform/module.h"
 #include "platform/process.h"
@@ -27,6 +28,7 @@ namespace {
 
 constexpr uint32_t IDS_MCU_MISMATCHED = 9;
 constexpr uint32_t IDS_OPTIONS_LOST = 17;
+constexpr uint32_t IDS_SIMULATION_OPTIONS = 80;
 constexpr uint32_t IDS_GET_FUNCTION = 38063;
 constexpr uint32_t IDS_BUILD_BEFORE_PRINT = 38105;
 
@@ -140,7 +142,8 @@ void OptionCommands::OnConfigurationOptions() {
         IdeMessageBox(window, editor.error().text(), plat::MB_OK | plat::MB_ICONINFORMATION);
         return;
     }
-    // No warning in simulation: the build hands the options to the simulator, which applies them.
+    // A warning only: the editor still opens.
+    if (services_->frame->State().m_nExecMode == 0) IdeMessageBoxId(IDS_SIMULATION_OPTIONS, window, plat::MB_OK);
     if (p->m_bPartialLock)
         if (auto partial = editor.Symbol<SetPartialInfoFn>("SetPartialInfo")) partial(1, PartialLockWords(*p));
     std::string option = OptionFileOf(*p);
@@ -148,6 +151,7 @@ void OptionCommands::OnConfigurationOptions() {
     idecore::ToolStateService* tools = services_->tools;
     tools->SetToolWindowOpen(true);
     tools->SetMonitorBusy(true);
+    if (hw::CMachine* target = services_->target->Target()) target->IsIceAlive();
     micfig(services_->frame->ChannelWindow(), p->m_sTargetChip.c_str(), option.c_str(), services_->target->IceBoardType());
     tools->SetMonitorBusy(false);
     tools->SetToolWindowOpen(false);

@@ -105,8 +105,9 @@ TEST_F(OptionCommandsTest, EditorRunsOnTheOptionFileAndAChangeAsksForANewBuild) 
     frame_->Settings().m_nExecMode = 0;
     frame_->OnCommand(cmd::kConfigurationOptions);
     EXPECT_EQ(frame_->BuildReady(), 0);
-    // The simulator takes the options too: nothing to warn of.
-    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+    // In simulation a warning comes first, and the editor opens after it.
+    EXPECT_EQ(messages_.texts(), (std::vector<std::string>{"Invalid configuration options in the software simulation"}));
+    EXPECT_EQ(Calls().size(), 2u);
 }
 
 TEST_F(OptionCommandsTest, ImportChecksTheChipAndAsksBeforeReplacing) {
