@@ -437,6 +437,8 @@ void ProjectCommands::NewProjectWithWizard() {
                                           p->m_CompilerFlagString, 0xF, p->m_listOfSymDef);
         build::ApplyPrintfFloatDefine(p->m_nPrintfType, p->m_listOfSymDef);
     }
+    // The code intelligence starts afresh on the new project.
+    p->Host().RestartSourceIntelligence();
     std::remove(p->GetProjectFilePath("DWS").c_str());
     if (p->m_CurLibType == -1) p->SelectSystemLibraries();
     p->m_bPinforge = info->pinforge;
@@ -492,8 +494,9 @@ void ProjectCommands::NewProjectWithWizard() {
     SetAsideEepromDataFile(*p);
     services_->documents->ForgetPlaces();
     services_->projectSetup->SetNewProjectPending(false);
-    // The Work Space shows the new project.
+    // The Work Space shows the new project, the class view its sources.
     services_->projects->RefreshProjectTree();
+    services_->documents->ProjectActivated();
     services_->frame->UpdateCommandUi();
 }
 
