@@ -21,6 +21,7 @@
 #include "shellapp/commands.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
+#include "shellapp/oem.h"
 
 namespace shellapp {
 
@@ -113,7 +114,8 @@ bool OptionChipMatches(const std::string& fileChip, const std::string& projectCh
     return plat::IEquals(fileChip, projectChip.substr(0, slash)) || plat::IEquals(fileChip, projectChip.substr(slash + 1));
 }
 
-std::string ViewerProgramKind(const chipinfo::CChipInfo& chip) {
+std::string ViewerProgramKind(const chipinfo::CChipInfo& chip, const std::string& brandExtension) {
+    if (!brandExtension.empty()) return brandExtension;
     if (chip.m_nFlashValue2 != 0) return "PND";
     if (chip.m_bOtpOnly) return chip.m_nEepromKind == 0 ? "MTP" : "OTP";
     return "COD";
@@ -196,7 +198,7 @@ void OptionCommands::OnOptionTableViewer() {
     const chipinfo::CChipInfo* chip = services_->buildState->BuildChipRecord();
     if (!chip) return;
     QWidget* window = WindowOf(services_);
-    std::string kind = ViewerProgramKind(*chip);
+    std::string kind = ViewerProgramKind(*chip, OwnBrand() ? std::string() : Brand().m_strXtpSuffix);
     std::string program = build::ExistingCase(p->GetOutputFilePath(kind));
     std::string task = build::ExistingCase(p->GetOutputFilePath("TSK"));
     if (ViewerNeedsBuild(OptionFileOf(*p), program, task)) {

@@ -24,6 +24,7 @@
 #include "platform/paths.h"
 #include "shellapp/application.h"
 #include "shellapp/commands.h"
+#include "shellapp/oem.h"
 #include "projectfeature/projectcommands.h"
 #include "projectfeature/projectsettings.h"
 #include "shellapp/receiver.h"
@@ -173,6 +174,16 @@ TEST_F(OptionCommandsTest, ViewerWantsAProgramBuiltAfterTheOptions) {
     for (int i = 0; i < 500 && !plat::FileExists(log); ++i) QTest::qWait(10);
     EXPECT_EQ(dir_.Read(log), folder_ + "/demo.COD\n");
     EXPECT_EQ(messages_.count(), before);
+    // An OEM brand with a program-file extension of its own: the viewer shows that file.
+    OemBrand saved = Brand();
+    Brand().m_bOwnBrand = 0;
+    Brand().m_strXtpSuffix = "XTP";
+    dir_.Write(folder_ + "/demo.XTP", "x");
+    ::unlink(log.c_str());
+    frame_->Action(cmd::kOptionTableViewer)->trigger();
+    for (int i = 0; i < 500 && !plat::FileExists(log); ++i) QTest::qWait(10);
+    Brand() = saved;
+    EXPECT_EQ(dir_.Read(log), folder_ + "/demo.XTP\n");
 }
 
 TEST_F(OptionCommandsTest, BuildSavesTheOptionsWithoutTouchingTheOptionFileTime) {
