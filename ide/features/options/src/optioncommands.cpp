@@ -277,10 +277,10 @@ void RegisterOptionsFeature(idecore::CommandRegistry& r, OptionCommands* o) {
     using namespace cmd;
     using idecore::Enabled;
     using idecore::FrameState;
-    r.Add({.id = kConfigurationOptions, .menu = "&Project", .weight = 200, .text = "Configuration O&ptions...",
+    r.Add({.id = kConfigurationOptions, .menu = "&Tools", .weight = 5, .text = "&Configuration Options...",
            .handler = [o] { o->OnConfigurationOptions(); },
            .rule = [](const FrameState& s) { return std::optional(Enabled(!s.projectIsPlaceholder)); }});
-    r.Add({.id = kImportConfigurationOptions, .menu = "&Project", .weight = 210, .text = "&Import Configuration Options...",
+    r.Add({.id = kImportConfigurationOptions, .menu = "&Tools", .weight = 6, .text = "&Import Configuration Options...",
            .handler = [o] { o->OnImportConfigurationOptions(); }, .rule = [](const FrameState& s) {
                return std::optional(Enabled(!s.projectIsPlaceholder && !s.projectPartialLock));
            }});
