@@ -39,8 +39,8 @@ void RemoveUseLinearDefine(StringList& list);
 // in the host's installation folder.
 std::string SuiteFolder(project::ProjectHost& host, std::string_view name);
 // Makes the project's include list name the chain's header folder: the other chain's folder is
-// replaced in place; a list holding neither gets it at `place` (the settings page's list at its
-// end, after the user's own folders). False when the folder was there already.
+// replaced in place; a list holding neither gets it at `place` (the settings page's list, once the
+// user has seen it, at its end, after their own folders). False when the folder was there already.
 enum class IncludePlace { kAtHead, kAtEnd };
 bool CollectIncludePaths(project::CQXIdeProject& project, int32_t toolId, IncludePlace place = IncludePlace::kAtHead);
 bool CollectLibraryPaths(project::CQXIdeProject& project);

@@ -77,6 +77,12 @@ void StatusMonitor::OnMonitorTimer() {
         }
     }
     if (run.monitor.connected) probeChoice_ = -1;
+    // The USB ICE in emulation raises its stack-overflow line (bit 1 of the control port): told
+    // when it comes on.
+    const bool wasOverflow = stackOverflowLine_;
+    stackOverflowLine_ = run.monitor.connected && connection_.ConnectionKind() == hw::kKindUsbIce &&
+                         connection_.ExecMode() == 1 && (run.monitor.controlPort & 0x02) != 0;
+    if (stackOverflowLine_ && !wasOverflow) run.OnMonitor(debugger::kMonitorResetLine, 1);
     session_.PublishState();
 }
 

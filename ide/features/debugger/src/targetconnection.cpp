@@ -355,6 +355,8 @@ int32_t TargetConnection::ChooseIceConnection() {
     const int32_t kind = ChooseAmong(kinds);
     if (kinds.size() > 1) link_->Connect(kind);
     if (kind == hw::kKindUsbIce) {
+        // The maker's ids: the ICE's removal and the firmware commands know it by them.
+        adapterVid_ = hw::kMakerVendorId;
         adapterPid_ = kUsbIceProductId;
     } else if (kind == hw::kKindOnChipDebug) {
         adapterVid_ = vid;

@@ -46,6 +46,7 @@
 #include "testing/env.h"
 #include "testing/toolrun.h"
 #include "editorfeature/sourcewindows.h"
+#include "projectfeature/projectcommands.h"
 #include "testing/qtwait.h"
 
 namespace {
@@ -591,6 +592,25 @@ TEST_F(DebuggerWindowTest, OpeningAnotherProjectEndsTheDebugSession) {
     ASSERT_EQ(frame_->OpenProject(dir_ / "c48/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
     EXPECT_FALSE(session_->Run().m_bDebugReady);
     EXPECT_EQ(frame_->MdiArea()->subWindowList().size(), 0) << "the old project's windows went with it";
+}
+
+// Closing the project ends its debug session before anything is asked: a Cancel at the question
+// about a changed source keeps the project, not the session.
+TEST_F(DebuggerWindowTest, ClosingTheProjectEndsTheDebugSessionFirst) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
+    ASSERT_NO_FATAL_FAILURE(OpenAndBuild());
+    SourceView* v = frame_->Sources().OpenSourceAt(source_, 1);
+    ASSERT_NE(v, nullptr);
+    v->Buffer().InsertTextWithUndo(nullptr, 0, 0, u"// edited\n", nullptr, editor::CE_ACTION_TYPING);
+    messages_.Clear();
+    messages_.QueueAnswer(plat::IDCANCEL);
+    EXPECT_FALSE(frame_->Project().CloseProject());
+    EXPECT_TRUE(Said("Save changes to demo.c?")) << ::testing::PrintToString(messages_.texts());
+    EXPECT_FALSE(session_->Run().m_bDebugReady);
+    EXPECT_FALSE(frame_->GetCurrentProject()->m_bDefault);
+    EXPECT_TRUE(v->IsModified());
 }
 
 // A source edited while stopped is rebuilt by the next step, which goes on at the same line with

@@ -12,6 +12,7 @@
 #include "builddriver/builder.h"
 #include "builddriver/buildenv.h"
 #include "builddriver/vendor.h"
+#include "machine/machine.h"
 #include "platform/fs.h"
 #include "platform/module.h"
 #include "platform/process.h"
@@ -20,6 +21,7 @@
 #include "shellapp/commands.h"
 #include "shellapp/idemsgbox.h"
 #include "shellapp/idestrings.h"
+#include "shellapp/oem.h"
 
 namespace shellapp {
 
@@ -27,6 +29,7 @@ namespace {
 
 constexpr uint32_t IDS_MCU_MISMATCHED = 9;
 constexpr uint32_t IDS_OPTIONS_LOST = 17;
+constexpr uint32_t IDS_SIMULATION_OPTIONS = 80;
 constexpr uint32_t IDS_GET_FUNCTION = 38063;
 constexpr uint32_t IDS_BUILD_BEFORE_PRINT = 38105;
 
@@ -111,7 +114,8 @@ bool OptionChipMatches(const std::string& fileChip, const std::string& projectCh
     return plat::IEquals(fileChip, projectChip.substr(0, slash)) || plat::IEquals(fileChip, projectChip.substr(slash + 1));
 }
 
-std::string ViewerProgramKind(const chipinfo::CChipInfo& chip) {
+std::string ViewerProgramKind(const chipinfo::CChipInfo& chip, const std::string& brandExtension) {
+    if (!brandExtension.empty()) return brandExtension;
     if (chip.m_nFlashValue2 != 0) return "PND";
     if (chip.m_bOtpOnly) return chip.m_nEepromKind == 0 ? "MTP" : "OTP";
     return "COD";
@@ -140,7 +144,8 @@ void OptionCommands::OnConfigurationOptions() {
         IdeMessageBox(window, editor.error().text(), plat::MB_OK | plat::MB_ICONINFORMATION);
         return;
     }
-    // No warning in simulation: the build hands the options to the simulator, which applies them.
+    // A warning only: the editor still opens.
+    if (services_->frame->State().m_nExecMode == 0) IdeMessageBoxId(IDS_SIMULATION_OPTIONS, window, plat::MB_OK);
     if (p->m_bPartialLock)
         if (auto partial = editor.Symbol<SetPartialInfoFn>("SetPartialInfo")) partial(1, PartialLockWords(*p));
     std::string option = OptionFileOf(*p);
@@ -148,6 +153,7 @@ void OptionCommands::OnConfigurationOptions() {
     idecore::ToolStateService* tools = services_->tools;
     tools->SetToolWindowOpen(true);
     tools->SetMonitorBusy(true);
+    if (hw::CMachine* target = services_->target->Target()) target->IsIceAlive();
     micfig(services_->frame->ChannelWindow(), p->m_sTargetChip.c_str(), option.c_str(), services_->target->IceBoardType());
     tools->SetMonitorBusy(false);
     tools->SetToolWindowOpen(false);
@@ -192,7 +198,7 @@ void OptionCommands::OnOptionTableViewer() {
     const chipinfo::CChipInfo* chip = services_->buildState->BuildChipRecord();
     if (!chip) return;
     QWidget* window = WindowOf(services_);
-    std::string kind = ViewerProgramKind(*chip);
+    std::string kind = ViewerProgramKind(*chip, OwnBrand() ? std::string() : Brand().m_strXtpSuffix);
     std::string program = build::ExistingCase(p->GetOutputFilePath(kind));
     std::string task = build::ExistingCase(p->GetOutputFilePath("TSK"));
     if (ViewerNeedsBuild(OptionFileOf(*p), program, task)) {
@@ -271,10 +277,10 @@ void RegisterOptionsFeature(idecore::CommandRegistry& r, OptionCommands* o) {
     using namespace cmd;
     using idecore::Enabled;
     using idecore::FrameState;
-    r.Add({.id = kConfigurationOptions, .menu = "&Project", .weight = 200, .text = "Configuration O&ptions...",
+    r.Add({.id = kConfigurationOptions, .menu = "&Tools", .weight = 5, .text = "&Configuration Options...",
            .handler = [o] { o->OnConfigurationOptions(); },
            .rule = [](const FrameState& s) { return std::optional(Enabled(!s.projectIsPlaceholder)); }});
-    r.Add({.id = kImportConfigurationOptions, .menu = "&Project", .weight = 210, .text = "&Import Configuration Options...",
+    r.Add({.id = kImportConfigurationOptions, .menu = "&Tools", .weight = 6, .text = "&Import Configuration Options...",
            .handler = [o] { o->OnImportConfigurationOptions(); }, .rule = [](const FrameState& s) {
                return std::optional(Enabled(!s.projectIsPlaceholder && !s.projectPartialLock));
            }});

@@ -24,6 +24,7 @@
 #include "platform/paths.h"
 #include "shellapp/application.h"
 #include "shellapp/commands.h"
+#include "shellapp/oem.h"
 #include "projectfeature/projectcommands.h"
 #include "projectfeature/projectsettings.h"
 #include "shellapp/receiver.h"
@@ -105,8 +106,9 @@ TEST_F(OptionCommandsTest, EditorRunsOnTheOptionFileAndAChangeAsksForANewBuild) 
     frame_->Settings().m_nExecMode = 0;
     frame_->OnCommand(cmd::kConfigurationOptions);
     EXPECT_EQ(frame_->BuildReady(), 0);
-    // The simulator takes the options too: nothing to warn of.
-    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+    // In simulation a warning comes first, and the editor opens after it.
+    EXPECT_EQ(messages_.texts(), (std::vector<std::string>{"Invalid configuration options in the software simulation"}));
+    EXPECT_EQ(Calls().size(), 2u);
 }
 
 TEST_F(OptionCommandsTest, ImportChecksTheChipAndAsksBeforeReplacing) {
@@ -172,6 +174,16 @@ TEST_F(OptionCommandsTest, ViewerWantsAProgramBuiltAfterTheOptions) {
     for (int i = 0; i < 500 && !plat::FileExists(log); ++i) QTest::qWait(10);
     EXPECT_EQ(dir_.Read(log), folder_ + "/demo.COD\n");
     EXPECT_EQ(messages_.count(), before);
+    // An OEM brand with a program-file extension of its own: the viewer shows that file.
+    OemBrand saved = Brand();
+    Brand().m_bOwnBrand = 0;
+    Brand().m_strXtpSuffix = "XTP";
+    dir_.Write(folder_ + "/demo.XTP", "x");
+    ::unlink(log.c_str());
+    frame_->Action(cmd::kOptionTableViewer)->trigger();
+    for (int i = 0; i < 500 && !plat::FileExists(log); ++i) QTest::qWait(10);
+    Brand() = saved;
+    EXPECT_EQ(dir_.Read(log), folder_ + "/demo.XTP\n");
 }
 
 TEST_F(OptionCommandsTest, BuildSavesTheOptionsWithoutTouchingTheOptionFileTime) {

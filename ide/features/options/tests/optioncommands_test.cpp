@@ -57,6 +57,7 @@ TEST(OptionTableViewer, ProgramKindByChipAndStaleness) {
     EXPECT_EQ(ViewerProgramKind(chip), "OTP");
     chip.m_nFlashValue2 = 1;
     EXPECT_EQ(ViewerProgramKind(chip), "PND");
+    EXPECT_EQ(ViewerProgramKind(chip, "XTP"), "XTP") << "an OEM brand's own program-file extension";
 
     bltest::TempDir dir;
     auto at = [&](const std::string& name, time_t t) {

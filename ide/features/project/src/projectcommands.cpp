@@ -21,6 +21,7 @@
 #include "platform/module.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "projectfeature/codeconfig.h"
 #include "projectfeature/projectstate.h"
 #include "projvault/projvault.h"
 #include "shellapp/cmdline.h"
@@ -45,6 +46,16 @@ std::vector<std::string> FilesWithExtension(const std::string& folder, std::stri
         std::string name = it->path().filename().string();
         if (plat::IEquals(plat::ExtensionOf(name), std::string(".") + std::string(ext))) out.push_back(it->path().string());
     }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The files of a folder (no folders), by name.
+std::vector<std::string> FilesOf(const std::string& folder) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (!it->is_directory(ec)) out.push_back(it->path().string());
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -232,6 +243,8 @@ bool ProjectCommands::SaveProject(bool saveDocuments, bool goOnAfterFailure) {
 bool ProjectCommands::CloseProject() {
     project::CQXIdeProject* p = services_->projects->CurrentProject();
     if (!p || p->m_bDefault) return true;
+    // The debug session of its program ends before anything else.
+    if (services_->frame->State().m_bDebugReady) services_->window->RunCommand(32803);  // Debug > Stop Debugging
     Workspace().SaveState();
     // A changed source is asked about, as closing its window would.
     std::vector<QWidget*> discarded;
@@ -246,8 +259,6 @@ bool ProjectCommands::CloseProject() {
     }
     RememberProjectPath(Workspace().m_sPath);
     services_->documents->DiscardSourceChanges(discarded);
-    // The debug session of its program ends with it.
-    if (services_->frame->State().m_bDebugReady) services_->window->RunCommand(32803);  // Debug > Stop Debugging
     services_->documents->CloseAllSources();
     services_->buildState->InvalidateBuild();
     if (services_->tools) services_->tools->ResetDebugPanes();
@@ -299,6 +310,7 @@ void ProjectCommands::RestoreFromRecentBackup(int index) {
 void ProjectCommands::OnRestoreProject(const std::string& backupPath) {
     plat::Module vault;
     if (!LoadCommandModule(vault, "projvault.dll", Window())) return;
+    if (IdeMessageBoxId(IDS_RESTORE_WARNING, Window(), plat::MB_YESNO | plat::MB_ICONWARNING) != plat::IDYES) return;
     if (!backupPath.empty() && !plat::FileExists(backupPath)) return;
     project::CQXIdeProject* p = services_->projects->CurrentProject();
     std::string folder, name;
@@ -319,15 +331,13 @@ void ProjectCommands::OnRestoreProject(const std::string& backupPath) {
             return;
         }
     }
-    // The backup is chosen (and unpacked aside) first: the warning then speaks of a choice made.
     const char* files = nullptr;
     int size = 0;
     if (restore(folder.c_str(), name.c_str(), backupPath.empty() ? nullptr : backupPath.c_str(), &files, &size) != 0)
         return;
-    if (IdeMessageBoxId(IDS_RESTORE_WARNING, Window(), plat::MB_YESNO | plat::MB_ICONWARNING) != plat::IDYES) {
-        clean();
-        return;
-    }
+    // The open project's present state is kept as its "last" backup before anything is overwritten:
+    // after the chosen backup is unpacked aside, so that restoring the "last" backup itself brings
+    // back what it held rather than the state it is about to replace.
     bool isCurrent = p && !p->m_bDefault && plat::IEquals(p->m_sProjectDirectory, folder) && plat::IEquals(p->m_sProjectName, name);
     if (isCurrent) {
         Chip().LoadCfg(p->m_sTargetChip);
@@ -427,9 +437,17 @@ void ProjectCommands::NewProjectWithWizard() {
                                           p->m_CompilerFlagString, 0xF, p->m_listOfSymDef);
         build::ApplyPrintfFloatDefine(p->m_nPrintfType, p->m_listOfSymDef);
     }
+    // The code intelligence starts afresh on the new project.
+    p->Host().RestartSourceIntelligence();
     std::remove(p->GetProjectFilePath("DWS").c_str());
     if (p->m_CurLibType == -1) p->SelectSystemLibraries();
     p->m_bPinforge = info->pinforge;
+    // The code configuration tool's settings for the project: its identity, flags and clocks.
+    if (info->pinforgeSettings) ApplyPinforgeToolFlags(*p, info->pinforgeSettings, true, Window());
+    // The documents the project folder keeps in its "doc" folder make up its document book.
+    p->m_DocBook.clear();
+    for (const std::string& doc : FilesOf(plat::CombinePath(p->m_sProjectDirectory, "doc")))
+        p->m_DocBook.push_back({plat::FileNameOf(doc), doc});
     // The bookmarks of the project closed before are not the new one's (its sources have no
     // window yet, so no line mark is touched).
     services_->documents->BookmarkList().RemoveAllBookmarks(nullptr);
@@ -476,8 +494,9 @@ void ProjectCommands::NewProjectWithWizard() {
     SetAsideEepromDataFile(*p);
     services_->documents->ForgetPlaces();
     services_->projectSetup->SetNewProjectPending(false);
-    // The Work Space shows the new project.
+    // The Work Space shows the new project, the class view its sources.
     services_->projects->RefreshProjectTree();
+    services_->documents->ProjectActivated();
     services_->frame->UpdateCommandUi();
 }
 

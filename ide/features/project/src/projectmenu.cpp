@@ -61,6 +61,8 @@ void ProjectCommands::OnEditProject() {
     const chipinfo::CChipInfo* chip = services_->buildState->BuildChipRecord();
     if (!chip) return;
     std::string filter = EditProjectFilter(shell::ToolChainChips().IsCDisabled(p->m_sTargetChip) != 0, chip->m_nCdrom != 0);
+    std::vector<std::string> before;
+    for (const project::PRJSOURCEFILE& f : p->m_listOfSources) before.push_back(f.path);
     project::CSourceListEditor editor(p->m_listOfSources);
     CEditProjectDialog dialog(
         editor, [&editor](const std::vector<std::string>& files) { editor.AddFiles(files); },
@@ -70,9 +72,13 @@ void ProjectCommands::OnEditProject() {
     if (dialog.exec() != QDialog::Accepted) return;
     // The files taken out of the list close in the editor.
     for (const std::string& removed : editor.Accept()) services_->documents->CloseSource(removed);
+    std::vector<std::string> after;
+    for (const project::PRJSOURCEFILE& f : p->m_listOfSources) after.push_back(f.path);
     p->UpdateStartupFile();
     p->m_bModified = 1;
-    ProjectFilesChanged(true);
+    // Only a changed list needs a full build; the code intelligence reads the sources again.
+    ProjectFilesChanged(after != before);
+    services_->documents->ProjectActivated();
 }
 
 void ProjectCommands::OnSaveProject() {

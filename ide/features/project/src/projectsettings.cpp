@@ -341,6 +341,10 @@ ProjectSettingSheet::ProjectSettingSheet(const idecore::FrameServices& services,
     }
     pages_->setCurrentIndex(std::clamp(startPage, 0, pages_->count() - 1));
     previousPage_ = pages_->currentIndex();
+    folderPageShown_ = pages_->currentWidget() == folders;
+    connect(pages_, &QTabWidget::currentChanged, this, [this, folders](int index) {
+        if (pages_->widget(index) == folders) folderPageShown_ = true;
+    });
     if (pages_->currentWidget() == productionPage_) productionPage_->OnSetActive();
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -519,8 +523,10 @@ void ProjectSettingSheet::EnsureStandardInclude(int32_t vendor) {
     StoreShownFolders();
     project::CQXIdeProject scratch(*values_.host);
     scratch.m_listIncludeDir = values_.includeDirs;
-    // The page's list takes a folder it lacked at its end, after the user's own folders.
-    if (!build::CollectIncludePaths(scratch, vendor, build::IncludePlace::kAtEnd)) return;
+    // A list the user has had in front of them takes a folder it lacked at its end, after their
+    // own folders; one not shown yet at its head, as the build would put it.
+    const build::IncludePlace place = folderPageShown_ ? build::IncludePlace::kAtEnd : build::IncludePlace::kAtHead;
+    if (!build::CollectIncludePaths(scratch, vendor, place)) return;
     values_.includeDirs = scratch.m_listIncludeDir;
     if (shownFolders_ == kFolderInclude) ShowFolders(values_.includeDirs);
 }

@@ -305,7 +305,8 @@ bool ProjectSetup::OnAddProjectFile(const std::string& path, uint32_t wParam, bo
     if (!added || (wParam != 1 && wParam != 2)) return added != 0;
     if (firstC) p->UpdateStartupFile();
     p->m_bModified = 1;
-    (void)refreshViews;
+    // The code intelligence and the class view take the new source in.
+    if (refreshViews) services_->documents->ProjectActivated();
     UpdateCommandUi();
     return true;
 }

@@ -252,6 +252,7 @@ TEST_F(ProjectPaneTest, AddFilesToProjectEditsTheSourceList) {
     dir_.Write("p/extra.asm", "; more\n");
     ASSERT_EQ(frame_->OpenProject(project), 1u);
     ASSERT_NE(frame_->Sources().OpenSourceAt(dir_ / "p/board.h", 1), nullptr);
+    frame_->RebuildNeeded() = 0;
     bool seen = false;
     QTimer::singleShot(0, [&] {
         auto* dialog = dynamic_cast<CEditProjectDialog*>(frame_->Window().findChild<QDialog*>("EditProjectDialog"));
@@ -281,6 +282,16 @@ TEST_F(ProjectPaneTest, AddFilesToProjectEditsTheSourceList) {
                             "  Startup Code\n"
                             "  OBJ Files\n"
                             "  Header Files\n");
+    EXPECT_EQ(frame_->RebuildNeeded(), 1) << "the list changed";
+    // OK on a list left as it was asks for no full build.
+    frame_->RebuildNeeded() = 0;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = frame_->Window().findChild<QDialog*>("EditProjectDialog");
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("OkButton"), Qt::LeftButton);
+    });
+    frame_->Action(cmd::kEditProject)->trigger();
+    EXPECT_EQ(frame_->RebuildNeeded(), 0);
 }
 
 TEST_F(ProjectPaneTest, FilePropertiesAsksTheFileManagerOrSaysThatNoneAnswered) {

@@ -943,44 +943,64 @@ TEST_F(ProjectSettingsTest, TheFolderListsSwitchWithoutLosingEdits) {
 }
 
 // The tool chain's header folder joins the include list whenever the tool pass runs: at the
-// opening too, where the tool did not change; a list without it gets it at its end, the other
-// chain's folder is replaced in place.
+// opening too, where the tool did not change. Before the Directories page was shown a list
+// without it gets it at its head, once shown at its end; the other chain's folder is replaced in
+// place.
 TEST_F(ProjectSettingsTest, TheToolChainsHeaderFolderJoinsTheIncludeListAtEveryPass) {
     const std::string inc = build::SuiteFolder(tools_, "INCLUDE"), v3 = build::SuiteFolder(tools_, "INCLUDE_V3");
     struct Case {
         std::vector<std::string> stored, shown;
     } cases[] = {
         {{}, {inc}},
-        {{"mine"}, {"mine", inc}},
+        {{"mine"}, {inc, "mine"}},
         {{"mine", v3, "last"}, {"mine", inc, "last"}},
         {{plat::ToLowerAscii(inc), "mine"}, {plat::ToLowerAscii(inc), "mine"}},
     };
     project::CQXIdeProject* p = frame_->GetCurrentProject();
     ASSERT_EQ(p->m_nCrossToolVendor, 0);
+    auto texts = [](QDialog* d) {
+        auto* list = d->findChild<QListWidget*>("Directories");
+        std::vector<std::string> out;
+        for (int i = 0; i < list->count(); ++i) out.push_back(list->item(i)->text().toStdString());
+        return out;
+    };
+    // Another chain whose folder is the same one, and back.
+    auto toolAwayAndBack = [](QDialog* d) {
+        auto* tool = d->findChild<QComboBox*>("ToolChain");
+        const int own = tool->currentIndex();
+        tool->setCurrentIndex(tool->findData(2));
+        tool->setCurrentIndex(own);
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.stored));
         p->m_listIncludeDir = c.stored;
         std::vector<std::string> shown, afterToolChange;
         WithSheet([&](QDialog* d) {
-            auto* list = d->findChild<QListWidget*>("Directories");
-            auto texts = [list] {
-                std::vector<std::string> out;
-                for (int i = 0; i < list->count(); ++i) out.push_back(list->item(i)->text().toStdString());
-                return out;
-            };
-            shown = texts();
-            // Another chain whose folder is the same one, and back: the list stays as it is.
-            auto* tool = d->findChild<QComboBox*>("ToolChain");
-            const int own = tool->currentIndex();
-            tool->setCurrentIndex(tool->findData(2));
-            tool->setCurrentIndex(own);
-            afterToolChange = texts();
+            shown = texts(d);
+            toolAwayAndBack(d);
+            afterToolChange = texts(d);
             d->accept();
         });
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(afterToolChange, c.shown);
         EXPECT_EQ(p->m_listIncludeDir, c.shown);
     }
+    // The user looks at the Directories page and takes the folder out: the next tool pass puts it
+    // back after the folders they kept.
+    p->m_listIncludeDir = {"mine", inc};
+    std::vector<std::string> shown;
+    WithSheet([&](QDialog* d) {
+        auto* pages = d->findChild<QTabWidget*>();
+        pages->setCurrentWidget(d->findChild<QWidget*>("DirectoriesPage"));
+        auto* list = d->findChild<CDirListBox*>("Directories");
+        list->DeleteItemAt(1);
+        list->AddString("other");
+        toolAwayAndBack(d);
+        shown = texts(d);
+        d->accept();
+    });
+    EXPECT_EQ(shown, (std::vector<std::string>{"mine", "other", inc}));
+    EXPECT_EQ(p->m_listIncludeDir, shown);
 }
 
 TEST_F(ProjectSettingsTest, TheLibraryBrowseEditsTheListByFileName) {

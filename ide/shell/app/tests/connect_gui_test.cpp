@@ -64,6 +64,7 @@ public:
     std::set<int32_t> attached;  // the kinds whose hardware answers
     bool adapterFound = false, adapterOpens = false, firmwareAnswers = false, keepsRunning = false;
     bool statusFails = false;  // the ports answer, the emulator's status read does not
+    bool overflowLine = false; // the emulator's stack-overflow line (bit 1 of the control port)
     bool noTarget = false;     // iceport makes no debug target at all
     uint16_t vid = 0x1D50, pid = 0x6018;
     double volts = -1;
@@ -127,6 +128,7 @@ int32_t FakeTarget::ReadConnectStatus(hw::IceConnectStatus* out) {
     if (!link_.attached.count(link_.current) || link_.statusFails) return 0;
     int32_t r = RelayMachine::ReadConnectStatus(out);
     if (link_.keepsRunning) out->controlPort |= 0x04;
+    if (link_.overflowLine) out->controlPort |= 0x02;
     return r;
 }
 int32_t FakeTarget::GetConnectionKind() { return link_.current; }
@@ -244,6 +246,7 @@ TEST_F(ConnectWindowTest, AUsbIceWhoseTargetKeepsRunningIsGivenMoreSupply) {
     session_->Connection().StartupConnect();
     EXPECT_EQ(messages_.texts(), (std::vector<std::string>{"Varnel ICE is connected to Tracewell."}));
     EXPECT_EQ(session_->Connection().AdapterProductId(), TargetConnection::kUsbIceProductId);
+    EXPECT_EQ(session_->Connection().AdapterVendorId(), hw::kMakerVendorId);
     EXPECT_TRUE(link_->setVolts.empty()) << "the voltage is unknown";
     struct Case {
         double first;
@@ -266,6 +269,11 @@ TEST_F(ConnectWindowTest, AUsbIceWhoseTargetKeepsRunningIsGivenMoreSupply) {
     link_->setVolts.clear();
     session_->Connection().ConnectIceAtStart(false);
     EXPECT_TRUE(link_->setVolts.empty()) << "a halted target needs nothing";
+    // Pulled out: the system's notice names the ICE by the maker's ids, and the IDE lets it go.
+    link_->attached = {};
+    session_->Monitor().OnDeviceChange(0x8004, plat::StrPrintf("\\\\?\\HID#VID_%04X&PID_8002#hidraw3", hw::kMakerVendorId));
+    EXPECT_EQ(session_->Connection().AdapterProductId(), 0);
+    EXPECT_EQ(session_->Connection().AdapterVendorId(), 0);
 }
 
 // Debugging a chip with an LCD on the USB ICE opens the ICE's capture of its LCD memory for the
@@ -374,6 +382,26 @@ TEST_F(ConnectWindowTest, TheMonitorNoticesAnEmulatorPluggedInAndPulledOutAndLea
     EXPECT_EQ(connection(), "DISCONNECT");
     session_->Monitor().monitorSwitch = true;
     ASSERT_TRUE(QTest::qWaitFor([&] { return connection() == "LPT1"; }, 3 * StatusMonitor::kMonitorPeriodMs));
+}
+
+// The USB ICE's stack-overflow line coming on lights the status bar's reset field at the monitor's
+// next tick; the same bit from an emulator on LPT1 means nothing.
+TEST_F(ConnectWindowTest, TheUsbIcesStackOverflowLineShowsInTheStatusBar) {
+    for (int32_t kind : {int32_t(hw::kKindUsbIce), 0}) {
+        SCOPED_TRACE(kind);
+        link_->attached = {kind};
+        link_->overflowLine = false;
+        session_->Connection().StartupConnect(false);
+        session_->Monitor().OnMonitorTimer();
+        frame_->UpdateCommandUi();
+        ASSERT_TRUE(session_->Run().monitor.connected);
+        EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndReset).toStdString(), "");
+        link_->overflowLine = true;
+        session_->Monitor().OnMonitorTimer();
+        frame_->UpdateCommandUi();
+        EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndReset).toStdString(), kind == hw::kKindUsbIce ? "Reset" : "");
+        session_->Host().SetIndicatorText(cmd::kIndReset, QString());
+    }
 }
 
 // An emulator on LPT1 stops answering its status while LPT1 and LPT2 answer: the monitor's next

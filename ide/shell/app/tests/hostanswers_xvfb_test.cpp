@@ -253,7 +253,11 @@ TEST_F(HostAnswers, TypingInTheChipBoxOpensTheListAndTheKeysGoOnIntoTheBox) {
     ASSERT_TRUE(reminder);
     ASSERT_TRUE(Answer(reminder, "Return"));
     ASSERT_TRUE(WaitGone(sheet));
-    // Another chip: its configuration options are offered at once.
+    // Another chip: its configuration options are offered at once, in simulation after a warning.
+    EXPECT_EQ(BoxText(road::Window()), "Invalid configuration options in the software simulation");
+    road::Window warning = WaitBox("Benchline", main_.id);
+    ASSERT_TRUE(warning);
+    ASSERT_TRUE(Answer(warning, "Return"));
     road::Window options = WaitWindow("Configuration Options for QX48R30", main_.id);
     ASSERT_TRUE(options);
     ASSERT_TRUE(WaitFocus(options));

@@ -163,10 +163,11 @@ TEST_F(ProjectCommandsTest, BackupAndRestoreFromTheMenusOfTheShownWindow) {
     std::string original = *plat::ReadFileBytes(folder + "/demo.asm");
     ASSERT_TRUE(plat::WriteFileAtomic(folder + "/demo.asm", "; changed\n"));
     messages.Clear();
-    // No backup chosen: nothing is asked and nothing changes.
+    // The warning comes first; then no backup chosen: nothing changes.
     OnDialog("RestoreProjectDialog", [&](QDialog* d) { d->reject(); });
     restore->trigger();
-    EXPECT_EQ(messages.count(), 0u) << ::testing::PrintToString(messages.texts());
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{"Warning! All files will be overwritten to old ones.\n"
+                                                         "Proceed to restore the project ?"});
     EXPECT_EQ(plat::ReadFileBytes(folder + "/demo.asm").value_or(""), "; changed\n");
     std::string shown;
     OnDialog("RestoreProjectDialog", [&](QDialog* d) {
@@ -192,6 +193,11 @@ TEST_F(ProjectCommandsTest, BackupAndRestoreFromTheMenusOfTheShownWindow) {
     messages.QueueAnswer(plat::IDYES);
     frame_->Features().Project().OnRestoreProject(archive);
     EXPECT_EQ(plat::ReadFileBytes(folder + "/demo.asm").value_or(""), original);
+    // The "last" backup restored brings back what it held, not the state it then replaces.
+    ASSERT_TRUE(plat::WriteFileAtomic(folder + "/demo.asm", "; third\n"));
+    messages.QueueAnswer(plat::IDYES);
+    frame_->Features().Project().OnRestoreProject(folder + "/BACKUP/demo_last.ZIP");
+    EXPECT_EQ(plat::ReadFileBytes(folder + "/demo.asm").value_or(""), "; changed again\n");
 }
 
 // An example opened and left alone has nothing to save: closing it asks nothing and writes nothing.
@@ -286,6 +292,26 @@ TEST_F(ProjectCommandsTest, WizardAnswerBecomesASavedProject) {
     ASSERT_GT(frame_->Features().Projects().ProjectPane()->topLevelItemCount(), 0);
     EXPECT_EQ(frame_->Features().Projects().ProjectPane()->topLevelItem(0)->text(0).toStdString().rfind("Project: demo", 0), 0u);
     EXPECT_EQ(ide_.Recent().projects[0], dir_ / "wiz/demo.pjtx");
+}
+
+// A code configuration project takes the tool's settings (the file is the tool's exchange file,
+// used up); the project folder's "doc" documents make up the new project's document book.
+TEST_F(ProjectCommandsTest, WizardProjectTakesTheCodeConfigurationSettingsAndItsDocuments) {
+    plat::MessageRecorder messages({plat::IDNO});
+    bltest::ScopedEnv dir("BL_TEST_WIZARD_DIR", dir_.path().c_str());
+    bltest::ScopedEnv pinforge("BL_TEST_WIZARD_PINFORGE", "1");
+    dir_.Write("wiz/main.asm", "  nop\n");
+    dir_.Write("wiz/_Pinforge.ini", "[Config]\nGUID={0A1B}\n[Tools]\nCompiler=-Dclock\n");
+    dir_.Write("wiz/doc/pins of board.pdf", "%PDF");
+    dir_.Write("wiz/doc/notes/old.txt", "");
+    NewProject();
+    project::CQXIdeProject* p = frame_->Features().Projects().CurrentProject();
+    ASSERT_FALSE(p->m_bDefault) << ::testing::PrintToString(messages.texts());
+    EXPECT_EQ(p->m_bPinforge, 1);
+    EXPECT_EQ(p->m_strGUID, "{0A1B}");
+    EXPECT_NE(p->m_CompilerFlagString.find("-Dclock"), std::string::npos) << p->m_CompilerFlagString;
+    EXPECT_FALSE(plat::FileExists(dir_ / "wiz/_Pinforge.ini"));
+    EXPECT_EQ(p->m_DocBook, (std::list<project::DOCUMENTBOOK>{{"pins of board.pdf", dir_ / "wiz/doc/pins of board.pdf"}}));
 }
 
 TEST_F(ProjectCommandsTest, WizardPairSplitsTheRomAndMarksBothProjects) {

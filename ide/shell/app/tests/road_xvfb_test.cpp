@@ -928,15 +928,16 @@ TEST_F(ByHandRoad, ACopiedProjectAndRestoreBringNoCrashBox) {
     Focus(main_);
     Key("alt+p");
     Key("r");
+    // The warning comes first, then the list of backups.
+    box = WaitDialog();
+    ASSERT_TRUE(box);
+    EXPECT_NE(BoxText(box).find("All files will be overwritten"), std::string::npos);
+    ASSERT_TRUE(Answer(box, "y"));
     dialog = WaitDialog();
     ASSERT_TRUE(dialog);
     WaitScreenChange(QImage(), dialog.rect, "the list of backups to be drawn");
     // The backup just made is the one chosen in the list.
     ASSERT_TRUE(Answer(dialog, "alt+r"));
-    box = WaitDialog();
-    ASSERT_TRUE(box);
-    EXPECT_NE(BoxText(box).find("All files will be overwritten"), std::string::npos);
-    ASSERT_TRUE(Answer(box, "y"));
     ASSERT_TRUE(WaitUntil([&] { return CopyFrom(InOutput(), true, true).find("Restore to ") != std::string::npos; },
                           "the restore's line in the output pane"));
     ASSERT_TRUE(WaitTitle(project + "/demo.pjtx"));

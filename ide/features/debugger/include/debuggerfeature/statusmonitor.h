@@ -84,6 +84,7 @@ private:
     int32_t probeChoice_ = -1;     // the port the user chose since the connection was lost
     bool knownAdapter_ = false;    // the attached device is an adapter the manager knows
     bool adapterRemoved_ = false;  // the monitor forgot the adapter since it was dealt with
+    bool stackOverflowLine_ = false;  // the USB ICE's stack-overflow line at the last tick
     std::unique_ptr<plat::HidDeviceWatcher> deviceWatch_;
     // The target that tells the session when a run ends (the simulator engine).
     hw::CMachine* noticeTarget_ = nullptr;

@@ -63,8 +63,9 @@ std::string GetOptionFileChipName(const std::string& path);
 // or, for a project chip "A/B", the file's chip is A or B.
 bool OptionChipMatches(const std::string& fileChip, const std::string& projectChip);
 
-// The extension of the program file the viewer shows: "PND", "MTP", "OTP" or "COD" by the chip.
-std::string ViewerProgramKind(const chipinfo::CChipInfo& chip);
+// The extension of the program file the viewer shows: "PND", "MTP", "OTP" or "COD" by the chip;
+// an OEM brand's own program-file extension, when it names one, in their place.
+std::string ViewerProgramKind(const chipinfo::CChipInfo& chip, const std::string& brandExtension = {});
 
 // The program must be built again before the options can be printed: the option file exists and
 // the program file or the task file is missing or older than it.

@@ -197,6 +197,9 @@ private:
     bool packageChosen_ = false;
     std::string packageShownFirst_;
     int shownFolders_ = 0;  // 0 include folders, 1 library folders
+    // The Directories page has been shown: from then on a header folder it lacks is added at the
+    // end of its list, after the folders the user sees there; before, at the head.
+    bool folderPageShown_ = false;
     int previousPage_ = 0;
 
     static constexpr int kToolEntryRole = Qt::UserRole + 1;  // the tool list's entry index

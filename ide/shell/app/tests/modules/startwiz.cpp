@@ -1,5 +1,6 @@
 // A wizard module for the tests: answers at once with a project in the folder named by
-// BL_TEST_WIZARD_DIR (nothing when unset), a pair when BL_TEST_WIZARD_PAIR is set.
+// BL_TEST_WIZARD_DIR (nothing when unset), a pair when BL_TEST_WIZARD_PAIR is set, a code
+// configuration project with its settings file "_Pinforge.ini" when BL_TEST_WIZARD_PINFORGE is.
 #include <cstdlib>
 #include <string>
 
@@ -9,7 +10,7 @@
 namespace {
 struct Answer {
     startwiz::WizardProjectInfo info;
-    std::string project, output, second;
+    std::string project, output, second, pinforge;
 } g_answer;
 int g_language = 0;
 } // namespace
@@ -40,6 +41,11 @@ BL_EXPORT int QStartwizard(void*, int* iceBoard, startwiz::WizardProjectInfo** o
         i.signatureWords = 16;
         i.crom2prom1 = 0x1A;
         i.crom2prom2 = 0x2B;
+    }
+    if (std::getenv("BL_TEST_WIZARD_PINFORGE")) {
+        g_answer.pinforge = std::string(dir) + "/wiz/_Pinforge.ini";
+        i.pinforge = 1;
+        i.pinforgeSettings = g_answer.pinforge.c_str();
     }
     *iceBoard = 7;
     *out = &i;
