@@ -825,10 +825,10 @@ void CClassView::ProcessNextUpdate() {
             if (fresh) MarkBusy(fresh, false);
             std::vector<std::string> dependants;
             if (!stopFlag.load()) {
+                // The file just parsed counts too until its completion files it as visited: it then
+                // queues itself once more, and that second pass ends the cascade.
                 for (symbols::CFunInfo* c : list) {
                     std::string own = c->GetFilePath();
-                    // The file just parsed is no dependant of its own.
-                    if (plat::IEquals(own, u->path)) continue;
                     for (const auto& b : c->buffers) {
                         if (!plat::IEquals(b->path, u->path)) continue;
                         if (!u->visited || !u->visited->count(Lower(own))) dependants.push_back(own);
