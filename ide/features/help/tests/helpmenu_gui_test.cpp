@@ -27,6 +27,7 @@
 #include "shellapp/idestrings.h"
 #include "shellapp/language.h"
 #include "shellapp/oem.h"
+#include "shellapp/program.h"
 #include "shellapp/session.h"
 #include "projectfeature/documentpane.h"
 #include "shelltest/shelltest.h"
@@ -347,13 +348,30 @@ protected:
 TEST_F(OemHelpMenuTest, OnlyInstalledDocumentsUnderTheBrandsNames) {
     const std::string docs = dir_ / "docs";
     bltest::ScopedEnv qxdoc("QXDOC", docs.c_str());
-    // Under another brand the English manual does not stand in for the language's.
-    dir_.Write("docs/BenchlineUsersGuide(1252).pdf", "%PDF");
-    dir_.Write("docs/Benchline Command Line User Guide(950).pdf", "%PDF");
+    // The brand's documents carry its names (the program's in place of the suite's, its company
+    // for the maker); a document under the suite's own name is not the brand's. Under another
+    // brand the English manual does not stand in for the language's.
+    const std::string stem = ProgramStem();
+    dir_.Write("docs/" + stem + "UsersGuide(1252).pdf", "%PDF");
+    dir_.Write("docs/Northwind C Compiler V3 Users Guide(1252).pdf", "%PDF");
+    dir_.Write("docs/Varnel C standard library user's guide(1252).pdf", "%PDF");
+    dir_.Write("docs/" + stem + " Command Line User Guide(950).pdf", "%PDF");
     frame_ = shelltest::ShownWindow(ide_);
     ASSERT_NE(frame_, nullptr);
-    EXPECT_EQ(ShownHelp(), (std::vector<std::string>{"Northwind IDE &User's Guide", "Update &Firmware...",
-                                                     "Live Update &Settings...", "----", "&About NW-IDE..."}));
+    EXPECT_EQ(ShownHelp(), (std::vector<std::string>{"Northwind IDE &User's Guide", "Northwind C Compiler V3 User's Guide",
+                                                     "Update &Firmware...", "Live Update &Settings...", "----",
+                                                     "&About NW-IDE..."}));
+    std::vector<std::string> opened;
+    const auto previousOpener = DocumentOpener();
+    DocumentOpener() = [&opened](const std::string& path) {
+        opened.push_back(path);
+        return plat::OpenResult::Started;
+    };
+    frame_->OnCommand(38305);
+    EXPECT_EQ(opened, std::vector<std::string>{docs + "/Northwind C Compiler V3 Users Guide(1252).pdf"});
+    DocumentOpener() = previousOpener;
+    std::filesystem::remove(docs + "/Northwind C Compiler V3 Users Guide(1252).pdf");
+    frame_->ReloadUiTexts();
     EXPECT_EQ(frame_->Action(kCheckLiveUpdate), nullptr);
     frame_->RefreshProjectTree();
     auto* tree = frame_->DocumentPane()->Tree();

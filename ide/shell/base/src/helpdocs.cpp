@@ -92,7 +92,8 @@ bool ResolveHelpDocument(uint32_t command, std::string* path) {
     if (!d) return false;
     const std::vector<std::string>& table = DocumentTable(Languages().m_nUiLanguage);
     if (d->entry >= table.size()) return false;
-    const std::string& name = table[d->entry];
+    // Another brand ships its documents under its own names.
+    const std::string name = BrandText(table[d->entry]);
     switch (d->kind) {
     case HelpDocKind::Localized: *path = FindLocalizedDocument(name, InstallDocFolder()); break;
     case HelpDocKind::DocFolder: *path = InstallDocFolder() + "/" + name; break;
