@@ -81,7 +81,8 @@ protected:
 // is not there opens nothing; a viewer that does not start says so.
 TEST_F(HelpMenuTest, ManualsByLanguageOpenInTheViewer) {
     const std::string docs = dir_ / "docs";
-    bltest::ScopedEnv qxdoc("QXDOC", (dir_ / "none:" + docs).c_str());
+    // A list as the IDE sets it for its tools: folders each followed by ";".
+    bltest::ScopedEnv qxdoc("QXDOC", (dir_ / "none;" + docs + ";").c_str());
     for (const char* name : {"BenchlineUsersGuide(1252).pdf", "BenchlineUsersGuide(950).pdf"}) dir_.Write(std::string("docs/") + name, "%PDF");
     struct Case {
         int language;
