@@ -30,6 +30,7 @@
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"
+#include "platform/tempfile.h"
 #include "platform/text.h"
 #include "help/helpcommands.h"
 #include "help/helpfeature.h"
@@ -205,7 +206,13 @@ namespace {
 
 void OfferDownload(QWidget* frame, const std::string& baseUrl, const std::string& fileName) {
     const std::string name = ProgramName(fileName);
-    const std::string destination = std::filesystem::temp_directory_path().string() + "/" + name;
+    // The release's own name in a temporary folder of this user's alone: a name known in advance
+    // in the shared folder could be put there first by someone else.
+    const std::string destination = plat::PrivateTempPath(name);
+    if (destination.empty()) {
+        IdeMessageBoxId(IDS_SAVE_LOCAL_FAILED, frame, plat::MB_OK | plat::MB_ICONINFORMATION);
+        return;
+    }
     {
         CUpdateDlg dlg(baseUrl, fileName, destination, frame);
         dlg.caFile = UpdateHooksOf().caFile;

@@ -17,6 +17,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "help/helpcommands.h"
 #include "help/helpfeature.h"
 #include "help/updatecheck.h"
@@ -193,8 +195,18 @@ TEST_F(UpdateCheckTest, NewerReleaseIsDownloadedAndKeptButNeverRun) {
         linkShown = dlg.Link()->text == "here" && !dlg.Link()->isHidden() && dlg.Link()->sizeHint().width() > 0 &&
                     dlg.Link()->font().underline();
     };
+    // A link put first under the release's name in the shared temporary folder is not written
+    // through.
+    const std::string shared = std::filesystem::temp_directory_path().string() + "/Benchline730_V730_1.exe";
+    const std::string victim = dir_ / "victim";
+    dir_.Write("victim", "mine");
+    std::filesystem::remove(shared);
+    std::filesystem::create_symlink(victim, shared);
     plat::MessageRecorder messages({plat::IDYES, plat::IDYES});
     ASSERT_TRUE(Choose(kCheckLiveUpdate));
+    EXPECT_EQ(plat::ReadFileBytes(victim).value_or(""), "mine");
+    EXPECT_TRUE(std::filesystem::is_symlink(shared));
+    std::filesystem::remove(shared);
     ASSERT_EQ(messages.texts(),
               (std::vector<std::string>{"New version(V7.3.0)has been found, do you want to download? It will exit Benchline "
                                         "after download is complete.",
