@@ -123,7 +123,10 @@ namespace {
 
 void OpenHelpDocument(QWidget* window, uint32_t command) {
     std::string path;
-    if (!ResolveHelpDocument(command, &path)) return;
+    // The pin assignment workbook has its one place and is handed to the viewer in any case: when
+    // it is not there, the viewer's failure says so.
+    if (!ResolveHelpDocument(command, &path) && (FindHelpDocument(command)->kind != HelpDocKind::DocFolder || path.empty()))
+        return;
     const plat::OpenResult r = DocumentOpener()(path);
     if (r == plat::OpenResult::Started) return;
     if (FindHelpDocument(command)->kind == HelpDocKind::Manual)

@@ -17,6 +17,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "help/helpcommands.h"
@@ -156,6 +158,13 @@ TEST_F(HelpMenuTest, LocalizedDocumentNames) {
     // opens nothing.
     EXPECT_TRUE(Choose(kQuickStart));
     EXPECT_TRUE(opened_.empty());
+    // The pin assignment workbook is opened at its place all the same; the viewer's failure is
+    // told in the system's words.
+    openResult_ = plat::OpenResult::NotFound;
+    plat::MessageRecorder messages;
+    EXPECT_TRUE(Choose(38247));
+    EXPECT_EQ(opened_, std::vector<std::string>{InstallDocFolder() + "/DEV Pin Assignment Total List.xls"});
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{std::strerror(ENOENT)});
 }
 
 class UpdateCheckTest : public HelpMenuTest {
