@@ -24,6 +24,7 @@ struct CommandUi {
     bool enabled = true;
     std::optional<bool> checked;  // none: the check mark stays as it is
     std::optional<std::string> text;
+    std::optional<std::string> prompt;  // the status bar's text while the item is pointed at
 };
 
 struct FrameState {

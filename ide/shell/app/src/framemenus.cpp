@@ -223,6 +223,7 @@ void FrameMenus::ApplyRules(const idecore::FrameState& s) {
                 action->setChecked(*ui->checked);
             }
             if (ui->text) action->setText(Q(*ui->text));
+            if (ui->prompt) action->setStatusTip(Q(*ui->prompt));
         }
     }
 }
