@@ -12,14 +12,11 @@ namespace debugger {
 
 namespace {
 
+int IsBinaryDigit(int c) { return c == '0' || c == '1'; }
+
 bool IsDigits(std::string_view s, int base) {
     if (s.empty()) return false;
-    for (char c : s) {
-        bool ok = base == 2 ? (c == '0' || c == '1') : base == 10 ? std::isdigit(static_cast<unsigned char>(c)) != 0
-                                                                  : std::isxdigit(static_cast<unsigned char>(c)) != 0;
-        if (!ok) return false;
-    }
-    return true;
+    return shell::AllCharsMatch(s, base == 2 ? IsBinaryDigit : base == 10 ? shell::IsDecimalDigit : shell::IsHexDigit);
 }
 
 std::string_view DropLeadingZeros(std::string_view s) {

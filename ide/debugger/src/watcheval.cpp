@@ -6,6 +6,7 @@
 #include <pthread.h>
 
 #include "debugger/linearmap.h"
+#include "shelllib/valuehelpers.h"
 #include "watchparser.h"
 
 namespace debugger {
@@ -65,7 +66,28 @@ std::string Printable(char c, const char* withChar, const char* without) {
     return without;
 }
 
-int LowestBit(uint64_t mask) { return mask == 0 ? 0 : std::countr_zero(mask); }
+int LowestBit(uint64_t mask) { return std::max(shell::LowestSetBit64(mask), 0); }
+
+// The target's data memory as the pointer read asks for it; a read that fails is remembered.
+class PointerMemory final : public shell::TargetDataMemory {
+public:
+    PointerMemory(const WatchContext& context, int size) : context_(context), size_(size) {}
+    int IsValidRamAddress(uint16_t address) override {
+        // Without the chip's RAM map (a context that knows no chip) every address is taken.
+        if (!context_.isRamCell && !context_.isRegister) return 1;
+        return debugger::IsValidRamAddress(context_, address) ? 1 : 0;
+    }
+    int GetPointerSize() override { return size_; }
+    int ReadRamBlock(uint16_t address, uint8_t* buffer, int count) override {
+        read = ReadVariableBytes(context_, buffer, address, count);
+        return read ? 1 : 0;
+    }
+    bool read = true;
+
+private:
+    const WatchContext& context_;
+    int size_;
+};
 
 int64_t TruncateToInteger(double d) {
     if (std::isnan(d)) return 0;
@@ -877,6 +899,17 @@ bool WatchParser::ReadValue(ExprValue& v) {
     if (v.type.field) return ReadBitField(v);
     const uint32_t n = SizeOf(v.type);
     if (n == 0 || n > 8) return false;
+    if (v.space == 0 && (n == 1 || n == 2) && IsPointerType(v.type, table)) {
+        // A data pointer in RAM: 0 for a slot that is no RAM, without asking the target.
+        PointerMemory memory(m_context, static_cast<int>(n));
+        const uint16_t slot = static_cast<uint16_t>(v.address);
+        const uint16_t pointer = shell::ReadTargetPointer(&slot, memory);
+        if (!memory.read) return false;
+        v.value = pointer;
+        v.status = 2;
+        if (Collecting()) v.ramRead = true;
+        return true;
+    }
     uint8_t buffer[8] = {};
     const int count = static_cast<int>(n);
     const bool ok = v.space == 0 ? ReadVariableBytes(m_context, buffer, static_cast<uint16_t>(v.address), count)

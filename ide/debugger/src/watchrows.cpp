@@ -9,6 +9,7 @@
 #include "debugger/runcontrol.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"
+#include "shelllib/valuehelpers.h"
 
 namespace debugger {
 
@@ -726,7 +727,7 @@ bool CWatchCtrlList::WriteValueText(TreeNode* row, const std::string& text, cons
         if (bytes == 0 || !ReadVariableBytes(context_, buffer, at, bytes)) return false;
         uint64_t word = 0;
         for (int i = 0; i < bytes; ++i) word |= static_cast<uint64_t>(buffer[i]) << (8 * i);
-        word = (word & ~mask) | ((bits << std::countr_zero(mask)) & mask);
+        word = (word & ~mask) | ((bits << shell::LowestSetBit64(mask)) & mask);
         for (int i = 0; i < bytes; ++i) buffer[i] = static_cast<uint8_t>(word >> (8 * i));
         ok = memory.WriteRamBlock(at, bytes, buffer);
     } else {

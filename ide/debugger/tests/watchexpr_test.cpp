@@ -682,6 +682,22 @@ TEST_F(WatchExpr, TargetDataReads) {
     const Ram rams[] = {{0x40, true}, {0x3F, false}, {0x0A, true}, {0x1FF, true}, {0x240, false},
                         {0x4000, true}, {0x4080, true}, {0x4100, false}, {0x8000, false}};
     for (const Ram& r : rams) EXPECT_EQ(IsValidRamAddress(context_, r.address), r.valid) << std::hex << r.address;
+    // A data pointer is read from RAM low byte first, as wide as the chip's pointers; a slot that is
+    // no RAM reads 0 whatever the image holds there.
+    Put(0x20, 2, kArr);
+    Put(0x84, 2, 0x1234);
+    struct Pointer {
+        const char* text;
+        int width;
+        int64_t value;
+    };
+    const Pointer pointers[] = {{"*(int**)0x84", 2, 0x1234}, {"*(int**)0x84", 1, 0x34}, {"*(int**)0x20", 2, 0},
+                                {"ip", 2, kArr + 2}};
+    for (const Pointer& p : pointers) {
+        info_.SetPointerSize(p.width);
+        EXPECT_EQ(Value(p.text), p.value) << p.text << " " << p.width;
+    }
+    info_.SetPointerSize(2);
 }
 
 // The fuzz target's seeds, each in every dialect and mode: an evaluation either succeeds or

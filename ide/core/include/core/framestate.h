@@ -25,6 +25,7 @@ struct CommandUi {
     std::optional<bool> checked;  // none: the check mark stays as it is
     std::optional<std::string> text;
     std::optional<bool> visible;  // none: shown or hidden as it is
+    std::optional<std::string> prompt;  // the status bar's text while the item is pointed at
 };
 
 struct FrameState {

@@ -297,6 +297,9 @@ void TargetConnection::EnsureTarget() {
 }
 
 void TargetConnection::StartupConnect(bool interactive) {
+    // The tool-chain file's chip lists are read once, here: a file that does not load is said at
+    // the start, not at the first command that looks a chip up.
+    ChipAttributes();
     idecore::FrameState& s = session_.Host().Settings();
     // A fresh installation has chosen no mode yet: its first start does not greet the user with the
     // not-connected Retry box for an emulator nobody said was there.
@@ -437,11 +440,7 @@ void TargetConnection::ConnectIceAtStart(bool interactive, bool restore, bool as
     } else if (m) {
         run.HaltTarget();
         const int32_t kind = m->GetConnectionKind();
-        hw::IceIdVersion identity{};
-        m->ReadIdVersion(&identity);
-        const uint16_t ev = static_cast<uint16_t>(identity.traceType | identity.traceVersion << 8);
-        const std::vector<uint16_t>& listed = ChipAttributes().PcOverflowExceptions();
-        pcOverflowOff_ = std::find(listed.begin(), listed.end(), ev) != listed.end();
+        pcOverflowOff_ = ChipAttributes().PcOverflowException(*m);
         if (ExecMode() == 1 && kind == hw::kKindUsbIce) SettleUsbIceVoltage();
         // The classic ICE's resources are set up and the chip powered on; the simulator has none.
         if (ExecMode() == 1 && kind < hw::kKindUsbIce) {

@@ -1277,7 +1277,9 @@ void RegisterDataEditors(idecore::CommandRegistry& r, const idecore::FrameServic
                if (!sv) return std::nullopt;
                const chipinfo::CChipInfo& chip = sv->buildState->BuildChip();
                idecore::CommandUi ui = idecore::Enabled(!s.projectIsPlaceholder && ChipHasEditor(chip));
-               ui.text = chip.m_nEepromSize == 0 && chip.m_nEmulatedEeprom != 0 ? "&Emulated EEPROM" : "D&ata Editor";
+               const bool emulated = chip.m_nEepromSize == 0 && chip.m_nEmulatedEeprom != 0;
+               ui.text = emulated ? "&Emulated EEPROM" : "D&ata Editor";
+               ui.prompt = emulated ? "&Emulated EEPROM" : "&Data Editor";
                return std::optional(ui);
            }});
     // The open editor follows the project's chip, or closes when the chip has no such memory.

@@ -85,6 +85,7 @@ TEST_F(DataEditorTest, FillSaveAndExitOfTheEepromEditor) {
     chip.m_nEepromKind = 0;
     ASSERT_TRUE(Command()->isEnabled());
     EXPECT_EQ(Command()->text(), "D&ata Editor");
+    EXPECT_EQ(Command()->statusTip(), "&Data Editor");
     Command()->trigger();
     CDataEditorBase* editor = OpenDataEditor(frame_->Services());
     ASSERT_NE(editor, nullptr);
@@ -183,6 +184,7 @@ TEST_F(DataEditorTest, EmulatedEditorKeepsWordsInTheirWidth) {
     chip.m_wRomWidth = 12;
     ASSERT_TRUE(Command()->isEnabled());
     EXPECT_EQ(Command()->text(), "&Emulated EEPROM");
+    EXPECT_EQ(Command()->statusTip(), "&Emulated EEPROM");
     // iceport takes no emulated-EEPROM page size: the editor does not open.
     Command()->trigger();
     ASSERT_FALSE(messages_.texts().empty());

@@ -30,6 +30,7 @@
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"
+#include "platform/tempfile.h"
 #include "platform/text.h"
 #include "help/helpcommands.h"
 #include "help/helpfeature.h"
@@ -122,7 +123,10 @@ namespace {
 
 void OpenHelpDocument(QWidget* window, uint32_t command) {
     std::string path;
-    if (!ResolveHelpDocument(command, &path)) return;
+    // The pin assignment workbook has its one place and is handed to the viewer in any case: when
+    // it is not there, the viewer's failure says so.
+    if (!ResolveHelpDocument(command, &path) && (FindHelpDocument(command)->kind != HelpDocKind::DocFolder || path.empty()))
+        return;
     const plat::OpenResult r = DocumentOpener()(path);
     if (r == plat::OpenResult::Started) return;
     if (FindHelpDocument(command)->kind == HelpDocKind::Manual)
@@ -205,7 +209,13 @@ namespace {
 
 void OfferDownload(QWidget* frame, const std::string& baseUrl, const std::string& fileName) {
     const std::string name = ProgramName(fileName);
-    const std::string destination = std::filesystem::temp_directory_path().string() + "/" + name;
+    // The release's own name in a temporary folder of this user's alone: a name known in advance
+    // in the shared folder could be put there first by someone else.
+    const std::string destination = plat::PrivateTempPath(name);
+    if (destination.empty()) {
+        IdeMessageBoxId(IDS_SAVE_LOCAL_FAILED, frame, plat::MB_OK | plat::MB_ICONINFORMATION);
+        return;
+    }
     {
         CUpdateDlg dlg(baseUrl, fileName, destination, frame);
         dlg.caFile = UpdateHooksOf().caFile;

@@ -17,6 +17,10 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
 #include "help/helpcommands.h"
 #include "help/helpfeature.h"
 #include "help/updatecheck.h"
@@ -27,6 +31,7 @@
 #include "shellapp/idestrings.h"
 #include "shellapp/language.h"
 #include "shellapp/oem.h"
+#include "shellapp/program.h"
 #include "shellapp/session.h"
 #include "projectfeature/documentpane.h"
 #include "shelltest/shelltest.h"
@@ -80,7 +85,8 @@ protected:
 // is not there opens nothing; a viewer that does not start says so.
 TEST_F(HelpMenuTest, ManualsByLanguageOpenInTheViewer) {
     const std::string docs = dir_ / "docs";
-    bltest::ScopedEnv qxdoc("QXDOC", (dir_ / "none:" + docs).c_str());
+    // A list as the IDE sets it for its tools: folders each followed by ";".
+    bltest::ScopedEnv qxdoc("QXDOC", (dir_ / "none;" + docs + ";").c_str());
     for (const char* name : {"BenchlineUsersGuide(1252).pdf", "BenchlineUsersGuide(950).pdf"}) dir_.Write(std::string("docs/") + name, "%PDF");
     struct Case {
         int language;
@@ -152,6 +158,13 @@ TEST_F(HelpMenuTest, LocalizedDocumentNames) {
     // opens nothing.
     EXPECT_TRUE(Choose(kQuickStart));
     EXPECT_TRUE(opened_.empty());
+    // The pin assignment workbook is opened at its place all the same; the viewer's failure is
+    // told in the system's words.
+    openResult_ = plat::OpenResult::NotFound;
+    plat::MessageRecorder messages;
+    EXPECT_TRUE(Choose(38247));
+    EXPECT_EQ(opened_, std::vector<std::string>{InstallDocFolder() + "/DEV Pin Assignment Total List.xls"});
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{std::strerror(ENOENT)});
 }
 
 class UpdateCheckTest : public HelpMenuTest {
@@ -191,8 +204,18 @@ TEST_F(UpdateCheckTest, NewerReleaseIsDownloadedAndKeptButNeverRun) {
         linkShown = dlg.Link()->text == "here" && !dlg.Link()->isHidden() && dlg.Link()->sizeHint().width() > 0 &&
                     dlg.Link()->font().underline();
     };
+    // A link put first under the release's name in the shared temporary folder is not written
+    // through.
+    const std::string shared = std::filesystem::temp_directory_path().string() + "/Benchline730_V730_1.exe";
+    const std::string victim = dir_ / "victim";
+    dir_.Write("victim", "mine");
+    std::filesystem::remove(shared);
+    std::filesystem::create_symlink(victim, shared);
     plat::MessageRecorder messages({plat::IDYES, plat::IDYES});
     ASSERT_TRUE(Choose(kCheckLiveUpdate));
+    EXPECT_EQ(plat::ReadFileBytes(victim).value_or(""), "mine");
+    EXPECT_TRUE(std::filesystem::is_symlink(shared));
+    std::filesystem::remove(shared);
     ASSERT_EQ(messages.texts(),
               (std::vector<std::string>{"New version(V7.3.0)has been found, do you want to download? It will exit Benchline "
                                         "after download is complete.",
@@ -347,13 +370,30 @@ protected:
 TEST_F(OemHelpMenuTest, OnlyInstalledDocumentsUnderTheBrandsNames) {
     const std::string docs = dir_ / "docs";
     bltest::ScopedEnv qxdoc("QXDOC", docs.c_str());
-    // Under another brand the English manual does not stand in for the language's.
-    dir_.Write("docs/BenchlineUsersGuide(1252).pdf", "%PDF");
-    dir_.Write("docs/Benchline Command Line User Guide(950).pdf", "%PDF");
+    // The brand's documents carry its names (the program's in place of the suite's, its company
+    // for the maker); a document under the suite's own name is not the brand's. Under another
+    // brand the English manual does not stand in for the language's.
+    const std::string stem = ProgramStem();
+    dir_.Write("docs/" + stem + "UsersGuide(1252).pdf", "%PDF");
+    dir_.Write("docs/Northwind C Compiler V3 Users Guide(1252).pdf", "%PDF");
+    dir_.Write("docs/Varnel C standard library user's guide(1252).pdf", "%PDF");
+    dir_.Write("docs/" + stem + " Command Line User Guide(950).pdf", "%PDF");
     frame_ = shelltest::ShownWindow(ide_);
     ASSERT_NE(frame_, nullptr);
-    EXPECT_EQ(ShownHelp(), (std::vector<std::string>{"Northwind IDE &User's Guide", "Update &Firmware...",
-                                                     "Live Update &Settings...", "----", "&About NW-IDE..."}));
+    EXPECT_EQ(ShownHelp(), (std::vector<std::string>{"Northwind IDE &User's Guide", "Northwind C Compiler V3 User's Guide",
+                                                     "Update &Firmware...", "Live Update &Settings...", "----",
+                                                     "&About NW-IDE..."}));
+    std::vector<std::string> opened;
+    const auto previousOpener = DocumentOpener();
+    DocumentOpener() = [&opened](const std::string& path) {
+        opened.push_back(path);
+        return plat::OpenResult::Started;
+    };
+    frame_->OnCommand(38305);
+    EXPECT_EQ(opened, std::vector<std::string>{docs + "/Northwind C Compiler V3 Users Guide(1252).pdf"});
+    DocumentOpener() = previousOpener;
+    std::filesystem::remove(docs + "/Northwind C Compiler V3 Users Guide(1252).pdf");
+    frame_->ReloadUiTexts();
     EXPECT_EQ(frame_->Action(kCheckLiveUpdate), nullptr);
     frame_->RefreshProjectTree();
     auto* tree = frame_->DocumentPane()->Tree();

@@ -227,6 +227,7 @@ void FrameMenus::ApplyRules(const idecore::FrameState& s) {
             }
             if (ui->text) action->setText(Q(*ui->text));
             if (ui->visible) action->setVisible(*ui->visible);
+            if (ui->prompt) action->setStatusTip(Q(*ui->prompt));
         }
     }
 }

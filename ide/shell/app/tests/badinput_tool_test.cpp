@@ -94,7 +94,8 @@ protected:
                        {"XDG_CONFIG_HOME", dir_ / "config"}};
         for (const auto& e : run.env) o.spawn.env.push_back(e);
         std::vector<std::string> argv = run.wrapper;
-        for (const std::string& a : {std::string(BL_BIN_DIR) + "/mcubench", std::string("--rebuildall"),
+        for (const std::string& a : {program_.empty() ? std::string(BL_BIN_DIR) + "/mcubench" : program_,
+                                     std::string("--rebuildall"),
                                      std::string("--silence"), "--output" + log})
             argv.push_back(a);
         for (const std::string& a : run.extra) argv.push_back(a);
@@ -151,6 +152,7 @@ protected:
     }
 
     bltest::TempDir dir_;
+    std::string program_;  // another mcubench than the build's
 };
 
 // The example's options differ from the chip's defaults (its watchdog is on), so that a file put
@@ -317,6 +319,36 @@ TEST_F(BadInputBuild, TwoProjectsOfOneFolderBuiltAtOnceEachGetTheirOwnProgram) {
 // A folder name with backslashes is a name on this system, but the project file and the tools
 // would read them as separators: "a/b/..\..\esc" would build "esc" two levels up. The project
 // is refused, and neither folder gains or loses a file.
+// A tool folder without its tool-chain file: the IDE says so once, as it starts, and goes on
+// without the file's chip lists (an assembly program builds).
+TEST_F(BadInputBuild, AMissingToolChainFileIsSaidOnceAtTheStart) {
+    const std::string bin = dir_ / "bin";
+    ASSERT_TRUE(plat::MakeDirectories(bin));
+    for (const auto& e : fs::directory_iterator(BL_BIN_DIR)) {
+        const std::string name = e.path().filename().string();
+        const fs::path to = fs::path(bin) / name;
+        std::error_code ec;
+        if (name == "mcubench") {
+            // The program finds its folder from its own file: a copy of it, not a link.
+            fs::create_hard_link(e.path(), to, ec);
+            if (ec) fs::copy_file(e.path(), to, ec);
+            ASSERT_FALSE(ec) << ec.message();
+        } else if (name != "QXIDE.xml") {
+            fs::create_symlink(e.path(), to);
+        }
+    }
+    program_ = bin + "/mcubench";
+    // Emulation with no emulator there: nothing is connected that would read the file's lists.
+    dir_.Write("config/Benchline/Benchline.INI", "[connect]\nmode=EMULATION\n");
+    const Outcome o = Build(Project());
+    EXPECT_EQ(o.exitCode, 0) << o.log;
+    const std::string box = "MessageBox:Unable to load '" + bin + "/QXIDE.xml'";
+    const size_t at = o.log.find(box);
+    ASSERT_NE(at, std::string::npos) << o.log;
+    EXPECT_EQ(o.log.find(box, at + 1), std::string::npos) << "once";
+    EXPECT_LT(at, o.log.find("Linking...")) << "before the build";
+}
+
 TEST_F(BadInputBuild, AProjectInAFolderWhoseNameHoldsABackslashIsRefused) {
     const std::string odd = "p/a/b/..\\..\\esc";
     for (const std::string& folder : {odd, std::string("p/esc")})

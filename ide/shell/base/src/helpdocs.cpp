@@ -10,6 +10,7 @@
 
 #include "platform/fs.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "shellapp/idemsgbox.h"
@@ -37,18 +38,11 @@ const std::vector<std::string> kDocuments = {
     "Benchline Command Line User Guide",
 };
 
-// Along a path list ("a:b"): the first folder that holds the file.
+// Along a path list ("a;b", as the IDE sets it for its tools): the first folder that holds the file.
 std::string SearchPathList(const std::string& list, const std::string& name) {
-    size_t start = 0;
-    while (start <= list.size()) {
-        size_t end = list.find(':', start);
-        if (end == std::string::npos) end = list.size();
-        const std::string folder = list.substr(start, end - start);
-        if (!folder.empty()) {
-            const std::string path = folder + (folder.back() == '/' ? "" : "/") + name;
-            if (plat::FileExists(path)) return path;
-        }
-        start = end + 1;
+    for (const std::string& folder : plat::SplitPathList(list)) {
+        const std::string path = folder + (folder.back() == '/' ? "" : "/") + name;
+        if (plat::FileExists(path)) return path;
     }
     return {};
 }
@@ -92,7 +86,8 @@ bool ResolveHelpDocument(uint32_t command, std::string* path) {
     if (!d) return false;
     const std::vector<std::string>& table = DocumentTable(Languages().m_nUiLanguage);
     if (d->entry >= table.size()) return false;
-    const std::string& name = table[d->entry];
+    // Another brand ships its documents under its own names.
+    const std::string name = BrandText(table[d->entry]);
     switch (d->kind) {
     case HelpDocKind::Localized: *path = FindLocalizedDocument(name, InstallDocFolder()); break;
     case HelpDocKind::DocFolder: *path = InstallDocFolder() + "/" + name; break;

@@ -1,5 +1,6 @@
 #include "shelllib/chipattrs.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "builddriver/vendor.h"
@@ -117,19 +118,23 @@ bool ToolChainChipAttributes::GetEmulatedRomPageSize(uint32_t index, uint32_t* s
 }
 
 void ToolChainChipAttributes::CheckPcOverflowException(hw::CMachine& target) {
-    hw::IceIdVersion id{};
-    target.ReadIdVersion(&id);
-    CheckPcOverflowId(id);
+    if (PcOverflowException(target)) m_bPcOverflowOff = 1;
 }
 
 void ToolChainChipAttributes::CheckPcOverflowId(const hw::IceIdVersion& id) {
+    if (PcOverflowException(id)) m_bPcOverflowOff = 1;
+}
+
+bool ToolChainChipAttributes::PcOverflowException(hw::CMachine& target) const {
+    hw::IceIdVersion id{};
+    target.ReadIdVersion(&id);
+    return PcOverflowException(id);
+}
+
+bool ToolChainChipAttributes::PcOverflowException(const hw::IceIdVersion& id) const {
     // Bytes 2 and 3 of the record.
     const uint16_t ev = static_cast<uint16_t>(id.traceType | id.traceVersion << 8);
-    for (uint16_t listed : m_arrPcOverflowEvIds)
-        if (listed == ev) {
-            m_bPcOverflowOff = 1;
-            return;
-        }
+    return std::find(m_arrPcOverflowEvIds.begin(), m_arrPcOverflowEvIds.end(), ev) != m_arrPcOverflowEvIds.end();
 }
 
 const ToolChainChipAttributes& ToolChainChips() {

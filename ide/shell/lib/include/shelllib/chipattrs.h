@@ -61,6 +61,9 @@ public:
     // switches the overflow detection off when that EV id is listed.
     void CheckPcOverflowException(hw::CMachine& target);
     void CheckPcOverflowId(const hw::IceIdVersion& id);
+    // Whether the EV of the target's identification record is listed.
+    bool PcOverflowException(hw::CMachine& target) const;
+    bool PcOverflowException(const hw::IceIdVersion& id) const;
     bool PcOverflowDetectionOff() const { return m_bPcOverflowOff != 0; }
 
     const std::vector<EmulatedInfo>& Emulated() const { return m_arrEmulatedInfo; }
