@@ -62,7 +62,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartConnected(project, "Simulator is connected."));
         ASSERT_FALSE(plat::FileExists(project + "/demo.SPC"));
         Step("tools smart programming");
-        ToolsItem(3);
+        // Up from the first item: Register Project File Type, Smart programming settings.
+        ToolsItem(2);
         *settings = WaitWindow("Smart Programming Setting", main_.id);
         ASSERT_TRUE(*settings);
         WaitScreenChange(QImage(), settings->rect, "the settings to be drawn");
@@ -74,8 +75,8 @@ protected:
         // The connection is done when the program counter is read.
         ASSERT_TRUE(WaitStatus("PC=0000H"));
         Step("tools icp");
-        // Up from the first item: Register Project File Type, Pinforge..., Smart programming, ICP.
-        ToolsItem(4);
+        // Up from the first item: Register Project File Type, Smart programming, ICP.
+        ToolsItem(3);
         *dialog = WaitWindow("ICP", main_.id);
         ASSERT_TRUE(*dialog);
         ASSERT_TRUE(WaitOutput("IcpStatus: Press \"Start\" key to program"));

@@ -175,10 +175,9 @@ TEST_F(BenchRoad, SnippetgenCodePastesIntoTheSource) {
     ASSERT_NO_FATAL_FAILURE(OpenProjectAndSource(project));
 
     Step("tools v3 snippetgen");
-    // Up from the menu's first item: Register Project File Type, Pinforge..., Smart programming
-    // settings, then V3 snippetgen (the items between them are grayed on the simulator).
+    // Up from the menu's first item: Register Project File Type, Smart programming settings, then
+    // V3 snippetgen (the items between them are grayed on the simulator; Pinforge is not offered).
     Key("alt+t");
-    Key("Up");
     Key("Up");
     Key("Up");
     Key("Up");
@@ -1023,10 +1022,10 @@ TEST_F(ByHandRoad, EmulationChosenInASessionEnablesIcp) {
     ASSERT_TRUE(WaitGone(sheet));
 
     Step("tools icp");
-    // Up from the first item: Register Project File Type, Pinforge..., Smart programming, ICP.
+    // Up from the first item: Register Project File Type, Smart programming, ICP.
     Focus(main_);
     Key("alt+t");
-    for (int i = 0; i < 4; ++i) Key("Up");
+    for (int i = 0; i < 3; ++i) Key("Up");
     Key("Return");
     road::Window icp = WaitWindow("ICP", main_.id);
     ASSERT_TRUE(icp) << "Tools > ICP was not offered after Emulation was chosen";
