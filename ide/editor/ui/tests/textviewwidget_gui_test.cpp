@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "controls/ownerdrawtext.h"
 #include "editor/colors.h"
 #include "editor/settingsstore.h"
 #include "editorui/dialogs.h"
@@ -417,7 +418,14 @@ TEST_F(TextWidget, EditorSettingsSheet) {
     sheet.SetCategoryColours(kNoColour, kNoColour);
     EXPECT_EQ(Categories()[1].GetForeground(), Categories()[1].DefaultForeground());
     EXPECT_EQ(Categories()[1].GetBackground(), Categories()[1].DefaultBackground());
+    // The sample follows the size, picked from the list or typed.
+    EXPECT_EQ(sheet.Sample()->Points(), 12);
+    sheet.FontSize()->setCurrentIndex(sheet.FontSize()->findText("72"));
+    EXPECT_EQ(sheet.Sample()->Points(), 72);
+    sheet.FontSize()->setEditText("28");
+    EXPECT_EQ(sheet.Sample()->Points(), 28);
     sheet.FontSize()->setEditText("8");
+    EXPECT_EQ(sheet.Sample()->Points(), 9);
     sheet.accept();
     EXPECT_EQ(applied.fileEncoding, 3);
     EXPECT_EQ(applied.tabMode, 1);
