@@ -277,6 +277,36 @@ TEST_F(TextFile, SavesThatFailKeepTheOldFile) {
     EXPECT_EQ(Leftovers({"ro.txt", "ok.txt", "ok.txt.bak"}), std::vector<std::string>{});
 }
 
+// A file opened through a symbolic link is saved into the file the link names; the link stays a
+// link, and no temporary file is left in either folder.
+TEST_F(TextFile, SavesGoThroughALink) {
+    std::filesystem::create_directory(dir / "shared headers");
+    std::string real = dir.Write("shared headers/ports.h", "old\r\n");
+    std::filesystem::create_symlink("shared headers/ports.h", dir / "ports.h");
+    CCrystalTextBuffer b;
+    ASSERT_TRUE(b.LoadFromFile(dir / "ports.h"));
+    b.InsertTextWithUndo(nullptr, 0, 0, u"new ", nullptr, CE_ACTION_TYPING);
+    b.SetCreateBackup(true);
+    ASSERT_TRUE(b.SaveToFile(dir / "ports.h"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "ports.h"));
+    EXPECT_EQ(dir.Read("shared headers/ports.h"), "new old\r\n");
+    EXPECT_EQ(dir.Read("shared headers/ports.h.bak"), "old\r\n");
+    ASSERT_TRUE(b.SaveCopy(dir / "ports.h"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "ports.h"));
+    EXPECT_EQ(Leftovers({"ports.h", "shared headers"}), std::vector<std::string>{});
+    std::vector<std::string> beside;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "shared headers"))
+        beside.push_back(e.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"ports.h", "ports.h.bak"}));
+    // A link that names nothing is replaced by the saved file.
+    std::filesystem::create_symlink("gone.h", dir / "dangling.h");
+    ASSERT_TRUE(b.SaveToFile(dir / "dangling.h"));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "dangling.h"));
+    EXPECT_EQ(dir.Read("dangling.h"), "new old\r\n");
+    EXPECT_EQ(boxes.count(), 0u);
+}
+
 // A new file gets the mode the user's umask gives any new file, not the temporary file's
 // owner-only one; a file saved again keeps its own mode.
 TEST_F(TextFile, SavedFilesHaveTheUsersMode) {
