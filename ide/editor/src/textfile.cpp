@@ -226,7 +226,8 @@ bool CCrystalTextBuffer::SaveToFile(const std::string& path, int /*crlfStyle*/, 
                                        "characters.Do you want to continue?\n\nYes: save with ANSI encoding(UNICODE "
                                        "characters will be lost)\nNo: no save(Modify file encoding to utf-8 in the "
                                        "Editor Settings)";
-                if (project::IdeMessageBox(question, plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES) {
+                // Only No stops the save: in command-line mode the question is logged and answered 0.
+                if (project::IdeMessageBox(question, plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDNO) {
                     saveFailureShown_ = true;
                     return false;
                 }

@@ -211,7 +211,12 @@ TEST_F(TextFile, EditedFilesKeepTheirEncoding) {
     ASSERT_TRUE(l.SaveToFile(w));
     EXPECT_EQ(dir.Read("lossy.c"), "?caf\xE9\r\n?b\xE8re");
     EXPECT_EQ(Lines(l)[0], "?caf\xC3\xA9");
-    EXPECT_EQ(boxes.count(), 2u);
+    // In command-line mode the question goes to the log and is answered 0: the save goes on.
+    l.InsertTextWithUndo(nullptr, 1, 0, u"\u597D", nullptr, CE_ACTION_TYPING);
+    boxes.QueueAnswer(0);
+    ASSERT_TRUE(l.SaveToFile(w));
+    EXPECT_EQ(dir.Read("lossy.c"), "?caf\xE9\r\n??b\xE8re");
+    EXPECT_EQ(boxes.count(), 3u);
 }
 
 // Bytes that do not decode in the encoding found for them are refused: the buffer keeps what it
