@@ -95,6 +95,27 @@ TEST_F(TextWidget, TypingEditingAndUndoThroughKeys) {
     EXPECT_EQ(Lines(buffer).back(), "  z");
 }
 
+// The mouse cursor: the arrow over the margin and over the selection, where a drag starts; the
+// I-beam over other text; with drag and drop off the selection leaves the shape as it was.
+TEST_F(TextWidget, MouseCursorFollowsTheMarginAndTheSelection) {
+    Show("first line\nsecond line");
+    auto shapeAt = [this](QPoint at) {
+        QMouseEvent e(QEvent::MouseMove, at, widget.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(widget.viewport(), &e);
+        return widget.viewport()->cursor().shape();
+    };
+    widget.View().ChangeSelection({0, 0}, {5, 0});
+    const QPoint margin(2, PointOf({0, 1}).y()), selected = PointOf({2, 0}), text = PointOf({3, 1});
+    EXPECT_EQ(shapeAt(margin), Qt::ArrowCursor);
+    EXPECT_EQ(shapeAt(text), Qt::IBeamCursor);
+    EXPECT_EQ(shapeAt(selected), Qt::ArrowCursor);
+    EXPECT_EQ(shapeAt(text), Qt::IBeamCursor);
+    widget.View().SetDragDropDisabled(true);
+    EXPECT_EQ(shapeAt(selected), Qt::IBeamCursor);
+    widget.View().SetDragDropDisabled(false);
+}
+
 // The wheel moves the first line one line per 120 / (lines per notch) units; finer deltas add up,
 // a turn back first uses up what was left over, and the text's top is a limit.
 TEST_F(TextWidget, WheelTurnsAddUpToWholeLines) {
