@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 
 #include "editor/textbuffer.h"
 #include "text/longlines.h"
@@ -98,6 +99,16 @@ private:
     int fd_ = -1;
 };
 
+// A symbolic link is saved through: the file it names takes the text and the link stays, as the
+// user made it. A link that names nothing is replaced as any missing file would be made.
+std::string SaveTargetOf(const std::string& path) {
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::error_code ec;
+    std::filesystem::path real = std::filesystem::canonical(path, ec);
+    return ec ? path : real.string();
+}
+
 // The temporary file takes the target's name in one step, so that a failure never leaves the
 // target missing. A target that may not be written (a read-only file) is not replaced.
 bool ReplaceTarget(SaveFile& tmp, const std::string& target, bool backup) {
@@ -184,8 +195,9 @@ bool CCrystalTextBuffer::SaveToFile(const std::string& path, int /*crlfStyle*/, 
     const int kind = saveKindOverride_ >= 0 ? saveKindOverride_ : encodingKind_;
     const int cp = saveKindOverride_ < 0 && kind == kEncAnsi ? codePage_ : CodecCodePage(kind);
     saveFailureShown_ = false;
+    const std::string target = SaveTargetOf(path);
     SaveFile tmp;
-    if (!tmp.Open(path)) return false;
+    if (!tmp.Open(target)) return false;
     text::PathValueTable_Remove(path);
     if (!tmp.Write(CodecByteOrderMark(kind))) {
         Inform(kWriteError);
@@ -214,7 +226,8 @@ bool CCrystalTextBuffer::SaveToFile(const std::string& path, int /*crlfStyle*/, 
                                        "characters.Do you want to continue?\n\nYes: save with ANSI encoding(UNICODE "
                                        "characters will be lost)\nNo: no save(Modify file encoding to utf-8 in the "
                                        "Editor Settings)";
-                if (project::IdeMessageBox(question, plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES) {
+                // Only No stops the save: in command-line mode the question is logged and answered 0.
+                if (project::IdeMessageBox(question, plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDNO) {
                     saveFailureShown_ = true;
                     return false;
                 }
@@ -224,7 +237,6 @@ bool CCrystalTextBuffer::SaveToFile(const std::string& path, int /*crlfStyle*/, 
         if (!tmp.Write(r.bytes)) {
             Inform(kWriteError);
             saveFailureShown_ = true;
-        saveFailureShown_ = true;
             return false;
         }
         return true;
@@ -239,14 +251,14 @@ bool CCrystalTextBuffer::SaveToFile(const std::string& path, int /*crlfStyle*/, 
     // The temporary file is the owner's alone; the file keeps its mode, and a new one gets the
     // mode any new file of the user's gets.
     struct stat st{};
-    if (::stat(path.c_str(), &st) == 0) {
+    if (::stat(target.c_str(), &st) == 0) {
         tmp.SetMode(st.st_mode & 07777);
     } else {
         mode_t mask = ::umask(0);
         ::umask(mask);
         tmp.SetMode(0644 & ~mask);
     }
-    if (!tmp.Close() || !ReplaceTarget(tmp, path, createBackup_)) return false;
+    if (!tmp.Close() || !ReplaceTarget(tmp, target, createBackup_)) return false;
 
     if (clearModified) {
         SetModified(false);
@@ -259,8 +271,9 @@ bool CCrystalTextBuffer::SaveToFile(const std::string& path, int /*crlfStyle*/, 
 }
 
 bool CCrystalTextBuffer::SaveCopy(const std::string& path, int /*unused*/) {
+    const std::string target = SaveTargetOf(path);
     SaveFile tmp;
-    if (!tmp.Open(path)) return false;
+    if (!tmp.Open(target)) return false;
     const int cp = CodecCodePage(kEncUtf8);
     auto put = [&](std::u16string_view text) {
         if (text.empty()) return true;
@@ -270,7 +283,7 @@ bool CCrystalTextBuffer::SaveCopy(const std::string& path, int /*unused*/) {
     for (size_t i = 0; i < lines_.size(); ++i)
         if (!put(lines_[i].text) || (i + 1 < lines_.size() && !put(LineEnd(crlfMode_)))) return false;
     if (!tmp.Close()) return false;
-    return ReplaceTarget(tmp, path, false);
+    return ReplaceTarget(tmp, target, false);
 }
 
 void CCrystalTextBuffer::ChangeCodePage(int codePage) {

@@ -211,7 +211,12 @@ TEST_F(TextFile, EditedFilesKeepTheirEncoding) {
     ASSERT_TRUE(l.SaveToFile(w));
     EXPECT_EQ(dir.Read("lossy.c"), "?caf\xE9\r\n?b\xE8re");
     EXPECT_EQ(Lines(l)[0], "?caf\xC3\xA9");
-    EXPECT_EQ(boxes.count(), 2u);
+    // In command-line mode the question goes to the log and is answered 0: the save goes on.
+    l.InsertTextWithUndo(nullptr, 1, 0, u"\u597D", nullptr, CE_ACTION_TYPING);
+    boxes.QueueAnswer(0);
+    ASSERT_TRUE(l.SaveToFile(w));
+    EXPECT_EQ(dir.Read("lossy.c"), "?caf\xE9\r\n??b\xE8re");
+    EXPECT_EQ(boxes.count(), 3u);
 }
 
 // Bytes that do not decode in the encoding found for them are refused: the buffer keeps what it
@@ -275,6 +280,36 @@ TEST_F(TextFile, SavesThatFailKeepTheOldFile) {
     EXPECT_EQ(dir.Read("ok.txt"), ">new text");
     EXPECT_EQ(dir.Read("ok.txt.bak"), "new text");
     EXPECT_EQ(Leftovers({"ro.txt", "ok.txt", "ok.txt.bak"}), std::vector<std::string>{});
+}
+
+// A file opened through a symbolic link is saved into the file the link names; the link stays a
+// link, and no temporary file is left in either folder.
+TEST_F(TextFile, SavesGoThroughALink) {
+    std::filesystem::create_directory(dir / "shared headers");
+    std::string real = dir.Write("shared headers/ports.h", "old\r\n");
+    std::filesystem::create_symlink("shared headers/ports.h", dir / "ports.h");
+    CCrystalTextBuffer b;
+    ASSERT_TRUE(b.LoadFromFile(dir / "ports.h"));
+    b.InsertTextWithUndo(nullptr, 0, 0, u"new ", nullptr, CE_ACTION_TYPING);
+    b.SetCreateBackup(true);
+    ASSERT_TRUE(b.SaveToFile(dir / "ports.h"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "ports.h"));
+    EXPECT_EQ(dir.Read("shared headers/ports.h"), "new old\r\n");
+    EXPECT_EQ(dir.Read("shared headers/ports.h.bak"), "old\r\n");
+    ASSERT_TRUE(b.SaveCopy(dir / "ports.h"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "ports.h"));
+    EXPECT_EQ(Leftovers({"ports.h", "shared headers"}), std::vector<std::string>{});
+    std::vector<std::string> beside;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "shared headers"))
+        beside.push_back(e.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"ports.h", "ports.h.bak"}));
+    // A link that names nothing is replaced by the saved file.
+    std::filesystem::create_symlink("gone.h", dir / "dangling.h");
+    ASSERT_TRUE(b.SaveToFile(dir / "dangling.h"));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "dangling.h"));
+    EXPECT_EQ(dir.Read("dangling.h"), "new old\r\n");
+    EXPECT_EQ(boxes.count(), 0u);
 }
 
 // A new file gets the mode the user's umask gives any new file, not the temporary file's

@@ -415,6 +415,9 @@ CEditorSettingSheet::CEditorSettingSheet(EditorSettingsHost host, QWidget* paren
         fontSize_->setEditText(QString::fromStdString(sizeText));
     connect(categories_, &QListWidget::currentRowChanged, this, [this](int row) { SelectCategory(row); });
     connect(fontName_, &QComboBox::currentIndexChanged, this, [this] { UpdateSample(); });
+    // A size picked from the list or typed shows in the sample at once.
+    connect(fontSize_, &QComboBox::currentIndexChanged, this, [this] { UpdateSample(); });
+    connect(fontSize_, &QComboBox::editTextChanged, this, [this] { UpdateSample(); });
     connect(foreground_, &QPushButton::clicked, this, [this] { ChooseColour(true); });
     connect(background_, &QPushButton::clicked, this, [this] { ChooseColour(false); });
     connect(resetFormat, &QPushButton::clicked, this, [this] { ResetFormat(); });

@@ -37,14 +37,14 @@ bool CSourceViewWidget::IsExecutionPointHit(int x, int y) const {
     return line >= 0 && line < v.GetLineCount() && (v.Buffer()->GetLineFlags(line) & LineMarkCurrent);
 }
 
-void CSourceViewWidget::UpdateMouseCursor(const QPoint& at) {
-    Qt::CursorShape shape = Qt::IBeamCursor;
+void CSourceViewWidget::UpdateMouseCursor(const QPoint& at, Qt::MouseButtons buttons) {
+    Qt::CursorShape shape;
     if (movingExecutionPoint_)
         shape = Qt::ClosedHandCursor;
     else if (IsExecutionPointHit(at.x(), at.y()))
         shape = Qt::OpenHandCursor;
-    else if (at.x() < Source().GetSelectionMarginWidth())
-        shape = Qt::ArrowCursor;
+    else
+        return CTextViewWidget::UpdateMouseCursor(at, buttons);
     if (viewport()->cursor().shape() != shape) viewport()->setCursor(shape);
 }
 
@@ -124,7 +124,7 @@ void CSourceViewWidget::mousePressEvent(QMouseEvent* e) {
             setFocus(Qt::MouseFocusReason);
             movingExecutionPoint_ = true;
             executionPointLine_ = v.ClientToText(x, y).y;
-            UpdateMouseCursor(e->position().toPoint());
+            UpdateMouseCursor(e->position().toPoint(), e->buttons());
             return;
         }
         int line = v.ClientToText(x, y).y;
@@ -140,8 +140,10 @@ void CSourceViewWidget::mousePressEvent(QMouseEvent* e) {
 }
 
 void CSourceViewWidget::mouseMoveEvent(QMouseEvent* e) {
-    UpdateMouseCursor(e->position().toPoint());
-    if (movingExecutionPoint_) return;
+    if (movingExecutionPoint_) {
+        UpdateMouseCursor(e->position().toPoint(), e->buttons());
+        return;
+    }
     CTextViewWidget::mouseMoveEvent(e);
 }
 
@@ -151,7 +153,7 @@ void CSourceViewWidget::mouseReleaseEvent(QMouseEvent* e) {
         CSourceView& v = Source();
         int y = std::clamp(static_cast<int>(e->position().y()), 0, std::max(0, viewport()->height() - 1));
         int line = std::clamp(v.ClientToText(0, y).y, 0, std::max(0, v.GetLineCount() - 1));
-        UpdateMouseCursor(e->position().toPoint());
+        UpdateMouseCursor(e->position().toPoint(), e->buttons());
         // Let go where it was picked up (a click, or the press of a double click): it stays put.
         if (line != executionPointLine_ && onExecutionPointDropped) onExecutionPointDropped(line);
         viewport()->update();

@@ -117,7 +117,8 @@ CTextViewWidget::CTextViewWidget(std::unique_ptr<CCrystalEditView> view, QWidget
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    viewport()->setMouseTracking(false);
+    // The cursor shape follows the mouse also while no button is held.
+    viewport()->setMouseTracking(true);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -600,9 +601,27 @@ void CTextViewWidget::mousePressEvent(QMouseEvent* e) {
     Moved();
 }
 
+void CTextViewWidget::UpdateMouseCursor(const QPoint& at, Qt::MouseButtons buttons) {
+    Qt::CursorShape shape = Qt::IBeamCursor;
+    if (buttons != Qt::NoButton) {
+        // The shape stays while a button is held, but a line selection dragged out of the
+        // margin goes on as a plain one, under the I-beam.
+        if (!view_->MouseSelecting() || at.x() < view_->GetSelectionMarginWidth()) return;
+    } else {
+        switch (view_->CursorShapeAt(at.x(), at.y())) {
+        case CCrystalTextView::CursorShape::Unchanged: return;
+        case CCrystalTextView::CursorShape::Margin:
+        case CCrystalTextView::CursorShape::Arrow: shape = Qt::ArrowCursor; break;
+        case CCrystalTextView::CursorShape::IBeam: break;
+        }
+    }
+    if (viewport()->cursor().shape() != shape) viewport()->setCursor(shape);
+}
+
 void CTextViewWidget::mouseMoveEvent(QMouseEvent* e) {
     lastMouse_ = e->position().toPoint();
     lastMods_ = e->modifiers();
+    UpdateMouseCursor(lastMouse_, e->buttons());
     if (!(e->buttons() & Qt::LeftButton)) return;
     view_->OnMouseMove(Mouse(e->position(), e->modifiers()));
     Moved();

@@ -10,6 +10,7 @@
 #include "project/project.h"
 #include "project/projecthost.h"
 #include "projectstrings.h"
+#include "store/colorset.h"
 
 namespace project {
 
@@ -162,9 +163,7 @@ void CQXIdeProject::ReadOldProject(ArchiveIn& ar) {
     for (std::string& p : ReadStringList(ar)) m_listOfLib.push_back({std::move(p), -1, -1});
     m_listOfSecAddr = ReadStringList(ar);
     m_pDebugRecords->Read(Part::Breaks, ar);
-    uint16_t colours = ar.U16();
-    if (colours == 0) throw ArchiveError(store::kArchiveBadIndex);
-    ar.Bytes(4u * colours);
+    store::COLORSET::Read(ar);  // the editor's colours are its own settings
     m_pDebugRecords->Read(Part::Traces, ar);
     uint32_t objects = ar.Count();
     for (uint32_t i = 0; i < objects; ++i) {
@@ -219,9 +218,7 @@ int CQXIdeProject::WriteV6Project(plat::ArchiveWriter& ar) {
     WriteStringList(ar, libs);
     WriteStringList(ar, m_listOfSecAddr);
     m_pDebugRecords->Write(Part::Breaks, ar);
-    static constexpr uint16_t kColours[6][2] = {{1, 0}, {10, 1}, {9, 0}, {5, 0}, {15, 0}, {0, 8}};
-    ar.U16(6);
-    for (const auto& c : kColours) ar.U16(c[0]), ar.U16(c[1]);
+    store::COLORSET::ProjectDefault().Write(ar);
     m_pDebugRecords->Write(Part::Traces, ar);
     m_WorkSpace.SerializeEmpty(ar);
     ar.U16(static_cast<uint16_t>(m_bDefault));

@@ -202,6 +202,13 @@ TEST(BinaryProject, OlderVersionsSkipTheirFontAndSimulatorRecords) {
         EXPECT_EQ(q.m_bOtpFile, 0);
         EXPECT_EQ(*RecordsOf(q).m_WatchVarList.Find("Watch1"), StringList{"w"});
     }
+    // A colour set that holds no pairs is a bad index.
+    plat::ArchiveWriter ar;
+    ar.Bytes(std::string("\x51\x00\x58\x00\x50", 5));
+    ar.U16(3);
+    for (int i = 0; i < 1 + 1 + 3 + 3 + 1; ++i) ar.Count(0);  // watch .. breakpoints
+    ar.U16(0);
+    EXPECT_EQ(CauseOf(std::string(ar.data())), store::kArchiveBadIndex);
 }
 
 TEST(BinaryProject, ExportAsksBeforeOverwriting) {

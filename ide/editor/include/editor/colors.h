@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "store/colorset.h"
+
 namespace editor {
 
 // The system colours the defaults name, read when the program starts (the window layer sets them).
@@ -74,15 +76,8 @@ void ResetCategoryTable();
 void LoadEditorColors();
 uint32_t GetCategoryColor(int index);
 
-// A count and that many pairs of 16-bit values; stored little endian.
-struct COLORSET {
-    std::vector<std::pair<uint16_t, uint16_t>> pairs;
-    std::vector<uint8_t> Store() const;
-    // Reads one set from the bytes; nullopt and the reason for a count of 0 or bytes that end
-    // early. *used takes the bytes read.
-    static std::optional<COLORSET> Load(std::span<const uint8_t> bytes, size_t* used, std::string* error);
-    static COLORSET ProjectDefault();
-};
+// The colour set of the binary project file: a count and that many pairs of 16-bit values.
+using store::COLORSET;
 
 // The collected fixed-pitch fonts of the screen.
 struct FontFace {

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "controls/ownerdrawtext.h"
 #include "editor/colors.h"
 #include "editor/settingsstore.h"
 #include "editorui/dialogs.h"
@@ -92,6 +93,27 @@ TEST_F(TextWidget, TypingEditingAndUndoThroughKeys) {
     QTest::keyClick(&widget, Qt::Key_Insert);
     QTest::keyClicks(&widget, "z");  // overwrite
     EXPECT_EQ(Lines(buffer).back(), "  z");
+}
+
+// The mouse cursor: the arrow over the margin and over the selection, where a drag starts; the
+// I-beam over other text; with drag and drop off the selection leaves the shape as it was.
+TEST_F(TextWidget, MouseCursorFollowsTheMarginAndTheSelection) {
+    Show("first line\nsecond line");
+    auto shapeAt = [this](QPoint at) {
+        QMouseEvent e(QEvent::MouseMove, at, widget.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(widget.viewport(), &e);
+        return widget.viewport()->cursor().shape();
+    };
+    widget.View().ChangeSelection({0, 0}, {5, 0});
+    const QPoint margin(2, PointOf({0, 1}).y()), selected = PointOf({2, 0}), text = PointOf({3, 1});
+    EXPECT_EQ(shapeAt(margin), Qt::ArrowCursor);
+    EXPECT_EQ(shapeAt(text), Qt::IBeamCursor);
+    EXPECT_EQ(shapeAt(selected), Qt::ArrowCursor);
+    EXPECT_EQ(shapeAt(text), Qt::IBeamCursor);
+    widget.View().SetDragDropDisabled(true);
+    EXPECT_EQ(shapeAt(selected), Qt::IBeamCursor);
+    widget.View().SetDragDropDisabled(false);
 }
 
 // The wheel moves the first line one line per 120 / (lines per notch) units; finer deltas add up,
@@ -422,7 +444,14 @@ TEST_F(TextWidget, EditorSettingsSheet) {
     sheet.SetCategoryColours(kNoColour, kNoColour);
     EXPECT_EQ(Categories()[1].GetForeground(), Categories()[1].DefaultForeground());
     EXPECT_EQ(Categories()[1].GetBackground(), Categories()[1].DefaultBackground());
+    // The sample follows the size, picked from the list or typed.
+    EXPECT_EQ(sheet.Sample()->Points(), 12);
+    sheet.FontSize()->setCurrentIndex(sheet.FontSize()->findText("72"));
+    EXPECT_EQ(sheet.Sample()->Points(), 72);
+    sheet.FontSize()->setEditText("28");
+    EXPECT_EQ(sheet.Sample()->Points(), 28);
     sheet.FontSize()->setEditText("8");
+    EXPECT_EQ(sheet.Sample()->Points(), 9);
     sheet.accept();
     EXPECT_EQ(applied.fileEncoding, 3);
     EXPECT_EQ(applied.tabMode, 1);

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "builddriver/vendor.h"
+#include "editor/colors.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/module.h"
@@ -263,10 +264,13 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     listsRead_ = true;
     // 13: the build option pages name their options through the tool texts of the program folder.
     store::SetToolTextFile(programDir + "/" + store::kToolTextsFile);
-    QStringList families = QFontDatabase::families();
-    std::vector<std::string> fixed;
-    for (const QString& f : families)
-        if (QFontDatabase::isFixedPitch(f)) fixed.push_back(f.toStdString());
+    // The screen's fixed-pitch fonts, collected once by the editor's rule; a configured face
+    // that is not among them becomes "Fixedsys".
+    std::vector<editor::FontFace> faces;
+    for (const QString& f : QFontDatabase::families())
+        faces.push_back({f.toStdString(), QFontDatabase::isFixedPitch(f), true});
+    editor::CollectFonts(faces);
+    std::vector<std::string> fixed = editor::CollectedFonts();
     fixed.push_back("Fixedsys");
     session_.Editor() = LoadEditorSettings(session_.Stores().settingIniPath, session_.Stores().profile, fixed);
 

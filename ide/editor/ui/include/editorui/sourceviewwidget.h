@@ -48,8 +48,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
+    void UpdateMouseCursor(const QPoint& at, Qt::MouseButtons buttons) override;
+
 private:
-    void UpdateMouseCursor(const QPoint& at);
     bool movingExecutionPoint_ = false;
     int executionPointLine_ = -1;
 };

@@ -106,6 +106,9 @@ protected:
 
     // One row of the text (line -1: below the end) into the row image.
     virtual void PaintRow(QPainter& p, int row, int line);
+    // The mouse cursor over a point of the viewport: the arrow in the margin and over the
+    // selection (a drag can start there), the I-beam over the text.
+    virtual void UpdateMouseCursor(const QPoint& at, Qt::MouseButtons buttons);
     editor::MouseState Mouse(const QPointF& pos, Qt::KeyboardModifiers mods) const;
 
 private:
