@@ -131,9 +131,18 @@ void Asm::ParseOptions(std::string_view s) {
             if (i >= s.size() || s[i] != '=') Fatal(kStrBadSyntax);
             ++i;
             skipSpaces();
-            size_t b = i;
-            while (i < s.size() && s[i] != ' ' && s[i] != ',' && s[i] != ';' && s[i] != '\t') ++i;
-            std::string name(s.substr(b, i - b));
+            std::string name;
+            if (i < s.size() && s[i] == '"') {
+                // A chip name in quotes, as a shell's own form of "/chip = name" gives it.
+                size_t e = s.find('"', i + 1);
+                if (e == std::string_view::npos) e = s.size();
+                name = std::string(s.substr(i + 1, e - i - 1));
+                i = e < s.size() ? e + 1 : e;
+            } else {
+                size_t b = i;
+                while (i < s.size() && s[i] != ' ' && s[i] != ',' && s[i] != ';' && s[i] != '\t') ++i;
+                name = std::string(s.substr(b, i - b));
+            }
             // The name picks a data file by name: it must be a plain name that fits its buffer.
             if (name.empty() || name.size() > chipNameLimit || name.find_first_of("/\\") != std::string::npos ||
                 name.find("..") != std::string::npos)
@@ -186,10 +195,20 @@ void Asm::ParseOptions(std::string_view s) {
         } else if (c == 'i') {
             ++i;
             skipSpaces();
-            size_t b = i;
-            while (i < s.size() && !Blank(s[i])) ++i;
-            if (i == b) Fatal(kStrBadOption, optionText(start));
-            includeDirs.push_back(plat::JoinPath(env.currentDir, plat::ToSlashes(s.substr(b, i - b))));
+            std::string_view folder;
+            if (i < s.size() && s[i] == '"') {
+                // A folder in quotes keeps its blanks.
+                size_t e = s.find('"', i + 1);
+                if (e == std::string_view::npos) e = s.size();
+                folder = s.substr(i + 1, e - i - 1);
+                i = e < s.size() ? e + 1 : e;
+            } else {
+                size_t b = i;
+                while (i < s.size() && !Blank(s[i])) ++i;
+                folder = s.substr(b, i - b);
+            }
+            if (folder.empty()) Fatal(kStrBadOption, optionText(start));
+            includeDirs.push_back(plat::JoinPath(env.currentDir, plat::ToSlashes(folder)));
         } else if (c == 'z') {
             optDebug = true;
             ++i;

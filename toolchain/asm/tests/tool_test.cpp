@@ -517,6 +517,41 @@ TEST_F(AsmTool, IncludesAreFoundAlongTheSearchPathAndListedWhenAsked) {
     EXPECT_NE(lst.find("  11  0003  0000      1  NOP\n"), std::string::npos) << lst;
 }
 
+// From a shell the quotes are gone: an include folder with a blank, and "/chip = name" typed as
+// three words, still mean what they say; the starter's own text may quote them.
+TEST_F(AsmTool, IncludeFoldersWithBlanksAndSpacedChipOptions) {
+    run.Write("my incs/i.inc", " MOV ACC, 4\n");
+    run.Write("prog.asm", " INCLUDE i.inc\n");
+    const std::vector<std::vector<std::string>> shells = {
+        {"/nologo", "/chip=TST1", "/I", "my incs", "prog"},
+        {"/nologo", "/chip=TST1", "/Imy incs", "prog"},
+        {"/nologo", "/CHIP", "=", "TST1", "-i", "my incs", "prog"},
+    };
+    const std::vector<std::string> raws = {
+        "/nologo /chip=TST1 /i \"my incs\" prog",
+        "/nologo /chip = \"TST1\" /I\"my incs\" prog",
+    };
+    auto check = [&](const plat::RunResult& r) {
+        ASSERT_EQ(r.exitCode, 0) << r.errorOutput;
+        std::vector<ObjRecord> recs;
+        std::string why;
+        ASSERT_TRUE(asmtest::ReadObject(run.dir().Read("prog.obj"), recs, why)) << why;
+        EXPECT_EQ(asmtest::SectionBytes(recs, 1), W({0x0F04}));
+    };
+    for (const auto& args : shells) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        check(run.Run(args));
+    }
+    for (const std::string& raw : raws) {
+        SCOPED_TRACE(raw);
+        check(run.Run(plat::SplitCommandLine(raw), {{plat::kRawCommandLineEnv, raw}}));
+    }
+    // An empty folder in quotes is still no folder.
+    const std::string raw = "/nologo /chip=TST1 /i \"\" prog";
+    plat::RunResult r = run.Run(plat::SplitCommandLine(raw), {{plat::kRawCommandLineEnv, raw}});
+    EXPECT_EQ(r.errorOutput, "Error(A4001) : Incorrect command line option '/i'\n\n\t1 Errors, 0 Warnings\n");
+}
+
 TEST_F(AsmTool, IncludeDepthAndMissingIncludes) {
     // Each file includes the next; the tenth nested one is refused.
     for (int i = 1; i <= 10; ++i) {
