@@ -345,7 +345,7 @@ void Asm::MakeIntermediateFile(std::string& path, bool& made) {
     const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
     const std::string suffix = dot == std::string::npos ? std::string() : name.substr(dot);
     std::string own = plat::CreateTempFile("." + stem + "-", suffix, dir.empty() ? "." : dir);
-    if (own.empty()) Fatal(kStrNoWrite, path);
+    if (own.empty()) Fatal(kStrNoFile, path);
     path = std::move(own);
     made = true;
 }
@@ -389,7 +389,7 @@ void Asm::RunAssembly(std::string_view moduleName) {
     deferredText.reserve(sourceSize / 16);
     tmpText.reserve(sourceSize / (listingWanted ? 8 : 64));
     MakeIntermediateFile(tbnPath, tbnMade);
-    if (!object.Open(objectPath, plat::Durability::kBuildProduct)) Fatal(kStrNoWrite, objectPath);
+    if (!object.Open(objectPath, plat::Durability::kBuildProduct)) Fatal(kStrNoFile, objectPath);
     objectCreated = true;
     {
         RecordBuilder b;
@@ -477,7 +477,7 @@ void Asm::RunPassTwo() {
         std::move(tbnBuffer), [this](std::string_view r) { ObjAppend(r); }, [this] { RecordOverflow(); });
     tbnBuffer.clear();
     if (listingWanted) {
-        if (!listing.Open(listingPath)) Fatal(kStrNoWrite, listingPath);
+        if (!listing.Open(listingPath)) Fatal(kStrNoFile, listingPath);
         listing.Configure(texts.Text(pageHeaderId), plat::FileNameOf(plat::ToSlashes(sourceGiven)),
                           texts.Text(kStrVersion), pageLength);
     }

@@ -305,6 +305,11 @@ TEST_F(AsmTool, CommandLineFaultsAreFatal) {
         {{"/nologo", "/chip=NOPE", "prog"},
          "prog.asm\nError(A4005) : Unable to find file '" + bltest::BinDir() + "/NOPE.fmt'\n"},
         {{"/nologo", "/chip=TST1", "missing"}, "missing.asm\nError(A4005) : Unable to find file 'missing.asm'\n"},
+        // An output that cannot be created; a write that fails later has its own words.
+        {{"/nologo", "/chip=TST1", "prog,", "no dir/x"},
+         "prog.asm\nError(A4005) : Unable to find file '" + Path("no dir/x.obj") + "'\n"},
+        {{"/nologo", "/chip=TST1", "prog,,", "no dir/x"},
+         "prog.asm\nError(A4005) : Unable to find file '" + Path("no dir/x.lst") + "'\n"},
         {{"/nologo", "prog"}, "prog.asm\nError(A4006) : No .CHIP directive\n"},
         {{"/nologo", "--bogus", "/chip=TST1", "prog"}, "Error(A4001) : Incorrect command line option '--bogus'\n"},
         // An output in the place of a source: the names in the wrong order, or a source's kind.
