@@ -82,6 +82,11 @@ Asm::~Asm() = default;
     throw FatalEnd{FatalEnd::Kind::Immediate};
 }
 
+[[noreturn]] void Asm::NameTooLong(std::string_view name) {
+    if (dialect.extensions) Immediate(texts.Text(kStrNameTooLong));
+    Immediate(texts.Text(kStrNameTooLong) + ": '" + std::string(name) + "'");
+}
+
 void Asm::SetupTables() {
     for (const Keyword& k : kKeywords) {
         // The compiler's dialect lacks mnemox's three additions and has PRIVATE.
@@ -229,7 +234,7 @@ void Asm::ParseOptions(std::string_view s) {
             while (i < s.size() && s[i] != ' ' && s[i] != ',' && s[i] != ';') ++i;
             n = std::string(s.substr(b, i - b));
         }
-        if (n.size() > 255) Immediate(texts.Text(kStrNameTooLong) + ": '" + n + "'");
+        if (n.size() > 255) NameTooLong(n);
         return n;
     };
     std::string names3[3];

@@ -410,7 +410,12 @@ TEST_F(AsmTool, ImmediateEndLeavesNoIntermediateFiles) {
     plat::RunResult r = Assemble(" NOP\n#line 5 \"" + longName + "\"\n NOP\n");
     EXPECT_EQ(r.exitCode, 1);
     // Ends at once: no summary.
-    EXPECT_EQ(r.errorOutput, "prog.asm\nError(A4009) : File name length exceeds 256 bytes: '" + longName + "'");
+    EXPECT_EQ(r.errorOutput, "prog.asm\nError(A4009) : File name length exceeds 256 bytes");
+    EXPECT_TRUE(Leftovers().empty()) << testing::PrintToString(Leftovers());
+    // A listing name of that length on the command line ends the run the same way, before the source is read.
+    r = run.Run({"/nologo", "/chip=TST1", "prog,,", longName});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.errorOutput, "Error(A4009) : File name length exceeds 256 bytes");
     EXPECT_TRUE(Leftovers().empty()) << testing::PrintToString(Leftovers());
 }
 
