@@ -9,14 +9,14 @@ using K = plat::ShellOptionKind;
 constexpr plat::ShellOption kOptions[] = {
     {"hide=", K::Value}, {"nologo", K::Flag}, {"?", K::Flag},   {"h", K::Value},
     {"combine_string", K::Flag}, {"chip", K::Value}, {"case", K::Flag}, {"D", K::Value},
-    {"I", K::Value},     {"Z", K::Flag},
+    {"I", K::QuotedValue}, {"Z", K::Flag},
 };
 
 } // namespace
 
 // What --help prints.
 constexpr char kUsage[] =
-    "usage: mnemox [/hide=<hex>] [/nologo] [/chip=<chip>] [/case] [/Z] [/D<name>[=<value>]] [/I<folder>]\n"
+    "usage: mnemox [/hide=<hex>] [/nologo] [/chip=<chip>] [/case] [/Z] [/D<name>[=<value>]] [/I\"<folder>\"]\n"
     "              \"source\" [, \"object\" [, \"listing\"]]\n"
     "       mnemox /?\n"
     "The cross-assembler: assembles one source into an object module and, when named, a listing.\n"

@@ -8,14 +8,14 @@ namespace {
 using K = plat::ShellOptionKind;
 constexpr plat::ShellOption kOptions[] = {
     {"hide=", K::Value}, {"nologo", K::Flag}, {"?", K::Flag}, {"h", K::Value}, {"tabrd", K::Flag},
-    {"chip", K::Value},  {"case", K::Flag},   {"D", K::Value}, {"I", K::Value}, {"Z", K::Flag},
+    {"chip", K::Value},  {"case", K::Flag},   {"D", K::Value}, {"I", K::QuotedValue}, {"Z", K::Flag},
 };
 
 } // namespace
 
 // What --help prints.
 constexpr char kUsage[] =
-    "usage: mnemoxg [/hide=<hex>] [/nologo] [/chip=<chip>] [/case] [/Z] [/D<name>[=<value>]] [/I<folder>]\n"
+    "usage: mnemoxg [/hide=<hex>] [/nologo] [/chip=<chip>] [/case] [/Z] [/D<name>[=<value>]] [/I\"<folder>\"]\n"
     "               \"source\" [, \"object\" [, \"listing\"]]\n"
     "       mnemoxg /?\n"
     "The C-debug build of the cross-assembler, for the compilers' output with C debug records.\n"

@@ -82,6 +82,11 @@ Asm::~Asm() = default;
     throw FatalEnd{FatalEnd::Kind::Immediate};
 }
 
+[[noreturn]] void Asm::NameTooLong(std::string_view name) {
+    if (dialect.extensions) Immediate(texts.Text(kStrNameTooLong));
+    Immediate(texts.Text(kStrNameTooLong) + ": '" + std::string(name) + "'");
+}
+
 void Asm::SetupTables() {
     for (const Keyword& k : kKeywords) {
         // The compiler's dialect lacks mnemox's three additions and has PRIVATE.
@@ -131,9 +136,18 @@ void Asm::ParseOptions(std::string_view s) {
             if (i >= s.size() || s[i] != '=') Fatal(kStrBadSyntax);
             ++i;
             skipSpaces();
-            size_t b = i;
-            while (i < s.size() && s[i] != ' ' && s[i] != ',' && s[i] != ';' && s[i] != '\t') ++i;
-            std::string name(s.substr(b, i - b));
+            std::string name;
+            if (i < s.size() && s[i] == '"') {
+                // A chip name in quotes, as a shell's own form of "/chip = name" gives it.
+                size_t e = s.find('"', i + 1);
+                if (e == std::string_view::npos) e = s.size();
+                name = std::string(s.substr(i + 1, e - i - 1));
+                i = e < s.size() ? e + 1 : e;
+            } else {
+                size_t b = i;
+                while (i < s.size() && s[i] != ' ' && s[i] != ',' && s[i] != ';' && s[i] != '\t') ++i;
+                name = std::string(s.substr(b, i - b));
+            }
             // The name picks a data file by name: it must be a plain name that fits its buffer.
             if (name.empty() || name.size() > chipNameLimit || name.find_first_of("/\\") != std::string::npos ||
                 name.find("..") != std::string::npos)
@@ -186,10 +200,20 @@ void Asm::ParseOptions(std::string_view s) {
         } else if (c == 'i') {
             ++i;
             skipSpaces();
-            size_t b = i;
-            while (i < s.size() && !Blank(s[i])) ++i;
-            if (i == b) Fatal(kStrBadOption, optionText(start));
-            includeDirs.push_back(plat::JoinPath(env.currentDir, plat::ToSlashes(s.substr(b, i - b))));
+            std::string_view folder;
+            if (i < s.size() && s[i] == '"') {
+                // A folder in quotes keeps its blanks.
+                size_t e = s.find('"', i + 1);
+                if (e == std::string_view::npos) e = s.size();
+                folder = s.substr(i + 1, e - i - 1);
+                i = e < s.size() ? e + 1 : e;
+            } else {
+                size_t b = i;
+                while (i < s.size() && !Blank(s[i])) ++i;
+                folder = s.substr(b, i - b);
+            }
+            if (folder.empty()) Fatal(kStrBadOption, optionText(start));
+            includeDirs.push_back(plat::JoinPath(env.currentDir, plat::ToSlashes(folder)));
         } else if (c == 'z') {
             optDebug = true;
             ++i;
@@ -210,7 +234,7 @@ void Asm::ParseOptions(std::string_view s) {
             while (i < s.size() && s[i] != ' ' && s[i] != ',' && s[i] != ';') ++i;
             n = std::string(s.substr(b, i - b));
         }
-        if (n.size() > 255) Immediate(texts.Text(kStrNameTooLong) + ": '" + n + "'");
+        if (n.size() > 255) NameTooLong(n);
         return n;
     };
     std::string names3[3];
@@ -326,7 +350,7 @@ void Asm::MakeIntermediateFile(std::string& path, bool& made) {
     const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
     const std::string suffix = dot == std::string::npos ? std::string() : name.substr(dot);
     std::string own = plat::CreateTempFile("." + stem + "-", suffix, dir.empty() ? "." : dir);
-    if (own.empty()) Fatal(kStrNoWrite, path);
+    if (own.empty()) Fatal(kStrNoFile, path);
     path = std::move(own);
     made = true;
 }
@@ -370,7 +394,7 @@ void Asm::RunAssembly(std::string_view moduleName) {
     deferredText.reserve(sourceSize / 16);
     tmpText.reserve(sourceSize / (listingWanted ? 8 : 64));
     MakeIntermediateFile(tbnPath, tbnMade);
-    if (!object.Open(objectPath, plat::Durability::kBuildProduct)) Fatal(kStrNoWrite, objectPath);
+    if (!object.Open(objectPath, plat::Durability::kBuildProduct)) Fatal(kStrNoFile, objectPath);
     objectCreated = true;
     {
         RecordBuilder b;
@@ -458,7 +482,7 @@ void Asm::RunPassTwo() {
         std::move(tbnBuffer), [this](std::string_view r) { ObjAppend(r); }, [this] { RecordOverflow(); });
     tbnBuffer.clear();
     if (listingWanted) {
-        if (!listing.Open(listingPath)) Fatal(kStrNoWrite, listingPath);
+        if (!listing.Open(listingPath)) Fatal(kStrNoFile, listingPath);
         listing.Configure(texts.Text(pageHeaderId), plat::FileNameOf(plat::ToSlashes(sourceGiven)),
                           texts.Text(kStrVersion), pageLength);
     }

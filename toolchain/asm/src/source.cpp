@@ -270,7 +270,7 @@ void Asm::Include(std::string_view name) {
     bool encoded = false;
     if (dot != std::string::npos) {
         std::string stem = found.substr(0, found.size() - (fileName.size() - dot));
-        if (stem.size() >= 256) Immediate(texts.Text(kStrNameTooLong) + ": '" + found + "'");
+        if (stem.size() >= 256) NameTooLong(found);
         decName = stem + ".DEC";
         encoded = dialect.extensions && !cdebug && plat::IEquals(fileName.substr(dot), ".ENC");  // mnemoxg reads plain text only
     }

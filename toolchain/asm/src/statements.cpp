@@ -1193,7 +1193,7 @@ void Statement::Line() {
     std::string_view q = T(3).text;
     std::string_view name = q.size() >= 2 && q.back() == '"' ? q.substr(1, q.size() - 2) : q.substr(1);
     if (name.size() > a_.dialect.lineNameMax)
-        a_.Immediate(a_.texts.Text(kStrNameTooLong) + ": '" + std::string(name) + "'");
+        a_.NameTooLong(name);
     if (!a_.inputs.empty()) a_.inputs.back().line = T(2).value;
     a_.cur = 4;
     if (name.size() != a_.currentFile.size() || !plat::IEquals(name, a_.currentFile)) {

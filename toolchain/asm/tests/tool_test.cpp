@@ -305,6 +305,11 @@ TEST_F(AsmTool, CommandLineFaultsAreFatal) {
         {{"/nologo", "/chip=NOPE", "prog"},
          "prog.asm\nError(A4005) : Unable to find file '" + bltest::BinDir() + "/NOPE.fmt'\n"},
         {{"/nologo", "/chip=TST1", "missing"}, "missing.asm\nError(A4005) : Unable to find file 'missing.asm'\n"},
+        // An output that cannot be created; a write that fails later has its own words.
+        {{"/nologo", "/chip=TST1", "prog,", "no dir/x"},
+         "prog.asm\nError(A4005) : Unable to find file '" + Path("no dir/x.obj") + "'\n"},
+        {{"/nologo", "/chip=TST1", "prog,,", "no dir/x"},
+         "prog.asm\nError(A4005) : Unable to find file '" + Path("no dir/x.lst") + "'\n"},
         {{"/nologo", "prog"}, "prog.asm\nError(A4006) : No .CHIP directive\n"},
         {{"/nologo", "--bogus", "/chip=TST1", "prog"}, "Error(A4001) : Incorrect command line option '--bogus'\n"},
         // An output in the place of a source: the names in the wrong order, or a source's kind.
@@ -405,7 +410,12 @@ TEST_F(AsmTool, ImmediateEndLeavesNoIntermediateFiles) {
     plat::RunResult r = Assemble(" NOP\n#line 5 \"" + longName + "\"\n NOP\n");
     EXPECT_EQ(r.exitCode, 1);
     // Ends at once: no summary.
-    EXPECT_EQ(r.errorOutput, "prog.asm\nError(A4009) : File name length exceeds 256 bytes: '" + longName + "'");
+    EXPECT_EQ(r.errorOutput, "prog.asm\nError(A4009) : File name length exceeds 256 bytes");
+    EXPECT_TRUE(Leftovers().empty()) << testing::PrintToString(Leftovers());
+    // A listing name of that length on the command line ends the run the same way, before the source is read.
+    r = run.Run({"/nologo", "/chip=TST1", "prog,,", longName});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.errorOutput, "Error(A4009) : File name length exceeds 256 bytes");
     EXPECT_TRUE(Leftovers().empty()) << testing::PrintToString(Leftovers());
 }
 
@@ -515,6 +525,41 @@ TEST_F(AsmTool, IncludesAreFoundAlongTheSearchPathAndListedWhenAsked) {
     EXPECT_NE(lst.find("   1  0001  0F03      C  MOV ACC, 3\n"), std::string::npos) << lst;
     EXPECT_EQ(lst.find("   1  0002  0F01"), std::string::npos) << lst;  // include listing was off
     EXPECT_NE(lst.find("  11  0003  0000      1  NOP\n"), std::string::npos) << lst;
+}
+
+// From a shell the quotes are gone: an include folder with a blank, and "/chip = name" typed as
+// three words, still mean what they say; the starter's own text may quote them.
+TEST_F(AsmTool, IncludeFoldersWithBlanksAndSpacedChipOptions) {
+    run.Write("my incs/i.inc", " MOV ACC, 4\n");
+    run.Write("prog.asm", " INCLUDE i.inc\n");
+    const std::vector<std::vector<std::string>> shells = {
+        {"/nologo", "/chip=TST1", "/I", "my incs", "prog"},
+        {"/nologo", "/chip=TST1", "/Imy incs", "prog"},
+        {"/nologo", "/CHIP", "=", "TST1", "-i", "my incs", "prog"},
+    };
+    const std::vector<std::string> raws = {
+        "/nologo /chip=TST1 /i \"my incs\" prog",
+        "/nologo /chip = \"TST1\" /I\"my incs\" prog",
+    };
+    auto check = [&](const plat::RunResult& r) {
+        ASSERT_EQ(r.exitCode, 0) << r.errorOutput;
+        std::vector<ObjRecord> recs;
+        std::string why;
+        ASSERT_TRUE(asmtest::ReadObject(run.dir().Read("prog.obj"), recs, why)) << why;
+        EXPECT_EQ(asmtest::SectionBytes(recs, 1), W({0x0F04}));
+    };
+    for (const auto& args : shells) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        check(run.Run(args));
+    }
+    for (const std::string& raw : raws) {
+        SCOPED_TRACE(raw);
+        check(run.Run(plat::SplitCommandLine(raw), {{plat::kRawCommandLineEnv, raw}}));
+    }
+    // An empty folder in quotes is still no folder.
+    const std::string raw = "/nologo /chip=TST1 /i \"\" prog";
+    plat::RunResult r = run.Run(plat::SplitCommandLine(raw), {{plat::kRawCommandLineEnv, raw}});
+    EXPECT_EQ(r.errorOutput, "Error(A4001) : Incorrect command line option '/i'\n\n\t1 Errors, 0 Warnings\n");
 }
 
 TEST_F(AsmTool, IncludeDepthAndMissingIncludes) {

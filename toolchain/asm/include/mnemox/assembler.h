@@ -191,6 +191,9 @@ public:
     void FinishFatal(FatalEnd::Kind kind);
     [[noreturn]] void Fatal(uint32_t stringId, std::string_view arg = {});
     [[noreturn]] void Immediate(std::string_view text);
+    // Ends the run at once over a file name too long for its buffers: the compiler's dialect names
+    // the file, the assemblers give their fixed text.
+    [[noreturn]] void NameTooLong(std::string_view name);
     void Send(std::string_view text) {
         if (textSink) textSink(text);
         else channel_.SendText(text);
