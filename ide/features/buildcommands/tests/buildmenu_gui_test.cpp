@@ -200,6 +200,22 @@ TEST_F(BuildMenuTest, ABuildWritesTheProjectListingTheDisassemblyPaneShows) {
     EXPECT_NE(shown.find("0000\t"), std::string::npos) << shown;
 }
 
+// A source of no kind the tools take stops the build as an error that the summary counts.
+TEST_F(BuildMenuTest, ASourceOfNoKnownKindStopsTheBuildAsAnError) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    ASSERT_EQ(frame_->OpenProject(SampleProject("QX48C10")), 1u) << ::testing::PrintToString(messages_.texts());
+    project::PRJSOURCEFILE notes;
+    notes.path = dir_.Write("projects/QX48C10/notes.txt", "to do\n");
+    frame_->GetCurrentProject()->m_listOfSources.push_back(notes);
+    frame_->Action(cmd::kBuild)->trigger();
+    const QStringList lines = frame_->BuildOutput()->Lines();
+    EXPECT_TRUE(lines.contains(QString::fromStdString("Error: " + notes.path + ": Invalid file type!")))
+        << lines.join("\n").toStdString();
+    EXPECT_EQ(lines.back().toStdString(), "'demo' - Total 1 error(s), 0 warning(s)") << lines.join("\n").toStdString();
+    EXPECT_FALSE(plat::FileExists(dir_ / "projects/QX48C10/demo.TSK"));
+}
+
 // A project of the other vendor's compiler runs the compiler that the IDE's settings name (the
 // path in quotes, with a blank in it): the build hands it the project's command file, a compile of
 // the open source the single-file command file through the build-script runner, which still finds
