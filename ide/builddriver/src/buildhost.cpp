@@ -1,5 +1,7 @@
 #include "builddriver/buildhost.h"
 
+#include "builddriver/vendor.h"
+
 #include <cstdio>
 
 #include <poll.h>
@@ -26,6 +28,8 @@ void BuildHost::DebugOutput(const std::string& text) { std::fprintf(stderr, "%s\
 static project::ProjectHost& ProjectHostOf(project::CQXIdeProject* p) { return p ? p->Host() : project::DefaultHost(); }
 
 bool BuildHost::OwnBrand() { return ProjectHostOf(CurrentProject()).OwnBrand(); }
+
+std::string BuildHost::TridentCompilerSetting() { return TridentCompilerPath(); }
 
 std::string BuildHost::ToolsFolder() { return ProjectHostOf(CurrentProject()).ToolsFolder(); }
 

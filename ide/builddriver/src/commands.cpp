@@ -62,7 +62,8 @@ int CQBuilder::AddSourceCommands() {
             break;
         }
         default:
-            Host().AppendOutputText(plat::FormatMessageText("%1!s!: Invalid file type!", {s.path}));
+            // Said as an error: the build stops here, and a build that made nothing must not count as a success.
+            Host().AppendOutputText("Error: " + plat::FormatMessageText("%1!s!: Invalid file type!", {s.path}));
             return 0;
         }
     }

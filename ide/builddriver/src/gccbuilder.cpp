@@ -147,7 +147,8 @@ int CQGCCBuilder::AddGccSourceCommands() {
         if (s.Attribute == 1) continue;
         int kind = GetSourceFileType(s.path);
         if (kind < kSrcAsm || kind > kSrcConst) {
-            Host().AppendOutputText(plat::FormatMessageText("%1!s!: Invalid file type!", {s.path}));
+            // Said as an error: the build stops here, and a build that made nothing must not count as a success.
+            Host().AppendOutputText("Error: " + plat::FormatMessageText("%1!s!: Invalid file type!", {s.path}));
             return 0;
         }
         if (kind == kSrcObj) {

@@ -206,7 +206,8 @@ FlagPage LoadCompilerFlags(const pugi::xml_document& doc, int32_t toolId, uint32
                 break;
             }
     if (pugi::xml_node syms = Child(options, {"DefinfeSym", "Values"})) {
-        for (pugi::xml_node e : syms.children()) page.defines.push_back({Attr(e, "Name"), 0, Attr(e, "Parameter"), false});
+        for (pugi::xml_node e : syms.children())
+            page.defines.push_back({store::ToolText(Attr(e, "Name")), 0, Attr(e, "Parameter"), false});
         SyncDefineChecks(JoinStringList(definitions), page.defines);
         page.hasDefines = true;
     }

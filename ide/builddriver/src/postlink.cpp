@@ -73,7 +73,12 @@ void RunPostBuildSteps(CQBuilder& b, bool anyRan) {
     if (p.m_bMapFile == 0) DeleteFileForce(ExistingCase(p.GetOutputFilePath("MAP")));
     if (b.m_nUnbondedResult != -1) b.StampUnbondedResult(b.m_nUnbondedResult, p.m_strMCUPackage);
     b.ShowChecksums();
-    // The disassembly pane reloads itself from the build's output when the build ends.
+    // Whatever the download that follows gives: the listing is of the program just built.
+    if (p.m_bGenDisassembly) {
+        const std::string list = p.GetOutputFilePath("list");
+        if (!b.Host().ReloadDisassembly(list))
+            b.Host().AppendOutputText("Error:" + plat::FormatMessageText("Unable to create '%1!s!'", {list}));
+    }
 }
 
 namespace {

@@ -248,7 +248,8 @@ int CQBuilder::WriteObjectRules(std::string& script) {
     for (const auto& s : Project().m_listOfSources) {
         int kind = GetSourceFileType(s.path);
         if (kind < kSrcAsm || kind > kSrcInclude) {
-            Host().AppendOutputText(plat::FormatMessageText("%1!s!: Invalid file type!", {s.path}));
+            // Said as an error: the build stops here, and a build that made nothing must not count as a success.
+            Host().AppendOutputText("Error: " + plat::FormatMessageText("%1!s!: Invalid file type!", {s.path}));
             return 0;
         }
         if (kind == kSrcObj) m_objects.push_back(s.path);

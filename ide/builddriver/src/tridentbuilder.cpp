@@ -45,7 +45,8 @@ void CTridentBuilder::Clean(bool all) {
 
 int CTridentBuilder::GetTridentCompilerPath(int /*kind*/) {
     m_strCompilerPath.clear();
-    std::string path = TridentCompilerPath().substr(0, 260);
+    std::string path = Host().TridentCompilerSetting().substr(0, 260);
+    std::erase(path, '"');
     if (path.empty()) return 0;
     m_strCompilerPath = path;
     return 1;
@@ -135,7 +136,11 @@ int CTridentBuilder::RunBuild(bool rebuildAll) {
 
 int CTridentBuilder::CompileFile(const std::string& file) {
     m_strToolPath = LocateScriptRunner(GetScriptRunnerName());
-    if (m_strToolPath.empty() || !plat::FileExists(m_strToolPath) || !GetTridentCompilerPath(0)) return 0;
+    if (m_strToolPath.empty() || !GetTridentCompilerPath(0)) return 0;
+    if (!plat::FileExists(m_strToolPath)) {
+        Host().AppendOutputText(FormatBuildErrorText(1002, m_strToolPath));
+        return 0;
+    }
     try {
         const project::CQXIdeProject& p = Project();
         std::string commandFile, script;
@@ -157,10 +162,15 @@ int CTridentBuilder::CompileFile(const std::string& file) {
             Host().AppendOutputText(FormatBuildErrorText(1002, m_strToolPath));
             return 0;
         }
-        std::thread([child] {  // drained and reaped when it ends
+        // The builder is gone long before the runner has read the two files: they are the
+        // runner's now, deleted once it has ended.
+        std::erase_if(m_tempFiles, [&](const std::string& f) { return f == commandFile || f == script; });
+        std::thread([child, commandFile, script] {  // drained and reaped when it ends
             while (child->ReadSome(plat::Process::kMaxRead, -1).status == plat::ReadStatus::Data) {
             }
             child->Wait(-1);
+            DeleteFileForce(commandFile);
+            DeleteFileForce(script);
         }).detach();
         return 1;
     } catch (const std::exception& e) {

@@ -314,6 +314,11 @@ TEST_F(CBuilders, OtherVendorsCommandFile) {
     EXPECT_EQ(cc.commandLine.substr(0, lt), "\"/opt/other cc/cc.exe\"");
     std::string commandFile = cc.commandLine.substr(lt + 3);
     EXPECT_NE(dir.Read(commandFile).find("--rebuildall \r\n"), std::string::npos) << dir.Read(commandFile);
+    // A single-file compile without the build-script runner says that it could not start it.
+    host.output.clear();
+    EXPECT_EQ(b->CompileFile(d + "/main.c"), 0);
+    ASSERT_EQ(host.output.size(), 1u);
+    EXPECT_EQ(host.output[0].rfind("Error(Q1002) : Unable to execute 'scriptrun", 0), 0u) << host.output[0];
     SetTridentCompilerPath("");
 
     // Clean waits, then removes the compiler's own outputs as well.

@@ -197,7 +197,7 @@ TEST_F(Commands, FailuresStopThePreparation) {
         std::string file, bytes;
         std::vector<std::string> outputs, boxes;
     } cases[] = {
-        {"invalid type", "notes.txt", "", {"%s: Invalid file type!"}, {}},
+        {"invalid type", "notes.txt", "", {"Error: %s: Invalid file type!"}, {}},
         {"only headers", "a.h", "", {}, {}},
         {"bad checksum", "bad.obj", std::string("\x80\x02\x00\x41\x00", 5), {},
          {"CheckSumErr", "Fail to delete debug infomation of obj file"}},

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "builddriver/optionpages.h"
+#include "testing/tempdir.h"
+#include "store/tooltexts.h"
 #include "chipinfo/chipinfo.h"
 
 using namespace build;
@@ -155,6 +157,15 @@ TEST(BuildOptionPages, TheCompilerPageOffersWhatFitsTheChipAndCollectsWhatIsChec
     CollectCheckedFlags(page.flags, &compiler, &assembler);
     EXPECT_EQ(compiler, " /D -mlinear-ram");
     EXPECT_EQ(assembler, " /case /linear");
+
+    // The predefined symbols are named in the tool texts of the language, as the switches are.
+    bltest::TempDir texts;
+    store::SetToolTextSource(texts.Write("ToolsParam.lang", "[SIM]\nFloat=Fudian\n"), "SIM");
+    page = LoadCompilerFlags(doc, 2, 0x020407, small, "", "", {});
+    store::SetToolTextSource("", "");
+    ASSERT_EQ(page.defines.size(), 2u);
+    EXPECT_EQ(page.defines[0].name, "Fudian");
+    EXPECT_EQ(page.defines[1].name, "Y");
 }
 
 TEST(BuildOptionPages, TheLinkerPageChecksEachOptimizeBitAndStoresTheirSum) {

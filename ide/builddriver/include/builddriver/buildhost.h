@@ -122,6 +122,15 @@ public:
     virtual bool ResetSourceIntelligence() { return true; }
     virtual void RestartSourceIntelligence() {}
 
+    // After a build that ran a tool, for a project that asks for its listing: the Disassembly
+    // pane reads the program the build made and writes its listing into `listFile`; false when
+    // the listing could not be written.
+    virtual bool ReloadDisassembly(const std::string& /*listFile*/) { return true; }
+
+    // The other vendor's C compiler as the IDE's settings name it ([Trident] COMPILER, possibly
+    // in double quotes); "" when none is configured.
+    virtual std::string TridentCompilerSetting();
+
     // [CONNECT] KEEPPLFMT: keep the partial-lock format copy after the build.
     virtual bool KeepPartialLockFormat() { return false; }
     // The folder of the suite's tools (optdigest, QConfigVerify).

@@ -1,14 +1,19 @@
 // The Build menu through the real main window: its commands wait while a tool or the target runs,
 // and a build shows the tools' lines, an error line opening its source at the line, and a build
 // after the source was mended saving it first.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDockWidget>
 #include <QTest>
 #include <QTextBlock>
 
 #include <gtest/gtest.h>
 
+#include "debuggerfeature/debugpanewidgets.h"
 #include "editorfeature/sourceview.h"
 #include "editorfeature/sourcewindows.h"
+#include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "project/project.h"
@@ -166,6 +171,80 @@ TEST_F(BuildMenuTest, ClearRemovesTheProgramFilesAndNoBuilderIsAnError) {
         EXPECT_EQ(frame_->BuildOutput()->Lines(), QStringList{"Error: Unable to create the builder!"}) << id;
     }
     EXPECT_FALSE(plat::FileExists(folder + "demo.TSK"));
+}
+
+// A build that ran its tools shows the new program in the Disassembly pane, with its source lines,
+// and writes that listing into the project's listing file, also when no target takes the download;
+// a project that asks for no listing gets no file.
+TEST_F(BuildMenuTest, ABuildWritesTheProjectListingTheDisassemblyPaneShows) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    ASSERT_EQ(frame_->OpenProject(SampleProject("QX48C10")), 1u) << ::testing::PrintToString(messages_.texts());
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    QDockWidget* dock = frame_->Pane(cmd::kPaneDisassembly);
+    auto* pane = dock ? dynamic_cast<DisassemblyPane*>(dock->widget()) : nullptr;
+    ASSERT_NE(pane, nullptr);
+    const std::string list = dir_ / "projects/QX48C10/demo.list";
+    for (int asked : {0, 1}) {
+        SCOPED_TRACE(asked);
+        p->m_bGenDisassembly = asked;
+        frame_->Action(cmd::kRebuildAll)->trigger();
+        const std::string all = frame_->BuildOutput()->Lines().join("\n").toStdString();
+        ASSERT_NE(all.find("Unable to connect to Varnel ICE."), std::string::npos) << all;
+        EXPECT_EQ(plat::FileExists(list), asked == 1);
+    }
+    std::string shown;
+    for (int i = 0; i < pane->View()->Model().rowCount(); ++i) shown += pane->View()->LineText(i) + "\r\n";
+    EXPECT_EQ(dir_.Read("projects/QX48C10/demo.list"), shown);
+    EXPECT_NE(shown.find(";file " + (dir_ / "projects/QX48C10/demo.asm")), std::string::npos) << shown;
+    EXPECT_NE(shown.find("0000\t"), std::string::npos) << shown;
+}
+
+// A source of no kind the tools take stops the build as an error that the summary counts.
+TEST_F(BuildMenuTest, ASourceOfNoKnownKindStopsTheBuildAsAnError) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    ASSERT_EQ(frame_->OpenProject(SampleProject("QX48C10")), 1u) << ::testing::PrintToString(messages_.texts());
+    project::PRJSOURCEFILE notes;
+    notes.path = dir_.Write("projects/QX48C10/notes.txt", "to do\n");
+    frame_->GetCurrentProject()->m_listOfSources.push_back(notes);
+    frame_->Action(cmd::kBuild)->trigger();
+    const QStringList lines = frame_->BuildOutput()->Lines();
+    EXPECT_TRUE(lines.contains(QString::fromStdString("Error: " + notes.path + ": Invalid file type!")))
+        << lines.join("\n").toStdString();
+    EXPECT_EQ(lines.back().toStdString(), "'demo' - Total 1 error(s), 0 warning(s)") << lines.join("\n").toStdString();
+    EXPECT_FALSE(plat::FileExists(dir_ / "projects/QX48C10/demo.TSK"));
+}
+
+// A project of the other vendor's compiler runs the compiler that the IDE's settings name (the
+// path in quotes, with a blank in it): the build hands it the project's command file, a compile of
+// the open source the single-file command file through the build-script runner, which still finds
+// it after the builder is gone.
+TEST_F(BuildMenuTest, TheOtherVendorsCompilerIsTheOneTheSettingsName) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    const std::string seen = dir_ / "seen.cmd";
+    const std::string compiler = dir_.Write("other cc/cc", "#!/bin/sh\ncp \"$2\" \"" + seen + "\"\n");
+    ASSERT_EQ(::chmod(compiler.c_str(), 0755), 0);
+    plat::ini::WriteString(ide_.Stores().iniPath, "Trident", "COMPILER", ("\"" + compiler + "\"").c_str(),
+                           plat::IniEncoding::Utf16Le);
+    ASSERT_EQ(frame_->OpenProject(SampleProject("QX48C10")), 1u) << ::testing::PrintToString(messages_.texts());
+    frame_->GetCurrentProject()->m_nCrossToolVendor = 1;
+    const std::string source = dir_ / "projects/QX48C10/demo.asm";
+
+    frame_->Action(cmd::kRebuildAll)->trigger();
+    ASSERT_TRUE(plat::FileExists(seen)) << frame_->BuildOutput()->Lines().join("\n").toStdString();
+    const std::string project = dir_.Read("seen.cmd");
+    EXPECT_EQ(project.rfind("--chip=QX48C10 \r\n", 0), 0u) << project;
+    EXPECT_NE(project.find("--rebuildall \r\n"), std::string::npos) << project;
+    EXPECT_NE(project.find("\"" + source + "\" "), std::string::npos) << project;
+
+    ::unlink(seen.c_str());
+    ASSERT_NE(frame_->Sources().OpenSourceAt(source, 1), nullptr);
+    frame_->Action(cmd::kCompile)->trigger();
+    BL_ASSERT_WAIT(plat::FileExists(seen) && !dir_.Read("seen.cmd").empty(), 10000);
+    EXPECT_EQ(dir_.Read("seen.cmd"), "--chip=QX48C10\r\n-C\r\n--outdir=" + (dir_ / "projects/QX48C10") +
+                                          "\r\n--double\r\n\"" + source + "\"");
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "builddriver/buildenv.h"
 #include "builddriver/chipservices.h"
 #include "controls/bitbutton.h"
 #include "controls/windowscroller.h"
@@ -976,8 +977,17 @@ void DisassemblyPane::Reload() {
     DebugSession* s = hub_->session();
     if (!p || !s) return;
     auto doc = disview::GetDisview();
+    // Right after a build the session has not read the new debug file yet: the listing takes
+    // its names and source lines from the file itself.
+    std::unique_ptr<debugger::CDebugInfo> own;
+    debugger::CDebugInfo* info = &s->Info();
+    if (info->FileNames().empty()) {
+        own = std::make_unique<debugger::CDebugInfo>();
+        const std::string dbg = build::ExistingCase(p->GetOutputFilePath("DBG"));
+        if (plat::FileExists(dbg) && own->Load(dbg) == 0) info = own.get();
+    }
     disview::SetChipInfo(&hub_->Chip());
-    disview::SetDebugInfo(&s->Info());
+    disview::SetDebugInfo(info);
     // The task file of a chip with an encoder module holds encoded words: they are decoded first.
     DecodingChip() = hub_->Chip().m_sMcuName;
     disview::SetFntNeedToEncode(&ChipCodeIsEncoded);
@@ -991,10 +1001,13 @@ void DisassemblyPane::Reload() {
     std::vector<std::string> lines;
     for (int i = 0; i < doc->GetLineCount(); ++i) lines.push_back(doc->GetLineText(i));
     doc_ = std::move(doc);
+    ownInfo_ = std::move(own);
     selected_ = -1;
     view_->Model().SetLines(std::move(lines));
     view_->Model().SetMark(-1);
 }
+
+bool DisassemblyPane::SetListFile(const std::string& path) { return !doc_ || doc_->SaveListing(path); }
 
 void DisassemblyPane::GotoAddress(uint16_t address) {
     if (!doc_) Reload();
@@ -1274,10 +1287,13 @@ void RegisterDebugPanes(idecore::CommandRegistry& r, const DebugWindow* frame) {
             p->hub->InvalidateRom();
             if (p->program) p->program->Reset();
             if (ok && p->trace) p->trace->ResetTrace();
-            // The listing comes again from the build's output when the project asks for it;
-            // otherwise the pane reads it when the program next stops.
-            project::CQXIdeProject* prj = p->hub ? p->hub->window().CurrentProject() : nullptr;
-            if (ok && p->disassembly && prj && prj->m_bGenDisassembly) p->disassembly->Reload();
+        };
+        // The listing comes again from the build's output when the project asks for it;
+        // otherwise the pane reads it when the program next stops.
+        s->Panes().onDisassemblyReload = [p](const std::string& listFile) {
+            if (!p->disassembly) return true;
+            p->disassembly->Reload();
+            return p->disassembly->SetListFile(listFile);
         };
     });
 }

@@ -104,6 +104,10 @@ public:
     std::string DownloadEepromData(bool emulated, const std::string&) override {
         return DownloadEepromSilently(frame_->Services(), emulated);
     }
+    bool ReloadDisassembly(const std::string& listFile) override {
+        DebugSession* s = DebugSession::Of(frame_);
+        return !s || !s->Panes().onDisassemblyReload || s->Panes().onDisassemblyReload(listFile);
+    }
     bool ResetSourceIntelligence() override { return shellapp::ResetSourceIntelligence(); }
     void RestartSourceIntelligence() override {
         SourceIntelligenceRequestFullParse(&frame_->Features().Sources());
@@ -133,6 +137,9 @@ public:
     // The board type the connection found for the chip.
     int32_t ChipIceType() override { return frame_->Features().Debugger().m_nIceBoardType; }
     std::string BrandVersionText() override { return Brand().m_strIdeVersion; }
+    std::string TridentCompilerSetting() override {
+        return plat::ini::GetString(frame_->Session().Stores().iniPath, "Trident", "COMPILER", {}, 260);
+    }
     // Read under the own brand only.
     bool KeepPartialLockFormat() override {
         return shellapp::OwnBrand() &&

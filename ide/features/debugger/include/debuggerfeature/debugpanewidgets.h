@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "controls/hexedit.h"
+#include "debugger/debuginfo.h"
 #include "debugger/memimage.h"
 #include "disview/disview.h"
 #include "debuggerfeature/debugpanes.h"
@@ -273,6 +274,9 @@ public:
     DisassemblyPane(DebugPaneHub* hub, QWidget* parent);
     // Loads the listing of the active project's task file.
     void Reload();
+    // Writes the listing shown into a file (the project's listing file); false when it cannot
+    // be written.
+    bool SetListFile(const std::string& path);
     void Reset();
     void GotoAddress(uint16_t address);
     TextLinesView* View() const { return view_; }
@@ -282,6 +286,8 @@ private:
     DebugPaneHub* hub_;
     TextLinesView* view_;
     std::unique_ptr<disview::CDisview> doc_;
+    // The debug information the listing was made with when the session had none yet.
+    std::unique_ptr<debugger::CDebugInfo> ownInfo_;
     int selected_ = -1;
 };
 

@@ -32,6 +32,9 @@ public:
 
     // Told first at the build's end: the panes drop what the old program showed.
     std::function<void(bool succeeded)> onBuildEnd;
+    // A build made a new program and the project asks for its listing: the Disassembly pane
+    // reads it and writes the listing into the file (false when that cannot be written).
+    std::function<bool(const std::string& listFile)> onDisassemblyReload;
     // The frame opened, created, closed or changed projects: the watch panes read their lists.
     void OnProjectsChanged() {
         if (onProjectsChanged) onProjectsChanged();
