@@ -15,7 +15,7 @@ constexpr plat::ShellOption kOptions[] = {
 
 // What --help prints.
 constexpr char kUsage[] =
-    "usage: mnemoxg [/hide=<hex>] [/nologo] [/chip=<chip>] [/case] [/Z] [/D<name>[=<value>]] [/I\"<folder>\"]\n"
+    "usage: mnemoxg [/hide=<hex>] [/nologo] [/chip=<chip>] [/case] [/tabrd] [/Z] [/D<name>[=<value>]] [/I\"<folder>\"]\n"
     "               \"source\" [, \"object\" [, \"listing\"]]\n"
     "       mnemoxg /?\n"
     "The C-debug build of the cross-assembler, for the compilers' output with C debug records.\n"

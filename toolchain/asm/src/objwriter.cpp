@@ -116,12 +116,16 @@ void Asm::CloseBlock() {
         if (bankFix.PayloadLength() > bankFixHead) WriteTbn(bankFix.Write(out));
         else bankFix.Clear();
     }
+    // mnemoxg writes a block's line group ahead of its debug symbols, as the C compilers do: the
+    // linker ties a symbol group to the line group just before it (where a duplicated public is
+    // reported).
+    if (cdebug && lineGroup.begun()) WriteTbn(lineGroup.WriteIfFilled(out));
     if (dsym.begun()) {
         RecordBuilder::Status s = dsym.WriteIfFilled(out);
         if (s == RecordBuilder::Status::Written) anyDebugGroup = true;
         WriteTbn(s);
     }
-    if (lineGroup.begun()) WriteTbn(lineGroup.WriteIfFilled(out));
+    if (!cdebug && lineGroup.begun()) WriteTbn(lineGroup.WriteIfFilled(out));
     CloseDebugRecords(out);
 }
 

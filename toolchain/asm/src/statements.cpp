@@ -804,7 +804,9 @@ void Statement::SectionStatement() {
         // The C-debug build checks an absolute section's place in its bank at once.
         const MachineDesc& m = a_.chip.machine;
         uint32_t bank = s.bank == kNoBank ? 0 : s.bank;
-        if (a_.IsCode()) a_.SetMsg(CheckCodeSpace(m, address, bank));
+        // (Anywhere in the chip's ROM: a code address here is not held to one bank's 8K words.)
+        uint32_t full = address + bank * 8192u;
+        if (a_.IsCode()) a_.SetMsg(full >= m.romStart && full <= m.romEnd + 1 ? 0 : 36);
         else a_.SetMsg(address >= 256 ? 35 : CheckDataSpace(m, address, bank, true, 0));
     }
     a_.SectionDeclared(T(0).text);

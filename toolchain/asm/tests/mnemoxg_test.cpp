@@ -363,18 +363,24 @@ TEST(MnemoxgSpace, AbsoluteSectionsAndDataStayInsideTheChip) {
     struct Case {
         const char* source;
         uint32_t msg;
+        uint32_t romEnd = 0x1FFF;
     };
-    // The fixture chip: ROM 0-1FFFh, RAM 0-FFh in bank 0.
+    // The fixture chip: ROM 0-1FFFh, RAM 0-FFh in bank 0; a code address may lie anywhere in a
+    // larger ROM, up to its end + 1.
     const Case cases[] = {
         {"D .SECTION AT 20H 'DATA'\n", 0},
         {"D .SECTION AT 100H 'DATA'\n", 35},
         {"C .SECTION AT 100H 'CODE'\n", 0},
         {"C .SECTION AT 2100H 'CODE'\n", 36},
+        {"C .SECTION AT 3000H 'CODE'\n", 0, 0x7FFF},
+        {"C .SECTION AT 8000H 'CROM'\n", 0, 0x7FFF},
+        {"C .SECTION AT 8001H 'CODE'\n", 36, 0x7FFF},
         {"D .SECTION AT 0F0H 'DATA'\n        DB 16 DUP (0)\n", 0},
         {"D .SECTION AT 0F0H 'DATA'\n        DB 17 DUP (0)\n", 35},
     };
     for (const Case& c : cases) {
         asmtest::AsmFixture f{true, Cdebug()};
+        f.a().chip.machine.romEnd = c.romEnd;
         auto got = f.Source(c.source);
         uint32_t msg = got.empty() ? 0 : got.back().second;
         EXPECT_EQ(msg, c.msg) << c.source;

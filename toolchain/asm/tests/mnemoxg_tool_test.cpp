@@ -108,6 +108,57 @@ TEST_F(MnemoxgTool, ListingAndMessagesOfTheCDebugBuild) {
     EXPECT_NE(listing.find("2 Errors, 0 Warnings"), std::string::npos) << listing;
 }
 
+// An absolute code section lies anywhere in the chip's ROM; its byte address takes the long form
+// of SEGDEF once it no longer fits a word.
+TEST_F(MnemoxgTool, AbsoluteCodeSectionsReachTheWholeRom) {
+    std::string chip = asmtest::kToolChip;
+    chip.replace(chip.find("rom 0, 1FFFh"), 12, "rom 0, 0FFFFh");
+    run.Write("TST2.fmt", chip);
+    struct Case {
+        const char* at;
+        uint8_t type;
+        std::string address;
+    };
+    const Case cases[] = {
+        {"3000H", 0x98, std::string("\x00\x60", 2)},
+        {"9000H", 0x99, std::string("\x00\x20\x01\x00", 4)},
+    };
+    for (const Case& c : cases) {
+        plat::RunResult r = Assemble(std::string("C .SECTION AT ") + c.at + " 'CODE'\n        NOP\n", {"/nologo", "/chip=TST2"});
+        ASSERT_EQ(r.exitCode, 0) << c.at << "\n" << r.errorOutput;
+        std::string segdef;
+        for (const ObjRecord& rec : Object()) {
+            if (rec.type == 0x98 || rec.type == 0x99) segdef = std::string(1, static_cast<char>(rec.type)) + rec.payload;
+        }
+        EXPECT_EQ(segdef, std::string(1, static_cast<char>(c.type)) + '\0' + c.address + std::string("\x02\x00\x06\x02", 4))
+            << c.at;
+    }
+    plat::RunResult r = Assemble("C .SECTION AT 2001H 'CODE'\n        NOP\n", {"/nologo", "/chip=TST1"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.errorOutput.find("prog.asm 1 : ROM-space limit exceeded"), std::string::npos) << r.errorOutput;
+}
+
+// With /z a data block's line group stands ahead of its debug symbols (the linker ties a symbol
+// group to the line group before it).
+TEST_F(MnemoxgTool, LineGroupsComeBeforeTheDebugSymbolsOfTheirBlock) {
+    plat::RunResult r = Assemble("#line 3 \"a.c\"\n"
+                                 "CODE1   .SECTION 'CODE'\n"
+                                 "        NOP\n"
+                                 "lab:    NOP\n"
+                                 "CODE2   .SECTION 'CODE'\n"
+                                 "#line 8 \"a.c\"\n"
+                                 "        NOP\n",
+                                 {"/nologo", "/chip=TST1", "/z"});
+    ASSERT_EQ(r.exitCode, 0) << r.errorOutput;
+    std::vector<std::string> order;
+    for (const ObjRecord& rec : Object()) {
+        if (rec.type != 0x94 && rec.type != 0x76) continue;
+        // Header: file index, section index, class.
+        order.push_back((rec.type == 0x94 ? "lines " : "symbols ") + std::to_string(static_cast<uint8_t>(rec.payload[1])));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"lines 1", "symbols 1", "lines 2", "symbols 2"}));
+}
+
 } // namespace
 
 namespace {

@@ -393,6 +393,27 @@ TEST_F(Link, LinkErrorsGiveTheirMessagesAndNoTaskFile) {
     }
 }
 
+// A public defined twice in the compilers' objects is reported at its C source line: the line of
+// the block that holds it.
+TEST_F(Link, DuplicatedPublicsOfCObjectsNameTheirSourceLine) {
+    if (!plat::FileExists(bltest::BinDir() + "/mnemoxg")) GTEST_SKIP() << "needs mnemoxg";
+    for (const char* m : {"a", "b"}) {
+        const std::string c = std::string(m) + ".c";
+        dir_.Write(std::string(m) + ".asm", "        PUBLIC _f\n#line 3 \"" + c + "\"\nP .SECTION 'CODE'\n        NOP\n"
+                                            "#line 7 \"" + c + "\"\nC .SECTION 'CODE'\n_f:     NOP\n#line 9 \"" + c +
+                                            "\"\n        RET\n");
+        plat::RunResult a = bltest::Assemble(dir_.path(), "QX48C10", m, "mnemoxg");
+        ASSERT_EQ(a.exitCode, 0) << a.output << a.errorOutput;
+    }
+    plat::RunResult r = Binder("/MCU=QX48C10 /NOLOGO", {"a.obj", "b.obj"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("Error(L1031) : Public symbols are duplicated\n"
+                            "               a.c:9: note: Public symbol '_f' in the file a.obj\n"
+                            "               b.c:9: note: Public symbol '_f' in the file b.obj\n"),
+              std::string::npos)
+        << r.output;
+}
+
 // On a core without extended operands a direct operand reaches RAM bank 0 only: a link that
 // names a variable of another bank directly ends with L2003 and no task file, whichever assembler
 // wrote the object; the same variable in bank 0 links.
