@@ -450,6 +450,9 @@ void TargetConnection::ConnectIceAtStart(bool interactive, bool restore, bool as
         session_.ShowProgramCounter(run.Normalize(static_cast<uint32_t>(m->ReadPc())));
         session_.PaneRefresh(debugger::kPaneAll, 0, false);
     }
+    // A target connected (again) holds no program of the last build: the debugger console's
+    // requests wait for the next build, which downloads it.
+    if (idecore::BuildStateService* build = session_.Services().buildState) build->InvalidateBuild();
     connecting_ = wasConnecting;
     session_.PublishState();
 }
