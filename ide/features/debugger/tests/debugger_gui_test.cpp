@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "builddriver/builder.h"
@@ -596,6 +597,27 @@ TEST_F(DebuggerWindowTest, OpeningAnotherProjectEndsTheDebugSession) {
 // A source edited while stopped is rebuilt by the next step, which goes on at the same line with
 // the data the program had there: in every RAM bank, not only the first (the sample keeps its
 // counter in bank 1).
+// A source changed on disk after the build, while no window shows it, needs a rebuild before a
+// run as one changed in its window does: Run to Cursor says so instead of running.
+TEST_F(DebuggerWindowTest, ASourceChangedOnDiskSinceTheBuildNeedsARebuildBeforeARun) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
+    OpenAndBuild();
+    frame_->Sources().CloseAllSources();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame_->Sources().ClassViewParsing(); }, 15000));
+    for (bool touched : {false, true}) {
+        SCOPED_TRACE(touched);
+        if (touched)
+            std::filesystem::last_write_time(source_, std::filesystem::file_time_type::clock::now() +
+                                                          std::chrono::seconds(1));
+        messages_.Clear();
+        ASSERT_TRUE(Choose(kRunToCursor));
+        EXPECT_EQ(Said("Sources have been modified, please rebuild."), touched)
+            << ::testing::PrintToString(messages_.texts());
+    }
+}
+
 TEST_F(DebuggerWindowTest, ARebuildByAStepKeepsTheDataOfEveryRamBank) {
     bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());

@@ -251,6 +251,8 @@ bool SourceWindows::ProjectFilesIncludedBy(const std::string& path, std::vector<
     return true;
 }
 
+bool SourceWindows::ClassViewParsing() const { return classView_ && classView_->IsParsing(); }
+
 bool SourceWindows::ClassViewAnswers() {
     return classView_ && !Settings().disableClassView && !classView_->IsParsing();
 }
