@@ -126,7 +126,10 @@ int TargetConnection::SelectExecMode(int mode) {
     const std::string chip = p && !p->m_bDefault ? p->m_sTargetChip : std::string();
     if (mode == 0 && !chip.empty() && build::SimulatorDllExists()) {
         target = link_->SetExecMode(chip.c_str());
-        if (!target) s.m_nExecMode = 1;
+        if (!target)
+            s.m_nExecMode = 1;
+        else
+            p->m_bStandAlone = 0;  // the simulator runs what the debugger downloads: no free run
     } else {
         s.m_nExecMode = 1;
     }

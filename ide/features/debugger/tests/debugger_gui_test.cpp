@@ -597,6 +597,25 @@ TEST_F(DebuggerWindowTest, OpeningAnotherProjectEndsTheDebugSession) {
 // A source edited while stopped is rebuilt by the next step, which goes on at the same line with
 // the data the program had there: in every RAM bank, not only the first (the sample keeps its
 // counter in bank 1).
+// Binding the simulator ends a project's free run after the build: the simulator runs only the
+// program the debugger downloads to it, so Go after a build runs it.
+TEST_F(DebuggerWindowTest, BindingTheSimulatorEndsTheFreeRunAfterTheBuild) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
+    ASSERT_EQ(frame_->OpenProject(dir_ / "c/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
+    frame_->GetCurrentProject()->m_bStandAlone = 1;
+    ASSERT_EQ(session_->Connection().SelectExecMode(0), 1);
+    EXPECT_EQ(frame_->GetCurrentProject()->m_bStandAlone, 0);
+    ASSERT_TRUE(Choose(cmd::kBuild));
+    ASSERT_TRUE(session_->Run().m_bDebugReady);
+    messages_.Clear();
+    ASSERT_TRUE(Choose(kGo));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session_->Run().monitor.running; }, 10000))
+        << ::testing::PrintToString(messages_.texts());
+    ASSERT_TRUE(Choose(kStop));
+}
+
 // A source changed on disk after the build, while no window shows it, needs a rebuild before a
 // run as one changed in its window does: Run to Cursor says so instead of running.
 TEST_F(DebuggerWindowTest, ASourceChangedOnDiskSinceTheBuildNeedsARebuildBeforeARun) {
