@@ -111,6 +111,8 @@ void RegisterFindFeature(idecore::CommandRegistry& r, FindInFiles* f) {
     using namespace cmd;
     using idecore::FrameState;
     if (f) r.AddStateFill([f](FrameState& s) { s.searching = s.searching || f->IsSearching(); });
+    // A search still running when the window closes ends with it.
+    if (f) r.AddCloseStep(idecore::closing::kLayout, [] { GREPPER_CancelSearching(); });
     r.Add({.id = kFindInFiles, .menu = "&Edit", .weight = 330, .text = "Fin&d in Files...",
            .shortcut = QKeySequence("Ctrl+Shift+F"), .handler = [f] { f->OnFindInFiles(); },
            .rule = [](const FrameState& s) {

@@ -98,6 +98,12 @@ TEST_F(FindInFilesTest, FindInFilesShowsItsLinesAndTheCommandCancelsARunningSear
     frame_->OnCommand(cmd::kFindInFiles);
     EXPECT_FALSE(frame_->IsSearching());
     EXPECT_EQ(frame_->Find().FindOutput()->Lines().back().toStdString(), "Canceled");
+
+    // A search still running when the window closes ends with it.
+    ASSERT_EQ(GREPPER_SearchWith(frame_->ChannelHandle(), o), 1);
+    EXPECT_TRUE(frame_->IsSearching());
+    EXPECT_TRUE(frame_->Window().close());
+    EXPECT_FALSE(GREPPER_IsSearching());
 }
 
 TEST_F(FindInFilesTest, TheProposedTextIsTheFocusedSourceWordOrTheFindBox) {
