@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -41,6 +42,7 @@
 #include "debuggerfeature/breakdialog.h"
 #include "debuggerfeature/rundialogs.h"
 #include "debuggerfeature/tracedialog.h"
+#include "debuggerfeature/watchpanes.h"
 #include "editorfeature/sourceview.h"
 #include "shelltest/debugwindow.h"
 #include "shelltest/shelltest.h"
@@ -594,9 +596,33 @@ TEST_F(DebuggerWindowTest, OpeningAnotherProjectEndsTheDebugSession) {
     EXPECT_EQ(frame_->MdiArea()->subWindowList().size(), 0) << "the old project's windows went with it";
 }
 
-// A source edited while stopped is rebuilt by the next step, which goes on at the same line with
-// the data the program had there: in every RAM bank, not only the first (the sample keeps its
-// counter in bank 1).
+// A variable added from a source goes to the first watch pane on screen; with none on screen, to
+// the first one open behind another tab (Watch 1 closed), which comes up.
+TEST_F(DebuggerWindowTest, AWatchFromASourceGoesToThePaneOnScreenElseTheFirstOpenOne) {
+    ASSERT_EQ(frame_->OpenProject(dir_ / "c/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
+    auto dock = [&](uint32_t i) { return frame_->Pane(cmd::kPaneWatchFirst + i); };
+    auto rows = [&](uint32_t i) {
+        WatchPane* pane = WatchPaneOf(dock(i));
+        return pane ? pane->List()->Model().Root().children.size() : size_t(99);
+    };
+    for (uint32_t i = 0; i < 4; ++i) dock(i)->show();
+    dock(0)->close();
+    frame_->Pane(cmd::kPaneOutput)->raise();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(dock(1)->visibleRegion().isEmpty()) << "behind the Output tab";
+    ASSERT_TRUE(AddWatchVariable(&frame_->Window(), "total"));
+    EXPECT_EQ(rows(1), 1u);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dock(1)->visibleRegion().isEmpty()) << "brought up";
+    EXPECT_FALSE(dock(0)->isVisible()) << "the closed Watch 1 stays closed";
+    // Watch 3 on screen takes the next one.
+    dock(2)->raise();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(AddWatchVariable(&frame_->Window(), "count"));
+    EXPECT_EQ(rows(2), 1u);
+    EXPECT_EQ(rows(1), 1u);
+}
+
 // Binding the simulator ends a project's free run after the build: the simulator runs only the
 // program the debugger downloads to it, so Go after a build runs it.
 TEST_F(DebuggerWindowTest, BindingTheSimulatorEndsTheFreeRunAfterTheBuild) {
@@ -637,6 +663,9 @@ TEST_F(DebuggerWindowTest, ASourceChangedOnDiskSinceTheBuildNeedsARebuildBeforeA
     }
 }
 
+// A source edited while stopped is rebuilt by the next step, which goes on at the same line with
+// the data the program had there: in every RAM bank, not only the first (the sample keeps its
+// counter in bank 1).
 TEST_F(DebuggerWindowTest, ARebuildByAStepKeepsTheDataOfEveryRamBank) {
     bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
