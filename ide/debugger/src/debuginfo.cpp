@@ -186,7 +186,7 @@ void CDebugInfo::Clear() {
     shell::DebugInfoStackClear(m_scopeRecords);
     m_files.clear();
     m_lines.clear();
-    m_lineMap.clear();
+    m_lineMap.RemoveAll();
     m_symbols.clear();
     m_protected.clear();
     m_types.Clear();
@@ -263,11 +263,11 @@ int CDebugInfo::ReadRecords(std::FILE* f, const std::string& folder) {
                 l.line = number - 1;
                 size_t pos = m_lines.size();
                 m_lines.push_back(l);
-                auto& list = m_lineMap[l.address];
+                // A lookup of the address meets the plain records first, the encoded ones after them.
                 if (encoded)
-                    list.push_back(pos);
+                    m_lineMap.Add(l.address, pos);
                 else
-                    list.insert(list.begin(), pos);
+                    m_lineMap.AddIndexFirst(l.address, pos);
                 if (kind == 1) {
                     if (encoded && !encodedOpen) {
                         encodedOpen = true;
@@ -407,7 +407,7 @@ int CDebugInfo::ReadRecords(std::FILE* f, const std::string& folder) {
     // that line's address has exactly one line record (the count is final only now).
     for (const RunEnd& r : closes) {
         uint16_t at = m_lines[r.line].address;
-        if (m_lineMap[at].size() == 1)
+        if (const auto* records = m_lineMap.Lookup(at); records && records->size() == 1)
             m_protected.push_back(r.start | static_cast<uint32_t>(static_cast<uint16_t>(at - 1)) << 16);
     }
     if (encodedOpen) m_protected.push_back(encodedStart | 0xFFFFu << 16);
@@ -487,10 +487,10 @@ bool CDebugInfo::GetLineAddress(std::string_view path, uint32_t line, uint32_t k
 }
 
 bool CDebugInfo::GetAddressLine(uint16_t address, std::string& path, uint32_t& line) const {
-    auto it = m_lineMap.find(address);
-    if (it == m_lineMap.end()) return false;
-    for (size_t pos : it->second) {
-        const DBGINFO_LINE& l = m_lines[pos];
+    const auto* records = m_lineMap.Lookup(address);
+    if (!records) return false;
+    for (const auto& record : *records) {
+        const DBGINFO_LINE& l = m_lines[record->value];
         if (l.kind != 1 || l.encoded || l.file >= m_files.size()) continue;
         path = m_files[l.file];
         line = l.line;

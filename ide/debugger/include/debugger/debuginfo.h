@@ -16,6 +16,7 @@
 
 #include "debugger/varlist.h"
 #include "shelllib/debugrecords.h"
+#include "shelllib/hashlist.h"
 
 namespace debugger {
 
@@ -156,7 +157,9 @@ private:
     std::vector<std::string> m_files;
     CTypeIDTable m_types;
     std::vector<DBGINFO_LINE> m_lines;
-    std::unordered_map<uint16_t, std::vector<size_t>> m_lineMap;
+    // The line records by code address: the value is the record's place in m_lines (which grows
+    // while it is read, so no pointer into it would hold).
+    shell::CMapList<uint16_t, size_t> m_lineMap;
     std::vector<DBGINFO_SYM> m_symbols;
     shell::DebugInfoQueue<shell::DebugScopeRecord> m_scopeRecords;
     shell::DebugScopeNode* m_scopeRoot = nullptr;

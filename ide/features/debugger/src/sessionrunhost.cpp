@@ -101,7 +101,7 @@ void SessionRunHost::ShowResetIndicator(bool on) {
 void SessionRunHost::Build() { session_.Services().window->RunCommand(kCmdBuild); }
 
 bool SessionRunHost::CheckSourcesChanged() {
-    return session_.Host().AnySourceModified();
+    return session_.Host().SourcesChangedSinceBuild();
 }
 
 bool SessionRunHost::DownloadTask() {

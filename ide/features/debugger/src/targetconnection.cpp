@@ -126,7 +126,10 @@ int TargetConnection::SelectExecMode(int mode) {
     const std::string chip = p && !p->m_bDefault ? p->m_sTargetChip : std::string();
     if (mode == 0 && !chip.empty() && build::SimulatorDllExists()) {
         target = link_->SetExecMode(chip.c_str());
-        if (!target) s.m_nExecMode = 1;
+        if (!target)
+            s.m_nExecMode = 1;
+        else
+            p->m_bStandAlone = 0;  // the simulator runs what the debugger downloads: no free run
     } else {
         s.m_nExecMode = 1;
     }
@@ -451,6 +454,9 @@ void TargetConnection::ConnectIceAtStart(bool interactive, bool restore, bool as
         session_.ShowProgramCounter(run.Normalize(static_cast<uint32_t>(m->ReadPc())));
         session_.PaneRefresh(debugger::kPaneAll, 0, false);
     }
+    // A target connected (again) holds no program of the last build: the debugger console's
+    // requests wait for the next build, which downloads it.
+    if (idecore::BuildStateService* build = session_.Services().buildState) build->InvalidateBuild();
     connecting_ = wasConnecting;
     session_.PublishState();
 }

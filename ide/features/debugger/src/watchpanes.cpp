@@ -237,20 +237,23 @@ bool AddWatchVariable(const QObject* window, const std::string& text) {
     const DebugWindow* frame = DebugWindow::Of(window);
     if (!frame || !frame->services->frame) return false;
     idecore::FrameStateService& panes = *frame->services->frame;
-    WatchPane* first = nullptr;
+    // The first pane whose list is on screen; else the first open in its tab group (its tab is
+    // there, behind another), else Watch 1; that one is brought up.
+    QDockWidget* open = nullptr;
     for (uint32_t i = 0; i < 4; ++i) {
         QDockWidget* dock = panes.Pane(cmd::kPaneWatchFirst + i);
+        if (!dock) continue;
         WatchPane* pane = WatchPaneOf(dock);
-        if (!pane) continue;
-        if (!first) first = pane;
-        if (dock->isVisible()) return pane->AddWatchText(text);
+        // A pane behind another tab of its group is "visible" to Qt, with nothing of it on screen.
+        if (pane && dock->isVisible() && !dock->visibleRegion().isEmpty()) return pane->AddWatchText(text);
+        if (!open && dock->toggleViewAction()->isChecked()) open = dock;
     }
-    if (!first) return false;
-    if (QDockWidget* dock = panes.Pane(cmd::kPaneWatchFirst)) {
-        dock->show();
-        dock->raise();
-    }
-    return first->AddWatchText(text);
+    QDockWidget* dock = open ? open : panes.Pane(cmd::kPaneWatchFirst);
+    if (!dock) return false;
+    dock->show();
+    dock->raise();
+    WatchPane* pane = WatchPaneOf(dock);
+    return pane && pane->AddWatchText(text);
 }
 
 void WatchPane::RebuildList() {

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "builddriver/builder.h"
@@ -40,6 +42,7 @@
 #include "debuggerfeature/breakdialog.h"
 #include "debuggerfeature/rundialogs.h"
 #include "debuggerfeature/tracedialog.h"
+#include "debuggerfeature/watchpanes.h"
 #include "editorfeature/sourceview.h"
 #include "shelltest/debugwindow.h"
 #include "shelltest/shelltest.h"
@@ -611,6 +614,73 @@ TEST_F(DebuggerWindowTest, ClosingTheProjectEndsTheDebugSessionFirst) {
     EXPECT_FALSE(session_->Run().m_bDebugReady);
     EXPECT_FALSE(frame_->GetCurrentProject()->m_bDefault);
     EXPECT_TRUE(v->IsModified());
+}
+
+// A variable added from a source goes to the first watch pane on screen; with none on screen, to
+// the first one open behind another tab (Watch 1 closed), which comes up.
+TEST_F(DebuggerWindowTest, AWatchFromASourceGoesToThePaneOnScreenElseTheFirstOpenOne) {
+    ASSERT_EQ(frame_->OpenProject(dir_ / "c/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
+    auto dock = [&](uint32_t i) { return frame_->Pane(cmd::kPaneWatchFirst + i); };
+    auto rows = [&](uint32_t i) {
+        WatchPane* pane = WatchPaneOf(dock(i));
+        return pane ? pane->List()->Model().Root().children.size() : size_t(99);
+    };
+    for (uint32_t i = 0; i < 4; ++i) dock(i)->show();
+    dock(0)->close();
+    frame_->Pane(cmd::kPaneOutput)->raise();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(dock(1)->visibleRegion().isEmpty()) << "behind the Output tab";
+    ASSERT_TRUE(AddWatchVariable(&frame_->Window(), "total"));
+    EXPECT_EQ(rows(1), 1u);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dock(1)->visibleRegion().isEmpty()) << "brought up";
+    EXPECT_FALSE(dock(0)->isVisible()) << "the closed Watch 1 stays closed";
+    // Watch 3 on screen takes the next one.
+    dock(2)->raise();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(AddWatchVariable(&frame_->Window(), "count"));
+    EXPECT_EQ(rows(2), 1u);
+    EXPECT_EQ(rows(1), 1u);
+}
+
+// Binding the simulator ends a project's free run after the build: the simulator runs only the
+// program the debugger downloads to it, so Go after a build runs it.
+TEST_F(DebuggerWindowTest, BindingTheSimulatorEndsTheFreeRunAfterTheBuild) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
+    ASSERT_EQ(frame_->OpenProject(dir_ / "c/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
+    frame_->GetCurrentProject()->m_bStandAlone = 1;
+    ASSERT_EQ(session_->Connection().SelectExecMode(0), 1);
+    EXPECT_EQ(frame_->GetCurrentProject()->m_bStandAlone, 0);
+    ASSERT_TRUE(Choose(cmd::kBuild));
+    ASSERT_TRUE(session_->Run().m_bDebugReady);
+    messages_.Clear();
+    ASSERT_TRUE(Choose(kGo));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session_->Run().monitor.running; }, 10000))
+        << ::testing::PrintToString(messages_.texts());
+    ASSERT_TRUE(Choose(kStop));
+}
+
+// A source changed on disk after the build, while no window shows it, needs a rebuild before a
+// run as one changed in its window does: Run to Cursor says so instead of running.
+TEST_F(DebuggerWindowTest, ASourceChangedOnDiskSinceTheBuildNeedsARebuildBeforeARun) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
+    OpenAndBuild();
+    frame_->Sources().CloseAllSources();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame_->Sources().ClassViewParsing(); }, 15000));
+    for (bool touched : {false, true}) {
+        SCOPED_TRACE(touched);
+        if (touched)
+            std::filesystem::last_write_time(source_, std::filesystem::file_time_type::clock::now() +
+                                                          std::chrono::seconds(1));
+        messages_.Clear();
+        ASSERT_TRUE(Choose(kRunToCursor));
+        EXPECT_EQ(Said("Sources have been modified, please rebuild."), touched)
+            << ::testing::PrintToString(messages_.texts());
+    }
 }
 
 // A source edited while stopped is rebuilt by the next step, which goes on at the same line with

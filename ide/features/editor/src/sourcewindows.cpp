@@ -252,6 +252,8 @@ bool SourceWindows::ProjectFilesIncludedBy(const std::string& path, std::vector<
     return true;
 }
 
+bool SourceWindows::ClassViewParsing() const { return classView_ && classView_->IsParsing(); }
+
 bool SourceWindows::ClassViewAnswers() {
     return classView_ && !Settings().disableClassView && !classView_->IsParsing();
 }
@@ -379,12 +381,12 @@ bool SourceWindows::SaveAll(bool reportErrors, std::vector<std::string>* saved) 
     auto report = [this](const std::string& text) {
         if (!services_.output) return;
         services_.output->ClearOutput();
-        services_.output->AppendOutputError(text);
+        services_.output->AppendOutputText(text);
     };
     for (SourceView* v : Views()) {
         const bool changed = v->IsModified();
         if (!v->Save()) {
-            if (reportErrors) report(plat::FormatMessageText(IdeString(IDS_BUILD_NOT_SAVED), {v->Path()}));
+            if (reportErrors) report("Error:" + plat::FormatMessageText(IdeString(IDS_BUILD_NOT_SAVED), {v->Path()}));
             return false;
         }
         if (changed && saved) saved->push_back(v->Path().empty() ? v->Name() : v->Path());
@@ -395,7 +397,8 @@ bool SourceWindows::SaveAll(bool reportErrors, std::vector<std::string>* saved) 
     // control.
     if (!p->m_bModified && !(p->m_pWorkspace && p->m_pWorkspace->NeedsSave())) return true;
     if (!p->SaveAs(nullptr)) {
-        if (reportErrors) report(IdeString(IDS_BUILD_PROJECT_NOT_SAVED));
+        // Said as an error line, so that a command-line build ends with its error status.
+        if (reportErrors) report("Error: " + IdeString(IDS_BUILD_PROJECT_NOT_SAVED));
         return false;
     }
     return true;

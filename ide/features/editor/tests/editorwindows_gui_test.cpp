@@ -42,6 +42,7 @@
 #include "platform/paths.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 #include "shellapp/application.h"
 #include "editorui/textviewwidget.h"
@@ -249,6 +250,22 @@ TEST_F(EditorWindowsTest, FileOpenEditSaveThroughTheMainWindow) {
     EXPECT_EQ(dir_.Read("src/main.c"), "int main(void)\n{\n\tx = 1;return 0;\n}\n");
     EXPECT_EQ(view->Buffer().GetEncodingKind(), 1);
     EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+}
+
+// Save All for a build stops at the first source that cannot be written and says which in the
+// output pane, as its one line.
+TEST_F(EditorWindowsTest, SaveAllForABuildNamesTheSourceItCouldNotSave) {
+    std::string path = dir_.Write("gone/a.asm", "  NOP\n");
+    SourceView* view = frame_->Sources().OpenSourceAt(path, 1);
+    ASSERT_NE(view, nullptr);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_End);
+    QTest::keyClicks(view, "; changed");
+    std::filesystem::remove_all(plat::DirOf(path));
+    frame_->BuildOutput()->AppendLine("an earlier line");
+    EXPECT_FALSE(frame_->Sources().SaveAll(true));
+    EXPECT_EQ(frame_->BuildOutput()->Lines(),
+              QStringList{QString::fromStdString("Error:Build has been canceled. '" + path + "' is not saved.")});
 }
 
 TEST_F(EditorWindowsTest, ClosingAChangedSourceAsks) {

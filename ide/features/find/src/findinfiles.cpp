@@ -2,8 +2,12 @@
 
 #include <QComboBox>
 #include <QDockWidget>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QTimer>
+
+#include <memory>
 
 #include "grepper/grepper.h"
 #include "project/project.h"
@@ -14,8 +18,6 @@
 namespace shellapp {
 
 namespace {
-
-[[maybe_unused]] constexpr uint32_t kFindCombo = 38213;  // the find box
 
 // The selection, or the word under the caret, of a text view.
 std::string WordOrSelection(QPlainTextEdit* view) {
@@ -109,6 +111,8 @@ void RegisterFindFeature(idecore::CommandRegistry& r, FindInFiles* f) {
     using namespace cmd;
     using idecore::FrameState;
     if (f) r.AddStateFill([f](FrameState& s) { s.searching = s.searching || f->IsSearching(); });
+    // A search still running when the window closes ends with it.
+    if (f) r.AddCloseStep(idecore::closing::kLayout, [] { GREPPER_CancelSearching(); });
     r.Add({.id = kFindInFiles, .menu = "&Edit", .weight = 330, .text = "Fin&d in Files...",
            .shortcut = QKeySequence("Ctrl+Shift+F"), .handler = [f] { f->OnFindInFiles(); },
            .rule = [](const FrameState& s) {
@@ -139,6 +143,19 @@ void RegisterFindFeature(idecore::CommandRegistry& r, FindInFiles* f) {
                           f->combo_->setInsertPolicy(QComboBox::NoInsert);
                           f->combo_->setMinimumContentsLength(16);
                           f->LoadFindHistory();
+                          // Enter in the box, or an entry chosen from its list, is Find Next of
+                          // the active view; posted, once, when the box's own handling is done.
+                          auto pending = std::make_shared<bool>(false);
+                          auto findNext = [f, pending] {
+                              if (*pending || !f->services_ || !f->services_->window) return;
+                              *pending = true;
+                              QTimer::singleShot(0, f->combo_, [f, pending] {
+                                  *pending = false;
+                                  f->services_->window->RunCommand(cmd::kEditRepeat);
+                              });
+                          };
+                          QObject::connect(f->combo_->lineEdit(), &QLineEdit::returnPressed, f->combo_, findNext);
+                          QObject::connect(f->combo_, &QComboBox::activated, f->combo_, findNext);
                           return f->combo_;
                       }});
 }

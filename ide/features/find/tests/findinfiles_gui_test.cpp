@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -97,6 +98,12 @@ TEST_F(FindInFilesTest, FindInFilesShowsItsLinesAndTheCommandCancelsARunningSear
     frame_->OnCommand(cmd::kFindInFiles);
     EXPECT_FALSE(frame_->IsSearching());
     EXPECT_EQ(frame_->Find().FindOutput()->Lines().back().toStdString(), "Canceled");
+
+    // A search still running when the window closes ends with it.
+    ASSERT_EQ(GREPPER_SearchWith(frame_->ChannelHandle(), o), 1);
+    EXPECT_TRUE(frame_->IsSearching());
+    EXPECT_TRUE(frame_->Window().close());
+    EXPECT_FALSE(GREPPER_IsSearching());
 }
 
 TEST_F(FindInFilesTest, TheProposedTextIsTheFocusedSourceWordOrTheFindBox) {
@@ -135,6 +142,27 @@ TEST_F(FindInFilesTest, FindHistoryOfTheFindBox) {
     ASSERT_TRUE(again.Create());
     EXPECT_EQ(again.Find().FindCombo()->count(), 3) << "loaded from the settings file";
     EXPECT_EQ(again.Find().FindCombo()->itemText(2).toStdString(), "beta");
+}
+
+// Enter in the find box, and an entry chosen from its list, are Find Next of the active source
+// view: its selection, "round" of line 12, is found again on line 17 and then, wrapping, in the
+// comment of line 2.
+TEST_F(FindInFilesTest, EnterOrAnEntryChosenInTheFindBoxIsFindNext) {
+    frame_->Window().show();
+    frame_->Window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame_->Window()));
+    frame_->Find().AddFindHistory("round");
+    SourceView* view = frame_->Sources().OpenSourceAt(folder_ + "/demo.asm", 12);
+    ASSERT_NE(view, nullptr);
+    view->View().ChangeSelection({0, 11}, {5, 11});
+    view->View().SetCursorPosition({5, 11});
+    QComboBox* box = frame_->Find().FindCombo();
+    box->lineEdit()->setFocus();
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->CurrentLine() == 17; }, 2000)) << view->CurrentLine();
+    emit box->activated(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->CurrentLine() == 2; }, 2000)) << view->CurrentLine();
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
 }
 
 } // namespace

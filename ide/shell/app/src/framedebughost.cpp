@@ -6,11 +6,15 @@
 #include <chrono>
 #include <memory>
 
+#include "builddriver/buildenv.h"
 #include "debuggerfeature/debugcommands.h"
 #include "debuggerfeature/debughost.h"
 #include "editorfeature/sourceview.h"
 #include "editorfeature/sourcewindows.h"
+#include "platform/fs.h"
 #include "platform/text.h"
+#include "project/buildhelpers.h"
+#include "project/project.h"
 #include "icpfeature/icp.h"
 #include "shellapp/features.h"
 #include "shellapp/framechannel.h"
@@ -46,9 +50,31 @@ public:
         frame_->States().UpdateCommandUi();
     }
 
-    bool AnySourceModified() override {
-        for (SourceView* v : Views())
-            if (v->IsModified()) return true;
+    bool SourcesChangedSinceBuild() override {
+        project::CQXIdeProject* p = frame_->Features().Projects().CurrentProject();
+        if (!p || p->m_bDefault) {
+            for (SourceView* v : Views())
+                if (v->IsModified()) return true;
+            return false;
+        }
+        // The task file is the build's last output: a file written after it changed since.
+        const std::string task = build::ExistingCase(p->GetOutputFilePath("TSK"));
+        const bool built = plat::FileExists(task);
+        auto newer = [&](const std::string& path) { return plat::FileExists(path) && build::IsFileNewerByWriteTime(path, task); };
+        for (const project::PRJSOURCEFILE& s : p->m_listOfSources) {
+            if (s.Attribute == 1) continue;  // not built
+            if (SourceView* v = Find(s.path)) {
+                if (v->IsModified()) return true;
+            } else if (built && newer(s.path)) {
+                return true;
+            }
+        }
+        // The outputs, once the class view has the list of files they come from.
+        if (frame_->Features().Sources().ClassViewParsing()) return false;
+        if (!built) return true;
+        for (const project::SourceList* list : {&p->m_listOfSources, &p->m_listExternalFiles})
+            for (const project::PRJSOURCEFILE& s : *list)
+                if (s.Attribute != 1 && newer(s.path)) return true;
         return false;
     }
     bool OpenSourceAt(const std::string& path, int line) override {

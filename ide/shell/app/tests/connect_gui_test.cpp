@@ -276,6 +276,21 @@ TEST_F(ConnectWindowTest, AUsbIceWhoseTargetKeepsRunningIsGivenMoreSupply) {
     EXPECT_EQ(session_->Connection().AdapterVendorId(), 0);
 }
 
+// A connection made, or looked for again, forgets the last build: what the target holds is not
+// that program until the next build downloads it, so the debugger console waits for one.
+TEST_F(ConnectWindowTest, EveryConnectionForgetsTheLastBuild) {
+    link_->attached = {0};
+    session_->Connection().StartupConnect();
+    for (bool attached : {true, false}) {
+        SCOPED_TRACE(attached);
+        if (!attached) link_->attached.clear();
+        frame_->BuildReady() = 1;
+        session_->Connection().ConnectIceAtStart(false);
+        EXPECT_EQ(session_->Run().monitor.connected, attached);
+        EXPECT_EQ(frame_->BuildReady(), 0);
+    }
+}
+
 // Debugging a chip with an LCD on the USB ICE opens the ICE's capture of its LCD memory for the
 // LCD simulator, and leaving debugging closes it; other targets and chips without one have none.
 TEST_F(ConnectWindowTest, TheUsbIceCapturesTheLcdMemoryWhileDebugging) {

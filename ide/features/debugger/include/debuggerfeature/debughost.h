@@ -46,8 +46,9 @@ public:
     // The file opened at the line (from 1), or its open view brought up there; false when it
     // cannot be read (the user told).
     virtual bool OpenSourceAt(const std::string& path, int line) = 0;
-    // One of them holds changes not saved.
-    virtual bool AnySourceModified() = 0;
+    // A build is due before a run: a source of the current project changed since the last build
+    // (in its open view, or on disk while closed), or its outputs are older than one of its files.
+    virtual bool SourcesChangedSinceBuild() = 0;
     // The file opened at the line, which gets the mark of the current line; false when it cannot.
     virtual bool ShowCurrentLine(const std::string& path, int line) = 0;
     // The marks taken off every view, or off the view of the file.

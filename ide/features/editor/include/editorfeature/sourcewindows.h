@@ -103,6 +103,8 @@ public:
     bool CollectClassViewSources() override;
     bool ProjectFilesIncludedBy(const std::string& path, std::vector<std::string>* out) override;
     bool ClassViewAnswers() override;
+    // The class view collects the project's files (their list is not final meanwhile).
+    bool ClassViewParsing() const;
     bool ClassViewIncludes(const std::string& path) override;
     void RequestFullParse() override;
     void ProjectActivated() override;
