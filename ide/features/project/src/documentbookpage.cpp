@@ -13,7 +13,7 @@
 
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "projectfeature/projectsettings.h"
+#include "projectfeature/dirlistbox.h"
 
 namespace shellapp {
 

@@ -17,6 +17,7 @@
 #include "platform/module.h"
 #include "project/debugoptions.h"
 #include "project/project.h"
+#include "projectfeature/dirlistbox.h"
 #include "projectfeature/documentbookpage.h"
 #include "projectfeature/productionpage.h"
 
@@ -120,22 +121,6 @@ struct OtpChipList {
 std::optional<OtpChipList> ReadOtpChipList(plat::Module& chipdb, const std::string& body);
 
 class BuildOptionSheet;
-
-// The folder list of the Directories page: its in-place "..." chooses a folder.
-class CDirListBox : public controls::CListBoxEx {
-public:
-    using CListBoxEx::CListBoxEx;
-
-protected:
-    void OnBrowseButton(int index) override;
-};
-
-// Its button bar, whose tooltips follow the user-interface language.
-class CDirListBoxBuddy : public controls::CListBoxExBuddy {
-public:
-    using CListBoxExBuddy::CListBoxExBuddy;
-    QString GetTooltipText(int index) const override;
-};
 
 // The sheet; it edits a copy only and writes nothing but the unbonded-pin file of a changed
 // package, which OK regenerates. The services give it the debugger's page and the chip database.
