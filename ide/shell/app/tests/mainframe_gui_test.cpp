@@ -789,12 +789,12 @@ TEST_F(MainFrameTest, CodeConfigurationToolStartsForTheProject) {
     messages_.Clear();
     frame_->Features().CodeConfig().OnLaunchPinforge();
     EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Current project is not compatible with Pinforge"});
-    // A configuration file without an identity is not this project's either.
+    // A configuration file without an identity is not this project's either: it is said so.
     frame_->Features().Projects().CurrentProject()->m_strGUID = "{A1}";
     dir_.Write("projects/QX66X50/demo.CCF", "[Config]\nVersion=10203\n");
     messages_.Clear();
     frame_->Features().CodeConfig().OnLaunchPinforge();
-    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Current project is not compatible with Pinforge"});
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"can not get GUID"});
 }
 
 TEST_F(MainFrameTest, StoredMenuFontAndRecentProjects) {
