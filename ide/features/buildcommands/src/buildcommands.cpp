@@ -261,6 +261,10 @@ void BuildCommands::OnBuildCompile() {
             FinishCompile(file);
             return;
         }
+        // The marks of the last messages go with them.
+        services_->documents->ClearSourceMarks();
+        services_->find->ClearFoundMark();
+        if (onFileCompiled) onFileCompiled();
     }
     FinishCompile(file);
 }

@@ -123,6 +123,13 @@ TEST_F(BuildMenuTest, BuildShowsTheToolsLinesAndAnErrorLineOpensItsSource) {
     // keeps its LF line ends.
     view->View().SelectAll();
     view->View().ReplaceSelection(plat::Utf8ToUtf16(good));
+    // Translated alone, the mended file loses the marks of the old messages.
+    frame_->Action(cmd::kCompile)->trigger();
+    lines = frame_->BuildOutput()->Lines();
+    EXPECT_EQ(lines.back().toStdString().rfind("'demo.asm' - Total 0 error(s)", 0), 0u) << lines.join("\n").toStdString();
+    EXPECT_EQ(view->Buffer().FindLineWithMark(editor::LineMarkError), -1);
+    view->View().SelectAll();
+    view->View().ReplaceSelection(plat::Utf8ToUtf16(good));
     EXPECT_TRUE(view->IsModified());
     frame_->Action(cmd::kBuild)->trigger();
     lines = frame_->BuildOutput()->Lines();
