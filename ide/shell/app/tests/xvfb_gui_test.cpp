@@ -139,7 +139,7 @@ TEST_F(XvfbTest, TheFrameLooksAndAnswersAsADesktopProgram) {
             EXPECT_FALSE(l->text().isEmpty()) << l->objectName().toStdString();
         }
     }
-    EXPECT_FALSE(frame.Menus().Action(cmd::kViewFullScreen)->isChecked());
+    EXPECT_TRUE(frame.Menus().Action(cmd::kViewFullScreen)->isChecked());
     // The Bookmark Bar gives the bookmark commands.
     QToolBar* marks = frame.Menus().ToolBar(270);
     ASSERT_NE(marks, nullptr);
