@@ -451,6 +451,20 @@ TEST_F(MainFrameTest, PaneCommandsToggleAndCheck) {
     ram->show();
     BL_ASSERT_WAIT(a->isChecked(), 10000);
 
+    // Shown again, the Output pane takes the keyboard focus; the RAM pane does not.
+    frame_->activateWindow();
+    for (uint32_t id : {cmd::kPaneOutput, cmd::kPaneRam}) {
+        SCOPED_TRACE(id);
+        QDockWidget* pane = frame_->Panes().Pane(id);
+        if (pane->isVisible()) frame_->OnCommand(id);
+        ASSERT_FALSE(pane->isVisible());
+        if (QWidget* before = QApplication::focusWidget()) before->clearFocus();
+        frame_->OnCommand(id);
+        ASSERT_TRUE(pane->isVisible());
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_EQ(focus && pane->isAncestorOf(focus), id == cmd::kPaneOutput);
+    }
+
     frame_->States().Settings().m_nConnectKind = 4;
     frame_->States().UpdateCommandUi();
     EXPECT_FALSE(frame_->Menus().Action(cmd::kPaneTrace)->isEnabled());
