@@ -14,6 +14,7 @@
 #include "projectfeature/codeconfig.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -823,6 +824,12 @@ TEST_F(MainFrameTest, StoredMenuFontAndRecentProjects) {
     ASSERT_TRUE(other.Create());
     EXPECT_EQ(other.menuBar()->font().pixelSize(), 17);
     EXPECT_EQ(other.menuBar()->font().family().toStdString(), "Monospace");
+    // The find box of the Standard toolbar is written in the same font.
+    auto* find = other.findChild<QComboBox*>("FindCombo");
+    ASSERT_NE(find, nullptr);
+    EXPECT_EQ(find->font().pixelSize(), 17);
+    ASSERT_NE(find->lineEdit(), nullptr);
+    EXPECT_EQ(find->lineEdit()->font().family().toStdString(), "Monospace");
 
     QAction* first = other.Menus().Action(cmd::kRecentProjectFirst);
     ASSERT_NE(first, nullptr);
