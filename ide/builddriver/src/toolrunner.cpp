@@ -361,6 +361,8 @@ int RunToolCommands(CQBuilder& builder, bool rebuildAll) {
         anyRan = true;
     }
     RunPostBuildSteps(builder, anyRan);
+    // A source translated on its own has nothing to download: no emulator is needed for it.
+    if (builder.m_request.job != BuildJob::kProject) return 1;
     return RunDownloadPhase(builder);
 }
 

@@ -579,11 +579,16 @@ void CRunControl::OnBuildSucceeded() {
     m_bDebugReady = true;
     m_bAskRebuild = true;
     m_bSourcesModified = false;
+    RunProjectOptions p = host_.Project();
+    // A build without debugging sets no breakpoint and starts nothing: the memory panes show it.
+    if (p.buildMode == 1) {
+        host_.PaneRefresh(kPaneRam | kPaneRom, 0, true);
+        return;
+    }
     ClearTempBreak();
     if (CBreakpoint* list = host_.Breakpoints()) ApplyBreakpoints(*list, true);
     if (CTraces* trace = host_.Traces()) ApplyTraceCondition(*trace);
     host_.PaneRefresh(kPaneRam | kPaneRom, 0, true);
-    RunProjectOptions p = host_.Project();
     if (!p.enterDebugModeAfterBuild) return;
     uint16_t main = 0;
     if (p.standAlone)

@@ -709,6 +709,15 @@ TEST_P(ThermoRunControl, RunToMainAfterABuildAndAResetOnlyWhereTheProjectAsks) {
             EXPECT_EQ(LastShown(), mainLine);
         }
     }
+    // A build without debugging starts nothing: no run to main, no first step.
+    host_.project.buildMode = 1;
+    run_.OnBuildStarting();
+    host_.shownLines.clear();
+    run_.OnBuildSucceeded();
+    EXPECT_FALSE(run_.m_bInDebugMode);
+    EXPECT_TRUE(host_.shownLines.empty()) << LastShown();
+    EXPECT_TRUE(run_.m_bDebugReady);
+    host_.project.buildMode = 0;
     // Go's own build does not run to main: Go runs on.
     host_.project.crossToolVendor = kRunToMainToolChain;
     host_.project.runToMainAfterBuild = true;

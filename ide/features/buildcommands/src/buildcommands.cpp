@@ -256,11 +256,15 @@ void BuildCommands::OnBuildCompile() {
         services_->buildState->InvalidateBuild();
         if (job == BuildJob::kCompile) services_->output->AppendOutputText("Compiling...");
         if (job == BuildJob::kAssemble) services_->output->AppendOutputText("Assembling...");
-        // A file the tool refused still ends with its count of errors, as a project build does.
+        // A file the tool refused ends with the tool's own messages.
         if (!builder_->Perform({*job, false, path, AskedBy(services_->session->CommandLine())})) {
-            FinishCompile(file);
+            DeleteBuilder();
             return;
         }
+        // The marks of the last messages go with them.
+        services_->documents->ClearSourceMarks();
+        services_->find->ClearFoundMark();
+        if (onFileCompiled) onFileCompiled();
     }
     FinishCompile(file);
 }

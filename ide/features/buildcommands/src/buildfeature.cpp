@@ -42,16 +42,15 @@ void RegisterBuildFeature(idecore::CommandRegistry& r, BuildCommands* f) {
                }});
     r.Add({.id = kPaneOutput, .menu = "&View", .weight = 130, .text = "O&utput", .shortcut = QKeySequence("Ctrl+Shift+U"),
            .checkable = true});
-    r.Add({.id = kCompile, .menu = "&Build", .weight = 100, .text = "&Assembler/Compiler", .shortcut = QKeySequence("Ctrl+F7"),
+    r.Add({.id = kCompile, .menu = "&Build", .weight = 100, .text = "&Assembler/Compiler", .shortcut = QKeySequence("Ctrl+F8"),
            .handler = [f] { f->OnBuildCompile(); }, .rule = [](const idecore::FrameState& s) {
                return std::optional(idecore::Enabled(s.activeSourcePath && IsCompilableSource(s.activeDocumentPath) &&
                                                      Buildable(s)->enabled));
            },
            .toolBar = 166, .toolWeight = 100});
-    r.Add({.id = kBuild, .menu = "&Build", .weight = 110, .text = "&Build", .shortcut = QKeySequence("F7"),
+    r.Add({.id = kBuild, .menu = "&Build", .weight = 110, .text = "&Build", .shortcut = QKeySequence("Shift+F8"),
            .handler = [f] { f->OnBuildBuild(); }, .rule = Buildable, .toolBar = 166, .toolWeight = 110});
-    r.Add({.id = kRebuildAll, .menu = "&Build", .weight = 120, .text = "&Rebuild All", .shortcut = QKeySequence("Ctrl+Alt+F7"),
-           .desktopShortcut = QKeySequence("Ctrl+Shift+F7"),
+    r.Add({.id = kRebuildAll, .menu = "&Build", .weight = 120, .text = "&Rebuild All", .shortcut = QKeySequence("Alt+F8"),
            .handler = [f] { f->OnBuildRebuildAll(); }, .rule = Buildable, .toolBar = 166, .toolWeight = 120});
     r.Add({.id = kClean, .menu = "&Build", .weight = 130, .text = "&Clear", .handler = [f] { f->OnBuildClear(); },
            .rule = Buildable, .toolBar = 166, .toolWeight = 130});

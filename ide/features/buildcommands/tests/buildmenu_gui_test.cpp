@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "debuggerfeature/debugpanewidgets.h"
 #include "editorfeature/sourceview.h"
 #include "editorfeature/sourcewindows.h"
@@ -113,14 +115,26 @@ TEST_F(BuildMenuTest, BuildShowsTheToolsLinesAndAnErrorLineOpensItsSource) {
     EXPECT_EQ(pane->MarkedLine(), errorLine);
     EXPECT_EQ(view->Buffer().FindLineWithMark(editor::LineMarkError), 2);
     EXPECT_EQ(frame_->StatusText().toStdString(), "Unexpected symbol 'BOGUS'");
-    // Assembler/Compiler on the open file ends with the file's summary line, its error counted.
+    // Assembler/Compiler on the open file that the assembler refuses ends with its messages, without
+    // a summary line.
     frame_->Action(cmd::kCompile)->trigger();
     lines = frame_->BuildOutput()->Lines();
     EXPECT_TRUE(lines.contains("Assembling...")) << lines.join("\n").toStdString();
-    EXPECT_EQ(lines.back().toStdString(), "'demo.asm' - Total 1 error(s), 0 warning(s)") << lines.join("\n").toStdString();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith("Error(A"); }))
+        << lines.join("\n").toStdString();
+    EXPECT_FALSE(lines.join("\n").contains(" - Total ")) << lines.join("\n").toStdString();
 
     // Mended in the editor, the next Build saves it first and makes the program files; the file
     // keeps its LF line ends.
+    view->View().SelectAll();
+    view->View().ReplaceSelection(plat::Utf8ToUtf16(good));
+    // Translated alone, the mended file ends with its summary (no emulator is needed for that) and
+    // loses the marks of the old messages.
+    view->Buffer().ChangeLineFlag(2, editor::LineMarkError, true, true);
+    frame_->Action(cmd::kCompile)->trigger();
+    lines = frame_->BuildOutput()->Lines();
+    EXPECT_EQ(lines.back().toStdString(), "'demo.asm' - Total 0 error(s), 0 warning(s)") << lines.join("\n").toStdString();
+    EXPECT_EQ(view->Buffer().FindLineWithMark(editor::LineMarkError), -1);
     view->View().SelectAll();
     view->View().ReplaceSelection(plat::Utf8ToUtf16(good));
     EXPECT_TRUE(view->IsModified());

@@ -67,7 +67,7 @@ void RegisterDebugMenu(idecore::CommandRegistry& r, const DebugWindow* f) {
                       !s.m_bAutoStep && s.m_nBuildMode == 0;
            }),
            .toolBar = 168, .toolWeight = 100});
-    r.Add({.id = 32801, .menu = m, .weight = 110, .text = "Ru&n to Cursor",
+    r.Add({.id = 32801, .menu = m, .weight = 110, .text = "Ru&n to Cursor", .shortcut = QKeySequence("F7"),
            .handler = run(&CRunControl::OnDebugRunToCursor), .rule = Rule([](const FrameState& s) {
                return !Building(s) && !Running(s) && Connected(s) && !s.m_bAutoStep && Ready(s) && s.m_nBuildMode == 0;
            }),

@@ -1265,6 +1265,9 @@ void RegisterDebugPanes(idecore::CommandRegistry& r, const DebugWindow* frame) {
         s->Panes().onProgramReset = [p] {
             if (p->program) p->program->Reset();
         };
+        s->Panes().onDisassemblyReset = [p] {
+            if (p->disassembly) p->disassembly->Reset();
+        };
         s->Trace().onTraceReset = [p, s] {
             if (p->trace) {
                 p->trace->ResetTrace();

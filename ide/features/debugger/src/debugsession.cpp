@@ -161,6 +161,14 @@ void DebugSession::OnBuildFinished(bool succeeded) {
     PublishState();
 }
 
+void DebugSession::OnFileCompiled() {
+    panes_.ResetProgramPane();
+    panes_.ResetDisassemblyPane();
+    if (run_.monitor.connected)
+        if (debugger::CBreakpoint* list = Breakpoints()) run_.ApplyBreakpoints(*list, true);
+    PublishState();
+}
+
 void DebugSession::PublishState() {
     idecore::FrameState& s = host_->Settings();
     publishedKind_ = s.m_nConnectKind;

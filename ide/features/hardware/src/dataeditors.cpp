@@ -28,6 +28,7 @@
 #include "chipinfo/bodyinfo.h"
 #include "chipinfo/chipinfo.h"
 #include "chipinfo/eepromport.h"
+#include "hardware/voicetools.h"
 #include "core/commandregistry.h"
 #include "core/services.h"
 #include "debugger/runcontrol.h"
@@ -1197,8 +1198,12 @@ bool SetRomPageSize(const idecore::FrameServices& services, bool silent, std::st
     return true;
 }
 
-bool ChipHasEditor(const chipinfo::CChipInfo& chip) {
-    if (chip.m_nEepromSize != 0) return chip.m_nEepromKind == 0 || chip.m_nEepromKind == 1;
+// A chip with EEPROM has its data editor for the two data kinds, and also when its program memory
+// is flash; without EEPROM, the emulated editor when it emulates some.
+bool ChipHasEditor(const idecore::FrameServices& services, const chipinfo::CChipInfo& chip) {
+    if (chip.m_nEepromSize != 0)
+        return chip.m_nEepromKind == 0 || chip.m_nEepromKind == 1 ||
+               (services.window && VoiceTablesOf(services.window->Window()).FlashBody(chip.m_sMcuName));
     return chip.m_nEmulatedEeprom != 0;
 }
 
@@ -1233,7 +1238,7 @@ void NotifyDataEditor(const idecore::FrameServices& services, int kind) {
     switch (kind) {
     case 0: {
         project::CQXIdeProject* p = services.projects->CurrentProject();
-        const bool fits = p && !p->m_bDefault && ChipHasEditor(chip) && emulatedOpen == (chip.m_nEepromSize == 0);
+        const bool fits = p && !p->m_bDefault && ChipHasEditor(services, chip) && emulatedOpen == (chip.m_nEepromSize == 0);
         if (!fits) {
             open->Exit();
             return;
@@ -1276,7 +1281,7 @@ void RegisterDataEditors(idecore::CommandRegistry& r, const idecore::FrameServic
            .rule = [sv](const idecore::FrameState& s) -> std::optional<idecore::CommandUi> {
                if (!sv) return std::nullopt;
                const chipinfo::CChipInfo& chip = sv->buildState->BuildChip();
-               idecore::CommandUi ui = idecore::Enabled(!s.projectIsPlaceholder && ChipHasEditor(chip));
+               idecore::CommandUi ui = idecore::Enabled(!s.projectIsPlaceholder && ChipHasEditor(*sv, chip));
                const bool emulated = chip.m_nEepromSize == 0 && chip.m_nEmulatedEeprom != 0;
                ui.text = emulated ? "&Emulated EEPROM" : "D&ata Editor";
                ui.prompt = emulated ? "&Emulated EEPROM" : "&Data Editor";

@@ -154,8 +154,12 @@ int OnToolsVoiceDownload(const idecore::FrameServices& services) {
     }
     const idecore::FrameState state = services.frame->State();
     hw::CMachine* target = services.target->Target();
-    if (state.m_nExecMode == 1 && !target) {
-        services.target->TargetMessage(38062, kInfo);
+    // Emulation with no ICE bound: the adapter that answers is named, as Diagnose names it.
+    if (state.m_nExecMode == 1 && (state.m_nConnectKind == 3 || !target)) {
+        if (const std::optional<std::string> adapter = services.target->OpenSessionAdapter(6000))
+            services.target->TargetMessage(85, kInfo, *adapter);
+        else
+            services.target->TargetMessage(38062, kInfo);
         return 0;
     }
     const bool flash = chip.m_nFlashValue2 != 0;

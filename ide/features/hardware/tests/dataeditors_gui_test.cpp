@@ -31,6 +31,7 @@
 #include "shellapp/ideprofile.h"
 #include "shellapp/outputpane.h"
 #include "hardware/dataeditors.h"
+#include "hardware/voicetools.h"
 #include "shelltest/debugwindow.h"
 #include "shelltest/shelltest.h"
 #include "testing/relaymachine.h"
@@ -81,7 +82,15 @@ TEST_F(DataEditorTest, FillSaveAndExitOfTheEepromEditor) {
     chip.m_nEmulatedEeprom = 0;
     ASSERT_NE(Command(), nullptr);
     EXPECT_FALSE(Command()->isEnabled());
+    // A chip with EEPROM of another data kind has the editor only when its program memory is flash.
     chip.m_nEepromSize = 64;
+    chip.m_nEepromKind = -1;
+    std::vector<chipinfo::FMCUBody>& flash = VoiceTablesOf(&frame_->Window()).flash.m_arrBodies;
+    flash.clear();
+    EXPECT_FALSE(Command()->isEnabled());
+    flash.push_back({.m_sName = "QX66X50", .m_nValue1 = 32 * 1024, .m_nValue2 = 64});
+    EXPECT_TRUE(Command()->isEnabled());
+    flash.clear();
     chip.m_nEepromKind = 0;
     ASSERT_TRUE(Command()->isEnabled());
     EXPECT_EQ(Command()->text(), "D&ata Editor");

@@ -111,6 +111,14 @@ TEST_F(VoiceToolsTest, TheVoiceBenchAndTheDownloaderOfAVoiceChip) {
     plat::MakeDirectories(p->m_sOutputDir, 0755);
     ASSERT_TRUE(plat::WriteFileAtomic(dat, std::string(16, '\x55')));
     StandIn("voiceload");
+    // Emulation with no ICE bound: the downloader does not start, and the user hears why.
+    frame_->Settings().m_nExecMode = 1;
+    frame_->Settings().m_nConnectKind = 3;
+    ASSERT_TRUE(Choose(kToolsVoiceDownload));
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Unable to connect to Varnel ICE."});
+    EXPECT_FALSE(plat::FileExists(dir_ / "voiceload.args"));
+    messages_.Clear();
+    frame_->Settings().m_nExecMode = 0;
     // While the session simulates, the downloader gets the connection chosen for the hardware.
     frame_->Settings().m_nConnectKind = 4;
     ASSERT_TRUE(Choose(kToolsVoiceDownload));

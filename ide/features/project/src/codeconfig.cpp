@@ -178,8 +178,13 @@ void CodeConfigCommands::OnLaunchPinforge() {
     std::string ccf = p->GetProjectFilePath("CCF");
     bool exists = plat::FileExists(ccf);
     if (exists) {
-        // A configuration without an identity belongs to no project of the IDE's.
-        if (plat::ini::GetString(ccf, "Config", "GUID") != p->m_strGUID) {
+        // A configuration without an identity belongs to no project of the IDE's: said, nothing started.
+        const std::optional<std::string> guid = shell::ReadPinforgeGuid(ccf);
+        if (!guid) {
+            Message(Window(), 221, plat::MB_OK | plat::MB_ICONINFORMATION);
+            return;
+        }
+        if (*guid != p->m_strGUID) {
             IdeMessageBoxId(IDS_NOT_COMPATIBLE_PINFORGE, Window(), plat::MB_OK | plat::MB_ICONINFORMATION);
             return;
         }

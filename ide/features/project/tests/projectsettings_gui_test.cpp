@@ -1286,6 +1286,59 @@ TEST_F(ProjectSettingsTest, ACodeConfigurationUpdateStaysInTheProjectFolder) {
     EXPECT_EQ(p->m_strGUID, "{A1}");
 }
 
+// Tools > Pinforge... hands the project to the running tool only when its exchange file belongs to
+// the project: one without an identity or with another's is said and nothing is handed over.
+TEST_F(ProjectSettingsTest, PinforgeIsGivenOnlyItsOwnProjectsExchangeFile) {
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    p->m_bPinforge = 1;
+    p->m_strGUID = "{A1}";
+    ASSERT_TRUE(plat::Settings::User().SetString("SOFTWARE\\Varnel Inc.\\Varnel Pinforge", "Dir", dir_ / "pinforge"));
+    const std::string ccf = p->GetProjectFilePath("CCF");
+    std::vector<std::string> handed;
+    plat::Hwnd tool = plat::CreateChannelWindow("Varnel Pinforge", "", [&](plat::Hwnd, const plat::WindowMessage& m) {
+        if (m.message == plat::WM_COPYDATA && m.dwData() == 0x10001) {
+            std::u16string text;
+            const std::string_view bytes = m.data;
+            for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+                text += static_cast<char16_t>(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
+            while (!text.empty() && text.back() == 0) text.pop_back();
+            handed.push_back(plat::Utf16ToUtf8(text));
+        }
+        return 1u;
+    });
+    ASSERT_NE(tool, 0u);
+
+    struct Case {
+        const char* guid;  // null: no exchange file
+        int answer;
+        std::vector<std::string> said;
+        bool handedOver;
+    };
+    const Case cases[] = {
+        {nullptr, plat::IDNO, {"'" + ccf + "' does not exist.\nDo you want to recreate it?"}, false},
+        {nullptr, plat::IDYES, {"'" + ccf + "' does not exist.\nDo you want to recreate it?"}, true},
+        {"", plat::IDOK, {"can not get GUID"}, false},
+        {"{B2}", plat::IDOK, {"Current project is not compatible with Pinforge"}, false},
+        {"{A1}", plat::IDOK, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.guid ? c.guid : "no file");
+        messages_.Clear();
+        handed.clear();
+        std::filesystem::remove(ccf);
+        if (c.guid) {
+            ASSERT_TRUE(plat::ini::WriteString(ccf, "Config", c.guid[0] ? "GUID" : "Version", c.guid[0] ? c.guid : "1"));
+        }
+        if (c.answer != plat::IDOK) messages_.QueueAnswer(c.answer);
+        Choose(cmd::kLaunchPinforge);
+        EXPECT_EQ(messages_.texts(), c.said);
+        std::string args = "-chip=QX48C10 -prjpath=\"" + p->m_sProjectDirectory + "\" -prjname=\"" + p->m_sProjectName + "\" ";
+        if (c.guid) args += "-ccf=\"" + ccf + "\"";
+        EXPECT_EQ(handed, c.handedOver ? std::vector<std::string>{args} : std::vector<std::string>{});
+    }
+    plat::DestroyChannelWindow(tool);
+}
+
 TEST_F(ProjectSettingsTest, AnUpdateHandedOverAtStartUpIsAppliedAndAcknowledged) {
     project::CQXIdeProject* p = frame_->GetCurrentProject();
     p->m_bPinforge = 1;

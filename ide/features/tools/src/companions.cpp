@@ -1,5 +1,6 @@
 #include "toolsfeature/companions.h"
 
+#include <QDockWidget>
 #include <QTimer>
 #include <QWidget>
 
@@ -28,7 +29,9 @@
 #include "shellapp/idemsgbox.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/idestrings.h"
+#include "shellapp/commands.h"
 #include "shellapp/language.h"
+#include "shellapp/outputpane.h"
 #include "shellapp/runandwait.h"
 #include "shellapp/session.h"
 
@@ -352,6 +355,11 @@ void OnToolsDiagnose(const idecore::FrameServices& services) {
         return;
     }
     target.HandOverTarget();
+    // The marks of the messages go too; the breakpoints' stay, they are the user's.
+    services.documents->ClearSourceMarks();
+    services.find->ClearFoundMark();
+    if (QDockWidget* dock = services.frame->Pane(cmd::kPaneOutput))
+        if (auto* output = dynamic_cast<OutputPane*>(dock->widget())) output->MarkLine(-1);
     project::CQXIdeProject* p = services.projects->CurrentProject();
     RunIceDiagnostics(services, s.m_nConnectKind, p ? p->m_sTargetChip : std::string());
     services.buildState->InvalidateBuild();

@@ -16,6 +16,7 @@
 #include "editorfeature/sourcewindows.h"
 #include "projectfeature/projectcommands.h"
 #include "shellapp/ideprofile.h"
+#include "shellapp/outputpane.h"
 #include "shellapp/language.h"
 #include "shelltest/debugwindow.h"
 #include "shellapp/commands.h"
@@ -58,7 +59,8 @@ TEST_F(CompanionWindowTest, AMissingProgramIsToldOnceAndNothingIsStarted) {
     EXPECT_FALSE(plat::FileExists(MapPath())) << "no map file without the simulator";
 }
 
-// The self-test takes the emulator, not the user's breakpoints: their marks stay drawn.
+// The self-test takes the emulator, not the user's breakpoints: their marks stay drawn, the marks
+// of the last messages go.
 TEST_F(CompanionWindowTest, DiagnoseLeavesTheBreakpointsDrawn) {
     const std::string source = plat::DirOf(project_) + "/demo.asm";
     ASSERT_NE(frame_->Sources().OpenSourceAt(source, 12), nullptr);
@@ -66,10 +68,15 @@ TEST_F(CompanionWindowTest, DiagnoseLeavesTheBreakpointsDrawn) {
     SourceView* view = frame_->Sources().ActiveSourceView();
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view->LineWithMark(editor::LineMarkBreakpoint), 12);
+    view->Buffer().ChangeLineFlag(3, editor::LineMarkError, true, true);
+    frame_->BuildOutput()->AppendLine("Error(A0010) demo.asm 4 : Unexpected symbol 'BOGUS'");
+    frame_->BuildOutput()->MarkLine(0);
     bltest::ScopedEnv bin("QXBIN", (dir_ / "bin").c_str());
     frame_->Settings().m_nConnectKind = 0;
     ASSERT_TRUE(Choose(kDiagnose));
     EXPECT_EQ(view->LineWithMark(editor::LineMarkBreakpoint), 12);
+    EXPECT_EQ(view->Buffer().FindLineWithMark(editor::LineMarkError), -1);
+    EXPECT_EQ(frame_->BuildOutput()->MarkedLine(), -1);
 }
 
 TEST_F(CompanionWindowTest, TheLcdSimulatorGetsItsMapFileAndArguments) {

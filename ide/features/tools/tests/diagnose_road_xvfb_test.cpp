@@ -26,9 +26,9 @@ protected:
             "'" + part + "' in the self-test's pane", 60000);
         return text;
     }
-    // F7 builds; the output pane once it holds the build's summary.
-    std::string BuildWithF7() {
-        Key("F7");
+    // Shift+F8 builds; the output pane once it holds the build's summary.
+    std::string BuildWithItsKey() {
+        Key("shift+F8");
         const QPoint output = At(main_.rect.width() / 2, 440);
         std::string built;
         EXPECT_TRUE(WaitUntil(
@@ -97,8 +97,8 @@ TEST_F(DiagnoseRoad, TheClassicIcesSelfTestRunsFromToolsDiagnose) {
     EXPECT_TRUE(NoBoxShown());
 
     Step("build after it");
-    // The session goes on: Build (F7) builds and downloads into the simulator.
-    const std::string built = BuildWithF7();
+    // The session goes on: Build (Shift+F8) builds and downloads into the simulator.
+    const std::string built = BuildWithItsKey();
     EXPECT_NE(built.find("'demo' - Total 0 error(s)"), std::string::npos) << built;
     // The simulator has no port to name.
     EXPECT_TRUE(WaitStatus(" | Simulation"));
@@ -151,7 +151,7 @@ TEST_F(DiagnoseRoad, TheUsbIcesSelfTestRunsFromToolsDiagnose) {
     ASSERT_FALSE(WaitScreenChange(greyed, tree, "the main window to be enabled again").isNull());
 
     Step("build right after it");
-    const std::string built = BuildWithF7();
+    const std::string built = BuildWithItsKey();
     EXPECT_NE(built.find("'demo' - Total 0 error(s), 0 warning(s)"), std::string::npos) << built;
     EXPECT_NE(built.find("Real Chip ID:2010"), std::string::npos) << "downloaded into the USB ICE\n" << built;
     EXPECT_TRUE(WaitStatus("Tracewell | Emulation"));
@@ -199,7 +199,7 @@ TEST_F(DiagnoseRoad, EmulationBuildAndDiagnoseLeaveNothingToSave) {
 
     Step("build");
     ASSERT_TRUE(WaitFocus(main_));
-    const std::string built = BuildWithF7();
+    const std::string built = BuildWithItsKey();
     EXPECT_NE(built.find("'demo' - Total 0 error(s)"), std::string::npos) << built;
     const std::string saved = Read(pjtx);
 

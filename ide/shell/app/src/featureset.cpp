@@ -169,6 +169,7 @@ void RegisterFeatures(idecore::CommandRegistry& r, FeatureSet* features) {
             if (!session) return;
             build->onBuildStarting = [session] { session->OnBuildStarting(); };
             build->onBuildFinished = [session](bool ok) { session->OnBuildFinished(ok); };
+            build->onFileCompiled = [session] { session->OnFileCompiled(); };
             // A closed project's program leaves the debug panes.
             if (auto* keeper = dynamic_cast<FrameStateKeeper*>(tools))
                 // The panes drop what they showed; the arrow and the status bar's program counter go

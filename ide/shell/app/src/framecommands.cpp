@@ -66,8 +66,9 @@ void RegisterFrameCommands(idecore::CommandRegistry& r, const FrameParts* parts)
            }});
     r.Add({.id = kViewFullScreen, .menu = "&View", .weight = 400, .text = "Full S&creen", .checkable = true,
            .handler = [p] { p.screen->ToggleFullScreen(); }, .rule = [](const FrameState& s) {
+               // The mark stands in the normal window and goes in full screen.
                CommandUi ui;
-               ui.checked = s.fullScreen;
+               ui.checked = !s.fullScreen;
                return std::optional(ui);
            }});
     r.AddMenu({"&View/Application Loo&k", 430});

@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QComboBox>
 #include <QFont>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -215,7 +217,18 @@ void FrameMenus::SetMenuFont(const QFont& font) {
     FitBarsToMenuFont();
 }
 
-void FrameMenus::FitBarsToMenuFont() { status_.FitIndicators(window_.menuBar()->font()); }
+void FrameMenus::FitBarsToMenuFont() {
+    const QFont font = window_.menuBar()->font();
+    status_.FitIndicators(font);
+    // The find box of the Standard toolbar is written in the menus' font, and the bar makes room for it.
+    QToolBar* standard = ToolBar(128);
+    auto* find = standard ? standard->findChild<QComboBox*>("FindCombo") : nullptr;
+    if (!find) return;
+    find->setFont(font);
+    if (QLineEdit* edit = find->lineEdit()) edit->setFont(font);
+    find->updateGeometry();
+    standard->updateGeometry();
+}
 
 void FrameMenus::ApplyRules(const idecore::FrameState& s) {
     for (auto& [id, action] : actions_) {

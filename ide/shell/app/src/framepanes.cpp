@@ -139,7 +139,22 @@ bool FramePanes::Toggle(uint32_t command) {
     bool activate = command == cmd::kPaneWorkspace || command == cmd::kPaneOutput || !visible;
     d->setVisible(!visible);
     if (!visible && activate) d->raise();
+    // The Workspace and the Output pane come with the keyboard focus; any other pane leaves it where
+    // it was.
+    if (!visible && (command == cmd::kPaneWorkspace || command == cmd::kPaneOutput)) FocusPane(d);
     return true;
+}
+
+void FramePanes::FocusPane(QDockWidget* d) {
+    QWidget* content = d->widget();
+    if (!content) return;
+    if (content->focusPolicy() == Qt::NoFocus)
+        for (QWidget* w : content->findChildren<QWidget*>())
+            if (w->isVisibleTo(d) && (w->focusPolicy() & Qt::TabFocus)) {
+                content = w;
+                break;
+            }
+    content->setFocus(Qt::OtherFocusReason);
 }
 
 void FramePanes::CheckCommands(const std::function<QAction*(uint32_t)>& action) const {

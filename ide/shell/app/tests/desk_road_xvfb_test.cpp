@@ -47,7 +47,7 @@ protected:
         ASSERT_TRUE(WaitFocus(main_));
     }
     std::string Build(const std::string& name) {
-        Key("F7");
+        Key("shift+F8");
         std::string text;
         WaitUntil(
             [&] {
@@ -206,7 +206,7 @@ TEST_F(DeskRoad, TheStatusBarFollowsTheWindowAndTheProgram) {
     ASSERT_NO_FATAL_FAILURE(GoToLine(54));
     Key("Home");
     Type("x");
-    Key("F7");
+    Key("shift+F8");
     // The breakpoint on the broken line is asked about; the build's summary ends it.
     if (road::Window box = WaitDialog(10000)) Answer(box, "n");
     WaitUntil([&] { return CopyFrom(InOutput(), true, true).find("'demo' - Total ") != std::string::npos; },

@@ -296,7 +296,7 @@ TEST_F(HostAnswers, ExitWhileAToolRunsEndsAtOnce) {
     ASSERT_TRUE(WaitTitle(pjtx));
 
     Step("build");
-    Key("F7");
+    Key("shift+F8");
     ASSERT_TRUE(WaitUntil([&] { return plat::FileExists(pidFile) && !Read(pidFile).empty(); }, "the assembler to run"));
     const int pid = std::stoi(Read(pidFile));
 

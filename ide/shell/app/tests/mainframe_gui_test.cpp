@@ -14,6 +14,7 @@
 #include "projectfeature/codeconfig.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -451,6 +452,20 @@ TEST_F(MainFrameTest, PaneCommandsToggleAndCheck) {
     ram->show();
     BL_ASSERT_WAIT(a->isChecked(), 10000);
 
+    // Shown again, the Output pane takes the keyboard focus; the RAM pane does not.
+    frame_->activateWindow();
+    for (uint32_t id : {cmd::kPaneOutput, cmd::kPaneRam}) {
+        SCOPED_TRACE(id);
+        QDockWidget* pane = frame_->Panes().Pane(id);
+        if (pane->isVisible()) frame_->OnCommand(id);
+        ASSERT_FALSE(pane->isVisible());
+        if (QWidget* before = QApplication::focusWidget()) before->clearFocus();
+        frame_->OnCommand(id);
+        ASSERT_TRUE(pane->isVisible());
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_EQ(focus && pane->isAncestorOf(focus), id == cmd::kPaneOutput);
+    }
+
     frame_->States().Settings().m_nConnectKind = 4;
     frame_->States().UpdateCommandUi();
     EXPECT_FALSE(frame_->Menus().Action(cmd::kPaneTrace)->isEnabled());
@@ -789,12 +804,12 @@ TEST_F(MainFrameTest, CodeConfigurationToolStartsForTheProject) {
     messages_.Clear();
     frame_->Features().CodeConfig().OnLaunchPinforge();
     EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Current project is not compatible with Pinforge"});
-    // A configuration file without an identity is not this project's either.
+    // A configuration file without an identity is not this project's either: it is said so.
     frame_->Features().Projects().CurrentProject()->m_strGUID = "{A1}";
     dir_.Write("projects/QX66X50/demo.CCF", "[Config]\nVersion=10203\n");
     messages_.Clear();
     frame_->Features().CodeConfig().OnLaunchPinforge();
-    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Current project is not compatible with Pinforge"});
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"can not get GUID"});
 }
 
 TEST_F(MainFrameTest, StoredMenuFontAndRecentProjects) {
@@ -809,6 +824,12 @@ TEST_F(MainFrameTest, StoredMenuFontAndRecentProjects) {
     ASSERT_TRUE(other.Create());
     EXPECT_EQ(other.menuBar()->font().pixelSize(), 17);
     EXPECT_EQ(other.menuBar()->font().family().toStdString(), "Monospace");
+    // The find box of the Standard toolbar is written in the same font.
+    auto* find = other.findChild<QComboBox*>("FindCombo");
+    ASSERT_NE(find, nullptr);
+    EXPECT_EQ(find->font().pixelSize(), 17);
+    ASSERT_NE(find->lineEdit(), nullptr);
+    EXPECT_EQ(find->lineEdit()->font().family().toStdString(), "Monospace");
 
     QAction* first = other.Menus().Action(cmd::kRecentProjectFirst);
     ASSERT_NE(first, nullptr);

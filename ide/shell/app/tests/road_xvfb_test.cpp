@@ -65,9 +65,9 @@ protected:
         ASSERT_TRUE(box);
         ASSERT_TRUE(Answer(box, "Return"));
     }
-    // Build > Build (F7) and the output pane's text once its summary line is there.
+    // Build > Build (Shift+F8) and the output pane's text once its summary line is there.
     std::string Build(const std::string& project) {
-        Key("F7");
+        Key("shift+F8");
         std::string text;
         WaitUntil(
             [&] {
@@ -836,7 +836,7 @@ TEST_F(ByHandRoad, AKeyAfterAStopReplacesNoLine) {
     ASSERT_NO_FATAL_FAILURE(OpenProjectAndSource(project));
 
     Step("build and stop");
-    Key("F7");
+    Key("shift+F8");
     ASSERT_TRUE(WaitStatus("PC=0000H", 60000));
     ASSERT_TRUE(WaitUntil([&] { return StatusLine() > 1; }, "the cursor on the current line"));
     const int line = StatusLine();
@@ -979,7 +979,7 @@ TEST_F(ByHandRoad, BuildingAnExampleLeavesItsProjectFile) {
     // nothing new in the status bar, no build. The user presses it again.
     for (int attempt = 1;; ++attempt) {
         const size_t said = BenchOutput().size();
-        Key("F7");
+        Key("shift+F8");
         const auto started = [&] { return BenchOutput().find("StatusBar:", said) != std::string::npos; };
         if (WaitUntil(started, "the build to start", attempt < 3 ? 15000 : kWaitMs, attempt < 3)) break;
         ASSERT_LT(attempt, 3);
@@ -1074,7 +1074,7 @@ protected:
     }
     // Ctrl+G to a line of the source.
     void GoToLine(int line) { RoadTest::GoToLine(InSource(), line); }
-    // F7 and the wait for its summary line; the output pane's text.
+    // Shift+F8 and the wait for its summary line; the output pane's text.
     std::string BuildAndWait(const std::string& project) { return Build(project); }
     // Whether a program of the tool folder runs with `part` in its arguments.
     static bool Runs(const std::string& name, const std::string& part) { return !RunningArguments(name, part).empty(); }
@@ -1099,7 +1099,7 @@ TEST_F(SessionRoad, ABreakSetAgainAfterAFailedBuildStops) {
     ASSERT_NO_FATAL_FAILURE(GoToLine(49));
     Key("Home");
     Type("x");
-    Key("F7");
+    Key("shift+F8");
     road::Window box = WaitDialog();
     ASSERT_TRUE(box);
     EXPECT_NE(BoxText(box).find("Unable to set breakpoint:"), std::string::npos);

@@ -108,9 +108,9 @@ TEST(EnableRules, NavigationAndChecks) {
     s.historyPos = 2;
     EXPECT_FALSE(FrameCommandUi(cmd::kNavigateForward, s)->enabled);
 
-    EXPECT_FALSE(*FrameCommandUi(cmd::kViewFullScreen, s)->checked);  // checked only in full screen
+    EXPECT_TRUE(*FrameCommandUi(cmd::kViewFullScreen, s)->checked);  // checked in the normal window
     s.fullScreen = true;
-    EXPECT_TRUE(*FrameCommandUi(cmd::kViewFullScreen, s)->checked);
+    EXPECT_FALSE(*FrameCommandUi(cmd::kViewFullScreen, s)->checked);
 
     EXPECT_FALSE(FrameCommandUi(cmd::kViewCycleCount, s)->enabled);
     s.m_nConnectKind = 4;

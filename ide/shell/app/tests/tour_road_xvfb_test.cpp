@@ -120,7 +120,7 @@ TEST_F(TourRoad, TheLcdExampleRunStoppedTypedIntoAndShownOnThePanel) {
     ASSERT_TRUE(OpenProjectFromMenu(project + "/digits.pjtx"));
 
     Step("build");
-    Key("F7");
+    Key("shift+F8");
     std::string output;
     WaitUntil(
         [&] {

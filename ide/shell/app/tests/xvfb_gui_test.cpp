@@ -103,8 +103,8 @@ TEST_F(XvfbTest, MainWindowShowsAndIsPhotographed) {
 }
 
 // On the real X platform, whose standard keys differ from the offscreen one's: the Edit menu's
-// keys, Rebuild All's key that the X server lets through, pictures on every toolbar button, no
-// empty status bar field and the enable rules without a document.
+// keys, the Build menu's keys, pictures on every toolbar button, no empty status bar field and the
+// enable rules without a document.
 TEST_F(XvfbTest, TheFrameLooksAndAnswersAsADesktopProgram) {
     plat::MessageRecorder messages;
     shellapp::CMainFrame frame(ide_);
@@ -115,10 +115,10 @@ TEST_F(XvfbTest, TheFrameLooksAndAnswersAsADesktopProgram) {
         uint32_t id;
         const char* shown;
     } keys[] = {{cmd::kEditUndo, "Ctrl+Z"},   {cmd::kEditRedo, "Ctrl+Y"},         {cmd::kEditRepeat, "F3"},
-                {cmd::kEditReplace, "Ctrl+H"}, {cmd::kRebuildAll, "Ctrl+Shift+F7"}};
+                {cmd::kEditReplace, "Ctrl+H"}, {cmd::kCompile, "Ctrl+F8"},
+                {cmd::kBuild, "Shift+F8"},     {cmd::kRebuildAll, "Alt+F8"}};
     for (const Key& k : keys)
         EXPECT_EQ(frame.Menus().Action(k.id)->shortcut().toString(QKeySequence::PortableText).toStdString(), k.shown) << k.id;
-    EXPECT_TRUE(frame.Menus().Action(cmd::kRebuildAll)->shortcuts().contains(QKeySequence("Ctrl+Alt+F7")));
     for (QToolBar* bar : frame.findChildren<QToolBar*>())
         for (QAction* a : bar->actions()) {
             if (a->isSeparator() || qobject_cast<QWidgetAction*>(a)) continue;
@@ -139,7 +139,7 @@ TEST_F(XvfbTest, TheFrameLooksAndAnswersAsADesktopProgram) {
             EXPECT_FALSE(l->text().isEmpty()) << l->objectName().toStdString();
         }
     }
-    EXPECT_FALSE(frame.Menus().Action(cmd::kViewFullScreen)->isChecked());
+    EXPECT_TRUE(frame.Menus().Action(cmd::kViewFullScreen)->isChecked());
     // The Bookmark Bar gives the bookmark commands.
     QToolBar* marks = frame.Menus().ToolBar(270);
     ASSERT_NE(marks, nullptr);

@@ -55,6 +55,9 @@ public:
     // The debugger hears of every build: its start, and its end with the result.
     std::function<void()> onBuildStarting;
     std::function<void(bool succeeded)> onBuildFinished;
+    // A source translated on its own: the debugger's program and disassembly panes are emptied
+    // and its breakpoints set on the target again.
+    std::function<void()> onFileCompiled;
     // Before a build that saves the sources: the open data editor saved too.
     std::function<void()> saveDataEditor;
     // Before a build: the LCD simulator lets go of the target while the program is built and

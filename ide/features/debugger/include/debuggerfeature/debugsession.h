@@ -63,6 +63,8 @@ public:
     // The build: its start, and its end with the result.
     void OnBuildStarting();
     void OnBuildFinished(bool succeeded);
+    // One source translated: the program and disassembly panes emptied, the breakpoints set again.
+    void OnFileCompiled();
     // The Debug menu's Command Mode: the debugger console started, or the running one told to close.
     void OnDebugCommandMode();
 

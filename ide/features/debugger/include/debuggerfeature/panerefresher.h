@@ -52,6 +52,11 @@ public:
     void ResetProgramPane() {
         if (onProgramReset) onProgramReset();
     }
+    // The disassembly pane emptied after one source was translated.
+    std::function<void()> onDisassemblyReset;
+    void ResetDisassemblyPane() {
+        if (onDisassemblyReset) onDisassemblyReset();
+    }
 
     // The View command "Cycle Count": opens the dialog, or closes it when open.
     void ToggleCycleCount();

@@ -44,6 +44,8 @@ public:
 
 private:
     void ReportShown();
+    // The keyboard focus to the pane's first field that takes it.
+    static void FocusPane(QDockWidget* d);
     QDockWidget* Dock(uint32_t command) const;  // as it is, its content made or not
     static QWidget* MadeContent(const idecore::Pane& pane, QDockWidget* dock);
     // The content of a waiting pane made and put in place of its stand-in; const, as asking for a
