@@ -6,6 +6,7 @@
 
 #include "chipinfo/chipinfo.h"
 #include "debugger/breakmodel.h"
+#include "debugger/projectdebug.h"
 #include "debugger/runcontrol.h"
 #include "machine/iceport.h"
 #include "platform/fs.h"
@@ -43,6 +44,7 @@ public:
     bool AutoStep() override;
     debugger::CBreakpoint* Breakpoints() override;
     int EnableLimit() override;
+    bool CanEnableBreak(const debugger::CBreakpoint& list) override;
     void RearmBreakpoints() override;
     std::string ActiveSourceFile() override;
     bool ReadProgramCounter(uint16_t& pc) override;
@@ -115,6 +117,13 @@ int SessionConsoleHost::EnableLimit() {
     hw::CMachine* m = session_->Target();
     const int32_t kind = m ? m->GetConnectionKind() : session_->ConnectionKind();
     return kind == hw::kKindOnChipDebug ? 7 : 3;
+}
+
+// The project's breaks go by the project's rule, the one its line toggling asks.
+bool SessionConsoleHost::CanEnableBreak(const debugger::CBreakpoint& list) {
+    project::CQXIdeProject* p = services_.projects ? services_.projects->CurrentProject() : nullptr;
+    if (p && &list == &debugger::RecordsOf(*p).m_Breakpoint) return debugger::CanAddSymbolicBreak(*p) != 0;
+    return ConsoleHost::CanEnableBreak(list);
 }
 
 void SessionConsoleHost::RearmBreakpoints() {

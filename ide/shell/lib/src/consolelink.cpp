@@ -45,6 +45,8 @@ std::string OnlyText(int number, int count) {
 
 } // namespace
 
+bool ConsoleHost::CanEnableBreak(const debugger::CBreakpoint& list) { return EnabledCount(list) < EnableLimit(); }
+
 void ConsoleLink::AnswerText(uint16_t code, const std::string& text) { host_.Answer(code, EncodeText(text)); }
 
 void ConsoleLink::AnswerResult(int code) { AnswerText(kAnsError, GetConsoleResultText(code)); }
@@ -110,16 +112,13 @@ void ConsoleLink::OnBreakNumbers(uint16_t request, std::string_view data) {
     const bool all = !data.empty() && data[0] == '*';
     std::string text;
     if (request == kReqBreakEnable) {
-        const int limit = host_.EnableLimit();
-        int enabled = EnabledCount(*list);
         auto enable = [&](debugger::CSymbolicBreak* b) {
             if (b->m_bEnable) return true;
-            if (enabled >= limit) {
+            if (!host_.CanEnableBreak(*list)) {
                 text = kExceedText;
                 return false;
             }
             b->m_bEnable = 1;
-            ++enabled;
             return true;
         };
         if (all) {
@@ -165,7 +164,7 @@ void ConsoleLink::OnBreakNumbers(uint16_t request, std::string_view data) {
 void ConsoleLink::OnBreakAdd(std::string_view data) {
     debugger::CBreakpoint* list = host_.Breakpoints();
     const std::string fields = DecodeBreakSpec(data);
-    const bool room = list && EnabledCount(*list) < host_.EnableLimit();
+    const bool room = list && host_.CanEnableBreak(*list);
     const std::string wrapped = plat::StrPrintf(room ? "+ {%s}" : "- {%s}", fields.c_str());
     debugger::CSymbolicBreak b;
     b.m_location.m_sContextFile = host_.ActiveSourceFile();

@@ -37,6 +37,8 @@ public:
     // the list set on the target again.
     virtual debugger::CBreakpoint* Breakpoints() = 0;
     virtual int EnableLimit() = 0;
+    // One more break of the list may be enabled; the IDE asks the project's own rule.
+    virtual bool CanEnableBreak(const debugger::CBreakpoint& list);
     virtual void RearmBreakpoints() = 0;
     // The active source window's file; empty when none.
     virtual std::string ActiveSourceFile() = 0;
