@@ -108,6 +108,8 @@ private:
     void ReplaceSelectionWith(CPoint s, CPoint e, const std::u16string& text, bool keepSelected);
     bool ToggleLineComments(std::u16string_view marker, bool anySelection);
     bool ToggleBlockComment();
+    // A "}" typed after blanks only, indented as its block's opening line; false when typed plainly.
+    bool TypeClosingBrace();
 
     std::string path_;
     int marginWidth_ = 23;
