@@ -198,13 +198,17 @@ TEST_F(DebuggerWindowTest, TheExecutionPointIsDraggedInTheMargin) {
         v->View().TextToClient({0, line - 1}, &x, &y);
         return QPoint(8, y + v->View().GetRowHeight() / 2);
     };
-    auto drag = [&](int from, int to) {
+    auto drag = [&](int from, int to, bool arrow = true) {
         // Both lines in sight.
         v->View().ScrollToTopLine(std::min(from, to) - 3);
         QPoint a = at(from), b = at(to);
         ASSERT_LT(std::max(a.y(), b.y()), port->height());
         QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, a);
         QTest::mouseMove(port, b);
+        // While the arrow is carried the cursor goes along at the start of the line below it.
+        if (arrow) {
+            EXPECT_EQ(v->View().GetCursorPos(), (editor::CPoint{0, to - 1}));
+        }
         QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, b);
     };
     const uint16_t before = session_->Run().m_wStoppedPc;
@@ -228,7 +232,7 @@ TEST_F(DebuggerWindowTest, TheExecutionPointIsDraggedInTheMargin) {
     EXPECT_EQ(MarkedLine(), next);
     // A press on a line without the arrow selects that line as ever and moves nothing.
     const int marked = MarkedLine();
-    drag(45, 47);
+    drag(45, 47, false);
     EXPECT_EQ(MarkedLine(), marked);
 }
 

@@ -42,6 +42,8 @@ public:
 
 protected:
     void PaintRow(QPainter& p, int row, int line) override;
+    // A dotted guide down each expanded block of a C source, at its head's indentation.
+    void PaintOverRows(QPainter& out) override;
     void DrawEngineUnderlines(QPainter& p, int line);
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
