@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "builddriver/vendor.h"
+#include "chipinfo/chipinfo.h"
 #include "debugger/projectdebug.h"
 #include "debugger/runcontrol.h"
 #include "platform/ini.h"
@@ -29,6 +30,7 @@
 #include "project/projecthost.h"
 #include "shellapp/commands.h"
 #include "debuggerfeature/debugsession.h"
+#include "debuggerfeature/debugwindow.h"
 #include "projectfeature/projectcommands.h"
 #include "editorfeature/sourceview.h"
 #include "debuggerfeature/valuetip.h"
@@ -312,6 +314,19 @@ TEST_F(WatchPanesTest, RowsFollowTheProgramAndValuesAreWrittenToTheTarget) {
     const int countColumn = static_cast<int>(std::string("    if (live.").size());
     EXPECT_EQ(ValueTipText(view->window(), view->Buffer(), countLine, countColumn + 2), "live.count = " + Value(watch, "live.count"));
     EXPECT_EQ(ValueTipText(view->window(), view->Buffer(), countLine, 5), "") << "a keyword is no variable";
+    {
+        // A name of the chip's registers shows the register's byte in hexadecimal.
+        const auto& registers = DebugWindow::Of(view->window())->Chip().m_listRegisters;
+        ASSERT_FALSE(registers.empty());
+        const std::string name = registers.front().name;
+        editor::CPoint end;
+        const int line = view->Buffer().GetLineCount();
+        view->Buffer().InsertTextWithUndo(nullptr, line - 1, view->Buffer().GetLineLength(line - 1),
+                                          plat::Utf8ToUtf16("\r\n" + name), &end, editor::CE_ACTION_TYPING);
+        EXPECT_EQ(ValueTipText(view->window(), view->Buffer(), line, 0).rfind(name + " = 0x", 0), 0u)
+            << ValueTipText(view->window(), view->Buffer(), line, 0);
+        view->Buffer().Undo(&end);
+    }
     const int addLine = breakLine - 1;
     const int smoothColumn = static_cast<int>(std::string("    stats_add(&live, s").size());
     int x = 0, y = 0;
