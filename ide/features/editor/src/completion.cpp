@@ -252,6 +252,7 @@ private:
 
     void UpdateCompletion() {
         const std::string& path = view_->Path();
+        asm_ = IsAsmPath(path);  // the name may have changed with Save As
         editor::CCrystalTextView& v = view_->View();
         editor::CPoint cur = v.GetCursorPos();
         editor::CCrystalTextBuffer& b = view_->Buffer();

@@ -52,6 +52,15 @@ public:
     bool stale = true;     // the engine reads the file, not this text, until it is handed over
     bool unparsed = false;  // the text changed after the results were made
 
+    // The view went on under another name (Save As): the engine knows it by that name now.
+    void FollowPath() {
+        if (view_->Path() == path_) return;
+        Client().CloseDocument(path_);
+        path_ = view_->Path();
+        served = csclient::Client::IsCOrHeader(path_);
+        stale = true;
+    }
+
     void Edited() {
         if (!served) return;
         stale = unparsed = true;
@@ -289,7 +298,10 @@ void AttachSourceIntelligence(SourceView* view) {
 }
 
 void SourceIntelligenceDocumentLoaded(SourceView* view) {
-    if (EngineLink* link = LinkOf(view)) link->Edited();
+    if (EngineLink* link = LinkOf(view)) {
+        link->FollowPath();
+        link->Edited();
+    }
 }
 
 void FillEngineColouring(const std::string& path, int line, project::SyntaxContext& context) {

@@ -47,6 +47,12 @@ public:
     const SourceView* owner = nullptr;
 
     int ParseLineColors(int state, int line, std::vector<TextBlock>* runs) override {
+        // The document's path decides, as it stands now: a text saved under a new name is coloured
+        // in that name's language.
+        if (DocumentPath() != path_) {
+            path_ = DocumentPath();
+            language_ = project::LanguageOfPath(path_);
+        }
         project::SyntaxContext context;
         SourceViewHost* windows = owner ? owner->windows : nullptr;
         if (project::CQXIdeProject* p = CurrentProjectOf(windows)) context.vendor = p->m_nCrossToolVendor;
@@ -129,16 +135,24 @@ void SourceView::RefreshBookmarkMarks() {
 
 namespace {
 
-project::CQXIdeProject* ProjectWithSource(const SourceViewHost* windows, const std::string& path) {
+// The project whose break list holds the breakpoints of the views' files (none for the default one).
+project::CQXIdeProject* BreakProject(const SourceViewHost* windows) {
     project::CQXIdeProject* p = CurrentProjectOf(windows);
-    if (!p || p->m_bDefault || p->FindSourceFile(path, nullptr, false) == 0) return nullptr;
-    return p;
+    return p && !p->m_bDefault ? p : nullptr;
 }
 
 } // namespace
 
-bool SourceView::BreakpointsAllowed() const {
-    if (!ProjectWithSource(windows, path_)) return false;
+bool SourceView::BreakpointsAllowed() const { return BreakpointsAllowed(CurrentLine() - 1); }
+
+bool SourceView::BreakpointsAllowed(int line) const {
+    project::CQXIdeProject* p = BreakProject(windows);
+    if (!p) return false;
+    if (p->FindSourceFile(path_, nullptr, false) == 0) {
+        // Another file only where the loaded debug image has code.
+        idecore::TargetService* target = windows ? windows->Services().target : nullptr;
+        if (path_.empty() || !target || !target->HasDebugSession() || !target->Run().LineHasCode(path_, line)) return false;
+    }
     // Not while the program runs on a USB ICE in emulation.
     const idecore::FrameStateService* frame = windows ? windows->Services().frame : nullptr;
     if (!frame) return true;
@@ -147,8 +161,8 @@ bool SourceView::BreakpointsAllowed() const {
 }
 
 void SourceView::ToggleBreakpoint(int line) {
-    project::CQXIdeProject* p = ProjectWithSource(windows, path_);
-    if (!p || !BreakpointsAllowed() || line < 0 || line >= buffer_.GetLineCount()) return;
+    project::CQXIdeProject* p = BreakProject(windows);
+    if (!p || line < 0 || line >= buffer_.GetLineCount() || !BreakpointsAllowed(line)) return;
     bool set = buffer_.GetLineFlags(line) & editor::LineMarkBreakpoint;
     // The project's breaks first follow the lines that moved through editing.
     std::list<int32_t> lines;
@@ -186,8 +200,8 @@ void SourceView::MarkProjectBreakpoints() {
 }
 
 void SourceView::SyncBreakpointsToProject() {
-    project::CQXIdeProject* p = ProjectWithSource(windows, path_);
-    if (!p) return;
+    project::CQXIdeProject* p = BreakProject(windows);
+    if (!p || path_.empty()) return;
     auto& list = debugger::RecordsOf(*p).m_Breakpoint.m_list;
     // The file's enabled line breaks, before and after: an unchanged list leaves the project unchanged.
     auto lines = [&] {
@@ -292,7 +306,11 @@ void SourceView::LoadNew(const std::string& title) {
 }
 
 void SourceView::StartEditing() {
-    onMarginDoubleClick = [this](int line) { ToggleBreakpoint(line); };
+    onMarginDoubleClick = [this](int line) {
+        const idecore::FrameStateService* frame = windows ? windows->Services().frame : nullptr;
+        if (frame && frame->State().m_bWaitBuildScript) return;  // not while the build script runs
+        ToggleBreakpoint(line);
+    };
     onExecutionPointDropped = [this](int line) { MoveExecutionPoint(line); };
     auto moved = onCursorMoved;
     onCursorMoved = [this, moved] {
@@ -349,6 +367,11 @@ bool SourceView::SaveAs(const std::string& path, int kind) {
     RefreshBookmarkMarks();
     UpdateTitle();
     viewport()->update();
+    // The class view and the engine take the file under its new name, as after any save.
+    if (windows) {
+        windows->SourceSaved(path_);
+        windows->SourceLoaded(this);
+    }
     return true;
 }
 

@@ -244,6 +244,24 @@ TEST_F(SourceViewsTest, AMarginBreakpointIsInTheProjectAndComesBack) {
     EXPECT_EQ(breaks(), (std::vector<int>{3, 5}));
     Trigger(cmd::kToggleBreakpoint);
     EXPECT_EQ(breaks(), std::vector<int>{3}) << "F9 again removes it";
+    // While the build script runs the margin takes no breakpoint.
+    frame_->Sources().Services().tools->SetBuildScriptRunning(true);
+    QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, RowPoint(v, 5, 3));
+    QTest::mouseRelease(v->viewport(), Qt::LeftButton, {}, RowPoint(v, 5, 3));
+    frame_->Sources().Services().tools->SetBuildScriptRunning(false);
+    EXPECT_EQ(breaks(), std::vector<int>{3});
+    EXPECT_FALSE(v->Buffer().GetLineFlags(3) & editor::LineMarkBreakpoint);
+    {
+        // A file outside the project takes breakpoints only where a loaded debug image has code:
+        // without one, none.
+        SourceView* other = frame_->Sources().OpenSourceAt(dir_.Write("other.asm", "  nop\r\n  nop\r\n"), 1);
+        ASSERT_NE(other, nullptr);
+        EXPECT_FALSE(other->BreakpointsAllowed());
+        other->ToggleBreakpoint(0);
+        EXPECT_FALSE(other->Buffer().GetLineFlags(0) & editor::LineMarkBreakpoint);
+        EXPECT_EQ(breaks(), std::vector<int>{3});
+        frame_->Sources().OpenSourceAt(src, 1);
+    }
     // Not while the program runs on a USB ICE in emulation: F9 and the margin are refused.
     for (int32_t kind : {4, 5}) {
         frame_->Settings().m_nConnectKind = kind;
