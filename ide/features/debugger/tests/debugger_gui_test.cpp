@@ -234,6 +234,15 @@ TEST_F(DebuggerWindowTest, TheExecutionPointIsDraggedInTheMargin) {
     const int marked = MarkedLine();
     drag(45, 47, false);
     EXPECT_EQ(MarkedLine(), marked);
+    // Were the file not one of the project's, it would take breakpoints only where the loaded
+    // program has code.
+    auto& sources = frame_->GetCurrentProject()->m_listOfSources;
+    const auto listed = sources;
+    sources.clear();
+    EXPECT_TRUE(v->BreakpointsAllowed(next - 1));
+    EXPECT_FALSE(v->BreakpointsAllowed(empty - 1));
+    sources = listed;
+    EXPECT_TRUE(v->BreakpointsAllowed(empty - 1));
 }
 
 TEST_F(DebuggerWindowTest, TheEngineTellsEveryStopAndStopDebuggingStaysAvailable) {
