@@ -352,8 +352,14 @@ CCrystalTextView::MarkColors CSourceView::GetLineMarkColors(int line) const {
 void CSourceView::ClearLineFlagAll(uint32_t marks) {
     if (!buffer_) return;
     for (int i = 0; i < buffer_->GetLineCount(); ++i) {
-        if (!(buffer_->GetLineFlags(i) & marks)) continue;
-        buffer_->ChangeLineFlag(i, marks, false, false);
+        uint32_t on = buffer_->GetLineFlags(i) & marks;
+        if (!on) continue;
+        // The buffer changes one mark at a time.
+        for (uint32_t bit = 1; on; bit <<= 1)
+            if (on & bit) {
+                buffer_->ChangeLineFlag(i, bit, false, false);
+                on &= ~bit;
+            }
         if (marks & LineMarkBreakpoint) buffer_->LineInfo(i).breakpointOrigin = {};
     }
 }

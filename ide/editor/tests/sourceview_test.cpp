@@ -257,6 +257,14 @@ TEST(SourceView, LineMarks) {
     s.view.ClearLineFlagAll(LineMarkBreakpoint);
     EXPECT_FALSE(s.buffer.GetLineFlags(2) & LineMarkBreakpoint);
     EXPECT_EQ(s.buffer.GetLineInfo(2).breakpointOrigin[0], 0);
+    // Several marks at once, each line losing those it has and keeping the others.
+    s.buffer.ChangeLineFlag(0, LineMarkCurrent, true, false);
+    s.buffer.ChangeLineFlag(0, LineMarkStack, true, false);
+    s.buffer.ChangeLineFlag(2, LineMarkStack, true, false);
+    s.view.ClearLineFlagAll(LineMarkCurrent | LineMarkStack);
+    EXPECT_EQ(s.buffer.GetLineFlags(0), 0u);
+    EXPECT_EQ(s.buffer.GetLineFlags(1), LineMarkBookmark);
+    EXPECT_EQ(s.buffer.GetLineFlags(2), 0u);
 }
 
 } // namespace

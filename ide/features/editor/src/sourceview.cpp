@@ -431,8 +431,9 @@ void SourceView::MoveExecutionPoint(int line) {
 }
 
 void SourceView::SetLineMark(uint32_t mark, int line) {
-    ClearLineMarks(mark);
-    AddLineMark(mark, line);
+    Source().ClearLineFlagAll(mark);
+    if (line >= 1 && line <= buffer_.GetLineCount()) Source().MoveLineFlag(-1, line - 1, mark, true, false, false);
+    viewport()->update();
 }
 
 void SourceView::AddLineMark(uint32_t mark, int line) {
@@ -448,17 +449,8 @@ void SourceView::RemoveLineMark(uint32_t mark, int line) {
 }
 
 void SourceView::ClearLineMarks(uint32_t mark) {
-    bool changed = false;
-    for (int i = 0; i < buffer_.GetLineCount(); ++i) {
-        uint32_t on = buffer_.GetLineFlags(i) & mark;
-        for (uint32_t bit = 1; on; bit <<= 1)
-            if (on & bit) {
-                buffer_.ChangeLineFlag(i, bit, false, false);
-                on &= ~bit;
-                changed = true;
-            }
-    }
-    if (changed) viewport()->update();
+    Source().ClearLineFlagAll(mark);
+    viewport()->update();
 }
 
 int SourceView::LineWithMark(uint32_t mark) const {
