@@ -1,6 +1,7 @@
 #include "editorui/sourceviewwidget.h"
 
 #include <algorithm>
+#include <array>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -97,6 +98,28 @@ void CSourceViewWidget::PaintOverRows(QPainter& out) {
     if (!v.Buffer()) return;
     const int count = v.GetLineCount(), rh = v.GetRowHeight(), height = viewport()->height();
     const int margin = v.GetSelectionMarginWidth();
+    // A breakpoint that reaches down or up to another line (its origin) is joined to that line in
+    // the margin; an origin whose line is gone is forgotten.
+    out.save();
+    out.setPen(QPen(FromColorRef(v.GetColorForCategory(19)), 1));
+    for (int i = 0; i < count; ++i) {
+        SLineInfo& marked = v.Buffer()->LineInfo(i);
+        if (marked.breakpointOrigin == std::array<uint8_t, 16>{}) continue;
+        int origin = -1;
+        for (int k = 0; k < count && origin < 0; ++k)
+            if (v.Buffer()->GetLineInfo(k).identity == marked.breakpointOrigin) origin = k;
+        if (origin < 0) {
+            marked.breakpointOrigin = {};
+            continue;
+        }
+        int x = 0, top = 0, originTop = 0;
+        v.TextToClient(CPoint{0, i}, &x, &top);
+        v.TextToClient(CPoint{0, origin}, &x, &originTop);
+        const int middle = originTop + rh / 2;
+        out.drawLine(kExecutionArrowWidth, top + rh, kExecutionArrowWidth, middle);
+        out.drawLine(kExecutionArrowWidth, middle, kExecutionArrowWidth + 10, middle);
+    }
+    out.restore();
     out.save();
     out.setClipRect(margin, 0, std::max(0, viewport()->width() - margin), height);
     out.setPen(QPen(FromColorRef(v.GetColorForCategory(7)), 1, Qt::DotLine));

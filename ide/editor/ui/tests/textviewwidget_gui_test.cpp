@@ -543,5 +543,22 @@ TEST(SourceWidgetDrawing, ExpandedBlocksHaveOutlineGuides) {
     EXPECT_FALSE(dotted(1, 5)) << "below the inner block";
     ASSERT_TRUE(v.ToggleFold(1));
     EXPECT_FALSE(dotted(1, 2)) << "a collapsed block has no guide";
+    ASSERT_TRUE(v.ToggleFold(1));
+
+    // A breakpoint whose range reaches another line is joined to it in the margin, in the
+    // breakpoint colour; an origin that names no line is forgotten.
+    const QColor join = QColor::fromRgb(ColorRefToRgb(v.GetColorForCategory(19) & 0xFFFFFF));
+    auto joined = [&](int row) {
+        widget.viewport()->repaint();
+        QImage shot = widget.viewport()->grab().toImage();
+        return QColor(shot.pixel(16, row * rh + rh / 2)) == join;
+    };
+    EXPECT_FALSE(joined(2));
+    buffer.LineInfo(0).breakpointOrigin = buffer.GetLineInfo(3).identity;
+    EXPECT_TRUE(joined(2)) << "between the marked line and its origin";
+    EXPECT_FALSE(joined(5)) << "below the origin";
+    buffer.LineInfo(0).breakpointOrigin[0] ^= 0xFF;
+    EXPECT_FALSE(joined(2));
+    EXPECT_EQ(buffer.GetLineInfo(0).breakpointOrigin, (std::array<uint8_t, 16>{}));
     widget.SetBuffer(nullptr);
 }

@@ -1,6 +1,7 @@
 #include "editorfeature/sourceview.h"
 
 #include <algorithm>
+#include <array>
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -135,6 +136,13 @@ void SourceView::RefreshBookmarkMarks() {
 
 namespace {
 
+// The first line whose identity is the given one; -1 for none.
+int FindLineByIdentity(const editor::CCrystalTextBuffer& buffer, const std::array<uint8_t, 16>& identity) {
+    for (int i = 0; i < buffer.GetLineCount(); ++i)
+        if (buffer.GetLineInfo(i).identity == identity) return i;
+    return -1;
+}
+
 // The project whose break list holds the breakpoints of the views' files (none for the default one).
 project::CQXIdeProject* BreakProject(const SourceViewHost* windows) {
     project::CQXIdeProject* p = CurrentProjectOf(windows);
@@ -195,7 +203,10 @@ void SourceView::MarkProjectBreakpoints() {
     for (const auto& b : debugger::RecordsOf(*p).m_Breakpoint.m_list) {
         if (!b->m_bEnable || b->m_location.m_type != 1 || !plat::IEquals(b->m_location.m_sString1, path_)) continue;
         int line = std::max(0, b->m_location.m_wValue - 1);
-        if (line < buffer_.GetLineCount()) Source().MoveLineFlag(-1, line, editor::LineMarkBreakpoint, true, false, false);
+        // A break over a range of lines keeps the line it reaches as the mark's origin.
+        int origin = b->m_location.m_wValue2 > 0 ? b->m_location.m_wValue2 - 1 : -1;
+        if (origin >= buffer_.GetLineCount()) origin = -1;
+        if (line < buffer_.GetLineCount()) Source().MoveLineFlag(origin, line, editor::LineMarkBreakpoint, true, false, false);
     }
 }
 
@@ -205,19 +216,29 @@ void SourceView::SyncBreakpointsToProject() {
     auto& list = debugger::RecordsOf(*p).m_Breakpoint.m_list;
     // The file's enabled line breaks, before and after: an unchanged list leaves the project unchanged.
     auto lines = [&] {
-        std::vector<int32_t> out;
+        std::vector<std::pair<int32_t, int32_t>> out;
         for (const auto& b : list)
             if (b->m_bEnable && b->m_location.m_type == 1 && plat::IEquals(b->m_location.m_sString1, path_))
-                out.push_back(b->m_location.m_wValue);
+                out.emplace_back(b->m_location.m_wValue, b->m_location.m_wValue2);
         std::sort(out.begin(), out.end());
         return out;
     };
-    const std::vector<int32_t> before = lines();
+    const auto before = lines();
     list.remove_if([&](const std::unique_ptr<debugger::CSymbolicBreak>& b) {
         return b->m_bEnable && b->m_location.m_type == 1 && plat::IEquals(b->m_location.m_sString1, path_);
     });
-    for (int i = 0; i < buffer_.GetLineCount(); ++i)
-        if (buffer_.GetLineFlags(i) & editor::LineMarkBreakpoint) debugger::ToggleLineBreak(*p, path_, i, true);
+    for (int i = 0; i < buffer_.GetLineCount(); ++i) {
+        if (!(buffer_.GetLineFlags(i) & editor::LineMarkBreakpoint)) continue;
+        // A mark with an origin is a break over the lines from it to the origin's line; one whose
+        // origin line is gone makes none.
+        const auto& origin = buffer_.GetLineInfo(i).breakpointOrigin;
+        int originLine = -1;
+        if (origin != std::array<uint8_t, 16>{}) {
+            originLine = FindLineByIdentity(buffer_, origin);
+            if (originLine < 0) continue;
+        }
+        debugger::ToggleLineBreak(*p, path_, i, true, originLine);
+    }
     if (lines() != before) p->m_bModified = 1;
 }
 

@@ -295,6 +295,21 @@ TEST_F(SourceViewsTest, AMarginBreakpointIsInTheProjectAndComesBack) {
     EXPECT_TRUE(v->Buffer().GetLineFlags(3) & editor::LineMarkBreakpoint);
     ASSERT_TRUE(v->Save());
     EXPECT_EQ(breaks(), std::vector<int>{4});
+    // A break over a range of lines marks its first line with the last as its origin, and a save
+    // after lines moved keeps the range.
+    auto& list = debugger::RecordsOf(*frame_->GetCurrentProject()).m_Breakpoint.m_list;
+    debugger::ToggleLineBreak(*frame_->GetCurrentProject(), src, 6, true, 8);
+    v->MarkProjectBreakpoints();
+    EXPECT_EQ(v->Buffer().GetLineInfo(6).breakpointOrigin, v->Buffer().GetLineInfo(8).identity);
+    v->GoToLine(1);
+    v->setFocus();
+    QTest::keyClick(v, Qt::Key_Home);
+    QTest::keyClick(v, Qt::Key_Return);
+    ASSERT_TRUE(v->Save());
+    std::vector<std::pair<int, int>> ranges;
+    for (const auto& b : list)
+        if (b->m_location.m_type == 1 && b->m_bEnable) ranges.emplace_back(b->m_location.m_wValue, b->m_location.m_wValue2);
+    EXPECT_EQ(ranges, (std::vector<std::pair<int, int>>{{5, -1}, {8, 10}}));
 }
 
 TEST_F(SourceViewsTest, LineMarksAreColouredOnlyWhileDebugging) {
