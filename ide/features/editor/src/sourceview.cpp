@@ -641,7 +641,9 @@ void SourceView::InsertChipInclude() {
 bool SourceView::QuerySave(bool* discard) {
     *discard = false;
     if (!buffer_.IsModified()) return true;
-    int answer = project::IdeMessageBox("Save changes to " + Name() + "?", plat::MB_YESNOCANCEL | plat::MB_ICONQUESTION);
+    // The file by its path; a text without a file by its title.
+    const std::string name = !path_.empty() ? path_ : !untitled_.empty() ? untitled_ : std::string("Untitled");
+    int answer = project::IdeMessageBox("Save changes to " + name + "?", plat::MB_YESNOCANCEL | plat::MB_ICONQUESTION);
     if (answer == plat::IDCANCEL || (answer == plat::IDYES && !Save())) return false;
     *discard = answer == plat::IDNO;
     return true;

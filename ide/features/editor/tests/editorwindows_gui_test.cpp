@@ -284,7 +284,7 @@ TEST_F(EditorWindowsTest, ClosingAChangedSourceAsks) {
     QApplication::processEvents();
     EXPECT_EQ(frame_->MdiArea()->subWindowList().size(), 0);
     ASSERT_EQ(messages_.count(), 2u);
-    EXPECT_EQ(messages_.texts()[0], "Save changes to a.asm?");
+    EXPECT_EQ(messages_.texts()[0], "Save changes to " + (dir_ / "a.asm") + "?") << "asked by the file's path";
     EXPECT_EQ(dir_.Read("a.asm"), "  NOP; changed\n");
 }
 

@@ -580,7 +580,7 @@ TEST_F(SourceViewsTest, ANormalExitLeavesNoCopyToOffer) {
         messages_.Clear();
         messages_.QueueAnswer(answer);
         EXPECT_TRUE(frame_->Window().close());
-        EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Save changes to demo.asm?"});
+        EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Save changes to " + src + "?"});
         EXPECT_FALSE(plat::FileExists(src + ".$$bak$$"));
         NewFrame();
         messages_.Clear();
