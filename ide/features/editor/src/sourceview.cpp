@@ -250,6 +250,8 @@ void SourceView::DiscardBackup() {
 
 bool SourceView::RestoreFrom(const std::string& copy) {
     if (!buffer_.LoadFromFile(copy)) return false;
+    if (buffer_.CarriageReturnOnlySeen()) buffer_.SetCRLFMode(editor::CRLF_STYLE_DOS);
+    buffer_.ClearOddLineEnd();
     Source().ComputeOutline();
     RefreshBookmarkMarks();
     MarkProjectBreakpoints();
@@ -302,6 +304,7 @@ bool SourceView::CheckOutsideChange(bool autoReload) {
         View().SetCursorPosition({0, std::min(at.y, buffer_.GetLineCount() - 1)});
         ScrollBarsChanged();
         if (windows) windows->SourceReread(this);
+        TakeLoneCarriageReturns();
     }
     UpdateTitle();
     viewport()->update();
@@ -316,7 +319,22 @@ bool SourceView::Load() {
     MarkProjectBreakpoints();
     StartEditing();
     if (windows) windows->SourceLoaded(this);
+    TakeLoneCarriageReturns();
     return true;
+}
+
+// Lines that a carriage return alone ended are told of: the text counts as changed and is saved
+// with a carriage return and a line feed after each line.
+void SourceView::TakeLoneCarriageReturns() {
+    const bool lone = buffer_.CarriageReturnOnlySeen();
+    buffer_.ClearOddLineEnd();
+    if (!lone) return;
+    buffer_.SetCRLFMode(editor::CRLF_STYLE_DOS);
+    buffer_.SetModified(true);
+    UpdateTitle();
+    project::IdeMessageBox("Lines ending with only a carriage return have been detected. These will be modified to "
+                           "include a line feed.",
+                           plat::MB_OK);
 }
 
 void SourceView::LoadNew(const std::string& title) {

@@ -673,6 +673,36 @@ TEST_F(SourceViewsTest, TheCurrentLineIsMarkedNotSelected) {
     EXPECT_TRUE(v->Source().HasSelection());
 }
 
+// A file whose lines a carriage return alone ends is told of once as it opens; it opens changed and
+// is saved with a line feed after each carriage return. Line feeds alone are taken as they are.
+TEST_F(SourceViewsTest, LoneCarriageReturnsAreToldOfAndGetLineFeeds) {
+    const std::string notice =
+        "Lines ending with only a carriage return have been detected. These will be modified to include a line feed.";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool told;
+        std::string saved;
+    } cases[] = {
+        {"cr.c", "int a;\rint b;\r", true, "int a;\r\nint b;\r\n"},
+        {"mixed.c", "int a;\r\nint b;\rint c;\r\n", true, "int a;\r\nint b;\r\nint c;\r\n"},
+        {"lf.c", "int a;\nint b;\n", false, "int a;\nint b;\n"},
+        {"crlf.c", "int a;\r\n", false, "int a;\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages_.Clear();
+        SourceView* v = frame_->Sources().OpenSourceAt(dir_.Write(c.name, c.bytes), 1);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(messages_.texts(), c.told ? std::vector<std::string>{notice} : std::vector<std::string>{});
+        EXPECT_EQ(v->IsModified(), c.told);
+        if (c.told) {
+            ASSERT_TRUE(v->Save());
+        }
+        EXPECT_EQ(dir_.Read(c.name), c.saved);
+    }
+}
+
 TEST_F(SourceViewsTest, SaveAsKeepsTheEncodingOrWritesUtf8) {
     // UTF-16 with its signature: an edit and Save keep it so, Save As through the menu item
     // writes UTF-8.

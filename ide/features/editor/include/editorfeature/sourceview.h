@@ -199,6 +199,7 @@ protected:
 
 private:
     void ReportSaveFailure(const std::string& path);
+    void TakeLoneCarriageReturns();
     // The document's backup copy goes (its changes were saved or thrown away).
     void DiscardBackup();
     // The margin's breakpoints and the title that follows the changes, once the text is in.
