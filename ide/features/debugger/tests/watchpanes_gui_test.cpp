@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -361,6 +362,14 @@ TEST_F(WatchPanesTest, RowsFollowTheProgramAndValuesAreWrittenToTheTarget) {
     hoverAt(ticksLine, 14, 2);
     ASSERT_TRUE(tip->Shown());
     EXPECT_EQ(tip->Text().toStdString().rfind("ticks = ", 0), 0u) << tip->Text().toStdString();
+    {
+        // The scroll bar moving the text takes the tip away at once.
+        QScrollBar* bar = view->verticalScrollBar();
+        const int was = bar->value();
+        bar->setValue(was == bar->maximum() ? was - 1 : was + 1);
+        EXPECT_FALSE(tip->Shown());
+        bar->setValue(was);
+    }
 
     // The source view's "Insert a variable to watch window" adds the word at the caret to the shown
     // watch pane.

@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "builddriver/buildenv.h"
@@ -114,6 +115,8 @@ public:
         }
         return false;
     }
+
+    void Scrolled() { hover_.stop(); }
 
 private:
     void ShowHoverTip() {
@@ -294,6 +297,8 @@ void AttachSourceIntelligence(SourceView* view) {
     view->viewport()->setMouseTracking(true);
     view->viewport()->installEventFilter(link);
     view->installEventFilter(link);
+    // No hover tip comes over text that scrolled under the mouse.
+    QObject::connect(view->verticalScrollBar(), &QScrollBar::valueChanged, link, [link] { link->Scrolled(); });
     if (link->served) Client().QueueFile(view->Path());
 }
 
