@@ -14,6 +14,7 @@
 #include "debugger/runcontrol.h"
 #include "machine/icerecords.h"
 #include "editor/bookmarks.h"
+#include "editor/completion.h"
 #include "editor/sourcenav.h"
 #include "editor/textview.h"
 #include "platform/fs.h"
@@ -589,7 +590,9 @@ QMenu* SourceView::ContextMenu(const QPoint& at) {
             navigationTarget_ = name;
             add(kGotoDefinition, plat::FormatMessageText("&Open document \"%1!s!\"", {name}), true, [this] { Navigate(); });
         } else {
-            std::string expression = plat::Utf16ToUtf8(v.GetText(v.WordStartFrom(under), v.WordEndFrom(under)));
+            // The expression under the mouse: the word with the names before it joined by "." or
+            // "->".
+            std::string expression = plat::Utf16ToUtf8(editor::ExpressionAt(buffer_.GetLineChars(under.y), under.x));
             navigationMode_ = 2;
             navigationTarget_ = expression;
             // Grayed when no word is under the mouse.

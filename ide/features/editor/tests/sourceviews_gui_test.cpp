@@ -423,6 +423,16 @@ TEST_F(SourceViewsTest, TheContextMenuInsertsTheChipIncludeAndOpensIncludeFiles)
     m = cView->ContextMenu(textPoint(cView, 3));
     EXPECT_EQ(item(m, kGotoDefinition)->text(), "Goto definition of \"\"              Ctrl + D") << "no word under the mouse";
     EXPECT_FALSE(item(m, kGotoDefinition)->isEnabled());
+    {
+        // Over a member the item names the whole expression it ends.
+        editor::CPoint end;
+        cView->Buffer().InsertTextWithUndo(nullptr, 3, 0, u"p->s.v = 1;", &end, editor::CE_ACTION_TYPING);
+        int x = 0, y = 0;
+        cView->View().TextToClient({5, 3}, &x, &y);
+        m = cView->ContextMenu(QPoint(x + 2, y + cView->View().GetRowHeight() / 2));
+        EXPECT_EQ(item(m, kGotoDefinition)->text().toStdString(), "Goto definition of \"p->s.v\"              Ctrl + D");
+        cView->Buffer().Undo(&end);
+    }
 
     frame_->Sources().OpenSourceAt(c, 1);
     m = cView->ContextMenu(textPoint(cView, 0));
