@@ -623,7 +623,7 @@ TEST_F(DebuggerWindowTest, ClosingTheProjectEndsTheDebugSessionFirst) {
     messages_.Clear();
     messages_.QueueAnswer(plat::IDCANCEL);
     EXPECT_FALSE(frame_->Project().CloseProject());
-    EXPECT_TRUE(Said("Save changes to demo.c?")) << ::testing::PrintToString(messages_.texts());
+    EXPECT_TRUE(Said("Save changes to " + source_ + "?")) << ::testing::PrintToString(messages_.texts());
     EXPECT_FALSE(session_->Run().m_bDebugReady);
     EXPECT_FALSE(frame_->GetCurrentProject()->m_bDefault);
     EXPECT_TRUE(v->IsModified());
