@@ -113,13 +113,15 @@ int LimitEnabledSymbolicBreaksTo(project::CQXIdeProject& project, int n) {
     return 1;
 }
 
-int ToggleLineBreak(project::CQXIdeProject& project, const std::string& file, int32_t line, bool enable) {
+int ToggleLineBreak(project::CQXIdeProject& project, const std::string& file, int32_t line, bool enable,
+                    int32_t originLine) {
     project.m_bModified = 1;
     CBreakpoint& breaks = RecordsOf(project).m_Breakpoint;
     CSymbolicBreak b;
-    // The location of ".%d" (line + 1) in the file: a source line of that file.
+    // The location of ".%d" (line + 1) in the file, or ".%d-%d" with the origin: a source line of
+    // that file.
     b.m_location.m_sContextFile = file;
-    b.m_location.Set(1, file, "", line + 1, -1);
+    b.m_location.Set(1, file, "", line + 1, originLine >= 0 ? originLine + 1 : -1);
     b.m_content.m_xValue.clear();
     b.m_external.m_type = 1;
     b.m_external.m_xValue = "xxxx";

@@ -448,6 +448,12 @@ bool CRunControl::MoveExecutionPoint(const std::string& path, int line, int line
     return false;
 }
 
+bool CRunControl::LineHasCode(const std::string& path, int line) {
+    const CDebugInfo* info = m_bDebugReady ? host_.DebugInfo() : nullptr;
+    uint16_t address = 0;
+    return info && line >= 0 && info->GetLineAddress(path, static_cast<uint32_t>(line), 1, address);
+}
+
 void CRunControl::OnDebugStop() {
     if (m_bWaitingTempBreak) m_bStopRequested = true;
     if (m_bAutoStep) {

@@ -352,8 +352,14 @@ CCrystalTextView::MarkColors CSourceView::GetLineMarkColors(int line) const {
 void CSourceView::ClearLineFlagAll(uint32_t marks) {
     if (!buffer_) return;
     for (int i = 0; i < buffer_->GetLineCount(); ++i) {
-        if (!(buffer_->GetLineFlags(i) & marks)) continue;
-        buffer_->ChangeLineFlag(i, marks, false, false);
+        uint32_t on = buffer_->GetLineFlags(i) & marks;
+        if (!on) continue;
+        // The buffer changes one mark at a time.
+        for (uint32_t bit = 1; on; bit <<= 1)
+            if (on & bit) {
+                buffer_->ChangeLineFlag(i, bit, false, false);
+                on &= ~bit;
+            }
         if (marks & LineMarkBreakpoint) buffer_->LineInfo(i).breakpointOrigin = {};
     }
 }
@@ -399,7 +405,34 @@ void CSourceView::OnChar(char16_t c, bool mouseButtonDown) {
         }
     }
     if ((c == u'/' || c == u';' || c == u'*') && HasSelection() && QueryEditable() && ToggleComment(c)) return;
+    if (c == u'}' && TypeClosingBrace()) return;
     CCrystalEditView::OnChar(c, mouseButtonDown);
+}
+
+// A "}" typed after nothing but blanks lines up with the line that opened its block: the blanks
+// become the indentation of the nearest line above that lies one level out.
+bool CSourceView::TypeClosingBrace() {
+    if (!buffer_ || HasSelection() || !QueryEditable()) return false;
+    const int y = cursor_.y;
+    std::u16string_view line = GetLineChars(y);
+    const size_t x = std::min(static_cast<size_t>(std::max(0, cursor_.x)), line.size());
+    if (FirstNonBlank(line.substr(0, x)) != x) return false;
+    ComputeOutline();
+    const int depth = buffer_->GetLineInfo(y).nestingDepth;
+    if (depth <= 0) return false;
+    int k = y - 1;
+    while (k >= 0 && buffer_->GetLineInfo(k).nestingDepth >= depth) --k;
+    if (k < 0) return false;
+    const std::u16string text = GetIndentText(k) + u"}";
+    buffer_->BeginUndoGroup(false);
+    if (overwrite_ && x < line.size())
+        buffer_->DeleteTextWithUndo(this, y, static_cast<int>(x), y, static_cast<int>(x) + 1, CE_ACTION_TYPING);
+    if (x > 0) buffer_->DeleteTextWithUndo(this, y, 0, y, static_cast<int>(x), CE_ACTION_TYPING);
+    CPoint end;
+    buffer_->InsertTextWithUndo(this, y, 0, text, &end, CE_ACTION_TYPING);
+    MoveCursorTo(end);
+    buffer_->FlushUndoGroup(this);
+    return true;
 }
 
 void CSourceView::Paste() {

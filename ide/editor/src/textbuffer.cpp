@@ -144,6 +144,7 @@ std::vector<std::u16string_view> CCrystalTextBuffer::SplitByLineBreaks(std::u16s
             }
         }
         if (odd) oddLineEnd_ = true;
+        if (c == u'\r' && at(i + 1) != u'\n') carriageReturnOnly_ = true;
         i += unit;
         begin = i;
     }

@@ -169,6 +169,7 @@ bool CCrystalTextBuffer::LoadFromFile(const std::string& path, int /*crlfStyle*/
     codePage_ = d.codePage;
 
     crlfMode_ = LineEndStyleOf(text);
+    carriageReturnOnly_ = false;
     lines_.clear();
     undo_.clear();
     std::vector<std::u16string_view> pieces = SplitByLineBreaks(text, false);

@@ -137,6 +137,40 @@ TEST(SourceView, EnterIndentsAfterABrace) {
     }
 }
 
+// A "}" typed after blanks only goes to the indentation of the line one level out; anywhere else,
+// at the outermost level and outside C it is typed as it is.
+TEST(SourceView, ClosingBraceLinesUpWithItsBlock) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        std::string last;
+        std::string path = "/p/main.c";
+    } cases[] = {
+        {"a function's body", {"void f(void)", "{", "    int i;", "    "}, "}"},
+        {"a nested block", {"f() {", "\tif (x) {", "\t\ty;", "\t\t"}, "\t}"},
+        {"at column 0 inside a block", {"f() {", "\tif (x) {", "\t\ty;", ""}, "\t}"},
+        {"text before the cursor", {"f() {", "  x;", "  y"}, "  y}"},
+        {"the outermost level", {"int a;", "  "}, "  }"},
+        {"an assembly source", {"f {", "  "}, "  }", "/p/main.asm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Source s(c.lines, c.path);
+        const int y = s.buffer.GetLineCount() - 1;
+        s.view.SetCursorPosition({s.buffer.GetLineLength(y), y});
+        s.view.OnChar(u'}');
+        EXPECT_EQ(s.Lines().back(), c.last);
+        EXPECT_EQ(s.view.GetCursorPos(), (CPoint{static_cast<int>(c.last.size()), y}));
+    }
+    // One undo takes the brace back with the blanks it replaced.
+    Source s({"{", "    "});
+    s.view.SetCursorPosition({4, 1});
+    s.view.OnChar(u'}');
+    ASSERT_EQ(s.Lines()[1], "}");
+    s.view.OnCommand(cmd::kEditUndo);
+    EXPECT_EQ(s.Lines()[1], "    ");
+}
+
 TEST(SourceView, CommentToggle) {
     // Three lines from column 0 and '/': each line commented; '/' again takes the markers off.
     Source s({"a = 1;", "  b = 2;", "c = 3;", "d;"});
@@ -223,6 +257,14 @@ TEST(SourceView, LineMarks) {
     s.view.ClearLineFlagAll(LineMarkBreakpoint);
     EXPECT_FALSE(s.buffer.GetLineFlags(2) & LineMarkBreakpoint);
     EXPECT_EQ(s.buffer.GetLineInfo(2).breakpointOrigin[0], 0);
+    // Several marks at once, each line losing those it has and keeping the others.
+    s.buffer.ChangeLineFlag(0, LineMarkCurrent, true, false);
+    s.buffer.ChangeLineFlag(0, LineMarkStack, true, false);
+    s.buffer.ChangeLineFlag(2, LineMarkStack, true, false);
+    s.view.ClearLineFlagAll(LineMarkCurrent | LineMarkStack);
+    EXPECT_EQ(s.buffer.GetLineFlags(0), 0u);
+    EXPECT_EQ(s.buffer.GetLineFlags(1), LineMarkBookmark);
+    EXPECT_EQ(s.buffer.GetLineFlags(2), 0u);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "editorui/sourceviewwidget.h"
 
 #include <algorithm>
+#include <array>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -92,6 +93,49 @@ void CSourceViewWidget::PaintRow(QPainter& p, int row, int line) {
         p.fillRect(margin, rh - 1, p.device()->width() - margin, 1, FromColorRef(v.GetColorForCategory(7)));
 }
 
+void CSourceViewWidget::PaintOverRows(QPainter& out) {
+    CSourceView& v = Source();
+    if (!v.Buffer()) return;
+    const int count = v.GetLineCount(), rh = v.GetRowHeight(), height = viewport()->height();
+    const int margin = v.GetSelectionMarginWidth();
+    // A breakpoint that reaches down or up to another line (its origin) is joined to that line in
+    // the margin; an origin whose line is gone is forgotten.
+    out.save();
+    out.setPen(QPen(FromColorRef(v.GetColorForCategory(19)), 1));
+    for (int i = 0; i < count; ++i) {
+        SLineInfo& marked = v.Buffer()->LineInfo(i);
+        if (marked.breakpointOrigin == std::array<uint8_t, 16>{}) continue;
+        int origin = -1;
+        for (int k = 0; k < count && origin < 0; ++k)
+            if (v.Buffer()->GetLineInfo(k).identity == marked.breakpointOrigin) origin = k;
+        if (origin < 0) {
+            marked.breakpointOrigin = {};
+            continue;
+        }
+        int x = 0, top = 0, originTop = 0;
+        v.TextToClient(CPoint{0, i}, &x, &top);
+        v.TextToClient(CPoint{0, origin}, &x, &originTop);
+        const int middle = originTop + rh / 2;
+        out.drawLine(kExecutionArrowWidth, top + rh, kExecutionArrowWidth, middle);
+        out.drawLine(kExecutionArrowWidth, middle, kExecutionArrowWidth + 10, middle);
+    }
+    out.restore();
+    out.save();
+    out.setClipRect(margin, 0, std::max(0, viewport()->width() - margin), height);
+    out.setPen(QPen(FromColorRef(v.GetColorForCategory(7)), 1, Qt::DotLine));
+    for (int j = 0; j < count; ++j) {
+        const SLineInfo& head = v.Buffer()->GetLineInfo(j);
+        if (!head.visible || head.foldSize <= 0 || head.collapsed) continue;
+        const int e = std::min(count - 1, j + head.foldSize);
+        int x = 0, top = 0, ex = 0, endTop = 0;
+        v.TextToClient(CPoint{static_cast<int>(v.GetIndentText(j).size()), j}, &x, &top);
+        v.TextToClient(CPoint{0, e}, &ex, &endTop);
+        if (top > height || endTop < 0) continue;
+        out.drawLine(x, top, x, endTop + rh);
+    }
+    out.restore();
+}
+
 QString CSourceViewWidget::PrintedLineText(int line) const {
     QString text = CTextViewWidget::PrintedLineText(line);
     if (!Source().LineNumbersShown()) return text;
@@ -142,6 +186,18 @@ void CSourceViewWidget::mousePressEvent(QMouseEvent* e) {
 void CSourceViewWidget::mouseMoveEvent(QMouseEvent* e) {
     if (movingExecutionPoint_) {
         UpdateMouseCursor(e->position().toPoint(), e->buttons());
+        // The cursor goes along to the start of the line the execution point would go to.
+        CSourceView& v = Source();
+        if (!v.Buffer()) return;
+        int y = std::clamp(static_cast<int>(e->position().y()), 0, std::max(0, viewport()->height() - 1));
+        CPoint at{0, std::clamp(v.ClientToText(0, y).y, 0, std::max(0, v.GetLineCount() - 1))};
+        if (!(at == v.GetCursorPos()) || v.HasSelection()) {
+            v.SetAnchor(at);
+            v.SetCursorPosition(at);
+            v.ChangeSelection(at, at);
+            viewport()->update();
+            if (onCursorMoved) onCursorMoved();
+        }
         return;
     }
     CTextViewWidget::mouseMoveEvent(e);

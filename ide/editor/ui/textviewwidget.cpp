@@ -265,6 +265,7 @@ void CTextViewWidget::paintEvent(QPaintEvent* event) {
         p.end();
         out.drawImage(0, y, row_);
     }
+    PaintOverRows(out);
     // The caret, the drop caret and a column selection being dragged out.
     if (v.CaretVisible() && !dropIndicator_) {
         int x = 0, y = 0;

@@ -45,8 +45,10 @@ inline int LimitEnabledSymbolicBreaks(project::CQXIdeProject& project) { return 
 
 // Sets (`enable`) or removes the break on a line (0-based) of a source file: 0 set and enabled,
 // 1 removed, 2 already there and enabled, 3 there or added but disabled, as the target holds no
-// more enabled breaks.
-int ToggleLineBreak(project::CQXIdeProject& project, const std::string& file, int32_t line, bool enable);
+// more enabled breaks. With an origin line (0-based, -1 none) the break covers the lines from one
+// to the other (".%d-%d").
+int ToggleLineBreak(project::CQXIdeProject& project, const std::string& file, int32_t line, bool enable,
+                    int32_t originLine = -1);
 // Moves the enabled line breaks of a file, in list order, to the given lines (ranges); those left
 // over are disabled.
 void RemapLineBreaks(project::CQXIdeProject& project, const std::string& file, std::list<int32_t> lines);

@@ -207,6 +207,8 @@ public:
     // `lineCount` lines: the program counter goes to the line's code; a line without code says
     // "No debug information." and the lines below it are tried. False when no line had code.
     bool MoveExecutionPoint(const std::string& path, int line, int lineCount);
+    // Whether a debug image is loaded whose debug information gives a line (from 0) of a file code.
+    bool LineHasCode(const std::string& path, int line);
     void OnDebugStop();
     void OnStopDebugging();
     void OnDebugReset();

@@ -61,8 +61,8 @@ public:
     bool FindAndSelectNext(bool tellMiss = true);
     void OnFindNext();
     void OnReplace();
-    // Replaces every match and tells how many; "Cannot find string" only when there was none.
-    // Gives the count.
+    // Replaces every match; the last search, which finds nothing more, ends it with "Cannot find
+    // string". Gives the count.
     int OnReplaceAll();
 
     bool found = false;

@@ -25,7 +25,11 @@ public:
 
     // The document's path: its extension decides whether the text has an outline and how it is
     // commented.
-    void SetDocumentPath(const std::string& path) { path_ = path; }
+    // A new name may be another language: the lines are coloured again.
+    void SetDocumentPath(const std::string& path) {
+        if (path != path_) parseValidTo_ = 0;
+        path_ = path;
+    }
     const std::string& DocumentPath() const { return path_; }
     static std::string GetFileExtension(const std::string& path);
 
@@ -108,6 +112,8 @@ private:
     void ReplaceSelectionWith(CPoint s, CPoint e, const std::u16string& text, bool keepSelected);
     bool ToggleLineComments(std::u16string_view marker, bool anySelection);
     bool ToggleBlockComment();
+    // A "}" typed after blanks only, indented as its block's opening line; false when typed plainly.
+    bool TypeClosingBrace();
 
     std::string path_;
     int marginWidth_ = 23;

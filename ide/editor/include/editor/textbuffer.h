@@ -156,10 +156,15 @@ public:
     void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
     bool IsInitialised() const { return initialised_; }
     int GetCRLFMode() const { return crlfMode_; }
+    // The line end put between lines when the text is saved.
+    void SetCRLFMode(int mode) { crlfMode_ = mode; }
     int GetEncodingKind() const { return encodingKind_; }
     int GetCodePage() const { return codePage_; }
     bool OddLineEndSeen() const { return oddLineEnd_; }
-    void ClearOddLineEnd() { oddLineEnd_ = false; }
+    // Of the odd line ends, one with a carriage return that no line feed follows (a line feed
+    // alone is a line end this system takes as it is).
+    bool CarriageReturnOnlySeen() const { return carriageReturnOnly_; }
+    void ClearOddLineEnd() { oddLineEnd_ = carriageReturnOnly_ = false; }
     bool GetCreateBackup() const { return createBackup_; }
     void SetCreateBackup(bool on) { createBackup_ = on; }
 
@@ -235,6 +240,7 @@ private:
     bool groupOpen_ = false;
     bool groupStartPending_ = false;
     bool oddLineEnd_ = false;
+    bool carriageReturnOnly_ = false;
     std::list<CTextBufferView*> views_;
     int encodingKind_ = 3;
     int codePage_ = 0;

@@ -1,5 +1,6 @@
 // The text view's window driven offscreen: keys, mouse and clipboard through the real widget, the
-// find and replace dialogs, printing to PDF, page setup and the editor settings sheet.
+// find and replace dialogs, printing to PDF, page setup, the editor settings sheet and the source
+// view's outline guides.
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -25,6 +26,7 @@
 #include "editor/colors.h"
 #include "editor/settingsstore.h"
 #include "editorui/dialogs.h"
+#include "editorui/sourceviewwidget.h"
 #include "editorui/textviewwidget.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
@@ -510,3 +512,53 @@ TEST(TextWidgetInAWindow, TabIndentsAndKeepsTheFocus) {
 }
 
 } // namespace
+
+// A C source's expanded blocks carry a dotted guide in the comment colour at their head's
+// indentation, down to their last line; a collapsed block has none.
+TEST(SourceWidgetDrawing, ExpandedBlocksHaveOutlineGuides) {
+    CCrystalTextBuffer buffer;
+    buffer.InitNew();
+    buffer.InternalInsertText(nullptr, 0, 0, plat::Utf8ToUtf16("f() {\r\n\tif (x) {\r\n\t\ty;\r\n\t}\r\n}\r\nint z;"), nullptr);
+    CSourceViewWidget widget;
+    widget.SetSourceBuffer(&buffer, "/p/a.c");
+    widget.resize(600, 300);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    CSourceView& v = widget.Source();
+    const QColor guide = QColor::fromRgb(ColorRefToRgb(v.GetColorForCategory(7) & 0xFFFFFF));
+    const int rh = v.GetRowHeight();
+    // Whether the column at the indentation of a line holds guide dots within a row.
+    auto dotted = [&](int indentOf, int row) {
+        widget.viewport()->repaint();
+        QImage shot = widget.viewport()->grab().toImage();
+        int x = 0, y = 0;
+        v.TextToClient({static_cast<int>(v.GetIndentText(indentOf).size()), indentOf}, &x, &y);
+        int dots = 0;
+        for (int k = 0; k < rh; ++k) dots += QColor(shot.pixel(x, row * rh + k)) == guide;
+        return dots > 0;
+    };
+    ASSERT_EQ(buffer.GetLineInfo(1).foldSize, 2);
+    EXPECT_TRUE(dotted(1, 2)) << "beside the inner block's body";
+    EXPECT_TRUE(dotted(0, 3)) << "beside the outer block's body";
+    EXPECT_FALSE(dotted(1, 5)) << "below the inner block";
+    ASSERT_TRUE(v.ToggleFold(1));
+    EXPECT_FALSE(dotted(1, 2)) << "a collapsed block has no guide";
+    ASSERT_TRUE(v.ToggleFold(1));
+
+    // A breakpoint whose range reaches another line is joined to it in the margin, in the
+    // breakpoint colour; an origin that names no line is forgotten.
+    const QColor join = QColor::fromRgb(ColorRefToRgb(v.GetColorForCategory(19) & 0xFFFFFF));
+    auto joined = [&](int row) {
+        widget.viewport()->repaint();
+        QImage shot = widget.viewport()->grab().toImage();
+        return QColor(shot.pixel(16, row * rh + rh / 2)) == join;
+    };
+    EXPECT_FALSE(joined(2));
+    buffer.LineInfo(0).breakpointOrigin = buffer.GetLineInfo(3).identity;
+    EXPECT_TRUE(joined(2)) << "between the marked line and its origin";
+    EXPECT_FALSE(joined(5)) << "below the origin";
+    buffer.LineInfo(0).breakpointOrigin[0] ^= 0xFF;
+    EXPECT_FALSE(joined(2));
+    EXPECT_EQ(buffer.GetLineInfo(0).breakpointOrigin, (std::array<uint8_t, 16>{}));
+    widget.SetBuffer(nullptr);
+}

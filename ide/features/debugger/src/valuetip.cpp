@@ -2,9 +2,11 @@
 
 #include <cctype>
 
+#include "chipinfo/chipinfo.h"
 #include "debugger/watchexpr.h"
 #include "debugger/watchrows.h"
 #include "editor/textbuffer.h"
+#include "platform/text.h"
 #include "project/project.h"
 #include "debuggerfeature/debugwindow.h"
 #include "debuggerfeature/debugsession.h"
@@ -60,16 +62,28 @@ std::string ValueTipText(const QObject* window, const editor::CCrystalTextBuffer
     debugger::WatchContext context = session->Watches().Watch();
     controls::TreeListModel model;
     struct Host : debugger::WatchListHost {
+        const chipinfo::CChipInfo* chip = nullptr;
         bool InDebugMode() override { return true; }
         bool Connected() override { return true; }
         bool Running() override { return false; }
-        bool RegisterAddress(std::string_view, uint16_t&) override { return false; }
+        // A name the debug information does not know may be one of the chip's registers.
+        bool RegisterAddress(std::string_view name, uint16_t& address) override {
+            if (!chip) return false;
+            for (const chipinfo::ChipRegister& r : chip->m_listRegisters)
+                if (plat::IEquals(r.name, name)) {
+                    address = r.address;
+                    return true;
+                }
+            return false;
+        }
         bool AskYesNo(uint32_t) override { return false; }
         void PostRefresh(uint32_t) override {}
         void MarkProjectModified() override {}
         void ShowMessage(const std::string& text, uint32_t type) override { IdeMessageBox(nullptr, text, type); }
     } host;
+    host.chip = &DebugWindow::Of(window)->Chip();
     debugger::CWatchCtrlList rows(model, context, host);
+    rows.allowRegisterNames = true;
     rows.InitColumns();
     if (!rows.EvaluateRow(0, name)) return {};
     return name + " = " + model.Root().children[0]->cells[1].text;

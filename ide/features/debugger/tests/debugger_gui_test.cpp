@@ -198,13 +198,17 @@ TEST_F(DebuggerWindowTest, TheExecutionPointIsDraggedInTheMargin) {
         v->View().TextToClient({0, line - 1}, &x, &y);
         return QPoint(8, y + v->View().GetRowHeight() / 2);
     };
-    auto drag = [&](int from, int to) {
+    auto drag = [&](int from, int to, bool arrow = true) {
         // Both lines in sight.
         v->View().ScrollToTopLine(std::min(from, to) - 3);
         QPoint a = at(from), b = at(to);
         ASSERT_LT(std::max(a.y(), b.y()), port->height());
         QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, a);
         QTest::mouseMove(port, b);
+        // While the arrow is carried the cursor goes along at the start of the line below it.
+        if (arrow) {
+            EXPECT_EQ(v->View().GetCursorPos(), (editor::CPoint{0, to - 1}));
+        }
         QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, b);
     };
     const uint16_t before = session_->Run().m_wStoppedPc;
@@ -228,8 +232,17 @@ TEST_F(DebuggerWindowTest, TheExecutionPointIsDraggedInTheMargin) {
     EXPECT_EQ(MarkedLine(), next);
     // A press on a line without the arrow selects that line as ever and moves nothing.
     const int marked = MarkedLine();
-    drag(45, 47);
+    drag(45, 47, false);
     EXPECT_EQ(MarkedLine(), marked);
+    // Were the file not one of the project's, it would take breakpoints only where the loaded
+    // program has code.
+    auto& sources = frame_->GetCurrentProject()->m_listOfSources;
+    const auto listed = sources;
+    sources.clear();
+    EXPECT_TRUE(v->BreakpointsAllowed(next - 1));
+    EXPECT_FALSE(v->BreakpointsAllowed(empty - 1));
+    sources = listed;
+    EXPECT_TRUE(v->BreakpointsAllowed(empty - 1));
 }
 
 TEST_F(DebuggerWindowTest, TheEngineTellsEveryStopAndStopDebuggingStaysAvailable) {
@@ -610,7 +623,7 @@ TEST_F(DebuggerWindowTest, ClosingTheProjectEndsTheDebugSessionFirst) {
     messages_.Clear();
     messages_.QueueAnswer(plat::IDCANCEL);
     EXPECT_FALSE(frame_->Project().CloseProject());
-    EXPECT_TRUE(Said("Save changes to demo.c?")) << ::testing::PrintToString(messages_.texts());
+    EXPECT_TRUE(Said("Save changes to " + source_ + "?")) << ::testing::PrintToString(messages_.texts());
     EXPECT_FALSE(session_->Run().m_bDebugReady);
     EXPECT_FALSE(frame_->GetCurrentProject()->m_bDefault);
     EXPECT_TRUE(v->IsModified());

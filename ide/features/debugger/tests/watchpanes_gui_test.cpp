@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <sstream>
 
 #include "builddriver/vendor.h"
+#include "chipinfo/chipinfo.h"
 #include "debugger/projectdebug.h"
 #include "debugger/runcontrol.h"
 #include "platform/ini.h"
@@ -29,6 +31,7 @@
 #include "project/projecthost.h"
 #include "shellapp/commands.h"
 #include "debuggerfeature/debugsession.h"
+#include "debuggerfeature/debugwindow.h"
 #include "projectfeature/projectcommands.h"
 #include "editorfeature/sourceview.h"
 #include "debuggerfeature/valuetip.h"
@@ -312,6 +315,19 @@ TEST_F(WatchPanesTest, RowsFollowTheProgramAndValuesAreWrittenToTheTarget) {
     const int countColumn = static_cast<int>(std::string("    if (live.").size());
     EXPECT_EQ(ValueTipText(view->window(), view->Buffer(), countLine, countColumn + 2), "live.count = " + Value(watch, "live.count"));
     EXPECT_EQ(ValueTipText(view->window(), view->Buffer(), countLine, 5), "") << "a keyword is no variable";
+    {
+        // A name of the chip's registers shows the register's byte in hexadecimal.
+        const auto& registers = DebugWindow::Of(view->window())->Chip().m_listRegisters;
+        ASSERT_FALSE(registers.empty());
+        const std::string name = registers.front().name;
+        editor::CPoint end;
+        const int line = view->Buffer().GetLineCount();
+        view->Buffer().InsertTextWithUndo(nullptr, line - 1, view->Buffer().GetLineLength(line - 1),
+                                          plat::Utf8ToUtf16("\r\n" + name), &end, editor::CE_ACTION_TYPING);
+        EXPECT_EQ(ValueTipText(view->window(), view->Buffer(), line, 0).rfind(name + " = 0x", 0), 0u)
+            << ValueTipText(view->window(), view->Buffer(), line, 0);
+        view->Buffer().Undo(&end);
+    }
     const int addLine = breakLine - 1;
     const int smoothColumn = static_cast<int>(std::string("    stats_add(&live, s").size());
     int x = 0, y = 0;
@@ -346,6 +362,14 @@ TEST_F(WatchPanesTest, RowsFollowTheProgramAndValuesAreWrittenToTheTarget) {
     hoverAt(ticksLine, 14, 2);
     ASSERT_TRUE(tip->Shown());
     EXPECT_EQ(tip->Text().toStdString().rfind("ticks = ", 0), 0u) << tip->Text().toStdString();
+    {
+        // The scroll bar moving the text takes the tip away at once.
+        QScrollBar* bar = view->verticalScrollBar();
+        const int was = bar->value();
+        bar->setValue(was == bar->maximum() ? was - 1 : was + 1);
+        EXPECT_FALSE(tip->Shown());
+        bar->setValue(was);
+    }
 
     // The source view's "Insert a variable to watch window" adds the word at the caret to the shown
     // watch pane.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
@@ -174,6 +175,12 @@ public:
     }
 
     bool eventFilter(QObject*, QEvent* e) override {
+        // A press of the left button in the text (not in the list) ends the list.
+        if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+            list_->hide();
+            model_.Hide();
+            return false;
+        }
         if (e->type() != QEvent::KeyPress) return false;
         auto* k = static_cast<QKeyEvent*>(e);
         if (list_->isVisible()) {
@@ -252,6 +259,7 @@ private:
 
     void UpdateCompletion() {
         const std::string& path = view_->Path();
+        asm_ = IsAsmPath(path);  // the name may have changed with Save As
         editor::CCrystalTextView& v = view_->View();
         editor::CPoint cur = v.GetCursorPos();
         editor::CCrystalTextBuffer& b = view_->Buffer();
@@ -438,6 +446,7 @@ void AttachCompletion(SourceView* view) {
         link->TextChanged();
     };
     view->installEventFilter(link);
+    view->viewport()->installEventFilter(link);
 }
 
 void HideCompletion(SourceView* view) {

@@ -113,7 +113,8 @@ void OnFileOpen(SourceViewHost* sources) {
 }
 
 bool SaveSourceAs(QWidget* parent, SourceView* view) {
-    editorui::CEncodeFileDlg dlg(QString::fromStdString(view->Path()), parent);
+    // A text without a file proposes its title as the name.
+    editorui::CEncodeFileDlg dlg(QString::fromStdString(view->Path().empty() ? view->Name() : view->Path()), parent);
     // A file not saved yet goes to the project's folder first, not to the folder the IDE started in.
     if (view->Path().empty() && view->windows)
         if (project::CQXIdeProject* p = view->windows->CurrentProject(); p && !p->m_bDefault)

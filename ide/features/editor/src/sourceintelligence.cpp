@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "builddriver/buildenv.h"
@@ -51,6 +52,15 @@ public:
     bool served = false;  // a C source or header
     bool stale = true;     // the engine reads the file, not this text, until it is handed over
     bool unparsed = false;  // the text changed after the results were made
+
+    // The view went on under another name (Save As): the engine knows it by that name now.
+    void FollowPath() {
+        if (view_->Path() == path_) return;
+        Client().CloseDocument(path_);
+        path_ = view_->Path();
+        served = csclient::Client::IsCOrHeader(path_);
+        stale = true;
+    }
 
     void Edited() {
         if (!served) return;
@@ -105,6 +115,8 @@ public:
         }
         return false;
     }
+
+    void Scrolled() { hover_.stop(); }
 
 private:
     void ShowHoverTip() {
@@ -285,11 +297,16 @@ void AttachSourceIntelligence(SourceView* view) {
     view->viewport()->setMouseTracking(true);
     view->viewport()->installEventFilter(link);
     view->installEventFilter(link);
+    // No hover tip comes over text that scrolled under the mouse.
+    QObject::connect(view->verticalScrollBar(), &QScrollBar::valueChanged, link, [link] { link->Scrolled(); });
     if (link->served) Client().QueueFile(view->Path());
 }
 
 void SourceIntelligenceDocumentLoaded(SourceView* view) {
-    if (EngineLink* link = LinkOf(view)) link->Edited();
+    if (EngineLink* link = LinkOf(view)) {
+        link->FollowPath();
+        link->Edited();
+    }
 }
 
 void FillEngineColouring(const std::string& path, int line, project::SyntaxContext& context) {

@@ -1,6 +1,7 @@
 #include "editorfeature/sourceview.h"
 
 #include <algorithm>
+#include <array>
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -13,6 +14,7 @@
 #include "debugger/runcontrol.h"
 #include "machine/icerecords.h"
 #include "editor/bookmarks.h"
+#include "editor/completion.h"
 #include "editor/sourcenav.h"
 #include "editor/textview.h"
 #include "platform/fs.h"
@@ -47,6 +49,12 @@ public:
     const SourceView* owner = nullptr;
 
     int ParseLineColors(int state, int line, std::vector<TextBlock>* runs) override {
+        // The document's path decides, as it stands now: a text saved under a new name is coloured
+        // in that name's language.
+        if (DocumentPath() != path_) {
+            path_ = DocumentPath();
+            language_ = project::LanguageOfPath(path_);
+        }
         project::SyntaxContext context;
         SourceViewHost* windows = owner ? owner->windows : nullptr;
         if (project::CQXIdeProject* p = CurrentProjectOf(windows)) context.vendor = p->m_nCrossToolVendor;
@@ -129,16 +137,31 @@ void SourceView::RefreshBookmarkMarks() {
 
 namespace {
 
-project::CQXIdeProject* ProjectWithSource(const SourceViewHost* windows, const std::string& path) {
+// The first line whose identity is the given one; -1 for none.
+int FindLineByIdentity(const editor::CCrystalTextBuffer& buffer, const std::array<uint8_t, 16>& identity) {
+    for (int i = 0; i < buffer.GetLineCount(); ++i)
+        if (buffer.GetLineInfo(i).identity == identity) return i;
+    return -1;
+}
+
+// The project whose break list holds the breakpoints of the views' files (none for the default one).
+project::CQXIdeProject* BreakProject(const SourceViewHost* windows) {
     project::CQXIdeProject* p = CurrentProjectOf(windows);
-    if (!p || p->m_bDefault || p->FindSourceFile(path, nullptr, false) == 0) return nullptr;
-    return p;
+    return p && !p->m_bDefault ? p : nullptr;
 }
 
 } // namespace
 
-bool SourceView::BreakpointsAllowed() const {
-    if (!ProjectWithSource(windows, path_)) return false;
+bool SourceView::BreakpointsAllowed() const { return BreakpointsAllowed(CurrentLine() - 1); }
+
+bool SourceView::BreakpointsAllowed(int line) const {
+    project::CQXIdeProject* p = BreakProject(windows);
+    if (!p) return false;
+    if (p->FindSourceFile(path_, nullptr, false) == 0) {
+        // Another file only where the loaded debug image has code.
+        idecore::TargetService* target = windows ? windows->Services().target : nullptr;
+        if (path_.empty() || !target || !target->HasDebugSession() || !target->Run().LineHasCode(path_, line)) return false;
+    }
     // Not while the program runs on a USB ICE in emulation.
     const idecore::FrameStateService* frame = windows ? windows->Services().frame : nullptr;
     if (!frame) return true;
@@ -147,8 +170,8 @@ bool SourceView::BreakpointsAllowed() const {
 }
 
 void SourceView::ToggleBreakpoint(int line) {
-    project::CQXIdeProject* p = ProjectWithSource(windows, path_);
-    if (!p || !BreakpointsAllowed() || line < 0 || line >= buffer_.GetLineCount()) return;
+    project::CQXIdeProject* p = BreakProject(windows);
+    if (!p || line < 0 || line >= buffer_.GetLineCount() || !BreakpointsAllowed(line)) return;
     bool set = buffer_.GetLineFlags(line) & editor::LineMarkBreakpoint;
     // The project's breaks first follow the lines that moved through editing.
     std::list<int32_t> lines;
@@ -181,29 +204,42 @@ void SourceView::MarkProjectBreakpoints() {
     for (const auto& b : debugger::RecordsOf(*p).m_Breakpoint.m_list) {
         if (!b->m_bEnable || b->m_location.m_type != 1 || !plat::IEquals(b->m_location.m_sString1, path_)) continue;
         int line = std::max(0, b->m_location.m_wValue - 1);
-        if (line < buffer_.GetLineCount()) Source().MoveLineFlag(-1, line, editor::LineMarkBreakpoint, true, false, false);
+        // A break over a range of lines keeps the line it reaches as the mark's origin.
+        int origin = b->m_location.m_wValue2 > 0 ? b->m_location.m_wValue2 - 1 : -1;
+        if (origin >= buffer_.GetLineCount()) origin = -1;
+        if (line < buffer_.GetLineCount()) Source().MoveLineFlag(origin, line, editor::LineMarkBreakpoint, true, false, false);
     }
 }
 
 void SourceView::SyncBreakpointsToProject() {
-    project::CQXIdeProject* p = ProjectWithSource(windows, path_);
-    if (!p) return;
+    project::CQXIdeProject* p = BreakProject(windows);
+    if (!p || path_.empty()) return;
     auto& list = debugger::RecordsOf(*p).m_Breakpoint.m_list;
     // The file's enabled line breaks, before and after: an unchanged list leaves the project unchanged.
     auto lines = [&] {
-        std::vector<int32_t> out;
+        std::vector<std::pair<int32_t, int32_t>> out;
         for (const auto& b : list)
             if (b->m_bEnable && b->m_location.m_type == 1 && plat::IEquals(b->m_location.m_sString1, path_))
-                out.push_back(b->m_location.m_wValue);
+                out.emplace_back(b->m_location.m_wValue, b->m_location.m_wValue2);
         std::sort(out.begin(), out.end());
         return out;
     };
-    const std::vector<int32_t> before = lines();
+    const auto before = lines();
     list.remove_if([&](const std::unique_ptr<debugger::CSymbolicBreak>& b) {
         return b->m_bEnable && b->m_location.m_type == 1 && plat::IEquals(b->m_location.m_sString1, path_);
     });
-    for (int i = 0; i < buffer_.GetLineCount(); ++i)
-        if (buffer_.GetLineFlags(i) & editor::LineMarkBreakpoint) debugger::ToggleLineBreak(*p, path_, i, true);
+    for (int i = 0; i < buffer_.GetLineCount(); ++i) {
+        if (!(buffer_.GetLineFlags(i) & editor::LineMarkBreakpoint)) continue;
+        // A mark with an origin is a break over the lines from it to the origin's line; one whose
+        // origin line is gone makes none.
+        const auto& origin = buffer_.GetLineInfo(i).breakpointOrigin;
+        int originLine = -1;
+        if (origin != std::array<uint8_t, 16>{}) {
+            originLine = FindLineByIdentity(buffer_, origin);
+            if (originLine < 0) continue;
+        }
+        debugger::ToggleLineBreak(*p, path_, i, true, originLine);
+    }
     if (lines() != before) p->m_bModified = 1;
 }
 
@@ -215,6 +251,8 @@ void SourceView::DiscardBackup() {
 
 bool SourceView::RestoreFrom(const std::string& copy) {
     if (!buffer_.LoadFromFile(copy)) return false;
+    if (buffer_.CarriageReturnOnlySeen()) buffer_.SetCRLFMode(editor::CRLF_STYLE_DOS);
+    buffer_.ClearOddLineEnd();
     Source().ComputeOutline();
     RefreshBookmarkMarks();
     MarkProjectBreakpoints();
@@ -267,6 +305,7 @@ bool SourceView::CheckOutsideChange(bool autoReload) {
         View().SetCursorPosition({0, std::min(at.y, buffer_.GetLineCount() - 1)});
         ScrollBarsChanged();
         if (windows) windows->SourceReread(this);
+        TakeLoneCarriageReturns();
     }
     UpdateTitle();
     viewport()->update();
@@ -281,7 +320,22 @@ bool SourceView::Load() {
     MarkProjectBreakpoints();
     StartEditing();
     if (windows) windows->SourceLoaded(this);
+    TakeLoneCarriageReturns();
     return true;
+}
+
+// Lines that a carriage return alone ended are told of: the text counts as changed and is saved
+// with a carriage return and a line feed after each line.
+void SourceView::TakeLoneCarriageReturns() {
+    const bool lone = buffer_.CarriageReturnOnlySeen();
+    buffer_.ClearOddLineEnd();
+    if (!lone) return;
+    buffer_.SetCRLFMode(editor::CRLF_STYLE_DOS);
+    buffer_.SetModified(true);
+    UpdateTitle();
+    project::IdeMessageBox("Lines ending with only a carriage return have been detected. These will be modified to "
+                           "include a line feed.",
+                           plat::MB_OK);
 }
 
 void SourceView::LoadNew(const std::string& title) {
@@ -292,7 +346,11 @@ void SourceView::LoadNew(const std::string& title) {
 }
 
 void SourceView::StartEditing() {
-    onMarginDoubleClick = [this](int line) { ToggleBreakpoint(line); };
+    onMarginDoubleClick = [this](int line) {
+        const idecore::FrameStateService* frame = windows ? windows->Services().frame : nullptr;
+        if (frame && frame->State().m_bWaitBuildScript) return;  // not while the build script runs
+        ToggleBreakpoint(line);
+    };
     onExecutionPointDropped = [this](int line) { MoveExecutionPoint(line); };
     auto moved = onCursorMoved;
     onCursorMoved = [this, moved] {
@@ -349,6 +407,11 @@ bool SourceView::SaveAs(const std::string& path, int kind) {
     RefreshBookmarkMarks();
     UpdateTitle();
     viewport()->update();
+    // The class view and the engine take the file under its new name, as after any save.
+    if (windows) {
+        windows->SourceSaved(path_);
+        windows->SourceLoaded(this);
+    }
     return true;
 }
 
@@ -408,8 +471,9 @@ void SourceView::MoveExecutionPoint(int line) {
 }
 
 void SourceView::SetLineMark(uint32_t mark, int line) {
-    ClearLineMarks(mark);
-    AddLineMark(mark, line);
+    Source().ClearLineFlagAll(mark);
+    if (line >= 1 && line <= buffer_.GetLineCount()) Source().MoveLineFlag(-1, line - 1, mark, true, false, false);
+    viewport()->update();
 }
 
 void SourceView::AddLineMark(uint32_t mark, int line) {
@@ -425,17 +489,8 @@ void SourceView::RemoveLineMark(uint32_t mark, int line) {
 }
 
 void SourceView::ClearLineMarks(uint32_t mark) {
-    bool changed = false;
-    for (int i = 0; i < buffer_.GetLineCount(); ++i) {
-        uint32_t on = buffer_.GetLineFlags(i) & mark;
-        for (uint32_t bit = 1; on; bit <<= 1)
-            if (on & bit) {
-                buffer_.ChangeLineFlag(i, bit, false, false);
-                on &= ~bit;
-                changed = true;
-            }
-    }
-    if (changed) viewport()->update();
+    Source().ClearLineFlagAll(mark);
+    viewport()->update();
 }
 
 int SourceView::LineWithMark(uint32_t mark) const {
@@ -535,7 +590,9 @@ QMenu* SourceView::ContextMenu(const QPoint& at) {
             navigationTarget_ = name;
             add(kGotoDefinition, plat::FormatMessageText("&Open document \"%1!s!\"", {name}), true, [this] { Navigate(); });
         } else {
-            std::string expression = plat::Utf16ToUtf8(v.GetText(v.WordStartFrom(under), v.WordEndFrom(under)));
+            // The expression under the mouse: the word with the names before it joined by "." or
+            // "->".
+            std::string expression = plat::Utf16ToUtf8(editor::ExpressionAt(buffer_.GetLineChars(under.y), under.x));
             navigationMode_ = 2;
             navigationTarget_ = expression;
             // Grayed when no word is under the mouse.
@@ -605,7 +662,9 @@ void SourceView::InsertChipInclude() {
 bool SourceView::QuerySave(bool* discard) {
     *discard = false;
     if (!buffer_.IsModified()) return true;
-    int answer = project::IdeMessageBox("Save changes to " + Name() + "?", plat::MB_YESNOCANCEL | plat::MB_ICONQUESTION);
+    // The file by its path; a text without a file by its title.
+    const std::string name = !path_.empty() ? path_ : !untitled_.empty() ? untitled_ : std::string("Untitled");
+    int answer = project::IdeMessageBox("Save changes to " + name + "?", plat::MB_YESNOCANCEL | plat::MB_ICONQUESTION);
     if (answer == plat::IDCANCEL || (answer == plat::IDYES && !Save())) return false;
     *discard = answer == plat::IDNO;
     return true;

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "editorfeature/sourceview.h"
@@ -131,6 +132,10 @@ public:
         connect(&hide_, &QTimer::timeout, this, [this] { tip_->Hide(); });
     }
     CToolTip* Tip() const { return tip_; }
+    void Scrolled() {
+        hide_.stop();
+        tip_->Hide();
+    }
 
     bool eventFilter(QObject*, QEvent* e) override {
         switch (e->type()) {
@@ -189,6 +194,8 @@ void AttachValueTip(SourceView* view) {
     auto* filter = new ValueTipFilter(view);
     view->viewport()->setMouseTracking(true);
     view->viewport()->installEventFilter(filter);
+    // Scrolling, by the scroll bar too, takes the tip away: the text under it moved.
+    QObject::connect(view->verticalScrollBar(), &QScrollBar::valueChanged, filter, [filter] { filter->Scrolled(); });
 }
 
 CToolTip* ValueTipOf(SourceView* view) {

@@ -314,7 +314,8 @@ TEST_F(ClassViewTest, AReloadOfAChangedFileUpdatesTheTree) {
     WaitIdle();
 }
 
-// The completion list shows symbols of the parse a save or a reparse replaces: both take it down.
+// The completion list shows symbols of the parse a save or a reparse replaces: both take it down,
+// as a click in the text does.
 TEST_F(ClassViewTest, ASaveAndAReparseTakeTheCompletionListDown) {
     OpenThermo();
     SourceView* source = frame_->Sources().OpenSourceAt(dir_ / "thermo/thermo.c", 1);
@@ -342,6 +343,11 @@ TEST_F(ClassViewTest, ASaveAndAReparseTakeTheCompletionListDown) {
     WaitIdle();
     ASSERT_TRUE(listOpen());
     view_->RefreshForActiveProject();
+    EXPECT_FALSE(list->isVisible());
+    WaitIdle();
+    // A click in the text takes it down too.
+    ASSERT_TRUE(listOpen());
+    QTest::mouseClick(source->viewport(), Qt::LeftButton, {}, QPoint(source->viewport()->width() - 5, 2));
     EXPECT_FALSE(list->isVisible());
     WaitIdle();
 }

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QFontDatabase>
@@ -283,7 +284,7 @@ TEST_F(EditorWindowsTest, ClosingAChangedSourceAsks) {
     QApplication::processEvents();
     EXPECT_EQ(frame_->MdiArea()->subWindowList().size(), 0);
     ASSERT_EQ(messages_.count(), 2u);
-    EXPECT_EQ(messages_.texts()[0], "Save changes to a.asm?");
+    EXPECT_EQ(messages_.texts()[0], "Save changes to " + (dir_ / "a.asm") + "?") << "asked by the file's path";
     EXPECT_EQ(dir_.Read("a.asm"), "  NOP; changed\n");
 }
 
@@ -323,15 +324,27 @@ TEST_F(EditorWindowsTest, FileNewOpensAnUntitledSourceThatSavesUnderTheNameAsked
     EXPECT_EQ(view->Name().rfind("Untitled", 0), 0u) << view->Name();
     view->setFocus();
     QTest::keyClicks(view, "  NOP");
+    // A text without a name has no language; once saved as assembly it is coloured as such.
+    auto coloured = [view] {
+        std::vector<editor::CCrystalTextView::TextBlock> runs;
+        view->View().GetLineParseState(0);
+        view->View().ParseLineColors(0, 0, &runs);
+        return !runs.empty();
+    };
+    EXPECT_FALSE(coloured());
     const std::string path = dir_ / "new.asm";
+    const std::string title = view->Name();
     WithDialog(cmd::kFileSave, [&](QWidget* modal) {
         auto* dlg = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dlg, nullptr);
+        ASSERT_EQ(dlg->selectedFiles().size(), 1);
+        EXPECT_EQ(QFileInfo(dlg->selectedFiles().front()).fileName().toStdString(), title) << "the title is proposed";
         dlg->selectFile(QString::fromStdString(path));
         static_cast<QDialog*>(dlg)->accept();
     });
     EXPECT_EQ(view->Path(), path);
     EXPECT_EQ(view->Name(), "new.asm");
+    EXPECT_TRUE(coloured());
     EXPECT_EQ(dir_.Read("new.asm").substr(0, 5), "  NOP");
     EXPECT_FALSE(view->IsModified());
 

@@ -244,6 +244,24 @@ TEST_F(SourceViewsTest, AMarginBreakpointIsInTheProjectAndComesBack) {
     EXPECT_EQ(breaks(), (std::vector<int>{3, 5}));
     Trigger(cmd::kToggleBreakpoint);
     EXPECT_EQ(breaks(), std::vector<int>{3}) << "F9 again removes it";
+    // While the build script runs the margin takes no breakpoint.
+    frame_->Sources().Services().tools->SetBuildScriptRunning(true);
+    QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, RowPoint(v, 5, 3));
+    QTest::mouseRelease(v->viewport(), Qt::LeftButton, {}, RowPoint(v, 5, 3));
+    frame_->Sources().Services().tools->SetBuildScriptRunning(false);
+    EXPECT_EQ(breaks(), std::vector<int>{3});
+    EXPECT_FALSE(v->Buffer().GetLineFlags(3) & editor::LineMarkBreakpoint);
+    {
+        // A file outside the project takes breakpoints only where a loaded debug image has code:
+        // without one, none.
+        SourceView* other = frame_->Sources().OpenSourceAt(dir_.Write("other.asm", "  nop\r\n  nop\r\n"), 1);
+        ASSERT_NE(other, nullptr);
+        EXPECT_FALSE(other->BreakpointsAllowed());
+        other->ToggleBreakpoint(0);
+        EXPECT_FALSE(other->Buffer().GetLineFlags(0) & editor::LineMarkBreakpoint);
+        EXPECT_EQ(breaks(), std::vector<int>{3});
+        frame_->Sources().OpenSourceAt(src, 1);
+    }
     // Not while the program runs on a USB ICE in emulation: F9 and the margin are refused.
     for (int32_t kind : {4, 5}) {
         frame_->Settings().m_nConnectKind = kind;
@@ -277,6 +295,21 @@ TEST_F(SourceViewsTest, AMarginBreakpointIsInTheProjectAndComesBack) {
     EXPECT_TRUE(v->Buffer().GetLineFlags(3) & editor::LineMarkBreakpoint);
     ASSERT_TRUE(v->Save());
     EXPECT_EQ(breaks(), std::vector<int>{4});
+    // A break over a range of lines marks its first line with the last as its origin, and a save
+    // after lines moved keeps the range.
+    auto& list = debugger::RecordsOf(*frame_->GetCurrentProject()).m_Breakpoint.m_list;
+    debugger::ToggleLineBreak(*frame_->GetCurrentProject(), src, 6, true, 8);
+    v->MarkProjectBreakpoints();
+    EXPECT_EQ(v->Buffer().GetLineInfo(6).breakpointOrigin, v->Buffer().GetLineInfo(8).identity);
+    v->GoToLine(1);
+    v->setFocus();
+    QTest::keyClick(v, Qt::Key_Home);
+    QTest::keyClick(v, Qt::Key_Return);
+    ASSERT_TRUE(v->Save());
+    std::vector<std::pair<int, int>> ranges;
+    for (const auto& b : list)
+        if (b->m_location.m_type == 1 && b->m_bEnable) ranges.emplace_back(b->m_location.m_wValue, b->m_location.m_wValue2);
+    EXPECT_EQ(ranges, (std::vector<std::pair<int, int>>{{5, -1}, {8, 10}}));
 }
 
 TEST_F(SourceViewsTest, LineMarksAreColouredOnlyWhileDebugging) {
@@ -390,6 +423,16 @@ TEST_F(SourceViewsTest, TheContextMenuInsertsTheChipIncludeAndOpensIncludeFiles)
     m = cView->ContextMenu(textPoint(cView, 3));
     EXPECT_EQ(item(m, kGotoDefinition)->text(), "Goto definition of \"\"              Ctrl + D") << "no word under the mouse";
     EXPECT_FALSE(item(m, kGotoDefinition)->isEnabled());
+    {
+        // Over a member the item names the whole expression it ends.
+        editor::CPoint end;
+        cView->Buffer().InsertTextWithUndo(nullptr, 3, 0, u"p->s.v = 1;", &end, editor::CE_ACTION_TYPING);
+        int x = 0, y = 0;
+        cView->View().TextToClient({5, 3}, &x, &y);
+        m = cView->ContextMenu(QPoint(x + 2, y + cView->View().GetRowHeight() / 2));
+        EXPECT_EQ(item(m, kGotoDefinition)->text().toStdString(), "Goto definition of \"p->s.v\"              Ctrl + D");
+        cView->Buffer().Undo(&end);
+    }
 
     frame_->Sources().OpenSourceAt(c, 1);
     m = cView->ContextMenu(textPoint(cView, 0));
@@ -547,7 +590,7 @@ TEST_F(SourceViewsTest, ANormalExitLeavesNoCopyToOffer) {
         messages_.Clear();
         messages_.QueueAnswer(answer);
         EXPECT_TRUE(frame_->Window().close());
-        EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Save changes to demo.asm?"});
+        EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Save changes to " + src + "?"});
         EXPECT_FALSE(plat::FileExists(src + ".$$bak$$"));
         NewFrame();
         messages_.Clear();
@@ -638,6 +681,36 @@ TEST_F(SourceViewsTest, TheCurrentLineIsMarkedNotSelected) {
     // Go To (an error line, a find) still selects its line.
     v->GoToLine(4);
     EXPECT_TRUE(v->Source().HasSelection());
+}
+
+// A file whose lines a carriage return alone ends is told of once as it opens; it opens changed and
+// is saved with a line feed after each carriage return. Line feeds alone are taken as they are.
+TEST_F(SourceViewsTest, LoneCarriageReturnsAreToldOfAndGetLineFeeds) {
+    const std::string notice =
+        "Lines ending with only a carriage return have been detected. These will be modified to include a line feed.";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool told;
+        std::string saved;
+    } cases[] = {
+        {"cr.c", "int a;\rint b;\r", true, "int a;\r\nint b;\r\n"},
+        {"mixed.c", "int a;\r\nint b;\rint c;\r\n", true, "int a;\r\nint b;\r\nint c;\r\n"},
+        {"lf.c", "int a;\nint b;\n", false, "int a;\nint b;\n"},
+        {"crlf.c", "int a;\r\n", false, "int a;\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages_.Clear();
+        SourceView* v = frame_->Sources().OpenSourceAt(dir_.Write(c.name, c.bytes), 1);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(messages_.texts(), c.told ? std::vector<std::string>{notice} : std::vector<std::string>{});
+        EXPECT_EQ(v->IsModified(), c.told);
+        if (c.told) {
+            ASSERT_TRUE(v->Save());
+        }
+        EXPECT_EQ(dir_.Read(c.name), c.saved);
+    }
 }
 
 TEST_F(SourceViewsTest, SaveAsKeepsTheEncodingOrWritesUtf8) {

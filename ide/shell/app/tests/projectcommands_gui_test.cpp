@@ -148,7 +148,7 @@ TEST_F(ProjectCommandsTest, BackupAndRestoreFromTheMenusOfTheShownWindow) {
     ASSERT_NE(view, nullptr);
     view->Buffer().InsertTextWithUndo(nullptr, 0, 0, u"; edited\n", nullptr, editor::CE_ACTION_TYPING);
     backup->trigger();
-    EXPECT_EQ(messages.texts(), std::vector<std::string>{"Save changes to demo.asm?"});
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{"Save changes to " + folder + "/demo.asm?"});
     EXPECT_EQ(plat::ReadFileBytes(folder + "/demo.asm").value_or("").rfind("; edited\n", 0), 0u);
     frame_->Screen().CloseActive();
     std::string archive = folder + "/BACKUP/" + name;
@@ -249,7 +249,7 @@ TEST_F(ProjectCommandsTest, OpeningAnotherProjectClosesTheOneBefore) {
     messages.QueueAnswer(plat::IDNO);
     ASSERT_EQ(frame_->Features().Projects().OpenProject(second), 1u);
     QApplication::processEvents();
-    EXPECT_EQ(messages.texts(), (std::vector<std::string>{"Save changes to demo.asm?", "Save changes to demo.asm?"}));
+    EXPECT_EQ(messages.texts(), (std::vector<std::string>{"Save changes to " + source + "?", "Save changes to " + source + "?"}));
     EXPECT_EQ(frame_->Features().Projects().CurrentProject()->GetFilePath(), second);
     EXPECT_EQ(frame_->Screen().MdiArea()->subWindowList().size(), 0);
     EXPECT_EQ(plat::ReadFileBytes(source).value_or(""), before);
@@ -571,7 +571,7 @@ TEST_F(ProjectCommandsTest, ACancelAtTheWorkspacesQuestionKeepsTheSourcesAndWrit
 
     plat::MessageRecorder messages({plat::IDNO, plat::IDCANCEL});
     EXPECT_FALSE(frame_->close());
-    EXPECT_EQ(messages.texts(), (std::vector<std::string>{"Save changes to demo.asm?", "Save changes to demo?"}));
+    EXPECT_EQ(messages.texts(), (std::vector<std::string>{"Save changes to " + source + "?", "Save changes to demo?"}));
     EXPECT_TRUE(view->IsModified()) << "the No took no effect";
     EXPECT_EQ(plat::ReadFileBytes(source).value_or(""), before);
     EXPECT_EQ(plat::ReadFileBytes(project).value_or(""), projectText);
@@ -581,7 +581,7 @@ TEST_F(ProjectCommandsTest, ACancelAtTheWorkspacesQuestionKeepsTheSourcesAndWrit
     messages.QueueAnswer(plat::IDNO);
     messages.QueueAnswer(plat::IDNO);
     EXPECT_TRUE(frame_->close());
-    EXPECT_EQ(messages.texts(), (std::vector<std::string>{"Save changes to demo.asm?", "Save changes to demo?"}));
+    EXPECT_EQ(messages.texts(), (std::vector<std::string>{"Save changes to " + source + "?", "Save changes to demo?"}));
     EXPECT_EQ(plat::ReadFileBytes(source).value_or(""), before);
     EXPECT_EQ(plat::ini::GetString(ini, "project", "path", ""), project);
 }

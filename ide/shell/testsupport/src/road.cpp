@@ -624,7 +624,9 @@ bool RoadTest::ExitAnswering(const std::string& name, const std::string& key) {
     Window box = WaitDialog();
     if (!box) return false;
     const std::string text = BoxText(box);
-    EXPECT_NE(text.find("Save changes to " + name + "?"), std::string::npos) << text;
+    // A source is asked about by its path.
+    EXPECT_EQ(text.rfind("Save changes to ", 0), 0u) << text;
+    EXPECT_NE(text.find("/" + name + "?"), std::string::npos) << text;
     Shot("asked");
     return Answer(box, key);
 }

@@ -42,6 +42,9 @@ public:
 
 protected:
     void PaintRow(QPainter& p, int row, int line) override;
+    // A dotted guide down each expanded block of a C source, at its head's indentation; in the
+    // margin, each breakpoint joined to the origin line its range reaches.
+    void PaintOverRows(QPainter& out) override;
     void DrawEngineUnderlines(QPainter& p, int line);
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

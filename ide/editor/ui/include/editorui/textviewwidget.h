@@ -109,6 +109,8 @@ protected:
     // The mouse cursor over a point of the viewport: the arrow in the margin and over the
     // selection (a drag can start there), the I-beam over the text.
     virtual void UpdateMouseCursor(const QPoint& at, Qt::MouseButtons buttons);
+    // Drawn over the rows once they are all in place, before the caret.
+    virtual void PaintOverRows(QPainter& /*out*/) {}
     editor::MouseState Mouse(const QPointF& pos, Qt::KeyboardModifiers mods) const;
 
 private:

@@ -115,10 +115,14 @@ public:
     bool CheckOutsideChange(bool autoReload);
     // The marks of this file's bookmarks put on their lines again.
     void RefreshBookmarkMarks();
-    // Breakpoints on lines of a source of the current project: the margin's double click and the
-    // Insert/Remove Breakpoint command set or remove one in the project's break list; the file's
+    // Breakpoints on lines of a source of the current project: the margin's double click (not while
+    // the build script runs) and the Insert/Remove Breakpoint command set or remove one in the
+    // project's break list; the file's
     // enabled line breaks are marked when it opens and follow the marks when it is saved.
     bool BreakpointsAllowed() const;
+    // On a line (from 0): a source of the project, or a line of any other file to which the loaded
+    // debug image gives code.
+    bool BreakpointsAllowed(int line) const;
     void ToggleBreakpoint(int line);
     void MarkProjectBreakpoints();
     void SyncBreakpointsToProject();
@@ -195,6 +199,7 @@ protected:
 
 private:
     void ReportSaveFailure(const std::string& path);
+    void TakeLoneCarriageReturns();
     // The document's backup copy goes (its changes were saved or thrown away).
     void DiscardBackup();
     // The margin's breakpoints and the title that follows the changes, once the text is in.
