@@ -650,13 +650,15 @@ void CreateTranslateModule(LinkState& ls) {
     bool crom = (ls.flags2 & kFlag2CromPresent) != 0;
     uint32_t tableWords = GatherReturnTable(ls).words;
     uint32_t bytes;
+    // The copy of the pointer into the hardware register takes two words more.
+    const uint32_t copyBytes = RoutineRegisters(ls).copyStep ? 4 : 0;
     if (!crom || (!ls.tableReadMode() && tableWords == 0)) {
-        bytes = Extended(ls) ? 6 : ls.memoryKind == 3 ? 12 : ls.memoryKind == 2 ? 10 : 6;
+        bytes = (Extended(ls) ? 6 : ls.memoryKind == 3 ? 12 : ls.memoryKind == 2 ? 10 : 6) + copyBytes;
     } else if (!ls.tableReadMode()) {
         bytes = ReturnTableRoutineBytes(ls, tableWords);
     } else {
         bool big = ls.machine.romEnd > 32766;
-        bytes = (ls.flags & kFlagTabrd) && !Extended(ls) ? (big ? 300 : 38) : (big ? 294 : 32);
+        bytes = ((ls.flags & kFlagTabrd) && !Extended(ls) ? (big ? 300 : 38) : (big ? 294 : 32)) + copyBytes;
     }
     auto code = std::make_unique<Section>();
     code->module = m;

@@ -107,4 +107,27 @@ TEST_F(ConstData, WithoutConstantDataTheRoutineReadsRam) {
     EXPECT_EQ(run.Ram(0xE1), 0xC1);
 }
 
+TEST_F(ConstData, PseudoPointerIsCopiedAndTheRoutineEndsInItsReturn) {
+    // Return-table mode, no constant data in ROM: the routine reads RAM through the pointer at
+    // pseudo_mp0, copying it into the hardware pointer first.
+    std::string prog = std::string(linktest::kCromReadHead) +
+                       "        PUBLIC pseudo_mp0\n"
+                       "MP      .SECTION AT 40H 'DATA'\npseudo_mp0 DB ?\n"
+                       "RES     .SECTION AT 50H 'DATA'\n        DB 4 DUP (?)\n"
+                       "@main   .SECTION 'CODE'\n_main   PROC\n"
+                       "        MOV A, 0C0H\n        MOV [57H], A\n        MOV A, 0C1H\n        MOV [58H], A\n"
+                       "        MOV A, 57H\n        MOV [40H], A\n"
+                       "        CALL _Crom2Prom\n        MOV [50H], A\n"
+                       "        CALL _Crom2PromNext\n        MOV [51H], A\n        RET\n_main   ENDP\n";
+    std::string map = linktest::AssembleAndLink(dir_, "QX48C10", prog, {}, "");
+    linktest::MapRow routine = linktest::FindMapRow(map, "_CROM2PROM");
+    ASSERT_TRUE(routine.found) << map;
+    EXPECT_EQ(routine.length, 5u) << map;  // INC, the two copy words, MOV A,[IAR0], RET
+    bltest::SimRun run("QX48C10", dir_ / "prog.tsk");
+    ASSERT_TRUE(run.ok()) << run.error();
+    ASSERT_TRUE(run.RunTo(1)) << map;
+    EXPECT_EQ(run.Ram(0x50), 0xC0);
+    EXPECT_EQ(run.Ram(0x51), 0xC1);
+}
+
 } // namespace
