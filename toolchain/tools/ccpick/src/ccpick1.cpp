@@ -1,8 +1,8 @@
 // ccpick1 [/hide=<hex>] [/ERRLOG="log"] (@"response file" | arguments)
 //
-// Runs kcc1c (multi-ROM chip), kcc1b (multi-RAM) or kcc1a from its own folder. Exit code 0 when
-// the compiler succeeded, 1 when it failed or could not be started, 255 when the chip's format
-// file is missing or unreadable (nothing is run).
+// Runs kcc1c (multi-ROM chip), kcc1b (multi-RAM) or kcc1a from its own folder; kcc1a as well when
+// the chip's format file is missing or unreadable. Exit code 0 when the compiler succeeded, 1 when
+// it failed or could not be started.
 #include "platform/cmdline.h"
 #include "platform/usage.h"
 #include "selector.h"
@@ -13,8 +13,8 @@ constexpr char kUsage[] =
     "usage: ccpick1 [/hide=<hex>] [/ERRLOG=\"log\"] (@\"response file\" | arguments)\n"
     "Runs kcc1c (several ROM banks), kcc1b (several RAM banks) or kcc1a from its own folder, chosen\n"
     "by the chip's memory layout, with the arguments it was given.\n"
-    "Exit status: 0 when the compiler succeeded, 1 when it failed or could not be started, 255 when\n"
-    "the chip's format file is missing or unreadable.\n";
+    "Without a readable format file for the chip it runs kcc1a.\n"
+    "Exit status: 0 when the compiler succeeded, 1 when it failed or could not be started.\n";
 
 int main(int argc, char** argv) {
     if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;

@@ -164,9 +164,10 @@ int Run(Version version, std::string_view commandText) {
     if (cl.chipFound)
         if (auto path = FindFormatFile(cl.chip, ownDir))
             if (auto text = plat::ReadFileBytes(*path)) layout = chipformat::ReadSelectorLayout(*text, version);
+    // ccpick1 does not look at the read: without a layout the flags stay clear and the single-bank
+    // compiler runs, which then reports a chip it cannot use for itself.
+    if (!layout && version == Version::V1) layout = Layout{};
     if (!layout) {
-        // Without the chip's memory layout no compiler is known to fit: running a default one would
-        // build for the wrong memory model, so ccpick1 fails here as ccpick2 does.
         lines.SendText(std::string(name) + " Fail to get MCU format information\n");
         channel.SendEnd(0xFFFF);
         return 255; // -1

@@ -221,21 +221,27 @@ TEST_F(CcPickTool, CompilerFailureGivesOne) {
     EXPECT_TRUE(plat::FileExists(dir_ / "ran.kcc1a"));
 }
 
-TEST_F(CcPickTool, MissingFormatFileRunsNothing) {
-    for (const char* sel : {"ccpick1", "ccpick2"}) {
-        SCOPED_TRACE(sel);
-        for (const char* args : {"/CHIP=QX00 x.c", "x.c", "/CHIP=../work/QX48C10 x.c"}) {
-            SCOPED_TRACE(args);
-            Outcome o = Run(sel, args);
-            EXPECT_EQ(o.exitCode, 255);
-            std::string up = std::string(sel) == "ccpick1" ? "CCPICK1" : "CCPICK2";
-            EXPECT_EQ(o.msgs,
-                      (std::vector<std::string>{"2 text " + up + " Fail to get MCU format information\n",
-                                                "256 32768 65535"}));
-        }
+// ccpick2 runs nothing without the chip's layout; ccpick1 runs its single-bank compiler, which
+// judges the chip itself.
+TEST_F(CcPickTool, MissingFormatFile) {
+    for (const char* args : {"/CHIP=QX00 x.c", "x.c", "/CHIP=../work/QX48C10 x.c"}) {
+        SCOPED_TRACE(args);
+        Outcome o = Run("ccpick2", args);
+        EXPECT_EQ(o.exitCode, 255);
+        EXPECT_EQ(o.msgs, (std::vector<std::string>{"2 text CCPICK2 Fail to get MCU format information\n",
+                                                    "256 32768 65535"}));
+        EXPECT_FALSE(plat::FileExists(dir_ / "ran.kcc2"));
+
+        o = Run("ccpick1", args);
+        EXPECT_EQ(o.exitCode, 0);
+        EXPECT_TRUE(o.msgs.empty());
+        EXPECT_TRUE(plat::FileExists(dir_ / "ran.kcc1a"));
+        ::unlink((dir_ / "ran.kcc1a").c_str());
     }
-    EXPECT_FALSE(plat::FileExists(dir_ / "ran.kcc1a"));
-    EXPECT_FALSE(plat::FileExists(dir_ / "ran.kcc2"));
+    dir_.Write("work/BAD.fmt", "%microcomputer\nrom 0 1FFFh\n");
+    Outcome o = Run("ccpick1", "/CHIP=BAD x.c");
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_TRUE(plat::FileExists(dir_ / "ran.kcc1a"));
 }
 
 TEST_F(CcPickTool, AnUnknownWordTypedWithADashRunsNothing) {

@@ -228,7 +228,8 @@ Runner::Next Runner::RunCommand(std::string_view line) {
     return Next::Continue;
 }
 
-// False when the tool stayed silent past the limit (it is ended then).
+// False when the tool stayed silent past the limit (it is ended then), or, with a receiver, ended
+// in failure without its end message.
 bool Runner::WaitForCommand(plat::Process& child) {
     finished_ = false;
     silence_.Arm();
@@ -248,7 +249,13 @@ bool Runner::WaitForCommand(plat::Process& child) {
             DrainOutput(child);
             if (!finished_) {
                 finished_ = true;
-                if (child.exitCode() != 0) buildFailed_ = true;
+                if (child.exitCode() != 0) {
+                    buildFailed_ = true;
+                    // A tool that was to report here and failed without its end message (it
+                    // crashed) is taken to have hung, as its silence would have shown: its time-out
+                    // is told and the build stops, rather than failing without a word.
+                    if (options_.hasReceiver) return false;
+                }
             }
             return true;
         }

@@ -217,21 +217,27 @@ TEST_F(ScriptRunTest, SignsOfLifeKeepASlowToolAlive) {
 }
 
 // With the normal 40 s limit: a tool that ends without its end message is noticed at its exit.
+// One that failed so (a crash) is told as timed out and stops the build; one that exited with 0
+// counts as done.
 TEST_F(ScriptRunTest, AToolThatEndsWithoutItsEndMessageIsNoticedAtItsExit) {
+    const std::string timedOut = Err(1005, "'" + FakeToolFound() + "' time out");
     struct Case {
         const char* steps;
         int status;
+        std::vector<std::string> after;
     };
     const Case cases[] = {
-        {"start text:x crash", 1},
-        {"start text:x exit:3", 1},
-        {"start text:x exit:0", 0},
+        {"start text:x crash", 1, {timedOut}},
+        {"start text:x exit:3", 1, {timedOut}},
+        {"start text:x exit:0", 0, {"0100 text next", "0100 end 0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.steps);
         Outcome o = Run(Script(std::string("faketool ") + c.steps + "\nfaketool text:next end:0\n"));
         EXPECT_EQ(o.exitCode, c.status);
-        EXPECT_EQ(o.msgs, Framed({"0100 start", "0100 text x", "0100 text next", "0100 end 0"}, c.status));
+        std::vector<std::string> body{"0100 start", "0100 text x"};
+        body.insert(body.end(), c.after.begin(), c.after.end());
+        EXPECT_EQ(o.msgs, Framed(body, c.status));
     }
 }
 
