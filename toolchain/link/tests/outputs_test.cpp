@@ -1,5 +1,7 @@
 // The task, debug and map files of a link: their fixed fields, the records and rows of known
 // examples, and what a link that stops in pass 2 leaves behind.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <random>
 #include <string>
@@ -99,6 +101,14 @@ TEST_F(InProcessLink, FatalErrorInPassTwoLeavesNoTaskFile) {
     EXPECT_EQ(dir_.Read(".prog.tsk"), "");
 }
 
+
+TEST_F(InProcessLink, ATaskFileThatCannotBeOpenedIsLeftAsItWas) {
+    dir_.Write("prog.tsk", "kept by its owner");
+    ASSERT_EQ(::chmod((dir_ / "prog.tsk").c_str(), 0444), 0);
+    EXPECT_EQ(Link({linktest::ModuleA(), linktest::ModuleB()}), 1);
+    EXPECT_NE(h_.out.find("Error(L1020) : Unable to open the task file '"), std::string::npos) << h_.out;
+    EXPECT_EQ(dir_.Read("prog.tsk"), "kept by its owner");
+}
 TEST(DebugFile, RecordsAsTheFormatGivesThem) {
     bltest::TempDir dir;
     StepState st;
