@@ -237,7 +237,11 @@ void PlaceRangedSections(LinkState& ls) {
         if (s.length != 0 && s.highest < s.lowest)
             Fatal(ls, 1072, {s.lowest, s.highest, LocalSectionName(s), s.length / bpw, ModuleFileForMessages(ls, bestModule)});
         s.allocFlags |= kAllocTaken;
-        if (!Assigned(s) || IsCrom(ls, s)) {
+        if (IsCrom(ls, s) && ls.tableReadMode()) {
+            // Through the page summary, so that the read routine and the pointers know its pages.
+            if (!PlaceConstInRange(ls, bestModule, s, uint64_t{s.lowest} * bpw, (uint64_t{s.highest} + 1) * bpw - 1))
+                Fatal(ls, 1072, {s.lowest, s.highest, LocalSectionName(s), s.length / bpw, ModuleFileForMessages(ls, bestModule)});
+        } else if (!Assigned(s) || IsCrom(ls, s)) {
             uint16_t status = 0;
             PlaceSection(ls, bestModule, s, kBankAny, &status, true);
             if (status == 0xFFFF)

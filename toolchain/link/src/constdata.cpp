@@ -200,6 +200,15 @@ bool PlaceInLinearRange(LinkState& ls, Module* m, Section& s, uint64_t low, uint
     return true;
 }
 
+} // namespace
+
+bool PlaceConstInRange(LinkState& ls, Module* m, Section& s, uint64_t low, uint64_t high) {
+    uint64_t largest = 0;
+    return PlaceInLinearRange(ls, m, s, low, high, &largest);
+}
+
+namespace {
+
 // Windows near the pages in use, tried in order until one holds the section.
 void PlaceConstNearPages(LinkState& ls) {
     uint64_t P = PageBytes(ls);
