@@ -268,6 +268,15 @@ void PlaceBankedSections(LinkState& ls, bool ram) {
             if (leader && Assigned(*leader)) FollowLeader(ls, s, true);
             return;
         }
+        if (IsCrom(ls, s) && ls.tableReadMode()) {
+            // Inside its own bank, through the page summary like every constant section.
+            uint32_t bpw = ls.BytesPerWordOr1();
+            uint64_t bankBytes = 8192ull * bpw, largest = 0;
+            if (!PlaceConstInRange(ls, m, s, s.bank * bankBytes, (s.bank + 1) * bankBytes - 1, &largest))
+                Fatal(ls, 1038, {"ROM", std::to_string(s.bank), static_cast<uint32_t>(largest / bpw), LocalSectionName(s),
+                                 static_cast<uint32_t>(s.length / bpw), ModuleFileForMessages(ls, m)});
+            return;
+        }
         PlaceWithCallEdits(ls, s, GraphedCode(ls, s),
                            [&](uint16_t* status) { PlaceSection(ls, m, s, kBankOwn, status, false); });
     });

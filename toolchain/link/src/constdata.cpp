@@ -202,9 +202,9 @@ bool PlaceInLinearRange(LinkState& ls, Module* m, Section& s, uint64_t low, uint
 
 } // namespace
 
-bool PlaceConstInRange(LinkState& ls, Module* m, Section& s, uint64_t low, uint64_t high) {
-    uint64_t largest = 0;
-    return PlaceInLinearRange(ls, m, s, low, high, &largest);
+bool PlaceConstInRange(LinkState& ls, Module* m, Section& s, uint64_t low, uint64_t high, uint64_t* largest) {
+    uint64_t met = 0;
+    return PlaceInLinearRange(ls, m, s, low, high, largest ? largest : &met);
 }
 
 namespace {
