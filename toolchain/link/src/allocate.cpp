@@ -681,8 +681,9 @@ void ApplyExplicitAddresses(LinkState& ls) {
 }
 
 void AllocateSections(LinkState& ls) {
-    RemoveDeadProcedures(ls);
+    // Addresses first: a procedure given one is fixed, and no removal of unreached code takes it.
     if (!ls.sectionAddresses.empty()) ApplyExplicitAddresses(ls);
+    RemoveDeadProcedures(ls);
     CheckStackLevels(ls);
     CheckSectionSizes(ls);
     BuildBankGroups(ls);
