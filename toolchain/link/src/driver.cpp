@@ -398,7 +398,10 @@ size_t ParseOption(LinkState& ls, std::string_view text, char switchChar) {
         ls.flags |= kFlagMap;
         return 3;
     }
-    if (plat::IStartsWith(word, "MCU=")) return 4 + CopyToken(text.substr(4), &ls.mcuName);
+    if (plat::IStartsWith(word, "MCU=")) {
+        ls.mcuGiven = true;
+        return 4 + CopyToken(text.substr(4), &ls.mcuName);
+    }
 
     static const ExactOption kExact[] = {
         {"NOLOGO", 0, kFlagLogo},

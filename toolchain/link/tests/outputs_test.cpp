@@ -46,6 +46,10 @@ TEST(TaskFile, ChipRuleMovesOperandsFromAddress0AhOnlyForCompiledPrograms) {
     StepState st;
     st.ls.mcuName = "KM72B806";
     std::vector<uint8_t> words = {0x0A, 0x07, 0x0B, 0x07};  // MOV A,[0aH]; MOV A,[0bH]
+    // The chip read from the first object, without MCU=: nothing changes.
+    binder::ApplyChipRule(st.ls, words);
+    EXPECT_EQ(words, (std::vector<uint8_t>{0x0A, 0x07, 0x0B, 0x07}));
+    st.ls.mcuGiven = true;
     binder::ApplyChipRule(st.ls, words);
     EXPECT_EQ(words, (std::vector<uint8_t>{0x09, 0x07, 0x0B, 0x07}));
     st.ls.inputFlags |= binder::kInputPlainAssembly;
