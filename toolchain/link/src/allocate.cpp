@@ -237,7 +237,11 @@ void PlaceRangedSections(LinkState& ls) {
         if (s.length != 0 && s.highest < s.lowest)
             Fatal(ls, 1072, {s.lowest, s.highest, LocalSectionName(s), s.length / bpw, ModuleFileForMessages(ls, bestModule)});
         s.allocFlags |= kAllocTaken;
-        if (!Assigned(s) || IsCrom(ls, s)) {
+        if (IsCrom(ls, s) && ls.tableReadMode()) {
+            // Through the page summary, so that the read routine and the pointers know its pages.
+            if (!PlaceConstInRange(ls, bestModule, s, uint64_t{s.lowest} * bpw, (uint64_t{s.highest} + 1) * bpw - 1))
+                Fatal(ls, 1072, {s.lowest, s.highest, LocalSectionName(s), s.length / bpw, ModuleFileForMessages(ls, bestModule)});
+        } else if (!Assigned(s) || IsCrom(ls, s)) {
             uint16_t status = 0;
             PlaceSection(ls, bestModule, s, kBankAny, &status, true);
             if (status == 0xFFFF)
@@ -262,6 +266,15 @@ void PlaceBankedSections(LinkState& ls, bool ram) {
         if (s.isMember()) {
             Section* leader = LeaderOf(ls, &s);
             if (leader && Assigned(*leader)) FollowLeader(ls, s, true);
+            return;
+        }
+        if (IsCrom(ls, s) && ls.tableReadMode()) {
+            // Inside its own bank, through the page summary like every constant section.
+            uint32_t bpw = ls.BytesPerWordOr1();
+            uint64_t bankBytes = 8192ull * bpw, largest = 0;
+            if (!PlaceConstInRange(ls, m, s, s.bank * bankBytes, (s.bank + 1) * bankBytes - 1, &largest))
+                Fatal(ls, 1038, {"ROM", std::to_string(s.bank), static_cast<uint32_t>(largest / bpw), LocalSectionName(s),
+                                 static_cast<uint32_t>(s.length / bpw), ModuleFileForMessages(ls, m)});
             return;
         }
         PlaceWithCallEdits(ls, s, GraphedCode(ls, s),
@@ -668,8 +681,9 @@ void ApplyExplicitAddresses(LinkState& ls) {
 }
 
 void AllocateSections(LinkState& ls) {
-    RemoveDeadProcedures(ls);
+    // Addresses first: a procedure given one is fixed, and no removal of unreached code takes it.
     if (!ls.sectionAddresses.empty()) ApplyExplicitAddresses(ls);
+    RemoveDeadProcedures(ls);
     CheckStackLevels(ls);
     CheckSectionSizes(ls);
     BuildBankGroups(ls);

@@ -200,6 +200,15 @@ bool PlaceInLinearRange(LinkState& ls, Module* m, Section& s, uint64_t low, uint
     return true;
 }
 
+} // namespace
+
+bool PlaceConstInRange(LinkState& ls, Module* m, Section& s, uint64_t low, uint64_t high, uint64_t* largest) {
+    uint64_t met = 0;
+    return PlaceInLinearRange(ls, m, s, low, high, largest ? largest : &met);
+}
+
+namespace {
+
 // Windows near the pages in use, tried in order until one holds the section.
 void PlaceConstNearPages(LinkState& ls) {
     uint64_t P = PageBytes(ls);
@@ -761,17 +770,17 @@ void AddConstPages(LinkState& ls, const Section& s) {
     if (cp.pages.size() > 64) Fatal(ls, 1070);
 }
 
-uint32_t ConstPointer(const LinkState& ls, const Section& s) {
+uint32_t ConstPageValue(const LinkState& ls, uint32_t page) {
     const ConstPages& cp = ls.constPages;
+    if (cp.highPage - cp.lowPage < 64) return page - cp.base;
+    auto it = std::find(cp.pages.begin(), cp.pages.end(), page);
+    return it == cp.pages.end() ? 0 : static_cast<uint32_t>(it - cp.pages.begin());
+}
+
+uint32_t ConstPointer(const LinkState& ls, const Section& s) {
     uint64_t a = s.start;
     uint32_t page = static_cast<uint32_t>(a / PageBytes(ls)) + kBankPages * (s.bank == kBankUnassigned ? 0u : s.bank);
-    uint32_t v = 0;
-    if (cp.highPage - cp.lowPage < 64) {
-        v = page - cp.base;
-    } else {
-        auto it = std::find(cp.pages.begin(), cp.pages.end(), page);
-        v = it == cp.pages.end() ? 0 : static_cast<uint32_t>(it - cp.pages.begin());
-    }
+    uint32_t v = ConstPageValue(ls, page);
     return static_cast<uint32_t>(a % PageBytes(ls) + (uint64_t{v} * W(ls) + 128) * 256);
 }
 

@@ -11,6 +11,12 @@ namespace binder {
 
 // Adds a placed constant section to the page summary (more than 64 pages: fatal 1070).
 void AddConstPages(LinkState& ls, const Section& section);
+// Table-read mode: the page value (bits 9-14 of a pointer) that names a page of 256 words in use.
+uint32_t ConstPageValue(const LinkState& ls, uint32_t page);
+// Table-read mode: best fit of a constant section inside the linear byte range [low, high], which
+// may run across banks; its pages join the page summary. False when no gap holds it; `largest`
+// then holds the largest free run met (bytes).
+bool PlaceConstInRange(LinkState& ls, Module* m, Section& s, uint64_t low, uint64_t high, uint64_t* largest = nullptr);
 // The value a pointer to the constant section's first byte holds in table-read mode.
 uint32_t ConstPointer(const LinkState& ls, const Section& section);
 // ROM phase: places the relocatable constant sections (table-read mode) or their packed return

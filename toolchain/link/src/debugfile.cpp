@@ -8,6 +8,7 @@
 #include <map>
 
 #include "combine.h"
+#include "constdata.h"
 #include "debugfile/debugfile.h"
 #include "driver.h"
 #include "lookups.h"
@@ -86,6 +87,18 @@ void Types(LinkState& ls, Writer& w) {
             End(ls, w);
         }
     }
+}
+
+void TableReadPages(LinkState& ls, Writer& w) {
+    const ConstPages& cp = ls.constPages;
+    if (!ls.tableReadMode() || cp.pages.empty()) return;
+    w.Begin(debugfile::kRecTableRead);
+    w.U8(1);
+    for (uint32_t page : cp.pages) {
+        w.U16(static_cast<uint16_t>(ConstPageValue(ls, page)));
+        w.U16(static_cast<uint16_t>(page << 8));
+    }
+    End(ls, w);
 }
 
 void SymbolPairs(Writer& w, const Block& b) {
@@ -177,8 +190,10 @@ void WriteDebugFile(LinkState& ls) {
     Writer w(ls.modules.empty() ? std::string() : ls.modules.front()->name);
     SourceFiles(ls, w);
     Types(ls, w);
-    // The const page table and the table-read record come from the const-data paging, which has
-    // no pages or entries in this link.
+    // Return-table pointers name data words from 8000H on, so no page table goes with them. In
+    // table-read mode the debugger turns a pointer's page value into the page's first word through
+    // the table-read record.
+    TableReadPages(ls, w);
     CheckAccOverlay(ls);
     for (const auto& m : ls.modules)
         for (const auto& g : m->symbolGroups) {

@@ -201,9 +201,10 @@ void EndOfLink(LinkState& ls) {
         CloseTaskFile(ls);
     } catch (const LinkExit&) {
         // A link that stops in pass 2 leaves no task file: the half-written one is dropped and a
-        // task file of an earlier link removed, as for unresolved externals.
+        // task file of an earlier link removed, as for unresolved externals. A file the linker
+        // could not open (a read-only one) was never written and stays the user's.
         ls.taskFile.reset();
-        ::unlink(ls.taskName.c_str());
+        if (ls.lastMessage != 1020) ::unlink(ls.taskName.c_str());
         throw;
     }
     // A link that reported an error (an operand out of its bank's reach among them) leaves no
@@ -397,7 +398,10 @@ size_t ParseOption(LinkState& ls, std::string_view text, char switchChar) {
         ls.flags |= kFlagMap;
         return 3;
     }
-    if (plat::IStartsWith(word, "MCU=")) return 4 + CopyToken(text.substr(4), &ls.mcuName);
+    if (plat::IStartsWith(word, "MCU=")) {
+        ls.mcuGiven = true;
+        return 4 + CopyToken(text.substr(4), &ls.mcuName);
+    }
 
     static const ExactOption kExact[] = {
         {"NOLOGO", 0, kFlagLogo},

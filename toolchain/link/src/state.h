@@ -500,7 +500,8 @@ struct LinkState {
     uint32_t inputFlags = 0;
 
     // Option values.
-    std::string mcuName;
+    std::string mcuName;  // MCU=, else the first module's chip
+    bool mcuGiven = false;  // MCU= was on the command line
     std::string errorLog;
     // The error log takes its texts once the file names are checked: until then they wait here,
     // so that a name refused as an input is never written.

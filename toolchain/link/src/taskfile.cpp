@@ -78,7 +78,8 @@ void CreateTaskFile(LinkState& ls) {
 }
 
 void ApplyChipRule(const LinkState& ls, std::vector<uint8_t>& bytes) {
-    if (ls.mcuName != "KM72B806" || (ls.inputFlags & kInputPlainAssembly)) return;
+    // The project's chip as the command line names it, not a chip read from an object.
+    if (!ls.mcuGiven || ls.mcuName != "KM72B806" || (ls.inputFlags & kInputPlainAssembly)) return;
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
         uint16_t word = static_cast<uint16_t>(bytes[i] | (bytes[i + 1] << 8));
         std::string op = DecodeInstructionWord(word).operand;

@@ -208,4 +208,21 @@ TEST(Allocate, DataThatDoesNotFitInModuleOrderIsPlacedLargestFirst) {
     }
 }
 
+// Table-read mode: a constant section given a bank stays in it, and its page joins the pages that
+// the read routine and the pointers are built from.
+TEST(Allocate, BankedConstantSectionJoinsThePagesInUse) {
+    StepState st;
+    st.ls.flags |= binder::kFlagTabrd;
+    binder::Module& m = st.AddModule("a.obj");
+    Section& t = st.AddSection(m, "T", "CROM", kConcat, 4);
+    st.Combine();
+    t.bank = 1;
+    ASSERT_EQ(st.Run([&] { binder::AllocateSections(st.ls); }), -1) << st.out;
+    EXPECT_TRUE(t.allocFlags & binder::kAllocPlaced);
+    EXPECT_EQ(t.bank, 1);
+    const uint32_t page = (8192 + t.start / 2) / 256;
+    EXPECT_NE(std::find(st.ls.constPages.pages.begin(), st.ls.constPages.pages.end(), page), st.ls.constPages.pages.end())
+        << "page " << page;
+}
+
 } // namespace

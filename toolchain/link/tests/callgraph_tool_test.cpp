@@ -189,6 +189,13 @@ TEST_F(CallGraph, ProceduresNoGraphReachesAreRemovedWithTheirBytes) {
     EXPECT_EQ(map.find("Unallocated"), std::string::npos) << map;
     std::string image = dir_.Read("prog.tsk");
 
+    // A procedure given an address is fixed there and kept, reached or not.
+    r = Binder("/OptimizeParam=16 /ADDR:@unused=100", {"prog.obj"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(dir_.Read("prog.map").find("     0100h     0102h    0003h      CODE               @unused (prog.obj)"),
+              std::string::npos)
+        << dir_.Read("prog.map");
+
     // Without the option nothing is removed: the three words of _unused and two of _mul_isr00 take ROM.
     r = Binder("", {"prog.obj"});
     ASSERT_EQ(r.exitCode, 0) << r.output;

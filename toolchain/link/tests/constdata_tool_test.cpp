@@ -89,6 +89,41 @@ TEST_F(ConstData, TablesInEveryBankAreReadThroughTheGeneratedRoutine) {
     EXPECT_EQ(run.Ram(0xE9), 0xA5);
 }
 
+// An object linked with an address range: its tables are placed inside the range and still read
+// through the routine, which knows their pages.
+TEST_F(ConstData, TablesOfAnObjectWithAnAddressRangeAreReadThroughTheRoutine) {
+    dir_.Write("t.asm", "        PUBLIC t0, t1\n"
+                        "T0      .SECTION 'CROM'\nt0:     DB 31H, 32H\n"
+                        "T1      .SECTION 'CROM'\nt1:     DB 41H, 42H\n");
+    dir_.Write("prog.asm", "        EXTERN t0 : NEAR, t1 : NEAR\n" + kHead + "@main   .SECTION 'CODE'\n_main   PROC\n" +
+                               ReadTwo("t0", 0xE0) + ReadTwo("t1", 0xE2) + "        RET\n_main   ENDP\n");
+    for (const char* name : {"t.asm", "prog.asm"}) {
+        plat::RunResult a = plat::Run({bltest::BinDir() + "/mnemoxg", "/nologo", "/z", "/tabrd", "/chip=QX66X50", name},
+                                      bltest::ToolOptions(dir_.path()));
+        ASSERT_EQ(a.exitCode, 0) << name << "\n" << a.output;
+    }
+    dir_.Write("link.bat", "\"prog.obj\"+\r\n\"t.obj\" \"/start_addr=5000 /end_addr=5FFF\",\r\n\"prog.tsk\",\r\n"
+                           "\"prog.map\",\r\n\"\",\r\n;\r\n");
+    const std::string text = "/MCU=QX66X50 /NOLOGO @\"link.bat\"";
+    plat::RunResult r =
+        plat::Run(plat::CommandTextArgv(bltest::BinDir() + "/binder", text), bltest::ToolOptions(dir_.path(), text));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string map = dir_.Read("prog.map");
+    for (const char* table : {"T0", "T1"}) {
+        linktest::MapRow row = linktest::FindMapRow(map, table);
+        ASSERT_TRUE(row.found) << table << "\n" << map;
+        EXPECT_EQ(row.bank, 2u) << table << "\n" << map;  // words 5000H to 5FFFH lie in bank 2
+    }
+
+    bltest::SimRun run("QX66X50", dir_ / "prog.tsk");
+    ASSERT_TRUE(run.ok()) << run.error();
+    ASSERT_TRUE(run.RunTo(1)) << map;
+    EXPECT_EQ(run.Ram(0xE0), 0x31);
+    EXPECT_EQ(run.Ram(0xE1), 0x32);
+    EXPECT_EQ(run.Ram(0xE2), 0x41);
+    EXPECT_EQ(run.Ram(0xE3), 0x42);
+}
+
 TEST_F(ConstData, WithoutConstantDataTheRoutineReadsRam) {
     std::string prog = kHead +
                        "@main   .SECTION 'CODE'\n_main   PROC\n"

@@ -1,12 +1,16 @@
 // The task, debug and map files of a link: their fixed fields, the records and rows of known
 // examples, and what a link that stops in pass 2 leaves behind.
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "constdata.h"
 #include "debugfile.h"
 #include "debugfile/debugfile.h"
 #include "driver.h"
@@ -42,6 +46,10 @@ TEST(TaskFile, ChipRuleMovesOperandsFromAddress0AhOnlyForCompiledPrograms) {
     StepState st;
     st.ls.mcuName = "KM72B806";
     std::vector<uint8_t> words = {0x0A, 0x07, 0x0B, 0x07};  // MOV A,[0aH]; MOV A,[0bH]
+    // The chip read from the first object, without MCU=: nothing changes.
+    binder::ApplyChipRule(st.ls, words);
+    EXPECT_EQ(words, (std::vector<uint8_t>{0x0A, 0x07, 0x0B, 0x07}));
+    st.ls.mcuGiven = true;
     binder::ApplyChipRule(st.ls, words);
     EXPECT_EQ(words, (std::vector<uint8_t>{0x09, 0x07, 0x0B, 0x07}));
     st.ls.inputFlags |= binder::kInputPlainAssembly;
@@ -99,6 +107,15 @@ TEST_F(InProcessLink, FatalErrorInPassTwoLeavesNoTaskFile) {
     EXPECT_EQ(dir_.Read(".prog.tsk"), "");
 }
 
+
+TEST_F(InProcessLink, ATaskFileThatCannotBeOpenedIsLeftAsItWas) {
+    dir_.Write("prog.tsk", "kept by its owner");
+    ASSERT_EQ(::chmod((dir_ / "prog.tsk").c_str(), 0444), 0);
+    EXPECT_EQ(Link({linktest::ModuleA(), linktest::ModuleB()}), 1);
+    EXPECT_NE(h_.out.find("Error(L1020) : Unable to open the task file '"), std::string::npos) << h_.out;
+    EXPECT_EQ(dir_.Read("prog.tsk"), "kept by its owner");
+}
+
 TEST(DebugFile, RecordsAsTheFormatGivesThem) {
     bltest::TempDir dir;
     StepState st;
@@ -127,6 +144,57 @@ TEST(DebugFile, RecordsAsTheFormatGivesThem) {
     EXPECT_TRUE(has(std::string("\x7A\x07\x00\x23\x81\x04\x00\x05\x81", 9)));  // type 0x123 -> 0x105
     EXPECT_TRUE(has(std::string("\x75\x0B\x00\x00\x00\x70\x11\x01\x00\x20\x20\x00\x00", 13)));  // line 70000
     EXPECT_TRUE(has(std::string("\xCA\x05\x00\x20\x20\x29\x20", 7)));
+}
+
+// Table-read mode: the debugger finds the word a constant pointer names by the pointer's page value
+// (bits 9-14) in the table-read record and adds the word offset in the page (bits 1-8).
+TEST(DebugFile, TableReadRecordTurnsEveryConstantPointerIntoItsWord) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<uint16_t, uint32_t>> places;  // bank, byte start in the bank
+    };
+    const Case cases[] = {
+        {"pages within 64 of each other", {{0, 0x2000}, {0, 0x2230}, {1, 0x0100}}},
+        {"pages far apart", {{0, 0x0040}, {2, 0x0222}, {3, 0x3FFE}}},
+    };
+    for (const Case& c : cases) {
+        bltest::TempDir dir;
+        StepState st;
+        st.ls.flags |= binder::kFlagTabrd;
+        binder::Module& m = st.AddModule("a.obj");
+        std::vector<binder::Section*> tables;
+        for (size_t i = 0; i < c.places.size(); ++i)
+            tables.push_back(&st.AddSection(m, "T" + std::to_string(i), "CROM", 0x24, 4));
+        st.Combine();
+        for (size_t i = 0; i < tables.size(); ++i) {
+            tables[i]->bank = c.places[i].first;
+            tables[i]->start = c.places[i].second;
+            binder::AddConstPages(st.ls, *tables[i]);
+        }
+        st.ls.debugName = dir / "x.dbg";
+        ASSERT_EQ(st.Run([&] { binder::WriteDebugFile(st.ls); }), -1) << st.out;
+        std::string d = dir.Read("x.dbg");
+        size_t at = 3 + static_cast<uint8_t>(d[1]) + 4;  // behind the module record and the marker
+        std::map<uint16_t, uint16_t> pages;
+        while (at + 3 <= d.size()) {
+            size_t n = static_cast<uint8_t>(d[at + 1]) | static_cast<uint8_t>(d[at + 2]) << 8;
+            if (static_cast<uint8_t>(d[at]) == 0x7C) {
+                ASSERT_EQ(d[at + 3], 1) << c.what;
+                for (size_t k = at + 4; k + 4 <= at + 2 + n; k += 4)
+                    pages[static_cast<uint8_t>(d[k]) | static_cast<uint8_t>(d[k + 1]) << 8] =
+                        static_cast<uint16_t>(static_cast<uint8_t>(d[k + 2]) | static_cast<uint8_t>(d[k + 3]) << 8);
+            }
+            at += 3 + n;
+        }
+        ASSERT_FALSE(pages.empty()) << c.what;
+        for (size_t i = 0; i < tables.size(); ++i) {
+            uint32_t pointer = binder::ConstPointer(st.ls, *tables[i]);
+            auto it = pages.find(static_cast<uint16_t>((pointer >> 9) & 0x3F));
+            ASSERT_NE(it, pages.end()) << c.what << " table " << i;
+            uint32_t word = c.places[i].first * 8192u + c.places[i].second / 2;
+            EXPECT_EQ(it->second | ((pointer >> 1) & 0xFF), word) << c.what << " table " << i;
+        }
+    }
 }
 
 // One line group of more pairs than a record holds: the 16-bit length would name the wrong size.
