@@ -2,6 +2,7 @@
 // debugged on the simulator, stepped through the Debug menu, and every pane checked against the
 // target's state after each step.
 #include <QApplication>
+#include <QClipboard>
 #include <QDockWidget>
 #include <QCheckBox>
 #include <QComboBox>
@@ -273,6 +274,21 @@ void DebugPanesTest::CheckExample(const std::string& chipName) {
     hex.Data()[0] = uint8_t(~hex.Data()[0]);
     QTest::mouseClick(refresh, Qt::LeftButton);
     EXPECT_EQ(hex.Data()[0] | hex.Data()[1] << 8, m->ReadCode(0) & 0xFFFF);
+    // The Edit menu reaches the focused words: Copy once some are selected, as text.
+    frame_->Window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame_->Window()));
+    rom->Editor()->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), rom->Editor());
+    rom->Editor()->SetSelection(-1, -1, false);
+    EXPECT_FALSE(Choose(cmd::kEditCopy));
+    rom->Editor()->SetSelection(1, 0, false);
+    ASSERT_TRUE(Choose(cmd::kEditCopy));
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
+              plat::StrPrintf("%04X %04X", unsigned(m->ReadCode(0) & 0xFFFF), unsigned(m->ReadCode(1) & 0xFFFF)));
+    ASSERT_TRUE(Choose(cmd::kEditSelectAll));
+    EXPECT_EQ(std::max(hex.anchor, hex.selEnd), hex.CellCount() - 1);
+    rom->Editor()->SetSelection(-1, -1, false);
 
     // The program listing, one line per ROM word, auto-scrolls from a middle-button press.
     Show(cmd::kPaneProgram);

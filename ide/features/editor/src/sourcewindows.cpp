@@ -17,6 +17,7 @@
 #include "editorfeature/sourceintelligence.h"
 #include "editorfeature/sourceview.h"
 #include "editorfeature/tipwindow.h"
+#include "controls/hexedit.h"
 #include "editorui/splitterwnd.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
@@ -440,6 +441,16 @@ bool SourceWindows::RouteEditCommand(uint32_t id) {
         view->OnEditCommand(id);
         return true;
     }
+    // A hex view (the ROM pane, the EV options) takes its four clipboard commands.
+    if (auto* hex = qobject_cast<controls::CHexEdit*>(focus)) {
+        switch (id) {
+        case cmd::kEditCopy: hex->Copy(); return true;
+        case cmd::kEditCut: hex->Cut(); return true;
+        case cmd::kEditPaste: hex->Paste(); return true;
+        case cmd::kEditSelectAll: hex->SelectAll(); return true;
+        default: return false;
+        }
+    }
     // Any other window takes the editing request the way it knows (copy, cut, paste, undo).
     const char* slot = nullptr;
     switch (id) {
@@ -484,6 +495,12 @@ void SourceWindows::FillState(idecore::FrameState& s) const {
         for (uint32_t id = cmd::kEditClear; id <= cmd::kEditRedo; ++id) s.viewCommands[id].enabled = view->IsEditCommandEnabled(id);
     if (auto* pane = dynamic_cast<DebugViewCommands*>(focus); pane && !dynamic_cast<SourceView*>(focus))
         for (uint32_t id = cmd::kEditClear; id <= cmd::kEditRedo; ++id) s.viewCommands[id].enabled = pane->IsEditCommandEnabled(id);
+    // A focused hex view offers Copy while cells are selected, and Cut, Paste and Select All.
+    if (const auto* hex = qobject_cast<const controls::CHexEdit*>(focus); hex && !dynamic_cast<const DebugViewCommands*>(focus)) {
+        for (uint32_t id = cmd::kEditClear; id <= cmd::kEditRedo; ++id) s.viewCommands[id].enabled = false;
+        s.viewCommands[cmd::kEditCopy].enabled = hex->HasSelection();
+        for (uint32_t id : {cmd::kEditCut, cmd::kEditPaste, cmd::kEditSelectAll}) s.viewCommands[id].enabled = true;
+    }
     // Another text window in the MDI area prints as a source view does.
     if (DebugViewCommands* view = ActiveDebugView())
         for (uint32_t id : {cmd::kFilePrint, cmd::kFilePrintDirect, cmd::kFilePrintPreview, cmd::kFilePageSetup})

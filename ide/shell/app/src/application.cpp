@@ -204,6 +204,9 @@ bool CmcubenchApp::SingleInstanceHandOver() {
 
 bool CmcubenchApp::InitInstance(bool parsedOk) {
     IdeCommandLine& line = session_.CommandLine();
+    // Messages are boxes from the first one on: a start that fails for want of QXCommon says so
+    // on the desktop, not only on standard error.
+    if (!line.IsCommandLineMode() || !line.m_bSilent) plat::SetGuiSink(ShowDialog);
     // 1. The per-user folder.
     std::string programDir = ProgramDir();
     {
@@ -232,7 +235,6 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     if (!UnifyIdeSettingsFile(session_.Stores().iniPath))
         std::fprintf(stderr, "%s: the settings in %s could not be brought into one UTF-8 file\n", ProgramStem().c_str(),
                      session_.Stores().iniPath.c_str());
-    if (!line.IsCommandLineMode() || !line.m_bSilent) plat::SetGuiSink(ShowDialog);
     InstallCommandLineMessageLog(&line);
 
     // 7. One IDE per desktop. A command-line build is not handed over (the running IDE would only

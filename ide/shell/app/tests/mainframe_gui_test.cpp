@@ -543,6 +543,20 @@ TEST_F(MainFrameTest, AProgramWithoutQxCommonDoesNotStart) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.output.find("MessageBox:Failed to load QXCommon.dll"), std::string::npos) << r.output;
     EXPECT_FALSE(plat::FileExists(dir_ / "config/Benchline")) << "no settings are read or written";
+
+    // Started from the desktop, the message is a box that waits for its OK: the program is still
+    // there once the text has been said.
+    plat::Process ide;
+    plat::SpawnOptions shown;
+    shown.env = {{"QT_QPA_PLATFORM", "offscreen"}, {"QXMSGBOX", "show"}, {"XDG_CONFIG_HOME", dir_ / "config"}};
+    ASSERT_TRUE(ide.Start({bin + "/mcubench"}, shown)) << ide.error();
+    std::string said;
+    ASSERT_TRUE(bltest::WaitedFor("the message", [&] {
+        said += ide.ReadSome(4096, 100).data;
+        return said.find("MessageBox:Failed to load QXCommon.dll") != std::string::npos;
+    }, 30000)) << said;
+    EXPECT_FALSE(ide.Wait(1000)) << "the box was never shown: " << said;
+    ide.Kill();
 }
 
 // A start of the IDE makes project files open with it, without a word; a second start leaves the
