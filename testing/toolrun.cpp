@@ -1,11 +1,32 @@
 #include "testing/toolrun.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "platform/cmdline.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "testing/tempdir.h"
 
 namespace bltest {
+
+std::string LinkToolFolder(const std::string& from, const std::string& bin, const std::string& leftOut) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(from, ec)) {
+        const std::string name = e.path().filename().string();
+        const fs::path to = fs::path(bin) / name;
+        if (name == leftOut) continue;
+        if (name == "mcubench") {
+            fs::create_hard_link(e.path(), to, ec);
+            if (ec) fs::copy_file(e.path(), to, ec);
+        } else {
+            fs::create_symlink(e.path(), to, ec);
+        }
+        if (ec) return to.string() + ": " + ec.message();
+    }
+    return ec ? from + ": " + ec.message() : std::string();
+}
 
 std::string ChipsDir() { return std::string(BL_SOURCE_DIR) + "/chips"; }
 

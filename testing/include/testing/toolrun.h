@@ -8,6 +8,11 @@
 
 namespace bltest {
 
+// The programs, modules and data of the tool folder `from` put into `bin` (a folder the test made)
+// as links, all but `leftOut`; mcubench, which finds its folder from its own file, as a hard link
+// or a copy. Empty when all went well, else what failed.
+std::string LinkToolFolder(const std::string& from, const std::string& bin, const std::string& leftOut);
+
 // The bundled chip data of the source tree (format and configuration files).
 std::string ChipsDir();
 

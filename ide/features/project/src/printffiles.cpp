@@ -128,13 +128,25 @@ int PrintfFiles::SyncPrintfFileMembership(PrintfHost& host, bool add) {
     return 1;
 }
 
-void SyncPrintfCopiesOnOpen(PrintfFiles& files, PrintfHost& host) {
+namespace {
+
+// The active project whose copies are brought up to date; a project of code type 2 uses no printf
+// copies and is set to none.
+project::CQXIdeProject* PrintfProject(PrintfHost& host) {
     project::CQXIdeProject* p = host.ActiveProject();
-    if (!p || p->m_bDefault) return;
+    if (!p || p->m_bDefault) return nullptr;
     if (p->m_nCodeType == 2) {
         p->m_nPrintfType = 0;
-        return;
+        return nullptr;
     }
+    return p;
+}
+
+} // namespace
+
+void SyncPrintfCopiesOnOpen(PrintfFiles& files, PrintfHost& host) {
+    project::CQXIdeProject* p = PrintfProject(host);
+    if (!p) return;
     int uses = files.ProjectUsesPrintfFiles(host);
     if (uses == 1 && p->m_nPrintfType == 0 && files.OfferNewerPrintfFiles(host)) p->m_nPrintfType = 1;
     if (p->m_nPrintfType == 1 || p->m_nPrintfType == 2) {
@@ -144,12 +156,8 @@ void SyncPrintfCopiesOnOpen(PrintfFiles& files, PrintfHost& host) {
 }
 
 void SyncPrintfCopiesOnActivate(PrintfFiles& files, PrintfHost& host) {
-    project::CQXIdeProject* p = host.ActiveProject();
-    if (!p || p->m_bDefault) return;
-    if (p->m_nCodeType == 2) {
-        p->m_nPrintfType = 0;
-        return;
-    }
+    project::CQXIdeProject* p = PrintfProject(host);
+    if (!p) return;
     int present = files.ProjectUsesPrintfFiles(host);
     if (present == 1 && p->m_nPrintfType == 0 && files.OfferNewerPrintfFiles(host)) p->m_nPrintfType = 1;
     if ((p->m_nPrintfType == 1 || p->m_nPrintfType == 2) && present == 0 && files.OfferNewerPrintfFiles(host))

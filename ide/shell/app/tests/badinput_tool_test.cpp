@@ -22,6 +22,7 @@
 #include "platform/window.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
+#include "testing/toolrun.h"
 
 namespace fs = std::filesystem;
 
@@ -324,19 +325,7 @@ TEST_F(BadInputBuild, TwoProjectsOfOneFolderBuiltAtOnceEachGetTheirOwnProgram) {
 TEST_F(BadInputBuild, AMissingToolChainFileIsSaidOnceAtTheStart) {
     const std::string bin = dir_ / "bin";
     ASSERT_TRUE(plat::MakeDirectories(bin));
-    for (const auto& e : fs::directory_iterator(BL_BIN_DIR)) {
-        const std::string name = e.path().filename().string();
-        const fs::path to = fs::path(bin) / name;
-        std::error_code ec;
-        if (name == "mcubench") {
-            // The program finds its folder from its own file: a copy of it, not a link.
-            fs::create_hard_link(e.path(), to, ec);
-            if (ec) fs::copy_file(e.path(), to, ec);
-            ASSERT_FALSE(ec) << ec.message();
-        } else if (name != "QXIDE.xml") {
-            fs::create_symlink(e.path(), to);
-        }
-    }
+    ASSERT_EQ(bltest::LinkToolFolder(BL_BIN_DIR, bin, "QXIDE.xml"), "");
     program_ = bin + "/mcubench";
     // Emulation with no emulator there: nothing is connected that would read the file's lists.
     dir_.Write("config/Benchline/Benchline.INI", "[connect]\nmode=EMULATION\n");

@@ -12,6 +12,7 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "shelltest/shelltest.h"
+#include "testing/toolrun.h"
 
 namespace {
 
@@ -146,18 +147,7 @@ TEST_F(ExamplesTest, ADamagedAdapterTableIsNamedWhereNoAdapterIsFound) {
     // the test's.
     const std::string bin = dir_ / "bin";
     ASSERT_TRUE(plat::MakeDirectories(bin));
-    for (const auto& e : fs::directory_iterator(BL_BIN_DIR)) {
-        const std::string name = e.path().filename().string();
-        const fs::path to = fs::path(bin) / name;
-        std::error_code ec;
-        if (name == "mcubench") {
-            fs::create_hard_link(e.path(), to, ec);
-            if (ec) fs::copy_file(e.path(), to, ec);
-            ASSERT_FALSE(ec) << ec.message();
-        } else if (name != "Tapbridge.ini") {
-            fs::create_symlink(e.path(), to);
-        }
-    }
+    ASSERT_EQ(bltest::LinkToolFolder(BL_BIN_DIR, bin, "Tapbridge.ini"), "");
     std::string random;
     for (int i = 0; i < 3000; ++i) random += char((i * 7919 + 13) % 251);
     const std::string table = bin + "/Tapbridge.ini";
