@@ -61,6 +61,20 @@ uint32_t LetterValue(std::string_view s) {
     return v;
 }
 
+// A name at i: the text between double quotes, or up to the first of `ends`; i moves past it.
+std::string TakeName(std::string_view s, size_t& i, std::string_view ends) {
+    if (i < s.size() && s[i] == '"') {
+        size_t e = s.find('"', i + 1);
+        if (e == std::string_view::npos) e = s.size();
+        std::string n(s.substr(i + 1, e - i - 1));
+        i = e < s.size() ? e + 1 : e;
+        return n;
+    }
+    size_t b = i;
+    while (i < s.size() && ends.find(s[i]) == std::string_view::npos) ++i;
+    return std::string(s.substr(b, i - b));
+}
+
 void RemoveFile(const std::string& path) {
     if (!path.empty()) ::unlink(path.c_str());
 }
@@ -136,18 +150,8 @@ void Asm::ParseOptions(std::string_view s) {
             if (i >= s.size() || s[i] != '=') Fatal(kStrBadSyntax);
             ++i;
             skipSpaces();
-            std::string name;
-            if (i < s.size() && s[i] == '"') {
-                // A chip name in quotes, as a shell's own form of "/chip = name" gives it.
-                size_t e = s.find('"', i + 1);
-                if (e == std::string_view::npos) e = s.size();
-                name = std::string(s.substr(i + 1, e - i - 1));
-                i = e < s.size() ? e + 1 : e;
-            } else {
-                size_t b = i;
-                while (i < s.size() && s[i] != ' ' && s[i] != ',' && s[i] != ';' && s[i] != '\t') ++i;
-                name = std::string(s.substr(b, i - b));
-            }
+            // A chip name in quotes too, as a shell's own form of "/chip = name" gives it.
+            std::string name = TakeName(s, i, " ,;\t");
             // The name picks a data file by name: it must be a plain name that fits its buffer.
             if (name.empty() || name.size() > chipNameLimit || name.find_first_of("/\\") != std::string::npos ||
                 name.find("..") != std::string::npos)
@@ -223,17 +227,7 @@ void Asm::ParseOptions(std::string_view s) {
     }
     // File names: source [, object [, listing]] [;]
     auto name = [&]() {
-        std::string n;
-        if (i < s.size() && s[i] == '"') {
-            size_t e = s.find('"', i + 1);
-            if (e == std::string_view::npos) e = s.size();
-            n = std::string(s.substr(i + 1, e - i - 1));
-            i = e < s.size() ? e + 1 : e;
-        } else {
-            size_t b = i;
-            while (i < s.size() && s[i] != ' ' && s[i] != ',' && s[i] != ';') ++i;
-            n = std::string(s.substr(b, i - b));
-        }
+        std::string n = TakeName(s, i, " ,;");
         if (n.size() > 255) NameTooLong(n);
         return n;
     };
