@@ -69,6 +69,8 @@ void RunPostBuildSteps(CQBuilder& b, bool anyRan) {
         b.DropChipFormatCopy();
     }
     if (!anyRan) return;
+    // The program's own steps follow a build of the project, not a source translated on its own.
+    if (b.m_request.job != BuildJob::kProject) return;
     b.m_nUnbondedResult = CheckUnbondedPins(b);
     if (p.m_bMapFile == 0) DeleteFileForce(ExistingCase(p.GetOutputFilePath("MAP")));
     if (b.m_nUnbondedResult != -1) b.StampUnbondedResult(b.m_nUnbondedResult, p.m_strMCUPackage);

@@ -147,6 +147,13 @@ TEST_F(BuildMenuTest, BuildShowsTheToolsLinesAndAnErrorLineOpensItsSource) {
     EXPECT_TRUE(plat::FileExists(dir_ / "projects/QX48C10/demo.COD"));
     // The build says which source it saved; with nothing changed it says nothing of the kind.
     EXPECT_EQ(lines.front().toStdString(), "'" + source + "' saved before the build.");
+    // A source translated on its own after the build shows none of the program's checksums.
+    messages_.Clear();
+    frame_->Action(cmd::kCompile)->trigger();
+    lines = frame_->BuildOutput()->Lines();
+    EXPECT_EQ(lines.back().toStdString(), "'demo.asm' - Total 0 error(s), 0 warning(s)") << lines.join("\n").toStdString();
+    EXPECT_FALSE(lines.join("\n").contains("Checksum")) << lines.join("\n").toStdString();
+    EXPECT_EQ(messages_.count(), 0u) << ::testing::PrintToString(messages_.texts());
     frame_->Action(cmd::kBuild)->trigger();
     EXPECT_FALSE(frame_->BuildOutput()->Lines().join("\n").contains("saved before the build"));
     // With "Save before running tools" off a change stays in the editor only.
