@@ -32,12 +32,13 @@ std::string Hex(const char* format, uint32_t v) {
 
 bool IsConstantText(const char* s) { return s && (std::isdigit(static_cast<unsigned char>(s[0])) || s[0] == '+' || s[0] == '-'); }
 
-// "x[i]" splits into x and i.
-bool Indexed(const std::string& name, std::string& base, int& index) {
+// "x[i]" splits into x and i. The names of the predefined RAM bytes ("[1A0H]") carry their
+// address in hexadecimal.
+bool Indexed(const std::string& name, std::string& base, int& index, bool hexIndex = false) {
     const size_t open = name.rfind('[');
     if (open == std::string::npos || name.back() != ']') return false;
     base = name.substr(0, open);
-    index = std::atoi(name.c_str() + open + 1);
+    index = static_cast<int>(std::strtol(name.c_str() + open + 1, nullptr, hexIndex ? 16 : 10));
     return true;
 }
 
@@ -84,7 +85,7 @@ std::string SymbolText(const CcSymbol* s, int mode) {
     case kModeAddress: {
         std::string base;
         int index = 0;
-        if (Indexed(name, base, index))
+        if (Indexed(name, base, index, s->placement == 6))
             return index < 0 ? "OFFSET " + base + "\nADD A," + std::to_string(index)
                              : "OFFSET " + base + "[" + std::to_string(index) + "]";
         return std::string("OFFSET ") + name;

@@ -12,6 +12,7 @@
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "run_cases.h"
+#include "run_programs.h"
 #include "testing/tempdir.h"
 #include "testing/toolrun.h"
 
@@ -222,6 +223,19 @@ TEST(AddressEdges, TablePointerIndexesDifferencesAndComparesEndTheCompilationByL
             << r.output << r.errorOutput;
         EXPECT_FALSE(plat::FileExists(dir / "prog.obj"));
     }
+}
+
+// The predefined RAM bytes (_kkaa: bank kk, address aa) are named by their address in
+// hexadecimal; a pointer to one holds that address, whatever letters its digits have.
+TEST(AddressEdges, PointersToPredefinedRamBytes) {
+    runprograms::Check(runprograms::Runs("pointers to predefined RAM bytes",
+                                         "void main(void)\n{\n    unsigned char *p;\n    unsigned char *q;\n"
+                                         "    p = &_01a0;\n    *p = 0x5A;\n    r[0] = _01a0;\n"
+                                         "    _02fe = 0x66;\n    q = &_02fe;\n    r[1] = *q;\n"
+                                         "    p = &_00c5;\n    *p = 0x77;\n    r[2] = _00c5;\n"
+                                         "    p = &_01bf;\n    p[1] = 0x12;\n    r[3] = _01c0;\n"
+                                         "    done = 0xA5;\n    for (;;)\n        ;\n}\n",
+                                         {0x5A, 0x66, 0x77, 0x12}));
 }
 
 } // namespace
