@@ -27,6 +27,7 @@ CDisplaySettingsDlg::CDisplaySettingsDlg(DisplaySettings& settings, QWidget* par
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply |
                                          QDialogButtonBox::RestoreDefaults, this);
+    buttons->button(QDialogButtonBox::Apply)->setText("&Apply");
     buttons->button(QDialogButtonBox::Apply)->setObjectName("1380");
     buttons->button(QDialogButtonBox::RestoreDefaults)->setText("&Default");
     buttons->button(QDialogButtonBox::RestoreDefaults)->setObjectName("1006");
