@@ -281,12 +281,7 @@ int CQBuilder::ConvertEvOptions() {
     return 1;
 }
 
-uint32_t CQBuilder::ForEachBodyOid(const std::string& chip) {
-    plat::Module db;
-    if (!db.Load("chipdb.dll")) {
-        project::IdeMessageBox(db.errorText(), 0);
-        return 0;
-    }
+uint32_t ForEachBodyOid(plat::Module& db, const std::string& chip) {
     auto first = db.Symbol<chipdata::GetBodyFirstOIDFn>("GetBodyFirstOID");
     auto next = db.Symbol<chipdata::GetBodyNextOIDFn>("GetBodyNextOID");
     if (!first || !next) {
@@ -295,6 +290,15 @@ uint32_t CQBuilder::ForEachBodyOid(const std::string& chip) {
     }
     char* cursor = first(chip.c_str());
     return cursor ? next(&cursor) : 0;
+}
+
+uint32_t CQBuilder::ForEachBodyOid(const std::string& chip) {
+    plat::Module db;
+    if (!db.Load("chipdb.dll")) {
+        project::IdeMessageBox(db.errorText(), 0);
+        return 0;
+    }
+    return build::ForEachBodyOid(db, chip);
 }
 
 } // namespace build

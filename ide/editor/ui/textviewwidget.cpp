@@ -105,6 +105,21 @@ const KeyCommand kKeys[] = {
 
 } // namespace
 
+std::optional<int> WheelAccumulator::Lines(int delta, int wheelScrollLines) {
+    int unit = wheelScrollLines > 0 ? 120 / wheelScrollLines : 0;
+    if (unit == 0) return std::nullopt;
+    accumulated_ += delta;
+    int lines = accumulated_ / unit;  // whole units in either direction
+    accumulated_ -= lines * unit;     // the remainder keeps its sign
+    return lines;
+}
+
+int ScrolledFirstLine(int firstLine, int lines, int documentLines, int visibleLines) {
+    if (lines > 0) return std::max(0, firstLine - lines);
+    if (lines < 0 && documentLines >= visibleLines) return std::min(std::max(documentLines - 1, 0), firstLine - lines);
+    return firstLine;
+}
+
 CTextViewWidget::CTextViewWidget(QWidget* parent) : CTextViewWidget(std::make_unique<CCrystalEditView>(), parent) {}
 
 CTextViewWidget::CTextViewWidget(std::unique_ptr<CCrystalEditView> view, QWidget* parent)
@@ -643,26 +658,18 @@ void CTextViewWidget::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void CTextViewWidget::wheelEvent(QWheelEvent* e) {
-    // One line per 120 / (the desktop's lines per notch) units; finer wheels and touchpads send
-    // less than that at a time, so the turning adds up until a whole line is reached.
-    const int lines = QApplication::wheelScrollLines();
-    const int unit = lines > 0 ? 120 / lines : 0;
-    if (unit <= 0) {
+    // Finer wheels and touchpads send less than a notch at a time: the turning adds up.
+    const std::optional<int> steps = wheel_.Lines(e->angleDelta().y(), QApplication::wheelScrollLines());
+    if (!steps) {
         QAbstractScrollArea::wheelEvent(e);
         return;
     }
-    wheelRemainder_ += e->angleDelta().y();
-    const int steps = wheelRemainder_ / unit;
-    wheelRemainder_ -= steps * unit;
-    // A text shorter than the window does not scroll down.
-    if (steps > 0 || (steps < 0 && view_->RowCount() >= view_->GetVisibleLineCount())) {
-        const int top = view_->TopRow();
-        const int row = std::clamp(top - steps, 0, std::max(0, view_->RowCount() - 1));
-        if (row != top) {
-            view_->ScrollToRow(row);
-            view_->SyncSiblingPanes(true);
-            ScrollBarsChanged();
-        }
+    const int top = view_->TopRow();
+    const int row = ScrolledFirstLine(top, *steps, view_->RowCount(), view_->GetVisibleLineCount());
+    if (row != top) {
+        view_->ScrollToRow(row);
+        view_->SyncSiblingPanes(true);
+        ScrollBarsChanged();
     }
     e->accept();
 }

@@ -26,6 +26,9 @@ struct LibFile;
 namespace chipinfo {
 class CChipInfo;
 }
+namespace plat {
+class Module;
+}
 
 namespace build {
 
@@ -33,6 +36,10 @@ namespace build {
 // one constant-data source compiled. The tool located for a kind is the compiler, the assembler,
 // the build-script runner and the constant-file compiler.
 enum class BuildJob : int { kCompile = 0, kAssemble = 1, kProject = 2, kConstFile = 3 };
+
+// The option id of the chip's body in the loaded chip database, 0 when it has none; a database
+// without the entries of that walk is told of and gives 0.
+uint32_t ForEachBodyOid(plat::Module& chipdb, const std::string& chip);
 
 // The output pane's line when the C source intelligence engine does not stop for a build.
 inline constexpr const char* kIntelliSenseNotStopped = "Internal error::failed to stop IntelliSense";

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 
 #include "builddriver/buildenv.h"
 #include "platform/ini.h"
@@ -422,6 +423,27 @@ void CClassView::SaveSettings() {
     std::vector<std::pair<std::string, std::string>> lines;
     for (auto [key, value] : values) lines.emplace_back(key, std::to_string(value));
     plat::ini::WriteStrings(file, kSection, lines);
+}
+
+static_assert(std::tuple_size_v<KindSwitches> + 5 == std::tuple_size_v<CClassView::DisplayOptions>);
+
+CClassView::DisplayOptions CClassView::GetDisplayOptions() const {
+    DisplayOptions o{};
+    std::copy(switches_.begin(), switches_.end(), o.begin());
+    const int values[] = {sortAlphabetically_, groupByType_, groupByFile_, showLineNumbers_, showFileIcons_};
+    std::copy(std::begin(values), std::end(values), o.begin() + switches_.size());
+    return o;
+}
+
+void CClassView::SetDisplayOptions(const DisplayOptions& o) {
+    KindSwitches switches{};
+    std::copy(o.begin(), o.begin() + switches.size(), switches.begin());
+    int* values[] = {&sortAlphabetically_, &groupByType_, &groupByFile_, &showLineNumbers_, &showFileIcons_};
+    for (size_t i = 0; i < std::size(values); ++i) *values[i] = o[switches.size() + i];
+    SaveSettings();
+    if (switches == switches_) return;
+    switches_ = switches;
+    Rebuild();
 }
 
 void CClassView::SelectResult(QTreeWidgetItem* item) {

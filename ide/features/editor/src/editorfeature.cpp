@@ -15,6 +15,7 @@
 #include "editor/textbuffer.h"
 #include "editorfeature/bookmarkpane.h"
 #include "editorfeature/classview.h"
+#include "editorfeature/displaysettings.h"
 #include "editorfeature/documentwindows.h"
 #include "editorfeature/editorcommands.h"
 #include "editorfeature/editorfeature.h"
@@ -112,6 +113,23 @@ private:
 
     QMdiArea* mdi_;
 };
+
+// The class view's own command beside its pane's: its options, filled from the view; Apply and OK
+// hand them back to it.
+constexpr uint32_t kClassViewSettings = 39400;
+
+void EditClassViewSettings(SourceWindows* f) {
+    CClassView* view = f->ClassView();
+    if (!view) return;
+    DisplaySettings settings;
+    settings.states = view->GetDisplayOptions();
+    QPointer<CClassView> live(view);
+    CDisplaySettingsDlg dialog(settings, f->Services().window ? f->Services().window->Window() : nullptr);
+    dialog.applied = [&settings, live] {
+        if (live) live->SetDisplayOptions(settings.states);
+    };
+    dialog.exec();
+}
 
 } // namespace
 
@@ -348,6 +366,11 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, SourceWindows* f) {
                }});
     r.Add({.id = kPaneClassView, .menu = "&View", .weight = 110, .text = "C&lass View",
            .shortcut = QKeySequence("Ctrl+Shift+C"), .checkable = true});
+    // What the class view shows: its kind switches and its display and grouping options.
+    r.Add({.id = kClassViewSettings, .menu = "&View", .weight = 111, .text = "Class View Settings...",
+           .handler = [f] { EditClassViewSettings(f); }, .rule = [f](const FrameState&) {
+               return std::optional(idecore::Enabled(f && f->ClassView()));
+           }});
     if (f)
         r.AddTextsChanged([f] {
             if (CClassView* classView = f->ClassView())

@@ -2,6 +2,7 @@
 // definition, the update after a save (and its cascade to the files that include a header), the
 // type filter, the search, and a reparse while an update runs.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLineEdit>
@@ -33,12 +34,14 @@
 #include "shellapp/commands.h"
 #include "shellapp/framestatusbar.h"
 #include "editorfeature/completion.h"
+#include "editorfeature/displaysettings.h"
 #include "shellapp/ideprofile.h"
 #include "shellapp/mainframe.h"
 #include "projectfeature/projectcommands.h"
 #include "projectfeature/projectpane.h"
 #include "editorfeature/sourceview.h"
 #include "editorfeature/tipwindow.h"
+#include "shelltest/dialogs.h"
 #include "shelltest/shelltest.h"
 #include "shelltest/mainwindow.h"
 #include "testing/env.h"
@@ -424,6 +427,81 @@ TEST_F(ClassViewTest, AnAssemblyProjectShowsItsEquatesButNoLabels) {
     EXPECT_EQ(Find(view_, "start", file), nullptr);
     ASSERT_NE(view_->FindFileEntry(dir_ / "projects/QX66X50/demo.asm"), nullptr);
     EXPECT_NE(view_->ContextForLookup(dir_ / "projects/QX66X50/demo.asm")->FindSymbol(u"Start", nullptr), nullptr);
+}
+
+// View > Class View Settings: the dialog shows what the view shows; Apply changes the tree with the
+// dialog still open, Default only puts the defaults into the boxes, OK takes them and keeps the
+// display and grouping options in the settings file, Cancel changes nothing.
+TEST_F(ClassViewTest, TheClassViewSettingsOfTheViewMenuChangeWhatTheTreeShows) {
+    ASSERT_EQ(frame_->OpenProject(SampleProject()), 1u);
+    if (!frame_->Pane(cmd::kPaneClassView)->isVisible()) frame_->Action(cmd::kPaneClassView)->trigger();
+    frame_->Pane(cmd::kPaneClassView)->raise();
+    view_->RefreshForActiveProject();
+    WaitIdle();
+    auto file = [this] { return Find(view_, "demo.asm"); };
+    ASSERT_NE(file(), nullptr) << Shown(view_);
+    ASSERT_EQ(Find(view_, "fill", file()), nullptr);
+    ASSERT_NE(Find(view_, "MP2L", file()), nullptr);
+
+    QAction* item = nullptr;
+    ASSERT_NE(frame_->Menu("&View"), nullptr);
+    for (QAction* v : frame_->Menu("&View")->actions())
+        if (v->text() == "Class View Settings...") item = v;
+    ASSERT_NE(item, nullptr);
+    auto box = [](QDialog* d, int control) { return d->findChild<QCheckBox*>(QString::number(control)); };
+    auto button = [](QDialog* d, const char* name) { return d->findChild<QPushButton*>(name); };
+
+    bool seen = false;
+    shelltest::AnswerWhenShown(&frame_->Window(), "DisplaySettingsDlg263", [&](QDialog* d) {
+        seen = true;
+        // "All types" with the settings' defaults: the dialog's defaults.
+        for (size_t i = 0; i < DisplaySettings::kControls.size(); ++i)
+            EXPECT_EQ(box(d, DisplaySettings::kControls[i])->isChecked(), DisplaySettings::kDefaults[i] != 0) << i;
+        box(d, 1371)->setChecked(true);  // labels
+        QTest::mouseClick(button(d, "1380"), Qt::LeftButton);
+        EXPECT_TRUE(d->isVisible());
+        WaitIdle();
+        EXPECT_NE(Find(view_, "fill", file()), nullptr) << Shown(view_);
+        // Default shows the defaults; the view keeps what Apply gave it.
+        box(d, 1374)->setChecked(true);
+        QTest::mouseClick(button(d, "1006"), Qt::LeftButton);
+        EXPECT_FALSE(box(d, 1371)->isChecked());
+        EXPECT_FALSE(box(d, 1374)->isChecked());
+        EXPECT_EQ(view_->Switches()[6], 1);
+        // No macros, group by type: OK.
+        box(d, 1369)->setChecked(false);
+        box(d, 1374)->setChecked(true);
+        d->accept();
+    });
+    item->trigger();
+    ASSERT_TRUE(seen);
+    WaitIdle();
+    EXPECT_EQ(Find(view_, "MP2L", file()), nullptr) << Shown(view_);
+    EXPECT_EQ(Find(view_, "fill", file()), nullptr);
+    EXPECT_EQ(view_->Switches(), (KindSwitches{1, 1, 1, 1, 0, 1, 0, 1}));
+    const std::string ini = build::GetLocalSettingIniPath();
+    EXPECT_EQ(plat::ini::GetInt(ini, "ClassView", "GroupByType", 0), 1);
+    EXPECT_EQ(plat::ini::GetInt(ini, "ClassView", "SortAlphabetically", 0), 1);
+
+    // Cancel: the view stays as it is.
+    seen = false;
+    shelltest::AnswerWhenShown(&frame_->Window(), "DisplaySettingsDlg263", [&](QDialog* d) {
+        seen = true;
+        EXPECT_FALSE(box(d, 1369)->isChecked());
+        EXPECT_TRUE(box(d, 1374)->isChecked());
+        box(d, 1369)->setChecked(true);
+        d->reject();
+    });
+    item->trigger();
+    ASSERT_TRUE(seen);
+    WaitIdle();
+    EXPECT_EQ(Find(view_, "MP2L", file()), nullptr);
+    EXPECT_EQ(view_->Switches()[4], 0);
+    // The type filter sets the kind switches again.
+    pane_->TypeCombo()->setCurrentIndex(1);
+    pane_->TypeCombo()->setCurrentIndex(0);
+    WaitIdle();
+    EXPECT_NE(Find(view_, "MP2L", file()), nullptr);
 }
 
 } // namespace

@@ -11,9 +11,11 @@
 #include <utility>
 
 #include "builddriver/buildenv.h"
+#include "builddriver/builder.h"
 #include "builddriver/toolrunner.h"
 #include "builddriver/vendor.h"
 #include "platform/fs.h"
+#include "platform/module.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -72,6 +74,62 @@ public:
 private:
     ProjectSetup* setup_;
 };
+
+// A project made from parameters starts from the settings of the one before it: its build,
+// output, debug and tool switches. What belongs to that project's program stays the new one's own
+// (its files, libraries, defines, placements, folders, breakpoints, watches, document book and
+// identity); what belongs to its chip or its tool chain carries over only to the same chip and
+// tool chain.
+void TakeSettingsOf(project::CQXIdeProject& p, const project::CQXIdeProject& old, const std::string& chip,
+                    int32_t toolChain) {
+    std::unique_ptr<project::CQXIdeProject> own(project::CQXIdeProject::Clone(p));
+    p.CopyFrom(old);
+    const project::CQXIdeProject& o = *own;
+    p.m_pWorkspace = o.m_pWorkspace;
+    p.m_bDefault = o.m_bDefault;
+    p.m_bModified = o.m_bModified;
+    p.m_bMoved = o.m_bMoved;
+    p.m_bRelativeFolder = o.m_bRelativeFolder;
+    p.m_sProjectDirectory = o.m_sProjectDirectory;
+    p.m_sProjectName = o.m_sProjectName;
+    p.m_strGUID = o.m_strGUID;
+    p.m_listOfSources = o.m_listOfSources;
+    p.m_listExternalFiles = o.m_listExternalFiles;
+    p.m_listOfLib = o.m_listOfLib;
+    p.m_listOfSymDef = o.m_listOfSymDef;
+    p.m_listOfSecAddr = o.m_listOfSecAddr;
+    p.m_listRamMonVar = o.m_listRamMonVar;
+    p.m_RamMonList = o.m_RamMonList;
+    p.m_DocBook = o.m_DocBook;
+    p.m_listIncludeDir = o.m_listIncludeDir;
+    p.m_listLibDir = o.m_listLibDir;
+    p.m_pDebugRecords->CopyFrom(*o.m_pDebugRecords);
+    p.m_bHaveUnpinned = o.m_bHaveUnpinned;
+    p.m_nPrintfType = o.m_nPrintfType;  // its copies are files of the project before
+    // An output folder inside the old project's folder becomes the same folder inside the new one's.
+    p.m_sOutputDir = o.m_sOutputDir;
+    if (!old.m_bDefault && !old.m_sOutputDir.empty())
+        if (auto rel = plat::RelativePathTo(old.m_sProjectDirectory, true, old.m_sOutputDir, true);
+            rel && rel->find("..") == std::string::npos && *rel != "." && *rel != "./")
+            p.m_sOutputDir = rel->substr(rel->starts_with("./") ? 2 : 0);
+    const bool sameChip = plat::IEquals(old.m_sTargetChip, chip), sameTools = old.m_nCrossToolVendor == toolChain;
+    if (!sameChip) {
+        p.m_dwOID = o.m_dwOID;
+        p.m_strMCUPackage = o.m_strMCUPackage;
+        p.m_bUseBootLoader = o.m_bUseBootLoader;
+        p.m_nBootLoaderMode = o.m_nBootLoaderMode;
+        p.m_bPartialLock = o.m_bPartialLock;
+        p.m_strPartialLockLib = o.m_strPartialLockLib;
+        p.m_nEmulatedISPType = o.m_nEmulatedISPType;
+        p.m_bIdCode_CheckBox = o.m_bIdCode_CheckBox;
+        p.m_sIdCode_Edit = o.m_sIdCode_Edit;
+    }
+    if (!sameTools) p.m_dwIDCompiler = o.m_dwIDCompiler;
+    if (!sameChip || !sameTools) {
+        p.m_CurLibType = o.m_CurLibType;
+        p.m_SystemLibArr = o.m_SystemLibArr;
+    }
+}
 
 } // namespace
 
@@ -166,6 +224,18 @@ void ProjectSetup::LoadProjectChip(bool refreshDocuments, bool full) {
         m_bRebuildNeeded = 0;
         for (const auto& done : setUp_) done(true);
     }
+    TakeBodyOptionId(*p);
+}
+
+void ProjectSetup::TakeBodyOptionId(project::CQXIdeProject& p) {
+    // The id the program files of the chip carry. A database that the start could not load was
+    // told of then.
+    plat::Module* db = services_->session ? services_->session->chipDatabase : nullptr;
+    if (uint32_t oid = db && db->loaded() ? build::ForEachBodyOid(*db, p.m_sTargetChip) : 0;
+        oid != 0 && oid != p.m_dwOID) {
+        p.m_dwOID = oid;
+        p.m_bModified = 1;
+    }
 }
 
 // ---------------------------------------------------------------- opening and making
@@ -238,9 +308,12 @@ uint32_t ProjectSetup::OpenProject(const std::string& path) {
 
 uint32_t ProjectSetup::CreateProject(const idecore::ProjectRequest& request) {
     if (RefusedProjectPath(request.projectPath, Window())) return 0;
+    std::unique_ptr<project::CQXIdeProject> old;
+    if (project::CQXIdeProject* before = CurrentProject()) old.reset(project::CQXIdeProject::Clone(*before));
     if (!commands_->CloseProject()) return 0;
     project::CQXIdeProject* p = CurrentProject();
     if (!p) return 0;
+    if (old) TakeSettingsOf(*p, *old, request.chip, request.toolChain);
     if (!request.outputFolder.empty()) p->m_sOutputDir = request.outputFolder;
     p->SetProjectPath(request.projectPath);
     p->m_sTargetChip = request.chip;
@@ -273,6 +346,8 @@ uint32_t ProjectSetup::CreateProject(const idecore::ProjectRequest& request) {
     if (request.codeConfig) ApplyPinforgeToolFlags(*p, request.secondText, true, Window());
     workspace_.m_sPath = p->GetProjectFilePath(p->Host().ProjectFileExtension());
     p->m_bModified = 1;
+    // The saved file holds the chip's option id already: the new project opens unchanged.
+    TakeBodyOptionId(*p);
     if (!workspace_.SaveAll()) IdeMessageBoxId(38064, Window(), plat::MB_OK | plat::MB_ICONINFORMATION);
     LoadProjectChip(false, false);
     if (!first.empty() && plat::FileExists(first)) services_->documents->OpenSource(first, 0);

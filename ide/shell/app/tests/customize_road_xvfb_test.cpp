@@ -69,8 +69,8 @@ protected:
     void Cancel(const road::Window& dlg) { Click(In(dlg, 536, 377).x(), In(dlg, 536, 377).y()); }
     road::Window OpenFromViewMenu() {
         Key("alt+v");
-        // Customize is the 21st entry of the View menu.
-        for (int i = 0; i < 20; ++i) Key("Down");
+        // Customize is the 22nd entry of the View menu.
+        for (int i = 0; i < 21; ++i) Key("Down");
         Key("Return");
         return WaitWindow("Customize", main_.id);
     }

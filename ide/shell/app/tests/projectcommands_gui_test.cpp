@@ -418,6 +418,78 @@ TEST_F(ProjectCommandsTest, ProjectFromParametersGetsTheToolChainDefinesForItsRo
     }
 }
 
+// A project made from parameters takes the switches of the project before it, not its files,
+// defines, folders or identity; the chip's option id and the output folder are the new project's.
+TEST_F(ProjectCommandsTest, ProjectFromParametersTakesTheSettingsOfTheProjectBefore) {
+    plat::MessageRecorder messages({plat::IDNO, plat::IDNO});
+    ASSERT_EQ(frame_->Features().Projects().OpenProject(SampleProject()), 1u);
+    project::CQXIdeProject* old = frame_->Features().Projects().CurrentProject();
+    const std::string oldFolder = old->m_sProjectDirectory;
+    old->m_bListFile = 0;
+    old->m_bGenDisassembly = 0;
+    old->m_bDisplayHexValue = 1;
+    old->m_bRunToMainAfterBuild = 0;
+    old->m_nSteppingCmd = 1;
+    old->m_strEntryFun = "boot";
+    old->m_listOfSymDef = {"__V3__", "MINE=1"};
+    old->m_listIncludeDir = {"inc"};
+    old->m_strGUID = "{0123}";
+    old->m_sOutputDir = oldFolder + "/Output";
+    const uint32_t oldCompiler = old->m_dwIDCompiler;
+    ASSERT_NE(old->m_dwOID, 0u);
+
+    const std::string folder = dir_ / "made in parts";
+    dir_.Write("made in parts/main.asm", "  nop\n");
+    ProjectRequest r;
+    r.projectPath = folder + "/made.pjtx";
+    r.chip = "QX48C10";
+    r.toolChain = old->m_nCrossToolVendor;
+    r.sources = "main.asm";
+    ASSERT_EQ(frame_->Features().Receiver().CreateProject(r), 1u);
+    project::CQXIdeProject* p = frame_->Features().Projects().CurrentProject();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->m_bListFile, 0);
+    EXPECT_EQ(p->m_bGenDisassembly, 0);
+    EXPECT_EQ(p->m_bDisplayHexValue, 1);
+    EXPECT_EQ(p->m_bRunToMainAfterBuild, 0);
+    EXPECT_EQ(p->m_nSteppingCmd, 1);
+    EXPECT_EQ(p->m_strEntryFun, "boot");
+    EXPECT_EQ(p->m_dwIDCompiler, oldCompiler);  // the same tool chain
+    ASSERT_EQ(p->m_listOfSources.size(), 1u);
+    EXPECT_EQ(p->m_listOfSources.front().path, folder + "/main.asm");
+    EXPECT_EQ(p->m_listOfSymDef, (std::vector<std::string>{"__V1__"}));
+    EXPECT_TRUE(p->m_listIncludeDir.empty());
+    EXPECT_EQ(p->m_strGUID, "");
+    EXPECT_EQ(p->m_sProjectName, "made");
+    EXPECT_EQ(p->m_sOutputDir, folder + "/Output");
+    EXPECT_TRUE(plat::DirectoryExists(folder + "/Output"));
+    EXPECT_FALSE(plat::DirectoryExists(oldFolder + "/Output"));
+    EXPECT_EQ(p->m_dwOID, 0x04810001u);  // QX48C10's, from the chip database
+    // Saved with it: nothing to ask about at the close.
+    EXPECT_EQ(frame_->Features().Projects().Workspace().NeedsSave(), 0);
+}
+
+// Opening a project stores its chip's option id from the chip database when the file holds
+// another; the examples hold their chips' ids and open unchanged.
+TEST_F(ProjectCommandsTest, OpeningAProjectTakesItsChipsOptionId) {
+    plat::MessageRecorder messages({plat::IDNO, plat::IDNO, plat::IDNO, plat::IDNO});
+    ProjectSetup& projects = frame_->Features().Projects();
+    for (const char* chip : {"QX48C10", "QX48R30", "QX66X50"}) {
+        ASSERT_EQ(projects.OpenProject(SampleProject(chip)), 1u) << chip;
+        EXPECT_EQ(projects.Workspace().NeedsSave(), 0) << chip;
+    }
+    EXPECT_TRUE(messages.texts().empty()) << ::testing::PrintToString(messages.texts());
+    const std::string path = SampleProject("QX48R30");
+    std::string text = *plat::ReadFileBytes(path);
+    const std::string id = "m_dwOID=\"75694081\"";
+    ASSERT_NE(text.find(id), std::string::npos);
+    text.replace(text.find(id), id.size(), "m_dwOID=\"0\"");
+    dir_.Write("projects/QX48R30/demo.pjtx", text);
+    ASSERT_EQ(projects.OpenProject(path), 1u);
+    EXPECT_EQ(projects.CurrentProject()->m_dwOID, 0x04830001u);
+    EXPECT_EQ(projects.Workspace().NeedsSave(), 1);
+}
+
 TEST_F(ProjectCommandsTest, StartProjectAndDelete) {
     plat::MessageRecorder messages({plat::IDNO});
     ASSERT_EQ(frame_->Features().Projects().OpenProject(SampleProject()), 1u);

@@ -1,9 +1,7 @@
-// The small shared windows: the display settings dialog, the wheel of the text views and the
+// The small shared windows: the child frame with its splitter, the wheel of the text views and the
 // wait window of long operations.
 #include "shellapp/smallwindows.h"
 #include "shellapp/waitdlg.h"
-
-#include <QCheckBox>
 
 #include <gtest/gtest.h>
 
@@ -12,26 +10,8 @@
 namespace {
 
 using namespace shellapp;
-
-TEST(DisplaySettingsDialog, ApplyDefaultAndOk) {
-    DisplaySettings settings;
-    settings.states.fill(0);
-    CDisplaySettingsDlg dlg(settings);
-    EXPECT_FALSE(dlg.Box(1378)->isChecked());
-    dlg.Box(1378)->setChecked(true);
-    dlg.Box(1377)->setChecked(true);
-    dlg.OnApply();
-    EXPECT_EQ(settings.states[0], 1);
-    EXPECT_EQ(settings.states[12], 1);
-    dlg.OnDefault();
-    EXPECT_EQ(settings.states, DisplaySettings::kDefaults);
-    EXPECT_FALSE(dlg.Box(1371)->isChecked());  // default 0
-    EXPECT_TRUE(dlg.Box(1367)->isChecked());
-    dlg.Box(1371)->setChecked(true);
-    dlg.accept();
-    EXPECT_EQ(settings.states[6], 1);
-    EXPECT_EQ(dlg.Box(9999), nullptr);
-}
+using editorui::ScrolledFirstLine;
+using editorui::WheelAccumulator;
 
 TEST(TextViewWheel, PartialNotchesAccumulate) {
     WheelAccumulator w;

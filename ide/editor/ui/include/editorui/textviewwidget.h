@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,22 @@ class CTreeList;
 }
 
 namespace editorui {
+
+// The wheel of a text view: deltas smaller than a line accumulate until a whole line is reached.
+class WheelAccumulator {
+public:
+    // Lines to scroll for a wheel delta (positive: away from the user, up); nullopt when the
+    // system scrolls no lines per notch (the default handling then).
+    std::optional<int> Lines(int delta, int wheelScrollLines);
+    int remainder() const { return accumulated_; }
+
+private:
+    int accumulated_ = 0;
+};
+
+// The first visible line after scrolling `lines` (positive up): not above line 0; down only when
+// the document fills the window, and not beyond its last line.
+int ScrolledFirstLine(int firstLine, int lines, int documentLines, int visibleLines);
 
 // The printer every print and preview of the program uses: File > Print Setup chooses it and its
 // settings, which later prints keep.
@@ -129,7 +146,7 @@ private:
     Qt::KeyboardModifiers lastMods_;
     bool dropIndicator_ = false;
     // The part of the wheel's turning not yet made into lines.
-    int wheelRemainder_ = 0;
+    WheelAccumulator wheel_;
     editor::CPoint dropPos_;
     bool syncingBars_ = false;
 };

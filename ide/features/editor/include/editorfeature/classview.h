@@ -85,6 +85,12 @@ public:
     const KindSwitches& Switches() const { return switches_; }
     void LoadSettings();
     void SaveSettings();
+    // The display settings dialog's thirteen options: the eight kind switches, then
+    // SortAlphabetically, GroupByType, GroupByFile, ShowLineNumbers and ShowFileIcons.
+    using DisplayOptions = std::array<int, 13>;
+    DisplayOptions GetDisplayOptions() const;
+    // Takes them, stores them and builds the tree again when the switches changed.
+    void SetDisplayOptions(const DisplayOptions& options);
     void Search(const QString& text);
     void FindNext();
     void FindPrevious();

@@ -124,6 +124,9 @@ public:
 
 private:
     bool LoadBuildChip();
+    // The chip database's option id of the project's chip, stored (and the project marked
+    // changed) when it is another than the project holds.
+    void TakeBodyOptionId(project::CQXIdeProject& p);
     QWidget* Window() const;
     void UpdateCommandUi();
 
