@@ -127,6 +127,18 @@ TEST(CompilerMessages, InLineAssemblyDropsABadMacroAndRefusesAnUnknownCombinatio
     }
 }
 
+// A remainder by zero and the least int divided by -1 in a constant expression are no constants,
+// and no overflow: only the errors of the place that needs a constant.
+TEST(CompilerMessages, AConstantDivisionThatCannotFoldIsNoOverflow) {
+    if (!HaveCompilers()) GTEST_SKIP() << "needs the compilers and the bundled chips";
+    const auto [report, status] = CompileWithStatus(
+        "kcc2", "QX66X50", "int a[7 % 0];\nint x;\nvoid main(void)\n{\n    switch (x) { case (-32767 - 1) / -1: x = 1; }\n}\n");
+    EXPECT_EQ(report, "Error(C2084) t.c 1 : integer expression must be constant\n"
+                      "Error(C2088) t.c 5 : case label must be a constant integer expression\n"
+                      "Warning(W4047) t.c 6: switch statement with no cases\n\n\t 2 Error(s), 1 Warning(s)\n");
+    EXPECT_EQ(status, 3);
+}
+
 // kcc1a and kcc1c name the const variable an assignment writes (a named const, a const
 // parameter, a const volatile global, a structure with const members) and give the location
 // message only to a write through a pointer; kcc2 gives the location message to all. A version-1
