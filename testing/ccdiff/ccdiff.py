@@ -51,12 +51,11 @@ CONFIGS = {
 
 WIDE_SPELLINGS = {
     "U8": ["unsigned char"], "S8": ["signed char", "char"], "U16": ["unsigned int", "unsigned short", "unsigned"],
-    "S16": ["int", "short", "signed int"], "U32": ["unsigned long", "unsigned long int", "unsigned long long"],
-    "S32": ["long", "signed long", "long long int"],
+    "S16": ["int", "short", "signed int"], "U32": ["unsigned long", "unsigned long int"], "S32": ["long", "signed long"],
 }
 NARROW_SPELLINGS = {
     "U8": ["unsigned char", "unsigned int", "unsigned"], "S8": ["signed char", "char", "int"],
-    "U16": ["unsigned long", "unsigned long long"], "S16": ["long", "signed long", "signed long long"],
+    "U16": ["unsigned long"], "S16": ["long", "signed long"],
 }
 HOST_TYPES = {"U8": "uint8_t", "S8": "int8_t", "U16": "uint16_t", "S16": "int16_t", "U32": "uint32_t", "S32": "int32_t"}
 

@@ -635,8 +635,15 @@ void Statement::DefineMacro() {
     e->macro = &m;
     bool dup = false;
     std::vector<std::string_view> params;
-    if (!WordList(t_, 2, params, &dup)) a_.SetMsg(17);
+    const bool wellFormed = WordList(t_, 2, params, &dup);
+    if (!wellFormed) a_.SetMsg(17);
     if (dup) a_.SetMsg(16);
+    // The compiler's dialect drops a definition whose header is wrong: the name stays a macro with
+    // nothing in it, and the lines after the header are read as statements.
+    if (!a_.dialect.extensions && (!wellFormed || dup)) {
+        ToEnd();
+        return;
+    }
     for (std::string_view p : params) m.params.push_back(a_.ArenaCopy(p));
     if (a_.encodedSeen) {
         m.lineInfo = true;
@@ -754,7 +761,14 @@ void Statement::SectionStatement() {
     case kwPrivate: comb = 0; ++a_.cur; break;
     case kwComE: comb = kCombComE; ++a_.cur; break;
     case kwComL: comb = kCombComL; ++a_.cur; break;
-    default: break;
+    default:
+        // The compiler's dialect knows no other combination word.
+        if (!a_.dialect.extensions && T(a_.cur).kind == kTokWord) {
+            a_.SetMsg(kMsgSyntax);
+            ToEnd();
+            return;
+        }
+        break;
     }
     if (T(a_.cur).kind == kTokSString) {
         std::string_view s = T(a_.cur).text;

@@ -20,7 +20,8 @@ constexpr char kUsage[] =
     "The enhanced C compiler. From a shell: kcc2 /ERRLOG=t.err /CHIP=QX48C10 t.c t.obj\n"
     "/ASM= names the file of the assembly text. Exit status: 0 on success, 2 when the\n"
     "chip format file is missing or unreadable, else the error count of the phase that failed (1 to\n"
-    "255; two errors give 3, since 2 stands for the chip format file).\n";
+    "255; two errors give 3, since 2 stands for the chip format file); 1 when the compilation stopped\n"
+    "early (the 201st error, a fatal error).\n";
 
 int main(int argc, char** argv) {
     if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;

@@ -63,7 +63,6 @@ CcType* StructSpecifier(int op);
 
 CcType* Specifiers(int* sclass) {
     int cls = 0, cons = 0, vol = 0, constant = 0, sign = 0, size = 0, type = 0;
-    bool longLong = false;
     CcType* ty = nullptr;
     for (;;) {
         int t = CurrentCode();
@@ -130,12 +129,6 @@ CcType* Specifiers(int* sclass) {
             }
             break;
         }
-        // `long long' is `long': the widest integer the chips' run-time routines work in.
-        if (t == kTokLong && size == kTokLong && !longLong) {
-            longLong = true;
-            GetToken();
-            continue;
-        }
         bool bitClash = (slot == &type || slot == &sign) ? size == kTokBit
                         : (t == kTokBit && (type != 0 || sign != 0));
         if (*slot != 0 || bitClash) {
@@ -152,7 +145,7 @@ CcType* Specifiers(int* sclass) {
         ty = B().intType;
         if (sign == 0 && size == 0 && cls != kTokExtern) WarningById(2146, 448);
     }
-    if ((size == kTokShort && type != kTokInt) || (size == kTokLong && type != kTokInt && (type != kTokDouble || longLong)) ||
+    if ((size == kTokShort && type != kTokInt) || (size == kTokLong && type != kTokInt && type != kTokDouble) ||
         (sign != 0 && type != kTokInt && type != kTokChar))
         ErrorById(2005, 205);
     if (type == kTokChar && sign != 0)

@@ -4,9 +4,7 @@
 
 #include <cstring>
 
-#include "kcc/driver.h"
 #include "kcc/lex.h"
-#include "kcc/output.h"
 #include "kcc/main.h"
 
 namespace kcc {
@@ -186,12 +184,9 @@ void FatalInternal(const char* name) {
 }
 
 void FatalExit() {
-    // A run stopped by an error ends as one that reaches the end: the count line, and the count
-    // as its exit status.
-    const int32_t errors = ErrorCount();
-    if (errors != 0 && ErrStream() != nullptr) FormatTo(ErrStream(), "\n\t %d Error(s), %d Warning(s)\n", errors, WarningCount());
+    // A stopped run writes no count line: its last message says why it stopped.
     CloseCompilerStreams(true);
-    throw RunAbort{ExitCodeFor(errors != 0 ? errors : 1, false), true};
+    AbortRun();
 }
 
 void AbortRun() { throw RunAbort{1, true}; }

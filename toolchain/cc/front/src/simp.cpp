@@ -130,10 +130,10 @@ int32_t DivisionMinimum(const CcTree* l, const CcTree* r) {
     return LimitsOf(t).min.i;
 }
 
-// A division or remainder of constants that cannot be folded (a zero divisor, or the most negative
-// value by -1): in a constant expression the case is reported and the node is built, so the caller
-// finds no constant; elsewhere the node is left to run time. Such a fold is never attempted, as
-// the host's division would trap.
+// A mixed division of constants whose divisor is zero: in a constant expression the overflow is
+// reported and the node is built, so the caller finds no constant; elsewhere the node is left to
+// run time. (A plain zero divisor, and the most negative value by -1, are built without a word.)
+// Such a fold is never attempted, as the host's division would trap.
 void ReportUnfoldableDivision() {
     if (g_constantDepth > 0) WarningById(4042, 742);
 }
@@ -328,14 +328,8 @@ CcTree* Division(int op, CcType* ty, CcTree* l, CcTree* r) {
     switch (op) {
     case kDIV + kTcI:
         if (IsC(r, kTcI) && r->value.i == 1) return l;
-        if (IsC(r, kTcI) && r->value.i == 0) {
-            if (IsConst(l)) ReportUnfoldableDivision();
-            return nullptr;
-        }
-        if (IsC(l, kTcI) && IsC(r, kTcI) && l->value.i == lim.min.i && r->value.i == -1) {
-            ReportUnfoldableDivision();
-            return nullptr;
-        }
+        if (IsC(r, kTcI) && r->value.i == 0) return nullptr;
+        if (IsC(l, kTcI) && IsC(r, kTcI) && l->value.i == lim.min.i && r->value.i == -1) return nullptr;
         if (IsC(l, kTcI) && IsC(r, kTcI)) {
             bool overflow = IntDivideOverflows(l->value.i, r->value.i, DivisionMinimum(l, r));
             if (FoldAllowed(overflow)) return ConstI(ty, Quotient(l->value.i, r->value.i));
@@ -343,10 +337,7 @@ CcTree* Division(int op, CcType* ty, CcTree* l, CcTree* r) {
         return nullptr;
     case kDIV + kTcU: {
         if (IsC(r, kTcU) && r->value.u() == 1) return l;
-        if (IsC(r, kTcU) && r->value.u() == 0) {
-            if (IsConst(l)) ReportUnfoldableDivision();
-            return nullptr;
-        }
+        if (IsC(r, kTcU) && r->value.u() == 0) return nullptr;
         if (IsC(l, kTcU) && IsC(r, kTcU)) {
             if (int n = PowerOfTwo(r->value.u()); n != 0)
                 return SimplifyTree(kRSH, ty, l, ConstI(n < 9 ? B().charType : B().intType, n));
@@ -375,14 +366,8 @@ CcTree* Division(int op, CcType* ty, CcTree* l, CcTree* r) {
     }
     case kMOD + kTcI:
         if (IsC(r, kTcI) && r->value.i == 1) return WithEffects(l, ConstI(ty, 0));
-        if (IsC(r, kTcI) && r->value.i == 0) {
-            if (IsConst(l)) ReportUnfoldableDivision();
-            return nullptr;
-        }
-        if (IsC(l, kTcI) && IsC(r, kTcI) && l->value.i == lim.min.i && r->value.i == -1) {
-            ReportUnfoldableDivision();
-            return nullptr;
-        }
+        if (IsC(r, kTcI) && r->value.i == 0) return nullptr;
+        if (IsC(l, kTcI) && IsC(r, kTcI) && l->value.i == lim.min.i && r->value.i == -1) return nullptr;
         if (IsC(l, kTcI) && IsC(r, kTcI)) {
             bool overflow = IntDivideOverflows(l->value.i, r->value.i, LimitsOf(B().intType).min.i);
             if (FoldAllowed(overflow)) return ConstI(ty, Remainder(l->value.i, r->value.i));
@@ -390,10 +375,7 @@ CcTree* Division(int op, CcType* ty, CcTree* l, CcTree* r) {
         return nullptr;
     case kMOD + kTcU: {
         if (IsC(r, kTcU) && PowerOfTwo(r->value.u()) != 0) return BuildBitwise(kBAND, l, ConstU(ty, r->value.u() - 1));
-        if (IsC(r, kTcU) && r->value.u() == 0) {
-            if (IsConst(l)) ReportUnfoldableDivision();
-            return nullptr;
-        }
+        if (IsC(r, kTcU) && r->value.u() == 0) return nullptr;
         if (IsC(l, kTcU) && IsC(r, kTcU)) return ConstU(ty, l->value.u() % r->value.u());
         if (IsC(r, kTcI) && r->value.i > 0) {
             int n = PowerOfTwo(r->value.u());

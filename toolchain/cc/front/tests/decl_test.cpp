@@ -174,7 +174,7 @@ TEST(DeclMessages, EachReportAtItsLine) {
     const Case cases[] = {
         // What passed silently before the parser: each now has its error.
         {"int main( { ;;; }}}}", "E2049@1 W4015@1 E2001@1 E2001@1 E2001@1"},
-        {"long long long x;", "E2004@1"},
+        {"long long long x;", "E2004@1 E2004@1"},
         {"int f(void) {\n return y;\n}", "E2129@2"},
         {"int a;\nchar a;", "E2011@2"},
         {"", "W4002@1"},
@@ -188,7 +188,7 @@ TEST(DeclMessages, EachReportAtItsLine) {
         {"#pragma rambank0\nint x @ 0x130;", "E2130@2"},
         {"int y @ 0x30;", ""},
         {"short s;", ""},
-        {"long long z;", ""},
+        {"long long z;", "E2004@1"},
         {"int a[2][2][2];", "E4061@1"},
         {"static const int t[2] = {1, 2};", "E2109@1"},
         {"void f(void) {\n static const int t[2] = {1, 2};\n}", "E2109@2"},

@@ -94,7 +94,7 @@ TEST(ReportTest, TheErrorPastTheLimitEndsTheRun) {
     EXPECT_EQ(kcc::ErrorCount(), 200);
     EXPECT_THROW(kcc::ErrorById(2007, 207), kcc::RunAbort);
     EXPECT_EQ(kcc::ErrorCount(), 200);
-    EXPECT_EQ(fe.Messages(), "Error(C2007) 0 : missing identifier\nError(C2050) 0 : too many errors\n\n\t 200 Error(s), 0 Warning(s)\n");
+    EXPECT_EQ(fe.Messages(), "Error(C2007) 0 : missing identifier\nError(C2050) 0 : too many errors\n");
     // Warnings have no limit.
     kcc::WarningById(4001, 701);
     EXPECT_EQ(kcc::WarningCount(), 1);

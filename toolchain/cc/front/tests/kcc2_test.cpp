@@ -358,7 +358,7 @@ TEST_F(Kcc2Test, DeclarationErrorsCountAndTheLimitEndsTheRun) {
     for (int i = 0; i < 250; i++) many += "int x" + std::to_string(i) + " = 1;\n";
     dir_.Write("b.c", many);
     Outcome limit = Run("/ERRLOG=\"e.log\" /NOLOGO /CHIP=TEST1 \"b.c\" \"b.obj\"");
-    EXPECT_EQ(limit.exitCode, 200);  // the count, as at a run's normal end
+    EXPECT_EQ(limit.exitCode, 1);
     ASSERT_GE(limit.msgs.size(), 203u);
     EXPECT_EQ(limit.msgs[200], "0100 text Error(C2109) b.c 200 : variable with initialized value must be declared as constant");
     EXPECT_EQ(limit.msgs[201], "0100 text Error(C2050) b.c 201 : too many errors");

@@ -234,7 +234,7 @@ TEST(LexTest, ALineNumberAbove32767EndsTheCompilation) {
     } catch (const kcc::RunAbort& abort) {
         EXPECT_EQ(abort.exitCode, 1);
     }
-    EXPECT_EQ(fe.Messages(), "Error(C1) x.c 32768 : too many source lines(0~32767)\n\n\t 1 Error(s), 0 Warning(s)\n");
+    EXPECT_EQ(fe.Messages(), "Error(C1) x.c 32768 : too many source lines(0~32767)\n");
 }
 
 // ---- pragmas ----

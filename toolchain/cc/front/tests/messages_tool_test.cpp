@@ -44,10 +44,11 @@ std::pair<std::string, int> CompileWithStatus(const char* compiler, const char* 
 }
 
 // A refusal that ends the compilation (an initialiser that is not constant, kcc1c's initialised
-// RAM variable) closes the report with the count of every error printed, which is the exit
-// status (2 becomes 3: 2 means a chip file error), as a run that reaches the end does; and the
-// declaration rules refuse type words that do not go together and a void object at file scope.
-TEST(CompilerMessages, EveryRunEndsWithTheCountOfItsErrors) {
+// RAM variable) ends the report with its own message and the status 1; a run that reaches the end
+// closes its report with the count, which is the exit status (2 becomes 3: 2 means a chip file
+// error). The declaration rules refuse type words that do not go together and a void object at
+// file scope.
+TEST(CompilerMessages, ARunEndsWithItsCountAndAStoppedRunWithItsReason) {
     if (!HaveCompilers()) GTEST_SKIP() << "needs the compilers and the bundled chips";
     const std::string redeclared = "int a;\nchar a;\n";
     struct Case {
@@ -61,22 +62,30 @@ TEST(CompilerMessages, EveryRunEndsWithTheCountOfItsErrors) {
     const std::string stopReport = "Error(C2011) t.c 3 : redeclaration of 'a' previously declared at t.c 2\n"
                                    "Error(C2067) t.c 4 : initializer must be constant\n\n\t 2 Error(s), 0 Warning(s)\n";
     const std::string ramInit = redeclared + "void main(void) { y = 1; }\nint g = 5;\nvoid f(void) { z = 1; }\n";
-    const std::string declarations = "long long double x;\nvoid y;\nstatic void z;\nextern void w;\nlong double d;\nlong long n;\n"
+    const std::string declarations = "short char x;\nvoid y;\nstatic void z;\nextern void w;\nlong double d;\nlong long n;\n"
                                      "void main(void) { }\n";
     const std::string declarationReport = "Error(C2005) t.c 1 : invalid type specification\nError(C2014) t.c 2 : undefined size for `void y'\n"
                                           "Error(C2014) t.c 3 : undefined size for `void z'\n"
-                                          "Error(C2061) t.c 4 : 'w' : illeagal use of type 'void'\n\n\t 4 Error(s), 0 Warning(s)\n";
+                                          "Error(C2061) t.c 4 : 'w' : illeagal use of type 'void'\n"
+                                          "Error(C2004) t.c 6 : invalid use of `long'\n\n\t 5 Error(s), 0 Warning(s)\n";
+    // The 201st error is the limit's, and the run stops there.
+    std::string many, manyReport;
+    for (int i = 1; i <= 205; i++) many += "int x" + std::to_string(i) + " = 1;\n";
+    for (int i = 1; i <= 200; i++)
+        manyReport += "Error(C2109) t.c " + std::to_string(i) + " : variable with initialized value must be declared as constant\n";
+    manyReport += "Error(C2050) t.c 201 : too many errors\n";
     const Case cases[] = {
+        {"kcc2", "QX66X50", many, manyReport, 1},
         {"kcc1a", "QX48C10", stop, stopReport, 3},
         {"kcc1c", "QX48R30", stop, stopReport, 3},
         {"kcc2", "QX66X50", stop, stopReport, 3},
         {"kcc1c", "QX48R30", ramInit,
          "Error(C2011) t.c 2 : redeclaration of 'a' previously declared at t.c 1\nError(C2129) t.c 3 : undeclared identifier `y'\n"
-         "Error(C2109) t.c 4 : variable with initialized value must be declared as constant\n\n\t 3 Error(s), 0 Warning(s)\n",
-         3},
-        {"kcc1a", "QX48C10", declarations, declarationReport, 4},
-        {"kcc1c", "QX48R30", declarations, declarationReport, 4},
-        {"kcc2", "QX66X50", declarations, declarationReport, 4},
+         "Error(C2109) t.c 4 : variable with initialized value must be declared as constant\n",
+         1},
+        {"kcc1a", "QX48C10", declarations, declarationReport, 5},
+        {"kcc1c", "QX48R30", declarations, declarationReport, 5},
+        {"kcc2", "QX66X50", declarations, declarationReport, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.compiler) + ":\n" + c.source);
@@ -86,12 +95,57 @@ TEST(CompilerMessages, EveryRunEndsWithTheCountOfItsErrors) {
     }
 }
 
+// In-line assembly: a macro whose header is wrong is dropped (its body lines are read as
+// statements, and a call of it has no parameters), and a section's combination is one of the
+// words the compiler's assembler knows.
+TEST(CompilerMessages, InLineAssemblyDropsABadMacroAndRefusesAnUnknownCombination) {
+    if (!HaveCompilers()) GTEST_SKIP() << "needs the compilers and the bundled chips";
+    auto inMain = [](const std::string& lines) { return "void main(void)\n{\n#asm\n" + lines + "#endasm\n}\n"; };
+    struct Case {
+        std::string lines;
+        std::string report;
+        int status;
+    };
+    const Case cases[] = {
+        {"bad macro a, A\n nop\n endm\n bad 1, 2\n",
+         "Error(A0016) t_asm_.c 9 : Duplicated MACRO argument\nError(A0010) t_asm_.c 11 : Unexpected symbol 'endm'\n"
+         "Error(A0018) t_asm_.c 12 : Wrong number for parameters\n\n\t3 Error(s), 0 Warning(s) \n",
+         3},
+        {"bad macro a, 3\n nop\n endm\n bad\n",
+         "Error(A0017) t_asm_.c 9 : Syntax error in MACRO parameters\nError(A0010) t_asm_.c 11 : Unexpected symbol 'endm'\n"
+         "\n\t2 Error(s), 0 Warning(s) \n",
+         3},
+        {"good macro a, b\n nop\n endm\n good 1, 2\n", "\n\t0 Error(s), 0 Warning(s) \n", 0},
+        {"s1 .section byte foo 'CODE'\n nop\n", "Error(A0024) t_asm_.c 9 : Syntax error\n\n\t1 Error(s), 0 Warning(s) \n", 1},
+        {"s1 .section word word 'CODE'\n nop\n", "Error(A0024) t_asm_.c 9 : Syntax error\n\n\t1 Error(s), 0 Warning(s) \n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const auto [report, status] = CompileWithStatus("kcc2", "QX66X50", inMain(c.lines));
+        EXPECT_EQ(report, c.report);
+        EXPECT_EQ(status, c.status);
+    }
+}
+
+// A remainder by zero and the least int divided by -1 in a constant expression are no constants,
+// and no overflow: only the errors of the place that needs a constant.
+TEST(CompilerMessages, AConstantDivisionThatCannotFoldIsNoOverflow) {
+    if (!HaveCompilers()) GTEST_SKIP() << "needs the compilers and the bundled chips";
+    const auto [report, status] = CompileWithStatus(
+        "kcc2", "QX66X50", "int a[7 % 0];\nint x;\nvoid main(void)\n{\n    switch (x) { case (-32767 - 1) / -1: x = 1; }\n}\n");
+    EXPECT_EQ(report, "Error(C2084) t.c 1 : integer expression must be constant\n"
+                      "Error(C2088) t.c 5 : case label must be a constant integer expression\n"
+                      "Warning(W4047) t.c 6: switch statement with no cases\n\n\t 2 Error(s), 1 Warning(s)\n");
+    EXPECT_EQ(status, 3);
+}
+
 // kcc1a and kcc1c name the const variable an assignment writes (a named const, a const
 // parameter, a const volatile global, a structure with const members) and give the location
 // message only to a write through a pointer; kcc2 gives the location message to all. A version-1
 // constant expression whose signed sum, difference or product leaves its one-byte int is warned
 // of; a pointer's initial value is an integer byte to them, so a null pointer constant is "invalid
-// initial value" and an address "initializer must be constant", with const in its type or not.
+// initial value" and an address "initializer must be constant", with const in its type or not;
+// either stops the compilation with the status 1.
 TEST(CompilerMessages, VersionOneConstChecksAndInitialValues) {
     if (!HaveCompilers()) GTEST_SKIP() << "needs the compilers and the bundled chips";
     const std::string writes = "const char c = 5;\nconst volatile char ci = 7;\nconst char *pc;\nstruct K { const char a; char b; };\n"
@@ -125,13 +179,13 @@ TEST(CompilerMessages, VersionOneConstChecksAndInitialValues) {
         {"kcc1a", "QX48C10", "const int c3 = -100 - 100;\n" + main, overflow + "\n\t0 Error(s), 1 Warning(s) \n", 0},
         {"kcc1a", "QX48C10", "const int c5 = 100 + 27;\nconst int c6 = -100 * 1;\n" + main, "\n\t0 Error(s), 0 Warning(s) \n", 0},
         {"kcc2", "QX66X50", "const int c1 = 20 * 20;\n" + main, "\n\t0 Error(s), 0 Warning(s) \n", 0},
-        {"kcc1a", "QX48C10", "char *p = \"x\";\n" + main, "Error(C2067) t.c 1 : initializer must be constant\n\n\t 1 Error(s), 0 Warning(s)\n", 1},
-        {"kcc1a", "QX48C10", "const int *pc = 0;\n" + main, "Error(C2132) t.c 1 : invalid initial value\n\n\t 1 Error(s), 0 Warning(s)\n", 1},
-        {"kcc1c", "QX48R30", "const int *pc = 0;\n" + main, "Error(C2132) t.c 1 : invalid initial value\n\n\t 1 Error(s), 0 Warning(s)\n", 1},
+        {"kcc1a", "QX48C10", "char *p = \"x\";\n" + main, "Error(C2067) t.c 1 : initializer must be constant\n", 1},
+        {"kcc1a", "QX48C10", "const int *pc = 0;\n" + main, "Error(C2132) t.c 1 : invalid initial value\n", 1},
+        {"kcc1c", "QX48R30", "const int *pc = 0;\n" + main, "Error(C2132) t.c 1 : invalid initial value\n", 1},
         {"kcc1a", "QX48C10", "const char *cp = \"x\";\n" + main,
-         "Error(C2067) t.c 1 : initializer must be constant\n\n\t 1 Error(s), 0 Warning(s)\n", 1},
+         "Error(C2067) t.c 1 : initializer must be constant\n", 1},
         {"kcc1c", "QX48R30", "unsigned char v;\nconst unsigned char *cp = &v;\n" + main,
-         "Error(C2067) t.c 2 : initializer must be constant\n\n\t 1 Error(s), 0 Warning(s)\n", 1},
+         "Error(C2067) t.c 2 : initializer must be constant\n", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.compiler) + ":\n" + c.source);
@@ -201,7 +255,7 @@ TEST(CompilerMessages, PointersIntoConstantWordTablesHaveNoRule) {
                                             "constant unsigned int cw[" + std::to_string(words) + "] = {" + list +
                                                 "};\nunsigned int w;\nint n;\nunsigned char i;\nvoid main(void)\n{\n"
                                                 "    constant unsigned int *xp;\n" + form + "}\n");
-            EXPECT_EQ(got, "Error(C6003) t.c 8 : Statement is not supported yet - no rule\n\n\t 1 Error(s), 0 Warning(s)\n");
+            EXPECT_EQ(got, "Error(C6003) t.c 8 : Statement is not supported yet - no rule\n");
         }
     }
 }

@@ -601,19 +601,17 @@ TEST(CompilersRun, BitsWidenedToWordsAndLongs) {
     RunEverywhere(globals, wide, true);
 }
 
-// `long long' is `long' (four bytes on kcc2, two on kcc1a and kcc1c), with its LL and ULL constants.
-TEST(CompilersRun, LongLongIsLong) {
-    const std::string globals = "long long a;\nunsigned long long b;\nlong long int c;\nsigned long long d;\n";
+// LL, ULL and LLU constants are long ones (four bytes on kcc2, two on kcc1a and kcc1c).
+TEST(CompilersRun, LongLongConstantsAreLong) {
+    const std::string globals = "long a;\nunsigned long b;\n";
     std::vector<bltest::ResultCase> cases = {
-        {"    r = sizeof(long long) == sizeof(long) && sizeof b == sizeof(unsigned long);\n", 1, "sizes"},
         {"    r = sizeof 1LL == sizeof 1L && sizeof 1ull == sizeof 1UL && sizeof 2LLU == sizeof 2LU;\n", 1,
          "constant sizes"},
-        {"    a = -300;\n    c = 7LL;\n    r = (U16)(a * c);\n", static_cast<uint16_t>(-2100), "-300 * 7", "U16", 2},
+        {"    a = -300;\n    r = (U16)(a * 7LL);\n", static_cast<uint16_t>(-2100), "-300 * 7", "U16", 2},
         {"    b = 0xFFFEULL;\n    b++;\n    r = (U16)b;\n", 0xFFFF, "0xFFFE + 1", "U16", 2},
-        {"    d = -1;\n    r = d < 0;\n", 1, "signed"},
     };
     RunEverywhere(globals, cases);
-    RunEverywhere(globals, {{"    b = 0x12345678ULL;\n    a = -1LL;\n    r = b + (unsigned long long)a;\n", 0x12345677,
+    RunEverywhere(globals, {{"    b = 0x12345678ULL;\n    a = -1LL;\n    r = b + (unsigned long)a;\n", 0x12345677,
                              "four bytes", "unsigned long", 4}},
                   true);
 }

@@ -72,27 +72,20 @@ TEST(ConstantExpressionTest, IntegerFolds) {
     ExpectConstants(cases, std::size(cases), false);
 }
 
-// Divisions by zero and the one quotient that does not fit are reported, never folded, and never
-// reach the host's division.
-TEST(ConstantExpressionTest, UnfoldableDivisionsAreReported) {
+// Divisions by zero and the one quotient that does not fit are never folded and never reach the
+// host's division; in a constant expression they leave no constant, and no overflow is warned of.
+TEST(ConstantExpressionTest, UnfoldableDivisionsAreNeverFolded) {
     const ConstantCase ints[] = {
-        {"7 / 0", -99, "Error(C2142) t.c 1 : divide or mod by zero; Warning(W4042) t.c 1: overflow in constant "
-                       "expression; Error(C2084) t.c 1 : integer expression must be constant"},
-        {"7 % 0", -99, "Warning(W4042) t.c 1: overflow in constant expression; Error(C2084) t.c 1 : integer expression "
-                       "must be constant"},
-        {"(-32767 - 1) / -1", -99, "Warning(W4042) t.c 1: overflow in constant expression; Error(C2084) t.c 1 : integer "
-                                   "expression must be constant"},
-        {"(-32767 - 1) % -1", -99, "Warning(W4042) t.c 1: overflow in constant expression; Error(C2084) t.c 1 : integer "
-                                   "expression must be constant"},
-        {"40000 / 0", -99, "Error(C2142) t.c 1 : divide or mod by zero; Warning(W4042) t.c 1: overflow in constant "
-                           "expression; Error(C2084) t.c 1 : integer expression must be constant"},
+        {"7 / 0", -99, "Error(C2142) t.c 1 : divide or mod by zero; Error(C2084) t.c 1 : integer expression must be constant"},
+        {"7 % 0", -99, "Error(C2084) t.c 1 : integer expression must be constant"},
+        {"(-32767 - 1) / -1", -99, "Error(C2084) t.c 1 : integer expression must be constant"},
+        {"(-32767 - 1) % -1", -99, "Error(C2084) t.c 1 : integer expression must be constant"},
+        {"40000 / 0", -99, "Error(C2142) t.c 1 : divide or mod by zero; Error(C2084) t.c 1 : integer expression must be constant"},
     };
     ExpectConstants(ints, std::size(ints), false);
     const ConstantCase longs[] = {
-        {"(-2147483647 - 1) / -1", -99, "Warning(W4042) t.c 1: overflow in constant expression; Error(C2084) t.c 1 : "
-                                        "integer expression must be constant"},
-        {"(-2147483647 - 1) % -1", -99, "Warning(W4042) t.c 1: overflow in constant expression; Error(C2084) t.c 1 : "
-                                        "integer expression must be constant"},
+        {"(-2147483647 - 1) / -1", -99, "Error(C2084) t.c 1 : integer expression must be constant"},
+        {"(-2147483647 - 1) % -1", -99, "Error(C2084) t.c 1 : integer expression must be constant"},
         {"(-2147483647 - 1) / 2", -1073741824, ""},
         {"70000 * 70000", 605032704, ""},
     };
