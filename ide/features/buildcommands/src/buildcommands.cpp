@@ -234,9 +234,9 @@ void BuildCommands::OnBuildCompile() {
     } clear{services_};
     project::CQXIdeProject* p = CurrentProject();
     if (!p || p->m_bDefault || !LoadBuildChip() || !CheckTridentCompiler(false) || !CheckV3CompilerSupport()) return;
+    // The pane is cleared only once there is a builder to run: the refusal joins what it shows.
     if (!CreateBuilder()) {
-        writer_.StartReport();
-        services_->output->AppendOutputError("Unable to create the builder!");
+        services_->output->AppendOutputText("Unable to create the builder!");
         return;
     }
     writer_.StartReport();
@@ -290,8 +290,7 @@ void BuildCommands::OnBuildClear() {
     project::CQXIdeProject* p = CurrentProject();
     if (!p || p->m_bDefault || !LoadBuildChip()) return;
     if (!CreateBuilder()) {
-        writer_.StartReport();
-        services_->output->AppendOutputError("Unable to create the builder!");
+        services_->output->AppendOutputText("Unable to create the builder!");
         return;
     }
     writer_.StartReport();

@@ -169,7 +169,7 @@ TEST_F(BuildMenuTest, BuildShowsTheToolsLinesAndAnErrorLineOpensItsSource) {
 }
 
 // Build > Clear takes every program file the build made, the raw image of imagegen too; a project
-// whose tool-chain has no builder says so for Build, Compile and Clear alike.
+// whose tool-chain has no builder says so for Build, Compile and Clear.
 TEST_F(BuildMenuTest, ClearRemovesTheProgramFilesAndNoBuilderIsAnError) {
     bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
@@ -186,10 +186,21 @@ TEST_F(BuildMenuTest, ClearRemovesTheProgramFilesAndNoBuilderIsAnError) {
 
     frame_->GetCurrentProject()->m_nCrossToolVendor = 9;
     ASSERT_NE(frame_->Sources().OpenSourceAt(folder + "demo.asm", 1), nullptr);
-    for (uint32_t id : {cmd::kBuild, cmd::kCompile, cmd::kClean}) {
+    // Build says so as an error in a fresh pane; Compile and Clear add the plain text to what the
+    // pane shows.
+    struct Case {
+        uint32_t id;
+        QStringList lines;
+    } cases[] = {
+        {cmd::kBuild, {"Error: Unable to create the builder!"}},
+        {cmd::kCompile, {"before", "Unable to create the builder!"}},
+        {cmd::kClean, {"before", "Unable to create the builder!"}},
+    };
+    for (const Case& c : cases) {
         frame_->BuildOutput()->Clear();
-        frame_->Action(id)->trigger();
-        EXPECT_EQ(frame_->BuildOutput()->Lines(), QStringList{"Error: Unable to create the builder!"}) << id;
+        frame_->BuildOutput()->AppendLine("before");
+        frame_->Action(c.id)->trigger();
+        EXPECT_EQ(frame_->BuildOutput()->Lines(), c.lines) << c.id;
     }
     EXPECT_FALSE(plat::FileExists(folder + "demo.TSK"));
 }

@@ -115,9 +115,8 @@ uint32_t GetJumpOpcode(uint16_t coreKind) { return coreKind == 12 || coreKind ==
 std::optional<std::string> IcpProgressLine(uint32_t code, std::string_view text, const std::string& optionFile,
                                            const std::string& taskFile) {
     switch (code) {
-    // The engine's own step texts and its closing line, as its dialog shows them: a run without
-    // the dialog says in the output what it did.
-    case 256: return std::string(text);
+    // The engine's step texts (256) are its dialog's; the output gets the errors and the IDE's
+    // own line for each phase.
     case 257: return "Error: " + std::string(text);
     case 258: return Text(179) + optionFile;
     case 259: return Text(180, {taskFile});
@@ -126,6 +125,27 @@ std::optional<std::string> IcpProgressLine(uint32_t code, std::string_view text,
     case 262: return std::string("Erasing Voice data...");
     default: return std::nullopt;
     }
+}
+
+namespace {
+
+// The EEPROM bytes the current chip leaves unverified, which the engine asks about from its own
+// thread while the run that installed the answer waits for it.
+std::vector<uint8_t>& UnverifiedBytes() {
+    static std::vector<uint8_t> bytes;
+    return bytes;
+}
+
+int SkipUnverifiedByte(int index) {
+    const std::vector<uint8_t>& bytes = UnverifiedBytes();
+    return index >= 0 && static_cast<size_t>(index) < bytes.size() ? bytes[static_cast<size_t>(index)] : 0;
+}
+
+} // namespace
+
+icpengine::EeSkipFn NoVerifyCallback(const chipinfo::CChipInfo& chip) {
+    UnverifiedBytes() = chip.m_pNoVerifyMap;
+    return chip.m_pNoVerifyMap.empty() ? nullptr : &SkipUnverifiedByte;
 }
 
 bool EvTableAccepts(const std::array<uint32_t, 16>& table, uint16_t id, uint8_t version, uint16_t* lastId) {
@@ -447,8 +467,7 @@ int CIcpProgramming::RunIcpProgramming(bool buildMode) {
         Report(buildMode, Text(38063, {"SetEEDataNoVerifyFunc", kEngine}));
         return 0;
     }
-    // The chip description names no EEPROM verify-control byte: every byte is verified.
-    noVerify(nullptr);
+    noVerify(NoVerifyCallback(chip));
 
     if (!libs.fusecfg.Load(kFusecfg)) {
         Report(buildMode, Text(37853, {kFusecfg}));
@@ -565,11 +584,9 @@ int CIcpProgramming::DownloadMtpSilently() {
         host_.Output("Error: " + Text(38063, {libs.missing, kEngine}));
         return 0;
     }
-    // The chip description names no EEPROM verify-control byte: every byte is verified.
-    noVerify(nullptr);
+    noVerify(NoVerifyCallback(host_.Chip()));
     ProgressWindow window(this);
-    // The program file the build wrote for the chip (MTP, OTP or PND).
-    const std::string image = OutputFile(ChooseIcpFiles(host_.Chip()).engine);
+    const std::string image = OutputFile("MTP");
     host_.LeaveDebug();
     host_.Output(Text(171) + "...");
     const uint32_t operation = host_.CommandLinePowerSwitch() | 0xBF;

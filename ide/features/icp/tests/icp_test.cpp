@@ -1,6 +1,6 @@
 // In-circuit programming with the engine module of the tool folder, the virtual adapter that
 // iceport opens and a stand-in option editor (tests/modules): the programming-file and flag
-// tables, the ROM extension table, the progress lines, the silent download of the program file
+// tables, the ROM extension table, the progress lines, the silent download of the MTP file
 // with its exit code, the menu command's checks and the build-mode run.
 #include "icpfeature/icp.h"
 
@@ -85,7 +85,7 @@ TEST(IcpTables, ProgressLines) {
         uint32_t code;
         std::optional<std::string> line;
     } cases[] = {
-        {256, "no answer"},
+        {256, std::nullopt},
         {257, "Error: no answer"},
         {258, "Download option.../p/out/demo.OPT"},
         {259, "Download /p/out/demo.TSK ..."},
@@ -96,6 +96,18 @@ TEST(IcpTables, ProgressLines) {
         {0, std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(IcpProgressLine(c.code, "no answer", opt, tsk), c.line) << c.code;
+}
+
+// The engine leaves unverified the EEPROM bytes the chip lists so, and verifies every byte of a
+// chip that lists none.
+TEST(IcpTables, NoVerifyAnswersFromTheChipsList) {
+    chipinfo::CChipInfo chip;
+    EXPECT_EQ(NoVerifyCallback(chip), nullptr);
+    chip.m_pNoVerifyMap = {1, 1, 0, 1};
+    ::icpengine::exports::EeSkipFn skip = NoVerifyCallback(chip);
+    ASSERT_NE(skip, nullptr);
+    for (auto [index, skipped] : {std::pair{0, 1}, {1, 1}, {2, 0}, {3, 1}, {4, 0}, {-1, 0}})
+        EXPECT_EQ(skip(index), skipped) << index;
 }
 
 TEST(IcpTables, RomExtensionTable) {
@@ -272,10 +284,8 @@ TEST_F(IcpRunTest, SilentDownloadTellsProgressAndEndsWithExitSixWhenTheEngineFai
     host_.voltage = 5;
     EXPECT_EQ(icp_.DownloadMtpSilently(), 1) << ::testing::PrintToString(host_.output);
     const std::string opt = host_.project.GetOutputFilePath("OPT"), tsk = host_.project.GetOutputFilePath("TSK");
-    // The engine's steps and its closing line between the IDE's phase lines, as its dialog shows them.
-    EXPECT_EQ(host_.output, (std::vector<std::string>{"ICP...", "Erasing Program", "Download option..." + opt,
-                                                      "Downloading Option", "Download " + tsk + " ...",
-                                                      "Downloading Program", "Download OK and IC is locked!"}));
+    // The IDE's phase lines; the engine's step texts are its dialog's.
+    EXPECT_EQ(host_.output, (std::vector<std::string>{"ICP...", "Download option..." + opt, "Download " + tsk + " ..."}));
     EXPECT_EQ(host_.exitCode, 0);
     ASSERT_FALSE(host_.actions.empty());
     EXPECT_EQ(host_.actions.front(), "open 5000");
@@ -288,14 +298,16 @@ TEST_F(IcpRunTest, SilentDownloadTellsProgressAndEndsWithExitSixWhenTheEngineFai
     EXPECT_EQ(host_.exitCode, 6);
     EXPECT_EQ(host_.output, (std::vector<std::string>{"ICP...", "Error: Command Timeout"}));
 
-    // A chip whose build writes an OTP file: that file is the one programmed.
+    // The image is the MTP file, also of a chip whose build writes an OTP file.
     host_.chip.m_nEepromKind = 1;
     std::filesystem::remove(host_.project.GetOutputFilePath("MTP"));
     WriteProgramFile("OTP");
     bltest::ScopedEnv answers("QXVTAP_FAULT", nullptr);
     host_.output.clear();
     host_.exitCode = 0;
-    EXPECT_EQ(icp_.DownloadMtpSilently(), 1) << ::testing::PrintToString(host_.output);
+    EXPECT_EQ(icp_.DownloadMtpSilently(), 0);
+    EXPECT_EQ(host_.output, (std::vector<std::string>{"ICP...", "Error: Unable to open MTP file"}));
+    EXPECT_EQ(host_.exitCode, 6);
     host_.chip.m_nEepromKind = 0;
 
     // An adapter that does not open.
@@ -407,11 +419,8 @@ TEST_F(IcpRunTest, BuildModeChecksTheEvAndTheSupplyThenProgramsAndReconnects) {
     EXPECT_EQ(host_.image[0], 0x3412);
     EXPECT_EQ(host_.image[2], 0xBC9A);
     EXPECT_EQ(host_.image[3], 0x0000);
-    EXPECT_EQ(host_.output, (std::vector<std::string>{"Erasing Program",
-                                                      "Download option..." + host_.project.GetOutputFilePath("OPT"),
-                                                      "Downloading Option",
-                                                      "Download " + host_.project.GetOutputFilePath("TSK") + " ...",
-                                                      "Downloading Program", "Download all OK!"}));
+    EXPECT_EQ(host_.output, (std::vector<std::string>{"Download option..." + host_.project.GetOutputFilePath("OPT"),
+                                                      "Download " + host_.project.GetOutputFilePath("TSK") + " ..."}));
     std::vector<std::string> reconnect;
     for (const std::string& a : host_.actions)
         if (a == "connected?") reconnect.push_back(a);

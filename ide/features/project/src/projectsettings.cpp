@@ -621,12 +621,17 @@ void ProjectSettingSheet::ChipListClosed() {
     RefillChipItems();
     // Closed without a click into the list: the name in the box is taken when it is a chip's.
     QWidget* popup = chipBox_->view()->window();
-    if (popup->geometry().contains(QCursor::pos())) return;
-    int at = chipBox_->findText(chipBox_->lineEdit()->text(), Qt::MatchFixedString);
-    if (at < 0 || chipBox_->itemData(at) == QVariant(QString::fromStdString(chip_.m_sMcuName))) return;
-    chipBox_->setCurrentIndex(at);
-    typing_ = false;
-    ChipChanged();
+    if (!popup->geometry().contains(QCursor::pos())) {
+        int at = chipBox_->findText(chipBox_->lineEdit()->text(), Qt::MatchFixedString);
+        if (at >= 0 && chipBox_->itemData(at) != QVariant(QString::fromStdString(chip_.m_sMcuName))) {
+            chipBox_->setCurrentIndex(at);
+            typing_ = false;
+            ChipChanged();
+        }
+    }
+    // The packages are the shown chip's, also after a change that ended at its C message; the
+    // list of the chip they already are keeps the package chosen in it.
+    if (PackageChip() != packagesOf_) RefillPackages();
 }
 
 bool ProjectSettingSheet::eventFilter(QObject* watched, QEvent* event) {
@@ -703,31 +708,32 @@ bool ProjectSettingSheet::eventFilter(QObject* watched, QEvent* event) {
         if (chipBox_->view()->isVisible()) TypeAhead();
         return true;
     }
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        // Enter takes the chip named in the box and leaves the sheet open: a stray Return never
-        // accepts a chip change nobody looked at.
+    // Enter with the list open takes the chip named in the box and closes the list on it; with
+    // the list closed it is the sheet's, as anywhere on the page.
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && chipBox_->view()->isVisible()) {
         typing_ = false;
         CheckChipName(true);
         ChipChanged();
-        if (chipBox_->view()->isVisible()) {
-            // The list closes on the chip taken, which stays chosen.
-            const int chosen = chipBox_->currentIndex();
-            chipBox_->hidePopup();
-            if (chosen >= 0 && chipBox_->currentIndex() != chosen) {
-                QSignalBlocker quiet(chipBox_);
-                chipBox_->setCurrentIndex(chosen);
-            }
+        const int chosen = chipBox_->currentIndex();
+        chipBox_->hidePopup();
+        if (chosen >= 0 && chipBox_->currentIndex() != chosen) {
+            QSignalBlocker quiet(chipBox_);
+            chipBox_->setCurrentIndex(chosen);
         }
         return true;
     }
     return QDialog::eventFilter(watched, event);
 }
 
+std::string ProjectSettingSheet::PackageChip() const {
+    return chipBox_->currentIndex() < 0 ? std::string() : BeforeSlash(chipBox_->currentText().toStdString());
+}
+
 bool ProjectSettingSheet::PackagesLoaded() {
     package_->clear();
-    if (chipBox_->currentIndex() < 0) return false;
-    std::string name = BeforeSlash(chipBox_->currentText().toStdString());
-    if (!unbonded::LoadUnbondedPinInfo(name, values_.host->ToolsFolder())) return false;
+    packagesOf_ = PackageChip();
+    if (packagesOf_.empty()) return false;
+    if (!unbonded::LoadUnbondedPinInfo(packagesOf_, values_.host->ToolsFolder())) return false;
     const unbonded::UnbondedPinTables& t = unbonded::GetUnbondedPinTables();
     for (const auto& [pkg, pins] : t.pinMap) package_->addItem(QString::fromStdString(pkg));
     if (package_->count()) package_->setCurrentIndex(0);
@@ -836,20 +842,30 @@ void ProjectSettingSheet::ChipChanged() {
     if (!inInit_ && chip_.m_bLongInstr) CheckLongInstructions(chosen);
     OfferV3Tools();
     ToolChanged();
-    if (!inInit_ && shell::ToolChainChips().IsCDisabled(chosen))
+    // The opening's packages, the project's own among them, come with the chip list.
+    const bool opening = firstPass_;
+    if (opening) {
+        firstPass_ = false;
+        FillPackages();
+        packageShownFirst_ = package_->currentText().toStdString();
+        ShowRow(package_, packageShown_);
+    }
+    // A chip that takes no C is said so and its change ends there: its packages come when the
+    // list closes.
+    if (!inInit_ && shell::ToolChainChips().IsCDisabled(chosen)) {
         SheetMessage(this, 119, plat::MB_OK);
+        return;
+    }
     chipChanged_ = false;
     bool fifo = chip_.m_wUsbFifoCount != 0;
     for (QWidget* w : std::initializer_list<QWidget*>{fifoLabel_, fifo_, fifoUnit_}) w->setVisible(fifo);
     if (fifo) fifo_->setText(QString::number(values_.fifoSize));
-    if (firstPass_) {
-        firstPass_ = false;
-        FillPackages();
-        packageShownFirst_ = package_->currentText().toStdString();
-    } else {
-        packageMissing_ = false;
-        packageShown_ = PackagesLoaded();
-    }
+    if (!opening) RefillPackages();
+}
+
+void ProjectSettingSheet::RefillPackages() {
+    packageMissing_ = false;
+    packageShown_ = PackagesLoaded();
     ShowRow(package_, packageShown_);
 }
 

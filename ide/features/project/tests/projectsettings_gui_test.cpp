@@ -333,16 +333,15 @@ TEST_F(ProjectSettingsTest, TheChipBoxProposesNamesAndAliasesAsTheUserTypes) {
         EXPECT_FALSE(list->isVisible()) << "and closes the list";
         EXPECT_EQ(edit->text().toStdString(), "QX48R30/QX48A30");
         EXPECT_EQ(chip->currentData().toString().toStdString(), "QX48R30");
-        // Another chip chosen from the keys and Enter again: the sheet stays open.
+        // Another chip chosen from the keys with the list closed: Enter is the sheet's OK.
         QTest::keyClick(edit, Qt::Key_Down);
+        ASSERT_FALSE(list->isVisible());
+        EXPECT_EQ(chip->currentData().toString().toStdString(), "QX66X50");
         QTest::keyClick(edit, Qt::Key_Return);
-        EXPECT_TRUE(d->isVisible()) << "Enter in the chip box is the box's";
-        QTest::keyClick(edit, Qt::Key_Up);
-        QTest::keyClick(edit, Qt::Key_Return);
-        EXPECT_TRUE(d->isVisible());
-        d->accept();
+        EXPECT_FALSE(d->isVisible()) << "Enter with the list closed presses OK";
+        EXPECT_EQ(d->result(), QDialog::Accepted);
     });
-    EXPECT_EQ(frame_->GetCurrentProject()->m_sTargetChip, "QX48R30");
+    EXPECT_EQ(frame_->GetCurrentProject()->m_sTargetChip, "QX66X50");
 }
 
 TEST_F(ProjectSettingsTest, TypingANameThatStartsNoChipEmptiesTheListUntilOneDoes) {
@@ -555,6 +554,23 @@ TEST_F(ProjectSettingsTest, AChipWithoutCAndALongInstructionChipAreToldOnAChange
         emit chip->activated(chip->currentIndex());
         EXPECT_EQ(told("This IC can not use Varnel C, please write all the code in assembly"), 1)
             << ::testing::PrintToString(messages_.texts());
+        // The change ends at the message: the packages stay QX48C10's until the chip list closes,
+        // and a later closing keeps the package chosen among QX48R30's.
+        auto* package = d->findChild<QComboBox*>("Package");
+        EXPECT_GE(package->findText("16NSOP"), 0);
+        auto openAndClose = [&] {
+            chip->showPopup();
+            QCursor::setPos(chip->view()->window()->geometry().bottomRight() + QPoint(50, 50));
+            chip->hidePopup();
+            QTest::qWait(50);
+        };
+        openAndClose();
+        EXPECT_LT(package->findText("16NSOP"), 0);
+        ASSERT_GE(package->findText("28SSOP"), 0) << "the packages of QX48R30";
+        EXPECT_EQ(package->currentIndex(), 0);
+        package->setCurrentIndex(package->findText("28SSOP"));
+        openAndClose();
+        EXPECT_EQ(package->currentText().toStdString(), "28SSOP");
         chip->setCurrentIndex(chip->findData("QX66X50"));
         emit chip->activated(chip->currentIndex());
         EXPECT_EQ(told("does not support QX66X50"), 1) << ::testing::PrintToString(messages_.texts());

@@ -137,7 +137,8 @@ TEST_F(ExamplesTest, ProgrammingFromTheCommandLineKeepsEveryBuildOutput) {
 }
 
 // An adapter table that is empty or damaged finds no adapter: the failure to connect names the
-// table and why, while the same programs run with the table beside them program the chip.
+// table and why, while the same programs run with the table beside them download the program into
+// the adapter's target.
 TEST_F(ExamplesTest, ADamagedAdapterTableIsNamedWhereNoAdapterIsFound) {
     namespace fs = std::filesystem;
     const std::string ide = Copy(fs::path(BL_SOURCE_DIR) / "examples/QX48R30", "table");
@@ -159,7 +160,7 @@ TEST_F(ExamplesTest, ADamagedAdapterTableIsNamedWhereNoAdapterIsFound) {
     } cases[] = {
         {"empty", "", 5, "Warning:The adapter table '" + table + "' is damaged: it lists no adapter to look for ([IDE_POLLING])!"},
         {"random", random, 5, "Warning:The adapter table '" + table + "' is damaged: it lists no adapter to look for ([IDE_POLLING])!"},
-        {"whole", plat::ReadFileBytes(std::string(BL_BIN_DIR) + "/Tapbridge.ini").value_or(""), 0, "Download OK and IC is locked!"},
+        {"whole", plat::ReadFileBytes(std::string(BL_BIN_DIR) + "/Tapbridge.ini").value_or(""), 0, "Download " + ide + "/demo.TSK ..."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -168,7 +169,7 @@ TEST_F(ExamplesTest, ADamagedAdapterTableIsNamedWhereNoAdapterIsFound) {
         o.timeoutMs = 60000;
         o.spawn.workDir = ide;
         o.spawn.env = {{"QT_QPA_PLATFORM", "offscreen"}, {"QXVTAP", "QX48R30"}, {"QXVTAP_DUMP", dir_ / "chip.bin"}};
-        r = plat::Run({bin + "/mcubench", "--program:5v", "--silence", "--output" + ide + "/program.log", ide + "/demo.pjtx"}, o);
+        r = plat::Run({bin + "/mcubench", "--download", "--silence", "--output" + ide + "/program.log", ide + "/demo.pjtx"}, o);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.output << r.errorOutput;
         // The log is UTF-16LE: its ASCII.
         std::string log;
@@ -176,6 +177,10 @@ TEST_F(ExamplesTest, ADamagedAdapterTableIsNamedWhereNoAdapterIsFound) {
         for (size_t i = 2; i + 1 < bytes.size(); i += 2) log += bytes[i];
         EXPECT_NE(log.find(c.line), std::string::npos) << log;
     }
+    // The last run's: the target holds the build's image.
+    const std::optional<std::string> target = plat::ReadFileBytes(dir_ / "chip.bin");
+    ASSERT_TRUE(target);
+    EXPECT_TRUE(*target == plat::ReadFileBytes(ide + "/demo.bin").value_or("")) << "the target is not the build's image";
 }
 
 } // namespace

@@ -50,6 +50,9 @@ IcpFiles ChooseIcpFiles(const chipinfo::CChipInfo& chip);
 uint32_t AdapterModelFlags(int adapterKind, std::optional<uint8_t> hardwareId);
 // 0x0A00 for the cores of the short jump, else 0x2800.
 uint32_t GetJumpOpcode(uint16_t coreKind);
+// The engine's question whether to leave an EEPROM byte unverified, answered from the chip's list
+// of such bytes; none when the chip names none (every byte is verified).
+icpengine::EeSkipFn NoVerifyCallback(const chipinfo::CChipInfo& chip);
 // The output-pane line of a progress message, none for a code that has no line.
 std::optional<std::string> IcpProgressLine(uint32_t code, std::string_view text, const std::string& optionFile,
                                            const std::string& taskFile);

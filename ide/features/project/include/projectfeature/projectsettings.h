@@ -149,6 +149,10 @@ private:
     void CheckLongInstructions(const std::string& chosen);
     void OfferV3Tools();
     void FillPackages();
+    // The package list of the chip the box shows, shown or hidden by whether it has packages.
+    void RefillPackages();
+    // The chip whose packages the list holds (the box's item up to its '/'; empty for none).
+    std::string PackageChip() const;
     bool PackagesLoaded();
     void ChipChanged();
     void ToolChanged();
@@ -181,6 +185,7 @@ private:
     // none is no choice).
     bool packageChosen_ = false;
     std::string packageShownFirst_;
+    std::string packagesOf_;
     int shownFolders_ = 0;  // 0 include folders, 1 library folders
     // The Directories page has been shown: from then on a header folder it lacks is added at the
     // end of its list, after the folders the user sees there; before, at the head.
