@@ -171,6 +171,9 @@ TEST_F(ClassViewTest, AnExampleProjectFillsTheTreeAndADoubleClickOpensTheDefinit
     EXPECT_EQ(opened->Buffer().GetLineChars(info->symbol->line).substr(0, 17), u"unsigned int tick");
     // The source view's symbol tips read the class view's parse of the file.
     ASSERT_EQ(view_->ContextForLookup(opened->Path()), view_->FindFileEntry(opened->Path()));
+    // Selected text would be the expression: the line the jump selected goes as a click takes it.
+    EXPECT_EQ(DeclarationAt(opened, 25, 5), u"") << "the selected line names no symbol";
+    opened->View().ChangeSelection({5, 25}, {5, 25});
     EXPECT_EQ(DeclarationAt(opened, 25, 5), u"unsigned int ticks;");
     // The tip is the declaration.
     EXPECT_EQ(view_->TipTextAt(view_->visualItemRect(ticks).topLeft() + QPoint(20, 4)).toStdString(),
@@ -190,6 +193,7 @@ TEST_F(ClassViewTest, LookupsReachTheIncludedHeadersAndTheProjectsOtherFiles) {
 
     SourceView* v = frame_->Sources().OpenSourceAt(dir_ / "multi/main.c", 1);
     ASSERT_NE(v, nullptr);
+    v->View().ChangeSelection({0, 0}, {0, 0});  // the line the opening selected
     EXPECT_EQ(plat::Utf16ToUtf8(DeclarationAt(v, 3, 4)), "void uart_put(char c, int n) { }");
     EXPECT_EQ(plat::Utf16ToUtf8(DeclarationAt(v, 4, 4)), "int lib_only(int a, int b);");
 
@@ -197,6 +201,7 @@ TEST_F(ClassViewTest, LookupsReachTheIncludedHeadersAndTheProjectsOtherFiles) {
     for (auto [line, file, declared] : {std::tuple{3, "multi/uart.c", 1}, {4, "multi/lib.h", 0}}) {
         frame_->Sources().OpenSourceAt(dir_ / "multi/main.c", line + 1);
         v->View().SetCursorPosition(editor::CPoint{4, line});
+        v->View().ChangeSelection(editor::CPoint{4, line}, editor::CPoint{4, line});
         frame_->Action(kGotoDefinitionKey)->trigger();
         SourceView* opened = frame_->Sources().ActiveSourceView();
         ASSERT_NE(opened, nullptr);

@@ -420,6 +420,8 @@ TEST_F(SourceViewsTest, TheContextMenuInsertsTheChipIncludeAndOpensIncludeFiles)
     EXPECT_EQ(frame_->Action(kGotoDefinitionKey)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));
     frame_->Action(kGotoDefinitionKey)->trigger();
     EXPECT_EQ(frame_->Sources().ActiveSourceView()->Path(), dir_ / "outside/defs.h") << "Ctrl+D opens it again";
+    // A click takes away the line the jump highlighted, which would be the expression.
+    QTest::mouseClick(cView->viewport(), Qt::LeftButton, {}, textPoint(cView, 3));
     m = cView->ContextMenu(textPoint(cView, 3));
     EXPECT_EQ(item(m, kGotoDefinition)->text(), "Goto definition of \"\"              Ctrl + D") << "no word under the mouse";
     EXPECT_FALSE(item(m, kGotoDefinition)->isEnabled());
@@ -431,6 +433,17 @@ TEST_F(SourceViewsTest, TheContextMenuInsertsTheChipIncludeAndOpensIncludeFiles)
         cView->View().TextToClient({5, 3}, &x, &y);
         m = cView->ContextMenu(QPoint(x + 2, y + cView->View().GetRowHeight() / 2));
         EXPECT_EQ(item(m, kGotoDefinition)->text().toStdString(), "Goto definition of \"p->s.v\"              Ctrl + D");
+        // Text selected on one line is the expression, wherever the mouse is; a selection over
+        // lines names none.
+        const std::pair<editor::CPoint, editor::CPoint> selections[] = {{{0, 3}, {4, 3}}, {{3, 2}, {2, 3}}};
+        for (const auto& [from, to] : selections) {
+            cView->View().ChangeSelection(from, to);
+            m = cView->ContextMenu(QPoint(x + 2, y + cView->View().GetRowHeight() / 2));
+            EXPECT_EQ(item(m, kGotoDefinition)->text().toStdString(),
+                      from.y == to.y ? "Goto definition of \"p->s\"              Ctrl + D"
+                                     : "Goto definition of \"\"              Ctrl + D");
+        }
+        cView->View().ChangeSelection({0, 3}, {0, 3});
         cView->Buffer().Undo(&end);
     }
 

@@ -175,6 +175,10 @@ public:
     // runs again.
     QMenu* ContextMenu(const QPoint& at);
     void Navigate();
+    // What a look-up at a text position (line and character from 0) reads: selected text on one
+    // line as it stands, nothing for a selection over lines, else the name there with the names
+    // before it joined by "." or "->".
+    std::u16string LookupTextAt(int line, int character);
     // Opens the declaration of the symbol at the cursor, keeping both places in the history.
     void GoToDefinition();
     // The chip's include line inserted as the first line; the cursor stays on its text.
