@@ -357,9 +357,28 @@ TEST_F(ClassViewTest, ASaveAndAReparseTakeTheCompletionListDown) {
     WaitIdle();
 }
 
+TEST_F(ClassViewTest, ThePaneWritesTheSettingsItReadAndStartsWithTheStoredFilter) {
+    const std::string ini = build::GetLocalSettingIniPath();
+    // Made with the window, the pane wrote its display settings with their defaults; the filter is
+    // written only when one is chosen.
+    const std::pair<const char*, int> defaults[] = {{"SortAlphabetically", 1}, {"GroupByType", 0}, {"GroupByFile", 1},
+                                                    {"ShowLineNumbers", 0},    {"ShowFileIcons", 1}, {"ShowToolTips", 1},
+                                                    {"FontSize", 90}};
+    for (auto [key, value] : defaults) EXPECT_EQ(plat::ini::GetInt(ini, "ClassView", key, -1), value) << key;
+    EXPECT_EQ(plat::ini::GetInt(ini, "ClassView", "TypeFilter", -1), -1);
+    // The next start reads what the user has and writes it back as it was.
+    frame_.reset();
+    plat::ini::WriteString(ini, "ClassView", "FontSize", "120");
+    plat::ini::WriteString(ini, "ClassView", "ShowToolTips", "0");
+    plat::ini::WriteString(ini, "ClassView", "TypeFilter", "2");
+    SetUp();
+    EXPECT_EQ(pane_->TypeCombo()->currentIndex(), 2);
+    EXPECT_EQ(view_->Switches(), KindSwitchPreset(2));
+    EXPECT_EQ(plat::ini::GetInt(ini, "ClassView", "FontSize", -1), 120);
+    EXPECT_EQ(plat::ini::GetInt(ini, "ClassView", "ShowToolTips", -1), 0);
+}
+
 TEST_F(ClassViewTest, TheTypeFilterAndTheSearch) {
-    // Made with the window, the pane wrote no settings: a first start has nothing to keep yet.
-    EXPECT_FALSE(plat::FileExists(build::GetLocalSettingIniPath()));
     OpenThermo();
     QComboBox* combo = pane_->TypeCombo();
     ASSERT_EQ(combo->count(), 6);
