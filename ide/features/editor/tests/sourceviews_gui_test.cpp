@@ -28,6 +28,7 @@
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
+#include "project/workspace.h"
 #include "shellapp/application.h"
 #include "editorfeature/bookmarkpane.h"
 #include "shellapp/commands.h"
@@ -602,8 +603,14 @@ TEST_F(SourceViewsTest, ANormalExitLeavesNoCopyToOffer) {
         ASSERT_TRUE(plat::FileExists(src + ".$$bak$$"));
         messages_.Clear();
         messages_.QueueAnswer(answer);
+        // A saved source leaves the workspace due a save: the project is asked about too.
+        std::vector<std::string> asked{"Save changes to " + src + "?"};
+        if (answer == plat::IDYES) {
+            messages_.QueueAnswer(plat::IDNO);
+            asked.push_back("Save changes to demo?");
+        }
         EXPECT_TRUE(frame_->Window().close());
-        EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Save changes to " + src + "?"});
+        EXPECT_EQ(messages_.texts(), asked);
         EXPECT_FALSE(plat::FileExists(src + ".$$bak$$"));
         NewFrame();
         messages_.Clear();
@@ -802,6 +809,33 @@ TEST_F(SourceViewsTest, SaveAllWritesTheSourcesAndAFailedSaveSaysSo) {
     Trigger(cmd::kFileSave);
     EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Failed to save document.\n" + c});
     EXPECT_TRUE(v->IsModified());
+}
+
+TEST_F(SourceViewsTest, ASavedSourceLeavesTheWorkspaceDueASave) {
+    ASSERT_EQ(frame_->OpenProject(SampleProject()), 1u) << ::testing::PrintToString(messages_.texts());
+    Trigger(cmd::kSaveProject);
+    project::CProjectWorkspace& workspace = frame_->Workspace();
+    ASSERT_EQ(workspace.m_bModified, 0);
+    // A save that failed leaves it as it was.
+    std::string gone = dir_.Write("gone/c.c", "int c;\r\n");
+    SourceView* v = TypedAtTheTop(gone, "z");
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(::unlink(gone.c_str()), 0);
+    ASSERT_EQ(::rmdir((dir_ / "gone").c_str()), 0);
+    Trigger(cmd::kFileSave);
+    EXPECT_EQ(workspace.m_bModified, 0);
+    v->Buffer().SetModified(false);
+    v = TypedAtTheTop(dir_ / "projects/QX66X50/demo.asm", ";");
+    ASSERT_NE(v, nullptr);
+    Trigger(cmd::kFileSave);
+    EXPECT_FALSE(v->IsModified());
+    EXPECT_EQ(workspace.m_bModified, 1);
+    // Closing asks about the project, whose file keeps the windows as they were at its last save.
+    messages_.Clear();
+    messages_.QueueAnswer(plat::IDNO);
+    const std::string path = workspace.m_sPath;
+    CloseProject();
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Save changes to " + path + "?"});
 }
 
 TEST_F(SourceViewsTest, AFileThatDoesNotDecodeIsRefused) {

@@ -64,7 +64,7 @@ public:
     virtual editor::CBookMarkList& BookmarkList() = 0;
     // A view's file was read: the engine parses it again.
     virtual void SourceLoaded(SourceView* view) = 0;
-    // A view's file was written: queued for the class view.
+    // A view's file was written: the workspace is due a save, the file queued for the class view.
     virtual void SourceSaved(const std::string& path) = 0;
     // A view's text was read again, from its file or from a backup copy: the class view and the
     // engine parse it again.
