@@ -29,11 +29,11 @@ bool ValueTipsShown(const QObject* window) {
     return run.m_bInDebugMode && run.monitor.connected && !run.monitor.running;
 }
 
-std::string ValueTipText(const QObject* window, const editor::CCrystalTextBuffer& buffer, int line, int character) {
-    if (!ValueTipsShown(window)) return {};
-    DebugSession* session = DebugWindow::Of(window)->Session();
-    if (line < 0 || line >= buffer.GetLineCount()) return {};
-    const std::u16string& chars = buffer.GetLineChars(line);
+namespace {
+
+// The name at a character of a line, with the names before it that it is a member of; empty off
+// a name.
+std::string NameAt(const std::u16string& chars, int character) {
     if (character < 0 || character >= static_cast<int>(chars.size()) || !IsNameChar(chars[static_cast<size_t>(character)]))
         return {};
     size_t first = static_cast<size_t>(character), last = first;
@@ -59,6 +59,19 @@ std::string ValueTipText(const QObject* window, const editor::CCrystalTextBuffer
         name = owner + (op + 1 == first ? "." : "->") + name;
         first = start;
     }
+    return name;
+}
+
+} // namespace
+
+std::string ValueTipText(const QObject* window, const editor::CCrystalTextBuffer& buffer, int line, int character,
+                         std::u16string_view selected) {
+    if (!ValueTipsShown(window)) return {};
+    DebugSession* session = DebugWindow::Of(window)->Session();
+    if (line < 0 || line >= buffer.GetLineCount()) return {};
+    std::string name = selected.empty() ? NameAt(buffer.GetLineChars(line), character)
+                                        : plat::Utf16ToUtf8(std::u16string(selected));
+    if (name.empty()) return {};
     debugger::WatchContext context = session->Watches().Watch();
     controls::TreeListModel model;
     struct Host : debugger::WatchListHost {

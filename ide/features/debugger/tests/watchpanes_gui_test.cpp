@@ -370,6 +370,33 @@ TEST_F(WatchPanesTest, RowsFollowTheProgramAndValuesAreWrittenToTheTarget) {
         EXPECT_FALSE(tip->Shown());
         bar->setValue(was);
     }
+    {
+        // Text selected on one line is the expression as it stands, shown with the mouse in it; a
+        // selection over lines shows nothing.
+        const int liveColumn = static_cast<int>(std::string("    stats_add(").size());
+        struct Selected {
+            editor::CPoint from, to;
+            int column;
+            const char* shown;
+        };
+        const Selected selections[] = {
+            {{liveColumn, addLine}, {liveColumn + 5, addLine}, liveColumn + 2, "&live = "},
+            {{liveColumn, addLine}, {liveColumn + 5, addLine}, smoothColumn, nullptr},  // outside it
+            {{0, addLine - 1}, {smoothColumn + 6, addLine}, smoothColumn, nullptr},
+        };
+        for (const Selected& c : selections) {
+            view->View().ChangeSelection(c.from, c.to);
+            tip->Hide();
+            tip->ForgetText();
+            hoverAt(addLine, c.column, 2);
+            EXPECT_EQ(tip->Shown(), c.shown != nullptr) << c.column << " " << tip->Text().toStdString();
+            if (c.shown) {
+                EXPECT_EQ(tip->Text().toStdString().rfind(c.shown, 0), 0u) << tip->Text().toStdString();
+            }
+        }
+        view->View().ChangeSelection({0, addLine}, {0, addLine});
+        tip->Hide();
+    }
 
     // The source view's "Insert a variable to watch window" adds the word at the caret to the shown
     // watch pane.

@@ -393,10 +393,8 @@ void CClassView::EmptySearch() {
 void CClassView::ApplyTypeFilter(int index, bool rebuild) {
     typeFilter_ = index;
     switches_ = KindSwitchPreset(index);
-    // The filter the pane starts with changes no setting (the view keeps them when it goes).
-    if (!rebuild) return;
     SaveSettings();
-    Rebuild();
+    if (rebuild) Rebuild();
 }
 
 void CClassView::LoadSettings() {

@@ -128,7 +128,7 @@ public:
     bool DefinitionAt(int line, int character, std::string* file, int* declaredLine) {
         editor::CCrystalTextBuffer& b = view_->Buffer();
         if (line < 0 || line >= b.GetLineCount()) return false;
-        symbols::SYMBOL* s = FindSymbolAt(editor::ExpressionAt(b.GetLineChars(line), character), line);
+        symbols::SYMBOL* s = FindSymbolAt(view_->LookupTextAt(line, character), line);
         if (!s || !s->file) return false;
         *file = *s->file;
         *declaredLine = s->line;
@@ -138,7 +138,7 @@ public:
     std::u16string DeclarationAt(int line, int character) {
         editor::CCrystalTextBuffer& b = view_->Buffer();
         if (line < 0 || line >= b.GetLineCount()) return {};
-        symbols::SYMBOL* s = FindSymbolAt(editor::ExpressionAt(b.GetLineChars(line), character), line);
+        symbols::SYMBOL* s = FindSymbolAt(view_->LookupTextAt(line, character), line);
         return s ? DeclarationText(s, asm_) : std::u16string();
     }
 

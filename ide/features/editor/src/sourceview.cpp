@@ -590,9 +590,8 @@ QMenu* SourceView::ContextMenu(const QPoint& at) {
             navigationTarget_ = name;
             add(kGotoDefinition, plat::FormatMessageText("&Open document \"%1!s!\"", {name}), true, [this] { Navigate(); });
         } else {
-            // The expression under the mouse: the word with the names before it joined by "." or
-            // "->".
-            std::string expression = plat::Utf16ToUtf8(editor::ExpressionAt(buffer_.GetLineChars(under.y), under.x));
+            // The expression under the mouse, or the text selected on one line.
+            std::string expression = plat::Utf16ToUtf8(LookupTextAt(under.y, under.x));
             navigationMode_ = 2;
             navigationTarget_ = expression;
             // Grayed when no word is under the mouse.
@@ -602,6 +601,17 @@ QMenu* SourceView::ContextMenu(const QPoint& at) {
         }
     }
     return m;
+}
+
+std::u16string SourceView::LookupTextAt(int line, int character) {
+    editor::CCrystalTextView& v = View();
+    if (v.HasSelection()) {
+        editor::CPoint s, e;
+        v.GetSelection(s, e);
+        return s.y == e.y ? v.GetText(s, e) : std::u16string();
+    }
+    if (line < 0 || line >= buffer_.GetLineCount()) return {};
+    return editor::ExpressionAt(buffer_.GetLineChars(line), character);
 }
 
 // The declaration of the symbol at the cursor, as the tips find it; nothing when none is known.

@@ -285,6 +285,9 @@ void SourceWindows::SourceLoaded(SourceView* view) {
 }
 
 void SourceWindows::SourceSaved(const std::string& path) {
+    // Every saved source leaves the workspace due a save; one whose file holds what it would write
+    // asks and writes nothing.
+    if (services_.projects) services_.projects->Workspace().m_bModified = 1;
     // A save that replaced the file ended the watch of the old one.
     WatchFile(path);
     QueueClassViewUpdate(path);

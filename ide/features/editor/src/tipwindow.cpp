@@ -161,14 +161,21 @@ private:
         editor::CCrystalTextView& v = view_->View();
         const editor::CPoint at = v.ClientToText(point.x(), point.y());
         if (at.y < 0 || at.y >= view_->Buffer().GetLineCount()) return;
-        const editor::CPoint first = v.WordStartFrom(at), last = v.WordEndFrom(at);
+        editor::CPoint first = v.WordStartFrom(at), last = v.WordEndFrom(at);
+        std::u16string selected;
+        if (v.HasSelection()) {
+            // Selected text on one line is the expression as it stands; over lines it is none.
+            v.GetSelection(first, last);
+            if (first.y != last.y) return;
+            selected = v.GetText(first, last);
+        }
         if (first.x >= last.x) return;
-        if (InComment(v, at.y, first.x)) return;
+        if (InComment(v, first.y, first.x)) return;
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         v.TextToClient(first, &x0, &y0);
         v.TextToClient(last, &x1, &y1);
         if (point.x() < x0 || point.x() >= x1 || point.y() < y0 || point.y() >= y0 + v.GetRowHeight()) return;
-        const std::string text = g_text(view_, at.y, at.x);
+        const std::string text = g_text(view_, first.y, at.x, selected);
         if (text.empty() || !tip_->Text().isEmpty()) {
             tip_->ForgetText();
             return;

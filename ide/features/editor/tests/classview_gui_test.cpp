@@ -174,6 +174,9 @@ TEST_F(ClassViewTest, AnExampleProjectFillsTheTreeAndADoubleClickOpensTheDefinit
     EXPECT_EQ(opened->Buffer().GetLineChars(info->symbol->line).substr(0, 17), u"unsigned int tick");
     // The source view's symbol tips read the class view's parse of the file.
     ASSERT_EQ(view_->ContextForLookup(opened->Path()), view_->FindFileEntry(opened->Path()));
+    // Selected text would be the expression: the line the jump selected goes as a click takes it.
+    EXPECT_EQ(DeclarationAt(opened, 25, 5), u"") << "the selected line names no symbol";
+    opened->View().ChangeSelection({5, 25}, {5, 25});
     EXPECT_EQ(DeclarationAt(opened, 25, 5), u"unsigned int ticks;");
     // The tip is the declaration.
     EXPECT_EQ(view_->TipTextAt(view_->visualItemRect(ticks).topLeft() + QPoint(20, 4)).toStdString(),
@@ -193,6 +196,7 @@ TEST_F(ClassViewTest, LookupsReachTheIncludedHeadersAndTheProjectsOtherFiles) {
 
     SourceView* v = frame_->Sources().OpenSourceAt(dir_ / "multi/main.c", 1);
     ASSERT_NE(v, nullptr);
+    v->View().ChangeSelection({0, 0}, {0, 0});  // the line the opening selected
     EXPECT_EQ(plat::Utf16ToUtf8(DeclarationAt(v, 3, 4)), "void uart_put(char c, int n) { }");
     EXPECT_EQ(plat::Utf16ToUtf8(DeclarationAt(v, 4, 4)), "int lib_only(int a, int b);");
 
@@ -200,6 +204,7 @@ TEST_F(ClassViewTest, LookupsReachTheIncludedHeadersAndTheProjectsOtherFiles) {
     for (auto [line, file, declared] : {std::tuple{3, "multi/uart.c", 1}, {4, "multi/lib.h", 0}}) {
         frame_->Sources().OpenSourceAt(dir_ / "multi/main.c", line + 1);
         v->View().SetCursorPosition(editor::CPoint{4, line});
+        v->View().ChangeSelection(editor::CPoint{4, line}, editor::CPoint{4, line});
         frame_->Action(kGotoDefinitionKey)->trigger();
         SourceView* opened = frame_->Sources().ActiveSourceView();
         ASSERT_NE(opened, nullptr);
@@ -355,9 +360,28 @@ TEST_F(ClassViewTest, ASaveAndAReparseTakeTheCompletionListDown) {
     WaitIdle();
 }
 
+TEST_F(ClassViewTest, ThePaneWritesTheSettingsItReadAndStartsWithTheStoredFilter) {
+    const std::string ini = build::GetLocalSettingIniPath();
+    // Made with the window, the pane wrote its display settings with their defaults; the filter is
+    // written only when one is chosen.
+    const std::pair<const char*, int> defaults[] = {{"SortAlphabetically", 1}, {"GroupByType", 0}, {"GroupByFile", 1},
+                                                    {"ShowLineNumbers", 0},    {"ShowFileIcons", 1}, {"ShowToolTips", 1},
+                                                    {"FontSize", 90}};
+    for (auto [key, value] : defaults) EXPECT_EQ(plat::ini::GetInt(ini, "ClassView", key, -1), value) << key;
+    EXPECT_EQ(plat::ini::GetInt(ini, "ClassView", "TypeFilter", -1), -1);
+    // The next start reads what the user has and writes it back as it was.
+    frame_.reset();
+    plat::ini::WriteString(ini, "ClassView", "FontSize", "120");
+    plat::ini::WriteString(ini, "ClassView", "ShowToolTips", "0");
+    plat::ini::WriteString(ini, "ClassView", "TypeFilter", "2");
+    SetUp();
+    EXPECT_EQ(pane_->TypeCombo()->currentIndex(), 2);
+    EXPECT_EQ(view_->Switches(), KindSwitchPreset(2));
+    EXPECT_EQ(plat::ini::GetInt(ini, "ClassView", "FontSize", -1), 120);
+    EXPECT_EQ(plat::ini::GetInt(ini, "ClassView", "ShowToolTips", -1), 0);
+}
+
 TEST_F(ClassViewTest, TheTypeFilterAndTheSearch) {
-    // Made with the window, the pane wrote no settings: a first start has nothing to keep yet.
-    EXPECT_FALSE(plat::FileExists(build::GetLocalSettingIniPath()));
     OpenThermo();
     QComboBox* combo = pane_->TypeCombo();
     ASSERT_EQ(combo->count(), 6);

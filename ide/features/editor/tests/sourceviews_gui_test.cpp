@@ -28,6 +28,7 @@
 #include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
+#include "project/workspace.h"
 #include "shellapp/application.h"
 #include "editorfeature/bookmarkpane.h"
 #include "shellapp/commands.h"
@@ -420,6 +421,8 @@ TEST_F(SourceViewsTest, TheContextMenuInsertsTheChipIncludeAndOpensIncludeFiles)
     EXPECT_EQ(frame_->Action(kGotoDefinitionKey)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));
     frame_->Action(kGotoDefinitionKey)->trigger();
     EXPECT_EQ(frame_->Sources().ActiveSourceView()->Path(), dir_ / "outside/defs.h") << "Ctrl+D opens it again";
+    // A click takes away the line the jump highlighted, which would be the expression.
+    QTest::mouseClick(cView->viewport(), Qt::LeftButton, {}, textPoint(cView, 3));
     m = cView->ContextMenu(textPoint(cView, 3));
     EXPECT_EQ(item(m, kGotoDefinition)->text(), "Goto definition of \"\"              Ctrl + D") << "no word under the mouse";
     EXPECT_FALSE(item(m, kGotoDefinition)->isEnabled());
@@ -431,6 +434,17 @@ TEST_F(SourceViewsTest, TheContextMenuInsertsTheChipIncludeAndOpensIncludeFiles)
         cView->View().TextToClient({5, 3}, &x, &y);
         m = cView->ContextMenu(QPoint(x + 2, y + cView->View().GetRowHeight() / 2));
         EXPECT_EQ(item(m, kGotoDefinition)->text().toStdString(), "Goto definition of \"p->s.v\"              Ctrl + D");
+        // Text selected on one line is the expression, wherever the mouse is; a selection over
+        // lines names none.
+        const std::pair<editor::CPoint, editor::CPoint> selections[] = {{{0, 3}, {4, 3}}, {{3, 2}, {2, 3}}};
+        for (const auto& [from, to] : selections) {
+            cView->View().ChangeSelection(from, to);
+            m = cView->ContextMenu(QPoint(x + 2, y + cView->View().GetRowHeight() / 2));
+            EXPECT_EQ(item(m, kGotoDefinition)->text().toStdString(),
+                      from.y == to.y ? "Goto definition of \"p->s\"              Ctrl + D"
+                                     : "Goto definition of \"\"              Ctrl + D");
+        }
+        cView->View().ChangeSelection({0, 3}, {0, 3});
         cView->Buffer().Undo(&end);
     }
 
@@ -589,8 +603,14 @@ TEST_F(SourceViewsTest, ANormalExitLeavesNoCopyToOffer) {
         ASSERT_TRUE(plat::FileExists(src + ".$$bak$$"));
         messages_.Clear();
         messages_.QueueAnswer(answer);
+        // A saved source leaves the workspace due a save: the project is asked about too.
+        std::vector<std::string> asked{"Save changes to " + src + "?"};
+        if (answer == plat::IDYES) {
+            messages_.QueueAnswer(plat::IDNO);
+            asked.push_back("Save changes to demo?");
+        }
         EXPECT_TRUE(frame_->Window().close());
-        EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Save changes to " + src + "?"});
+        EXPECT_EQ(messages_.texts(), asked);
         EXPECT_FALSE(plat::FileExists(src + ".$$bak$$"));
         NewFrame();
         messages_.Clear();
@@ -789,6 +809,33 @@ TEST_F(SourceViewsTest, SaveAllWritesTheSourcesAndAFailedSaveSaysSo) {
     Trigger(cmd::kFileSave);
     EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Failed to save document.\n" + c});
     EXPECT_TRUE(v->IsModified());
+}
+
+TEST_F(SourceViewsTest, ASavedSourceLeavesTheWorkspaceDueASave) {
+    ASSERT_EQ(frame_->OpenProject(SampleProject()), 1u) << ::testing::PrintToString(messages_.texts());
+    Trigger(cmd::kSaveProject);
+    project::CProjectWorkspace& workspace = frame_->Workspace();
+    ASSERT_EQ(workspace.m_bModified, 0);
+    // A save that failed leaves it as it was.
+    std::string gone = dir_.Write("gone/c.c", "int c;\r\n");
+    SourceView* v = TypedAtTheTop(gone, "z");
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(::unlink(gone.c_str()), 0);
+    ASSERT_EQ(::rmdir((dir_ / "gone").c_str()), 0);
+    Trigger(cmd::kFileSave);
+    EXPECT_EQ(workspace.m_bModified, 0);
+    v->Buffer().SetModified(false);
+    v = TypedAtTheTop(dir_ / "projects/QX66X50/demo.asm", ";");
+    ASSERT_NE(v, nullptr);
+    Trigger(cmd::kFileSave);
+    EXPECT_FALSE(v->IsModified());
+    EXPECT_EQ(workspace.m_bModified, 1);
+    // Closing asks about the project, whose file keeps the windows as they were at its last save.
+    messages_.Clear();
+    messages_.QueueAnswer(plat::IDNO);
+    const std::string path = workspace.m_sPath;
+    CloseProject();
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Save changes to " + path + "?"});
 }
 
 TEST_F(SourceViewsTest, AFileThatDoesNotDecodeIsRefused) {

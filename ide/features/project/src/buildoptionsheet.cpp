@@ -76,6 +76,7 @@ BuildOptionSheet::BuildOptionSheet(const BuildOptionValues& values, QWidget* par
         new QRegularExpressionValidator(QRegularExpression("[A-Za-z_][A-Za-z0-9_]*"), entryName_));
     auto* entryLabel = new QLabel("Entry Function Name", compilerPage);
     checkPin_ = new QCheckBox("Detection of PIN Not Generated During Initialization Function Call", compilerPage);
+    checkPin_->setObjectName("CheckPin");
     checkPin_->setChecked(values.checkPin != 0);
     usePrintf_ = new QCheckBox("Use printf", compilerPage);
     printfFloat_ = new QCheckBox("printf_float", compilerPage);

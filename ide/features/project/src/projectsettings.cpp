@@ -110,7 +110,6 @@ ProjectSettingsValues ProjectSettingsValues::From(const project::CQXIdeProject& 
     v.libraries = p.m_listOfLib;
     v.entryFunction = p.m_strEntryFun;
     v.parseEntryFunction = p.m_bParseEntryFun;
-    v.checkPin = p.m_bCheckPin;
     v.fifoSize = p.m_wFIFOSize;
     v.otpChip = p.m_dwOID;
     v.hasCSource = p.HasCSource() != 0;
@@ -976,7 +975,10 @@ void ProjectSettingSheet::OpenBuildOptions() {
     in.linkFlags = values_.linkFlags;
     in.entryFunction = values_.entryFunction;
     in.parseEntryFunction = values_.parseEntryFunction;
-    in.checkPin = values_.checkPin;
+    // The pin check is the project's own: the build-option sheet's OK writes it to the project,
+    // whatever Project Settings ends with.
+    project::CQXIdeProject* p = services_.projects ? services_.projects->CurrentProject() : nullptr;
+    if (p) in.checkPin = p->m_bCheckPin;
     in.symbols = values_.symbols;
     in.chip = build::CompilerPageChipOf(chip_);
     in.hasCSource = values_.hasCSource;
@@ -989,7 +991,10 @@ void ProjectSettingSheet::OpenBuildOptions() {
         values_.entryFunction = out.entryFunction;
         values_.parseEntryFunction = out.parseEntryFunction;
         values_.printfType = out.printfType;
-        values_.checkPin = out.checkPin;
+        if (p && !p->m_bDefault && p->m_bCheckPin != out.checkPin) {
+            p->m_bCheckPin = out.checkPin;
+            p->m_bModified = 1;
+        }
         values_.symbols = out.symbols;
     }
     // Either way the three list edits show the lists as the page now holds them.
@@ -1257,7 +1262,6 @@ void ProjectSetup::ApplyProjectSettings(const ProjectSettingsValues& before, con
     p->m_listOfSecAddr = after.sections;
     p->m_strEntryFun = after.entryFunction;
     p->m_bParseEntryFun = after.parseEntryFunction;
-    p->m_bCheckPin = after.checkPin;
     p->m_wFIFOSize = after.fifoSize;
     p->m_dwOID = after.otpChip;
     p->m_DocBook = after.docBook;

@@ -883,6 +883,39 @@ TEST_F(ProjectSettingsTest, BuildOptionsShowTheListEditsAsThePageReadsThem) {
     }
 }
 
+TEST_F(ProjectSettingsTest, ThePinCheckIsTheProjectsFromTheBuildOptionsOkWhateverTheSheetEndsWith) {
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    ASSERT_EQ(p->m_bCheckPin, 1);
+    const int32_t modified = p->m_bModified;
+    struct Case {
+        bool check, buildOk, settingsOk;
+        int32_t shownBefore, after;
+    };
+    const Case cases[] = {
+        {false, false, false, 1, 1},  // both cancelled
+        {false, true, false, 1, 0},   // Project Settings cancelled after the build options' OK
+        {true, true, true, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.check << c.buildOk << c.settingsOk);
+        WithSheet([&](QDialog* d) {
+            WithBuildOptions(d, [&](QDialog* b) {
+                auto* box = b->findChild<QCheckBox*>("CheckPin");
+                ASSERT_NE(box, nullptr);
+                EXPECT_EQ(box->isChecked(), c.shownBefore != 0);
+                box->setChecked(c.check);
+                c.buildOk ? b->accept() : b->reject();
+            });
+            c.settingsOk ? d->accept() : d->reject();
+        });
+        EXPECT_EQ(p->m_bCheckPin, c.after);
+        // A changed check leaves the project due a save.
+        if (!c.settingsOk) {
+            EXPECT_EQ(p->m_bModified, c.buildOk ? 1 : modified);
+        }
+    }
+}
+
 TEST_F(ProjectSettingsTest, EverySwitchOfTheBuildOptionPagesReachesItsTool) {
     pugi::xml_document doc;
     ASSERT_TRUE(build::LoadToolChainSettings(tools_.ToolsFolder(), doc));

@@ -158,8 +158,8 @@ void RegisterFeatures(idecore::CommandRegistry& r, FeatureSet* features) {
     RegisterBuildFeature(r, features ? features->build_.get() : nullptr);
     RegisterDebuggerFeature(r, features ? features->debugger_.get() : nullptr, [frame] { return MakeFrameDebugHost(frame); });
     // The source views' tips show the variable under the mouse with its value.
-    SetValueTipText([](SourceView* view, int line, int character) {
-        return ValueTipText(view->window(), view->Buffer(), line, character);
+    SetValueTipText([](SourceView* view, int line, int character, const std::u16string& selected) {
+        return ValueTipText(view->window(), view->Buffer(), line, character, selected);
     });
     SetValueTipsShown([](SourceView* view) { return ValueTipsShown(view->window()); });
     // The build tells the debug session of its start and end.

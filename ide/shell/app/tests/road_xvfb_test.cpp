@@ -1,7 +1,7 @@
 // A user's road through the real mcubench on Xvfb, with real keys and clicks: a copy of an example
 // project opened from the Project menu, a source opened from the Work Space tree, typed into and
 // saved (its bytes on disk: only the typed change); File > Exit with a changed source, each answer
-// to its question checked against the file on disk; the next start with the project and its
+// to its question checked against the file on disk, the project asked about after the save; the next start with the project and its
 // document back, and no question about an unclean end.
 #include <QApplication>
 #include <QClipboard>
@@ -79,6 +79,13 @@ protected:
         Click(InOutput().x(), InOutput().y());
         return text;
     }
+    // The question about the project "demo" at Exit, answered with a key.
+    void AnswerProject(const std::string& key) {
+        road::Window box = WaitBox("Benchline", main_.id);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(BoxText(box), "Save changes to demo?");
+        ASSERT_TRUE(Answer(box, key));
+    }
     // The middle of the first row of the output pane drawn in the error colour (red), or a null point.
     QPoint RedRowOfOutput() {
         const QImage shot = Screen();
@@ -125,8 +132,9 @@ TEST_F(BenchRoad, OpenEditSave) {
     EXPECT_EQ(Read(source), saved);
 
     Step("exit without saving");
-    // Only the source is asked about: the project itself was not changed.
+    // The source first; the save before left the project due a save, which is asked about next.
     ASSERT_TRUE(ExitAnswering("demo.asm", "n"));
+    ASSERT_NO_FATAL_FAILURE(AnswerProject("n"));
     ASSERT_TRUE(WaitBenchEnds());
     EXPECT_EQ(Read(source), saved);
 
@@ -140,6 +148,7 @@ TEST_F(BenchRoad, OpenEditSave) {
     Key("Return");
     Shot();
     ASSERT_TRUE(ExitAnswering("demo.asm", "y"));
+    ASSERT_NO_FATAL_FAILURE(AnswerProject("n"));
     ASSERT_TRUE(WaitBenchEnds());
     // Typed where the cursor was when the source closed: the start of its third line.
     const size_t third = saved.find('\n', saved.find('\n') + 1) + 1;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 class QObject;
 
@@ -16,7 +17,9 @@ namespace shellapp {
 // program, started under the debugger, is stopped on a connected target.
 bool ValueTipsShown(const QObject* window);
 // The tip's text for the word at a text position (line and character from 0) of a source view's
-// text in the window; empty when nothing is to be shown there.
-std::string ValueTipText(const QObject* window, const editor::CCrystalTextBuffer& buffer, int line, int character);
+// text in the window, or for the text selected there, which is the expression as it stands; empty
+// when nothing is to be shown there.
+std::string ValueTipText(const QObject* window, const editor::CCrystalTextBuffer& buffer, int line, int character,
+                         std::u16string_view selected = {});
 
 } // namespace shellapp

@@ -64,7 +64,7 @@ public:
     virtual editor::CBookMarkList& BookmarkList() = 0;
     // A view's file was read: the engine parses it again.
     virtual void SourceLoaded(SourceView* view) = 0;
-    // A view's file was written: queued for the class view.
+    // A view's file was written: the workspace is due a save, the file queued for the class view.
     virtual void SourceSaved(const std::string& path) = 0;
     // A view's text was read again, from its file or from a backup copy: the class view and the
     // engine parse it again.
@@ -175,6 +175,10 @@ public:
     // runs again.
     QMenu* ContextMenu(const QPoint& at);
     void Navigate();
+    // What a look-up at a text position (line and character from 0) reads: selected text on one
+    // line as it stands, nothing for a selection over lines, else the name there with the names
+    // before it joined by "." or "->".
+    std::u16string LookupTextAt(int line, int character);
     // Opens the declaration of the symbol at the cursor, keeping both places in the history.
     void GoToDefinition();
     // The chip's include line inserted as the first line; the cursor stays on its text.

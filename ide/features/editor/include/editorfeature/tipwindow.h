@@ -48,9 +48,9 @@ private:
 void AttachValueTip(SourceView* view);
 // The view's tip; null before one was attached.
 CToolTip* ValueTipOf(SourceView* view);
-// What the tip shows for the word at a text position of a view (line and character from 0): set
-// by the debugger; empty shows nothing.
-using ValueTipTextFn = std::string (*)(SourceView* view, int line, int character);
+// What the tip shows for the word at a text position of a view (line and character from 0), or
+// for the text selected on that line when not empty: set by the debugger; empty shows nothing.
+using ValueTipTextFn = std::string (*)(SourceView* view, int line, int character, const std::u16string& selected);
 void SetValueTipText(ValueTipTextFn text);
 // Whether the view shows value tips now (the debugger's conditions); while it does, the mouse
 // brings no hover tip. Set by the debugger.

@@ -57,7 +57,7 @@ struct ProjectSettingsValues {
     std::vector<std::string> includeDirs, libDirs;
     int32_t printfType = 0;
     std::string entryFunction;
-    int32_t parseEntryFunction = 0, checkPin = 1;
+    int32_t parseEntryFunction = 0;
     uint16_t fifoSize = 0;
     uint32_t otpChip = 0;
     int32_t runToMainAfterBuild = 1, enterDebugModeAfterBuild = 1, detectStackOverflow = 1;
@@ -123,7 +123,8 @@ std::optional<OtpChipList> ReadOtpChipList(plat::Module& chipdb, const std::stri
 class BuildOptionSheet;
 
 // The sheet; it edits a copy only and writes nothing but the unbonded-pin file of a changed
-// package, which OK regenerates. The services give it the debugger's page and the chip database.
+// package, which OK regenerates, and the project's pin check, which the build-option sheet's OK
+// sets. The services give it the debugger's page and the chip database.
 class ProjectSettingSheet : public QDialog {
 public:
     ProjectSettingSheet(const idecore::FrameServices& services, const ProjectSettingsValues& values, int startPage,
