@@ -363,8 +363,10 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, SourceWindows* f) {
 
     // The status bar's fields of the active source view.
     r.AddIndicator({.id = kIndLineCol, .weight = 100, .text = [](const FrameState& s) {
-                        if (!s.activeSourcePath && !s.outputFocused) return std::optional(std::string());
-                        return std::optional(plat::StrPrintf(IdeString(kIndLineCol).c_str(), s.cursorLine, s.cursorColumn));
+                        // The source and output views give their cursor; with neither, the first place.
+                        const bool view = s.activeSourcePath || s.outputFocused;
+                        return std::optional(plat::StrPrintf(IdeString(kIndLineCol).c_str(), view ? s.cursorLine : 1,
+                                                             view ? s.cursorColumn : 1));
                     }});
     r.AddIndicator({.id = kIndOvr, .weight = 300, .text = [](const FrameState& s) {
                         return std::optional(s.overwriteMode ? std::string("OVR") : std::string());
