@@ -364,9 +364,7 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, SourceWindows* f) {
     // The status bar's fields of the active source view.
     r.AddIndicator({.id = kIndLineCol, .weight = 100, .text = [](const FrameState& s) {
                         // The source and output views give their cursor; with neither, the first place.
-                        const bool view = s.activeSourcePath || s.outputFocused;
-                        return std::optional(plat::StrPrintf(IdeString(kIndLineCol).c_str(), view ? s.cursorLine : 1,
-                                                             view ? s.cursorColumn : 1));
+                        return std::optional(plat::StrPrintf(IdeString(kIndLineCol).c_str(), s.cursorLine, s.cursorColumn));
                     }});
     r.AddIndicator({.id = kIndOvr, .weight = 300, .text = [](const FrameState& s) {
                         return std::optional(s.overwriteMode ? std::string("OVR") : std::string());

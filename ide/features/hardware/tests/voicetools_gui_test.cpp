@@ -17,6 +17,7 @@
 #include "platform/le.h"
 #include "project/project.h"
 #include "hardware/voicetools.h"
+#include "editorfeature/sourcewindows.h"
 #include "shelltest/debugwindow.h"
 #include "testing/env.h"
 
@@ -112,15 +113,21 @@ TEST_F(VoiceToolsTest, TheVoiceBenchAndTheDownloaderOfAVoiceChip) {
     EXPECT_TRUE(frame_->Window().isEnabled());
     messages_.Clear();
 
-    // On PATH it runs with the chip's voice body; the libraries it lists then join the project.
+    // On PATH it runs with the chip's voice body; the libraries it lists then join the project,
+    // and the keys go back to the source that had them.
     StandIn("voicebench");
     const std::string onPath = (dir_ / "bin") + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
     bltest::ScopedEnv path("PATH", onPath.c_str());
+    QWidget* source = frame_->Sources().OpenSourceAt(dir_.Write("notes.asm", "; notes\n"), 1);
+    ASSERT_NE(source, nullptr);
+    source->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return source->hasFocus(); }, 5000));
     ASSERT_TRUE(Choose(kToolsVoiceRomEditor));
     EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
     EXPECT_EQ(ArgsOf("voicebench"), "[/c" + chip + "=7][4000][" + projectFile + "][0]");
     EXPECT_EQ(libraries(), "first.lib,last.lib,voice.lib,");
     EXPECT_TRUE(frame_->Window().isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return source->hasFocus(); }, 5000));
 
     // A run that leaves no list to read took nothing from the project.
     const std::string vtp = projectFile.substr(0, projectFile.rfind('.')) + ".VTP";

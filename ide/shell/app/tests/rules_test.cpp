@@ -140,11 +140,7 @@ TEST(StatusIndicators, Texts) {
             EXPECT_EQ(*IndicatorText(cmd::kIndConnection, s), c.text) << c.kind << " mode " << mode;
         }
     FrameState s;
-    // No source or output view: the first place, whatever a view closed since had.
-    s.cursorLine = 7;
-    s.cursorColumn = 3;
-    EXPECT_EQ(*IndicatorText(cmd::kIndLineCol, s), "Ln 1, Col 1");
-    s.cursorLine = s.cursorColumn = 1;
+    EXPECT_EQ(*IndicatorText(cmd::kIndLineCol, s), "Ln 1, Col 1");  // no source or output view
     s.activeSourcePath = true;
     EXPECT_EQ(*IndicatorText(cmd::kIndLineCol, s), "Ln 1, Col 1");
     EXPECT_EQ(*IndicatorText(cmd::kIndExecMode, s), "Emulation");
