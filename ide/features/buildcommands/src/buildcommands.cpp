@@ -303,6 +303,9 @@ void BuildCommands::OnBuildClear() {
 void BuildCommands::BuildProject(bool rebuild) {
     project::CQXIdeProject* p = CurrentProject();
     if (!p || p->m_bDefault) return;
+    // A target that stopped answering, or one plugged in since, is known before the build
+    // downloads into it.
+    if (refreshConnection) refreshConnection();
     GREPPER_CancelSearching();
     services_->tools->LeaveDebugMode();
     if (!LoadBuildChip()) return;

@@ -288,7 +288,7 @@ TEST_F(BuildMenuTest, TheStatusBarShowsTheOutputPanesCursorWhileItHasTheFocus) {
     pane->AppendLine("first line");
     pane->AppendLine("second line");
     frame_->UpdateCommandUi();
-    EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndLineCol), "") << "no source and no output pane with the focus";
+    EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndLineCol), "Ln 1, Col 1") << "no source and no output pane with the focus";
     QTextCursor at(pane->document()->findBlockByNumber(1));
     at.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 3);
     QTest::mouseClick(pane->viewport(), Qt::LeftButton, {}, pane->cursorRect(at).center());

@@ -260,8 +260,6 @@ void RegisterDebuggerFeature(idecore::CommandRegistry& r, DebugCommands* command
 
     // The status bar's fields of the debug target.
     r.AddIndicator({.id = kIndConnection, .weight = 200, .text = [](const FrameState& s) {
-                        // The simulator runs in this process: there is no port to name.
-                        if (s.m_nExecMode != 1) return std::optional(std::string());
                         std::string text = "DISCONNECT";
                         if (s.monitor.m_bConnected) {
                             switch (s.m_nConnectKind) {

@@ -86,6 +86,38 @@ void StatusMonitor::OnMonitorTimer() {
     session_.PublishState();
 }
 
+bool StatusMonitor::RefreshConnectionState() {
+    debugger::CRunControl& run = session_.Run();
+    connection_.EnsureTarget();
+    if (!connection_.Bound()) return false;
+    const bool wasConnected = run.monitor.connected, wasRunning = run.monitor.running;
+    // The poll itself reports a lost connection and, while connected, a change of the run state.
+    run.PollTargetStatus();
+    if (run.monitor.connected)
+        connection_.CheckRecall();
+    else
+        connection_.ForgetRecallCheck();
+    if (!wasConnected && run.monitor.connected) {
+        run.OnMonitor(debugger::kMonitorBack, 0);
+    } else if (!wasConnected && connection_.ExecMode() == 1) {
+        // Nothing answers where it was: every port is tried (the user choosing when several
+        // answer), and the target bound for the kind found. The simulator needs no port.
+        const int32_t kind = connection_.ChooseIceConnection();
+        run.OnMonitor(debugger::kMonitorKind, static_cast<uint32_t>(kind));
+        session_.Host().Settings().m_nConnectKind = kind;
+        if (kind == 3) {
+            run.OnMonitor(debugger::kMonitorLost, 0);
+        } else if (run.monitor.runStarted && !run.monitor.running) {
+            run.OnMonitor(debugger::kMonitorRunning, 0);
+        } else if (run.monitor.running != wasRunning) {
+            run.OnMonitor(debugger::kMonitorRunning, run.monitor.running ? 1 : 0);
+        }
+    }
+    run.PollTargetStatus();
+    session_.PublishState();
+    return run.monitor.connected;
+}
+
 int32_t StatusMonitor::ProbeClassicPorts() {
     std::vector<int32_t> kinds;
     for (int32_t kind : {0, 1, 2})

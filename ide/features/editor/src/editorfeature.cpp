@@ -386,7 +386,7 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, SourceWindows* f) {
 
     // The status bar's fields of the active source view.
     r.AddIndicator({.id = kIndLineCol, .weight = 100, .text = [](const FrameState& s) {
-                        if (!s.activeSourcePath && !s.outputFocused) return std::optional(std::string());
+                        // The source and output views give their cursor; with neither, the first place.
                         return std::optional(plat::StrPrintf(IdeString(kIndLineCol).c_str(), s.cursorLine, s.cursorColumn));
                     }});
     r.AddIndicator({.id = kIndOvr, .weight = 300, .text = [](const FrameState& s) {

@@ -492,6 +492,15 @@ void SourceWindows::FillState(idecore::FrameState& s) const {
         s.cursorLine = c.blockNumber() + 1;
         s.cursorColumn = c.positionInBlock() + 1;
     }
+    // Behind a dialog or another program no window of the area is active, yet the source in
+    // front of it is still the one the status bar tells of.
+    if (!s.activeSourcePath && !s.outputFocused && mdi_)
+        if (QMdiSubWindow* current = mdi_->currentSubWindow())
+            if (const auto* v = dynamic_cast<const SourceView*>(current->widget())) {
+                const editor::CPoint at = v->View().GetCursorPos();
+                s.cursorLine = at.y + 1;
+                s.cursorColumn = v->View().ColumnFromOffset(at.y, at.x) + 1;
+            }
     if (!ActiveSourceView()) FillTextFieldState(focus, s);
     // Another text window in the MDI area takes the edit commands it can do.
     if (DebugViewCommands* view = ActiveDebugView())

@@ -30,6 +30,8 @@ namespace {
 
 constexpr uint32_t kInfo = plat::MB_OK | plat::MB_ICONINFORMATION;
 constexpr uint64_t kQxIceVoiceLimit = 0x100400;
+// A library list file holds at least its header before the count of its entries.
+constexpr size_t kLibraryListHeader = 128;
 
 class VoiceTablesHolder : public QObject {
 public:
@@ -43,6 +45,22 @@ std::optional<std::string> FindAlong(const char* variable, const std::string& na
     for (const std::string& dir : plat::SplitPathList(list ? list : ""))
         if (auto hit = plat::FindNoCase(plat::ToSlashes(dir), name); hit && plat::FileExists(*hit)) return hit;
     return std::nullopt;
+}
+
+// A program named without a folder, as the system looks it up: the IDE's own folder first, then
+// the folders of PATH. Not found, the bare name: starting it then fails with the system's reason.
+std::string SystemProgramPath(const std::string& name) {
+    if (auto hit = plat::FindProgramNoCase(plat::SelfExeDir(), name)) return *hit;
+    const char* path = std::getenv("PATH");
+    std::string_view list = path ? path : "";
+    while (true) {
+        const size_t colon = list.find(':');
+        const std::string dir(list.substr(0, colon));
+        if (auto hit = plat::FindProgramNoCase(dir.empty() ? "." : dir, name)) return *hit;
+        if (colon == std::string_view::npos) break;
+        list.remove_prefix(colon + 1);
+    }
+    return name;
 }
 
 std::vector<std::string> Words(const std::string& line) {
@@ -107,17 +125,21 @@ void OnToolsVoiceRomEditor(const idecore::FrameServices& services) {
         const std::string vtpName = plat::StemOf(project) + ".VTP";
         const std::string vtpDir = plat::DirOf(project);
         auto vtp = [&] { return plat::FindNoCase(vtpDir, vtpName).value_or(plat::JoinPath(vtpDir, vtpName)); };
-        const std::string program = "voicebench.exe";
-        std::string found = plat::FindProgramNoCase(plat::SelfExeDir(), program).value_or("");
-        if (found.empty() || !plat::FileExists(found)) found = build::SearchAlongQxbin(program);
-        if (found.empty()) {
-            IdeMessageBoxId(IDS_CANNOT_FIND, window, kInfo, {program});
-            return;
-        }
+        // The libraries the bench lists leave the project while it runs and join it again from
+        // what it lists then. One that did not start, or that left no list to read, took nothing:
+        // the project keeps its libraries as they were.
+        const auto libraries = p->m_listOfLib;
+        const int modified = p->m_bModified;
         services.projects->RemoveLibrariesInList(vtp());
-        RunAndWait(window, plat::CommandTextArgv(found, plat::StrPrintf("/c%s=%d %d \"%s\" 0", chip.m_sMcuName.c_str(),
-                                                                         int(r->values[3]), 4000, project.c_str())));
-        services.projects->AddLibrariesFromList(vtp());
+        const int ran = RunAndWait(window, plat::CommandTextArgv(SystemProgramPath("voicebench.exe"),
+                                                                 plat::StrPrintf("/c%s=%d %d \"%s\" 0", chip.m_sMcuName.c_str(),
+                                                                                 int(r->values[3]), 4000, project.c_str())));
+        if (ran && plat::ReadFileBytes(vtp()).value_or("").size() >= kLibraryListHeader) {
+            services.projects->AddLibrariesFromList(vtp());
+        } else {
+            p->m_listOfLib = libraries;
+            p->m_bModified = modified;
+        }
         return;
     }
     uint32_t kHz = 0;

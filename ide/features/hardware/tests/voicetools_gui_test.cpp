@@ -8,13 +8,16 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "platform/fs.h"
 #include "platform/le.h"
 #include "project/project.h"
 #include "hardware/voicetools.h"
+#include "editorfeature/sourcewindows.h"
 #include "shelltest/debugwindow.h"
 #include "testing/env.h"
 
@@ -92,16 +95,51 @@ TEST_F(VoiceToolsTest, TheVoiceBenchAndTheDownloaderOfAVoiceChip) {
     list += lib + '\0';
     list.resize(258, '\0');
     ASSERT_TRUE(plat::WriteFileAtomic(projectFile.substr(0, projectFile.rfind('.')) + ".VTP", list));
+    p->m_listOfLib = {{"first.lib", -1, -1}, {"voice.lib", -1, -1}, {"last.lib", -1, -1}};
+    auto libraries = [&] {
+        std::string names;
+        for (const project::LibFile& l : p->m_listOfLib) names += l.path + ",";
+        return names;
+    };
+    // Looked up as the system looks up a program: not on PATH, the system says why, and the
+    // libraries taken out for the run are back where they were.
+    plat::MakeDirectories(dir_ / "nothing", 0755);
+    {
+        bltest::ScopedEnv path("PATH", (dir_ / "nothing").c_str());
+        ASSERT_TRUE(Choose(kToolsVoiceRomEditor));
+    }
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{std::strerror(ENOENT)});
+    EXPECT_EQ(libraries(), "first.lib,voice.lib,last.lib,");
+    EXPECT_TRUE(frame_->Window().isEnabled());
+    messages_.Clear();
+
+    // On PATH it runs with the chip's voice body; the libraries it lists then join the project,
+    // and the keys go back to the source that had them.
     StandIn("voicebench");
-    const std::string folders = (dir_ / "bin") + ";" + bltest::BinDir();
-    bltest::ScopedEnv bin("QXBIN", folders.c_str());
+    const std::string onPath = (dir_ / "bin") + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
+    bltest::ScopedEnv path("PATH", onPath.c_str());
+    QWidget* source = frame_->Sources().OpenSourceAt(dir_.Write("notes.asm", "; notes\n"), 1);
+    ASSERT_NE(source, nullptr);
+    source->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return source->hasFocus(); }, 5000));
     ASSERT_TRUE(Choose(kToolsVoiceRomEditor));
     EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
     EXPECT_EQ(ArgsOf("voicebench"), "[/c" + chip + "=7][4000][" + projectFile + "][0]");
-    ASSERT_FALSE(p->m_listOfLib.empty());
-    EXPECT_EQ(p->m_listOfLib.back().path, "voice.lib");
+    EXPECT_EQ(libraries(), "first.lib,last.lib,voice.lib,");
     EXPECT_TRUE(frame_->Window().isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return source->hasFocus(); }, 5000));
 
+    // A run that leaves no list to read took nothing from the project.
+    const std::string vtp = projectFile.substr(0, projectFile.rfind('.')) + ".VTP";
+    dir_.Write("bin/voicebench", "#!/bin/sh\n: > \"" + vtp + "\"\nexit 1\n");
+    ASSERT_EQ(chmod((dir_ / "bin/voicebench").c_str(), 0755), 0);
+    ASSERT_TRUE(Choose(kToolsVoiceRomEditor));
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+    EXPECT_EQ(libraries(), "first.lib,last.lib,voice.lib,");
+    EXPECT_TRUE(plat::FileExists(vtp));
+
+    const std::string folders = (dir_ / "bin") + ";" + bltest::BinDir();
+    bltest::ScopedEnv bin("QXBIN", folders.c_str());
     // The downloader gets the .DAT output of a chip with a voice body.
     VoiceTablesOf(&frame_->Window()).voice[0].values[0] = 1;
     ASSERT_TRUE(Choose(kToolsVoiceDownload));

@@ -100,9 +100,7 @@ TEST_F(DiagnoseRoad, TheClassicIcesSelfTestRunsFromToolsDiagnose) {
     // The session goes on: Build (Shift+F8) builds and downloads into the simulator.
     const std::string built = BuildWithItsKey();
     EXPECT_NE(built.find("'demo' - Total 0 error(s)"), std::string::npos) << built;
-    // The simulator has no port to name.
-    EXPECT_TRUE(WaitStatus(" | Simulation"));
-    EXPECT_EQ(StatusBar().find("LPT1"), std::string::npos) << StatusBar();
+    EXPECT_TRUE(WaitStatus("LPT1 | Simulation"));
 }
 
 // The USB ICE's self-test (icecheck) from the same menu, the session connected to the virtual USB

@@ -8,7 +8,9 @@
 #include "buildfeature/buildcommands.h"
 #include "debuggerfeature/debugcommands.h"
 #include "debuggerfeature/debuggerfeature.h"
+#include "debugger/runcontrol.h"
 #include "debuggerfeature/debugsession.h"
+#include "debuggerfeature/statusmonitor.h"
 #include "debuggerfeature/valuetip.h"
 #include "shellapp/framestate.h"
 #include "editorfeature/classview.h"
@@ -167,6 +169,9 @@ void RegisterFeatures(idecore::CommandRegistry& r, FeatureSet* features) {
         r.AddSetup([window = services->window->Window(), build = features->build_.get(), tools = services->tools] {
             DebugSession* session = DebugSession::Of(window);
             if (!session) return;
+            build->refreshConnection = [session] {
+                if (!session->Run().monitor.connected) session->Monitor().RefreshConnectionState();
+            };
             build->onBuildStarting = [session] { session->OnBuildStarting(); };
             build->onBuildFinished = [session](bool ok) { session->OnBuildFinished(ok); };
             build->onFileCompiled = [session] { session->OnFileCompiled(); };

@@ -15,9 +15,33 @@
 #include "shellapp/session.h"
 #include "shellapp/toolbarcustom.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <span>
 
+#include "platform/text.h"
+
 namespace shellapp {
+
+namespace {
+
+// Said on the output as the boxes' texts are (QXMSGBOX=show), for a program that drives this
+// one: the title of the document window that became active, empty when none is.
+void SayActiveWindow(QMdiSubWindow* w) {
+    static const bool said = [] {
+        const char* mode = std::getenv("QXMSGBOX");
+        return mode && plat::IEquals(mode, "show");
+    }();
+    if (!said) return;
+    static std::string last = "\n";
+    const std::string title = w ? w->windowTitle().toStdString() : std::string();
+    if (title == last) return;
+    last = title;
+    std::fprintf(stderr, "ActiveWindow: %s\n", title.c_str());
+    std::fflush(stderr);
+}
+
+} // namespace
 
 FrameScreen::FrameScreen(QMainWindow& window, const FrameMenus& menus, bool& fullScreen)
     : window_(window), menus_(menus), fullScreen_(fullScreen) {}
@@ -29,6 +53,7 @@ QMdiArea* FrameScreen::CreateArea() {
     mdi_->setTabsClosable(true);
     mdi_->setTabPosition(QTabWidget::North);
     window_.setCentralWidget(mdi_);
+    QObject::connect(mdi_, &QMdiArea::subWindowActivated, mdi_, SayActiveWindow);
     return mdi_;
 }
 

@@ -399,6 +399,40 @@ TEST_F(ConnectWindowTest, TheMonitorNoticesAnEmulatorPluggedInAndPulledOutAndLea
     ASSERT_TRUE(QTest::qWaitFor([&] { return connection() == "LPT1"; }, 3 * StatusMonitor::kMonitorPeriodMs));
 }
 
+// Build looks at a target not known as connected before it builds, with the monitor's timer
+// stopped: one that answers again is taken up, one on another port is found there, and with
+// nothing attached the build goes on without a box.
+TEST_F(ConnectWindowTest, BuildLooksForTheTargetFirstAndNothingAttachedAddsNoBox) {
+    session_->Monitor().MonitorTimer().stop();
+    session_->Connection().StartupConnect(false);
+    ASSERT_FALSE(session_->Run().monitor.connected);
+    auto build = [&] {
+        messages_.Clear();
+        EXPECT_TRUE(Choose(cmd::kBuild));
+        EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+    };
+    struct Case {
+        std::set<int32_t> attached;
+        bool connected;
+        int32_t kind;
+        const char* shown;
+    } cases[] = {
+        {{}, false, 0, "DISCONNECT"},
+        {{0}, true, 0, "LPT1"},   // the port it was on answers again
+        {{}, false, 0, "DISCONNECT"},
+        {{1}, true, 1, "LPT2"},   // found on another port
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        link_->attached = c.attached;
+        build();
+        frame_->UpdateCommandUi();
+        EXPECT_EQ(session_->Run().monitor.connected, c.connected);
+        EXPECT_EQ(frame_->Settings().m_nConnectKind, c.kind);
+        EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndConnection).toStdString(), c.shown);
+    }
+}
+
 // The USB ICE's stack-overflow line coming on lights the status bar's reset field at the monitor's
 // next tick; the same bit from an emulator on LPT1 means nothing.
 TEST_F(ConnectWindowTest, TheUsbIcesStackOverflowLineShowsInTheStatusBar) {

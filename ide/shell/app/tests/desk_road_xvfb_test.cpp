@@ -38,7 +38,7 @@ protected:
         Step("open the project");
         ASSERT_TRUE(OpenProjectFromMenu(pjtx));
         Step("open the source from the tree");
-        const auto opened = [&] { return StatusBar().find("| Ln 1, Col 1 |") != std::string::npos; };
+        const auto opened = [&] { return !ActiveWindow().empty(); };
         for (int attempt = 1;; ++attempt) {
             ASSERT_TRUE(OpenTreeRow(InTree(), 3));
             if (WaitUntil(opened, "the source's window", attempt < 3 ? 15000 : kWaitMs, attempt < 3)) break;

@@ -180,7 +180,7 @@ TEST_F(MainFrameTest, StatusIndicators) {
     frame_->States().UpdateCommandUi();
     EXPECT_EQ(frame_->Status().IndicatorPaneText(cmd::kIndConnection).toStdString(), "DISCONNECT");
     EXPECT_EQ(frame_->Status().IndicatorPaneText(cmd::kIndExecMode).toStdString(), "Emulation");
-    EXPECT_EQ(frame_->Status().IndicatorPaneText(cmd::kIndLineCol).toStdString(), "");  // no source open
+    EXPECT_EQ(frame_->Status().IndicatorPaneText(cmd::kIndLineCol).toStdString(), "Ln 1, Col 1");  // no source open
     // Only the fields with something to say are shown, none as an empty frame.
     QStringList shown;
     for (QLabel* l : frame_->statusBar()->findChildren<QLabel*>())
@@ -188,7 +188,7 @@ TEST_F(MainFrameTest, StatusIndicators) {
             EXPECT_FALSE(l->text().isEmpty()) << l->objectName().toStdString();
             shown << l->text();
         }
-    EXPECT_EQ(shown.size(), 2) << shown.join(", ").toStdString();
+    EXPECT_EQ(shown.size(), 3) << shown.join(", ").toStdString();
     frame_->States().Monitor().m_bConnected = true;
     frame_->States().Monitor().m_bRunning = true;
     frame_->States().Settings().m_nConnectKind = 4;
@@ -199,12 +199,12 @@ TEST_F(MainFrameTest, StatusIndicators) {
     frame_->States().UpdateCommandUi();
     EXPECT_EQ(frame_->Status().IndicatorPaneText(cmd::kIndConnection).toStdString(), "DISCONNECT");
     EXPECT_EQ(frame_->Status().IndicatorPaneText(cmd::kIndEmu).toStdString(), "");
-    // The simulator has no port: in Simulation the field is left out (its connection kind is 0).
+    // In Simulation the field names the connection kind chosen for the hardware.
     frame_->States().Settings().m_nExecMode = 0;
     frame_->States().Settings().m_nConnectKind = 0;
     frame_->States().Monitor().m_bConnected = true;
     frame_->States().UpdateCommandUi();
-    EXPECT_EQ(frame_->Status().IndicatorPaneText(cmd::kIndConnection).toStdString(), "");
+    EXPECT_EQ(frame_->Status().IndicatorPaneText(cmd::kIndConnection).toStdString(), "LPT1");
     EXPECT_EQ(frame_->Status().IndicatorPaneText(cmd::kIndExecMode).toStdString(), "Simulation");
     frame_->States().Monitor().m_bConnected = false;
     frame_->States().Settings().m_nExecMode = 1;

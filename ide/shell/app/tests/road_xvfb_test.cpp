@@ -43,10 +43,11 @@ protected:
         Step("open the project");
         ASSERT_TRUE(OpenProjectFromMenu(project + "/" + name + ".pjtx"));
         Step("open the source from the tree");
-        // The active source view shows its cursor in the status bar (the panes and tool bars
-        // change with the tree's selection alone). Under load the tree can still be filled again
-        // as the double click comes, which then opens nothing: the user opens it once more.
-        const auto opened = [&] { return StatusBar().find("| Ln 1, Col 1 |") != std::string::npos; };
+        // A document window became active (the panes and tool bars change with the tree's
+        // selection alone, and the status bar's line and column read the same with none). Under
+        // load the tree can still be filled again as the double click comes, which then opens
+        // nothing: the user opens it once more.
+        const auto opened = [&] { return !ActiveWindow().empty(); };
         for (int attempt = 1;; ++attempt) {
             ASSERT_TRUE(OpenTreeRow(InTree(), 3));
             if (WaitUntil(opened, "the source's window (the status bar shows \"" + StatusBar() + "\")",

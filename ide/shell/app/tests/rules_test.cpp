@@ -131,14 +131,16 @@ TEST(StatusIndicators, Texts) {
         const char* text;
     } conn[] = {{true, 0, "LPT1"}, {true, 1, "LPT2"}, {true, 2, "USB"}, {true, 3, "DISCONNECT"},
                 {true, 4, "Tracewell"}, {true, 5, "Tapbridge"}, {false, 4, "DISCONNECT"}};
-    for (const Case& c : conn) {
-        FrameState s;
-        s.monitor.m_bConnected = c.connected;
-        s.m_nConnectKind = c.kind;
-        EXPECT_EQ(*IndicatorText(cmd::kIndConnection, s), c.text) << c.kind;
-    }
+    for (const Case& c : conn)
+        for (int mode : {1, 0}) {
+            FrameState s;
+            s.monitor.m_bConnected = c.connected;
+            s.m_nConnectKind = c.kind;
+            s.m_nExecMode = mode;
+            EXPECT_EQ(*IndicatorText(cmd::kIndConnection, s), c.text) << c.kind << " mode " << mode;
+        }
     FrameState s;
-    EXPECT_EQ(*IndicatorText(cmd::kIndLineCol, s), "");  // no source view
+    EXPECT_EQ(*IndicatorText(cmd::kIndLineCol, s), "Ln 1, Col 1");  // no source or output view
     s.activeSourcePath = true;
     EXPECT_EQ(*IndicatorText(cmd::kIndLineCol, s), "Ln 1, Col 1");
     EXPECT_EQ(*IndicatorText(cmd::kIndExecMode, s), "Emulation");

@@ -1,6 +1,7 @@
 #include "shellapp/runandwait.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -15,6 +16,8 @@ int RunAndWait(QWidget* window, const std::vector<std::string>& argv) {
         ShowSystemErrorBox(child.errorNumber(), window);
         return 0;
     }
+    // The disabled window gives up its keys: the widget that had them takes them back after.
+    const QPointer<QWidget> focus = QApplication::focusWidget();
     window->setEnabled(false);
     // The window stays alive while the program runs; what it writes is not kept.
     for (;;) {
@@ -24,6 +27,7 @@ int RunAndWait(QWidget* window, const std::vector<std::string>& argv) {
     }
     child.Wait(-1);
     BackToWindow(window);
+    if (focus) focus->setFocus(Qt::OtherFocusReason);
     return 1;
 }
 

@@ -551,6 +551,13 @@ std::string RoadTest::StatusBar() const {
     return end == std::string::npos ? std::string() : output_.substr(at + 11, end - at - 11);
 }
 
+std::string RoadTest::ActiveWindow() const {
+    const size_t at = output_.rfind("ActiveWindow: ");
+    if (at == std::string::npos) return {};
+    const size_t end = output_.find('\n', at);
+    return end == std::string::npos ? std::string() : output_.substr(at + 14, end - at - 14);
+}
+
 void RoadTest::GoToLine(QPoint inSource, int line) {
     Click(inSource.x(), inSource.y());
     ASSERT_TRUE(WaitFocus(main_));

@@ -52,7 +52,9 @@ public:
     void AttachOutput(OutputPane* pane) { writer_.AttachPane(pane); }
     OutputWriter& Writer() { return writer_; }
 
-    // The debugger hears of every build: its start, and its end with the result.
+    // The debugger hears of every build: first, that the target's connection is to be looked at;
+    // its start, and its end with the result.
+    std::function<void()> refreshConnection;
     std::function<void()> onBuildStarting;
     std::function<void(bool succeeded)> onBuildFinished;
     // A source translated on its own: the debugger's program and disassembly panes are emptied

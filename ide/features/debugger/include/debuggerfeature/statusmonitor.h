@@ -35,6 +35,10 @@ public:
     // holds the adapter.
     void OnMonitorTimer();
     bool monitorSwitch = true;
+    // One poll on demand, with its reports (the build asks before it builds for debugging while
+    // the target is not known as connected): a target that answers again is taken up, and in
+    // emulation one that does not is looked for on every port. True when it answers.
+    bool RefreshConnectionState();
     // The status monitor's period, and its timer (a window test stops it to see what the target's
     // stop notice shows alone).
     static constexpr int kMonitorPeriodMs = 2000;

@@ -54,6 +54,8 @@ public:
     // Compares the connected emulator with the list of limited boards beside the program and tells
     // the user once when it is a limited version; 1 when the check ran to its end or had run.
     int CheckRecall();
+    // The connection was lost: the next connected emulator is checked again.
+    void ForgetRecallCheck() { recallChecked_ = false; }
     // Another project's chip: its boards are checked afresh.
     void OnProjectChipLoaded();
     // An emulator became present or a project's chip was loaded (message 1274): the frame's ICE

@@ -118,6 +118,8 @@ protected:
     std::string StatusBar() const;
     // Waits until the status bar holds `part`.
     bool WaitStatus(const std::string& part, int ms = kWaitMs);
+    // The title of the document window mcubench said became active last ("" when none is).
+    std::string ActiveWindow() const;
     // What a user copies from a pane: a click at `at`, Ctrl+A when `all`, Ctrl+C; the clipboard's
     // text ("" when nothing was copied, a failure unless `mayBeEmpty`).
     std::string CopyFrom(QPoint at, bool all, bool mayBeEmpty = false);
