@@ -374,6 +374,27 @@ TEST(CompiledStores, PointerValues) {
     RunInParts(globals, locals, cases, 30);
 }
 
+// An address stored into a banked array of pointers at a byte offset (*(T **)((char *)pa + i)
+// = &v): both bytes reach the element the offset names, the bank byte too, whether the old
+// pointer there was into bank 1 and the new one to a local, or the other way round.
+TEST(CompiledStores, AddressStoredAtAByteOffset) {
+    const std::string globals = "unsigned char g1 @ 0x1C0;\nunsigned char *gpa[4];\n";
+    const std::string locals = "    unsigned char lb;\n    unsigned char i;\n";
+    const std::string set = "    lb = 0x5A;\n    g1 = 0xC3;\n    for (i = 0; i < 4; i++)\n        gpa[i] = &g1;\n    gpa[2] = &lb;\n";
+    std::vector<Case> cases;
+    for (int k : {0, 1, 3}) {
+        const std::string K = std::to_string(k), I = std::to_string(2 * k);
+        Add(cases, set + "    i = " + I + ";\n    *(unsigned char **)((unsigned char *)gpa + i) = &lb;\n    r = *gpa[" + K + "];\n", 0x5A,
+            "unsigned char", 1);
+        Add(cases, set + "    gpa[" + K + "] = &lb;\n    i = " + I + ";\n    *(unsigned char **)((unsigned char *)gpa + i) = &g1;\n    r = *gpa[" + K +
+                       "];\n", 0xC3, "unsigned char", 1);
+    }
+    // the neighbours keep their pointers
+    Add(cases, set + "    i = 2;\n    *(unsigned char **)((unsigned char *)gpa + i) = &lb;\n    r = *gpa[0] + *gpa[2];\n", (0xC3 + 0x5A) & 0xFF,
+        "unsigned char", 1);
+    RunAll(globals, locals, cases);
+}
+
 // Post-steps whose old value goes to a register variable (r = v++): the variable steps in place
 // after the copy, with the carry or borrow across its bytes, in a local and in a banked global;
 // the copy keeps the old value.
