@@ -81,6 +81,22 @@ int32_t SameAddressOperandCost(CcNode* p) {
     return Cost(n != nullptr && OpGeneric(n->op) == kINDIR && TreesEqual(n->kids[0], p->kids[0]));
 }
 
+// A tree that names the variable at `place` (any address of the same symbol, whatever byte of it).
+bool NamesVariable(const CcNode* n, const CcNode* place) {
+    if (!n || !place || !place->syms[0]) return false;
+    if (n->syms[0] == place->syms[0] && n->kids[0] == nullptr && n->kids[1] == nullptr && OpGeneric(n->op) == OpGeneric(place->op))
+        return true;
+    return NamesVariable(n->kids[0], place) || NamesVariable(n->kids[1], place);
+}
+
+// A shift by a variable count that copies the value into the stored variable before it reads the
+// count: only when the count is not a byte of that variable (x = 1 << x would shift by the copy).
+int32_t CountApartCost(CcNode* p) {
+    const CcNode* shift = p->kids[1];
+    while (shift != nullptr && OpGeneric(shift->op) == kLOAD) shift = shift->kids[0];
+    return Cost(shift != nullptr && !NamesVariable(shift->kids[1], p->kids[0]));
+}
+
 int32_t ConstantRightCost(CcNode* p) { return Cost(p->kids[1] && OpGeneric(p->kids[1]->op) == kCNST); }
 
 int32_t SamePointerNameCost(CcNode* p) {
@@ -177,6 +193,7 @@ constexpr NamedTest kCostTests[] = {
     {"WideKidCost", WideKidCost},
     {"SameWideRegisterCost", SameWideRegisterCost},
     {"BlockCountCost", BlockCountCost},
+    {"CountApartCost", CountApartCost},
 };
 
 } // namespace

@@ -140,6 +140,20 @@ void RunShifts(int size, const std::vector<Place>& places) {
             }
 }
 
+// A variable count that is the shifted variable itself (x = y << x): the count is read before the
+// copy of y overwrites it.
+TEST(CompiledStores, ShiftsByTheStoredVariable) {
+    const std::vector<Stmt> stmts = {{"X = Y << X", [](int64_t x, int64_t y, int) { return ShiftLeft(y, static_cast<int>(x)); }, true},
+                                     {"X = Y >> X", [](int64_t x, int64_t y, int) { return ShiftRight(y, static_cast<int>(x)); }, true}};
+    for (const IntType& t : kTypes)
+        for (Place place : kAllPlaces) {
+            std::vector<uint64_t> counts = {0, 1, 3, 7};
+            if (t.size > 1) counts.insert(counts.end(), {9, 15});
+            if (t.size > 2) counts.push_back(24);
+            RunStores(t, place, stmts, counts, {ShiftValues(t.size)[2]}, {});
+        }
+}
+
 TEST(CompiledStores, ByteShiftsOfVariables) { RunShifts(1, kVariables); }
 TEST(CompiledStores, ByteShiftsThroughPointers) { RunShifts(1, kPointers); }
 TEST(CompiledStores, TwoByteShiftsOfVariables) { RunShifts(2, kVariables); }
@@ -358,6 +372,27 @@ TEST(CompiledStores, PointerValues) {
     std::vector<Case> cases;
     for (const Form& f : forms) Add(cases, "    fill();\n    " + f.code + "\n", f.want, "unsigned char", 1);
     RunInParts(globals, locals, cases, 30);
+}
+
+// An address stored into a banked array of pointers at a byte offset (*(T **)((char *)pa + i)
+// = &v): both bytes reach the element the offset names, the bank byte too, whether the old
+// pointer there was into bank 1 and the new one to a local, or the other way round.
+TEST(CompiledStores, AddressStoredAtAByteOffset) {
+    const std::string globals = "unsigned char g1 @ 0x1C0;\nunsigned char *gpa[4];\n";
+    const std::string locals = "    unsigned char lb;\n    unsigned char i;\n";
+    const std::string set = "    lb = 0x5A;\n    g1 = 0xC3;\n    for (i = 0; i < 4; i++)\n        gpa[i] = &g1;\n    gpa[2] = &lb;\n";
+    std::vector<Case> cases;
+    for (int k : {0, 1, 3}) {
+        const std::string K = std::to_string(k), I = std::to_string(2 * k);
+        Add(cases, set + "    i = " + I + ";\n    *(unsigned char **)((unsigned char *)gpa + i) = &lb;\n    r = *gpa[" + K + "];\n", 0x5A,
+            "unsigned char", 1);
+        Add(cases, set + "    gpa[" + K + "] = &lb;\n    i = " + I + ";\n    *(unsigned char **)((unsigned char *)gpa + i) = &g1;\n    r = *gpa[" + K +
+                       "];\n", 0xC3, "unsigned char", 1);
+    }
+    // the neighbours keep their pointers
+    Add(cases, set + "    i = 2;\n    *(unsigned char **)((unsigned char *)gpa + i) = &lb;\n    r = *gpa[0] + *gpa[2];\n", (0xC3 + 0x5A) & 0xFF,
+        "unsigned char", 1);
+    RunAll(globals, locals, cases);
 }
 
 // Post-steps whose old value goes to a register variable (r = v++): the variable steps in place
@@ -612,6 +647,35 @@ void RunWideningAndFloatToInteger(int size) {
         SCOPED_TRACE(D + " from narrower types and float");
         RunInParts(sourceGlobals + D + " gd;\n" + D + " *gpd;\n", sourceLocals + "    " + D + " d;\n    " + D + " *pd;\n", cases, 20);
     }
+}
+
+// A float converted into an integer object of data bank 1 through a pointer that is itself a
+// global, in bank 0 or in bank 1, with the bank register left at another bank by the read before.
+TEST(CompiledStores, FloatToIntegerThroughAPointerIntoAnotherBank) {
+    struct Dest {
+        const char* type;
+        const char* object;   // in bank 1
+        const char* pointer;  // the pointer in bank 1; another one the linker places in bank 0
+    };
+    const Dest dests[] = {{"signed char", "0x1C0", "0x1D0"}, {"int", "0x1C2", "0x1D2"}, {"long", "0x1C4", "0x1D4"}};
+    const float floats[] = {0.75f, -2.5f, 100.25f, -128.0f};
+    std::string globals = "unsigned char g0;\nfloat gf;\n";
+    std::vector<Case> cases;
+    for (const Dest& d : dests) {
+        const IntType& t = Type(d.type);
+        const std::string D = t.name, n = std::to_string(t.size);
+        globals += D + " gd" + n + " @ " + d.object + ";\n" + D + " *gp" + n + ";\n" + D + " *hp" + n + " @ " + d.pointer + ";\n";
+        for (const char* p : {"gp", "hp"})
+            for (float f : floats) {
+                char lit[64];
+                std::snprintf(lit, sizeof lit, "%#.9g", static_cast<double>(f));
+                const std::string P = std::string(p) + n;
+                cases.push_back({"    gf = " + std::string(lit) + ";\n    " + P + " = &gd" + n + ";\n    g0 = 1;\n    r = g0;\n    *" + P +
+                                     " = gf;\n    r = gd" + n + ";\n",
+                                 static_cast<int64_t>(f), D + " through " + P + ": " + lit, D, t.size});
+            }
+    }
+    RunAll(globals, "", cases);
 }
 
 TEST(CompiledStores, FloatToByteStores) { RunWideningAndFloatToInteger(1); }
