@@ -69,7 +69,7 @@ why=
 # What the tour says its commands leave: the logs of the builds, the adapter's and the writer's memories.
 log_text() { iconv -f UTF-16 -t UTF-8 "$1" 2>/dev/null || true; }
 log_text "$tmp/t/build.log" | grep -q "Total 0 error(s)" || why="$why; the shell build's log has no success"
-log_text "$tmp/t/icp.log" | grep -q "Download OK" || why="$why; the in-circuit programming's log has no Download OK"
+log_text "$tmp/t/dl.log" | grep -q "Download .*demo.TSK" || why="$why; the download's log has no Download line"
 [ -s "$tmp/t/target.bin" ] || why="$why; no target memory in target.bin"
 [ -s "$tmp/t/writer/writer1-chip.bin" ] || ls "$tmp/t/writer/"writer1-* >/dev/null 2>&1 ||
     why="$why; the writer kept nothing"
