@@ -208,6 +208,13 @@ public:
                 if (Section* s = g->members[id].code) Place(*s);
     }
 
+    // One section alone, held to its allowed words when `ranged`.
+    void PlaceAlone(Section& s, bool ranged) {
+        ranged_ = ranged;
+        Place(s);
+        ranged_ = false;
+    }
+
 private:
     void Place(Section& s) {
         if (IsDead(s) || s.isMember() || !ls_.isClass(s, ls_.classCode)) return;
@@ -223,7 +230,7 @@ private:
             tried.push_back(bank);
             s.bank = bank;
             uint16_t status = 0;
-            PlaceSection(ls_, OwnerOf(ls_, s), s, kBankOwn, &status, false);
+            PlaceSection(ls_, OwnerOf(ls_, s), s, kBankOwn, &status, ranged_);
             if (status == 1) return true;
             largest = std::max(largest, ls_.largestFree);
             s.bank = kBankUnassigned;
@@ -236,6 +243,9 @@ private:
         for (size_t k = 1; k < order_.size(); ++k)
             if (attempt(order_[k])) return;
         uint32_t bpw = ls_.BytesPerWordOr1();
+        if (ranged_)
+            Fatal(ls_, 1072, {s.lowest, s.highest, LocalSectionName(s), s.length / bpw,
+                              ModuleFileForMessages(ls_, OwnerOf(ls_, s))});
         Fatal(ls_, 1038, {"ROM", "", largest / bpw, LocalSectionName(s), static_cast<uint32_t>(s.length / bpw),
                           ModuleFileForMessages(ls_, OwnerOf(ls_, s))});
     }
@@ -312,6 +322,7 @@ private:
 
     LinkState& ls_;
     std::vector<uint16_t> order_;
+    bool ranged_ = false;
 };
 
 } // namespace
@@ -368,6 +379,12 @@ void PlaceLocalSectionsByCmg(LinkState& ls) {
     if (!cdebug && !ls.mainCmg) return;
     if (!ls.mainCmg && ls.interruptCmgs.empty() && ls.otherRootCmgs.empty()) return;
     LocalPlacement(ls, !cdebug).Run();
+}
+
+bool PlaceCodeSectionByBankOrder(LinkState& ls, Section& s, bool ranged) {
+    if (ls.optimizeLevel() == 0 || RomBankCount(ls) < 2 || s.isMember() || !IsInCallMapGraph(ls, 7, &s)) return false;
+    CodeBanks(ls).PlaceAlone(s, ranged);
+    return true;
 }
 
 void PlaceCodeBanksByCmg(LinkState& ls) {

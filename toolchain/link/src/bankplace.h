@@ -20,6 +20,12 @@ void PlaceLocalSectionsByCmg(LinkState& ls);
 // optimisation level set).
 void PlaceCodeBanksByCmg(LinkState& ls);
 
+// With an optimisation level set on a chip of more than one ROM bank: a code section of a call
+// map graph placed alone by the bank order, as PlaceCodeBanksByCmg places the graphs' sections;
+// `ranged` keeps it inside its allowed words (fatal 1072 when none has room). False, with nothing
+// done, for any other section.
+bool PlaceCodeSectionByBankOrder(LinkState& ls, Section& section, bool ranged);
+
 // A procedure's local section that the call map graph placement put in RAM (and that is still live).
 bool IsPlacedLocalProcedure(const Section& section);
 

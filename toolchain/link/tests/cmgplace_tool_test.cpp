@@ -156,4 +156,39 @@ TEST_F(CmgPlacement, CodeSectionsTakeBanksInBankOrder) {
     }
 }
 
+TEST_F(CmgPlacement, RangedCodeSectionsTakeBanksInBankOrderCalleesFirst) {
+    // Three functions of 5001 words, held to banks 1 to 3 by their object's range; f1 calls f2.
+    std::string big;
+    for (int i = 0; i < 500; ++i) big += "        DC 0, 0, 0, 0, 0, 0, 0, 0, 0, 0\n";
+    Assemble("QX66X50", "        EXTERN _f1 : NEAR, _f2 : NEAR, _f3 : NEAR\n"
+                        "RESET   .SECTION AT 0 'CODE'\n        JMP _main\n"
+                        "@dummy0 PROC\n        CALL _main\n@dummy0 ENDP\n" +
+                            Function("main", 0, "        CALL _f1\n        CALL _f2\n        CALL _f3\n"));
+    dir_.Write("funcs.asm", "        PUBLIC _f1, _f2, _f3\n" + Function("f1", 0, "        CALL _f2\n" + big) +
+                                Function("f2", 0, big) + Function("f3", 0, big));
+    plat::RunResult a = bltest::Assemble(dir_.path(), "QX66X50", "funcs", "mnemoxg");
+    ASSERT_EQ(a.exitCode, 0) << a.output << a.errorOutput;
+    struct Case {
+        const char* options;
+        unsigned banks[3];
+    } cases[] = {
+        // The callee f2 first, then f1 and f3 in bank order (0 is out of their range, 1 is taken: 3, 2).
+        {"", {3, 1, 2}},
+        {"/compact_rom", {2, 1, 3}},  // plain ascending
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        plat::RunResult r = linktest::RunBinder(dir_, std::string("/MCU=QX66X50 /NOLOGO ") + c.options,
+                                                {"prog.obj", "funcs.obj\" \"/start_addr=2000 /end_addr=7FFF"});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        std::string map = dir_.Read("prog.map");
+        const char* names[] = {"@f1", "@f2", "@f3"};
+        for (int i = 0; i < 3; ++i) {
+            linktest::MapRow p = linktest::FindMapRow(map, names[i]);
+            ASSERT_TRUE(p.found) << names[i] << "\n" << map;
+            EXPECT_EQ(p.bank, c.banks[i]) << names[i] << "\n" << map;
+        }
+    }
+}
+
 } // namespace
