@@ -372,12 +372,22 @@ void AllocateByAlignment(LinkState& ls, bool ram, int code, Packing& packing) {
         PlaceSection(ls, m, s, bankMode, &status, false);
         if (status == 0xFFFF) packing.failed = true;
     };
+    bool released = false;
     each([&](const Section& s) { return eligible(s) && (s.attributes & 0x1E) == 6; }, [&](Module* m, Section& s) {
         // Locals of bank 0 go to another bank only where the placement that linked before fails.
         if (packing.trial || s.bank != 0 || !PlaceLocalsOfBankZero(ls, m, s)) place(m, s, Assigned(s) ? kBankOwn : kBankAny);
-        // Placed local procedure data: the overlay of such sections is the call-graph placement's.
         s.attributes = static_cast<uint8_t>((s.attributes & ~0x1E) | 0x0E);
+        // Nothing is known to be active together with such a procedure (no call map graph holds
+        // it), so the next one may take the same RAM.
+        ReleaseOverlayPieces(ls, 7, 8);
+        released = true;
     });
+    if (released)
+        // Marked used again, every one (of earlier alignments too), so that no other data takes their RAM.
+        ForEachSection(ls, [&](Module* m, Section& s) {
+            uint8_t code = static_cast<uint8_t>((s.attributes >> 1) & 0x0F);
+            if ((code == 7 || code == 8) && InPhase(ls, s, ram) && Placed(s) && !s.isMember()) PlaceOverlayPiece(ls, m, s);
+        });
     each([&](const Section& s) { return eligible(s) && Concatenating(s) && !Assigned(s); }, [&](Module* m, Section& s) {
         if (s.isMember()) {
             if (!(s.kept & kKeptFolded)) FollowLeader(ls, s, true);

@@ -8,6 +8,7 @@
 #include "bankplace.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include "combine.h"
 #include "lookups.h"
 #include "messages.h"
+#include "driver.h"
 #include "libsearch.h"
 #include "platform/text.h"
 
@@ -142,7 +144,13 @@ private:
         for (uint16_t c : cmg.members[id].callees) {
             if (!seen.insert(c).second) continue;
             Section* s = cmg.members[c].local;
-            if (s && PlacedLocal(*s) && Placed(*s) && !IsDead(*s)) PlaceOverlayPiece(ls_, OwnerOf(ls_, *s), *s);
+            if (s && PlacedLocal(*s) && Placed(*s) && !IsDead(*s))
+                PlaceOverlayPiece(ls_, OwnerOf(ls_, *s), *s);
+            else if (s && !IsDead(*s)) {
+                // A callee whose locals have no place yet: said, and what it calls is kept apart all the same.
+                const std::string name = LocalSectionName(*s);
+                PrintText(ls_, FormatText(PlainText(ls_, 3), std::array<plat::MsgArg, 1>{name}));
+            }
             MarkCallees(cmg, c, seen);
         }
     }
@@ -370,6 +378,15 @@ void PlaceOverlayPiece(LinkState& ls, Module* module, Section& s) {
                                    [](uint32_t v, const PlacedPiece& q) { return v < q.start; });
         g.pieces.insert(at, p);
     }
+}
+
+void ReleaseOverlayPieces(LinkState& ls, uint8_t a, uint8_t b) {
+    for (BankGroup& g : ls.ramGroups)
+        std::erase_if(g.pieces, [&](const PlacedPiece& p) {
+            if (!p.section) return false;
+            uint8_t code = static_cast<uint8_t>((p.section->attributes >> 1) & 0x0F);
+            return (code == a || code == b) && !IsInCallMapGraph(ls, 7, p.section);
+        });
 }
 
 void PlaceLocalSectionsByCmg(LinkState& ls) {

@@ -33,4 +33,9 @@ bool IsPlacedLocalProcedure(const Section& section);
 // section, cutting it into the stretches no piece covers yet.
 void PlaceOverlayPiece(LinkState& ls, Module* module, Section& section);
 
+// Takes out of the RAM groups the pieces of every section whose combination code (attribute
+// bits 1-4) is a or b, so that the space may be shared; the locals of a call map graph's
+// procedures, whose sharing that graph decides, keep theirs.
+void ReleaseOverlayPieces(LinkState& ls, uint8_t a, uint8_t b);
+
 } // namespace binder

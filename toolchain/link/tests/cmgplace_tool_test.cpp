@@ -92,6 +92,30 @@ TEST_F(CmgPlacement, LocalsShareRamOnlyBetweenProceduresNeverActiveTogether) {
     EXPECT_TRUE(Overlap(at["_b"], at["_c"]) || Overlap(at["_b"], at["_a"])) << map;
 }
 
+TEST_F(CmgPlacement, ProceduresOfNoGraphShareTheirLocalsWithEachOther) {
+    // Plain assembly: leaf1 and leaf2 call nothing and no procedure calls them; outer calls inner.
+    dir_.Write("prog.asm", "RESET .SECTION AT 0 'CODE'\n CALL leaf1\n CALL leaf2\n CALL outer\nstop: JMP stop\n"
+                           "CODE .SECTION 'CODE'\n"
+                           "leaf1 PROC\n LOCAL a1 DB 4 DUP (?)\n RET\nleaf1 ENDP\n"
+                           "leaf2 PROC\n LOCAL a2 DB 6 DUP (?)\n RET\nleaf2 ENDP\n"
+                           "outer PROC\n LOCAL o1 DB 3 DUP (?)\n CALL inner\n RET\nouter ENDP\n"
+                           "inner PROC\n LOCAL i1 DB 2 DUP (?)\n RET\ninner ENDP\n"
+                           "GLOB .SECTION 'DATA'\nglob DB 5 DUP (?)\n");
+    plat::RunResult a = bltest::Assemble(dir_.path(), "QX48R30", "prog", "mnemox");
+    ASSERT_EQ(a.exitCode, 0) << a.output << a.errorOutput;
+    std::string map = Link("QX48R30", "");
+    std::map<std::string, linktest::MapRow> at;
+    for (const char* n : {"LEAF1", "LEAF2", "OUTER", "INNER", "GLOB"}) {
+        at[n] = linktest::FindMapRow(map, n);
+        ASSERT_TRUE(at[n].found) << n << "\n" << map;
+    }
+    EXPECT_EQ(at["LEAF1"].start, at["LEAF2"].start) << map;
+    EXPECT_FALSE(Overlap(at["OUTER"], at["INNER"])) << map;
+    for (const char* n : {"LEAF1", "LEAF2", "OUTER", "INNER"}) EXPECT_FALSE(Overlap(at["GLOB"], at[n])) << n << "\n" << map;
+    // What the locals take together is counted once.
+    EXPECT_NE(map.find("     00h       00c0h     000bh    5%"), std::string::npos) << map;
+}
+
 TEST_F(CmgPlacement, MapListsEveryProcedureLocalAtItsSectionsAddress) {
     // a, b and c are never active together, so their locals share RAM, of different lengths so
     // that each one's range starts inside or ends past the others'.
