@@ -231,11 +231,15 @@ private:
             return;
         }
         if (Placed(s)) return;
-        std::vector<uint16_t> tried;
+        if (order_.empty()) return;
+        // The banks tried for this section: a work list of the allocator's pool, given back with
+        // the others once the banks are placed.
+        uint16_t* tried = WorkList<uint16_t>(order_.size());
+        size_t triedCount = 0;
         uint32_t largest = 0;
         auto attempt = [&](uint16_t bank) {
-            if (std::find(tried.begin(), tried.end(), bank) != tried.end()) return false;
-            tried.push_back(bank);
+            if (std::find(tried, tried + triedCount, bank) != tried + triedCount) return false;
+            tried[triedCount++] = bank;
             s.bank = bank;
             uint16_t status = 0;
             PlaceSection(ls_, OwnerOf(ls_, s), s, kBankOwn, &status, ranged_);
@@ -244,7 +248,6 @@ private:
             s.bank = kBankUnassigned;
             return false;
         };
-        if (order_.empty()) return;
         if (attempt(order_[0])) return;
         for (uint16_t b : Preferred(s))
             if (attempt(b)) return;
@@ -300,21 +303,32 @@ private:
         for (const CmgMember& mb : main.members)
             if (mb.code == &s) self = &mb;
         if (!self) return out;
-        std::vector<std::pair<uint16_t, uint32_t>> score;  // bank, references
+        // The references to each bank, in a work list of the allocator's pool.
+        const size_t banks = order_.size();
+        uint32_t* score = WorkList<uint32_t>(banks);
         for (uint16_t c : self->callees) {
             const Section* callee = main.members[c].code;
-            if (!callee || !Assigned(*callee)) continue;
-            uint32_t refs = References(s, *callee);
-            auto it = std::find_if(score.begin(), score.end(), [&](const auto& e) { return e.first == callee->bank; });
-            if (it == score.end()) score.emplace_back(callee->bank, refs);
-            else it->second += refs;
+            if (!callee || !Assigned(*callee) || callee->bank >= banks) continue;
+            score[callee->bank] += References(s, *callee);
         }
-        std::stable_sort(score.begin(), score.end(), [](const auto& a, const auto& b) {
-            return a.second != b.second ? a.second > b.second : a.first < b.first;
-        });
-        for (const auto& [bank, refs] : score)
-            if (refs > 0) out.push_back(bank);
+        // Most references first, the lower bank on a tie.
+        for (;;) {
+            size_t best = banks;
+            for (size_t b = 0; b < banks; ++b)
+                if (score[b] > 0 && (best == banks || score[b] > score[best])) best = b;
+            if (best == banks) break;
+            out.push_back(static_cast<uint16_t>(best));
+            score[best] = 0;
+        }
         return out;
+    }
+
+    // A zero-filled list of n entries from the pool of class 1 (out of memory: fatal 1003).
+    template <class T>
+    T* WorkList(size_t n) const {
+        uint8_t* area = ls_.pools.Alloc(static_cast<uint32_t>(n * sizeof(T)), 1);
+        if (!area) Fatal(ls_, 1003);
+        return reinterpret_cast<T*>(area);
     }
 
     uint32_t References(const Section& from, const Section& to) const {
@@ -411,6 +425,7 @@ void PlaceCodeBanksByCmg(LinkState& ls) {
     }
     if (ls.optimizeLevel() == 0) return;
     CodeBanks(ls).Run();
+    ls.pools.ReleaseClass(1);
 }
 
 } // namespace binder
