@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -202,6 +203,13 @@ private:
 
 class CodeBanks {
 public:
+    CodeBanks(const CodeBanks&) = delete;
+    CodeBanks& operator=(const CodeBanks&) = delete;
+    ~CodeBanks() {
+        for (uint8_t* area : {triedArea_, scoreArea_})
+            if (uint32_t sizeClass = ls_.pools.Find(area)) ls_.pools.Free(area, sizeClass);
+    }
+
     explicit CodeBanks(LinkState& ls) : ls_(ls) {
         uint32_t n = RomBankCount(ls);
         if (ls.flags & kFlagCompactRom)
@@ -234,7 +242,7 @@ private:
         if (order_.empty()) return;
         // The banks tried for this section: a work list of the allocator's pool, given back with
         // the others once the banks are placed.
-        uint16_t* tried = WorkList<uint16_t>(order_.size());
+        uint16_t* tried = WorkList<uint16_t>(triedArea_, order_.size());
         size_t triedCount = 0;
         uint32_t largest = 0;
         auto attempt = [&](uint16_t bank) {
@@ -305,7 +313,7 @@ private:
         if (!self) return out;
         // The references to each bank, in a work list of the allocator's pool.
         const size_t banks = order_.size();
-        uint32_t* score = WorkList<uint32_t>(banks);
+        uint32_t* score = WorkList<uint32_t>(scoreArea_, banks);
         for (uint16_t c : self->callees) {
             const Section* callee = main.members[c].code;
             if (!callee || !Assigned(*callee) || callee->bank >= banks) continue;
@@ -323,11 +331,13 @@ private:
         return out;
     }
 
-    // A zero-filled list of n entries from the pool of class 1 (out of memory: fatal 1003).
+    // A zero-filled list of n entries in one of the work areas of the pool of class 1, which
+    // grows when it is too small (out of memory: fatal 1003).
     template <class T>
-    T* WorkList(size_t n) const {
-        uint8_t* area = ls_.pools.Alloc(static_cast<uint32_t>(n * sizeof(T)), 1);
+    T* WorkList(uint8_t*& area, size_t n) const {
+        area = ls_.pools.Grow(area, static_cast<uint32_t>(n * sizeof(T)), 1);
         if (!area) Fatal(ls_, 1003);
+        std::memset(area, 0, ls_.pools.Size(area));
         return reinterpret_cast<T*>(area);
     }
 
@@ -345,6 +355,9 @@ private:
     LinkState& ls_;
     std::vector<uint16_t> order_;
     bool ranged_ = false;
+    // The work areas, given back to their pool when the placement is done.
+    mutable uint8_t* triedArea_ = nullptr;
+    mutable uint8_t* scoreArea_ = nullptr;
 };
 
 } // namespace
