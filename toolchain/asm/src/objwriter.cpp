@@ -82,6 +82,8 @@ void Asm::BankFixupHere() {
 void Asm::CheckRange(uint32_t location) {
     // mnemoxg keeps only data inside RAM, at the end of every statement (ProcessStatement).
     if (cdebug || !tables.HasSection(secIndex)) return;
+    // EEPROM data is not held to the RAM; its size is the linker's to check.
+    if (dialect.extensions && secKind == kKindEeprom) return;
     uint32_t bank = tables.section(secIndex).bank;
     if (bank == kNoBank) bank = 0;
     // mnemox holds a code address to its section's own 8K words, so an AT section of bank 1 (AT

@@ -193,11 +193,14 @@ TEST_F(AsmTool, StatementMessagesNameFileLineAndSymbol) {
     }
 }
 
-TEST_F(AsmTool, ACodeSectionAtAnAddressIsHeldToItsOwnWords) {
+TEST_F(AsmTool, ACodeSectionAtAnAddressIsHeldToItsOwnWordsAndEepromDataNotToTheRam) {
     // Its AT address is the linker's to check; only the words written count against the ROM.
     plat::RunResult r = Assemble("C0 .SECTION AT 0 'CODE'\n NOP\nC1 .SECTION AT 2000h 'CODE'\n NOP\n NOP\n");
     EXPECT_EQ(r.exitCode, 0) << r.errorOutput;
     EXPECT_TRUE(run.Exists("prog.obj"));
+    // EEPROM data is not RAM: more of it than the RAM holds is the linker's to judge.
+    r = Assemble("E1 .SECTION 'EEPROM'\n DB 300 DUP (0)\n DB 1\n");
+    EXPECT_EQ(r.exitCode, 0) << r.errorOutput;
 }
 
 TEST_F(AsmTool, WarningsAndPassTwoMessagesDoNotFailTheRun) {
