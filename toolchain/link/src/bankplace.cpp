@@ -206,8 +206,7 @@ public:
     CodeBanks(const CodeBanks&) = delete;
     CodeBanks& operator=(const CodeBanks&) = delete;
     ~CodeBanks() {
-        for (uint8_t* area : {triedArea_, scoreArea_})
-            if (uint32_t sizeClass = ls_.pools.Find(area)) ls_.pools.Free(area, sizeClass);
+        if (uint32_t sizeClass = ls_.pools.Find(triedArea_)) ls_.pools.Free(triedArea_, sizeClass);
     }
 
     explicit CodeBanks(LinkState& ls) : ls_(ls) {
@@ -311,9 +310,12 @@ private:
         for (const CmgMember& mb : main.members)
             if (mb.code == &s) self = &mb;
         if (!self) return out;
-        // The references to each bank, in a work list of the allocator's pool.
+        // The references to each bank, in a zero-filled area of the pool of class 1, given back
+        // once the list is made.
         const size_t banks = order_.size();
-        uint32_t* score = WorkList<uint32_t>(scoreArea_, banks);
+        uint8_t* area = ls_.pools.Alloc(static_cast<uint32_t>(banks * sizeof(uint32_t)), 1);
+        if (!area) Fatal(ls_, 1003);
+        uint32_t* score = reinterpret_cast<uint32_t*>(area);
         for (uint16_t c : self->callees) {
             const Section* callee = main.members[c].code;
             if (!callee || !Assigned(*callee) || callee->bank >= banks) continue;
@@ -328,13 +330,14 @@ private:
             out.push_back(static_cast<uint16_t>(best));
             score[best] = 0;
         }
+        ls_.pools.Free(area, 1);
         return out;
     }
 
     // A zero-filled list of n entries in one of the work areas of the pool of class 1, which
     // grows when it is too small (out of memory: fatal 1003).
     template <class T>
-    T* WorkList(uint8_t*& area, size_t n) const {
+    T* WorkList(uint8_t*& area, size_t n) {
         area = ls_.pools.Grow(area, static_cast<uint32_t>(n * sizeof(T)), 1);
         if (!area) Fatal(ls_, 1003);
         std::memset(area, 0, ls_.pools.Size(area));
@@ -355,9 +358,8 @@ private:
     LinkState& ls_;
     std::vector<uint16_t> order_;
     bool ranged_ = false;
-    // The work areas, given back to their pool when the placement is done.
-    mutable uint8_t* triedArea_ = nullptr;
-    mutable uint8_t* scoreArea_ = nullptr;
+    // The work area of the banks tried, given back to its pool when the placement is done.
+    uint8_t* triedArea_ = nullptr;
 };
 
 } // namespace
