@@ -80,10 +80,16 @@ void Asm::BankFixupHere() {
 }
 
 void Asm::CheckRange(uint32_t location) {
-    if (dialect.extensions || !tables.HasSection(secIndex)) return;
+    // mnemoxg keeps only data inside RAM, at the end of every statement (ProcessStatement).
+    if (cdebug || !tables.HasSection(secIndex)) return;
+    // EEPROM data is not held to the RAM; its size is the linker's to check.
+    if (dialect.extensions && secKind == kKindEeprom) return;
     uint32_t bank = tables.section(secIndex).bank;
     if (bank == kNoBank) bank = 0;
-    uint32_t code = IsCode() ? CheckCodeSpace(chip.machine, location + (secAbsolute ? secBase : 0), bank)
+    // mnemox holds a code address to its section's own 8K words, so an AT section of bank 1 (AT
+    // 2000H) is as good as one at 0; the compiler's assembler counts the AT base in.
+    uint32_t codeAddress = location + (secAbsolute && !dialect.extensions ? secBase : 0);
+    uint32_t code = IsCode() ? CheckCodeSpace(chip.machine, codeAddress, bank)
                              : CheckDataSpace(chip.machine, location, bank, secAbsolute, secBase);
     if (code != 0) SetMsg(code);
 }

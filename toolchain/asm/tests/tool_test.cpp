@@ -173,6 +173,14 @@ TEST_F(AsmTool, StatementMessagesNameFileLineAndSymbol) {
         {"public never defined", " PUBLIC nothing\n", "Error(A0005) @ 1 : Undefined symbol 'nothing'\n"},
         {"section only in a bank assignment", " ROMBANK 0 NEVER\n NOP\n",
          "Error(A0051) @ : Section Undefined in ROMBANK directive\n"},
+        // The chip's ROM ends at 1FFFh and its RAM at 0FFh: the last unit may be written, the next not.
+        {"code past the ROM", "C1 .SECTION 'CODE'\n ORG 1FFFh\n NOP\n NOP\n",
+         "Error(A0036) @ 4 : ROM-space limit exceeded\n"},
+        {"ORG past the ROM", "C1 .SECTION 'CODE'\n ORG 2001h\n", "Error(A0036) @ 2 : ROM-space limit exceeded\n"},
+        {"data past the RAM", "D1 .SECTION 'DATA'\n DB 255 DUP (0)\n DB 1\n DB 2\n",
+         "Error(A0035) @ 4 : RAM-space limit exceeded\n"},
+        {"absolute data past the RAM", "D1 .SECTION AT 0F0h 'DATA'\n DB 16 DUP (0)\n DB 1\n",
+         "Error(A0035) @ 3 : RAM-space limit exceeded\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -183,6 +191,16 @@ TEST_F(AsmTool, StatementMessagesNameFileLineAndSymbol) {
         EXPECT_EQ(r.errorOutput, "prog.asm\n" + want + "\n\t1 Errors, 0 Warnings\n");
         EXPECT_FALSE(run.Exists("prog.obj"));
     }
+}
+
+TEST_F(AsmTool, ACodeSectionAtAnAddressIsHeldToItsOwnWordsAndEepromDataNotToTheRam) {
+    // Its AT address is the linker's to check; only the words written count against the ROM.
+    plat::RunResult r = Assemble("C0 .SECTION AT 0 'CODE'\n NOP\nC1 .SECTION AT 2000h 'CODE'\n NOP\n NOP\n");
+    EXPECT_EQ(r.exitCode, 0) << r.errorOutput;
+    EXPECT_TRUE(run.Exists("prog.obj"));
+    // EEPROM data is not RAM: more of it than the RAM holds is the linker's to judge.
+    r = Assemble("E1 .SECTION 'EEPROM'\n DB 300 DUP (0)\n DB 1\n");
+    EXPECT_EQ(r.exitCode, 0) << r.errorOutput;
 }
 
 TEST_F(AsmTool, WarningsAndPassTwoMessagesDoNotFailTheRun) {
@@ -447,7 +465,11 @@ TEST_F(AsmTool, WriteFailuresFailTheRunAndRemoveThePartialFile) {
     // A long listing, written while the next lines are formatted: the failure comes from a later
     // piece of it.
     std::string longSrc;
-    for (int i = 0; i < 30000; ++i) longSrc += " NOP\n; and a comment\n";
+    for (int i = 0; i < 30000; ++i) {
+        // (In sections of 5000 words: one section holds no more than the chip's 8K words.)
+        if (i % 5000 == 0) longSrc += "S" + std::to_string(i) + " .SECTION 'CODE'\n";
+        longSrc += " NOP\n; and a comment\n";
+    }
     run.Write("long.asm", longSrc);
     r = run.RunLimited({"/nologo", "/chip=TST1", "long,,long"}, 600);
     EXPECT_EQ(r.exitCode, 1) << r.errorOutput;

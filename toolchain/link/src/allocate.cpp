@@ -211,32 +211,77 @@ void ReserveAbsoluteRanges(LinkState& ls, bool ram) {
     }
 }
 
+// Whether the local section lies in the call tree below the call list `from`: among its callees
+// or, through their own call lists, further down.
+bool BelowInCallTree(const LinkState& ls, const CallList& from, const Section* local) {
+    std::vector<const CallList*> todo{&from};
+    std::vector<const CallList*> seen{&from};
+    while (!todo.empty()) {
+        const CallList* list = todo.back();
+        todo.pop_back();
+        for (const CallEntry& e : list->entries) {
+            if (!e.section) continue;
+            if (e.section == local) return true;
+            for (const auto& m : ls.modules)
+                for (const auto& c : m->callLists)
+                    if (c->section == e.section && std::find(seen.begin(), seen.end(), c.get()) == seen.end()) {
+                        seen.push_back(c.get());
+                        todo.push_back(c.get());
+                    }
+        }
+    }
+    return false;
+}
+
+// The call list that stands for a code section's procedure in its module: the last one whose
+// caller is the section's local companion.
+const CallList* CallEntryOf(LinkState& ls, Module* m, Section& code) {
+    Section* local = LocalCompanion(ls, &code, 0);
+    const CallList* found = nullptr;
+    if (local && m)
+        for (const auto& c : m->callLists)
+            if (c->section == local) found = c.get();
+    return found;
+}
+
 void PlaceRangedSections(LinkState& ls) {
     uint32_t bpw = ls.BytesPerWordOr1();
     uint32_t romLow = ls.machine.romStart / bpw, romHigh = ls.machine.romEnd / bpw;
-    // Narrowest range first, equal ranges in module order. Placing a section changes nothing that
-    // decides whether another one is ranged, or its range, so one stable sort gives the order.
-    struct Ranged {
-        Module* module;
-        Section* section;
-        int64_t range;
-    };
-    std::vector<Ranged> order;
-    ForEachSection(ls, [&](Module* m, Section& s) {
+    const bool optimised = ls.optimizeLevel() != 0;
+    auto candidate = [&](const Section& s) {
         // EEPROM data never goes into program memory; a removed procedure takes none.
         if (IsData(ls, s) || IsEeprom(ls, s) || IsDead(s) || s.alignment() == 0 || s.isMember() || Placed(s) ||
             (s.allocFlags & kAllocTaken) || InReturnTable(ls, s))
-            return;
-        if (!(s.lowest > romLow || s.highest < romHigh)) return;
-        order.push_back({m, &s, static_cast<int64_t>(s.highest) - s.lowest});
-    });
-    std::stable_sort(order.begin(), order.end(), [](const Ranged& a, const Ranged& b) { return a.range < b.range; });
-    for (const Ranged& r : order) {
-        Section& s = *r.section;
-        Module* bestModule = r.module;
+            return false;
+        return s.lowest > romLow || s.highest < romHigh;
+    };
+    for (;;) {
+        // The narrowest range first; of two equal ones the earlier, unless (optimised) the later
+        // one is called below the earlier one's procedure, so that a caller is placed after its callees.
+        Module* bestModule = nullptr;
+        Section* best = nullptr;
+        const CallList* bestEntry = nullptr;
+        ForEachSection(ls, [&](Module* m, Section& s) {
+            if (!candidate(s)) return;
+            int64_t range = static_cast<int64_t>(s.highest) - s.lowest;
+            int64_t bestRange = best ? static_cast<int64_t>(best->highest) - best->lowest : 0;
+            bool take = !best || range < bestRange;
+            if (!take && optimised && bestEntry && range == bestRange) {
+                Section* local = LocalCompanion(ls, &s, 0);
+                take = local && BelowInCallTree(ls, *bestEntry, local);
+            }
+            if (!take) return;
+            best = &s;
+            bestModule = m;
+            bestEntry = optimised ? CallEntryOf(ls, m, s) : nullptr;
+        });
+        if (!best) return;
+        Section& s = *best;
         if (s.length != 0 && s.highest < s.lowest)
             Fatal(ls, 1072, {s.lowest, s.highest, LocalSectionName(s), s.length / bpw, ModuleFileForMessages(ls, bestModule)});
         s.allocFlags |= kAllocTaken;
+        // A procedure of a call map graph goes to a bank by the graph's bank order.
+        if (PlaceCodeSectionByBankOrder(ls, s, true) && Placed(s)) continue;
         if (IsCrom(ls, s) && ls.tableReadMode()) {
             // Through the page summary, so that the read routine and the pointers know its pages.
             if (!PlaceConstInRange(ls, bestModule, s, uint64_t{s.lowest} * bpw, (uint64_t{s.highest} + 1) * bpw - 1))
@@ -327,12 +372,22 @@ void AllocateByAlignment(LinkState& ls, bool ram, int code, Packing& packing) {
         PlaceSection(ls, m, s, bankMode, &status, false);
         if (status == 0xFFFF) packing.failed = true;
     };
+    bool released = false;
     each([&](const Section& s) { return eligible(s) && (s.attributes & 0x1E) == 6; }, [&](Module* m, Section& s) {
         // Locals of bank 0 go to another bank only where the placement that linked before fails.
         if (packing.trial || s.bank != 0 || !PlaceLocalsOfBankZero(ls, m, s)) place(m, s, Assigned(s) ? kBankOwn : kBankAny);
-        // Placed local procedure data: the overlay of such sections is the call-graph placement's.
         s.attributes = static_cast<uint8_t>((s.attributes & ~0x1E) | 0x0E);
+        // Nothing is known to be active together with such a procedure (no call map graph holds
+        // it), so the next one may take the same RAM.
+        ReleaseOverlayPieces(ls, 7, 8);
+        released = true;
     });
+    if (released)
+        // Marked used again, every one (of earlier alignments too), so that no other data takes their RAM.
+        ForEachSection(ls, [&](Module* m, Section& s) {
+            uint8_t code = static_cast<uint8_t>((s.attributes >> 1) & 0x0F);
+            if ((code == 7 || code == 8) && InPhase(ls, s, ram) && Placed(s) && !s.isMember()) PlaceOverlayPiece(ls, m, s);
+        });
     each([&](const Section& s) { return eligible(s) && Concatenating(s) && !Assigned(s); }, [&](Module* m, Section& s) {
         if (s.isMember()) {
             if (!(s.kept & kKeptFolded)) FollowLeader(ls, s, true);

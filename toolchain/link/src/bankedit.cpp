@@ -219,7 +219,7 @@ private:
         const bool constRead = f->target == ls_.translateSection || callee == ls_.translateSection;
         // The restore after the const-read routine depends on where its table lies: planned once
         // the table has its bank.
-        if (constRead && ConstReadRestore() && ls_.returnTable.leaders.front().first->bank == kBankUnassigned) return;
+        if (constRead && ConstReadRestore() && ls_.returnTable.leaders.front().section->bank == kBankUnassigned) return;
         uint32_t banks = RomBankCount(ls_);
         uint32_t cv = Value(callee->bank), sv = Value(callerBank);
         uint32_t diff = (cv ^ sv) & 0xFF;
@@ -289,7 +289,7 @@ private:
     // from the caller's, or stays as the compiler wrote it.
     void PlanConstReadRestore(uint32_t diff, uint32_t sv, size_t af, size_t as, bool grow) {
         if (!ConstReadRestore() || as == kNone) return;
-        const Section* table = ls_.returnTable.leaders.front().first;
+        const Section* table = ls_.returnTable.leaders.front().section;
         if (table->bank == kBankUnassigned) return;
         uint64_t bankBytes = uint64_t{w_} * 8192;
         uint32_t b0 = table->bank;

@@ -8,6 +8,8 @@
 #include "bankplace.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -18,6 +20,7 @@
 #include "combine.h"
 #include "lookups.h"
 #include "messages.h"
+#include "driver.h"
 #include "libsearch.h"
 #include "platform/text.h"
 
@@ -142,7 +145,13 @@ private:
         for (uint16_t c : cmg.members[id].callees) {
             if (!seen.insert(c).second) continue;
             Section* s = cmg.members[c].local;
-            if (s && PlacedLocal(*s) && Placed(*s) && !IsDead(*s)) PlaceOverlayPiece(ls_, OwnerOf(ls_, *s), *s);
+            if (s && PlacedLocal(*s) && Placed(*s) && !IsDead(*s))
+                PlaceOverlayPiece(ls_, OwnerOf(ls_, *s), *s);
+            else if (s && !IsDead(*s)) {
+                // A callee whose locals have no place yet: said, and what it calls is kept apart all the same.
+                const std::string name = LocalSectionName(*s);
+                PrintText(ls_, FormatText(PlainText(ls_, 3), std::array<plat::MsgArg, 1>{name}));
+            }
             MarkCallees(cmg, c, seen);
         }
     }
@@ -194,6 +203,12 @@ private:
 
 class CodeBanks {
 public:
+    CodeBanks(const CodeBanks&) = delete;
+    CodeBanks& operator=(const CodeBanks&) = delete;
+    ~CodeBanks() {
+        if (uint32_t sizeClass = ls_.pools.Find(triedArea_)) ls_.pools.Free(triedArea_, sizeClass);
+    }
+
     explicit CodeBanks(LinkState& ls) : ls_(ls) {
         uint32_t n = RomBankCount(ls);
         if (ls.flags & kFlagCompactRom)
@@ -208,6 +223,13 @@ public:
                 if (Section* s = g->members[id].code) Place(*s);
     }
 
+    // One section alone, held to its allowed words when `ranged`.
+    void PlaceAlone(Section& s, bool ranged) {
+        ranged_ = ranged;
+        Place(s);
+        ranged_ = false;
+    }
+
 private:
     void Place(Section& s) {
         if (IsDead(s) || s.isMember() || !ls_.isClass(s, ls_.classCode)) return;
@@ -216,26 +238,32 @@ private:
             return;
         }
         if (Placed(s)) return;
-        std::vector<uint16_t> tried;
+        if (order_.empty()) return;
+        // The banks tried for this section: a work list of the allocator's pool, given back with
+        // the others once the banks are placed.
+        uint16_t* tried = WorkList<uint16_t>(triedArea_, order_.size());
+        size_t triedCount = 0;
         uint32_t largest = 0;
         auto attempt = [&](uint16_t bank) {
-            if (std::find(tried.begin(), tried.end(), bank) != tried.end()) return false;
-            tried.push_back(bank);
+            if (std::find(tried, tried + triedCount, bank) != tried + triedCount) return false;
+            tried[triedCount++] = bank;
             s.bank = bank;
             uint16_t status = 0;
-            PlaceSection(ls_, OwnerOf(ls_, s), s, kBankOwn, &status, false);
+            PlaceSection(ls_, OwnerOf(ls_, s), s, kBankOwn, &status, ranged_);
             if (status == 1) return true;
             largest = std::max(largest, ls_.largestFree);
             s.bank = kBankUnassigned;
             return false;
         };
-        if (order_.empty()) return;
         if (attempt(order_[0])) return;
         for (uint16_t b : Preferred(s))
             if (attempt(b)) return;
         for (size_t k = 1; k < order_.size(); ++k)
             if (attempt(order_[k])) return;
         uint32_t bpw = ls_.BytesPerWordOr1();
+        if (ranged_)
+            Fatal(ls_, 1072, {s.lowest, s.highest, LocalSectionName(s), s.length / bpw,
+                              ModuleFileForMessages(ls_, OwnerOf(ls_, s))});
         Fatal(ls_, 1038, {"ROM", "", largest / bpw, LocalSectionName(s), static_cast<uint32_t>(s.length / bpw),
                           ModuleFileForMessages(ls_, OwnerOf(ls_, s))});
     }
@@ -282,21 +310,38 @@ private:
         for (const CmgMember& mb : main.members)
             if (mb.code == &s) self = &mb;
         if (!self) return out;
-        std::vector<std::pair<uint16_t, uint32_t>> score;  // bank, references
+        // The references to each bank, in a zero-filled area of the pool of class 1, given back
+        // once the list is made.
+        const size_t banks = order_.size();
+        uint8_t* area = ls_.pools.Alloc(static_cast<uint32_t>(banks * sizeof(uint32_t)), 1);
+        if (!area) Fatal(ls_, 1003);
+        uint32_t* score = reinterpret_cast<uint32_t*>(area);
         for (uint16_t c : self->callees) {
             const Section* callee = main.members[c].code;
-            if (!callee || !Assigned(*callee)) continue;
-            uint32_t refs = References(s, *callee);
-            auto it = std::find_if(score.begin(), score.end(), [&](const auto& e) { return e.first == callee->bank; });
-            if (it == score.end()) score.emplace_back(callee->bank, refs);
-            else it->second += refs;
+            if (!callee || !Assigned(*callee) || callee->bank >= banks) continue;
+            score[callee->bank] += References(s, *callee);
         }
-        std::stable_sort(score.begin(), score.end(), [](const auto& a, const auto& b) {
-            return a.second != b.second ? a.second > b.second : a.first < b.first;
-        });
-        for (const auto& [bank, refs] : score)
-            if (refs > 0) out.push_back(bank);
+        // Most references first, the lower bank on a tie.
+        for (;;) {
+            size_t best = banks;
+            for (size_t b = 0; b < banks; ++b)
+                if (score[b] > 0 && (best == banks || score[b] > score[best])) best = b;
+            if (best == banks) break;
+            out.push_back(static_cast<uint16_t>(best));
+            score[best] = 0;
+        }
+        ls_.pools.Free(area, 1);
         return out;
+    }
+
+    // A zero-filled list of n entries in one of the work areas of the pool of class 1, which
+    // grows when it is too small (out of memory: fatal 1003).
+    template <class T>
+    T* WorkList(uint8_t*& area, size_t n) {
+        area = ls_.pools.Grow(area, static_cast<uint32_t>(n * sizeof(T)), 1);
+        if (!area) Fatal(ls_, 1003);
+        std::memset(area, 0, ls_.pools.Size(area));
+        return reinterpret_cast<T*>(area);
     }
 
     uint32_t References(const Section& from, const Section& to) const {
@@ -312,6 +357,9 @@ private:
 
     LinkState& ls_;
     std::vector<uint16_t> order_;
+    bool ranged_ = false;
+    // The work area of the banks tried, given back to its pool when the placement is done.
+    uint8_t* triedArea_ = nullptr;
 };
 
 } // namespace
@@ -361,6 +409,15 @@ void PlaceOverlayPiece(LinkState& ls, Module* module, Section& s) {
     }
 }
 
+void ReleaseOverlayPieces(LinkState& ls, uint8_t a, uint8_t b) {
+    for (BankGroup& g : ls.ramGroups)
+        std::erase_if(g.pieces, [&](const PlacedPiece& p) {
+            if (!p.section) return false;
+            uint8_t code = static_cast<uint8_t>((p.section->attributes >> 1) & 0x0F);
+            return (code == a || code == b) && !IsInCallMapGraph(ls, 7, p.section);
+        });
+}
+
 void PlaceLocalSectionsByCmg(LinkState& ls) {
     // A C-debug link, or one of the objects kcc2 writes itself: a program whose main graph (a
     // "@DUMMY" root calling "_main") shows it compiled C.
@@ -370,6 +427,12 @@ void PlaceLocalSectionsByCmg(LinkState& ls) {
     LocalPlacement(ls, !cdebug).Run();
 }
 
+bool PlaceCodeSectionByBankOrder(LinkState& ls, Section& s, bool ranged) {
+    if (ls.optimizeLevel() == 0 || RomBankCount(ls) < 2 || s.isMember() || !IsInCallMapGraph(ls, 7, &s)) return false;
+    CodeBanks(ls).PlaceAlone(s, ranged);
+    return true;
+}
+
 void PlaceCodeBanksByCmg(LinkState& ls) {
     if (ls.fatalCount != 0 || ls.errorCount != 0) {
         ls.flags &= ~kFlagOptLevelMask;
@@ -377,6 +440,7 @@ void PlaceCodeBanksByCmg(LinkState& ls) {
     }
     if (ls.optimizeLevel() == 0) return;
     CodeBanks(ls).Run();
+    ls.pools.ReleaseClass(1);
 }
 
 } // namespace binder

@@ -396,6 +396,10 @@ bool TableLeader(const LinkState& ls, const Section& s) {
     return IsCrom(ls, s) && !IsDead(s) && !s.isMember() && s.alignment() != 0;
 }
 
+bool LeadsInTable(const ReturnTable& t, const Section* s) {
+    return std::any_of(t.leaders.begin(), t.leaders.end(), [&](const ReturnTable::Leader& e) { return e.section == s; });
+}
+
 // The relocatable constant leaders in module order, each with the word where its data begin.
 ReturnTable GatherReturnTable(const LinkState& ls) {
     ReturnTable t;
@@ -403,7 +407,7 @@ ReturnTable GatherReturnTable(const LinkState& ls) {
     for (const auto& m : ls.modules)
         for (const auto& sp : m->sections)
             if (TableLeader(ls, *sp)) {
-                t.leaders.emplace_back(sp.get(), t.words);
+                t.leaders.push_back({sp.get(), t.words});
                 t.words += (sp->length + W(ls) - 1) / W(ls);
             }
     return t;
@@ -562,7 +566,7 @@ void PlaceReturnTable(LinkState& ls) {
     ls.returnTable = GatherReturnTable(ls);
     const ReturnTable& t = ls.returnTable;
     if (t.words == 0) return;
-    Section& first = *t.leaders.front().first;
+    Section& first = *t.leaders.front().section;
     Module* m = first.module;
     for (const auto& [leader, at] : t.leaders)
         if (first.bank == kBankUnassigned && leader->bank != kBankUnassigned) first.bank = leader->bank;
@@ -608,11 +612,10 @@ std::vector<uint16_t> PackReturnTable(LinkState& ls) {
         for (const auto& p : mp->pieces) {
             if (!p->section || !IsCrom(ls, *p->section) || IsDead(*p->section)) continue;
             const Section* leader = LeaderOf(ls, p->section);
-            auto it = std::find_if(t.leaders.begin(), t.leaders.end(), [&](const auto& e) { return e.first == leader; });
-            if (it == t.leaders.end()) continue;
+            if (!LeadsInTable(t, leader)) continue;
             for (const auto& f : p->fixups)
                 if (!f->applied) ApplyFixup(ls, *mp, *p, *f);
-            uint64_t at = uint64_t{it->second} * w + p->section->memberOffset() + p->offset;
+            uint64_t at = uint64_t{FindRecordValue(t.leaders, leader)} * w + p->section->memberOffset() + p->offset;
             for (size_t i = 0; i < p->bytes.size() && at + i < data.size(); ++i) data[at + i] = p->bytes[i];
             p->bytes.clear();
         }
@@ -634,7 +637,7 @@ std::vector<uint16_t> PackReturnTable(LinkState& ls) {
     }
     // A page that would hold nothing but its computed-jump word is not needed.
     if (out.size() % kPageWords == 1 && out.size() > 1) out.pop_back();
-    Section& first = *t.leaders.front().first;
+    Section& first = *t.leaders.front().section;
     auto piece = std::make_unique<DataPiece>();
     piece->module = first.module;
     piece->section = &first;
@@ -721,9 +724,8 @@ bool InReturnTable(const LinkState& ls, const Section& s) {
 
 uint32_t ReturnTableIndex(const LinkState& ls, const Section& s) {
     const Section* leader = LeaderOf(ls, const_cast<Section*>(&s));
-    for (const auto& [l, at] : ls.returnTable.leaders)
-        if (l == leader) return at + (leader == &s ? 0 : s.memberOffset() / W(ls));
-    return 0;
+    if (!LeadsInTable(ls.returnTable, leader)) return 0;
+    return FindRecordValue(ls.returnTable.leaders, leader) + (leader == &s ? 0 : s.memberOffset() / W(ls));
 }
 
 void PlaceAbsoluteConstSection(LinkState& ls, Module* m, Section& s) {
@@ -844,7 +846,7 @@ void WriteConstReadRoutine(LinkState& ls) {
     const ReturnTable& table = ls.returnTable;
     if (ReturnTableMode(ls) && table.words != 0) {
         std::vector<uint16_t> overflow = PackReturnTable(ls);
-        ReturnTableRoutine(ls, w, r, *s, table.words, table.leaders.front().first, overflow);
+        ReturnTableRoutine(ls, w, r, *s, table.words, table.leaders.front().section, overflow);
     } else if ((ls.flags2 & kFlag2CromPresent) && ls.tableReadMode() && ls.constPages.any) {
         VariantE(ls, w, r, *s);
     } else {

@@ -26,11 +26,10 @@
 namespace binder {
 namespace {
 
-bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
 size_t SkipBlanks(std::string_view text, size_t p) {
-    while (p < text.size() && IsBlankOrTab(text[p])) ++p;
+    while (p < text.size() && IsBlank(text[p])) ++p;
     return p;
 }
 
@@ -78,7 +77,7 @@ size_t ParseAddrOption(LinkState& ls, std::string_view text) {
     for (;;) {
         p = SkipBlanks(text, p);
         size_t b = p;
-        while (p < text.size() && text[p] != '=' && !IsBlankOrTab(text[p]) && !IsLineEnd(text[p])) ++p;
+        while (p < text.size() && text[p] != '=' && !IsBlank(text[p]) && !IsLineEnd(text[p])) ++p;
         std::string name(text.substr(b, p - b));
         if (name.empty() || p >= text.size()) Fatal(ls, 1008);
         p = SkipBlanks(text, p);
@@ -254,7 +253,7 @@ size_t CopyToken(std::string_view text, std::string* out) {
            std::string_view(" /,;+\n\r").find(text[e]) == std::string_view::npos)
         ++e;
     std::string token(text.substr(0, e));
-    while (!token.empty() && IsBlankOrTab(token.back())) token.pop_back();
+    TrimSpace(token);
     if (out) *out = std::move(token);
     return e;
 }
@@ -496,7 +495,7 @@ size_t ParseOption(LinkState& ls, std::string_view text, char switchChar) {
     // with '-' ("--map" at a shell) is a slip that would otherwise be linked past: refused, named
     // as typed.
     size_t e = 0;
-    while (e < text.size() && !IsBlankOrTab(text[e]) && !IsLineEnd(text[e])) ++e;
+    while (e < text.size() && !IsBlank(text[e]) && !IsLineEnd(text[e])) ++e;
     if (switchChar == '-') Fatal(ls, 1005, {"-" + std::string(text.substr(0, std::min(e, kTokenMax)))});
     ReportMessage(ls, 3017, {std::string(text.substr(0, std::min(e, kTokenMax)))});
     return e;

@@ -341,7 +341,7 @@ void DropUnusedHelpers(LinkState& ls) {
                 for (const auto& p : g->publics)
                     if (auto* other = FindHelper(ls, p->name); other && other->used) keeps = true;
             if (DefinesPublic(m, h.name) && !keeps && Detachable(ls, m)) {
-                UnlinkFrom(ls, ls.modules, &m);
+                UnlinkModule(ls, &m);
                 continue;
             }
             ++mi;

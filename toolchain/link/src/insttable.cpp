@@ -8,6 +8,7 @@
 #include "platform/numparse.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "pools.h"
 
 namespace binder {
 namespace {
@@ -21,8 +22,6 @@ constexpr const char* kMnemonicNames[kMnemonicCount] = {
 };
 
 constexpr const char* kKindNames[] = {"", "a", "&1", "&2", "&3", "&4", "wdt", "wdt1", "wdt2"};
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 size_t SkipBlanks(std::string_view s, size_t p) {
     while (p < s.size() && IsBlank(s[p])) ++p;

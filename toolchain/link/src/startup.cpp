@@ -212,7 +212,7 @@ void PruneStartupRoutines(LinkState& ls) {
         std::vector<const Module*> drop;
         for (const auto& m : ls.modules)
             if (m->startupPresent) drop.push_back(m.get());
-        for (const Module* m : drop) UnlinkFrom(ls, ls.modules, m);
+        for (const Module* m : drop) UnlinkModule(ls, m);
         return;
     }
     if (ls.bitDataPresent) return;

@@ -454,7 +454,11 @@ struct ConstPages {
 // one after the other into one table, each with the word offset of its data in the table; the
 // data words in all. Pointer value 8000H + n names data word n.
 struct ReturnTable {
-    std::vector<std::pair<Section*, uint32_t>> leaders;
+    struct Leader {
+        Section* section = nullptr;
+        uint32_t value = 0;  // the word where its data begin
+    };
+    std::vector<Leader> leaders;
     uint32_t words = 0;
 };
 
@@ -647,5 +651,8 @@ bool UnlinkFrom(LinkState& ls, Owned<T>& list, const T* entry) {
     }
     return false;
 }
+
+// Takes the module out of the link's module list; it stays, unfreed, with the unlinked entries.
+inline bool UnlinkModule(LinkState& ls, const Module* module) { return UnlinkFrom(ls, ls.modules, module); }
 
 } // namespace binder

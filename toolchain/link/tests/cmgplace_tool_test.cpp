@@ -92,6 +92,30 @@ TEST_F(CmgPlacement, LocalsShareRamOnlyBetweenProceduresNeverActiveTogether) {
     EXPECT_TRUE(Overlap(at["_b"], at["_c"]) || Overlap(at["_b"], at["_a"])) << map;
 }
 
+TEST_F(CmgPlacement, ProceduresOfNoGraphShareTheirLocalsWithEachOther) {
+    // Plain assembly: leaf1 and leaf2 call nothing and no procedure calls them; outer calls inner.
+    dir_.Write("prog.asm", "RESET .SECTION AT 0 'CODE'\n CALL leaf1\n CALL leaf2\n CALL outer\nstop: JMP stop\n"
+                           "CODE .SECTION 'CODE'\n"
+                           "leaf1 PROC\n LOCAL a1 DB 4 DUP (?)\n RET\nleaf1 ENDP\n"
+                           "leaf2 PROC\n LOCAL a2 DB 6 DUP (?)\n RET\nleaf2 ENDP\n"
+                           "outer PROC\n LOCAL o1 DB 3 DUP (?)\n CALL inner\n RET\nouter ENDP\n"
+                           "inner PROC\n LOCAL i1 DB 2 DUP (?)\n RET\ninner ENDP\n"
+                           "GLOB .SECTION 'DATA'\nglob DB 5 DUP (?)\n");
+    plat::RunResult a = bltest::Assemble(dir_.path(), "QX48R30", "prog", "mnemox");
+    ASSERT_EQ(a.exitCode, 0) << a.output << a.errorOutput;
+    std::string map = Link("QX48R30", "");
+    std::map<std::string, linktest::MapRow> at;
+    for (const char* n : {"LEAF1", "LEAF2", "OUTER", "INNER", "GLOB"}) {
+        at[n] = linktest::FindMapRow(map, n);
+        ASSERT_TRUE(at[n].found) << n << "\n" << map;
+    }
+    EXPECT_EQ(at["LEAF1"].start, at["LEAF2"].start) << map;
+    EXPECT_FALSE(Overlap(at["OUTER"], at["INNER"])) << map;
+    for (const char* n : {"LEAF1", "LEAF2", "OUTER", "INNER"}) EXPECT_FALSE(Overlap(at["GLOB"], at[n])) << n << "\n" << map;
+    // What the locals take together is counted once.
+    EXPECT_NE(map.find("     00h       00c0h     000bh    5%"), std::string::npos) << map;
+}
+
 TEST_F(CmgPlacement, MapListsEveryProcedureLocalAtItsSectionsAddress) {
     // a, b and c are never active together, so their locals share RAM, of different lengths so
     // that each one's range starts inside or ends past the others'.
@@ -149,6 +173,41 @@ TEST_F(CmgPlacement, CodeSectionsTakeBanksInBankOrder) {
         std::string map = Link("QX66X50", c.options);
         const char* names[] = {"@f1", "@f2", "@f3", "@f4"};
         for (int i = 0; i < 4; ++i) {
+            linktest::MapRow p = linktest::FindMapRow(map, names[i]);
+            ASSERT_TRUE(p.found) << names[i] << "\n" << map;
+            EXPECT_EQ(p.bank, c.banks[i]) << names[i] << "\n" << map;
+        }
+    }
+}
+
+TEST_F(CmgPlacement, RangedCodeSectionsTakeBanksInBankOrderCalleesFirst) {
+    // Three functions of 5001 words, held to banks 1 to 3 by their object's range; f1 calls f2.
+    std::string big;
+    for (int i = 0; i < 500; ++i) big += "        DC 0, 0, 0, 0, 0, 0, 0, 0, 0, 0\n";
+    Assemble("QX66X50", "        EXTERN _f1 : NEAR, _f2 : NEAR, _f3 : NEAR\n"
+                        "RESET   .SECTION AT 0 'CODE'\n        JMP _main\n"
+                        "@dummy0 PROC\n        CALL _main\n@dummy0 ENDP\n" +
+                            Function("main", 0, "        CALL _f1\n        CALL _f2\n        CALL _f3\n"));
+    dir_.Write("funcs.asm", "        PUBLIC _f1, _f2, _f3\n" + Function("f1", 0, "        CALL _f2\n" + big) +
+                                Function("f2", 0, big) + Function("f3", 0, big));
+    plat::RunResult a = bltest::Assemble(dir_.path(), "QX66X50", "funcs", "mnemoxg");
+    ASSERT_EQ(a.exitCode, 0) << a.output << a.errorOutput;
+    struct Case {
+        const char* options;
+        unsigned banks[3];
+    } cases[] = {
+        // The callee f2 first, then f1 and f3 in bank order (0 is out of their range, 1 is taken: 3, 2).
+        {"", {3, 1, 2}},
+        {"/compact_rom", {2, 1, 3}},  // plain ascending
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        plat::RunResult r = linktest::RunBinder(dir_, std::string("/MCU=QX66X50 /NOLOGO ") + c.options,
+                                                {"prog.obj", "funcs.obj\" \"/start_addr=2000 /end_addr=7FFF"});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        std::string map = dir_.Read("prog.map");
+        const char* names[] = {"@f1", "@f2", "@f3"};
+        for (int i = 0; i < 3; ++i) {
             linktest::MapRow p = linktest::FindMapRow(map, names[i]);
             ASSERT_TRUE(p.found) << names[i] << "\n" << map;
             EXPECT_EQ(p.bank, c.banks[i]) << names[i] << "\n" << map;

@@ -397,8 +397,9 @@ std::string ChainProgram(int longs, const std::string& globals, const std::strin
 
 // Builds the program for QX66X50 and runs it: its four result bytes are `want`'s, and of the
 // functions `name` 0 .. count - 1 some have their locals outside RAM bank 0, `keptInBankZero`
-// (unless negative) inside.
-void CheckRunWithLocalsOutsideBankZero(const std::string& src, uint32_t want, const std::string& name, int count, int keptInBankZero = -1) {
+// (unless negative) inside; with `shared` all of them at one address.
+void CheckRunWithLocalsOutsideBankZero(const std::string& src, uint32_t want, const std::string& name, int count, int keptInBankZero = -1,
+                                       bool shared = false) {
     bltest::TestProgram prog("QX66X50");
     prog.Add("t.c", src);
     ASSERT_TRUE(prog.Build()) << prog.log() << src;
@@ -410,6 +411,10 @@ void CheckRunWithLocalsOutsideBankZero(const std::string& src, uint32_t want, co
         linktest::MapRow row = linktest::FindMapRow(map, name + std::to_string(f));
         ASSERT_TRUE(row.found) << map;
         outside |= row.bank != 0;
+        if (shared) {
+            linktest::MapRow first = linktest::FindMapRow(map, name + "0");
+            EXPECT_EQ(row.bank * 256 + row.start, first.bank * 256 + first.start) << map;
+        }
         if (f == keptInBankZero) {
             EXPECT_EQ(row.bank, 0u) << map;
         }
@@ -461,18 +466,18 @@ TEST_F(Kcc2Link, LocalsReachedThroughTheBankRegisterGoToAnotherBank) {
 }
 
 // In a program that takes function values, the functions called through a pointer that call
-// nothing (and those never called) keep locals of their own, in no call graph: those that bank 0
-// has no room for go to another bank too, and each call computes what C says.
+// nothing (and those never called) are in no call graph: their locals share one stretch of RAM,
+// which goes to another bank when bank 0 has no room for it, and each call computes what C says.
 TEST_F(Kcc2Link, LocalsOfFunctionsCalledThroughPointersGoToAnotherBank) {
-    const int count = 6;
+    const int count = 3, longs = 38;  // 152 bytes of locals: more than bank 0 has free
     std::string src = "unsigned char res[4] @ 0xF0;\nunsigned char done @ 0xFF;\nunsigned long acc;\nvoid (*fp)(void);\n";
     for (int f = 0; f < count; ++f) {
         src += "void h" + std::to_string(f) + "(void)\n{\n    unsigned long";
-        for (int k = 0; k < 7; ++k) src += std::string(k ? "," : "") + " a" + std::to_string(k);
+        for (int k = 0; k < longs; ++k) src += std::string(k ? "," : "") + " a" + std::to_string(k);
         src += ";\n";
-        for (int k = 0; k < 7; ++k) src += "    a" + std::to_string(k) + " = acc + " + std::to_string(k * 977 + f * 13 + 3) + "UL;\n";
+        for (int k = 0; k < longs; ++k) src += "    a" + std::to_string(k) + " = acc + " + std::to_string(k * 977 + f * 13 + 3) + "UL;\n";
         src += "    acc = acc + 1";
-        for (int k = 0; k < 7; ++k) src += " ^ a" + std::to_string(k);
+        for (int k = 0; k < longs; ++k) src += " ^ a" + std::to_string(k);
         src += ";\n}\n";
     }
     src += "void main(void)\n{\n    acc = 0x12345UL;\n";
@@ -481,10 +486,10 @@ TEST_F(Kcc2Link, LocalsOfFunctionsCalledThroughPointersGoToAnotherBank) {
     uint32_t acc = 0x12345;
     for (int f = 0; f < count; ++f) {
         uint32_t v = acc + 1;
-        for (int k = 0; k < 7; ++k) v ^= acc + static_cast<uint32_t>(k * 977 + f * 13 + 3);
+        for (int k = 0; k < longs; ++k) v ^= acc + static_cast<uint32_t>(k * 977 + f * 13 + 3);
         acc = v;
     }
-    CheckRunWithLocalsOutsideBankZero(src, acc, "_h", count);
+    CheckRunWithLocalsOutsideBankZero(src, acc, "_h", count, -1, true);
 }
 
 } // namespace
