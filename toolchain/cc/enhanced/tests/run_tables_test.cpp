@@ -132,11 +132,12 @@ TEST(CompiledPrograms, ProgramWordReads) {
 // Data pointer arithmetic: a byte array at offsets F0H to FFH of data bank 1, reached through
 // pointers moved by variable and constant, positive and negative indexes; the bank byte stays
 // that of the array. Word arrays indexed by a byte (the index doubled into the offset), a local
-// one and a banked one.
+// one and a banked one. A local byte array's element address minus a variable, read through: the
+// pointer's bank byte is bank 0, whatever the byte after that element holds.
 TEST(CompiledPrograms, DataPointerArithmetic) {
     const std::string globals = "unsigned char hb[16] @ 0x1F0;\nunsigned char *gp;\nunsigned int gwa[4];\n";
     const std::string locals = "    unsigned char *p;\n    unsigned char *q;\n    unsigned char i;\n    signed char j;\n"
-                               "    unsigned int *pw;\n    unsigned int wa[4];\n";
+                               "    unsigned int *pw;\n    unsigned int wa[4];\n    unsigned char la[16];\n";
     std::vector<Case> cases;
     for (int k : {0, 1, 7, 15}) {
         const std::string K = std::to_string(k);
@@ -146,6 +147,9 @@ TEST(CompiledPrograms, DataPointerArithmetic) {
         Add(cases, "    i = " + K + ";\n    gp = hb + i;\n    *gp = " + V + ";\n    r = hb[" + K + "];\n", v, kU1);
         Add(cases, "    hb[" + K + "] = " + V + ";\n    i = " + std::to_string(15 - k) + ";\n    p = &hb[15];\n    q = p - i;\n    r = *q;\n", v, kU1);
         Add(cases, "    hb[" + K + "] = " + V + ";\n    p = hb;\n    r = p[" + K + "];\n", v, kU1);
+        if (k < 15)
+            Add(cases, "    la[15] = 0x5A;\n    la[" + K + "] = " + V + ";\n    i = " + std::to_string(14 - k) + ";\n    r = *(&la[14] - i);\n",
+                v, kU1);
         if (k >= 3) {
             Add(cases, "    hb[" + std::to_string(k - 3) + "] = " + V + ";\n    p = &hb[" + K + "];\n    r = p[-3];\n", v, kU1);
             Add(cases, "    hb[" + std::to_string(k - 3) + "] = " + V + ";\n    j = -3;\n    p = &hb[" + K + "];\n    r = p[j];\n", v, kU1);
