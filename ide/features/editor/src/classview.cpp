@@ -281,15 +281,37 @@ TREEINFO* CClassView::InfoOf(const QTreeWidgetItem* item) {
 
 // --- threads ---
 
+namespace {
+// The worker a thread runs, by a number that is never reused: a worker's address may be.
+std::atomic<uint64_t> g_lastWorker{0};
+thread_local uint64_t t_worker = 0;
+} // namespace
+
 template <class Body>
 CClassView::Slot CClassView::Start(Body body) {
     auto w = std::make_unique<Worker>();
     Worker* raw = w.get();
-    w->thread = std::thread([raw, body = std::move(body)]() mutable {
+    w->id = ++g_lastWorker;
+    w->thread = std::thread([raw, id = w->id, body = std::move(body)]() mutable {
+        t_worker = id;
         body();
         raw->ended.store(true);
     });
     return w;
+}
+
+void CClassView::PostCompletion(Slot CClassView::*slot, void (CClassView::*done)()) {
+    const uint64_t id = t_worker;
+    QMetaObject::invokeMethod(
+        this,
+        [this, slot, done, id] {
+            // A worker waited for and closed since may have been followed by another one, which
+            // can be waiting for this thread to insert its items: closing it here would hang.
+            const Slot& now = this->*slot;
+            if (now && now->id != id) return;
+            (this->*done)();
+        },
+        Qt::QueuedConnection);
 }
 
 void CClassView::Close(Slot& slot) {
@@ -664,7 +686,7 @@ void CClassView::Reparse() {
     release_ = Start([this, contexts, infos] {
         for (TREEINFO* i : infos) delete i;
         for (symbols::CFunInfo* c : contexts) delete c;
-        QMetaObject::invokeMethod(this, [this] { ReleaseDone(); }, Qt::QueuedConnection);
+        PostCompletion(&CClassView::release_, &CClassView::ReleaseDone);
     });
 }
 
@@ -705,7 +727,7 @@ void CClassView::ReleaseDone() {
                 ReportIncludes(this, c);
             }
             for (symbols::CFunInfo* c : list) MarkBusy(c, false);
-            if (!stopFlag.load()) QMetaObject::invokeMethod(this, [this] { FullParseDone(); }, Qt::QueuedConnection);
+            if (!stopFlag.load()) PostCompletion(&CClassView::fullParse_, &CClassView::FullParseDone);
         });
     } else {
         pendingProject_ = nullptr;
@@ -741,7 +763,7 @@ void CClassView::Rebuild() {
             if (stopFlag.load()) break;
             InsertFull(this, c, sw);
         }
-        QMetaObject::invokeMethod(this, [this] { RebuildDone(); }, Qt::QueuedConnection);
+        PostCompletion(&CClassView::rebuild_, &CClassView::RebuildDone);
     });
     rebuildStarting_ = false;
 }

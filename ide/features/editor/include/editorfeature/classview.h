@@ -147,6 +147,7 @@ private:
     struct Worker {
         std::thread thread;
         std::atomic<bool> ended{false};
+        uint64_t id = 0;
     };
     using Slot = std::unique_ptr<Worker>;
 
@@ -158,6 +159,9 @@ private:
     void EmptySearch();
     void SelectResult(QTreeWidgetItem* item);
     void FreeUpdateLists();
+    // Posts a worker's completion to the interface thread: it runs only while `slot` still holds
+    // that worker or nothing, so a late completion never waits for the worker that followed it.
+    void PostCompletion(Slot CClassView::*slot, void (CClassView::*done)());
     void ReleaseDone();
     void FullParseDone();
     void RebuildDone();
