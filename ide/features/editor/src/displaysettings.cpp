@@ -53,7 +53,6 @@ void CDisplaySettingsDlg::Show() {
 
 void CDisplaySettingsDlg::OnApply() {
     for (size_t i = 0; i < boxes_.size(); ++i) settings_.states[i] = boxes_[i]->isChecked() ? 1 : 0;
-    if (applied) applied();
 }
 
 void CDisplaySettingsDlg::OnDefault() {

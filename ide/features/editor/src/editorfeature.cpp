@@ -125,10 +125,8 @@ void EditClassViewSettings(SourceWindows* f) {
     settings.states = view->GetDisplayOptions();
     QPointer<CClassView> live(view);
     CDisplaySettingsDlg dialog(settings, f->Services().window ? f->Services().window->Window() : nullptr);
-    dialog.applied = [&settings, live] {
-        if (live) live->SetDisplayOptions(settings.states);
-    };
-    dialog.exec();
+    // The view takes the states on OK only; Apply keeps them in the dialog.
+    if (dialog.exec() == QDialog::Accepted && live) live->SetDisplayOptions(settings.states);
 }
 
 } // namespace

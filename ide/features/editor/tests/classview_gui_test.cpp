@@ -453,9 +453,10 @@ TEST_F(ClassViewTest, AnAssemblyProjectShowsItsEquatesButNoLabels) {
     EXPECT_NE(view_->ContextForLookup(dir_ / "projects/QX66X50/demo.asm")->FindSymbol(u"Start", nullptr), nullptr);
 }
 
-// View > Class View Settings: the dialog shows what the view shows; Apply changes the tree with the
-// dialog still open, Default only puts the defaults into the boxes, OK takes them and keeps the
-// display and grouping options in the settings file, Cancel changes nothing.
+// View > Class View Settings: the dialog shows what the view shows; Apply takes the boxes into the
+// dialog without closing and leaves the tree as it is, Default only puts the defaults into the
+// boxes, OK gives them to the view, which keeps the display and grouping options in the settings
+// file, Cancel changes nothing.
 TEST_F(ClassViewTest, TheClassViewSettingsOfTheViewMenuChangeWhatTheTreeShows) {
     ASSERT_EQ(frame_->OpenProject(SampleProject()), 1u);
     if (!frame_->Pane(cmd::kPaneClassView)->isVisible()) frame_->Action(cmd::kPaneClassView)->trigger();
@@ -484,14 +485,14 @@ TEST_F(ClassViewTest, TheClassViewSettingsOfTheViewMenuChangeWhatTheTreeShows) {
         box(d, 1371)->setChecked(true);  // labels
         QTest::mouseClick(button(d, "1380"), Qt::LeftButton);
         EXPECT_TRUE(d->isVisible());
-        WaitIdle();
-        EXPECT_NE(Find(view_, "fill", file()), nullptr) << Shown(view_);
-        // Default shows the defaults; the view keeps what Apply gave it.
+        EXPECT_TRUE(box(d, 1371)->isChecked());
+        EXPECT_EQ(Find(view_, "fill", file()), nullptr) << Shown(view_);
+        EXPECT_EQ(view_->Switches()[6], 0);
+        // Default shows the defaults.
         box(d, 1374)->setChecked(true);
         QTest::mouseClick(button(d, "1006"), Qt::LeftButton);
         EXPECT_FALSE(box(d, 1371)->isChecked());
         EXPECT_FALSE(box(d, 1374)->isChecked());
-        EXPECT_EQ(view_->Switches()[6], 1);
         // No macros, group by type: OK.
         box(d, 1369)->setChecked(false);
         box(d, 1374)->setChecked(true);

@@ -28,8 +28,6 @@ public:
     void OnApply();    // takes the states from the boxes without closing
     void OnDefault();  // the defaults, shown
     void accept() override;
-    // Told each time the states were taken from the boxes (Apply and OK).
-    std::function<void()> applied;
 
 private:
     void Show();
