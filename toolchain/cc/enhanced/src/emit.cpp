@@ -14,6 +14,7 @@
 #include "kcc/error.h"
 #include "kcc/debugrec.h"
 #include "kcc/driver.h"
+#include "kcc/input.h"
 #include "kcc/node.h"
 #include "kcc/output.h"
 #include "kcc/sym.h"
@@ -49,10 +50,30 @@ std::string ByteOfName(const std::string& name, int byte) {
     return name + "[" + std::to_string(byte) + "]";
 }
 
+// The address of the `#pragma vector` entry whose handler's assembly name is `name` ("_" and the
+// entry's name), or -1.
+int64_t VectorAddressOf(const char* name) {
+    if (name[0] == '\0') return -1;
+    for (const PlacedFunction& v : Pragmas().vectors)
+        if (v.name != nullptr && std::strcmp(v.name, name + 1) == 0) return v.address;
+    return -1;
+}
+
 std::string SymbolText(const CcSymbol* s, int mode) {
     if (!s) return mode == kModeNone ? "NULL" : "";
     const char* name = s->asmname ? s->asmname : (s->name ? s->name : "");
     const uint32_t v = s->value.u();
+    switch (mode) {
+    case kModeNegLow: return Hex("0%xH", (0u - v) & 0xFF);
+    case kModeNegHigh: return Hex("0%xH", ((0u - v) >> 8) & 0xFF);
+    case kModeFlipLowHex: return Hex("0%xH", (v & 0xFF) ^ 0x80);
+    case kModeNone:
+        // An interrupt handler is reached through its vector, as the interrupt reaches it: the
+        // vector's code saves what the handler's return restores.
+        if (const int64_t at = VectorAddressOf(name); at >= 0) return Hex("0%xH", static_cast<uint32_t>(at));
+        break;
+    default: break;
+    }
     if (IsConstantText(name)) {
         switch (mode) {
         case kModeLow: return Hex("0%xh", v & 0xFF);
@@ -142,7 +163,25 @@ int ModeOfLetter(char c) {
     }
 }
 
-void Expand(CcNode* p, int32_t nt, int mode, std::string& out);
+// "%-" followed by neither L nor H: nothing is printed, and the character after the "-" is taken.
+constexpr int kNoOperand = -2;
+
+// The selector that starts at t (the character after "%"): its mode, with t left on the selector's
+// last character; kNoOperand for a lone "%-"; -1 when no selector starts there.
+int Selector(const char*& t) {
+    switch (*t) {
+    case '~':
+        if (t[1] == 'H' || t[1] == 'L') return *++t == 'H' ? kModeFlipHigh : kModeFlipLowHex;
+        return kModeFlipLow;
+    case '-':
+        if (t[1] == 'H' || t[1] == 'L') return *++t == 'H' ? kModeNegHigh : kModeNegLow;
+        if (t[1]) ++t;
+        return kNoOperand;
+    default: return ModeOfLetter(*t);
+    }
+}
+
+void Expand(CcNode* p, int32_t nt, int mode, std::string& out, const char* text = nullptr);
 
 // The characters of a template that are not copied as they stand (and its end).
 constexpr auto kTemplateMark = [] {
@@ -153,6 +192,7 @@ constexpr auto kTemplateMark = [] {
 
 // Operand k of the rule, printed through its own rule for the leaf's nonterminal.
 void Operand(int32_t rule, CcNode* const* kids, int k, int mode, std::string& out) {
+    if (k < 0 || k > 9) return;
     const int16_t* leaves = kRules[rule].leaves;
     for (int i = 0; i <= k; ++i)
         if (!leaves[i]) return;
@@ -186,7 +226,7 @@ std::string TableLabel(const CcNode* p) {
     return std::string("l_") + table->name;
 }
 
-void Expand(CcNode* p, int32_t nt, int mode, std::string& out) {
+void Expand(CcNode* p, int32_t nt, int mode, std::string& out, const char* text) {
     if (p != nullptr && p->op == 0) {
         // A scope marker of the forest.
         OutPrint("%s", out.c_str());
@@ -196,7 +236,7 @@ void Expand(CcNode* p, int32_t nt, int mode, std::string& out) {
     }
     p = RecomputedValueOf(p, nt);
     const int32_t rule = GetRule(p, nt);
-    const char* t = kRules[rule].templ;
+    const char* t = text != nullptr ? text : kRules[rule].templ;
     while (t[0] == '&' && t[1]) {
         const char c = t[1];
         if (c == 'b') g_state.wideScratch = true;
@@ -271,24 +311,16 @@ void Expand(CcNode* p, int32_t nt, int mode, std::string& out) {
             out += TableLabel(p);
         } else if (e == 'F') {
             out += std::to_string(g_state.frameSize);
-        } else if (e == '~') {
-            int m = kModeFlipLow;
-            if (t[1] == 'H') {
-                m = kModeFlipHigh;
-                ++t;
-            }
+        } else if (const int m = Selector(t); m >= 0) {
             if (t[1]) Operand(rule, kids, *++t - '0', m, out);
-        } else if (ModeOfLetter(e) >= 0) {
-            if (t[1]) Operand(rule, kids, *++t - '0', ModeOfLetter(e), out);
-        } else if (e == '-') {
-            if (t[1]) ++t;
-        } else {
+        } else if (m == -1) {
             out += e;
         }
     }
 }
 
 void SurveyOperand(int32_t rule, CcNode* const* kids, int k, int mode) {
+    if (k < 0 || k > 9) return;
     const int16_t* leaves = kRules[rule].leaves;
     for (int i = 0; i <= k; ++i)
         if (!leaves[i]) return;
@@ -302,6 +334,12 @@ EmitState& Emission() { return g_state; }
 std::string ExpandTemplate(CcNode* p, int32_t nt, int mode) {
     std::string out;
     Expand(p, nt, mode, out);
+    return out;
+}
+
+std::string ExpandTemplateText(CcNode* p, int32_t nt, const char* text, int mode) {
+    std::string out;
+    Expand(p, nt, mode, out, text);
     return out;
 }
 
@@ -349,18 +387,11 @@ void SurveyTemplate(CcNode* p, int32_t nt, int mode) {
     for (; *t; ++t) {
         if (*t != '%' || !t[1]) continue;
         const char e = *++t;
-        int m = mode;
-        if (e == '~' || ModeOfLetter(e) >= 0 || e == '-') {
-            if (e == '-' || !t[1]) {
-                if (t[1]) ++t;
-                continue;
-            }
-            if (e == '~' && t[1] == 'H') ++t;
-            m = e == '~' ? kModeFlipLow : ModeOfLetter(e);
+        if (e >= '0' && e <= '9') {
+            SurveyOperand(rule, kids, e - '0', mode);
+        } else if (const int m = Selector(t); m >= 0 && t[1]) {
             const char d = *++t;
             if (d >= '0' && d <= '9') SurveyOperand(rule, kids, d - '0', m);
-        } else if (e >= '0' && e <= '9') {
-            SurveyOperand(rule, kids, e - '0', m);
         }
     }
 }

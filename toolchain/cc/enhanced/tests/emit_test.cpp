@@ -81,6 +81,23 @@ TEST_F(EmitTest, ComputedNodePrintsItsRegister) {
     EXPECT_EQ(ExpandTemplate(p, Nt("con")), "07h");
 }
 
+// The negating and bias selectors print their byte as a number of symbol operands ("%-L0" the
+// low byte of -v, "%-H0" its byte 1, "%~L0" the low byte with bit 7 inverted); a constant's own
+// text (%C) is its plain low byte in those modes, and a computed register its name. "%-" before
+// anything else prints nothing and takes that character.
+TEST_F(EmitTest, NegatingAndBiasSelectors) {
+    const char* text = "%-L0 %-H0 %~L0 %~H0 %~0 %L0 %-x0|\n";
+    CcNode* sym = N(MakeOp(kADDRL, kTcP, 2), Sym("-300", -300));
+    LabelTree(sym);
+    EXPECT_EQ(ExpandTemplateText(sym, Nt("reg2"), text), "02cH 01H 054H 07eH 054 0d4h 0|\n");
+    CcNode* con = N(MakeOp(kCNST, kTcU, 1), Sym("133", 0x85));
+    LabelTree(con);
+    EXPECT_EQ(ExpandTemplateText(con, Nt("reg"), "%-L0 %-H0 %~L0 %~0\n"), "085h 085h 085h 05h\n");
+    con->syms[2] = Sym("b3_2");
+    con->flags |= kNodeEmitted;
+    for (int mode : {kModeNegLow, kModeNegHigh, kModeFlipLowHex}) EXPECT_EQ(ExpandTemplate(con, Nt("reg"), mode), "b3_2");
+}
+
 TEST_F(EmitTest, ScratchMarksAndSpecialForms) {
     Emission() = EmitState{};
     Emission().special = [](CcNode*, int32_t code, std::string& out) { out += "<" + std::to_string(code) + ">"; };

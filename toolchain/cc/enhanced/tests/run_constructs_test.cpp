@@ -116,6 +116,17 @@ TEST(Kcc2Constructs, RunAsCSaysOrStopInTheCompiler) {
     for (const Program& p : Programs()) runprograms::Check(p);
 }
 
+// An interrupt handler that the program also calls runs through its vector's code, which saves
+// the accumulator and the bank register that the handler's return gives back.
+TEST(Kcc2Constructs, AnInterruptHandlerCalledFromCRuns) {
+    const Program p = Runs("an interrupt handler called from main",
+                           "#pragma vector tick @ 0x08\nunsigned char count;\nvoid tick(void) { count += 2; }\n"
+                           "void main(void)\n{\n    unsigned char i;\n    for (i = 0; i < 3; i++)\n        tick();\n"
+                           "    r[0] = count;\n    r[1] = i;\n    done = 0xA5;\n    for (;;)\n        ;\n}\n",
+                           {6, 3});
+    for (const char* chip : {"QX66X50", "QX48C10"}) runprograms::Check(p, chip);
+}
+
 std::string Repeat(const std::string& s, int n) {
     std::string out;
     for (int k = 0; k < n; ++k) out += s;

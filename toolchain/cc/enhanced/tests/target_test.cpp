@@ -93,6 +93,10 @@ TEST(TargetTest, InterruptHandlers) {
     EXPECT_TRUE(Has(out, "?isr .SECTION AT 04cH 'CODE'\n?isr:\nMOV A,[04H]\nMOV VBP,A\n")) << out;
     EXPECT_TRUE(Has(out, "MOV A,VS\nMOV [0AH],A\nMOV A,VBP\nMOV [04H],A\nMOV A,VA\nRETI\n")) << out;
     EXPECT_TRUE(Has(out, "EXTERN VA:BYTE\nEXTERN VBP:BYTE\nEXTERN VS:BYTE\n")) << out;
+    // A handler called from C is entered through its vector, as the interrupt enters it.
+    out = Compiled("#pragma vector isr @ 0x1C\nunsigned char n;\nvoid isr(void) { n++; }\nvoid main(void) { isr(); }");
+    EXPECT_TRUE(Has(out, "MOV A,BANK 01cH\nMOV [04H],A\nCALL 01cH\n")) << out;
+    EXPECT_FALSE(Has(out, "CALL _isr")) << out;
 }
 
 // A handler whose far-table statements write a banked variable through memory pointer 1 with a

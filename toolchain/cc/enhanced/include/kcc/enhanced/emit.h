@@ -25,6 +25,9 @@ enum EmitMode : int {
     kModeBitNumber = 10,
     kModeThird = 12,
     kModeFourth = 13,
+    kModeNegLow = 14,      // "%-L": the low byte of the negated value
+    kModeNegHigh = 15,     // "%-H": byte 1 of the negated value
+    kModeFlipLowHex = 16,  // "%~L": the low byte with bit 7 inverted, in the "0%xH" form
 };
 
 // The back end's own printer of "#" (code -1) and of the numbered "@" sequences: program-memory
@@ -55,6 +58,8 @@ EmitState& Emission();
 
 // The text of p as derived for nonterminal nt, in the mode.
 std::string ExpandTemplate(CcNode* p, int32_t nt, int mode = kModeNone);
+// The text of p at nt with `text` in place of its rule's template (the operands stay the rule's).
+std::string ExpandTemplateText(CcNode* p, int32_t nt, const char* text, int mode = kModeNone);
 // The same text written to the assembly output (in survey mode: the survey's walk).
 void EmitTemplate(CcNode* p, int32_t nt, int mode = kModeNone);
 // The survey's walk of p's template and its operands' templates: records the resource marks.
