@@ -129,12 +129,19 @@ TEST_F(BuildMenuTest, BuildShowsTheToolsLinesAndAnErrorLineOpensItsSource) {
     view->View().SelectAll();
     view->View().ReplaceSelection(plat::Utf8ToUtf16(good));
     // Translated alone, the mended file ends with its summary (no emulator is needed for that) and
-    // loses the marks of the old messages.
+    // loses the marks of the old messages and of the old program's current and stepped lines; a
+    // bookmark stays.
     view->Buffer().ChangeLineFlag(2, editor::LineMarkError, true, true);
+    view->Buffer().ChangeLineFlag(3, editor::LineMarkCurrent, true, true);
+    view->Buffer().ChangeLineFlag(4, editor::LineMarkTrace, true, true);
+    view->Buffer().ChangeLineFlag(5, editor::LineMarkBookmark, true, true);
     frame_->Action(cmd::kCompile)->trigger();
     lines = frame_->BuildOutput()->Lines();
     EXPECT_EQ(lines.back().toStdString(), "'demo.asm' - Total 0 error(s), 0 warning(s)") << lines.join("\n").toStdString();
-    EXPECT_EQ(view->Buffer().FindLineWithMark(editor::LineMarkError), -1);
+    for (uint32_t mark : {editor::LineMarkError, editor::LineMarkCurrent, editor::LineMarkTrace})
+        EXPECT_EQ(view->Buffer().FindLineWithMark(mark), -1) << std::hex << mark;
+    EXPECT_EQ(view->Buffer().FindLineWithMark(editor::LineMarkBookmark), 5);
+    view->Buffer().ChangeLineFlag(5, editor::LineMarkBookmark, false, true);
     view->View().SelectAll();
     view->View().ReplaceSelection(plat::Utf8ToUtf16(good));
     EXPECT_TRUE(view->IsModified());

@@ -162,6 +162,9 @@ void DebugSession::OnBuildFinished(bool succeeded) {
 }
 
 void DebugSession::OnFileCompiled() {
+    // The lines the program stood and stepped on are the old program's: their marks go with the
+    // translated file's messages.
+    runHost_.ClearLineMarksAll(debugger::kLineCurrent | debugger::kLineStepMark);
     panes_.ResetProgramPane();
     panes_.ResetDisassemblyPane();
     if (run_.monitor.connected)

@@ -242,6 +242,8 @@ int32_t CIcpProgramming::WhilePumping(const std::function<int32_t()>& call) {
     // is served meanwhile.
     std::atomic<bool> done{false};
     int32_t result = 0;
+    lastStep_.clear();
+    errorTold_ = false;
     std::thread worker([&] {
         result = call();
         done = true;
@@ -252,6 +254,9 @@ int32_t CIcpProgramming::WhilePumping(const std::function<int32_t()>& call) {
     }
     worker.join();
     plat::PumpMessages(0);
+    // The engine tells some failures (the lock) only as the step text of its dialog, which a run
+    // without the dialog does not show: the output says why the run failed.
+    if (result == 0 && !errorTold_ && !lastStep_.empty()) host_.Output("Error: " + lastStep_);
     return result;
 }
 
@@ -334,6 +339,8 @@ void CIcpProgramming::OnIcpProgramming() {
 }
 
 uint32_t CIcpProgramming::OnIcpProgress(uint32_t code, std::string_view text) {
+    if (code == 256) lastStep_ = text;
+    if (code == 257) errorTold_ = true;
     if (auto line = IcpProgressLine(code, text, OutputFile("OPT"), OutputFile("TSK"))) host_.Output(*line);
     return 1;
 }

@@ -319,6 +319,40 @@ TEST_F(IcpRunTest, SilentDownloadTellsProgressAndEndsWithExitSixWhenTheEngineFai
     EXPECT_EQ(host_.exitCode, 0);
 }
 
+// The engine tells a failed lock only as its step text, which stays in its dialog: the runs
+// without the dialog write it as the reason of the failure, and nothing more when the engine
+// gave its own error or succeeded.
+TEST_F(IcpRunTest, AFailureTheEngineToldOnlyAsAStepIsWrittenAsTheError) {
+    bltest::ScopedEnv bin("QXBIN", (std::string(BL_TEST_DIR) + "/icpmodules;" + BL_TEST_DIR + "/optionmodules;" +
+                                    bltest::BinDir()).c_str());
+    bltest::ScopedEnv steps("BL_TEST_ICP_STEPS", "Erasing Program|Downloading Program|Locking Chip Failed");
+    icp_.UpdateIcpSupport();
+    ASSERT_TRUE(icp_.IcpSupport());
+    WriteProgramFile("MTP");
+    struct Case {
+        const char* error;  // the engine's own, none when null
+        int result;
+        std::vector<std::string> silent, build;
+    } cases[] = {
+        {nullptr, 0, {"ICP...", "Error: Locking Chip Failed"}, {"Error: Locking Chip Failed"}},
+        {"Command Timeout", 0, {"ICP...", "Error: Command Timeout"}, {"Error: Command Timeout"}},
+        {nullptr, 1, {"ICP..."}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.silent));
+        bltest::ScopedEnv error("BL_TEST_ICP_ERROR", c.error);
+        bltest::ScopedEnv result("BL_TEST_ICP_RESULT", std::to_string(c.result).c_str());
+        host_.output.clear();
+        host_.exitCode = 0;
+        EXPECT_EQ(icp_.DownloadMtpSilently(), c.result);
+        EXPECT_EQ(host_.output, c.silent);
+        EXPECT_EQ(host_.exitCode, c.result ? 0 : 6);
+        host_.output.clear();
+        EXPECT_EQ(icp_.RunIcpProgramming(true), c.result);
+        EXPECT_EQ(host_.output, c.build);
+    }
+}
+
 TEST_F(IcpRunTest, SupportNeedsAListedAdapterItsFirmwareAndAChipThatIsNotRefused) {
     struct Case {
         const char* what;

@@ -157,6 +157,8 @@ public:
 
 private:
     struct Libraries;
+    // Runs an engine call that shows no window of its own, serving its progress meanwhile; a
+    // failure it gave no error for is written with its last step text.
     int32_t WhilePumping(const std::function<int32_t()>& call);
     void Report(bool buildMode, const std::string& text);
     bool SetupRomExtension(Libraries& libs, uint16_t evId, bool buildMode);
@@ -172,6 +174,10 @@ private:
     bool busy_ = false;
     uint32_t modelFlags_ = 0;
     uint16_t vendor_ = 0, product_ = 0;
+    // What the engine told during the call under way: its last step text, and whether it gave
+    // an error.
+    std::string lastStep_;
+    bool errorTold_ = false;
 };
 
 // Tools > ICP (for development) and what the build asks of the programming, over the frame's
