@@ -3,6 +3,7 @@
 // and the downloader started with the data file and the window's handle.
 #include <QAction>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,30 @@ TEST_F(VoiceToolsTest, TheVoiceBenchAndTheDownloaderOfAVoiceChip) {
     EXPECT_EQ(args.substr(0, args.find("][" + handle)), "[" + chip + "][" + dat + "][0") << args;
     EXPECT_NE(args.find("][" + handle + "][4][0][0]"), std::string::npos) << args;
     EXPECT_FALSE(frame_->MonitorBusy());
+}
+
+// A voice bench that closes its output and runs on still holds the window until it ends, and the
+// window is served meanwhile (it repaints, its timers run) instead of standing frozen.
+TEST_F(VoiceToolsTest, TheWindowWaitsForTheBenchNotForItsOutput) {
+    shell::VoiceMcuBody body;
+    body.name = frame_->BuildChip().m_sMcuName;
+    VoiceTablesOf(&frame_->Window()).voice = {body};
+    dir_.Write("bin/voicebench", "#!/bin/sh\nexec >/dev/null 2>&1\nsleep 1\n");
+    ASSERT_EQ(chmod((dir_ / "bin/voicebench").c_str(), 0755), 0);
+    const std::string onPath = (dir_ / "bin") + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
+    bltest::ScopedEnv path("PATH", onPath.c_str());
+    bool served = false, heldMeanwhile = false;
+    QTimer::singleShot(200, &frame_->Window(), [&] {
+        served = true;
+        heldMeanwhile = !frame_->Window().isEnabled();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Choose(kToolsVoiceRomEditor));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    EXPECT_TRUE(served);
+    EXPECT_TRUE(heldMeanwhile);
+    EXPECT_TRUE(frame_->Window().isEnabled());
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
 }
 
 } // namespace

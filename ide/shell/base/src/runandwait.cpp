@@ -19,13 +19,16 @@ int RunAndWait(QWidget* window, const std::vector<std::string>& argv) {
     // The disabled window gives up its keys: the widget that had them takes them back after.
     const QPointer<QWidget> focus = QApplication::focusWidget();
     window->setEnabled(false);
-    // The window stays alive while the program runs; what it writes is not kept.
-    for (;;) {
-        const plat::ReadResult r = child.ReadSome(plat::Process::kMaxRead, 1);
+    // The window stays alive while the program runs; what it writes is not kept. A program that
+    // closes its output runs on: the wait is for its end, not for its output's.
+    for (bool output = true;;) {
+        if (output) {
+            const plat::ReadResult r = child.ReadSome(plat::Process::kMaxRead, 1);
+            output = r.status != plat::ReadStatus::Eof && r.status != plat::ReadStatus::Error;
+        }
+        if (!output && child.Wait(1)) break;
         QApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (r.status == plat::ReadStatus::Eof || r.status == plat::ReadStatus::Error) break;
     }
-    child.Wait(-1);
     BackToWindow(window);
     if (focus) focus->setFocus(Qt::OtherFocusReason);
     return 1;
