@@ -394,7 +394,10 @@ void RegisterToolsPrograms(idecore::CommandRegistry& r, const idecore::FrameServ
     r.Add({.id = kToolsPeripherals, .menu = "&Tools", .weight = 103, .text = "&Virtual Peripherals",
            .handler = [f] { OnToolsPeripherals(f->window->Window()); },
            .rule = [](const idecore::FrameState& s) { return std::optional(idecore::Enabled(s.m_nExecMode == 0)); }});
-    r.Add({.id = kToolsVmfWriter, .handler = [f] { OnToolsVmfWriter(*f); },
+    // The voice programming file's writer is the user's to start too: a menu entry beside the
+    // manager, enabled for a chip with voice.
+    r.Add({.id = kToolsVmfWriter, .menu = "&Tools", .weight = 103, .text = "V&MF Writer",
+           .handler = [f] { OnToolsVmfWriter(*f); },
            .rule = [f](const idecore::FrameState&) -> std::optional<idecore::CommandUi> {
                if (!f) return std::nullopt;
                return std::optional(idecore::Enabled(f->buildState->BuildChip().m_bHasVoice != 0));
