@@ -157,3 +157,31 @@ TEST_F(CodegenTest, RegisterMapAndFile) {
 }
 
 } // namespace
+
+// An operation on a call's result, stored into a register variable, keeps the call in the tree:
+// the result is combined straight from A and the return cells, with no copy of it first.
+TEST(CallResultOperationTest, TheCallIsFoldedIntoTheOperation) {
+    struct Case {
+        const char* decl;
+        const char* stmt;
+        const char* code;  // what follows the CALL
+    };
+    const Case cases[] = {
+        {"unsigned char y;", "y = fb() + 1;", "CALL _fb\nADD A,01h\nMOV CR1,A\n"},
+        {"signed char y;", "y = ~sb();", "CALL _sb\nCPL [05H]\nMOV CR1,A\n"},
+        {"signed char y;", "y = -sb();", "CALL _sb\nCPL [05H]\nINC [05H]\nMOV CR1,A\n"},
+        {"int x;", "x = fw() + d;", "CALL _fw\nADD A,"},
+        {"int x;", "x = fw() - 5;", "CALL _fw\nSUB A,05h\nMOV CR1,A\nMOV A,RH\nSNZ [0AH].0\nDEC [05H]\nSUB A,00h\nMOV CR1[1],A\n"},
+        {"int x;", "x = fw() ^ d;", "CALL _fw\nXOR A,"},
+        {"int x;", "x = -fw();", "CALL _fw\nCPL [05H]\nMOV CR1,A\nCPLA RH\nMOV CR1[1],A\nINC CR1\nSZ [0AH].2\nINC CR1[1]\n"},
+        {"long z;", "z = fl() + e;", "CALL _fl\nADD A,"},
+    };
+    for (const Case& k : cases) {
+        const std::string source = std::string("unsigned char fb(void);\nsigned char sb(void);\nint fw(void);\nlong fl(void);\n") +
+                                   "int d;\nlong e;\nvoid g(long v);\nvoid main(void)\n{\n    register " + k.decl + "\n    " + k.stmt +
+                                   "\n    g(" + std::string(k.decl).substr(std::string(k.decl).size() - 2, 1) + ");\n}\n";
+        const kccbe::Compiled c = kccbe::Compile(source);
+        ASSERT_EQ(c.errors, 0) << c.messages;
+        EXPECT_NE(c.output.find(k.code), std::string::npos) << k.stmt << "\n" << c.output;
+    }
+}
