@@ -1701,6 +1701,8 @@ void Asm::RedoStatement(const DeferredStatement& d, bool listed, std::string_vie
     cur = 0;
     Statement s(*this);
     s.Redo();
+    // A statement that waited for pass 2 is held to the ROM and RAM as every other one was.
+    if (msg == 0 && loc > d.location) CheckRange(loc);
     if (listed && listing.open() && !listing.Listed(stmtLine, stmtLoc, ViewOf(code), codeFlag, stmtMarker, listingText))
         Fatal(kStrNoWrite, listingPath);
     if (msg != 0 && !(msg >= 1 && msg <= 4)) {

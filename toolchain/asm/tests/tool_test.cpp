@@ -177,6 +177,8 @@ TEST_F(AsmTool, StatementMessagesNameFileLineAndSymbol) {
         {"code past the ROM", "C1 .SECTION 'CODE'\n ORG 1FFFh\n NOP\n NOP\n",
          "Error(A0036) @ 4 : ROM-space limit exceeded\n"},
         {"ORG past the ROM", "C1 .SECTION 'CODE'\n ORG 2001h\n", "Error(A0036) @ 2 : ROM-space limit exceeded\n"},
+        {"forward jump past the ROM", "C1 .SECTION 'CODE'\n ORG 1FFFh\n JMP there\n JMP there\nthere:\n",
+         "Error(A0036) @ 4 : ROM-space limit exceeded\n"},
         {"data past the RAM", "D1 .SECTION 'DATA'\n DB 255 DUP (0)\n DB 1\n DB 2\n",
          "Error(A0035) @ 4 : RAM-space limit exceeded\n"},
         {"absolute data past the RAM", "D1 .SECTION AT 0F0h 'DATA'\n DB 16 DUP (0)\n DB 1\n",

@@ -256,8 +256,9 @@ void PlaceRangedSections(LinkState& ls) {
         return s.lowest > romLow || s.highest < romHigh;
     };
     for (;;) {
-        // The narrowest range first; of two equal ones the earlier, unless (optimised) the later
-        // one is called below the earlier one's procedure, so that a caller is placed after its callees.
+        // The narrowest range first, of two equal ones the earlier; optimised, a later one that is
+        // called below the current choice's procedure is taken instead, whatever its range, so that
+        // a caller is placed after its callees.
         Module* bestModule = nullptr;
         Section* best = nullptr;
         const CallList* bestEntry = nullptr;
@@ -266,7 +267,7 @@ void PlaceRangedSections(LinkState& ls) {
             int64_t range = static_cast<int64_t>(s.highest) - s.lowest;
             int64_t bestRange = best ? static_cast<int64_t>(best->highest) - best->lowest : 0;
             bool take = !best || range < bestRange;
-            if (!take && optimised && bestEntry && range == bestRange) {
+            if (!take && optimised && bestEntry) {
                 Section* local = LocalCompanion(ls, &s, 0);
                 take = local && BelowInCallTree(ls, *bestEntry, local);
             }

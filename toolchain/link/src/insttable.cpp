@@ -112,7 +112,7 @@ void InstructionTable::LoadText(std::string_view text) {
         size_t c2 = c1 == std::string_view::npos ? c1 : line.find(',', c1 + 1);
         if (c2 != std::string_view::npos) {
             auto mask = HexAt(line, SkipBlanks(line, c2 + 1));
-            width_ = mask ? __builtin_popcount(*mask) : 0;
+            width_ = mask ? BitCount(*mask) : 0;
         }
     }
     for (std::string_view line : chipformat::ReadSectionLines(text, "%mnemonic", rules)) ParseMnemonicLine(line, entries_);

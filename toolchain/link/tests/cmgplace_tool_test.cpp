@@ -215,4 +215,40 @@ TEST_F(CmgPlacement, RangedCodeSectionsTakeBanksInBankOrderCalleesFirst) {
     }
 }
 
+TEST_F(CmgPlacement, ACalleeHeldToAWiderRangeIsPlacedBeforeItsCaller) {
+    // f1 (banks 1 and 2) calls f2 (banks 1 to 3), each of 5001 words: f2 is taken first, though
+    // its range is the wider one, and takes bank 1; f1 then goes where the order leaves room.
+    std::string big;
+    for (int i = 0; i < 500; ++i) big += "        DC 0, 0, 0, 0, 0, 0, 0, 0, 0, 0\n";
+    Assemble("QX66X50", "        EXTERN _f1 : NEAR\n"
+                        "RESET   .SECTION AT 0 'CODE'\n        JMP _main\n"
+                        "@dummy0 PROC\n        CALL _main\n@dummy0 ENDP\n" +
+                            Function("main", 0, "        CALL _f1\n"));
+    dir_.Write("caller.asm", "        PUBLIC _f1\n        EXTERN _f2 : NEAR\n" + Function("f1", 0, "        CALL _f2\n" + big));
+    dir_.Write("callee.asm", "        PUBLIC _f2\n" + Function("f2", 0, big));
+    for (const char* name : {"caller", "callee"}) {
+        plat::RunResult a = bltest::Assemble(dir_.path(), "QX66X50", name, "mnemoxg");
+        ASSERT_EQ(a.exitCode, 0) << a.output << a.errorOutput;
+    }
+    struct Case {
+        const char* options;
+        unsigned f1, f2;
+    } cases[] = {
+        {"", 2, 1},              // bank order 0, 1, 3, 2: bank 3 is out of f1's range
+        {"/compact_rom", 2, 1},  // plain ascending
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        plat::RunResult r = linktest::RunBinder(dir_, std::string("/MCU=QX66X50 /NOLOGO ") + c.options,
+                                                {"prog.obj", "caller.obj\" \"/start_addr=2000 /end_addr=5FFF",
+                                                 "callee.obj\" \"/start_addr=2000 /end_addr=7FFF"});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        std::string map = dir_.Read("prog.map");
+        linktest::MapRow f1 = linktest::FindMapRow(map, "@f1"), f2 = linktest::FindMapRow(map, "@f2");
+        ASSERT_TRUE(f1.found && f2.found) << map;
+        EXPECT_EQ(f1.bank, c.f1) << map;
+        EXPECT_EQ(f2.bank, c.f2) << map;
+    }
+}
+
 } // namespace
