@@ -117,16 +117,25 @@ void ForgetLink() { Process().link.reset(); }
 
 // --- the channel ---
 
-bool Send(const uint8_t* bytes, size_t n) {
-    plat::HidLink* l = Link();
+namespace {
+
+// The command of an exchange, on the link its reply or data phase then uses as well: another
+// process may close the shared handle in between (the self-test beside the IDE), and this
+// process's link stays good for the exchange it has begun.
+bool SendOn(plat::HidLink* l, const uint8_t* bytes, size_t n) {
     if (!l) return false;
     if (SendOnce(l, bytes, n)) return true;
     OcdSleep(100);
     return SendOnce(l, bytes, n);
 }
 
+} // namespace
+
+bool Send(const uint8_t* bytes, size_t n) { return SendOn(Link(), bytes, n); }
+
 bool SendReply(const uint8_t* bytes, size_t n, uint8_t* reply, size_t replySize) {
-    return Send(bytes, n) && Link()->Reply(reply, replySize);
+    plat::HidLink* l = Link();
+    return SendOn(l, bytes, n) && l->Reply(reply, replySize);
 }
 
 // --- run control and status ---
@@ -175,7 +184,8 @@ int32_t ReadXSpace(int32_t space, int32_t address, int32_t length, void* buffer)
     while (covered <= size_t(length)) {
         uint16_t piece = uint16_t(std::min(remaining, kPiece));
         auto c = SpaceCommand(0x82, space, a, piece);
-        if (!Send(c.data(), c.size()) || !Link()->ReadData(out + at, piece)) return 0;
+        plat::HidLink* l = Link();
+        if (!SendOn(l, c.data(), c.size()) || !l->ReadData(out + at, piece)) return 0;
         remaining -= piece;
         a += piece;
         at += piece;
@@ -192,7 +202,8 @@ int32_t WriteXSpace(int32_t space, int32_t address, int32_t length, const void* 
     while (covered <= size_t(length)) {
         uint16_t piece = uint16_t(std::min(remaining, kPiece));
         auto c = SpaceCommand(0x43, space, a, piece);
-        if (!Send(c.data(), c.size()) || !Link()->WriteData(in + at, piece)) return 0;
+        plat::HidLink* l = Link();
+        if (!SendOn(l, c.data(), c.size()) || !l->WriteData(in + at, piece)) return 0;
         remaining -= piece;
         a += piece;
         at += piece;
@@ -353,7 +364,8 @@ int32_t ReadAreaBuffer(int32_t area, uint8_t* kind, uint8_t* value, uint8_t* ind
 
 int32_t ReadAreaBlock(int32_t area, uint8_t* buffer) {
     const uint8_t c[8] = {0x8C, uint8_t(area)};
-    return buffer && Send(c, 8) && Link()->ReadData(buffer, 64) ? 1 : 0;
+    plat::HidLink* l = Link();
+    return buffer && SendOn(l, c, 8) && l->ReadData(buffer, 64) ? 1 : 0;
 }
 
 int32_t WriteSystemTime() {
@@ -367,11 +379,13 @@ int32_t WriteSystemTime() {
 }
 
 int32_t ReadInformation(const uint8_t command[8], void* buffer, uint16_t length) {
-    return (buffer || !length) && Send(command, 8) && Link()->ReadData(static_cast<uint8_t*>(buffer), length) ? 1 : 0;
+    plat::HidLink* l = Link();
+    return (buffer || !length) && SendOn(l, command, 8) && l->ReadData(static_cast<uint8_t*>(buffer), length) ? 1 : 0;
 }
 
 int32_t WriteInformation(const uint8_t command[8], const void* buffer, uint16_t length) {
-    return (buffer || !length) && Send(command, 8) && Link()->WriteData(static_cast<const uint8_t*>(buffer), length)
+    plat::HidLink* l = Link();
+    return (buffer || !length) && SendOn(l, command, 8) && l->WriteData(static_cast<const uint8_t*>(buffer), length)
                ? 1
                : 0;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "cuemulator.h"
 #include "machine/iceport.h"
 #include "lcd.h"
+#include "links.h"
 #include "simcore/chip.h"
 #include "testing/tempdir.h"
 #include "uif.h"
@@ -312,6 +314,60 @@ TEST_F(UsbIceTest, FaultsFailTheExchange) {
     ice_->InjectFault(virt::Fault::BadChecksum, 2);  // the command and its data
     EXPECT_EQ(uif::ReadConnectStatus(&status), 0);
     EXPECT_EQ(uif::ReadConnectStatus(&status), 1) << "the next reply is whole again";
+}
+
+// Another process (the self-test beside the IDE) closes the ICE while this one is inside an
+// exchange: the exchange ends on the link it began on, and the next one finds the ICE closed.
+class ClosedMidwayLink : public plat::HidLink {
+public:
+    ClosedMidwayLink(std::unique_ptr<plat::HidLink> inner, hw::IceportShared* shared)
+        : inner_(std::move(inner)), shared_(shared) {}
+    bool Command(const uint8_t* data, size_t size) override {
+        bool sent = inner_->Command(data, size);
+        shared_->usbIceHandle = 0;
+        return sent;
+    }
+    bool Reply(uint8_t* data, size_t size) override { return inner_->Reply(data, size); }
+    bool ReadData(uint8_t* data, size_t size) override { return inner_->ReadData(data, size); }
+    bool WriteData(const uint8_t* data, size_t size) override { return inner_->WriteData(data, size); }
+
+private:
+    std::unique_ptr<plat::HidLink> inner_;
+    hw::IceportShared* shared_;
+};
+
+TEST_F(UsbIceTest, AnIceClosedByAnotherProcessMidExchangeEndsIt) {
+    ice_ = std::make_shared<virt::UsbIce>(std::nullopt);
+    std::weak_ptr<virt::UsbIce> weak = ice_;
+    hw::IceportShared* shared = &shared_;
+    plat::AttachVirtualHid(hw::kMakerVendorId, hw::kUsbIceProductId,
+                           [weak, shared]() -> std::unique_ptr<plat::HidLink> {
+                               auto p = weak.lock();
+                               return p ? std::make_unique<ClosedMidwayLink>(p->Open(), shared) : nullptr;
+                           });
+    struct Exchange {
+        const char* name;
+        std::function<int32_t()> run;
+    };
+    uint8_t buffer[64] = {};
+    const Exchange exchanges[] = {
+        {"read of a space", [&] { return uif::ReadXSpace(uif::kRam, 0x40, 4, buffer); }},
+        {"write of a space", [&] { return uif::WriteXSpace(uif::kRam, 0x40, 4, buffer); }},
+        {"command with a reply",
+         [&] {
+             const uint8_t status[2] = {0x84, 0};
+             return uif::SendReply(status, 2, buffer, 1) ? 1 : 0;
+         }},
+        {"area block", [&] { return uif::ReadAreaBlock(0, buffer); }},
+    };
+    for (const Exchange& e : exchanges) {
+        SCOPED_TRACE(e.name);
+        ASSERT_EQ(uif::Connect(), 1);
+        EXPECT_EQ(e.run(), 1);
+        EXPECT_EQ(uif::Connected(), 0);
+        EXPECT_EQ(uif::ReadXSpace(uif::kRam, 0x40, 4, buffer), 0) << "the ICE is closed now";
+        uif::ForgetLink();
+    }
 }
 
 } // namespace
