@@ -51,11 +51,17 @@ std::string ByteOfName(const std::string& name, int byte) {
 }
 
 // The address of the `#pragma vector` entry whose handler's assembly name is `name` ("_" and the
-// entry's name), or -1.
-int64_t VectorAddressOf(const char* name) {
+// entry's name), or of the function `#pragma function` puts at a fixed ROM address; -1 for any
+// other name.
+int64_t PlacedAddressOf(const char* name, bool function) {
     if (name[0] == '\0') return -1;
     for (const PlacedFunction& v : Pragmas().vectors)
         if (v.name != nullptr && std::strcmp(v.name, name + 1) == 0) return v.address;
+    // A function at a fixed address may live outside the program (no EXTERN names it): it is
+    // called by its address.
+    if (function)
+        for (const PlacedFunction& v : Pragmas().functions)
+            if (v.name != nullptr && std::strcmp(v.name, name + 1) == 0) return v.address;
     return -1;
 }
 
@@ -70,7 +76,8 @@ std::string SymbolText(const CcSymbol* s, int mode) {
     case kModeNone:
         // An interrupt handler is reached through its vector, as the interrupt reaches it: the
         // vector's code saves what the handler's return restores.
-        if (const int64_t at = VectorAddressOf(name); at >= 0) return Hex("0%xH", static_cast<uint32_t>(at));
+        if (const int64_t at = PlacedAddressOf(name, IsFunction(s->type)); at >= 0)
+            return Hex("0%xH", static_cast<uint32_t>(at));
         break;
     default: break;
     }

@@ -56,6 +56,11 @@ TEST(TargetTest, FunctionFrames) {
         // A function at a fixed ROM address above the first bank: bank line and section within it.
         {"#pragma function g @ 0x2345\nvoid g(void) {}", {"ROMBANK 01H @g\n@g .SECTION AT 0345H 'CODE'\nPUBLIC _g\n_g PROC\n"}, {}},
         {"#pragma function g @ 0x1FFF\nvoid g(void) {}", {"@g .SECTION AT 01fffH 'CODE'\n"}, {"ROMBANK 0 @g", "ROMBANK 0"}},
+        // A call of a function at a fixed ROM address goes to the address, also when the function
+        // is outside the program (nothing declares its name to the assembler).
+        {"#pragma function g @ 0x2345\nextern void g(void);\nvoid main(void) { g(); }",
+         {"MOV A,BANK 02345H\nMOV [04H],A\nCALL 02345H\n"}, {"CALL _g", "EXTERN _g"}},
+        {"#pragma function g @ 0x345\nvoid g(void) {}\nvoid main(void) { g(); }", {"CALL 0345H\n"}, {"CALL _g"}},
         // In no-local mode the cells come after ENDP, in the function's own data section.
         {"#pragma NOLOCAL h\nint h(int a) { return 3; }",
          {"RET\n_h ENDP\nRAMBANK 0 @h\n@h .SECTION 'DATA'\nh0 DB 2 DUP (?) ; a\n"}, {"LOCAL h0"}},
