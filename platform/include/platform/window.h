@@ -28,6 +28,9 @@ using Hwnd = uint32_t;
 constexpr uint32_t WM_COPYDATA = 74;
 constexpr uint32_t WM_CLOSE = 0x0010;
 constexpr uint32_t WM_USER = 0x0400;
+// Asks a program's main window to show itself minimised, without taking the focus.
+constexpr uint32_t WM_SYSCOMMAND = 0x0112;
+constexpr uint32_t SC_MINIMIZE = 0xF020;
 // The largest payload one message may carry; longer ones are refused by sender and receiver alike.
 constexpr uint32_t kMaxCopyData = 16u << 20;
 

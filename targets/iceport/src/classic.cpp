@@ -217,7 +217,9 @@ int32_t SramDownload(int space, int32_t address, const uint8_t* data, int32_t wo
 }
 
 bool SramProbe() {
-    int32_t saved = ReadCode(0);
+    uint8_t first[2] = {};
+    ReadUnit(kCode, 0, first, 2);
+    const int32_t saved = first[0] | (first[1] << 8);
     for (int32_t pattern : {0x5555, 0xAAAA}) {
         bool ok = false;
         for (int attempt = 0; attempt < 2 && !ok; ++attempt) {
@@ -657,6 +659,9 @@ int32_t SetBreakpointCommand(int32_t n, int32_t condition, int32_t enabled, cons
 int32_t GetRomType() { return SramProbe() ? 0 : 1; }
 
 int32_t ReadCode(int32_t address) {
+    // Flash chips left in a command state (an identifier read, an erase poll) answer that state
+    // instead of the word until they are reset.
+    if (GetRomType() == 1) FlashResetBoth();
     uint8_t b[2] = {};
     ReadUnit(kCode, static_cast<uint16_t>(address), b, 2);
     return b[0] | (b[1] << 8);

@@ -168,6 +168,9 @@ bool Attach() {
         // The LCD simulator reads program memory while it runs; it lets go of the ICE on this.
         if (plat::Hwnd lcd = plat::FindChannelWindow("AfxWnd42s", "Varnel LCD Simulator"))
             plat::SendChannelMessage(lcd, p.closeLcdSim, 0, 0, nullptr, 5000);
+        // Its main window then goes out of the way of the download, leaving the focus where it is.
+        if (plat::Hwnd panel = plat::FindChannelWindow("panelsim", ""))
+            plat::SendChannelMessage(panel, plat::WM_SYSCOMMAND, plat::SC_MINIMIZE, 0, nullptr, 5000);
     };
     // Once loaded, iceport stays until the process ends: the detach work (unloading evboot and the
     // engine, leaving the shared block) then runs from the exit handlers, where a module that

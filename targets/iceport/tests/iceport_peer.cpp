@@ -8,6 +8,7 @@
 //   "result/whether the value read back is the one before")
 //   vpm (a peripheral manager's window "VPMCLASS" of this process, served by a thread of its own)
 //   notices (what that window received: one "notice=dwData:bytes" line each, the bytes' zero as "\0")
+//   sramdownload=WORDS (that many zero words into the SRAM program memory from 0: its result)
 // "engine" tells whether GetMachine gives the stand-in engine's marker ("engine=stand-in"), another
 // object ("engine=other") or none ("engine=none").
 #include <unistd.h>
@@ -171,6 +172,11 @@ int main(int argc, char** argv) {
                 plat::DestroyChannelWindow(vpm);
             });
             while (!vpm) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } else if (c == "sramdownload") {
+            auto download = ice.Symbol<int32_t (*)(int32_t, int32_t, const char*)>("download_sram_rom");
+            if (!download) return 1;
+            std::vector<char> words(2 * std::stoul(arg));
+            std::printf("sramdownload=%d\n", download(0, int32_t(words.size() / 2), words.data()));
         } else if (c == "notices") {
             std::lock_guard g(noticesLock);
             for (const std::string& n : notices) std::printf("notice=%s\n", n.c_str());

@@ -12,6 +12,7 @@
 #include <thread>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "records/cfgcodec.h"
@@ -233,6 +234,51 @@ TEST_F(IceportTest, SetExecModeBindsTheEngineAndTellsThePeripheralManager) {
     EXPECT_TRUE(seen().empty()) << "the manager of another program is left alone";
     EXPECT_EQ(plat::ini::GetString(Settings(), "Sim", "Body"), longName.substr(0, 255));
     EXPECT_FALSE(BlockExists());
+}
+
+// Before a program goes into the SRAM program memory through the parallel port, the LCD
+// simulator is asked to let go of the ICE and its main window to go minimised; with the automatic
+// download off neither is touched.
+TEST_F(IceportTest, AnSramDownloadMovesTheLcdSimulatorOutOfTheWay) {
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    bltest::ScopedEnv classic("QXVICE", "QX66X50"), noUsb("QXVUICE", nullptr);
+    std::mutex lock;
+    std::vector<std::string> seen;
+    std::atomic<bool> ready{false}, stop{false};
+    const uint32_t closeLcd = plat::RegisterWindowMessage("CLOSE_LCD_SIM");
+    std::thread owner([&] {
+        auto record = [&](const char* who) {
+            return [&, who](plat::Hwnd, const plat::WindowMessage& m) {
+                std::lock_guard g(lock);
+                seen.push_back(std::string(who) + ":" + std::to_string(m.message) + ":" + std::to_string(m.wParam));
+                return 1u;
+            };
+        };
+        plat::Hwnd lcd = plat::CreateChannelWindow("AfxWnd42s", "Varnel LCD Simulator", record("lcd"));
+        plat::Hwnd frame = plat::CreateChannelWindow("panelsim", "digits.lcd - panelsim", record("frame"));
+        ready = true;
+        while (!stop) plat::PumpMessages(10);
+        plat::DestroyChannelWindow(frame);
+        plat::DestroyChannelWindow(lcd);
+    });
+    struct Join {
+        std::atomic<bool>& stop;
+        std::thread& t;
+        ~Join() { stop = true, t.join(); }
+    } join{stop, owner};
+    while (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto taken = [&] {
+        std::lock_guard g(lock);
+        return std::exchange(seen, {});
+    };
+
+    EXPECT_EQ(RunPeer({"xconnect=0", "sramdownload=64"}), "xconnect=1\nsramdownload=1\n");
+    EXPECT_EQ(taken(), (std::vector<std::string>{"lcd:" + std::to_string(closeLcd) + ":0",
+                                                 "frame:" + std::to_string(plat::WM_SYSCOMMAND) + ":" +
+                                                     std::to_string(plat::SC_MINIMIZE)}));
+    dir_.Write("config/Benchline/iceport.ini", "[Download]\nauto=0\n");
+    EXPECT_EQ(RunPeer({"xconnect=0", "sramdownload=64"}), "xconnect=1\nsramdownload=1\n");
+    EXPECT_TRUE(taken().empty());
 }
 
 TEST_F(IceportTest, TheModeGetExecModeGivesCanComeStraightBack) {

@@ -213,6 +213,17 @@ uint32_t CMainFrame::OnChannelMessage(const plat::WindowMessage& m) {
         if (m.message == kMsgExecMode) view_->startMode = static_cast<int>(m.wParam);
         return 1;
     }
+    if (m.message == plat::WM_SYSCOMMAND && m.wParam == plat::SC_MINIMIZE) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                setAttribute(Qt::WA_ShowWithoutActivating, true);
+                showMinimized();
+                setAttribute(Qt::WA_ShowWithoutActivating, false);
+            },
+            Qt::QueuedConnection);
+        return 0;
+    }
     if (m.message == plat::WM_CLOSE) {
         QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
         return 0;

@@ -209,6 +209,31 @@ TEST_F(FrameTest, ARunFloatsTheLcdWindowAndTheIdesMessagesEndIt) {
     EXPECT_TRUE(messages_.texts().empty()) << testing::PrintToString(messages_.texts());
 }
 
+// What iceport sends before a download into the ICE: the floating window lets go and ends the
+// run, and the main window comes back minimised, the focus left where it was.
+TEST_F(FrameTest, ADownloadEndsTheRunAndLeavesTheFrameMinimised) {
+    WriteMap();
+    OpenFrame();
+    frame_->view()->startMode = 0;
+    frame_->action(32782)->trigger();
+    ASSERT_TRUE(frame_->view()->Running());
+    ASSERT_TRUE(frame_->isHidden());
+    plat::Hwnd lcd = plat::FindChannelWindow(kLcdWindowClass, kLcdWindowTitle);
+    plat::Hwnd hwnd = plat::FindChannelWindow(kFrameClass, "");
+    ASSERT_NE(lcd, 0u);
+    ASSERT_NE(hwnd, 0u);
+    EXPECT_EQ(plat::SendChannelMessage(lcd, plat::RegisterWindowMessage(kCloseLcdSim), 0, 0, nullptr, 5000), 1u);
+    bool delivered = false;
+    plat::SendChannelMessage(hwnd, plat::WM_SYSCOMMAND, plat::SC_MINIMIZE, 0, &delivered, 5000);
+    EXPECT_TRUE(delivered);
+    ASSERT_TRUE(WaitFor([&] { return !frame_->view()->Running(); }));
+    QTest::qWait(50);
+    EXPECT_TRUE(frame_->isVisible());
+    EXPECT_TRUE(frame_->isMinimized());
+    EXPECT_TRUE(frame_->view()->lcd()->active()) << "docked again";
+    EXPECT_TRUE(messages_.texts().empty()) << testing::PrintToString(messages_.texts());
+}
+
 TEST_F(FrameTest, ClosingTheFloatingWindowEndsPanelsimAndTellsTheIde) {
     WriteMap();
     std::vector<uint32_t> notices;

@@ -618,6 +618,33 @@ TEST_F(ClassicIceTest, FlashChipChecks) {
     }
 }
 
+// A word read from flash chips first puts both lanes back to reading their bytes (the reset
+// cycles); a word read from SRAM goes straight to the word.
+TEST_F(ClassicIceTest, CodeReadsResetFlashChipsFirst) {
+    const Bytes read = {0x05, 0x00, 0x00, 0x34, 0x12};
+    for (bool flash : {true, false}) {
+        SCOPED_TRACE(flash ? "flash" : "SRAM");
+        Attach(false);
+        ice_->SetFlashProgramMemory(flash);
+        ice_->ClearRecords();
+        EXPECT_EQ(iceport::CEmulator().ReadCode(0x1234), ice_->CodeWord(0x1234));
+        std::vector<Bytes> sent = Sent();
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back(), read);
+        std::vector<Bytes> resets;
+        for (uint8_t lane : {0x11, 0x12})
+            for (auto [a, d] : {std::pair<uint16_t, uint8_t>{0x5555, 0xAA}, {0x2AAA, 0x55}, {0x5555, 0xF0}})
+                resets.push_back({6, 0, lane, static_cast<uint8_t>(a & 0xFF), static_cast<uint8_t>(a >> 8), d});
+        if (flash) {
+            ASSERT_GE(sent.size(), resets.size() + 1);
+            EXPECT_EQ(std::vector<Bytes>(sent.end() - 1 - static_cast<long>(resets.size()), sent.end() - 1), resets);
+        } else {
+            for (const Bytes& b : sent) EXPECT_TRUE(b.size() < 3 || (b[2] != 0x11 && b[2] != 0x12));
+        }
+        EXPECT_TRUE(ice_->Violations().empty()) << ::testing::PrintToString(ice_->Violations());
+    }
+}
+
 // The LCD simulator's reading over the adaptor: the COM lines, the LCD block of the chip's LCD
 // memory after its header, and the answers that need no exchange.
 TEST_F(ClassicIceTest, LcdRamOverTheAdaptor) {
