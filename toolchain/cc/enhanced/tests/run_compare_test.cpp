@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run_cases.h"
@@ -108,6 +109,36 @@ TEST(CompiledCompares, SignedMetByUnsigned) {
         RunAll("", std::string("    ") + u.name + " x;\n    " + s.name + " y;\n", locals);
         RunAll(std::string(s.name) + " gy;\n", std::string("    ") + u.name + " x;\n", globals);
     }
+}
+
+// An unsigned byte against a negative constant or a signed byte: a negative right operand is
+// below every unsigned byte and equal to none, whatever its bits. The byte is a local (all six
+// relations against a constant) or a global (equality); the signed byte a local or a global,
+// ordered only (equality of two bytes compares their bits).
+TEST(CompiledCompares, UnsignedByteMetBySignedByte) {
+    std::vector<Case> cases;
+    for (int u : kBytes)
+        for (const char* rel : kRelations) {
+            const bool equality = rel[1] == '=' && rel[0] != '<' && rel[0] != '>';
+            // -128 is an int (128 is no char constant); cast, it is the signed byte 80H.
+            for (const auto& [c, C] : {std::pair{-1, "-1"}, {-127, "-127"}, {-128, "-128"}, {-128, "(signed char)-128"}}) {
+                const std::string what = Hex(u) + " " + rel + " " + C;
+                cases.push_back(Branch("    u = " + Hex(u) + ";\n", std::string("u ") + rel + " " + C, Holds(rel, u, c), what + " (local)",
+                                       cases.size() % 2 == 1));
+                if (equality)
+                    cases.push_back(Branch("    gu = " + Hex(u) + ";\n", std::string("gu ") + rel + " " + C, Holds(rel, u, c), what + " (global)",
+                                           cases.size() % 2 == 1));
+            }
+            if (equality) continue;
+            for (int t : {-1, -128, 0, 1, 127}) {
+                const std::string what = Hex(u) + " " + rel + " signed char " + std::to_string(t);
+                cases.push_back(Branch("    u = " + Hex(u) + ";\n    t = " + std::to_string(t) + ";\n", std::string("u ") + rel + " t",
+                                       Holds(rel, u, t), what + " (local)", cases.size() % 2 == 1));
+                cases.push_back(Branch("    u = " + Hex(u) + ";\n    gt = " + std::to_string(t) + ";\n", std::string("u ") + rel + " gt",
+                                       Holds(rel, u, t), what + " (global)", cases.size() % 2 == 1));
+            }
+        }
+    RunAll("unsigned char gu;\nsigned char gt;\n", "    unsigned char u;\n    signed char t;\n", cases);
 }
 
 // Pointers against null, and an unsigned int against 255 (decided on its high byte).

@@ -149,8 +149,7 @@ TEST(CompiledPrograms, ByteCountingLoops) {
 
 // Compare and branch on bytes: unsigned bytes against a local, a global and constants, signed
 // bytes against constants from -127 to 127 (the front end compares two signed variables, and a
-// signed byte with -128, as ints, and turns a negative constant met by an unsigned byte into an
-// unsigned byte with a warning).
+// signed byte with -128, as ints).
 TEST(CompiledPrograms, ByteCompareAndBranch) {
     const char* rels[] = {"==", "!=", "<", "<=", ">", ">="};
     auto holds = [](const std::string& r, int x, int y) {

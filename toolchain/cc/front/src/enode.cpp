@@ -72,13 +72,17 @@ bool SkipsScaling(CcTree* p) {
     return FindAddressNode(p, functionTable) != nullptr;
 }
 
-// A comparison operand goes to the operand type; an integer operand type is taken as the canonical
-// type of its size and signedness (so short and long long compare as int and long).
+// A comparison operand goes to the operand type's size, as the canonical integer type of that size
+// (so short and long long compare as int and long). A signed operand of an unsigned byte compare
+// stays a signed byte: the compare then orders a negative value below every unsigned byte, by its
+// sign. A constant that is not negative takes the unsigned type, where it means the same.
 CcTree* ComparisonOperand(CcTree* e, CcType* type) {
     if (!IsIntOrUnsigned(e->type) || !IsIntOrUnsigned(type)) return ConvertTree(e, type);
     // The plain type of the comparison's size and signedness: char, int or long, the first of
     // them of that size (int is one byte on the one-bank chips, where long is two).
     bool u = IsUnsigned(type);
+    if (u && type->size == 1 && !IsUnsigned(e->type) && !Dialect().version1UnsignedCompares && !(IsC(e, kTcI) && e->value.i >= 0))
+        u = false;
     CcType* const candidates[][2] = {{B().charType, B().unsignedCharType},
                                      {B().intType, B().unsignedType},
                                      {B().longType, B().unsignedLongType}};

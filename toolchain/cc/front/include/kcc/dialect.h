@@ -34,6 +34,10 @@ struct CcDialect {
     // The version-1 expression checks: an assignment to const storage names the variable when its
     // address is the target (error 2044), else it is error 2045 alone; sizeof is an unsigned long.
     bool version1Expressions = false;
+    // The version-1 back ends compare only operands of the compare's own signedness: a signed
+    // operand of an unsigned byte compare is converted to it. kcc2 keeps it a signed byte, and
+    // decides by its sign when it is negative.
+    bool version1UnsignedCompares = false;
 };
 
 // The run's dialect (kcc2's until set).

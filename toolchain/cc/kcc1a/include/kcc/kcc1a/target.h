@@ -13,6 +13,7 @@ const CcTargetInterface& Kcc1aTarget();
 inline constexpr CcDialect kDialect = {.version1AddressClause = true, .version1RomBanks = kMultiRom, .version1Pragmas = true,
                                        .version1FunctionPointers = true, .version1IndexBack = !kMultiRom, .version1OneBank = !kMultiRom,
                                        .version1DebugCodes = true,
-                                       .version1IntegerInit = true, .version1Expressions = true};
+                                       .version1IntegerInit = true, .version1Expressions = true,
+                                       .version1UnsignedCompares = true};
 
 } // namespace kcc::kcc1a
