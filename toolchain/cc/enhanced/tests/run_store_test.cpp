@@ -154,6 +154,46 @@ TEST(CompiledStores, ShiftsByTheStoredVariable) {
         }
 }
 
+// The same where the variable is a member or an element at a constant index, whose address has a
+// name of its own for each use (x.m = y << x.m), or lies at a fixed address; and a count that is
+// another byte of a fixed variable, or a neighbour of the stored one, which the shift still reads.
+TEST(CompiledStores, ShiftsByAMemberOrElementItself) {
+    std::string globals, locals;
+    std::vector<Case> cases;
+    unsigned fixedAt = 0x70;  // bank 0, below the results
+    for (size_t i = 0; i < std::size(kTypes); ++i) {
+        const IntType& t = kTypes[i];
+        const std::string T = t.name, I = std::to_string(i);
+        char at[16];
+        std::snprintf(at, sizeof at, "0x%X", fixedAt);
+        fixedAt += 2 * static_cast<unsigned>(t.size);
+        globals += "struct S" + I + " { unsigned char pad; " + T + " m; };\n" + T + " fa" + I + "[2] @ " + at + ";\n";
+        locals += "    struct S" + I + " s" + I + ";\n    " + T + " a" + I + "[3];\n    " + T + " y" + I + ";\n";
+        std::vector<int> counts = {0, 1, 3, 7};
+        if (t.size > 1) counts.insert(counts.end(), {9, 15});
+        if (t.size > 2) counts.push_back(24);
+        const uint64_t yv = ShiftValues(t.size)[2];
+        const int64_t y = Converted(t, static_cast<int64_t>(yv));
+        for (int n : counts)
+            for (const char* op : {"<<", ">>"}) {
+                const bool left = op[0] == '<';
+                const int64_t want = Converted(t, left ? ShiftLeft(y, n) : ShiftRight(y, n));
+                const std::string N = std::to_string(n), set = "    y" + I + " = " + Const(t, yv) + ";\n";
+                for (const std::string& x : {"s" + I + ".m", "a" + I + "[2]", "fa" + I + "[1]"})
+                    cases.push_back({set + "    " + x + " = " + N + ";\n    " + x + " = y" + I + " " + op + " " + x + ";\n    r = " + x + ";\n",
+                                     want, T + " " + x + " = y " + op + " " + x + ", " + N, T, t.size});
+                // the count a neighbour: the element before, and the byte above a fixed element
+                cases.push_back({set + "    a" + I + "[1] = " + N + ";\n    a" + I + "[2] = y" + I + " " + op + " a" + I + "[1];\n    r = a" + I + "[2];\n",
+                                 want, T + " a[2] = y " + op + " a[1], " + N, T, t.size});
+                if (t.size > 1)
+                    cases.push_back({set + "    fa" + I + "[0] = " + std::to_string(n << 8) + ";\n    fa" + I + "[0] = y" + I + " " + op +
+                                         " *((unsigned char *)fa" + I + " + 1);\n    r = fa" + I + "[0];\n",
+                                     want, T + " fa[0] = y " + op + " its byte 1, " + N, T, t.size});
+            }
+    }
+    RunAll(globals, locals, cases);
+}
+
 TEST(CompiledStores, ByteShiftsOfVariables) { RunShifts(1, kVariables); }
 TEST(CompiledStores, ByteShiftsThroughPointers) { RunShifts(1, kPointers); }
 TEST(CompiledStores, TwoByteShiftsOfVariables) { RunShifts(2, kVariables); }
