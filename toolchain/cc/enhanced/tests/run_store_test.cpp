@@ -871,6 +871,41 @@ TEST(CompiledStores, OneBitStores) {
            cases);
 }
 
+// Integers stored into bits: a bit is 1 when the value is not zero, whichever of its bytes is
+// not (2, 80H, 100H, 10000H, 80000000H): into a local bit and a bit of a byte at a fixed address
+// (its neighbours kept), from a constant, a local and a banked global of every integer type, as
+// a bit argument and as a bit function's result.
+TEST(CompiledStores, IntegersStoredIntoBits) {
+    const uint64_t values[] = {0, 1, 2, 0x80, 0x100, 0x8000, 0x10000, 0x1000000, 0x80000000};
+    std::string globals = "unsigned char sb @ 0x9F;\nbit fb(bit v)\n{\n    return v;\n}\n";
+    std::string locals = "    bit d;\n";
+    std::vector<Case> cases;
+    for (size_t i = 0; i < std::size(kTypes); ++i) {
+        const IntType& t = kTypes[i];
+        const std::string I = std::to_string(i), L = "l" + I, G = "g" + I;
+        char at[16];
+        std::snprintf(at, sizeof at, "0x%X", 0x1C0 + 4 * static_cast<unsigned>(i));
+        globals += std::string(t.name) + " " + G + " @ " + at + ";\nbit fi" + I + "(" + t.name + " v)\n{\n    return v;\n}\n";
+        locals += std::string("    ") + t.name + " " + L + ";\n";
+        std::vector<uint64_t> seen;
+        for (uint64_t v : values) {
+            const uint64_t u = v & ((1ull << (8 * t.size)) - 1);
+            if (std::find(seen.begin(), seen.end(), u) != seen.end()) continue;
+            seen.push_back(u);
+            const int nz = u != 0;
+            const std::string set = "    " + L + " = " + Const(t, u) + ";\n    " + G + " = " + L + ";\n";
+            const std::string what = std::string(t.name) + " " + std::to_string(u);
+            for (const std::string& src : {Const(t, u), L, G}) {
+                cases.push_back({set + "    d = " + src + ";\n    r = d;\n", nz, what + ": d = " + src});
+                cases.push_back({set + "    sb = 0xF7;\n    _9f_3 = " + src + ";\n    r = sb;\n", 0xF7 | (nz << 3), what + ": _9f_3 = " + src});
+            }
+            cases.push_back({set + "    d = fb(" + L + ");\n    r = d;\n", nz, what + " as a bit argument"});
+            cases.push_back({set + "    d = fi" + I + "(" + L + ");\n    r = d;\n", nz, what + " returned as a bit"});
+        }
+    }
+    RunAll(globals, locals, cases);
+}
+
 // Structure copies between locals, banked globals, objects reached through pointers held in
 // locals and in globals, and from a constant table: every member arrives, the source keeps its
 // bytes, a one-byte structure is copied whole and the byte after the destination is left alone.
