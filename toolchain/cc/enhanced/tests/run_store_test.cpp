@@ -874,7 +874,7 @@ TEST(CompiledStores, OneBitStores) {
 // Integers stored into bits: a bit is 1 when the value is not zero, whichever of its bytes is
 // not (2, 80H, 100H, 10000H, 80000000H): into a local bit and a bit of a byte at a fixed address
 // (its neighbours kept), from a constant, a local and a banked global of every integer type, as
-// a bit argument and as a bit function's result.
+// a bit argument and as a bit function's result; and from a float (0.5 and 256.0 give 1).
 TEST(CompiledStores, IntegersStoredIntoBits) {
     const uint64_t values[] = {0, 1, 2, 0x80, 0x100, 0x8000, 0x10000, 0x1000000, 0x80000000};
     std::string globals = "unsigned char sb @ 0x9F;\nbit fb(bit v)\n{\n    return v;\n}\n";
@@ -902,6 +902,14 @@ TEST(CompiledStores, IntegersStoredIntoBits) {
             cases.push_back({set + "    d = fb(" + L + ");\n    r = d;\n", nz, what + " as a bit argument"});
             cases.push_back({set + "    d = fi" + I + "(" + L + ");\n    r = d;\n", nz, what + " returned as a bit"});
         }
+    }
+    // a float too is compared with zero, not cut to a byte first
+    locals += "    float lf;\n";
+    for (const char* f : {"0.0", "0.5", "-0.25", "1.0", "256.0", "-65536.0"}) {
+        const int nz = std::string(f) != "0.0";
+        cases.push_back({std::string("    lf = ") + f + ";\n    d = lf;\n    r = d;\n", nz, std::string("float ") + f + ": d = lf"});
+        cases.push_back({std::string("    lf = ") + f + ";\n    sb = 0xF7;\n    _9f_3 = lf;\n    r = sb;\n", 0xF7 | (nz << 3),
+                         std::string("float ") + f + ": _9f_3 = lf"});
     }
     RunAll(globals, locals, cases);
 }

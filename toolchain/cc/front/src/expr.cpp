@@ -943,7 +943,7 @@ CcTree* IntegerAsBit(CcTree* t) {
 } // namespace
 
 CcTree* ConvertTree(CcTree* t, CcType* type) {
-    // An integer that is not 0 or 1 already is tested where the target asks for it.
+    // A value that is not 0 or 1 already is tested against zero where the target asks for it.
     const bool testAsBit =
         t != nullptr && type != nullptr && Unqual(type)->op == kTyBit && TargetFlag(kTargetBitTestsValue) && !IsZeroOrOne(t);
     t = ValueOf(t);
@@ -985,6 +985,9 @@ CcTree* ConvertTree(CcTree* t, CcType* type) {
                     if (s == nullptr) s = B().longType;
                     t = SimplifyTree(kCVF, s, t, nullptr);
                     t = SimplifyTree(kCVI, d2, t, nullptr);
+                } else if (d2->op == kTyBit && testAsBit) {
+                    // Compared with zero: through char, 0.5 and 256.0 would become 0.
+                    t = ValueOf(TruthValue(t));
                 } else if (d2->op == kTyBit) {
                     // Through char, then as an integer: the grammar converts floating values only
                     // to integers, and an integer becomes a bit without a node.
