@@ -1,6 +1,8 @@
 // The dynamic cost predicates of the grammar: 0 when a rule applies to the node, 0x7fff when
 // it does not. The grammar files name them in test(...) costs.
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "kcc/dag.h"
 #include "kcc/enhanced/grammar.h"
@@ -81,12 +83,39 @@ int32_t SameAddressOperandCost(CcNode* p) {
     return Cost(n != nullptr && OpGeneric(n->op) == kINDIR && TreesEqual(n->kids[0], p->kids[0]));
 }
 
-// A tree that names the variable at `place` (any address of the same symbol, whatever byte of it).
-bool NamesVariable(const CcNode* n, const CcNode* place) {
+bool IsDataAddress(int op) {
+    const int g = OpGeneric(op);
+    return g == kADDRL || g == kADDRF || g == kADDRZ || g == kADDRG || g == kADDRS;
+}
+
+// The byte an address stands for, by its symbol's name: the name without its index, and the index
+// ("CR2[3]" is byte 3 of CR2, "_x" byte 0 of _x); a variable at a fixed address, and a byte named
+// "[450]", by the address alone. A member or an element at a constant offset has a symbol of its
+// own, whose name says where it lies.
+struct NamedByte {
+    std::string_view base;
+    long index = 0;
+};
+NamedByte ByteOf(const CcSymbol* s) {
+    const std::string_view n(s->asmname);
+    const size_t open = n.rfind('[');
+    if (n.empty() || n.back() != ']' || open == std::string_view::npos) return s->address >= 0 ? NamedByte{{}, s->address} : NamedByte{n, 0};
+    return {n.substr(0, open), std::strtol(s->asmname + open + 1, nullptr, 10)};
+}
+
+// A tree that reads one of the `size` bytes of the variable at `place`: its own address, or an
+// address whose name falls within those bytes (x.m = y << x.m names the member twice).
+bool NamesVariable(const CcNode* n, const CcNode* place, int size) {
     if (!n || !place || !place->syms[0]) return false;
-    if (n->syms[0] == place->syms[0] && n->kids[0] == nullptr && n->kids[1] == nullptr && OpGeneric(n->op) == OpGeneric(place->op))
-        return true;
-    return NamesVariable(n->kids[0], place) || NamesVariable(n->kids[1], place);
+    const CcSymbol* s = n->syms[0];
+    if (s && n->kids[0] == nullptr && n->kids[1] == nullptr && IsDataAddress(n->op)) {
+        if (s == place->syms[0]) return true;
+        if (s->asmname && place->syms[0]->asmname) {
+            const NamedByte a = ByteOf(s), b = ByteOf(place->syms[0]);
+            if (a.base == b.base && a.index >= b.index && a.index < b.index + size) return true;
+        }
+    }
+    return NamesVariable(n->kids[0], place, size) || NamesVariable(n->kids[1], place, size);
 }
 
 // A shift by a variable count that copies the value into the stored variable before it reads the
@@ -94,7 +123,7 @@ bool NamesVariable(const CcNode* n, const CcNode* place) {
 int32_t CountApartCost(CcNode* p) {
     const CcNode* shift = p->kids[1];
     while (shift != nullptr && OpGeneric(shift->op) == kLOAD) shift = shift->kids[0];
-    return Cost(shift != nullptr && !NamesVariable(shift->kids[1], p->kids[0]));
+    return Cost(shift != nullptr && !NamesVariable(shift->kids[1], p->kids[0], OpSize(p->op)));
 }
 
 int32_t ConstantRightCost(CcNode* p) { return Cost(p->kids[1] && OpGeneric(p->kids[1]->op) == kCNST); }

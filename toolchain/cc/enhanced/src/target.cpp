@@ -616,7 +616,7 @@ const CcTargetInterface& EnhancedTarget() {
         x.longDoubleMetric = {4, 1, 0};
         x.pointerMetric = {2, 1, 0};
         x.structMetric = {0, 1, 0};
-        x.flags = kTargetLittleEndian | kTargetStructArgs | kTargetLeftToRight;
+        x.flags = kTargetLittleEndian | kTargetStructArgs | kTargetLeftToRight | kTargetBitTestsValue;
         x.address = AddressOf;
         x.defineSymbol = DefineSymbol;
         x.local = DefineLocal;

@@ -154,6 +154,46 @@ TEST(CompiledStores, ShiftsByTheStoredVariable) {
         }
 }
 
+// The same where the variable is a member or an element at a constant index, whose address has a
+// name of its own for each use (x.m = y << x.m), or lies at a fixed address; and a count that is
+// another byte of a fixed variable, or a neighbour of the stored one, which the shift still reads.
+TEST(CompiledStores, ShiftsByAMemberOrElementItself) {
+    std::string globals, locals;
+    std::vector<Case> cases;
+    unsigned fixedAt = 0x70;  // bank 0, below the results
+    for (size_t i = 0; i < std::size(kTypes); ++i) {
+        const IntType& t = kTypes[i];
+        const std::string T = t.name, I = std::to_string(i);
+        char at[16];
+        std::snprintf(at, sizeof at, "0x%X", fixedAt);
+        fixedAt += 2 * static_cast<unsigned>(t.size);
+        globals += "struct S" + I + " { unsigned char pad; " + T + " m; };\n" + T + " fa" + I + "[2] @ " + at + ";\n";
+        locals += "    struct S" + I + " s" + I + ";\n    " + T + " a" + I + "[3];\n    " + T + " y" + I + ";\n";
+        std::vector<int> counts = {0, 1, 3, 7};
+        if (t.size > 1) counts.insert(counts.end(), {9, 15});
+        if (t.size > 2) counts.push_back(24);
+        const uint64_t yv = ShiftValues(t.size)[2];
+        const int64_t y = Converted(t, static_cast<int64_t>(yv));
+        for (int n : counts)
+            for (const char* op : {"<<", ">>"}) {
+                const bool left = op[0] == '<';
+                const int64_t want = Converted(t, left ? ShiftLeft(y, n) : ShiftRight(y, n));
+                const std::string N = std::to_string(n), set = "    y" + I + " = " + Const(t, yv) + ";\n";
+                for (const std::string& x : {"s" + I + ".m", "a" + I + "[2]", "fa" + I + "[1]"})
+                    cases.push_back({set + "    " + x + " = " + N + ";\n    " + x + " = y" + I + " " + op + " " + x + ";\n    r = " + x + ";\n",
+                                     want, T + " " + x + " = y " + op + " " + x + ", " + N, T, t.size});
+                // the count a neighbour: the element before, and the byte above a fixed element
+                cases.push_back({set + "    a" + I + "[1] = " + N + ";\n    a" + I + "[2] = y" + I + " " + op + " a" + I + "[1];\n    r = a" + I + "[2];\n",
+                                 want, T + " a[2] = y " + op + " a[1], " + N, T, t.size});
+                if (t.size > 1)
+                    cases.push_back({set + "    fa" + I + "[0] = " + std::to_string(n << 8) + ";\n    fa" + I + "[0] = y" + I + " " + op +
+                                         " *((unsigned char *)fa" + I + " + 1);\n    r = fa" + I + "[0];\n",
+                                     want, T + " fa[0] = y " + op + " its byte 1, " + N, T, t.size});
+            }
+    }
+    RunAll(globals, locals, cases);
+}
+
 TEST(CompiledStores, ByteShiftsOfVariables) { RunShifts(1, kVariables); }
 TEST(CompiledStores, ByteShiftsThroughPointers) { RunShifts(1, kPointers); }
 TEST(CompiledStores, TwoByteShiftsOfVariables) { RunShifts(2, kVariables); }
@@ -829,6 +869,49 @@ TEST(CompiledStores, OneBitStores) {
                                  f.code + " b " + std::to_string(b) + ", c " + std::to_string(c)});
     RunAll("unsigned char sb @ 0x9F;\nbit fb(bit v)\n{\n    return v;\n}\n", "    bit b;\n    bit c;\n    bit d;\n    unsigned char x;\n",
            cases);
+}
+
+// Integers stored into bits: a bit is 1 when the value is not zero, whichever of its bytes is
+// not (2, 80H, 100H, 10000H, 80000000H): into a local bit and a bit of a byte at a fixed address
+// (its neighbours kept), from a constant, a local and a banked global of every integer type, as
+// a bit argument and as a bit function's result; and from a float (0.5 and 256.0 give 1).
+TEST(CompiledStores, IntegersStoredIntoBits) {
+    const uint64_t values[] = {0, 1, 2, 0x80, 0x100, 0x8000, 0x10000, 0x1000000, 0x80000000};
+    std::string globals = "unsigned char sb @ 0x9F;\nbit fb(bit v)\n{\n    return v;\n}\n";
+    std::string locals = "    bit d;\n";
+    std::vector<Case> cases;
+    for (size_t i = 0; i < std::size(kTypes); ++i) {
+        const IntType& t = kTypes[i];
+        const std::string I = std::to_string(i), L = "l" + I, G = "g" + I;
+        char at[16];
+        std::snprintf(at, sizeof at, "0x%X", 0x1C0 + 4 * static_cast<unsigned>(i));
+        globals += std::string(t.name) + " " + G + " @ " + at + ";\nbit fi" + I + "(" + t.name + " v)\n{\n    return v;\n}\n";
+        locals += std::string("    ") + t.name + " " + L + ";\n";
+        std::vector<uint64_t> seen;
+        for (uint64_t v : values) {
+            const uint64_t u = v & ((1ull << (8 * t.size)) - 1);
+            if (std::find(seen.begin(), seen.end(), u) != seen.end()) continue;
+            seen.push_back(u);
+            const int nz = u != 0;
+            const std::string set = "    " + L + " = " + Const(t, u) + ";\n    " + G + " = " + L + ";\n";
+            const std::string what = std::string(t.name) + " " + std::to_string(u);
+            for (const std::string& src : {Const(t, u), L, G}) {
+                cases.push_back({set + "    d = " + src + ";\n    r = d;\n", nz, what + ": d = " + src});
+                cases.push_back({set + "    sb = 0xF7;\n    _9f_3 = " + src + ";\n    r = sb;\n", 0xF7 | (nz << 3), what + ": _9f_3 = " + src});
+            }
+            cases.push_back({set + "    d = fb(" + L + ");\n    r = d;\n", nz, what + " as a bit argument"});
+            cases.push_back({set + "    d = fi" + I + "(" + L + ");\n    r = d;\n", nz, what + " returned as a bit"});
+        }
+    }
+    // a float too is compared with zero, not cut to a byte first
+    locals += "    float lf;\n";
+    for (const char* f : {"0.0", "0.5", "-0.25", "1.0", "256.0", "-65536.0"}) {
+        const int nz = std::string(f) != "0.0";
+        cases.push_back({std::string("    lf = ") + f + ";\n    d = lf;\n    r = d;\n", nz, std::string("float ") + f + ": d = lf"});
+        cases.push_back({std::string("    lf = ") + f + ";\n    sb = 0xF7;\n    _9f_3 = lf;\n    r = sb;\n", 0xF7 | (nz << 3),
+                         std::string("float ") + f + ": _9f_3 = lf"});
+    }
+    RunAll(globals, locals, cases);
 }
 
 // Structure copies between locals, banked globals, objects reached through pointers held in

@@ -917,7 +917,35 @@ CcType* ConversionBase(CcType* t) {
     return t;
 }
 
+namespace {
+
+// A value that is 0 or 1 already: a truth value, or the conditional that makes one (c ? 1 : 0).
+bool IsZeroOrOne(CcTree* t) {
+    if (IsTruthOp(RightmostKid(t)->op)) return true;
+    if (OpGeneric(t->op) != kCOND || t->kids[1] == nullptr || OpGeneric(t->kids[1]->op) != kRIGHT) return false;
+    for (const CcTree* arm : t->kids[1]->kids) {
+        const CcTree* v = arm != nullptr && OpGeneric(arm->op) == kASGN ? arm->kids[1] : arm;
+        if (!(IsC(v, kTcI) || IsC(v, kTcU)) || (v->value.i != 0 && v->value.i != 1)) return false;
+    }
+    return true;
+}
+
+// An integer as a bit: 1 when it is not zero. A constant folds; a value of one or two bytes gets a
+// conversion node, which the code generator makes the bit load that tests all its bytes; a wider
+// one is compared with zero, and that truth value is 0 or 1.
+CcTree* IntegerAsBit(CcTree* t) {
+    if (IsC(t, kTcI) || IsC(t, kTcU)) return CharConst(t->value.i != 0 ? 1 : 0);
+    const CcType* S = Unqual(t->type);
+    if (S->size > 2) return ValueOf(TruthValue(t));
+    return SimplifyTree(S->op == kTyInt ? kCVI : kCVU, B().bitType, t, nullptr);
+}
+
+} // namespace
+
 CcTree* ConvertTree(CcTree* t, CcType* type) {
+    // A value that is not 0 or 1 already is tested against zero where the target asks for it.
+    const bool testAsBit =
+        t != nullptr && type != nullptr && Unqual(type)->op == kTyBit && TargetFlag(kTargetBitTestsValue) && !IsZeroOrOne(t);
     t = ValueOf(t);
     if (t == nullptr || type == nullptr || t->type == type) return t;
     CcType* S = Unqual(t->type);
@@ -957,6 +985,9 @@ CcTree* ConvertTree(CcTree* t, CcType* type) {
                     if (s == nullptr) s = B().longType;
                     t = SimplifyTree(kCVF, s, t, nullptr);
                     t = SimplifyTree(kCVI, d2, t, nullptr);
+                } else if (d2->op == kTyBit && testAsBit) {
+                    // Compared with zero: through char, 0.5 and 256.0 would become 0.
+                    t = ValueOf(TruthValue(t));
                 } else if (d2->op == kTyBit) {
                     // Through char, then as an integer: the grammar converts floating values only
                     // to integers, and an integer becomes a bit without a node.
@@ -967,6 +998,7 @@ CcTree* ConvertTree(CcTree* t, CcType* type) {
                 break;
             case kTyInt:
                 if (d2->op != kTyBit) t = SimplifyTree(kCVI, d2, t, nullptr);
+                else if (testAsBit) t = IntegerAsBit(t);
                 break;
             case kTyUnsigned:
                 if (S->size == 4 && d2->op == kTyFloat) {
@@ -979,6 +1011,8 @@ CcTree* ConvertTree(CcTree* t, CcType* type) {
                     t = BuildAddition(kADD, BuildMultiplicative(kMUL, ConstantTree(B().longDoubleType, two), half), low);
                 } else if (d2->op != kTyBit) {
                     t = SimplifyTree(kCVU, d2, t, nullptr);
+                } else if (testAsBit) {
+                    t = IntegerAsBit(t);
                 }
                 break;
             default: break;

@@ -91,6 +91,7 @@ inline constexpr uint32_t kTargetWantsCallB = 4;      // the target takes struct
 inline constexpr uint32_t kTargetStructArgs = 8;      // structure arguments by value
 inline constexpr uint32_t kTargetLeftToRight = 16;    // arguments evaluated left to right
 inline constexpr uint32_t kTargetWantsDag = 32;
+inline constexpr uint32_t kTargetBitTestsValue = 64;  // a value converted to a bit is tested against zero
 
 // The slots these modules call; the code generator and the back end add theirs. A null slot is
 // skipped.
