@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -251,9 +252,10 @@ std::string FormatBuildErrorText(int code, const std::string& insert) {
         "Unable to process received message",
         "Builder memory allocation error",
         "Unable to prepare '%1!s!' argument",
+        "Unable to open '%1!s!'",
     };
     std::string head = plat::StrPrintf("Error(Q%04d) : ", code);
-    if (code < 1001 || code > 1008) return head;
+    if (code < 1001 || code >= 1001 + static_cast<int>(std::size(kTexts))) return head;
     // A missing or failing program or library is named as this system has it.
     const std::string named = code == 1001 || code == 1002 ? plat::HostFileName(insert) : insert;
     return head + plat::FormatMessageText(kTexts[code - 1001], {named});

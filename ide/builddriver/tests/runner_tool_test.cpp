@@ -199,6 +199,21 @@ TEST_F(Runner, FailingOrMissingToolStopsTheBuild) {
 
 // Whether a failed tool told the user why comes from what the tool said itself: the real
 // assembler's own error and warning lines, a tool that fails silently, one that crashes.
+// The numbered error lines the build and the debugger write: each code has its own words, and a
+// code outside the table gives the bare number.
+TEST(BuildErrorText, EachCodeHasItsWords) {
+    const std::pair<int, std::string> cases[] = {
+        {1003, "Error(Q1003) : Unable to create '/tmp/my proj/demo.TSK'"},
+        {1004, "Error(Q1004) : Time out"},
+        {1009, "Error(Q1009) : Unable to open '/tmp/my proj/demo.DBG'"},
+        {1010, "Error(Q1010) : "},
+    };
+    for (const auto& [code, line] : cases) {
+        const std::string insert = code == 1003 ? "/tmp/my proj/demo.TSK" : "/tmp/my proj/demo.DBG";
+        EXPECT_EQ(FormatBuildErrorText(code, insert), line);
+    }
+}
+
 TEST_F(Runner, AFailedToolIsToldOnceWhetherOrNotItSaidWhy) {
     bltest::ScopedEnv qxbin("QXBIN", bltest::BinDir().c_str());
     struct Case {

@@ -14,6 +14,7 @@ std::string FormatBuildErrorText(int index, const char* text) {
         "Cannot find '%1!s!'",     "Unable to execute '%1!s!'",          "Unable to create '%1!s!'",
         "Time out",                "Controller mismatch",                "Unable to process received message",
         "Builder memory allocation error", "Unable to prepare '%1!s!' argument",
+        "Unable to open '%1!s!'",
     };
     std::string head = plat::StrPrintf("Error(Q%04d) : ", index + 1001);
     if (index < 0 || index >= static_cast<int>(std::size(kTexts))) return head;
