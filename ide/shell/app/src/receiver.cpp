@@ -1,6 +1,7 @@
 #include "shellapp/receiver.h"
 
 #include "builddriver/toolreport.h"
+#include "builddriver/toolrunner.h"
 #include "platform/le.h"
 #include "platform/strings.h"
 #include "platform/text.h"
@@ -10,16 +11,7 @@
 namespace shellapp {
 
 std::string FormatBuildErrorText(int index, const char* text) {
-    static const char* const kTexts[] = {
-        "Cannot find '%1!s!'",     "Unable to execute '%1!s!'",          "Unable to create '%1!s!'",
-        "Time out",                "Controller mismatch",                "Unable to process received message",
-        "Builder memory allocation error", "Unable to prepare '%1!s!' argument",
-        "Unable to open '%1!s!'",
-    };
-    std::string head = plat::StrPrintf("Error(Q%04d) : ", index + 1001);
-    if (index < 0 || index >= static_cast<int>(std::size(kTexts))) return head;
-    std::string body = text ? plat::FormatMessageText(kTexts[index], {text}) : std::string(kTexts[index]);
-    return head + body;
+    return build::FormatBuildErrorText(index + 1001, text ? text : "");
 }
 
 namespace {
