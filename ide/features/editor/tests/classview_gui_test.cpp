@@ -420,6 +420,28 @@ TEST_F(ClassViewTest, TheTypeFilterAndTheSearch) {
     EXPECT_NE(Find(view_, "ticks", Find(view_, "thermo.c")), nullptr);
 }
 
+// Each change of the filter stops the rebuild that the one before started: the late notice of a
+// stopped rebuild must leave the next one running, or the window waits for it for ever.
+TEST_F(ClassViewTest, FlippingTheTypeFilterQuicklyEndsWithTheTreeOfTheLastFilter) {
+    OpenThermo();
+    QComboBox* combo = pane_->TypeCombo();
+    for (int i = 0; i < 40; ++i) {
+        combo->setCurrentIndex(i % 2 ? 0 : 2);
+        if (i % 4 == 3) QTest::qWait(1);
+    }
+    combo->setCurrentIndex(2);
+    WaitIdle();
+    QTreeWidgetItem* file = Find(view_, "thermo.c");
+    ASSERT_NE(file, nullptr);
+    EXPECT_NE(Find(view_, "stats_add", file), nullptr) << Shown(view_);
+    EXPECT_EQ(Find(view_, "ticks", file), nullptr) << Shown(view_);
+    // A reparse after it still runs to its end.
+    view_->RefreshForActiveProject();
+    combo->setCurrentIndex(0);
+    WaitIdle();
+    EXPECT_NE(Find(view_, "ticks", Find(view_, "thermo.c")), nullptr) << Shown(view_);
+}
+
 TEST_F(ClassViewTest, AReparseWhileAnUpdateRunsDropsTheQueueAndParsesTheProjectAgain) {
     OpenThermo();
     for (int i = 0; i < 3; ++i) {
