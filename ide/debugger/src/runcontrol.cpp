@@ -594,6 +594,7 @@ void CRunControl::OnBuildSucceeded() {
     ClearTempBreak();
     if (CBreakpoint* list = host_.Breakpoints()) ApplyBreakpoints(*list, true);
     if (CTraces* trace = host_.Traces()) ApplyTraceCondition(*trace);
+    host_.VerifyRomCache();
     host_.PaneRefresh(kPaneRam | kPaneRom, 0, true);
     if (!p.enterDebugModeAfterBuild) return;
     uint16_t main = 0;

@@ -429,6 +429,17 @@ BL_EXPORT void SetFillByte(uint8_t value) {
     if (COCDSEmulator* t = OnChipTarget()) t->SetFillByte(value);
 }
 
+// The program words of the on-chip debug target's last download, as they were read back and
+// verified: the IDE takes them in place of reading the chip's program memory again. 0 without
+// such a target or download, or for more words than were downloaded.
+BL_EXPORT int32_t CopyCachedCode(int32_t words, char* buffer) {
+    if (!BlModuleReady()) return 0;
+    // A download of another thread replaces the copy under the lock.
+    AdapterLock lock;
+    COCDSEmulator* t = lock.held() ? OnChipTarget() : nullptr;
+    return t ? t->CopyCachedCode(words, buffer) : 0;
+}
+
 // Replaces the adapter's debug firmware from an Intel-HEX file, telling `window` its progress and
 // status messages; 0 on success, 1 on failure.
 BL_EXPORT int32_t OCDI_UpdateFW(const char* file, plat::Hwnd window) {

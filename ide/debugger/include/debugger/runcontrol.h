@@ -155,6 +155,9 @@ public:
     // The program pane's listing, file and places emptied (debugging has ended).
     virtual void ResetProgramPane() {}
     virtual void RefreshAfterDownload() = 0;
+    // After the build's download on an on-chip debug connection: the program memory images take
+    // the words the target kept of the download instead of reading them back.
+    virtual void VerifyRomCache() {}
     // The USB ICE's capture of a chip's LCD memory, for the LCD simulator: opened when debugging
     // starts (false when the chip names no LCD memory), closed when it ends. Other targets have none.
     virtual bool InitLcdLink() { return true; }

@@ -223,6 +223,10 @@ void DebugPaneHub::InvalidateRom() {
     if (boundTarget_) memory_.InvalidateRomCache();
 }
 
+void DebugPaneHub::VerifyRom(const std::function<bool(int words, uint16_t* data)>& cached) {
+    if (BindRom()) memory_.VerifyRomCache(true, cached);
+}
+
 // ---------------------------------------------------------------- program
 
 ProgramPane::ProgramPane(DebugPaneHub* hub, QWidget* parent) : TextLinesView(parent), hub_(hub) {}
@@ -1286,6 +1290,7 @@ void RegisterDebugPanes(idecore::CommandRegistry& r, const DebugWindow* frame) {
             if (p->rom) p->rom->Reset();
             if (p->trace) p->trace->ResetTrace();
         });
+        s->Panes().onRomCacheCheck = [p](const auto& cached) { p->hub->VerifyRom(cached); };
         s->Panes().onBuildEnd = [p](bool ok) {
             p->hub->InvalidateRom();
             if (p->program) p->program->Reset();

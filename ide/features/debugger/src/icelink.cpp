@@ -109,6 +109,10 @@ public:
     void SetFillByte(uint8_t value) override {
         if (auto set = Ready() ? module_.Symbol<void (*)(uint8_t)>("SetFillByte") : nullptr) set(value);
     }
+    bool CopyCachedCode(int32_t words, char* buffer) override {
+        auto copy = Ready() ? module_.Symbol<int32_t (*)(int32_t, char*)>("CopyCachedCode") : nullptr;
+        return copy && copy(words, buffer) != 0;
+    }
     bool HasEmulatedRomPageSize() override { return Ready() && module_.Symbol<PageSizeFn>("EmulatedRomPageSize"); }
     int UpdateFirmware(const std::string& path, std::function<void(int, int)> progress,
                        std::function<void(int)> status) override {

@@ -189,6 +189,14 @@ void SessionRunHost::StopAutoStepTimer() {
     }
 }
 
+void SessionRunHost::VerifyRomCache() {
+    hw::CMachine* m = session_.Target();
+    if (!m || m->GetConnectionKind() != hw::kKindOnChipDebug) return;
+    const auto cached = [this](int words, uint16_t* data) { return connection_.CopyCachedCode(words, data); };
+    session_.Memory().VerifyRomCache(true, cached);
+    if (panes_.onRomCacheCheck) panes_.onRomCacheCheck(cached);
+}
+
 bool SessionRunHost::ProgramCodeEncoded() { return build::EncodeDllExists(session_.BuildChip().m_sMcuName); }
 
 void SessionRunHost::DecodeProgramCode(uint16_t* words, int count) {

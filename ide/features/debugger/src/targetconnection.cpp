@@ -535,6 +535,10 @@ std::string TargetConnection::AdapterName() {
 
 bool TargetConnection::AdapterFirmware(uint16_t* version) { return link_ && link_->AdapterFirmware(version); }
 
+bool TargetConnection::CopyCachedCode(int words, uint16_t* data) {
+    return link_ && link_->CopyCachedCode(words, reinterpret_cast<char*>(data));
+}
+
 void TargetConnection::SetFillByte(uint8_t byte) {
     if (link_) link_->SetFillByte(byte);
 }

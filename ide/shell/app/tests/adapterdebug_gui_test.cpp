@@ -2,6 +2,7 @@
 // found at start through the adapter manager's table and named in the connection message, the
 // build of the C example downloading through it, and a debug session on the chip that goes as the
 // same session on the simulator.
+#include <QDockWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -23,6 +24,7 @@
 #include "platform/window.h"
 #include "records/cfgcodec.h"
 #include "debuggerfeature/adaptertools.h"
+#include "debuggerfeature/debugpanewidgets.h"
 #include "shellapp/commands.h"
 #include "debuggerfeature/debugsession.h"
 #include "shellapp/ideprofile.h"
@@ -32,7 +34,9 @@
 #include "icpfeature/icp.h"
 #include "shelltest/debugwindow.h"
 #include "shelltest/dialogs.h"
+#include "taskfile/taskfile.h"
 #include "testing/env.h"
+#include "testing/relaymachine.h"
 
 namespace {
 
@@ -112,6 +116,67 @@ TEST_F(AdapterDebugWindowTest, StartConnectsTheAdapterAndTheBuildDownloadsThroug
         EXPECT_EQ(line.find("Unable to connect"), std::string::npos) << line;
     }
     EXPECT_TRUE(session_->Run().m_bDebugReady) << "the program is in the chip";
+}
+
+// The adapter's target as the IDE drives it, counting the reads of the whole program memory.
+class ProgramUploadCounter : public bltest::RelayMachine {
+public:
+    ProgramUploadCounter(hw::CMachine* inner, std::shared_ptr<int> uploads)
+        : RelayMachine(inner), uploads_(std::move(uploads)) {}
+    void UploadCode(int32_t words, char* buffer) override {
+        ++*uploads_;
+        RelayMachine::UploadCode(words, buffer);
+    }
+
+private:
+    std::shared_ptr<int> uploads_;
+};
+
+// After the build's download the ROM pane shows the program from the words the adapter's target
+// kept of that download: the chip's program memory is not read back. Read Again reads the chip,
+// which holds the same words.
+TEST_F(AdapterDebugWindowTest, TheRomPaneShowsTheDownloadWithoutReadingItBack) {
+    Start("EMULATION", "ocd");
+    ASSERT_FALSE(HasFailure());
+    // The session owns the stand-in: it may ask for its target until it goes.
+    auto uploads = std::make_shared<int>(0);
+    session_->Connection().wrapTarget = [uploads, relay = std::shared_ptr<ProgramUploadCounter>(),
+                                         wrapped = static_cast<hw::CMachine*>(nullptr)](
+                                            hw::CMachine* bound) mutable -> hw::CMachine* {
+        if (!relay || wrapped != bound) relay = std::make_shared<ProgramUploadCounter>(wrapped = bound, uploads);
+        return relay.get();
+    };
+    ASSERT_TRUE(Choose(cmd::kBuild));
+    ASSERT_TRUE(session_->Run().m_bDebugReady) << ::testing::PrintToString(OutputLines());
+    QDockWidget* dock = frame_->Pane(cmd::kPaneRom);
+    ASSERT_NE(dock, nullptr);
+    if (!dock->isVisible()) {
+        ASSERT_TRUE(Choose(cmd::kPaneRom));
+    }
+    QApplication::processEvents();
+    auto* rom = dynamic_cast<RomPane*>(dock->widget());
+    ASSERT_NE(rom, nullptr);
+    rom->Refresh();
+
+    auto file = plat::ReadFileBytes(dir_ / "ocd/demo.TSK");
+    ASSERT_TRUE(file);
+    taskfile::Task task;
+    ASSERT_EQ(taskfile::Parse(*file, &task), taskfile::Field::None);
+    const auto shown = [&] {
+        controls::HexEditModel& m = rom->Editor()->Model();
+        return std::string(reinterpret_cast<const char*>(m.Data()), size_t(m.ByteLength()));
+    };
+    const std::string before = shown();
+    ASSERT_GE(before.size(), task.image.size());
+    EXPECT_EQ(before.substr(0, task.image.size()), std::string(task.image));
+    EXPECT_EQ(*uploads, 0) << "the program memory was read back";
+    // The watch lists and the console read the same image of the session.
+    EXPECT_EQ(session_->Memory().GetRomWord(0), uint16_t(uint8_t(task.image[0]) | uint8_t(task.image[1]) << 8));
+    EXPECT_EQ(*uploads, 0);
+
+    rom->ReadAgain();
+    EXPECT_GE(*uploads, 1);
+    EXPECT_EQ(shown(), before);
 }
 
 // Before a download the adapter's firmware is compared with the newest file of the chip's

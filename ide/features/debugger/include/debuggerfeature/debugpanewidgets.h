@@ -83,6 +83,7 @@ public:
     uint16_t BoundRomWord(uint32_t address) { return memory_.GetRomWord(address); }
     debugger::CWordMemory* RomImage();
     void InvalidateRom();
+    void VerifyRom(const std::function<bool(int words, uint16_t* data)>& cached);
 
 private:
     const DebugWindow* window_;

@@ -66,6 +66,9 @@ public:
     virtual bool InitLcd(uint8_t /*area*/, uint8_t /*bank*/, uint8_t /*first*/, uint8_t /*last*/) { return false; }
     virtual bool DeInitLcd() { return false; }
     virtual void SetFillByte(uint8_t) {}
+    // The on-chip debug target's copy of the program words it last downloaded and verified;
+    // false when it has none or fewer words.
+    virtual bool CopyCachedCode(int32_t /*words*/, char* /*buffer*/) { return false; }
     virtual bool HasEmulatedRomPageSize() { return false; }
     // The USB ICE's count of program words of the chip, by which it finds the instruction before
     // the counter at the wrap of program memory.

@@ -32,6 +32,9 @@ public:
 
     // Told first at the build's end: the panes drop what the old program showed.
     std::function<void(bool succeeded)> onBuildEnd;
+    // After a download: the panes' program memory image is filled from the words the target
+    // kept of it (`cached` answers false when it kept none).
+    std::function<void(const std::function<bool(int words, uint16_t* data)>& cached)> onRomCacheCheck;
     // A build made a new program and the project asks for its listing: the Disassembly pane
     // reads it and writes the listing into the file (false when that cannot be written).
     std::function<bool(const std::string& listFile)> onDisassemblyReload;

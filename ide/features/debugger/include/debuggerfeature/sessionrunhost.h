@@ -63,6 +63,7 @@ public:
     void ResetTrace() override;
     void ResetProgramPane() override;
     void RefreshAfterDownload() override {}
+    void VerifyRomCache() override;
     bool InitLcdLink() override;
     void DeInitLcdLink() override;
     void ConnectionLost() override;

@@ -116,6 +116,8 @@ public:
     std::string AdapterName();
     bool AdapterFirmware(uint16_t* version);
     void SetFillByte(uint8_t byte);
+    // The program words the on-chip debug target kept of its last download.
+    bool CopyCachedCode(int words, uint16_t* data);
     bool HasEmulatedRomPageSize();
     void SetEmulatedRomPageSize(uint32_t size);
     // iceport's side of the debugger; a stand-in replaces it (the binding is made again).
