@@ -192,6 +192,66 @@ TEST(MonitorStatus, ACounterOverflowFromABoardThatCannotTellIsNotShown) {
     }
 }
 
+// Each change of the controller status gives the one report of its highest concern: a power-on
+// reset ends debugging and says nothing else; overflows only where the emulator can tell them.
+TEST(MonitorStatus, EachChangeGivesTheReportOfItsTarget) {
+    struct Case {
+        const char* what;
+        int32_t kind;
+        uint8_t coreVersion;
+        bool debugReady, detectStack;
+        uint8_t status;
+        const char* message;  // the start of the only message, or none
+        bool readyAfter;
+    } cases[] = {
+        {"power-on reset with overflows", 0, 1, true, true, 0x62, "Detect QX-ICE power-on reset.\nRebuild", false},
+        {"power-on reset without an image", 0, 1, false, true, 0x22, nullptr, false},
+        {"counter overflow, classic core 0", 0, 0, true, true, 0x20, nullptr, true},
+        {"counter overflow, classic core 1", 0, 1, true, true, 0x60, "Detect program counter overflow.(0000h)", true},
+        {"stack overflow on the USB ICE", hw::kKindUsbIce, 0, true, true, 0x40, "Detect stack overflow.", true},
+        {"stack overflow not watched", hw::kKindUsbIce, 0, true, false, 0x40, nullptr, true},
+        {"power down and watchdog", hw::kKindOnChipDebug, 0, true, true, 0x90, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Host host;
+        host.kind = c.kind;
+        host.project.detectStackOverflow = c.detectStack;
+        CRunControl run(host);
+        run.monitor.coreVersion = c.coreVersion;
+        run.m_bDebugReady = c.debugReady;
+        run.OnMonitor(kMonitorStatus, static_cast<uint32_t>(c.status) << 8);
+        ASSERT_EQ(host.messages.size(), c.message ? 1u : 0u) << ::testing::PrintToString(host.messages);
+        if (c.message) {
+            EXPECT_EQ(host.messages[0].rfind(c.message, 0), 0u) << host.messages[0];
+        }
+        EXPECT_EQ(run.m_bDebugReady, c.readyAfter);
+        EXPECT_FALSE(run.monitor.paused);
+    }
+}
+
+// With changes ignored while debugging, the rebuild question comes once after a build; its No
+// keeps the image for every later command until the next build, and without the option a change
+// always rebuilds.
+TEST(ConfirmRebuild, AskedOnceAfterABuild) {
+    Host host;
+    host.project.ignoreChangeWhenDebugging = true;
+    host.project.enterDebugModeAfterBuild = false;
+    CRunControl run(host);
+    run.OnBuildSucceeded();
+    for (int i = 0; i < 2; ++i) {
+        bool needBuild = true;
+        EXPECT_FALSE(run.ConfirmRebuild(needBuild));
+        EXPECT_FALSE(needBuild);
+    }
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].rfind("The project has been modified. Do you want to recompile?", 0), 0u);
+    host.project.ignoreChangeWhenDebugging = false;
+    bool needBuild = true;
+    EXPECT_TRUE(run.ConfirmRebuild(needBuild));
+    EXPECT_EQ(host.messages.size(), 1u);
+}
+
 class ThermoRunControl : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {

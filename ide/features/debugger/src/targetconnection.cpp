@@ -155,6 +155,11 @@ int TargetConnection::SelectExecMode(int mode) {
 }
 
 void TargetConnection::ChangeExecMode(int mode) {
+    // The program being debugged was downloaded into the target being left: debugging ends
+    // there, so that the next run builds and downloads into the new target rather than running
+    // whatever that one holds.
+    debugger::CRunControl& run = session_.Run();
+    if (run.m_bDebugReady || run.m_bInDebugMode) run.OnStopDebugging();
     session_.Run().monitor.connected = false;
     if (mode == 1) {
         session_.Host().Settings().m_nConnectKind = ChooseIceConnection();

@@ -150,6 +150,34 @@ TEST_F(EmulationWindowTest, SameSessionOnSimulatorAndVirtualUsbIce) {
         EXPECT_EQ(static_cast<uint8_t>(emu.ram[a]), static_cast<uint8_t>(sim.ram[a])) << "RAM " << a;
 }
 
+// Simulation chosen while debugging on the ICE: the program was downloaded into the ICE only, so
+// debugging ends, and the next Go builds, downloads into the simulator and stops where the same
+// session on the simulator stops.
+TEST_F(EmulationWindowTest, SimulationChosenWhileDebuggingRunsTheProgramOnTheSimulator) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
+    bltest::ScopedEnv ice("QXVICE", "QX66X50");
+    SessionResult sim = RunSession("SIMULATION", "sim");
+    ASSERT_FALSE(HasFailure());
+    SessionResult emu = RunSession("EMULATION", "emu", hw::kKindFtdi);
+    ASSERT_FALSE(HasFailure()) << ::testing::PrintToString(messages_.texts());
+    ASSERT_EQ(emu.lines, sim.lines);
+
+    debugger::CRunControl& run = session_->Run();
+    ASSERT_TRUE(run.m_bInDebugMode);
+    session_->Connection().ChangeExecMode(0);
+    ASSERT_EQ(session_->ExecMode(), 0);
+    EXPECT_FALSE(run.m_bDebugReady);
+    EXPECT_FALSE(run.m_bInDebugMode);
+    // The break set in the ICE session stays in the project: Go only needs the program.
+    EXPECT_TRUE(Choose(kGo));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return MarkedLine(source_) == sim.lines.front(); }, 15000))
+        << "marked " << MarkedLine(source_) << " at " << run.m_wStoppedPc;
+    EXPECT_EQ(run.m_wStoppedPc, sim.pcs.front());
+    EXPECT_EQ(frame_->IndicatorPaneText(cmd::kIndExecMode).toStdString(), "Simulation");
+}
+
 // On the FTDI adaptor the Debug Option page names the adaptor's cable version beside its port.
 TEST_F(EmulationWindowTest, TheDebugOptionPageNamesTheAdaptorsCableVersion) {
     bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
