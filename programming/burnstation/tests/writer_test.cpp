@@ -1643,12 +1643,15 @@ struct SecurityBlockWriter {
     static void Reset() {
         block33 = {};
         answer = -1;
+        calls.clear();
     }
     static inline int (*real)(int, int, int, int, int, int) = nullptr;
     static inline programming::ProgrammerStateBlock* block = nullptr;
     static inline std::vector<uint8_t> block33;
     static inline int answer = -1;
+    static inline std::vector<std::pair<int, int>> calls;  // operation, first operand
     static int FunOperate(int op, int a, int b, int c, int d, int e) {
+        calls.emplace_back(op, a);
         const int r = real(op, a, b, c, d, e);
         if (op == 7 && a == 33 && e == 4) {
             block33.assign(block->generalBuffer.data, block->generalBuffer.data + block->generalBuffer.size);
@@ -1705,6 +1708,9 @@ TEST_F(ProWriterRunTest, SecuritySetWriterHandsTheFileCodePasswordAndNameToTheWr
     CLotwiseDlg& d = *session.model;
     ASSERT_TRUE(d.securityControls());
     d.securitySettleMs = 0;
+    d.securityResetMs = 0;
+    std::vector<std::string> notes;
+    d.runNote = [&notes](const std::string& text) { notes.push_back(text); };
     d.OnInitDialog();
     d.AddOperation("Program");
     d.OnPasswordChanged("qwe852", "qwe852");
@@ -1716,6 +1722,14 @@ TEST_F(ProWriterRunTest, SecuritySetWriterHandsTheFileCodePasswordAndNameToTheWr
     EXPECT_EQ(d.RunSend(), 0) << testing::PrintToString(dlg.messages);
     d.FinishSend(0, 0);
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+    // After the set-up's download the writer is reset, and the status line says it starts again.
+    const auto download = std::find(SecurityBlockWriter::calls.begin(), SecurityBlockWriter::calls.end(),
+                                    std::pair<int, int>(7, 0xFD));
+    ASSERT_NE(download, SecurityBlockWriter::calls.end()) << testing::PrintToString(SecurityBlockWriter::calls);
+    EXPECT_NE(std::find(download, SecurityBlockWriter::calls.end(), std::pair<int, int>(27, 255)),
+              SecurityBlockWriter::calls.end())
+        << testing::PrintToString(SecurityBlockWriter::calls);
+    EXPECT_EQ(notes, std::vector<std::string>{"Initial Writer ......"});
 
     const std::vector<uint8_t> code = SecurityWords("1A2B", kSecurityWordAddend),
                                password = SecurityWords("qwe852", kSecurityWordAddend);

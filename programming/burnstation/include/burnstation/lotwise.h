@@ -246,6 +246,11 @@ public:
     std::function<int(uint32_t, const std::string&, const std::string&, const std::string&)> sendSecurityValues;
     int securitySettleMs = 1000;
     bool securityValuesFailed = false;
+    // Security Mode: after the download the writer is reset (operation 27) and given this long to
+    // start again, twice after a download that went through.
+    int securityResetMs = 2000;
+    // A text for the status line while a run goes on; called on the run's thread.
+    std::function<void(const std::string&)> runNote;
     // "Auto": refused with string 138 for Plug and Burn; the run (operation 9, argument 255);
     // afterwards the time shown and, when Program was chosen, the IC counted as passed or failed.
     bool PrepareAuto();

@@ -15,6 +15,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -93,6 +95,9 @@ private:
     QTimer* poll_ = nullptr;
     std::thread worker_;
     std::atomic<bool> done_{false};
+    // The run's own text for the status line, set on its thread; it stands before the writer's.
+    std::mutex noteLock_;
+    std::string note_;
     int result_ = 0;
     std::chrono::steady_clock::time_point started_{};
     std::function<void(int, double)> finish_;

@@ -419,6 +419,13 @@ int CLotwiseDlg::RunSend() {
     b->userData = oldUser;
     nextValuesRead = -1;
     if (r == 0 && userData) nextValuesRead = ReadNextValues();
+    if (securityControls()) {
+        // The writer takes the protected set-up only once it has started again.
+        runOperation(burnseq::Whole(burnseq::Op::ResetWriter));
+        if (runNote) runNote(app.TranslateText("Initial Writer ......"));
+        const int waits = r == 0 ? 2 : 1;
+        if (securityResetMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(securityResetMs * waits));
+    }
     return r;
 }
 

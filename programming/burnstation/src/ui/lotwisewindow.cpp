@@ -77,6 +77,11 @@ LotwiseWindow::LotwiseWindow(CLotwiseDlg& model, QWidget* parent, SmartHost* mai
     setObjectName("CLotwiseDlg");
     // Which protected set-up each writer was given goes into InformationForSN.dat, in a folder the
     // user picks.
+    if (!model_.runNote)
+        model_.runNote = [this](const std::string& text) {
+            const std::lock_guard<std::mutex> hold(noteLock_);
+            note_ = text;
+        };
     if (main_ && !model_.protectedSetUpSent)
         model_.protectedSetUpSent = [this](const std::string& times, const std::string& name) {
             main_->WriteProtectedSetUp(times, name);
@@ -332,7 +337,13 @@ LotwiseWindow::LotwiseWindow(CLotwiseDlg& model, QWidget* parent, SmartHost* mai
                 const auto [range, position] = main_->progress();
                 progress_->setRange(0, std::max(1, range));
                 progress_->setValue(position);
-                if (!main_->messages().empty()) status_->setText(Q(main_->messages().back()));
+                std::string note;
+                {
+                    const std::lock_guard<std::mutex> hold(noteLock_);
+                    note = note_;
+                }
+                if (!note.empty()) status_->setText(Q(note));
+                else if (!main_->messages().empty()) status_->setText(Q(main_->messages().back()));
             }
         });
         // Between runs the buttons follow the writer coming and going.
@@ -376,6 +387,7 @@ LotwiseWindow::~LotwiseWindow() {
     model_.confirmPartial = nullptr;
     model_.runRangeSetting = nullptr;
     model_.confirmLock = nullptr;
+    model_.runNote = nullptr;
 }
 
 bool LotwiseWindow::Start() {
@@ -518,6 +530,10 @@ void LotwiseWindow::StartRun(std::function<int()> run, std::function<void(int, d
 void LotwiseWindow::RunEnded() {
     poll_->stop();
     if (worker_.joinable()) worker_.join();
+    {
+        const std::lock_guard<std::mutex> hold(noteLock_);
+        note_.clear();
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
     if (finish_) finish_(result_, seconds);
     model_.runActive = false;
