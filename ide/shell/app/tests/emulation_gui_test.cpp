@@ -98,12 +98,17 @@ protected:
     std::string source_;
 };
 
+// The build's tool folder, chips and libraries, and the virtual ICE, which iceport reads when it
+// loads: the emulator's wire leads to it.
+struct VirtualIceTools {
+    bltest::ScopedEnv bin{"QXBIN", bltest::BinDir().c_str()};
+    bltest::ScopedEnv cfg{"QXCFG", bltest::ChipsDir().c_str()};
+    bltest::ScopedEnv lib{"QXLIB", bltest::BinDir().c_str()};
+    bltest::ScopedEnv ice{"QXVICE", "QX66X50"};
+};
+
 TEST_F(EmulationWindowTest, SameSessionOnSimulatorAndVirtualIce) {
-    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
-    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
-    bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
-    // Read when iceport loads: the emulator's wire leads to the virtual ICE.
-    bltest::ScopedEnv ice("QXVICE", "QX66X50");
+    VirtualIceTools tools;
     SessionResult sim = RunSession("SIMULATION", "sim");
     ASSERT_FALSE(HasFailure());
     EXPECT_EQ(sim.execMode, "Simulation");
@@ -154,10 +159,7 @@ TEST_F(EmulationWindowTest, SameSessionOnSimulatorAndVirtualUsbIce) {
 // debugging ends, and the next Go builds, downloads into the simulator and stops where the same
 // session on the simulator stops.
 TEST_F(EmulationWindowTest, SimulationChosenWhileDebuggingRunsTheProgramOnTheSimulator) {
-    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
-    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
-    bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
-    bltest::ScopedEnv ice("QXVICE", "QX66X50");
+    VirtualIceTools tools;
     SessionResult sim = RunSession("SIMULATION", "sim");
     ASSERT_FALSE(HasFailure());
     SessionResult emu = RunSession("EMULATION", "emu", hw::kKindFtdi);
