@@ -61,6 +61,11 @@ TEST(TargetTest, FunctionFrames) {
         {"#pragma function g @ 0x2345\nextern void g(void);\nvoid main(void) { g(); }",
          {"MOV A,BANK 02345H\nMOV [04H],A\nCALL 02345H\n"}, {"CALL _g", "EXTERN _g"}},
         {"#pragma function g @ 0x345\nvoid g(void) {}\nvoid main(void) { g(); }", {"CALL 0345H\n"}, {"CALL _g"}},
+        // So does the stub of its value, held in a pointer variable or in a constant table.
+        {"#pragma function g @ 0x345\nvoid g(void);\nvoid main(void) { void (*fp)(void); fp = g; fp(); }",
+         {"fp@_g:\nMOV A,BANK 0345H\nMOV [04h],A\nJMP 0345H\n"}, {"JMP _g", "BANK _g"}},
+        {"#pragma function g @ 0x345\nvoid g(void);\nvoid (* const tab[2])(void) = { g, g };\nvoid main(void) { tab[1](); }",
+         {"MOV A,BANK 0345H\nMOV [04h],A\nJMP 0345H\n"}, {"JMP _g", "BANK _g"}},
         // In no-local mode the cells come after ENDP, in the function's own data section.
         {"#pragma NOLOCAL h\nint h(int a) { return 3; }",
          {"RET\n_h ENDP\nRAMBANK 0 @h\n@h .SECTION 'DATA'\nh0 DB 2 DUP (?) ; a\n"}, {"LOCAL h0"}},

@@ -1,12 +1,14 @@
 // Calls through function pointers held in data memory: the stubs, the dispatcher and its cell.
 #include "kcc/fnptr.h"
 
+#include <cstring>
 #include <new>
 #include <vector>
 
 #include "kcc/call.h"
 #include "kcc/enode.h"
 #include "kcc/expr.h"
+#include "kcc/input.h"
 #include "kcc/list.h"
 #include "kcc/output.h"
 #include "kcc/string.h"
@@ -87,10 +89,18 @@ void WriteDispatchSection() {
     OutPrint("rombank 0 FPCALLSEC\nFPCALLSEC .SECTION INPAGE 'CODE'\n");
     OutPrint("fp@call:\nMOV A,fp@sel\nMOV [06h],A\n");
     for (const Stub& s : g_dispatch.stubs) {
-        const char* target = AsmNameOf(s.function);
+        const char* placed = PlacedStubTarget(s.function);
+        const char* target = placed != nullptr ? placed : AsmNameOf(s.function);
         OutPrint("%s:\nMOV A,BANK %s\nMOV [04h],A\nJMP %s\n", AsmNameOf(s.stub), target, target);
     }
     OutPrint("RAMBANK 0 FPSELSEC\nFPSELSEC .SECTION 'DATA'\nfp@sel DB ?\n");
+}
+
+const char* PlacedStubTarget(const CcSymbol* f) {
+    for (const PlacedFunction& v : Pragmas().functions)
+        if (v.name != nullptr && f->name != nullptr && std::strcmp(v.name, f->name) == 0)
+            return FormatInterned("0%xH", static_cast<unsigned>(v.address));
+    return nullptr;
 }
 
 void ResetFunctionPointers() { g_dispatch = DispatchState{}; }

@@ -12,6 +12,7 @@
 #include "kcc/enode.h"
 #include "kcc/error.h"
 #include "kcc/expr.h"
+#include "kcc/fnptr.h"
 #include "kcc/lex.h"
 #include "kcc/list.h"
 #include "kcc/main.h"
@@ -241,8 +242,9 @@ int32_t InitScalar(CcSymbol* p, CcType* t, int32_t depth) {
             g_stubs += FormatInterned("\nrombank 0 @%s\n", AsmName(p));
             g_stubs += FormatInterned("@%s .SECTION INPAGE PRIVATE 'CODE'\n", AsmName(p));
         }
-        g_stubs += FormatInterned("l_%s_%d:\nMOV A,BANK %s\nMOV [04h],A\nJMP %s\n", p->name, g_stubNumber,
-                                  AsmName(e->sym), AsmName(e->sym));
+        const char* placed = PlacedStubTarget(e->sym);
+        const char* target = placed != nullptr ? placed : AsmName(e->sym);
+        g_stubs += FormatInterned("l_%s_%d:\nMOV A,BANK %s\nMOV [04h],A\nJMP %s\n", p->name, g_stubNumber, target, target);
         g_stubNumber++;
         return 1;
     }

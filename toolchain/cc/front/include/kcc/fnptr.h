@@ -20,5 +20,8 @@ CcTree* DispatchedCall(CcTree* f, CcType* rty);
 // The dispatch section and the selector cell, when the file made a stub or a dispatched call.
 void WriteDispatchSection();
 void ResetFunctionPointers();
+// The address ("0%xH") a stub jumps to for a function `#pragma function` puts at a fixed ROM
+// address, which may live outside the program (no EXTERN names it); null for any other function.
+const char* PlacedStubTarget(const CcSymbol* f);
 
 } // namespace kcc
