@@ -123,7 +123,8 @@ const CcTargetInterface& Kcc1aTarget() {
         x.longDoubleMetric = {1, 1, 1};
         x.pointerMetric = {kMultiRom ? 2 : 1, 1, 0};
         x.structMetric = {0, 1, 0};
-        x.flags = kTargetLittleEndian | kTargetStructArgs | kTargetLeftToRight;
+        // A value stored into a bit tests all its bytes: 100H makes it 1.
+        x.flags = kTargetLittleEndian | kTargetStructArgs | kTargetLeftToRight | kTargetBitTestsValue;
         x.address = DefineAddressSymbol;
         // A ROM table is called with the entry's position in A: the head sets the program
         // counter's low byte to it, so the table lies within one page (with banks the declaration

@@ -73,22 +73,23 @@ std::vector<uint64_t> Values(int size) {
 }
 
 // One program of the cases, in functions of a few cases each that main calls.
-void RunProgram(const std::string& globals, const std::vector<Case>& cases) {
+void RunProgram(const std::string& globals, const std::vector<Case>& cases, const std::string& locals) {
     std::vector<bltest::ResultCase> results;
     for (const Case& c : cases) results.push_back({c.code, c.expected, c.name, c.type.name, c.type.size});
-    bltest::RunResultCases({kChip, kCompiler, kResults, kResultBytes, kDone, 8, kDoneMark}, kGlobalsHead + globals, "", results);
+    bltest::RunResultCases({kChip, kCompiler, kResults, kResultBytes, kDone, 8, kDoneMark}, kGlobalsHead + globals, locals, results);
 }
 
 // Runs the cases in as many programs as their results need (at most `most` cases in one, for
-// cases whose code fills the one-bank chip's ROM sooner).
-void RunAll(const std::string& globals, const std::vector<Case>& cases, size_t most = kResultBytes) {
+// cases whose code fills the one-bank chip's ROM sooner), with `locals` declared in each function.
+void RunAll(const std::string& globals, const std::vector<Case>& cases, size_t most = kResultBytes, const std::string& locals = "") {
     for (size_t from = 0; from < cases.size();) {
         size_t to = from;
         uint32_t bytes = 0;
         while (to < cases.size() && to - from < most && bytes + static_cast<uint32_t>(cases[to].type.size) <= kResultBytes)
             bytes += static_cast<uint32_t>(cases[to++].type.size);
         RunProgram(globals, std::vector<Case>(cases.begin() + static_cast<std::ptrdiff_t>(from),
-                                              cases.begin() + static_cast<std::ptrdiff_t>(to)));
+                                              cases.begin() + static_cast<std::ptrdiff_t>(to)),
+                   locals);
         from = to;
     }
 }
@@ -345,6 +346,36 @@ TEST(Kcc1aRunBits, BitVariables) {
         {"    b = 1;\n    c = 0;\n    r = 0;\n    if (b != c)\n        r = 1;\n", 1, "compared", kUChar},
     };
     RunAll("bit b;\nbit c;\n", cases);
+}
+
+// Integers stored into bits: a bit is 1 when the value is not zero, whichever of its bytes is not
+// (2, 80H, 100H, 8000H), into a local and a global bit, from a constant, a local, a global and a
+// call's result of every integer type.
+TEST(Kcc1aRunBits, IntegersStoredIntoBits) {
+    const Type types[] = {kUChar, kSChar, kInt, kLong, kULong};
+    const uint64_t values[] = {0, 1, 2, 0x80, 0x100, 0x8000, 0xFFFF};
+    std::string globals = "bit gb;\n", locals = "    bit d;\n";
+    std::vector<Case> cases;
+    for (size_t i = 0; i < std::size(types); ++i) {
+        const Type& t = types[i];
+        const std::string I = std::to_string(i), L = "l" + I, G = "g" + I, F = "f" + I + "()";
+        globals += std::string(t.name) + " " + G + ";\n" + t.name + " f" + I + "(void) { return " + G + "; }\n";
+        locals += std::string("    ") + t.name + " " + L + ";\n";
+        std::vector<uint64_t> seen;
+        for (uint64_t v : values) {
+            const uint64_t u = v & ((1ull << (8 * t.size)) - 1);
+            if (std::find(seen.begin(), seen.end(), u) != seen.end()) continue;
+            seen.push_back(u);
+            const int nz = u != 0;
+            const std::string set = "    " + L + " = " + Const(t, u) + ";\n    " + G + " = " + L + ";\n";
+            const std::string what = std::string(t.name) + " " + std::to_string(u);
+            for (const std::string& src : {Const(t, u), L, G, F}) {
+                cases.push_back({set + "    d = !" + std::to_string(nz) + ";\n    d = " + src + ";\n    r = d;\n", nz, what + ": d = " + src, kUChar});
+                cases.push_back({set + "    gb = !" + std::to_string(nz) + ";\n    gb = " + src + ";\n    r = gb;\n", nz, what + ": gb = " + src, kUChar});
+            }
+        }
+    }
+    RunAll(globals, cases, 16, locals);
 }
 
 // Calls: arguments written to the callee's parameter areas (constants, variables, the results of
