@@ -36,7 +36,7 @@ TEST(Kcc1aTargetTest, MetricsAndFlags) {
         EXPECT_EQ(r.metric.align, r.align);
         EXPECT_EQ(r.metric.outOfLine, r.outOfLine);
     }
-    EXPECT_EQ(t.flags, 0x19u);
+    EXPECT_EQ(t.flags, 0x19u | kTargetBitTestsValue);
 }
 
 TEST(Kcc1aTargetTest, SelectorEntriesReadTheRuleTable) {
