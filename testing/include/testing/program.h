@@ -13,6 +13,20 @@
 
 namespace bltest {
 
+// The values of a table cut to an integer of `bytes` bytes, each once, in the table's order: what a
+// run test stores into a type of that width.
+inline std::vector<uint64_t> DistinctValuesCutTo(const std::vector<uint64_t>& values, int bytes) {
+    const uint64_t mask = bytes >= 8 ? ~0ull : (1ull << (8 * bytes)) - 1;
+    std::vector<uint64_t> out;
+    for (uint64_t v : values) {
+        const uint64_t u = v & mask;
+        bool seen = false;
+        for (uint64_t o : out) seen = seen || o == u;
+        if (!seen) out.push_back(u);
+    }
+    return out;
+}
+
 class TestProgram {
 public:
     // `compiler` is the C compiler's program in the tool folder (kcc2, or kcc1a for one-bank chips).

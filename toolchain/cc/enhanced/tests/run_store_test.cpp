@@ -876,7 +876,7 @@ TEST(CompiledStores, OneBitStores) {
 // (its neighbours kept), from a constant, a local and a banked global of every integer type, as
 // a bit argument and as a bit function's result; and from a float (0.5 and 256.0 give 1).
 TEST(CompiledStores, IntegersStoredIntoBits) {
-    const uint64_t values[] = {0, 1, 2, 0x80, 0x100, 0x8000, 0x10000, 0x1000000, 0x80000000};
+    const std::vector<uint64_t> values = {0, 1, 2, 0x80, 0x100, 0x8000, 0x10000, 0x1000000, 0x80000000};
     std::string globals = "unsigned char sb @ 0x9F;\nbit fb(bit v)\n{\n    return v;\n}\n";
     std::string locals = "    bit d;\n";
     std::vector<Case> cases;
@@ -887,11 +887,7 @@ TEST(CompiledStores, IntegersStoredIntoBits) {
         std::snprintf(at, sizeof at, "0x%X", 0x1C0 + 4 * static_cast<unsigned>(i));
         globals += std::string(t.name) + " " + G + " @ " + at + ";\nbit fi" + I + "(" + t.name + " v)\n{\n    return v;\n}\n";
         locals += std::string("    ") + t.name + " " + L + ";\n";
-        std::vector<uint64_t> seen;
-        for (uint64_t v : values) {
-            const uint64_t u = v & ((1ull << (8 * t.size)) - 1);
-            if (std::find(seen.begin(), seen.end(), u) != seen.end()) continue;
-            seen.push_back(u);
+        for (uint64_t u : bltest::DistinctValuesCutTo(values, t.size)) {
             const int nz = u != 0;
             const std::string set = "    " + L + " = " + Const(t, u) + ";\n    " + G + " = " + L + ";\n";
             const std::string what = std::string(t.name) + " " + std::to_string(u);

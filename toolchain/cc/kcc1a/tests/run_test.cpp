@@ -353,7 +353,7 @@ TEST(Kcc1aRunBits, BitVariables) {
 // call's result of every integer type.
 TEST(Kcc1aRunBits, IntegersStoredIntoBits) {
     const Type types[] = {kUChar, kSChar, kInt, kLong, kULong};
-    const uint64_t values[] = {0, 1, 2, 0x80, 0x100, 0x8000, 0xFFFF};
+    const std::vector<uint64_t> values = {0, 1, 2, 0x80, 0x100, 0x8000, 0xFFFF};
     std::string globals = "bit gb;\n", locals = "    bit d;\n";
     std::vector<Case> cases;
     for (size_t i = 0; i < std::size(types); ++i) {
@@ -361,11 +361,7 @@ TEST(Kcc1aRunBits, IntegersStoredIntoBits) {
         const std::string I = std::to_string(i), L = "l" + I, G = "g" + I, F = "f" + I + "()";
         globals += std::string(t.name) + " " + G + ";\n" + t.name + " f" + I + "(void) { return " + G + "; }\n";
         locals += std::string("    ") + t.name + " " + L + ";\n";
-        std::vector<uint64_t> seen;
-        for (uint64_t v : values) {
-            const uint64_t u = v & ((1ull << (8 * t.size)) - 1);
-            if (std::find(seen.begin(), seen.end(), u) != seen.end()) continue;
-            seen.push_back(u);
+        for (uint64_t u : bltest::DistinctValuesCutTo(values, t.size)) {
             const int nz = u != 0;
             const std::string set = "    " + L + " = " + Const(t, u) + ";\n    " + G + " = " + L + ";\n";
             const std::string what = std::string(t.name) + " " + std::to_string(u);
