@@ -375,7 +375,8 @@ int TransferStep(bool download, uint8_t kind, bool show, uint8_t sub, bool flag 
     worker.join();
     if (r == 0) {
         DebugMonitorCopy(kind, area);
-        if (show) CompletionText();
+        // A transfer ends so on every writer: "Complete" ends only a writer operation of model 5.
+        if (show) SendText("Complete and ok");
     } else {
         ReportError(r);
     }
@@ -470,9 +471,6 @@ int Download(int kind, int flag, int sub) {
         StandIn autoCommand(b.autoCommand, 2);
         return TransferStep(true, 29, false, 0);
     }
-    case 35:
-        if (!b.ldoCalibration) return kUnknownOperation;
-        return TransferStep(true, 35, true, 0);
     case 40:
         if (!b.temperatureCalibration.present()) return kUnknownOperation;
         return TransferStep(true, 40, false, 0);

@@ -163,10 +163,14 @@ TEST_F(BurnSeq, OperationsRunOnTheWriterAndReportTheirTexts) {
     EXPECT_NE(std::find(messages_.begin(), messages_.end(), Message{burnseq::kNeedsUser, std::string("\x15\0\0\0", 4)}),
               messages_.end())
         << "after Chip is Locked";
+    // On a model-5 writer an operation ends with "Complete", a transfer still with "Complete and ok".
     block_.writerModel = 5;
     messages_.clear();
     EXPECT_EQ(Op(0, 0xFF), 0);
     EXPECT_EQ(Texts().back(), "Complete");
+    messages_.clear();
+    EXPECT_EQ(Op(7, 1), 0);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Downloading data ......", "Complete and ok"}));
 }
 
 // A caller in the same process hears by a call what the window hears, in the same order, with
@@ -281,6 +285,15 @@ TEST_F(BurnSeq, DownloadsPutStandInBlocksAndTakeThemOut) {
     for (int kind : {3, 24, 29}) EXPECT_EQ(Op(7, kind), 0) << kind;
     EXPECT_EQ(writers_[0]->Stored(3), flash);
     EXPECT_EQ(Op(7, 7), 0xFFFF) << "absent data: no transfer";
+    // The LDO calibration travels only inside the driver-and-file download, never on its own.
+    const uint8_t ldo[3] = {3, 0x4C, 0x44};
+    block_.ldoCalibration = ldo;
+    writers_[0]->ClearRecords();
+    EXPECT_EQ(Op(7, 35), 0xFFFF);
+    EXPECT_TRUE(writers_[0]->Commands().empty());
+    EXPECT_EQ(Op(7, 0xFF), 0);
+    EXPECT_EQ(writers_[0]->Stored(35), std::vector<uint8_t>(ldo, ldo + 3));
+    block_.ldoCalibration = nullptr;
     // Uploads: data the writer does not hold is 0x7777 without a transfer.
     writers_[0]->Forget(5);
     writers_[0]->Forget(29);
