@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "links.h"
+#include "platform/module.h"
 #include "programming/burncmd.h"
+#include "testing/env.h"
 #include "testing/tempdir.h"
 #include "virtual/usbwriter.h"
 
@@ -395,3 +397,45 @@ TEST(BurnCmdIdentity, PrintsEachByteInDecimal) {
 }
 
 } // namespace
+
+// A host program binds burncmd.so by name: every command of the library is there, and the writer
+// the environment names answers through it.
+TEST(BurnCmdModule, AHostBindsEveryCommandAndReachesTheWriter) {
+    plat::Module m;
+    ASSERT_TRUE(m.Load(std::string(BL_BIN_DIR) + "/burncmd.so")) << m.errorText();
+    for (const char* name :
+         {"ConnectToWriter", "DisConnectWriter", "SelectWriter", "GetNumberOfWriter", "GetCurrentWriter",
+          "AdjustWriter", "ResetWriter", "DownloadToFlash", "UploadToPC", "GetTransProgress", "Write", "Verify",
+          "Read", "BlankCheck", "Erase", "WriteAll", "VerifyAll", "ReadAll", "BlankCheckAll", "EraseAll", "Auto",
+          "LockAll", "RubAway", "RC_Calibration", "Temp_Calibration", "LDO_Calibration", "GetWriterVersion",
+          "GetWriterVersionEX", "GetRomFlag", "GetWriterStatus", "CheckDevice", "ZezeVeduReset", "TestMachine",
+          "WriteIC", "SetPower", "SetIO", "SetI2C", "SetRAM", "GetPower", "GetRAM", "GetIO", "GetCheckIC", "GetI2C",
+          "GetSpi", "GetFlashID", "GetDeviceInfo", "EraseFWPage", "WriteFW", "ReadFW", "WriteSignature"})
+        EXPECT_NE(m.RawSymbol(name), nullptr) << name;
+
+    bltest::ScopedEnv writer("QXVWRITER", "8007");
+    auto connect = m.Symbol<int (*)()>("ConnectToWriter");
+    auto disconnect = m.Symbol<int (*)()>("DisConnectWriter");
+    auto download = m.Symbol<int (*)(uint8_t, uint32_t, const uint8_t*, uint8_t)>("DownloadToFlash");
+    auto upload = m.Symbol<int (*)(uint8_t, uint32_t, uint8_t*, uint8_t)>("UploadToPC");
+    auto progress = m.Symbol<int (*)()>("GetTransProgress");
+    auto version = m.Symbol<int (*)(uint16_t*, uint16_t*, uint8_t*, uint8_t*, uint8_t*)>("GetWriterVersionEX");
+    auto eraseAll = m.Symbol<int (*)()>("EraseAll");
+    ASSERT_TRUE(connect && disconnect && download && upload && progress && version && eraseAll);
+    ASSERT_EQ(connect(), 97);
+    std::vector<uint8_t> data(100);
+    std::iota(data.begin(), data.end(), uint8_t(3));
+    EXPECT_EQ(download(6, uint32_t(data.size()), data.data(), 0), 0);
+    EXPECT_EQ(progress(), 100);
+    std::vector<uint8_t> back(data.size(), 0);
+    EXPECT_EQ(upload(6, uint32_t(back.size()), back.data(), 0), 0);
+    EXPECT_EQ(back, data);
+    uint16_t firmware = 0, purpose = 0;
+    uint8_t type = 0, extra = 0, minimum = 0;
+    EXPECT_EQ(version(&firmware, &purpose, &type, &extra, &minimum), 0);
+    EXPECT_EQ(firmware, 0x0105);
+    EXPECT_EQ(minimum, 3);
+    EXPECT_EQ(eraseAll(), 0);
+    EXPECT_EQ(disconnect(), 0);
+    EXPECT_EQ(eraseAll(), burncmd::kNoAnswer) << "no writer open";
+}
