@@ -598,6 +598,8 @@ int Version(bool ex) {
     L().After(ex ? "GetWriterVersionEx" : "GetWriterVersion", uint32_t(r),
               ex ? Format("  F/W Version: %XH  Type:%d,  Purpose: %XH, MinVer:%d\n", version, type, purpose, minimum)
                  : Format("  F/W Version: %XH  Type:%d,  Purpose: %XH\n", version, type, purpose));
+    // A writer that did not answer leaves what the block knew of it.
+    if (r != 0) return r;
     b.firmwareVersion = version;
     b.writerPurpose = purpose;
     b.writerType = type;

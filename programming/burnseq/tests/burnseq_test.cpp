@@ -242,6 +242,16 @@ TEST_F(BurnSeq, FaultsGiveTheirResultsAndNothingHangs) {
     EXPECT_EQ(Op(2, 0xFF), 254);
     EXPECT_EQ(Op(19), 254);
     EXPECT_EQ(block_.writerState, 1);
+    // The version the writer gave before stays when it does not answer.
+    block_.firmwareVersion = 0x0105;
+    block_.writerPurpose = 0x0100;
+    block_.minimumVersion = 3;
+    for (int op : {16, 17}) {
+        EXPECT_EQ(Op(op), 254) << op;
+        EXPECT_EQ(block_.firmwareVersion, 0x0105) << op;
+        EXPECT_EQ(block_.writerPurpose, 0x0100) << op;
+        EXPECT_EQ(block_.minimumVersion, 3) << op;
+    }
     EXPECT_EQ(Texts().back(), "Timeout") << "the writer is there but does not answer";
     // A writer unplugged during a run: the same result, said as a disconnect.
     writers_[0]->InjectFault(virt::Fault::Disconnect);
