@@ -65,6 +65,12 @@ int HighestBit(uint32_t v) {
     return n;
 }
 
+// An address pattern: "0", "1" and at least one "x", at most 16 of them.
+bool IsAddressPattern(std::string_view s) {
+    return !s.empty() && s.size() <= 16 && s.find('x') != std::string_view::npos &&
+           s.find_first_not_of("01x") == std::string_view::npos;
+}
+
 // Pattern characters from the last (bit 0) upwards: "1" sets the value bit, "x" clears the mask bit.
 void ApplyPattern(std::string_view pattern, uint16_t& value, uint16_t& mask) {
     int bit = 0;
@@ -152,6 +158,10 @@ bool LOCATION::Parse(std::string_view input) {
     else if ((tok[0].substr(0, 2) == "0x" && IsDigits(tok[0].substr(2), 16)) ||
              (tok[0].size() > 1 && tok[0].back() == 'h' && IsDigits(tok[0].substr(0, tok[0].size() - 1), 16)))
         form = 4;
+    else if (IsAddressPattern(t))
+        // "x" marks a bit that may be anything: the dialogs fill an empty location with such a
+        // pattern, which must match every address, whatever the location held before.
+        form = 3;
     Set(form, std::string(tok[0]), "", static_cast<int32_t>(ParseNumberText(tok[0])),
         tok.size() > 1 ? static_cast<int32_t>(ParseNumberText(tok[1])) : -1);
     return true;

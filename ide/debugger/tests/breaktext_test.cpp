@@ -39,6 +39,12 @@ TEST(Location, ParseAndFormat) {
         {"11111111111111111b", false, 0, 0, -1, ""},
         {"300-310", true, 6, 300, 310, "300-310"},
         {"  64", true, 6, 64, -1, "64"},
+        // A pattern of "0", "1" and "x" (any bit) is an address pattern, whatever the form before.
+        {"xxxxxxxxxxxxx", true, 3, 0, -1, "xxxxxxxxxxxxx"},
+        {"10x1", true, 3, 10, -1, "10x1"},
+        {"0xx", true, 3, 0, -1, "0xx"},
+        {"0x11", true, 4, 0x11, -1, "11h"},
+        {"xxxxxxxxxxxxxxxxx", true, 0, 0, -1, ""},
     };
     for (const LocCase& c : cases) {
         LOCATION l;
@@ -54,11 +60,21 @@ TEST(Location, ParseAndFormat) {
     EXPECT_FALSE(l.Parse(".5")) << "no context file";
     EXPECT_TRUE(l.Parse(file259 + "!.3"));
     EXPECT_FALSE(l.Parse(file260 + "!.3"));
-    // A token that is no number keeps the form it had: a fresh location stays empty.
-    EXPECT_TRUE(l.Parse("xxxx"));
+    // A token that is neither a number nor a pattern keeps the form it had: a fresh location
+    // stays empty.
+    EXPECT_TRUE(l.Parse("main"));
     EXPECT_EQ(l.m_type, 0);
-    EXPECT_EQ(l.m_sString1, "xxxx");
+    EXPECT_EQ(l.m_sString1, "main");
     EXPECT_EQ(l.Format(), "");
+    // A pattern replaces a source line: every address matches the bits it leaves free.
+    ASSERT_TRUE(l.Parse("main.c!.3"));
+    ASSERT_TRUE(l.Parse("xxxxxxxxxxxxx"));
+    EXPECT_EQ(l.m_type, 3);
+    EXPECT_EQ(l.GetBitCount(), 13);
+    uint16_t address = 1, mask = 0;
+    ASSERT_TRUE(l.GetAddress(nullptr, false, address, mask));
+    EXPECT_EQ(address, 0);
+    EXPECT_EQ(mask, 0xE000);
 }
 
 struct QCase {

@@ -743,9 +743,10 @@ TraceRow TracePane::MakeRow(const RowSource& source, const uint8_t* record) {
     uint32_t line = 0;
     const debugger::CDebugInfo* info = source.info;
     if (info && info->GetAddressLine(pc, path, line)) {
+        // The trace text reads the line from the file itself, whatever the cells show.
+        row.path = path;
+        row.line = int32_t(line);
         if (on[kTraceFileLine]) {
-            row.path = path;
-            row.line = int32_t(line);
             row.fileLine = plat::StrPrintf("%s(%d)", BaseName(path).c_str(), int(line) + 1);
         }
         if (on[kTraceSource]) {

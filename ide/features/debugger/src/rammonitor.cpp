@@ -264,10 +264,12 @@ CRamMonDlg::CRamMonDlg(const DebugWindow* frame)
         },
         varPage_);
     varList_->setGeometry(0, 20, 600, 250);
-    // A build replaces the debug information the rows' types point into.
+    // A build replaces the debug information the rows' types point into, and the program whose
+    // values the shown window holds.
     if (DebugSession* s = frame_->Session())
         s->Panes().debugInfoForgetters.push_back([list = QPointer<WatchListWidget>(varList_)] {
             if (!list) return;
+            if (list->window()->isVisible()) list->Rows().ClearValues();
             list->Rows().ForgetTypes();
             list->Relayout();
         });

@@ -6,10 +6,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "debugger/debuginfo.h"
 #include "editor/colors.h"
 #include "editor/editview.h"
+#include "platform/fs.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "project/project.h"
@@ -40,6 +44,29 @@ constexpr uint32_t kViewTraceText = 141;
 std::map<const QObject*, QPointer<TraceTextDoc>>& TextDocs() {
     static std::map<const QObject*, QPointer<TraceTextDoc>> docs;
     return docs;
+}
+
+// A line of a source file as the file holds it: its indentation kept, its line end removed, at
+// most 255 characters; empty when the file has no such line. Each file is read once per refresh.
+std::string SourceLineAsWritten(std::map<std::string, std::vector<std::string>>& files, const std::string& path,
+                                int32_t line) {
+    auto it = files.find(path);
+    if (it == files.end()) {
+        std::vector<std::string> lines;
+        if (std::optional<std::string> bytes = plat::ReadFileBytes(path)) {
+            std::string_view text = *bytes;
+            while (!text.empty()) {
+                const size_t end = text.find('\n');
+                std::string_view one = text.substr(0, end);
+                if (!one.empty() && one.back() == '\r' && end != std::string_view::npos) one.remove_suffix(1);
+                lines.emplace_back(one.substr(0, 255));
+                if (end == std::string_view::npos) break;
+                text.remove_prefix(end + 1);
+            }
+        }
+        it = files.emplace(path, std::move(lines)).first;
+    }
+    return line >= 0 && size_t(line) < it->second.size() ? it->second[size_t(line)] : std::string();
 }
 
 TraceTextDoc* TextDocOf(const QObject* frame) {
@@ -137,8 +164,17 @@ void TraceTextDoc::Refresh(bool force) {
     if (rows.Rows().empty()) markedNumbers_.clear();
     std::vector<std::u16string> lines;
     numbers_.clear();
+    // The pane's SOURCE cells are trimmed; the text shows each line as its file holds it.
+    std::map<std::string, std::vector<std::string>> files;
     for (size_t i = 0; i < rows.Rows().size(); ++i) {
-        std::string text = TraceTextLine(rows.Rows()[i], on, withData);
+        const TraceRow* row = &rows.Rows()[i];
+        TraceRow withSource;
+        if (on[kTraceSource] && !row->path.empty()) {
+            withSource = *row;
+            withSource.source = SourceLineAsWritten(files, row->path, row->line);
+            row = &withSource;
+        }
+        std::string text = TraceTextLine(*row, on, withData);
         if (text.empty()) continue;
         lines.push_back(plat::Utf8ToUtf16(text));
         numbers_.push_back(rows.Number(i));

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 
@@ -850,6 +851,58 @@ TEST_F(DebuggerWindowTest, TraceDialogEditsTheTraceSettingsAndSendsThemToTheTarg
     ASSERT_TRUE(Choose(kCommandMode));
     const std::string output = frame_->BuildOutput()->Lines().join("\n").toStdString();
     EXPECT_NE(output.find("Error(Q1001) : Cannot find 'dbgconsole'"), std::string::npos) << output;
+}
+
+// A data condition with an empty Location stands for every data address: a pattern of 13 "x"
+// that the target takes, as it takes it back from the qualify list.
+TEST_F(DebuggerWindowTest, AnEmptyDataLocationOfATraceConditionMatchesEveryAddress) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
+    ASSERT_NO_FATAL_FAILURE(OpenAndBuild());
+    ASSERT_NE(frame_->Sources().OpenSourceAt(source_, 49), nullptr);
+    debugger::CTraces* trace = session_->Traces();
+    ASSERT_NE(trace, nullptr);
+    bool ran = false;
+    session_->Breaks().onTraceDialog = [&](CTraceConditionDialog& dlg) {
+        QTimer::singleShot(0, &dlg, [&] {
+            ran = true;
+            dlg.OnTriggerMode(1);
+            // The empty box starts from the caret's code line; Data with an empty Location.
+            dlg.onSetDialog = [&](CSetTraceConditionDialog& sub) {
+                QTimer::singleShot(0, &sub, [&] {
+                    sub.data->click();
+                    sub.read->click();
+                    sub.location->clear();
+                    sub.accept();
+                });
+            };
+            dlg.OnSet();
+            EXPECT_EQ(dlg.condA->text().toStdString(), "+ {D/R,xxxxxxxxxxxxx,xxxxxxxx,xxxx}");
+            // The same condition as a qualify entry.
+            dlg.radioQualify->click();
+            dlg.OnSet();
+            dlg.add->click();
+            dlg.accept();
+        });
+    };
+    ASSERT_TRUE(Choose(kTrace));
+    session_->Breaks().onTraceDialog = nullptr;
+    ASSERT_TRUE(ran);
+    EXPECT_FALSE(Said("Unable to set trace condition A.")) << ::testing::PrintToString(messages_.texts());
+    EXPECT_EQ(trace->m_condA.Format(), "+ {D/R,xxxxxxxxxxxxx,xxxxxxxx,xxxx}");
+    std::vector<std::string> qualify;
+    trace->m_qualify.SaveStrings(qualify);
+    EXPECT_EQ(qualify, std::vector<std::string>{"+ {D/R,xxxxxxxxxxxxx,xxxxxxxx,xxxx}"});
+    // Sent with every address bit free.
+    hw::CMachine* m = session_->Target();
+    ASSERT_NE(m, nullptr);
+    int32_t condition = 0;
+    std::array<char, 10> record{};
+    m->GetTraceTrigger(0, &condition, record.data());
+    EXPECT_EQ(uint8_t(record[0]), 0x00);
+    EXPECT_EQ(uint8_t(record[2]), 0x00);
+    EXPECT_EQ(uint8_t(record[1]) | uint8_t(record[3]) << 8, 0xE000) << "the address mask";
 }
 
 // A project of the GCC-based tool chain with "Run to main() after build" runs to main after a build

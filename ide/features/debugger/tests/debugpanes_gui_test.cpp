@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "editor/colors.h"
 
 #include "project/filelib.h"
@@ -356,11 +358,24 @@ TEST_F(DebugPanesTest, TraceTextWindowShowsThePaneRows) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !run.monitor.running; }, 10000));
         QApplication::processEvents();
     };
+    // The text's SOURCE part is the line as its file holds it, indentation kept; the pane's cell
+    // is trimmed.
+    int indented = 0;
+    auto asWritten = [&](TraceRow row) {
+        if (row.path.empty()) return row;
+        std::ifstream file(row.path);
+        std::string line;
+        for (int k = 0; k <= row.line && std::getline(file, line); ++k) {}
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line != row.source) ++indented;
+        row.source = line;
+        return row;
+    };
     auto expectRows = [&] {
         const std::vector<TraceRow>& rows = trace->Rows().Rows();
         ASSERT_EQ(text->LineCount(), int(rows.size()));
         for (size_t i = 0; i < rows.size(); ++i) {
-            EXPECT_EQ(text->LineText(int(i)), TraceTextLine(rows[i], p->m_bTraceFields, true));
+            EXPECT_EQ(text->LineText(int(i)), TraceTextLine(asWritten(rows[i]), p->m_bTraceFields, true));
             EXPECT_EQ(text->NumberText(int(i)), trace->Rows().Number(i));
         }
     };
@@ -370,6 +385,7 @@ TEST_F(DebugPanesTest, TraceTextWindowShowsThePaneRows) {
     }
     ASSERT_EQ(text->LineCount(), 4);
     EXPECT_EQ(text->LineText(0).substr(0, 4), trace->Rows().Rows()[0].pc);
+    EXPECT_GT(indented, 0) << "the steps reach an indented source line";
 
     // The pane hidden: the window still gets the new rows, read for it.
     frame_->Pane(cmd::kPaneTrace)->hide();

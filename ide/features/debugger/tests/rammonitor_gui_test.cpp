@@ -367,6 +367,15 @@ TEST_F(RamMonitorTest, VariablesAreCollectedIntoAreasAndFollowTheRun) {
     EXPECT_EQ(dlg->VariableLabel()->text(), "Monitor setting");
     EXPECT_TRUE(dlg->VariableButton()->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return Choose(32804); }, 5000));  // Stop
+
+    // A build: the shown values were the old program's; the names stay.
+    ASSERT_FALSE(top[0]->cells[1].text.empty());
+    ASSERT_FALSE(top[0]->cells[2].text.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Choose(cmd::kBuild); }, 5000));
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(top[0]->cells[0].text, "ticks");
+    for (const auto& row : top)
+        for (int column = 1; column <= 3; ++column) EXPECT_EQ(row->cells[size_t(column)].text, "") << row->cells[0].text;
 }
 
 } // namespace

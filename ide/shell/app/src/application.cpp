@@ -100,6 +100,10 @@ int ShowDialog(const plat::MessageRequest& r) {
         std::fflush(stderr);
     }
     QMessageBox box;
+    // Over a window that stays on top (the RAM monitor) a box would open hidden behind it, and
+    // being modal, leave the user nothing to click.
+    if (QWidget* active = QApplication::activeWindow(); active && active->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     // A box without a title of its own is the product's, never the program's file name.
     box.setWindowTitle(QString::fromStdString(r.caption.empty() ? MessageCaption() : std::string(r.caption)));
     box.setText(QString::fromStdString(std::string(r.text)));
