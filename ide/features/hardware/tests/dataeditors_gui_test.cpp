@@ -644,6 +644,43 @@ TEST_F(EepromInCircuitTest, TheEngineWritesTheTableIntoTheChipAndReadsItBack) {
     EXPECT_EQ(frame_->Settings().m_nConnectKind, hw::kKindOnChipDebug);
 }
 
+// A chip that leaves EEPROM bytes unverified has the engine told which on a download, as Tools >
+// ICP tells it; a chip that names none has every byte verified.
+TEST_F(EepromInCircuitTest, TheEngineIsToldTheBytesTheChipLeavesUnverified) {
+    const std::string modules = std::string(BL_TEST_DIR) + "/icpmodules";
+    bltest::ScopedEnv engineFirst("QXBIN", (modules + ";" + BL_TEST_DIR + "/optionmodules;" + bltest::BinDir()).c_str());
+    bltest::ScopedEnv succeeds("BL_TEST_ICP_RESULT", "1");
+    Start();
+    if (HasFatalFailure() || IsSkipped()) return;
+    plat::Module engine;
+    ASSERT_TRUE(engine.Load(modules + "/icpengine.so")) << engine.errorText();
+    auto skipped = engine.Symbol<int32_t (*)(int32_t)>("BlTestEeSkip");
+    ASSERT_NE(skipped, nullptr);
+    chipinfo::CChipInfo& chip = frame_->BuildChip();
+    const struct {
+        std::vector<uint8_t> unverified;
+        std::vector<int32_t> answers;  // for bytes 0-3; -1: no question installed
+    } cases[] = {{{0, 0, 1, 1}, {0, 0, 1, 1}}, {{}, {-1, -1, -1, -1}}};
+    for (const auto& c : cases) {
+        chip.m_pNoVerifyMap = c.unverified;
+        if (!c.unverified.empty()) chip.m_pNoVerifyMap.resize(40, 0);
+        messages_.Clear();
+        CEEDataEditor* editor = OpenEditor();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(editor->IcpBound()) << ::testing::PrintToString(messages_.texts());
+        Click(editor, "Download");
+        ASSERT_FALSE(messages_.texts().empty());
+        EXPECT_EQ(messages_.texts().back(), "Download OK!") << ::testing::PrintToString(messages_.texts());
+        std::vector<int32_t> answers;
+        for (int32_t i = 0; i < 4; ++i) answers.push_back(skipped(i));
+        EXPECT_EQ(answers, c.answers);
+        messages_.QueueAnswer(plat::IDNO);
+        Click(editor, "Exit");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    chip.m_pNoVerifyMap.clear();
+}
+
 // The option file's supply decides: none readable refuses the engine at opening (and its
 // transfers say why again); 0 V asks for the target's own supply, which it does not have.
 TEST_F(EepromInCircuitTest, TheSupplyOfTheOptionFileIsCheckedFirst) {
