@@ -416,7 +416,7 @@ void CDataEditorBase::Setup() {
     m.addressDigits = 4;
     download_->setVisible(transfers_);
     upload_->setVisible(transfers_);
-    Load();
+    Load(BlankByte());
     Notify(1, Running() ? 1 : 0);
 }
 
@@ -425,8 +425,8 @@ std::string CDataEditorBase::MemoryFilePath() const {
     return p ? build::ExistingCase(p->GetOutputFilePath("MEM")) : std::string();
 }
 
-void CDataEditorBase::Load() {
-    buffer_.assign(ChipSize(), BlankByte());
+void CDataEditorBase::Load(uint8_t fill) {
+    buffer_.assign(ChipSize(), fill);
     const std::string path = MemoryFilePath();
     LoadMemoryFile(path, buffer_.data(), buffer_.size());
     AfterLoad();
@@ -530,7 +530,7 @@ void CDataEditorBase::Notify(int kind, int value) {
     switch (kind) {
     case 0: {
         if (modified_ && IdeMessageBox(this, Text(38082), plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES) Save();
-        Load();
+        Load(ReloadByte());
         break;
     }
     case 1: {

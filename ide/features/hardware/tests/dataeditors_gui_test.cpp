@@ -296,6 +296,34 @@ protected:
     std::unique_ptr<EepromAdapter> adapter_;
 };
 
+// The table starts from the chip's blank byte when the editor opens, and from 0xFF when the
+// project or its chip changes under the open editor.
+TEST_F(DataEditorAdapterTest, AProjectChangeStartsTheTableFromFF) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    ASSERT_EQ(frame_->OpenProject(SampleProject("QX66X50")), 1u) << ::testing::PrintToString(messages_.texts());
+    chipinfo::CChipInfo& chip = frame_->BuildChip();
+    chip.m_nEepromSize = 8;
+    chip.m_nEepromKind = 0;
+    chip.m_nEmulatedEeprom = 0;
+    ASSERT_TRUE(toolBodies_.LoadAll());
+    auto* body = const_cast<chipinfo::BODYRECORD*>(toolBodies_.FindBody("QX66X50"));
+    ASSERT_NE(body, nullptr);
+    body->eepromBlank = 0x00;
+    frame_->UpdateCommandUi();
+    frame_->Action(kToolsDataEditor)->trigger();
+    CDataEditorBase* editor = OpenDataEditor(frame_->Services());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->Buffer(), std::vector<uint8_t>(8, 0x00));
+    // As the frame tells the open editor when the project is set up again.
+    NotifyDataEditor(frame_->Services(), 0);
+    ASSERT_EQ(OpenDataEditor(frame_->Services()), editor);
+    EXPECT_EQ(editor->Buffer(), std::vector<uint8_t>(8, 0xFF));
+    body->eepromBlank = 0xFF;
+    editor->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(DataEditorAdapterTest, DownloadAndUploadOverTheOnChipDebugAdapter) {
     bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
