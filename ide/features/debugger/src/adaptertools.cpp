@@ -183,8 +183,8 @@ void CFWUpdateDlg::closeEvent(QCloseEvent* e) {
 
 bool RefuseFirmwareUpdate(QWidget* window, uint16_t vendor, uint16_t product) {
     if (!CProbeflash::The().UpdateRefused(vendor, product)) return false;
-    IceLink* link = LinkOf(window);
-    const std::string name = link ? link->AdapterName(vendor, product) : std::string();
+    DebugSession* s = DebugSession::Of(window);
+    const std::string name = s ? s->Connection().AdapterName(vendor, product) : std::string();
     IdeMessageBox(window, Text(120, {name}), kInfo);
     return true;
 }
@@ -236,8 +236,9 @@ bool OfferAdapterFirmwareUpdate(QWidget* window, bool bootLoader, uint16_t produ
 }
 
 std::string AdapterFirmwareAdvice(QWidget* window, uint16_t vendor, uint16_t product) {
-    IceLink* link = LinkOf(window);
-    const std::string name = link ? link->AdapterName(vendor, product) : CProbeflash::The().ProductName(vendor, product);
+    DebugSession* s = DebugSession::Of(window);
+    const std::string name = s && s->Connection().Link() ? s->Connection().AdapterName(vendor, product)
+                                                         : CProbeflash::The().ProductName(vendor, product);
     return BrandText(Text(107, {name}));
 }
 

@@ -55,7 +55,7 @@ public:
         if (!link) return std::nullopt;
         const uint16_t vid = s->Connection().AdapterVendorId(), pid = s->Connection().AdapterProductId();
         if (!link->OpenAdapter(vid, pid, timeoutMs)) return std::nullopt;
-        return link->AdapterName(vid, pid);
+        return s->Connection().AdapterName();
     }
     void HandOverTarget() override {
         DebugSession* s = Session();

@@ -402,7 +402,7 @@ void TargetConnection::ConnectIceAtStart(bool interactive, bool restore, bool as
                 HideTracePaneFor(kind);
                 break;
             case hw::kKindOnChipDebug:
-                session_.MessageId(38175, kConnected, {link_->AdapterName(adapterVid_, adapterPid_)});
+                session_.MessageId(38175, kConnected, {AdapterName()});
                 HideTracePaneFor(kind);
                 break;
             default: break;
@@ -420,7 +420,7 @@ void TargetConnection::ConnectIceAtStart(bool interactive, bool restore, bool as
         const std::string& problem = CProbeflash::The().tableProblem;
         const int answer =
             adapterAnswers
-                ? session_.MessageId(85, kRetryCancel, {link_->AdapterName(adapterVid_, adapterPid_)})
+                ? session_.MessageId(85, kRetryCancel, {AdapterName()})
             : problem.empty()
                 ? session_.MessageId(38062, kRetryCancel)
                 : IdeMessageBox(session_.Window(),
@@ -534,8 +534,11 @@ bool TargetConnection::OpenAdapter(uint32_t timeoutMs) {
     return link_ && link_->OpenAdapter(adapterVid_, adapterPid_, timeoutMs);
 }
 
-std::string TargetConnection::AdapterName() {
-    return link_ ? link_->AdapterName(adapterVid_, adapterPid_) : std::string();
+std::string TargetConnection::AdapterName() { return AdapterName(adapterVid_, adapterPid_); }
+
+std::string TargetConnection::AdapterName(uint16_t vendor, uint16_t product) {
+    if (!link_) return {};
+    return FormatAdapterName(link_->AdapterName(vendor, product), adapterOptions ? adapterOptions() : 0);
 }
 
 bool TargetConnection::AdapterFirmware(uint16_t* version) { return link_ && link_->AdapterFirmware(version); }

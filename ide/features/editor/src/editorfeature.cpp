@@ -28,6 +28,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/strings.h"
+#include "platform/text.h"
 #include "project/project.h"
 #include "shellapp/cmdline.h"
 #include "shellapp/commands.h"
@@ -37,6 +38,16 @@
 namespace shellapp {
 
 namespace {
+
+// Insert/Remove Breakpoint is offered for a C or assembly source, not while a build runs nor while
+// the program runs on a USB ICE in emulation; whether the cursor line takes a breakpoint is the
+// view's to decide when the command comes.
+bool BreakpointCommandAllowed(const idecore::FrameState& s, const std::string& path) {
+    const std::string ext = plat::ToLowerAscii(plat::ExtensionOf(path));
+    if (ext != ".c" && ext != ".asm" && ext != ".as") return false;
+    if (idecore::ToolsRunning(s)) return false;
+    return !(s.m_nConnectKind == 4 && s.m_nExecMode == 1 && s.monitor.m_bRunning);
+}
 
 // The tab context menu of a source window: a right click on its tab in the MDI area's tab bar.
 class SourceTabMenu : public QObject {
@@ -257,11 +268,14 @@ void RegisterEditorFeature(idecore::CommandRegistry& r, SourceWindows* f) {
     r.Add({.id = kToggleBreakpoint, .menu = "&Edit", .weight = 430, .text = "Insert/Remove Brea&kpoint",
            .shortcut = QKeySequence(Qt::Key_F9),
            .handler = [f] {
-               if (SourceView* v = f->ActiveSourceView()) v->ToggleBreakpoint(v->CurrentLine() - 1);
+               SourceView* v = f->ActiveSourceView();
+               const idecore::FrameStateService* frame = f->Services().frame;
+               if (v && frame && BreakpointCommandAllowed(frame->State(), v->Path()))
+                   v->ToggleBreakpoint(v->CurrentLine() - 1);
            },
-           .rule = [f](const FrameState&) {
+           .rule = [f](const FrameState& s) {
                SourceView* v = f ? f->ActiveSourceView() : nullptr;
-               return std::optional(idecore::Enabled(v && v->BreakpointsAllowed()));
+               return std::optional(idecore::Enabled(v && BreakpointCommandAllowed(s, v->Path())));
            }});
     // Ctrl+D runs the navigation item of the source view's last context menu again.
     r.Add({.id = kGotoDefinitionKey, .shortcut = QKeySequence(Qt::CTRL | Qt::Key_D), .handler = [f] {

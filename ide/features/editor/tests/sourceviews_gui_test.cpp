@@ -223,6 +223,47 @@ TEST_F(SourceViewsTest, BookmarksMoveWithTheTextAndComeBackWithTheProject) {
     EXPECT_FALSE(v->Buffer().GetLineFlags(7) & editor::LineMarkBookmark);
 }
 
+// Insert/Remove Breakpoint (F9 and its menu item) is offered for C and assembly sources whether
+// the project holds them or not, for no other file the project holds, and not while a build runs.
+TEST_F(SourceViewsTest, TheBreakpointCommandIsOfferedForSourcesAndNotDuringABuild) {
+    ASSERT_EQ(frame_->OpenProject(SampleProject()), 1u) << ::testing::PrintToString(messages_.texts());
+    project::CQXIdeProject* p = frame_->GetCurrentProject();
+    ASSERT_NE(p, nullptr);
+    const struct {
+        const char* name;
+        bool inProject, offered;
+    } cases[] = {{"main.c", true, true},     {"part.C", false, true},   {"boot.ASM", false, true},
+                 {"table.as", false, true},  {"defs.h", true, false},   {"notes.txt", false, false},
+                 {"macros.inc", true, false}};
+    for (const auto& c : cases) {
+        const std::string path = dir_.Write(std::string("projects/QX66X50/") + c.name, "  nop\r\n  nop\r\n");
+        if (c.inProject) {
+            ASSERT_NE(p->AddSourceFile(path), 0) << c.name;
+        }
+        ASSERT_NE(frame_->Sources().OpenSourceAt(path, 1), nullptr) << c.name;
+        frame_->UpdateCommandUi();
+        EXPECT_EQ(frame_->Action(cmd::kToggleBreakpoint)->isEnabled(), c.offered) << c.name;
+    }
+    // F9 on the project's source sets a breakpoint; while the build script runs it is not offered
+    // and F9 sets none.
+    SourceView* v = frame_->Sources().OpenSourceAt(dir_ / "projects/QX66X50/main.c", 2);
+    ASSERT_NE(v, nullptr);
+    v->setFocus();
+    auto marked = [&](int line) { return (v->Buffer().GetLineFlags(line) & editor::LineMarkBreakpoint) != 0; };
+    frame_->Sources().Services().tools->SetBuildScriptRunning(true);
+    frame_->UpdateCommandUi();
+    EXPECT_FALSE(frame_->Action(cmd::kToggleBreakpoint)->isEnabled());
+    frame_->Action(cmd::kToggleBreakpoint)->trigger();
+    QTest::keyClick(v, Qt::Key_F9);
+    EXPECT_FALSE(marked(1));
+    frame_->Sources().Services().tools->SetBuildScriptRunning(false);
+    frame_->UpdateCommandUi();
+    ASSERT_TRUE(frame_->Action(cmd::kToggleBreakpoint)->isEnabled());
+    QTest::keyClick(v, Qt::Key_F9);
+    EXPECT_TRUE(marked(1));
+    v->Buffer().SetModified(false);
+}
+
 TEST_F(SourceViewsTest, AMarginBreakpointIsInTheProjectAndComesBack) {
     std::string project = SampleProject();
     ASSERT_EQ(frame_->OpenProject(project), 1u) << ::testing::PrintToString(messages_.texts());

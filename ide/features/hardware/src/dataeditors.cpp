@@ -150,6 +150,25 @@ std::map<const idecore::FrameServices*, std::function<int32_t()>>& AdapterTypes(
     return types;
 }
 
+// The EEPROM bytes the chip leaves unverified, which the engine asks about from its own thread
+// while the transfer that installed the question waits for it.
+std::vector<uint8_t>& UnverifiedEepromBytes() {
+    static std::vector<uint8_t> bytes;
+    return bytes;
+}
+
+int SkipUnverifiedEepromByte(int index) {
+    const std::vector<uint8_t>& bytes = UnverifiedEepromBytes();
+    return index >= 0 && static_cast<size_t>(index) < bytes.size() ? bytes[static_cast<size_t>(index)] : 0;
+}
+
+// The engine's question whether to leave a byte unverified, answered from the chip's list as
+// Tools > ICP answers it; none when the chip lists none (every byte is verified).
+::icpengine::exports::EeSkipFn EepromSkipQuestion(const chipinfo::CChipInfo& chip) {
+    UnverifiedEepromBytes() = chip.m_pNoVerifyMap;
+    return chip.m_pNoVerifyMap.empty() ? nullptr : &SkipUnverifiedEepromByte;
+}
+
 // The chips whose EEPROM only the in-circuit engine reaches over the adapter.
 bool EepromByIcp(const chipinfo::CChipInfo& chip) { return shell::ToolChainChips().IsEeDataByIcp(chip.m_sMcuName) != 0; }
 
@@ -397,7 +416,7 @@ void CDataEditorBase::Setup() {
     m.addressDigits = 4;
     download_->setVisible(transfers_);
     upload_->setVisible(transfers_);
-    Load();
+    Load(BlankByte());
     Notify(1, Running() ? 1 : 0);
 }
 
@@ -406,8 +425,8 @@ std::string CDataEditorBase::MemoryFilePath() const {
     return p ? build::ExistingCase(p->GetOutputFilePath("MEM")) : std::string();
 }
 
-void CDataEditorBase::Load() {
-    buffer_.assign(ChipSize(), BlankByte());
+void CDataEditorBase::Load(uint8_t fill) {
+    buffer_.assign(ChipSize(), fill);
     const std::string path = MemoryFilePath();
     LoadMemoryFile(path, buffer_.data(), buffer_.size());
     AfterLoad();
@@ -511,7 +530,7 @@ void CDataEditorBase::Notify(int kind, int value) {
     switch (kind) {
     case 0: {
         if (modified_ && IdeMessageBox(this, Text(38082), plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES) Save();
-        Load();
+        Load(ReloadByte());
         break;
     }
     case 1: {
@@ -704,8 +723,8 @@ int CEEDataEditor::IcpTransfer(bool download) {
     progress_->setRange(0, 100);
     progress_->setValue(0);
     progress_->show();
-    // No chip names bytes to leave unverified: every byte is verified.
-    if (download) icp_.noVerify(nullptr);
+    // The bytes the chip leaves unverified, as Tools > ICP tells the engine; none: every byte.
+    if (download) icp_.noVerify(EepromSkipQuestion(services_.buildState->BuildChip()));
     // The engine tells its progress to a window of this thread, served while it works on its own.
     const plat::Hwnd window = plat::CreateChannelWindow("QXEEDataProgress", "", [this](plat::Hwnd, const plat::WindowMessage& w) -> uint32_t {
         if (w.message != plat::WM_COPYDATA || w.dwData() != kIcpProgressMessage) return 0;

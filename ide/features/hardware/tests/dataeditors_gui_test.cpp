@@ -296,6 +296,34 @@ protected:
     std::unique_ptr<EepromAdapter> adapter_;
 };
 
+// The table starts from the chip's blank byte when the editor opens, and from 0xFF when the
+// project or its chip changes under the open editor.
+TEST_F(DataEditorAdapterTest, AProjectChangeStartsTheTableFromFF) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    ASSERT_EQ(frame_->OpenProject(SampleProject("QX66X50")), 1u) << ::testing::PrintToString(messages_.texts());
+    chipinfo::CChipInfo& chip = frame_->BuildChip();
+    chip.m_nEepromSize = 8;
+    chip.m_nEepromKind = 0;
+    chip.m_nEmulatedEeprom = 0;
+    ASSERT_TRUE(toolBodies_.LoadAll());
+    auto* body = const_cast<chipinfo::BODYRECORD*>(toolBodies_.FindBody("QX66X50"));
+    ASSERT_NE(body, nullptr);
+    body->eepromBlank = 0x00;
+    frame_->UpdateCommandUi();
+    frame_->Action(kToolsDataEditor)->trigger();
+    CDataEditorBase* editor = OpenDataEditor(frame_->Services());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->Buffer(), std::vector<uint8_t>(8, 0x00));
+    // As the frame tells the open editor when the project is set up again.
+    NotifyDataEditor(frame_->Services(), 0);
+    ASSERT_EQ(OpenDataEditor(frame_->Services()), editor);
+    EXPECT_EQ(editor->Buffer(), std::vector<uint8_t>(8, 0xFF));
+    body->eepromBlank = 0xFF;
+    editor->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(DataEditorAdapterTest, DownloadAndUploadOverTheOnChipDebugAdapter) {
     bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
@@ -642,6 +670,43 @@ TEST_F(EepromInCircuitTest, TheEngineWritesTheTableIntoTheChipAndReadsItBack) {
     EXPECT_EQ(OpenDataEditor(frame_->Services()), nullptr);
     EXPECT_FALSE(frame_->MonitorBusy());
     EXPECT_EQ(frame_->Settings().m_nConnectKind, hw::kKindOnChipDebug);
+}
+
+// A chip that leaves EEPROM bytes unverified has the engine told which on a download, as Tools >
+// ICP tells it; a chip that names none has every byte verified.
+TEST_F(EepromInCircuitTest, TheEngineIsToldTheBytesTheChipLeavesUnverified) {
+    const std::string modules = std::string(BL_TEST_DIR) + "/icpmodules";
+    bltest::ScopedEnv engineFirst("QXBIN", (modules + ";" + BL_TEST_DIR + "/optionmodules;" + bltest::BinDir()).c_str());
+    bltest::ScopedEnv succeeds("BL_TEST_ICP_RESULT", "1");
+    Start();
+    if (HasFatalFailure() || IsSkipped()) return;
+    plat::Module engine;
+    ASSERT_TRUE(engine.Load(modules + "/icpengine.so")) << engine.errorText();
+    auto skipped = engine.Symbol<int32_t (*)(int32_t)>("BlTestEeSkip");
+    ASSERT_NE(skipped, nullptr);
+    chipinfo::CChipInfo& chip = frame_->BuildChip();
+    const struct {
+        std::vector<uint8_t> unverified;
+        std::vector<int32_t> answers;  // for bytes 0-3; -1: no question installed
+    } cases[] = {{{0, 0, 1, 1}, {0, 0, 1, 1}}, {{}, {-1, -1, -1, -1}}};
+    for (const auto& c : cases) {
+        chip.m_pNoVerifyMap = c.unverified;
+        if (!c.unverified.empty()) chip.m_pNoVerifyMap.resize(40, 0);
+        messages_.Clear();
+        CEEDataEditor* editor = OpenEditor();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(editor->IcpBound()) << ::testing::PrintToString(messages_.texts());
+        Click(editor, "Download");
+        ASSERT_FALSE(messages_.texts().empty());
+        EXPECT_EQ(messages_.texts().back(), "Download OK!") << ::testing::PrintToString(messages_.texts());
+        std::vector<int32_t> answers;
+        for (int32_t i = 0; i < 4; ++i) answers.push_back(skipped(i));
+        EXPECT_EQ(answers, c.answers);
+        messages_.QueueAnswer(plat::IDNO);
+        Click(editor, "Exit");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    chip.m_pNoVerifyMap.clear();
 }
 
 // The option file's supply decides: none readable refuses the engine at opening (and its

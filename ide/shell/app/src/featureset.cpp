@@ -166,7 +166,7 @@ void RegisterFeatures(idecore::CommandRegistry& r, FeatureSet* features) {
     SetValueTipsShown([](SourceView* view) { return ValueTipsShown(view->window()); });
     // The build tells the debug session of its start and end.
     if (features)
-        r.AddSetup([window = services->window->Window(), build = features->build_.get(), tools = services->tools] {
+        r.AddSetup([window = services->window->Window(), build = features->build_.get(), tools = services->tools, features] {
             DebugSession* session = DebugSession::Of(window);
             if (!session) return;
             build->refreshConnection = [session] {
@@ -175,6 +175,11 @@ void RegisterFeatures(idecore::CommandRegistry& r, FeatureSet* features) {
             build->onBuildStarting = [session] { session->OnBuildStarting(); };
             build->onBuildFinished = [session](bool ok) { session->OnBuildFinished(ok); };
             build->onFileCompiled = [session] { session->OnFileCompiled(); };
+            // The adapter's name in messages follows the adapter's model flags.
+            session->Connection().adapterOptions = [features] {
+                CIcpProgramming* made = features->Icp().Made();
+                return made ? made->ModelFlags() : 0u;
+            };
             // A closed project's program leaves the debug panes.
             if (auto* keeper = dynamic_cast<FrameStateKeeper*>(tools))
                 // The panes drop what they showed; the arrow and the status bar's program counter go

@@ -201,9 +201,7 @@ CIcpProgramming* IcpOf(CMainFrame* frame) { return frame ? frame->Features().Icp
 
 std::string FrameAdapterName(CMainFrame* f) {
     DebugSession* s = DebugSession::Of(f);
-    IceLink* link = s ? s->Connection().Link() : nullptr;
-    return link ? link->AdapterName(s->Connection().AdapterVendorId(), s->Connection().AdapterProductId())
-                : std::string("Tapbridge");
+    return s && s->Connection().Link() ? s->Connection().AdapterName() : std::string("Tapbridge");
 }
 
 } // namespace shellapp

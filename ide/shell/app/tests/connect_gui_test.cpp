@@ -102,7 +102,8 @@ public:
         *version = 0x0110;
         return firmwareAnswers;
     }
-    std::string AdapterName(uint16_t v, uint16_t p) override { return v == vid && p == pid ? "QX Link Pro" : "?"; }
+    std::string name = "QX Link Pro";
+    std::string AdapterName(uint16_t v, uint16_t p) override { return v == vid && p == pid ? name : "?"; }
     double SystemVoltage() override { return volts; }
     void SetSystemVoltage(double v) override { setVolts.push_back(v); }
     bool InitLcd(uint8_t area, uint8_t bank, uint8_t first, uint8_t last) override {
@@ -238,6 +239,25 @@ TEST_F(ConnectWindowTest, AnAdapterWithoutItsTargetIsNamedAndCancelGoesOnWithout
     EXPECT_EQ(frame_->Settings().m_nConnectKind, 0) << "the stored kind is kept";
     // The IDE goes on: the Debug menu is there, nothing runs.
     EXPECT_FALSE(session_->Run().monitor.running);
+}
+
+// The adapter's name in the messages follows the adapter's model flags: with flag 8 a
+// TapbridgePro2 is named Tapbridge8 Lite.
+TEST_F(ConnectWindowTest, TheAdaptersNameInMessagesFollowsItsModelFlags) {
+    link_->adapterOpens = link_->firmwareAnswers = true;
+    link_->adapterFound = true;
+    link_->name = "TapbridgePro2";
+    const struct {
+        uint32_t flags;
+        const char* text;
+    } cases[] = {{0x08, "Tapbridge8 Lite is connected, but does not recognize the EV"},
+                 {0x04, "TapbridgePro2 is connected, but does not recognize the EV"}};
+    for (const auto& c : cases) {
+        session_->Connection().adapterOptions = [&c] { return c.flags; };
+        messages_.Clear();
+        session_->Connection().StartupConnect();
+        EXPECT_EQ(messages_.texts(), std::vector<std::string>{c.text}) << c.flags;
+    }
 }
 
 TEST_F(ConnectWindowTest, AUsbIceWhoseTargetKeepsRunningIsGivenMoreSupply) {

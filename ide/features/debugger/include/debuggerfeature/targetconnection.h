@@ -113,7 +113,11 @@ public:
     int TargetMessage(uint32_t id, uint32_t flags);
     // For the debug target: the adapter of AdapterVendorId and AdapterProductId through the link.
     bool OpenAdapter(uint32_t timeoutMs);
+    // The adapter's name as messages give it (its spelling follows the adapter options).
     std::string AdapterName();
+    std::string AdapterName(uint16_t vendor, uint16_t product);
+    // The frame's adapter options (model flags), which the names in messages follow; none: 0.
+    std::function<uint32_t()> adapterOptions;
     bool AdapterFirmware(uint16_t* version);
     void SetFillByte(uint8_t byte);
     // The program words the on-chip debug target kept of its last download.

@@ -137,6 +137,8 @@ protected:
     // The bytes of the chip's EEPROM, the byte Reset fills with and the fill of one request.
     virtual size_t ChipSize() const = 0;
     virtual uint8_t BlankByte() const = 0;
+    // The byte the buffer starts from when the project or its chip changed under the open editor.
+    virtual uint8_t ReloadByte() const { return BlankByte(); }
     virtual void ApplyFill(const FillRequest& r) = 0;
     virtual void AfterLoad() {}
     // The message of a transfer result (shown, or kept when silent); nothing for "".
@@ -145,7 +147,7 @@ protected:
     bool Running() const;
     int32_t ConnectionKind() const;
     void Busy(bool on);
-    void Load();
+    void Load(uint8_t fill);
 
     const idecore::FrameServices& services_;
     std::vector<uint8_t> buffer_;
@@ -190,6 +192,8 @@ public:
 protected:
     size_t ChipSize() const override;
     uint8_t BlankByte() const override;
+    // A project or chip change starts the buffer from 0xFF; the first opening from the blank byte.
+    uint8_t ReloadByte() const override { return 0xFF; }
     void ApplyFill(const FillRequest& r) override;
 
 private:

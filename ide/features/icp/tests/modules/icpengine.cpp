@@ -1,7 +1,8 @@
 // An in-circuit engine for the tests that programs nothing: a download tells the window it is
 // given the step texts of BL_TEST_ICP_STEPS ('|' between them) and the error of
 // BL_TEST_ICP_ERROR when that is set, as the engine does, and answers BL_TEST_ICP_RESULT (0, a
-// failure, when unset).
+// failure, when unset). It keeps the EEPROM verify question it was given, which the tests ask
+// through BlTestEeSkip.
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -36,7 +37,14 @@ BL_EXPORT int32_t ResetRomExt() { return 1; }
 BL_EXPORT void SetRomExtEndAddr(uint32_t) {}
 BL_EXPORT int32_t AddCopySec(int32_t, int32_t, int32_t, int32_t) { return 1; }
 BL_EXPORT void SetJmpIns(uint16_t) {}
-BL_EXPORT void SetEEDataNoVerifyFunc(api::EeSkipFn) {}
+api::EeSkipFn& EeSkip() {
+    static api::EeSkipFn skip = nullptr;
+    return skip;
+}
+
+BL_EXPORT void SetEEDataNoVerifyFunc(api::EeSkipFn skip) { EeSkip() = skip; }
+// The installed question's answer for EEPROM byte `index`; -1 when none is installed.
+BL_EXPORT int32_t BlTestEeSkip(int32_t index) { return EeSkip() ? EeSkip()(index) : -1; }
 BL_EXPORT void SetDeviceID(uint16_t, uint16_t) {}
 BL_EXPORT void SetVoiceVolume(int32_t) {}
 
@@ -48,5 +56,15 @@ BL_EXPORT int32_t DownloadMTPFileNoUI(api::Window window, const char*, void*, in
 BL_EXPORT int32_t DownloadForBuildICP_ExtVdd(api::Window window, const char*, void*, int32_t, int32_t, int32_t,
                                              uint16_t, uint16_t, double, int32_t, uint32_t, int32_t, uint32_t,
                                              uint16_t*) {
+    return Run(window);
+}
+
+BL_EXPORT int32_t DownloaEEData(api::Window window, const char*, const char*, const uint8_t*, int32_t, void*, int32_t,
+                                int32_t, double, int32_t, uint32_t) {
+    return Run(window);
+}
+
+BL_EXPORT int32_t UpLoadEEData(api::Window window, const char*, const char*, uint8_t*, int32_t, void*, int32_t, int32_t,
+                               double, int32_t, uint32_t) {
     return Run(window);
 }
