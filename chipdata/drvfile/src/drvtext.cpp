@@ -45,8 +45,11 @@ std::vector<std::pair<uint32_t, uint32_t>> ParseIgnoreValue(std::string value) {
 
 const char* DriverPrefix(int kind) { return kind == kDriverOtherChip ? "DriverOtherChip" : "DriverMCU"; }
 
-bool ParseDriverName(std::string_view fileName, int kind, DriverName* out) {
-    if (fileName.size() < 4 || !plat::IEquals(fileName.substr(fileName.size() - 4), ".DRV")) return false;
+bool ParseDriverName(std::string_view fileName, int kind, DriverName* out, std::string_view extension) {
+    const size_t dotted = extension.size() + 1;
+    if (extension.empty() || fileName.size() < dotted || fileName[fileName.size() - dotted] != '.' ||
+        !plat::IEquals(fileName.substr(fileName.size() - extension.size()), extension))
+        return false;
     std::string rest(fileName);
     if (!plat::IEquals(CutFirstToken(rest, '_'), DriverPrefix(kind))) return false;
     DriverName n;
@@ -57,7 +60,7 @@ bool ParseDriverName(std::string_view fileName, int kind, DriverName* out) {
     return true;
 }
 
-std::string FindDriverFile(const std::string& folder, int kind, DriverName* name) {
+std::string FindDriverFile(const std::string& folder, int kind, DriverName* name, std::string_view extension) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return {};
     std::vector<std::string> names;
@@ -69,7 +72,7 @@ std::string FindDriverFile(const std::string& folder, int kind, DriverName* name
     std::string chosen;
     for (const std::string& file : names) {
         DriverName n;
-        if (!ParseDriverName(file, kind, &n)) continue;
+        if (!ParseDriverName(file, kind, &n, extension)) continue;
         if (n.major > best.major || (n.major == best.major && n.minor > best.minor)) {
             best = n;
             chosen = file;

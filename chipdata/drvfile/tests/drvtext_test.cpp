@@ -71,6 +71,11 @@ TEST(DrvText, TheNewestDriverOfAKindIsChosen) {
         }
     }
     EXPECT_EQ(chipdata::FindDriverFile("/nonexistent/folder", 0), "");
+    // A brand's own suffix in place of ".drv", in any case, after a dot.
+    bltest::TempDir brand;
+    for (const char* f : {"DriverMCU_4_1.drv", "DriverMCU_3_1.xdr", "DriverMCU_5_1XDR"}) brand.Write(f, "x");
+    EXPECT_EQ(chipdata::FindDriverFile(brand.path(), 0, nullptr, "XDR"), brand / "DriverMCU_3_1.xdr");
+    EXPECT_EQ(chipdata::FindDriverFile(brand.path(), 0), brand / "DriverMCU_4_1.drv");
 }
 
 TEST(DrvText, TheWorkCopyGoesOnSuccessAndFailure) {

@@ -72,6 +72,9 @@ TEST_F(AppTest, ChoosesTheLanguageAtStartUp) {
     Lang("b.lang", "[descriptor]\nlangname=B\n");
     Lang("a.lang", "[descriptor]\nlangname=A\n");
     dir_.Write("prog/languages/notes.txt", "");
+    // The in-circuit engine's text file shares the folder: it is no language of the programmer's
+    // (no blank entry in the Language menu, never chosen as the first file).
+    Lang("0icpengineDLL.lang", "[English]\nErasing Program=Erasing Program\n");
     ASSERT_TRUE(App().LoadLanguages());
     EXPECT_EQ(App().languages, (std::vector<std::string>{"a.lang", "b.lang"}));
     EXPECT_EQ(App().language, "a.lang");
@@ -660,6 +663,15 @@ TEST_F(AppTest, FilterFileChecksAndTemporaryNames) {
     EXPECT_EQ(app.previousFileType, 7);
     EXPECT_EQ(lines, (std::vector<std::string>{"ERR_0003: Failed to find gone.otp",
                                                "ERR_0003: Failed to find c.btp"}));
+    // In the window the text goes through the language, which lacks it: it keeps its blank.
+    Lang("English.lang", "[descriptor]\nACP=1252\n[English.lang]\nOpen File=Open File\n");
+    app.language = "English.lang";
+    block.runMode = 0;
+    {
+        plat::MessageRecorder box;
+        EXPECT_FALSE(app.CheckFileExists(dir_ / "gone one.otp", true));
+        EXPECT_EQ(box.texts(), std::vector<std::string>{"ERR_0003: Failed to find gone one.otp"});
+    }
 
     const std::string fixed = app.MakeTempIniPath("~SPC");
     EXPECT_EQ(plat::FileNameOf(fixed), "~SPC.ini");

@@ -800,6 +800,38 @@ TEST_F(MainWindowTest, AChangedImageAsksToBeSavedBeforeAnotherFileOpens) {
     EXPECT_EQ(dlg_->app.currentFile, first);
 }
 
+// File > Open and File > Open and Download ask with the "Open File" dialog, the kind of the last
+// file opened listed first; Cancel opens nothing.
+TEST_F(MainWindowTest, TheOpenCommandsAskWithTheOpenFileDialog) {
+    bltest::ScopedEnv writer("QXVWRITER", "8007");
+    plat::MessageRecorder box;
+    ASSERT_NO_FATAL_FAILURE(ShowWithChip(box));
+    const std::string before = dlg_->app.currentFile;
+    dlg_->app.previousFileType = 7;
+    for (int command : {int(kCmdOpen), int(kCmdOpenAndDownload)}) {
+        SCOPED_TRACE(command);
+        BL_ASSERT_WAIT(window_->Action(command)->isEnabled(), 5000);
+        QString title, first;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* files = qobject_cast<QFileDialog*>(w); files && files->isVisible() && title.isEmpty()) {
+                    title = files->windowTitle();
+                    first = files->nameFilters().value(0);
+                    static_cast<QDialog*>(files)->reject();
+                }
+        });
+        watch.start();
+        window_->Action(command)->trigger();
+        watch.stop();
+        EXPECT_EQ(title, "Open File");
+        EXPECT_EQ(first, "PND Files(*.pnd)");
+        EXPECT_EQ(dlg_->app.currentFile, before);
+    }
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+}
+
 // A chosen chip's image has no file yet: Save asks where it goes, the chip's name proposed, and
 // never writes it into the working folder; Cancel saves nothing and keeps the change.
 TEST_F(MainWindowTest, SavingAChosenChipsImageAsksWhereItGoes) {

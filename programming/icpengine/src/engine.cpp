@@ -69,7 +69,7 @@ ModuleState& State() {
 // ---------------------------------------------------------------- loading
 
 bool Engine::Load(const std::string& path) {
-    const std::string error = LoadProgrammingFile(path, State().folder, args.buildRun, &job);
+    const std::string error = LoadProgrammingFile(path, State().folder, args.buildRun, &job, outside_.DriverSuffix());
     if (!error.empty()) {
         Error(outside_.WithDriverSuffix(error).c_str());
         return false;
@@ -79,7 +79,8 @@ bool Engine::Load(const std::string& path) {
 
 bool Engine::SetUpEeprom(const std::string& chip, const std::string& optionFile) {
     job = Job{};
-    const std::string driver = chipdata::FindDriverFile(State().folder, chipdata::kDriverMcu);
+    const std::string driver =
+        chipdata::FindDriverFile(State().folder, chipdata::kDriverMcu, nullptr, outside_.DriverSuffix());
     if (driver.empty()) {
         Error(outside_.WithDriverSuffix("Unable to find drv file").c_str());
         return false;

@@ -101,14 +101,15 @@ HeadInfo ParseHead(std::string_view p) {
     return h;
 }
 
-std::string LoadProgrammingFile(const std::string& path, const std::string& driverFolder, bool buildFlag, Job* job) {
+std::string LoadProgrammingFile(const std::string& path, const std::string& driverFolder, bool buildFlag, Job* job,
+                                const std::string& driverSuffix) {
     constexpr const char* kOpenFailed = "Unable to open MTP file";
     constexpr const char* kInvalidFormat = "Invalid file format";
     std::optional<std::string> read = plat::ReadFileBytes(path);
     if (!read) return kOpenFailed;
     const std::string& bytes = *read;
     *job = Job{};
-    const std::string driver = chipdata::FindDriverFile(driverFolder, chipdata::kDriverMcu);
+    const std::string driver = chipdata::FindDriverFile(driverFolder, chipdata::kDriverMcu, nullptr, driverSuffix);
     if (driver.empty()) return "Unable to find drv file";
     Job j;
     const icpbody::IcpBody* b = nullptr;

@@ -123,6 +123,12 @@ TEST_F(JobTest, FilesThatCannotBeProgrammedSayWhy) {
     Job job;
     EXPECT_EQ(LoadProgrammingFile(dir_ / "missing.MTP", dir_ / "drv", false, &job), "Unable to open MTP file");
     EXPECT_EQ(LoadProgrammingFile(dir_.Write("a.MTP", good), dir_.path(), false, &job), "Unable to find drv file");
+    // A brand's driver files carry its own suffix: only those are looked for.
+    dir_.Write("brand/DriverMCU_1_1.XDR", chipdata::EncodeCfgBytes(kDriver));
+    EXPECT_EQ(LoadProgrammingFile(dir_ / "a.MTP", dir_ / "brand", false, &job, "XDR"), "");
+    EXPECT_NE(job.body, nullptr);
+    EXPECT_EQ(LoadProgrammingFile(dir_ / "a.MTP", dir_ / "brand", false, &job), "Unable to find drv file");
+    EXPECT_EQ(LoadProgrammingFile(dir_ / "a.MTP", dir_ / "drv", false, &job, "XDR"), "Unable to find drv file");
 }
 
 TEST(JobOptionFile, TheOptionBytesOfThePRecord) {

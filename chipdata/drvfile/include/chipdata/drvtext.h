@@ -54,12 +54,13 @@ struct DriverName {
     std::string tag;
 };
 // False when the name is not a driver file of that kind (prefix compared without case, up to the
-// first "_"; extension ".drv" in any case).
-bool ParseDriverName(std::string_view fileName, int kind, DriverName* out);
+// first "_"; extension ".drv", or the brand's own, in any case).
+bool ParseDriverName(std::string_view fileName, int kind, DriverName* out, std::string_view extension = "drv");
 
 // The file of the highest major, then minor, number among the folder's driver files of a kind;
 // on a full tie the first one listed. A file numbered 0.0 is never chosen. "" when none is.
-std::string FindDriverFile(const std::string& folder, int kind, DriverName* name = nullptr);
+std::string FindDriverFile(const std::string& folder, int kind, DriverName* name = nullptr,
+                           std::string_view extension = "drv");
 
 // The plain text of an encoded driver file, decoded into a private temporary file (mode 0600)
 // that goes when the object does, on success and on failure alike.

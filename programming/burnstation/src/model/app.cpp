@@ -297,7 +297,11 @@ std::string CProgrammerApp::TranslateText(const std::string& text) const {
     if (language.empty()) return text;
     const std::string path = plat::JoinPath(languagesFolder_, language);
     const std::string key = ReplaceAll(text, "\n", "#n");
-    return ReplaceAll(plat::ini::GetString(path, language, key, key, kTranslateChars), "#n", "\n");
+    // A text the file does not hold comes back as it is: the profile read would drop its trailing
+    // blanks ("ERR_0003: Failed to find " is followed by the file's name).
+    static constexpr const char* kMissing = "\x01";
+    const std::string answer = plat::ini::GetString(path, language, key, kMissing, kTranslateChars);
+    return ReplaceAll(answer == kMissing ? key : answer, "#n", "\n");
 }
 
 void CProgrammerApp::SendText(plat::Hwnd window, uint32_t wParam, const std::string& text) const {
@@ -417,7 +421,11 @@ bool CProgrammerApp::LoadLanguages() {
                 break;
             }
             const std::string name = e->d_name;
-            if (plat::MatchSpec(name, "*.lang") && plat::FileExists(plat::JoinPath(languagesFolder_, name)))
+            const std::string path = plat::JoinPath(languagesFolder_, name);
+            // A language of the programmer describes itself; other modules' text files that share
+            // the folder (the in-circuit engine's) are no language to offer.
+            if (plat::MatchSpec(name, "*.lang") && plat::FileExists(path) &&
+                !plat::ini::KeyNames(path, "descriptor").empty())
                 languages.push_back(name);
         }
         ::closedir(dir);

@@ -1181,7 +1181,8 @@ void WriterMainWindow::OnCommand(int id) {
         break;
     }
     case kCmdOpen: {
-        QFileDialog dlg(this, QString(), Q(model_.rememberedPath), Q(QtFilter(OpenFilterWithOptionFiles(model_.app))));
+        QFileDialog dlg(this, Q(model_.app.TranslateText("Open File")), Q(model_.rememberedPath),
+                        Q(QtFilter(OpenFilterWithOptionFiles(model_.app))));
         dlg.setFileMode(QFileDialog::ExistingFile);
         dlg.setOption(QFileDialog::DontUseNativeDialog);
         if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) {
@@ -1211,7 +1212,8 @@ void WriterMainWindow::OnCommand(int id) {
         break;
     case kCmdOpenAndDownload: {
         // The file opened as Open does, its chip chosen, then downloaded.
-        QFileDialog dlg(this, QString(), Q(model_.rememberedPath), Q(QtFilter(OpenFilterWithOptionFiles(model_.app))));
+        QFileDialog dlg(this, Q(model_.app.TranslateText("Open File")), Q(model_.rememberedPath),
+                        Q(QtFilter(OpenFilterWithOptionFiles(model_.app))));
         dlg.setFileMode(QFileDialog::ExistingFile);
         dlg.setOption(QFileDialog::DontUseNativeDialog);
         if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) {

@@ -48,8 +48,10 @@ HeadInfo ParseHead(std::string_view payload);
 // ("Unable to open MTP file", "Unable to find drv file", "Get body info failed", "Invalid file
 // format" for a record the programmer refuses, "The file '...' holds no programming data!" for a
 // head without data). A file whose records are damaged is not read: a chip is never programmed
-// from part of an image, nor erased for a file that cannot be programmed.
-std::string LoadProgrammingFile(const std::string& path, const std::string& driverFolder, bool buildFlag, Job* job);
+// from part of an image, nor erased for a file that cannot be programmed. The driver file is the
+// newest of the folder with the brand's driver suffix as its extension.
+std::string LoadProgrammingFile(const std::string& path, const std::string& driverFolder, bool buildFlag, Job* job,
+                                const std::string& driverSuffix = "DRV");
 
 // The option bytes of an option file: the first record must be the header ('H'), the first later
 // 'P' record holds u32 (not used), u16 n and n bytes. nullopt when the file has no header, no such
