@@ -580,6 +580,14 @@ TEST_F(MainDlgTest, ConfirmedCodesGoIntoTheOptionWordsAndStartThePasswordPeriod)
     ASSERT_TRUE(WriteProtectionCodes(want.data(), 128, general, codes));
     EXPECT_EQ(std::vector<uint8_t>(dlg.image.area(Area::Option), dlg.image.area(Area::Option) + 128), want);
     EXPECT_NE(want, std::vector<uint8_t>(128, 0));
+    // Word 20 bits 10-11 take the checksum scope the radio buttons give.
+    for (const auto& [radio, field] : {std::pair{kScopeProgram, 1}, {kScopeProgramOption, 2}, {kScopeAll, 3}}) {
+        dlg.choices.scope = radio;
+        ASSERT_TRUE(dlg.runner.ApplyProtectionCodes(false, false, false));
+        const uint8_t* word20 = dlg.image.area(Area::Option) + 40;
+        EXPECT_EQ((word20[0] | word20[1] << 8) >> 10 & 3, field) << radio;
+    }
+    dlg.choices.scope = 0;
     // The confirmed code ends at its first blank; a password mode starts 20 seconds afresh, which
     // timer 2 counts down to its end.
     dlg.countdown = 3;

@@ -197,6 +197,13 @@ TEST_F(OptionViewsTest, TheViewerComesFromTheRegistryThenConfigIniThenTheUsersFo
     EXPECT_EQ(FindFusesheetFolder(*dlg_), dir_ / "suite");
     EXPECT_TRUE(OpenFusesheet(*dlg_, &ask));
     EXPECT_EQ(WaitFor(out), file_ + "\n");
+    std::remove(out.c_str());
+    // Installed here, the suite's programs are in its lower-case bin folder.
+    plat::MakeDirectories(dir_ / "lower suite/bin");
+    Recorder(dir_ / "lower suite/bin/fusesheet", dir_ / "lower.txt");
+    registry.SetString("SOFTWARE\\VARNEL INC.\\Suite\\2.0", "Dir", dir_ / "lower suite");
+    EXPECT_TRUE(OpenFusesheet(*dlg_, &ask));
+    EXPECT_EQ(WaitFor(dir_ / "lower.txt"), file_ + "\n");
 
     // Nothing was said on the way.
     EXPECT_TRUE(box.texts().empty()) << testing::PrintToString(box.texts());
@@ -208,11 +215,19 @@ TEST_F(OptionViewsTest, TheUsersFolderBecomesTheViewersPathOrIsForgotten) {
     LoadFile();
     const std::string out = dir_ / "args.txt";
     plat::MakeDirectories(dir_ / "suite/BIN");
+    plat::MakeDirectories(dir_ / "my suite/bin");
     const std::string viewer = Recorder(dir_ / "suite/BIN/fusesheet", out);
-    for (const std::string& folder : {dir_ / "suite", dir_ / "suite/BIN/"}) {
+    // This system's suite keeps its programs in a lower-case bin folder.
+    const std::string lower = Recorder(dir_ / "my suite/bin/fusesheet", out);
+    const struct {
+        std::string folder, viewer;
+    } chosen[] = {{dir_ / "suite", viewer}, {dir_ / "suite/BIN/", viewer}, {dir_ / "my suite", lower},
+                  {dir_ / "my suite/bin", lower}};
+    for (const auto& c : chosen) {
+        SCOPED_TRACE(c.folder);
         std::remove(out.c_str());
-        EXPECT_EQ(ApplyFusesheetFolder(*dlg_, folder), viewer) << folder;
-        EXPECT_EQ(plat::ini::GetString(app_->settingsPath(), "FUSESHEET_EXE", "Path", ""), viewer);
+        EXPECT_EQ(ApplyFusesheetFolder(*dlg_, c.folder), c.viewer);
+        EXPECT_EQ(plat::ini::GetString(app_->settingsPath(), "FUSESHEET_EXE", "Path", ""), c.viewer);
         EXPECT_EQ(WaitFor(out), file_ + "\n");
     }
     EXPECT_EQ(ApplyFusesheetFolder(*dlg_, dir_ / "elsewhere"), "");

@@ -105,6 +105,10 @@ TEST_P(WriterRoundTripTest, DownloadProgramVerifyAndUploadGiveTheFileBack) {
     EXPECT_EQ(dlg.body()->name, "QX48C10");
     EXPECT_EQ(plat::ReadFileBytes(dir_ / "up.mtp"), plat::ReadFileBytes(source));
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+    // A host that names a file which cannot be written hears that the upload failed.
+    dlg.uploadSavePath = dir_ / "a.mtp/up.mtp";
+    EXPECT_EQ(dlg.runner.UploadWorker(), 0) << testing::PrintToString(dlg.messages);
+    EXPECT_FALSE(plat::FileExists(dir_ / "a.mtp/up.mtp"));
 
     // The writer goes away: Program fails before it programs anything; once the writer is back,
     // the next poll finds it and Program runs again.

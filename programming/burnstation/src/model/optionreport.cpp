@@ -4,6 +4,7 @@
 
 #include "burnstation/app.h"
 #include "burnstation/mainwnd.h"
+#include "burnstation/uiservices.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/module.h"
@@ -181,7 +182,6 @@ bool OpenFusesheet(CWriterMainDlg& main, bool* askFolder) {
                          plat::MB_OK | plat::MB_ICONINFORMATION);
         return false;
     }
-    const std::string program = plat::HostFileName("fusesheet.exe");
     // The viewer takes the whole text after its name as the file's path.
     auto start = [&](const std::string& viewer) {
         std::vector<std::string> argv{viewer};
@@ -189,8 +189,8 @@ bool OpenFusesheet(CWriterMainDlg& main, bool* askFolder) {
         return plat::StartDetached(argv);
     };
     if (const std::string folder = FindFusesheetFolder(main); !folder.empty()) {
-        const std::string viewer = plat::JoinPath(plat::JoinPath(folder, "BIN"), program);
-        if (plat::FileExists(viewer)) {
+        // The suite's BIN folder, in whatever case the installation wrote it.
+        if (const std::string viewer = FindViewerInFolder(folder); !viewer.empty()) {
             if (start(viewer)) return true;
             // The translated text is no format: the path goes in where it says "%s".
             std::string text = main.app.TranslateText("Unable to open '%s'.\nPlease Acrobat Reader.");
@@ -209,22 +209,10 @@ bool OpenFusesheet(CWriterMainDlg& main, bool* askFolder) {
 }
 
 std::string ApplyFusesheetFolder(CWriterMainDlg& main, const std::string& folder) {
-    const std::string program = plat::HostFileName("fusesheet.exe");
-    std::string trimmed = folder;
-    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-    const std::string base = plat::FileNameOf(trimmed);
-    const std::string viewer =
-        plat::JoinPath(plat::IEquals(base, "BIN") ? trimmed : plat::JoinPath(trimmed, "BIN"), program);
-    if (!plat::FileExists(viewer)) {
-        main.app.WriteSetting("FUSESHEET_EXE", "Path", "");
-        plat::MessageBox(main.app.TranslateText("Can not find fusesheet.exe."), main.app.TranslateText("Warning"),
-                         plat::MB_OK | plat::MB_ICONWARNING);
-        return {};
-    }
-    main.app.WriteSetting("FUSESHEET_EXE", "Path", viewer);
-    std::vector<std::string> argv{viewer};
-    if (!main.app.currentFile.empty()) argv.push_back(main.app.currentFile);
-    plat::StartDetached(argv);
+    // The suite's bin folder is lower case on this system: the viewer is looked for without
+    // regard to case, as the installation folder is on the system the setting came from.
+    const std::string viewer = FindViewerInFolder(folder);
+    AcceptViewerFolder(main.app, folder);
     return viewer;
 }
 

@@ -181,7 +181,8 @@ bool COperationRunner::ApplyProtectionCodes(bool applyId, bool applyVerify, bool
     ProtectionCodes codes;
     codes.idEnabled = s_.idCodeEnabled != 0;
     codes.idCode = s_.idCode;
-    codes.scope = 3;
+    // The scope the radio buttons give (1201-1203 as 1-3): the chip reports its checksum so.
+    codes.scope = s_.ChosenScope() - kScopeProgram + 1;
     codes.applyId = applyId;
     // The codes as the checksum display shows them ("1A2BH").
     codes.applyVerify = applyVerify;

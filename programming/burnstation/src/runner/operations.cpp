@@ -987,6 +987,12 @@ int COperationRunner::UploadWorker() {
         s_.busy = 0;
         // The console has no window to hand the save to: its result is the upload's.
         if (s_.block->runMode == 2) return FinishUpload(name) ? 1 : 0;
+        // A host's upload names its file: one that could not be saved is a failed upload.
+        if (s_.block->runMode == 1) {
+            bool saved = false;
+            s_.PostAndWait([&] { saved = FinishUpload(name); });
+            return saved ? 1 : 0;
+        }
         s_.Post([this, name] { FinishUpload(name); });
         return 1;
     }
