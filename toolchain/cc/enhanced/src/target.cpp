@@ -238,16 +238,47 @@ void BeginProgram() {
 }
 
 namespace {
-// A parameter cell of a callee this file does not define is the callee's, outside.
-void DeclareOutsideCell(CcSymbol* p, void*) {
-    if (p->placement != 1 || p->asmname == nullptr || IsNameEmitted(p->asmname)) return;
+
+// One symbol of the global table at the end of the file. A parameter cell of a callee this file
+// does not define is the callee's, outside. Data that no definition, import or storage line of
+// the compilation has written is defined here.
+void DeclareUndefinedOne(CcSymbol* p, void* table) {
+    if (p->address >= 0) return;
+    if (p->placement == 1) {
+        if (p->asmname == nullptr || IsNameEmitted(p->asmname)) return;
+        const CcSymbol* other = LookupSymbolByAsmName(p->asmname, static_cast<const CcSymbolTable*>(table));
+        if (other != nullptr && other != p) return;
+        MarkNameEmitted(p->asmname);
+        OutPrint(IsOneBit(p->type) ? "EXTERN %s:BIT\n" : "EXTERN %s:BYTE\n", p->asmname);
+        return;
+    }
+    if (IsOneBit(p->type) || p->Has(kSymDefined)) return;
+    // Functions, outside objects, types and enumeration constants are the imports' or nobody's;
+    // vector functions and special registers have no storage.
+    if (p->type == nullptr || IsFunction(p->type) || (p->sclass != kClassAuto && p->sclass != kClassStatic)) return;
+    p->Set(kSymDefined);
+    if (p->placement == 2 || p->placement == 3) return;
+    if (p->asmname == nullptr || IsNameEmitted(p->asmname)) return;
+    if (!g_t.undefinedSection) OutPrint("data_0 .SECTION 'data'\n");
+    g_t.undefinedSection = true;
+    if (!HasSourceFile(p)) {
+        p->src.file = CurrentPosition().file;
+        p->src.line = 1;
+    }
+    if (DebugOutput()) OutPrint("#line %d \"%s\"\n", static_cast<int32_t>(p->src.line), p->src.file);
     MarkNameEmitted(p->asmname);
-    OutPrint(IsOneBit(p->type) ? "EXTERN %s:BIT\n" : "EXTERN %s:BYTE\n", p->asmname);
+    if (p->asmname[0] != 'T') OutPrint("PUBLIC %s\n", p->asmname);
+    const int32_t s = p->type->size;
+    if (s < 2) OutPrint("%s DB ? ; %s\n", p->asmname, SourceName(p));
+    else OutPrint("%s DB %d DUP (?) ; %s\n", p->asmname, s, SourceName(p));
+    if (DebugOutput()) EmitDebugVariable(p);
 }
+
 } // namespace
 
+void DeclareUndefinedData(CcSymbolTable* globals) { ForEachSymbol(globals, kLevelGlobal, DeclareUndefinedOne, globals); }
+
 void EndProgram() {
-    ForEachSymbol(Tables().globals, kLevelGlobal, DeclareOutsideCell, nullptr);
     const CodegenState& cg = Codegen();
     bool opened = false;
     for (int32_t j = 0; j < 32; ++j) {
@@ -568,12 +599,19 @@ void DefineLocal(CcSymbol* p) {
         return;
     }
     CcSymbol* g = LookupSymbol(p->asmname, Tables().globals);
+    if (g != nullptr && !shared) {
+        // The cell's name is the file's own name of something else (a variable or a parameter
+        // cell called CR...): sharing it would give the local that symbol's storage.
+        ErrorById(2011, 211, g->name, g->src);
+        return;
+    }
     if (g == nullptr) {
         g = InstallSymbol(p->asmname, &Tables().globals, kLevelGlobal, kPermArena);
         g->sclass = kClassAuto;
         g->type = p->type;
         g->src = p->src;
         g->asmname = p->asmname;
+        if (++g_t.externals == 512) WarningById(4029, 729);
     }
     const CcSymbol* f = CurrentFunction();
     if (f != nullptr)
@@ -626,6 +664,7 @@ const CcTargetInterface& EnhancedTarget() {
         x.importSymbol = ImportSymbol;
         x.programBegin = BeginProgram;
         x.programEnd = EndProgram;
+        x.undefinedData = DeclareUndefinedData;
         x.useTemporaries = [](int32_t count) {
             if (Emission().scratchCount < count) Emission().scratchCount = count;
         };

@@ -100,3 +100,27 @@ TEST(Kcc2Bank1, RulesThatJumpOrCallRunThere) {
 }
 
 } // namespace
+
+// Globals that RAM bank 0 cannot hold together: only those of the rambank0 mode are bound to bank
+// 0, so the linker puts the others in bank 1 and the program reads and writes both arrays there.
+TEST(Kcc2Bank1, GlobalsFillBothDataBanks) {
+    for (int k : {3, 7, 200}) {
+        SCOPED_TRACE(k);
+        const std::string source =
+            "unsigned char a[80];\nunsigned char b[80];\n#pragma rambank0\nunsigned char z;\n#pragma norambank\n"
+            "void main(void)\n{\n    unsigned char i;\n    unsigned int s;\n    s = 0;\n    z = " + std::to_string(k) + ";\n"
+            "    for (i = 0; i < 80; i++)\n        a[i] = i * z;\n"
+            "    for (i = 0; i < 80; i++)\n        b[79 - i] = a[i] ^ 0x5A;\n"
+            "    for (i = 0; i < 80; i++)\n        s = s + a[i] + b[i];\n"
+            "    r[0] = a[79];\n    r[1] = b[0];\n    r[2] = b[79];\n    r[3] = s;\n    r[4] = s >> 8;\n"
+            "    done = 0xA5;\n    for (;;)\n        ;\n}\n";
+        uint8_t a[80], b[80];
+        unsigned s = 0;
+        for (int i = 0; i < 80; i++) a[i] = static_cast<uint8_t>(i * k);
+        for (int i = 0; i < 80; i++) b[79 - i] = static_cast<uint8_t>(a[i] ^ 0x5A);
+        for (int i = 0; i < 80; i++) s = (s + a[i] + b[i]) & 0xFFFF;
+        runprograms::Check(Runs("k " + std::to_string(k), source,
+                                {a[79], b[0], b[79], static_cast<uint8_t>(s), static_cast<uint8_t>(s >> 8)}),
+                           "QX48R30");
+    }
+}

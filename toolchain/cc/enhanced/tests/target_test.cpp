@@ -79,6 +79,45 @@ TEST(TargetTest, FunctionFrames) {
     }
 }
 
+// A local's cell is named CR and the count of locals; a name of the file that is already one
+// of those is refused rather than shared, and the 512th cell of the file is warned about once.
+TEST(TargetTest, LocalCellsAndTheNamesOfTheFile) {
+    kccbe::Compiled c = kccbe::Compile("int CR1;\nint f(int a)\n{\n    int x;\n    x = a + 1;\n    CR1 = x;\n    return x;\n}\n");
+    EXPECT_EQ(c.errors, 1);
+    EXPECT_TRUE(Has(c.messages, "Error(C2011) t.c 8 : redeclaration of 'CR1' previously declared at t.c 1\n")) << c.messages;
+    struct Case {
+        int locals;
+        int warnings;
+    };
+    for (const Case& k : {Case{511, 0}, Case{512, 1}, Case{600, 1}}) {
+        std::string source = "void f(void)\n{\n";
+        for (int i = 0; i < k.locals; i++) source += "    unsigned char v" + std::to_string(i) + ";\n";
+        for (int i = 0; i < k.locals; i++) source += "    v" + std::to_string(i) + " = 1;\n";
+        kccbe::Compiled w = kccbe::Compile(source + "}\n");
+        EXPECT_EQ(w.errors, 0) << w.messages;
+        size_t n = 0;
+        for (size_t at = w.messages.find("Warning(W4029)"); at != std::string::npos; at = w.messages.find("Warning(W4029)", at + 1)) n++;
+        EXPECT_EQ(n, static_cast<size_t>(k.warnings)) << k.locals << "\n" << w.messages;
+        if (k.warnings > 0) {
+            EXPECT_TRUE(Has(w.messages, ": more than 511 external identifiers\n")) << w.messages;
+        }
+    }
+}
+
+// The end of the file declares the parameter cells of a callee defined elsewhere whose
+// parameters the file does not know; the globals of RAM bank 0 are bound to it, the others are
+// the linker's to place.
+TEST(TargetTest, TheEndOfTheFileDeclaresWhatNothingElseHas) {
+    const std::string out = Compiled("extern void g();\nvoid main(void) { g(3); }\n");
+    EXPECT_TRUE(Has(out, "EXTERN _g:NEAR\n")) << out;
+    EXPECT_TRUE(Has(out, "EXTERN g0:BYTE\n")) << out;
+    EXPECT_FALSE(Has(out, "data_0")) << out;
+    const std::string banks = Compiled("int a;\n#pragma rambank0\nint b;\nvoid main(void) { a = 1; b = 2; }\n");
+    EXPECT_TRUE(Has(banks, "RAMBANK 0 @b\n@b .SECTION 'DATA'\n")) << banks;
+    EXPECT_TRUE(Has(banks, "@a .SECTION 'DATA'\n")) << banks;
+    EXPECT_FALSE(Has(banks, "RAMBANK 0 @a")) << banks;
+}
+
 TEST(TargetTest, InterruptHandlers) {
     // An empty handler is the vector section and RETI, nothing else.
     std::string out = Compiled("#pragma vector isr @ 0x04\nvoid isr(void) {}");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kcc/debugrec.h"
+#include "kcc/decl.h"
 #include "kcc/enode.h"
 #include "kcc/error.h"
 #include "kcc/expr.h"
@@ -52,6 +53,25 @@ void InsertScopeEntry(CcCode* block) {
         }
 }
 
+CcSymbol* EquatedLabel(CcSymbol* l) {
+    for (int guard = 0; l->equatedTo != nullptr && guard < 100000; guard++) l = l->equatedTo;
+    return l;
+}
+
+// A switch's jump table: one entry per value from the first case to the last, the default
+// label for the values no case names.
+void WriteSwitchTable(const CcCode* cp) {
+    const CcTargetInterface* target = Target();
+    if (target == nullptr || target->defineAddress == nullptr || cp->table == nullptr || cp->entries <= 0) return;
+    DefineData(cp->table, 4);
+    CcSymbol* deflab = EquatedLabel(cp->defaultLabel);
+    target->defineAddress(EquatedLabel(cp->firstLabel[0]));
+    for (int32_t i = 1; i < cp->entries; i++) {
+        for (int64_t k = static_cast<int64_t>(cp->firstValue[i - 1]) + 1; k < cp->firstValue[i]; k++) target->defineAddress(deflab);
+        target->defineAddress(EquatedLabel(cp->firstLabel[i]));
+    }
+}
+
 void PrintWalk(bool survey) {
     const CcSourcePos saved = CurrentPosition();
     for (CcCode* cp = CodeHead(); cp != nullptr && ErrorCount() <= 0; cp = cp->next) {
@@ -71,6 +91,9 @@ void PrintWalk(bool survey) {
                     }
             }
             if (Target() != nullptr && Target()->emit != nullptr) Target()->emit(cp->forest);
+            break;
+        case kCodeSwitch:
+            if (!survey) WriteSwitchTable(cp);
             break;
         case kCodeAsm:
             if (!survey && cp->text != nullptr) OutPrint("%s", cp->text);

@@ -265,6 +265,7 @@ void Finalize() {
             ErrorById(4059, 760, v.name);
         }
     SetCurrentPosition(here);
+    if (T() != nullptr && T()->undefinedData != nullptr) T()->undefinedData(Tables().globals);
 }
 
 void ResetPlacement() {

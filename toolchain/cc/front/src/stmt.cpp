@@ -260,22 +260,57 @@ CcType* CompareType(const CcType* t) {
     return size == 1 ? B().charType : size == B().intType->size ? B().intType : B().longType;
 }
 
+// A bucket of this many cases or more is dispatched through a jump table.
+constexpr int32_t kSwitchTableCases = 65536;
+
+// One range test of the switch variable against a case value, jumping to label when it holds.
+void SwitchCompare(int op, CcSymbol* variable, int32_t value, int32_t label) {
+    CcTree* c = ConvertTree(IntegerConstantTree(value, B().longType), variable->type);
+    FlushTree(BuildRelational(op, IdentifierTree(variable), c), label, 0);
+}
+
+// A bucket of cases l to u dispatched through a table of its labels: values outside the bucket
+// go to lo and hi, the others jump through the table entry of (value - first value). The
+// Switch entry tells the printing walk to write the table.
+void SwitchTable(CcSwitch* sw, int32_t l, int32_t u, int32_t lolab, int32_t hilab) {
+    CcSymbol* v = sw->variable;
+    const int64_t range = static_cast<int64_t>(sw->values[u]) - sw->values[l] + 1;
+    CcType* at = ArrayOf(B().voidPointerType, u - l + 1, 0);
+    CcSymbol* table = GeneratedSymbol(kClassStatic, at, kLevelLabels);
+    CallDefineSymbol(table);
+    SwitchCompare(kLT, v, sw->values[l], lolab);
+    SwitchCompare(kGT, v, sw->values[u], hilab);
+    CcType* signedType = SignedInt(Unqual(v->type));
+    CcTree* index = BuildSubtraction(kSUB, ConvertTree(IdentifierTree(v), signedType), IntegerConstantTree(sw->values[l], signedType));
+    CcTree* entry = RvalueTree(BuildAddition(kADD, Decay(IdentifierTree(table)), index));
+    FlushTree(MakeTree(kJUMP + kTcV, B().voidType, entry, nullptr), 0, 0);
+    CcCode* cp = AddCode(kCodeSwitch);
+    cp->sym = v;
+    cp->table = table;
+    cp->defaultLabel = sw->defaultLabel;
+    cp->entries = u - l + 1;
+    cp->firstValue = sw->values + l;
+    cp->firstLabel = sw->labels + l;
+    if (range > 9999) WarningById(4049, 749);
+}
+
 void SwitchCode(CcSwitch* sw, const int32_t* buckets, int32_t lb, int32_t ub) {
     int32_t k = (lb + ub) / 2;
     int32_t deflab = sw->defaultLabel->label;
     int32_t lolab = lb < k ? NewLabelNumbers(1) : deflab;
     int32_t hilab = k < ub ? NewLabelNumbers(1) : deflab;
     int32_t l = buckets[k], u = buckets[k + 1] - 1;
-    // A bucket of 65536 cases or more would take a jump table; the case values of a switch
-    // variable of at most 32 bits never make one that dense and large in practice, so every
-    // bucket becomes its chain of equality tests.
-    CcType* ct = CompareType(sw->variable->type);
-    for (int32_t i = l; i <= u; i++) {
-        if (!Representable(sw->values[i], sw->variable->type)) continue;
-        CcTree* e = BuildEquality(kEQ, IdentifierTree(sw->variable), IntegerConstantTree(sw->values[i], ct));
-        FlushTree(e, sw->labels[i]->label, 0);
+    if (u - l + 1 >= kSwitchTableCases) {
+        SwitchTable(sw, l, u, lolab, hilab);
+    } else {
+        CcType* ct = CompareType(sw->variable->type);
+        for (int32_t i = l; i <= u; i++) {
+            if (!Representable(sw->values[i], sw->variable->type)) continue;
+            CcTree* e = BuildEquality(kEQ, IdentifierTree(sw->variable), IntegerConstantTree(sw->values[i], ct));
+            FlushTree(e, sw->labels[i]->label, 0);
+        }
+        FlushTree(nullptr, 0, 0);
     }
-    FlushTree(nullptr, 0, 0);
     if (lb < k) {
         DefineLabel(lolab);
         SwitchCode(sw, buckets, lb, k - 1);

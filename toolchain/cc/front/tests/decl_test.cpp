@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "kcc/call.h"
+#include "kcc/codewalk.h"
 #include "kcc/debugrec.h"
 #include "kcc/decl.h"
 #include "kcc/driver.h"
@@ -60,11 +61,18 @@ void Import(CcSymbol* p) {
 
 void EquateOne(CcSymbol* p, void*) { EmitRegisterEquates(p); }
 
+// Set: each function's code list is also printed (its switch tables; the recording back end
+// makes no forests).
+bool g_printCode = false;
+
 void Function(CcSymbol* f, CcSymbol**, CcSymbol**, int32_t) {
     ForEachSymbol(Tables().globals, kLevelGlobal, EquateOne, nullptr);
     if (f->asmname != nullptr && std::string(f->asmname) == "_main") SetDefinesMain(f->src);
     g_functions.push_back(std::string(f->name) + ":\n" + DumpCodeList(CodeHead()));
+    if (g_printCode) EmitCode();
 }
+
+void DefineAddress(CcSymbol* p) { OutPrint("DD %s\n", p->asmname); }
 
 CcTargetInterface MakeTarget() {
     CcTargetInterface t = kcctest::TargetMetrics();
@@ -73,6 +81,7 @@ CcTargetInterface MakeTarget() {
     t.exportSymbol = Export;
     t.importSymbol = Import;
     t.function = Function;
+    t.defineAddress = DefineAddress;
     return t;
 }
 const CcTargetInterface g_target = MakeTarget();
@@ -336,6 +345,63 @@ TEST(CodeList, ACharSwitchLeavesOutCasesItsTypeCannotHold) {
     std::string b = Body(r);
     EXPECT_EQ(b.find("200"), std::string::npos) << b;
     EXPECT_NE(b.find("gen EQI1(INDIRI1(ADDRLP2 c), CNSTI1 2) [t 5]\njump 2\n"), std::string::npos) << b;
+}
+
+// A switch on a long parameter: case -2 alone, then the values 0 up to last sharing one label
+// whose code is a break.
+std::string DenseSwitch(int32_t last) {
+    std::string s = "void f(long c) {\n switch (c) {\n case -2: c = 1; break;\n";
+    for (int32_t v = 0; v <= last; v++) s += "case " + std::to_string(v) + ":" + (v % 16 == 15 ? "\n" : " ");
+    return s + "break;\n default: c = 2;\n }\n}\n";
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    return n;
+}
+
+TEST(CodeList, ABucketOf65536CasesJumpsThroughATable) {
+    // 65536 cases over the values -2 to 65534: one bucket. The range tests go to the default
+    // label 2; the table has an entry per value, the default for -1 and, for the values whose
+    // code is only a break, the exit label 3 that their label stands for.
+    g_printCode = true;
+    Result r = Compile(DenseSwitch(65534));
+    g_printCode = false;
+    EXPECT_EQ(Codes(r.messages), "W4049@4102");
+    EXPECT_EQ(Body(r),
+              "f:\n"
+              "blockbeg 5\n"
+              "gen LTI4(INDIRI4(ADDRFP2 c), CNSTI4 -2) [t 2]\n"
+              "gen GTI4(INDIRI4(ADDRFP2 c), CNSTI4 65534) [t 2]\n"
+              "gen JUMPV(INDIRP2(ADDP2(LSHI4(INDIRI4(ADDRFP2 c), CNSTI1 1), SUBP2(ADDRGP2 6, CNSTI4 -4))))\n"
+              "switch c\n"
+              "blockbeg 6\n"
+              "label 4\n"
+              "gen ASGNI4(ADDRFP2 c, CNSTI4 1)\n"
+              "jump 3\n"
+              "label 2\n"
+              "gen ASGNI4(ADDRFP2 c, CNSTI4 2)\n"
+              "blockend 6\n"
+              "label 3\n"
+              "blockend 5\n"
+              "label 1\n");
+    const std::string head = "RAMBANK 0 @6\n@6 .SECTION 'DATA'\nL6 DB 131072 DUP (?) ;6\nDD L4\nDD L2\nDD L3\n";
+    ASSERT_EQ(r.output.substr(0, head.size()), head);
+    EXPECT_EQ(Count(r.output, "DD "), 65537u);
+    EXPECT_EQ(Count(r.output, "DD L3\n"), 65535u);
+}
+
+TEST(CodeList, ABucketOf65535CasesStaysAChainOfTests) {
+    g_printCode = true;
+    Result r = Compile(DenseSwitch(65533));
+    g_printCode = false;
+    EXPECT_EQ(r.messages, "");
+    const std::string b = Body(r);
+    EXPECT_EQ(b.find("switch c"), std::string::npos);
+    EXPECT_EQ(b.find("JUMPV"), std::string::npos);
+    EXPECT_EQ(Count(b, "gen EQI4(INDIRI4(ADDRFP2 c), CNSTI4 "), 65535u);
+    EXPECT_EQ(r.output.find("DD "), std::string::npos);
 }
 
 TEST(CodeList, AsmBlocksAndLabels) {

@@ -402,6 +402,36 @@ TEST_F(Kcc2Test, ABundledChipIsFoundBesideTheProgram) {
                              1));
 }
 
+// A switch on a long: `cases` values from 0 up sharing one statement, and a default.
+std::string LongSwitch(int cases) {
+    std::string s = "long v;\nint r;\nvoid main(void) {\n switch (v) {\n";
+    for (int i = 0; i < cases; i++) s += "case " + std::to_string(i) + ":" + (i % 16 == 15 ? "\n" : " ");
+    return s + "r = 1; break;\n default: r = 2;\n }\n}\n";
+}
+
+// 65536 dense cases would jump through a table of 131072 bytes of data memory: the compiler
+// warns and stops at the switch with its message for a statement it has no code for, and leaves
+// no object. A smaller switch is its chain of tests and no table.
+TEST_F(Kcc2Test, ASwitchOf65536CasesIsRefusedAtTheSwitch) {
+    dir_.Write("big switch.c", LongSwitch(65536));
+    Outcome o = Run("/ERRLOG=e.log /NOLOGO /CHIP=QX66X50 /ASM=\"big switch.asm\" \"big switch.c\" \"big switch.obj\"", true, true);
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.msgs, Framed({"0100 text Warning(W4049) big switch.c 4104: switch generates a huge table",
+                              "0100 text Error(C6003) big switch.c 4 : Statement is not supported yet - no rule"},
+                             1));
+    for (const std::string& f : Files()) EXPECT_EQ(f.find(".obj"), std::string::npos) << f;
+
+    dir_.Write("small.c", LongSwitch(100));
+    Outcome small = Run("/ERRLOG=e.log /NOLOGO /CHIP=QX66X50 /ASM=small.asm small.c small.obj", true, true);
+    EXPECT_EQ(small.exitCode, 0);
+    // Between the frame, the embedded assembler's progress and its summary: no warning.
+    ASSERT_GE(small.msgs.size(), 3u);
+    EXPECT_EQ(small.msgs[small.msgs.size() - 2], "0100 text \t0 Error(s), 0 Warning(s) ");
+    const std::string text = dir_.Read("small.asm");
+    EXPECT_EQ(text.find("DD "), std::string::npos);
+    EXPECT_EQ(text.find("[06H]"), std::string::npos);  // no computed jump
+}
+
 TEST_F(Kcc2Test, WithoutAReceiverTheLogGoesToStandardError) {
     dir_.Write("a.c", "int x;\n");
     Outcome o = Run("/ERRLOG=\"e.log\" /CHIP=TEST1 \"a.c\" \"a.obj\"", false);

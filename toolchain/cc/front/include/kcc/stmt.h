@@ -48,12 +48,13 @@ struct CcCode {
     // turns statements into forests, a Gen entry holds the tree with its branch labels.
     CcTree* tree = nullptr;
     int32_t trueLabel = 0, falseLabel = 0;  // Gen: jump there when the condition holds / fails
-    // Switch: the jump table, the default label, the entry count, the first value and label.
+    // Switch: the jump table, the default label, the entry count, the first value and label
+    // (the table's later cases follow them, values ascending).
     CcSymbol* table = nullptr;
     CcSymbol* defaultLabel = nullptr;
     int32_t entries = 0;
-    int32_t firstValue = 0;
-    CcSymbol* firstLabel = nullptr;
+    const int32_t* firstValue = nullptr;
+    CcSymbol* const* firstLabel = nullptr;
     const char* text = nullptr;  // Asm: the interned block text
     CcBlockEnv env;              // Blockbeg: the code generator's state saved for the block's end
     // Label, Gen, Jump: the forest of the entry's tree, then the linear list the code generator

@@ -14,6 +14,7 @@
 namespace kcc {
 
 struct CcSymbol;
+struct CcSymbolTable;
 struct CcType;
 
 // Type operator codes: the token codes of the type keywords, so %k prints them.
@@ -122,6 +123,9 @@ struct CcTargetInterface {
     void (*importSymbol)(CcSymbol* symbol) = nullptr;                              // slot 20
     void (*programBegin)() = nullptr;                                              // slot 22
     void (*programEnd)() = nullptr;                                                // slot 23
+    // At the end of the file's declarations: the global table, for the back end to declare what
+    // it holds that no definition or import has written.
+    void (*undefinedData)(CcSymbolTable* globals) = nullptr;
     void (*segment)(int32_t segment) = nullptr;                                    // slot 24
     void (*space)(int32_t bytes) = nullptr;                                        // slot 25
     // The local-storage table handed over at the end of the file (its newest entry).

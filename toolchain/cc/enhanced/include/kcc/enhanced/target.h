@@ -26,12 +26,15 @@ void DefineGlobal(CcSymbol* p);
 void DefineLocal(CcSymbol* p);
 void DeclareLocalStorage(CcSymbol* p, bool withPublic);
 void DeclareInterruptLocal(CcSymbol* p);
+void DeclareUndefinedData(CcSymbolTable* globals);
 CcSymbol* RegisterArgumentSymbol(CcSymbol* p, const char* name, CcType* type);
 
 // The per-compilation state that program end reads.
 struct TargetState {
     int32_t functionNumber = 0;
     int32_t localNumber = 0;        // the "CR" counter
+    int32_t externals = 0;          // the global-table symbols the locals' storage installed
+    bool undefinedSection = false;  // "data_0" is open
     int32_t staticNumber = 0;       // r of the file-scope static names
     bool noLocal = false;           // the function being written is listed by NOLOCAL
     bool someHandler = false;
