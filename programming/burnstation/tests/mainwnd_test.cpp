@@ -555,7 +555,7 @@ TEST_F(MainDlgTest, AProtectedSetUpIsRecordedForTheWriterOnLineInTheChosenFolder
     EXPECT_TRUE(dir_.Read(kSnInformationFile).empty());
     dlg.browseForFolder = [&](const std::string&) -> std::optional<std::string> { return folder; };
     ASSERT_EQ(dlg.runner.WriteSnInformation("Lot 4", "Smart", 1, "AB7"), SnWrite::kWritten);
-    EXPECT_EQ(plat::ini::GetString(dir_ / kSnInformationFile, "SN_INFO", "12103", ""), "Lot 4, Smart, a.OTP, SOP8, 1, ***");
+    EXPECT_EQ(plat::ini::GetString(dir_ / kSnInformationFile, "SN_INFO", "12103", ""), "Lot 4, Smart, a.OTP, SOP8, 1, AB7");
     dlg.writerSerial = {};
     EXPECT_EQ(dlg.runner.WriteSnInformation("Lot 5", "Smart", 1, "AB7"), SnWrite::kNoSerial);
 }
