@@ -419,7 +419,8 @@ TEST_F(MainWindowTest, ASettingChosenFromTheMenuIsDownloadedAtOnce) {
     window_->Sync();
     ASSERT_NE(window_->Action(kCmdLcmSimple), nullptr);
     EXPECT_TRUE(window_->Action(kCmdLcmSimple)->isChecked());
-    for (int command : {int(kCmdLockUpload), int(kCmdBuzzerMute), int(kCmdVddOff), int(kCmdLcmDefault)}) {
+    // (The virtual writer is a Plus model, which has no buzzer.)
+    for (int command : {int(kCmdLockUpload), int(kCmdVddOff), int(kCmdLcmDefault)}) {
         SCOPED_TRACE(command);
         QAction* action = window_->Action(command);
         ASSERT_NE(action, nullptr);
@@ -429,7 +430,6 @@ TEST_F(MainWindowTest, ASettingChosenFromTheMenuIsDownloadedAtOnce) {
         BL_ASSERT_WAIT(dlg_->busy == 0 && dlg_->processDownloaded, 20000);
     }
     EXPECT_EQ(dlg_->lockUpload, 0);
-    EXPECT_EQ(dlg_->buzzer, 1);
     EXPECT_EQ(dlg_->vddDetection, 0);
     EXPECT_EQ(dlg_->displayFlags, 0x1F);
     EXPECT_TRUE(window_->Action(kCmdLcmDefault)->isChecked());
@@ -1116,8 +1116,6 @@ TEST_F(MainWindowTest, WriterSettingsOfTheSettingMenuAreDownloadedAtOnce) {
         int command;
         std::function<bool()> stored;
     } cases[] = {
-        {kCmdBuzzerMute, [&] { return dlg_->buzzer == 1; }},
-        {kCmdBuzzerGreat, [&] { return dlg_->buzzer == 3; }},
         {kCmdVddOff, [&] { return dlg_->vddDetection == 0; }},
         {kCmdVddOn, [&] { return dlg_->vddDetection == 1; }},
         {kCmdLcmDefault, [&] { return dlg_->displayFlags == 0x1F; }},
@@ -1135,17 +1133,17 @@ TEST_F(MainWindowTest, WriterSettingsOfTheSettingMenuAreDownloadedAtOnce) {
     }
     EXPECT_FALSE(window_->Action(kCmdLcmSimple)->isChecked()) << "Default sets bit 0";
     EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
-    // A writer of kind 1 has no buzzer functions: the refusal, nothing stored, nothing sent.
-    const auto writerType = block_.writerType;
-    block_.writerType = 1;
+    // This writer is of kind 1 (the Plus model), which has no buzzer functions: the refusal,
+    // nothing stored, nothing sent.
+    ASSERT_EQ(block_.writerModel, 1);
+    const int volume = dlg_->buzzer;
     dlg_->processDownloaded = 0;
     window_->Action(kCmdBuzzerMute)->trigger();
     EXPECT_EQ(box.texts(), std::vector<std::string>{
                                "Buzzer functions are only for InkpressPro Firmware V010D or later version!"});
-    EXPECT_EQ(dlg_->buzzer, 3);
+    EXPECT_EQ(dlg_->buzzer, volume);
     EXPECT_EQ(dlg_->busy, 0);
     EXPECT_EQ(dlg_->processDownloaded, 0);
-    block_.writerType = writerType;
 }
 
 // Setting > Convert to DIP: the chip's packages with the current one chosen; the conversion is

@@ -536,6 +536,29 @@ TEST_F(MainDlgTest, TheChipsSettingsComeBackWithTheChipTheProfileNamesLast) {
     }
 }
 
+// The buzzer volume: refused on the Plus writer (kind 1), which has none; taken by every other
+// kind, the Pro's SC variant too.
+TEST_F(MainDlgTest, TheBuzzerIsRefusedOnThePlusWriterOnly) {
+    CWriterMainDlg dlg(App(), &block_);
+    plat::MessageRecorder box;
+    const struct {
+        uint8_t model, type;
+        bool taken;
+    } cases[] = {{1, 0, false}, {3, 1, true}, {3, 0, true}, {0, 0, true}, {5, 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.model) * 10 + c.type);
+        box.Clear();
+        block_.writerModel = c.model;
+        block_.writerType = c.type;
+        dlg.buzzer = 3;
+        dlg.OnBuzzer(kCmdBuzzerMute);
+        EXPECT_EQ(dlg.buzzer, c.taken ? 1 : 3);
+        EXPECT_EQ(box.texts(), c.taken ? std::vector<std::string>{}
+                                       : std::vector<std::string>{
+                                             "Buzzer functions are only for InkpressPro Firmware V010D or later version!"});
+    }
+}
+
 TEST_F(MainDlgTest, AProtectedSetUpIsRecordedForTheWriterOnLineInTheChosenFolder) {
     CWriterMainDlg dlg(App(), &block_);
     dlg.app.currentFile = "C:\\work\\a.OTP";
@@ -555,7 +578,7 @@ TEST_F(MainDlgTest, AProtectedSetUpIsRecordedForTheWriterOnLineInTheChosenFolder
     EXPECT_TRUE(dir_.Read(kSnInformationFile).empty());
     dlg.browseForFolder = [&](const std::string&) -> std::optional<std::string> { return folder; };
     ASSERT_EQ(dlg.runner.WriteSnInformation("Lot 4", "Smart", 1, "AB7"), SnWrite::kWritten);
-    EXPECT_EQ(plat::ini::GetString(dir_ / kSnInformationFile, "SN_INFO", "12103", ""), "Lot 4, Smart, a.OTP, SOP8, 1, ***");
+    EXPECT_EQ(plat::ini::GetString(dir_ / kSnInformationFile, "SN_INFO", "12103", ""), "Lot 4, Smart, a.OTP, SOP8, 1, AB7");
     dlg.writerSerial = {};
     EXPECT_EQ(dlg.runner.WriteSnInformation("Lot 5", "Smart", 1, "AB7"), SnWrite::kNoSerial);
 }

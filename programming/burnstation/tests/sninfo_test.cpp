@@ -1,4 +1,4 @@
-// The serial-number information file: its key and line, an owner-only file, the code masked.
+// The serial-number information file: its key and line, and an owner-only file for the code it holds.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -20,7 +20,7 @@ TEST(SnInformation, KeysAndLines) {
         const char* key;
     } keys[] = {{{1, 2, 10, 3}, "12103"}, {{0, 0, 0, 7}, "0007"}, {{255, 0, 0, 0}, "255000"}, {{0, 0, 0, 0}, ""}};
     for (const Case& c : keys) EXPECT_EQ(SnInformationKey(c.serial), c.key);
-    EXPECT_EQ(SnInformationValue("Lot 4", "Smart", "C:\\work\\a.OTP", "SOP8", 2, "AB7"), "Lot 4, Smart, a.OTP, SOP8, 2, ***");
+    EXPECT_EQ(SnInformationValue("Lot 4", "Smart", "C:\\work\\a.OTP", "SOP8", 2, "AB7"), "Lot 4, Smart, a.OTP, SOP8, 2, AB7");
     EXPECT_EQ(SnInformationValue("", "", "/home/u/b.MTP", "", 0, ""), ", , b.MTP, , 0, ");
 }
 

@@ -1,7 +1,6 @@
 // "InformationForSN.dat": which protected set-up each writer was given, one line a writer serial
-// number under [SN_INFO]. The file is its owner's only (mode 0600) and carries the identification
-// code masked, one '*' a character: the line shows that a code was set and how long it is, never
-// the code itself.
+// number under [SN_INFO]. The line carries the identification code itself (it is what reads the
+// checksum of a chip locked with it later), so the file is its owner's only (mode 0600).
 #pragma once
 
 #include <array>
@@ -16,7 +15,7 @@ inline constexpr const char* kSnInformationTitle = "Select InformationForSN.dat 
 // The key: each of the four serial-number bytes in decimal ("%d%d%d%d"); empty for 0, 0, 0, 0.
 std::string SnInformationKey(const std::array<uint8_t, 4>& serial);
 // "text1, text2, file, package, mode, code": the file is the part of currentFile after its last
-// '\' or '/', the code masked.
+// '\' or '/'.
 std::string SnInformationValue(const std::string& text1, const std::string& text2, const std::string& currentFile,
                                const std::string& package, int mode, const std::string& code);
 

@@ -20,7 +20,7 @@ std::string SnInformationValue(const std::string& text1, const std::string& text
     const size_t slash = currentFile.find_last_of("\\/");
     const std::string file = slash == std::string::npos ? currentFile : currentFile.substr(slash + 1);
     return plat::StrPrintf("%s, %s, %s, %s, %d, %s", text1.c_str(), text2.c_str(), file.c_str(), package.c_str(),
-                           mode, std::string(code.size(), '*').c_str());
+                           mode, code.c_str());
 }
 
 SnWrite WriteSnInformationFile(const std::string& folder, const std::array<uint8_t, 4>& serial,

@@ -545,7 +545,8 @@ void CWriterMainDlg::OnLockUpload() {
 }
 
 void CWriterMainDlg::OnBuzzer(int command) {
-    if (block && block->writerType == 1) {
+    // The Plus model (writer kind 1) has no buzzer.
+    if (block && block->writerModel == 1) {
         plat::MessageBox(app.TranslateText("Buzzer functions are only for InkpressPro Firmware V010D or later version!"),
                          app.TranslateText("Error"), plat::MB_OK);
         return;

@@ -153,6 +153,8 @@ std::vector<EVOPT> ReadEvOptions(std::string_view bytes, bool* ok) {
         e.bytes.assign(r.payload.begin() + 11, r.payload.begin() + 11 + std::ptrdiff_t(length));
         out.push_back(std::move(e));
     }
+    // A file cut inside a record is a read error, whatever blocks came before the cut.
+    if (ok && reader.stop() == optfile::Stop::Short) *ok = false;
     return out;
 }
 
@@ -193,7 +195,7 @@ CMcuInfo::CMcuInfo(const std::string& chip) : chip_(chip) {
     std::filesystem::remove_all(dir, ignored);
     bool ok = false;
     if (bytes) blocks_ = ReadEvOptions(*bytes, &ok);
-    if (blocks_.empty()) throw CMcuInfoException(CMcuInfoException::kNoEvSection, chip);
+    if (blocks_.empty() || !ok) throw CMcuInfoException(CMcuInfoException::kNoEvSection, chip);
 }
 
 } // namespace icecheck

@@ -99,6 +99,9 @@ TEST(IcecheckMcuInfo, EvBlocksOfTheOptionFile) {
     EXPECT_TRUE(ReadEvOptions(Record(0x60, EvPayload(0x80, "abc", 200)), &ok).empty());
     EXPECT_FALSE(ok);
     EXPECT_TRUE(ReadEvOptions(std::string("\x60\xFF\x00\x80", 4)).empty());
+    // A file cut inside a later record is a read error even with blocks before the cut.
+    EXPECT_EQ(ReadEvOptions(file + std::string("\x60\x20\x00\x80", 4), &ok).size(), 2u);
+    EXPECT_FALSE(ok);
 }
 
 TEST(IcecheckMcuInfo, TheBundledChipAndItsFailures) {

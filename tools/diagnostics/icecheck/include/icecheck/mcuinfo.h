@@ -72,7 +72,7 @@ void ReadChipConfig(std::string_view plainText, CRamMap* banks, uint16_t rom[3])
 std::vector<RAMInfo> ReadChipFormat(std::string_view text);
 // The option file's EV option blocks: records of type 0x60 whose first byte has bit 7 set, each
 // giving the bytes from 11 on, as many as the length at bytes 9-10 says (a block claiming more
-// than its record holds is refused, *ok false; a record cut short ends the reading).
+// than its record holds is refused, and a record cut short ends the reading: both set *ok false).
 std::vector<EVOPT> ReadEvOptions(std::string_view bytes, bool* ok = nullptr);
 
 } // namespace icecheck
