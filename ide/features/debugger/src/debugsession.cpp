@@ -131,6 +131,7 @@ void DebugSession::OnBuildStarting() {
     if (connection_.Bound()) run_.PollTargetStatus();
     run_.OnBuildStarting();
     for (const auto& forget : panes_.debugInfoForgetters) forget();
+    for (const auto& hook : panes_.buildStartHooks) hook();
     info_.Clear();
     PublishState();
 }

@@ -271,6 +271,13 @@ CRamMonDlg::CRamMonDlg(const DebugWindow* frame)
             list->Rows().ForgetTypes();
             list->Relayout();
         });
+    // The values a build is about to make stale go from the shown list; the next start reads them.
+    if (DebugSession* s = frame_->Session())
+        s->Panes().buildStartHooks.push_back([list = QPointer<WatchListWidget>(varList_)] {
+            if (!list || !list->window()->isVisible()) return;
+            list->Rows().ClearValues();
+            list->Relayout();
+        });
     varList_->Model().Columns()[debugger::CWatchCtrlList::kSpace].width = 0;
     auto& rows = static_cast<debugger::CWatchCtrlListRM&>(varList_->Rows());
     rows.monitorOpen = [] { return true; };

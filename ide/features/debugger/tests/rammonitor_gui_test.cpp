@@ -367,6 +367,17 @@ TEST_F(RamMonitorTest, VariablesAreCollectedIntoAreasAndFollowTheRun) {
     EXPECT_EQ(dlg->VariableLabel()->text(), "Monitor setting");
     EXPECT_TRUE(dlg->VariableButton()->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return Choose(32804); }, 5000));  // Stop
+
+    // A build started while the monitor is shown empties the values it read; the names stay.
+    ASSERT_FALSE(top[0]->cells[1].text.empty());
+    ASSERT_FALSE(top[0]->cells[2].text.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Choose(cmd::kRebuildAll); }, 5000));  // once the target stood still
+    ASSERT_EQ(top.size(), 2u);
+    for (const auto& row : top) {
+        EXPECT_EQ(row->cells[1].text, "") << row->cells[0].text;
+        EXPECT_EQ(row->cells[2].text, "") << row->cells[0].text;
+    }
+    EXPECT_EQ(top[0]->cells[0].text, "ticks");
 }
 
 } // namespace

@@ -50,6 +50,8 @@ public:
     std::vector<std::function<void()>> debugPaneResetters;
     // Told before the debug information is cleared or replaced (the lists whose rows point into it).
     std::vector<std::function<void()>> debugInfoForgetters;
+    // Told when a build starts.
+    std::vector<std::function<void()>> buildStartHooks;
     // The program pane emptied when debugging ends.
     std::function<void()> onProgramReset;
     void ResetProgramPane() {
