@@ -21,6 +21,7 @@ void CProjectDebugRecords::Clear() {
     m_Breakpoint.DeleteAll();
     m_Traces.Reset();
     m_WatchVarList.RemoveAll();
+    m_SimOption = CSimOption();
 }
 
 void CProjectDebugRecords::CopyFrom(const ProjectRecords& other) {
@@ -28,6 +29,7 @@ void CProjectDebugRecords::CopyFrom(const ProjectRecords& other) {
     m_Breakpoint.CopyFrom(o.m_Breakpoint);
     m_Traces.CopyFrom(o.m_Traces);
     m_WatchVarList.CopyFrom(o.m_WatchVarList);
+    m_SimOption = o.m_SimOption;
 }
 
 static void WriteStringList(plat::ArchiveWriter& ar, const StringList& list) {
@@ -68,13 +70,11 @@ void CProjectDebugRecords::Read(Part part, store::ArchiveIn& ar) {
         if (!watch.empty()) m_WatchVarList.MapGetOrCreateList("Watch1") = std::move(watch);
         break;
     }
-    case Part::SimOptions: {
-        CSimOption dropped;
-        dropped.Load(ar);
-        break;
-    }
+    case Part::SimOptions: m_SimOption.Load(ar); break;
     }
 }
+
+void CProjectDebugRecords::LoadTimerPorts(const std::string& chip) { CSimOption::LoadTimerPorts(chip, m_SimOption); }
 
 bool CProjectDebugRecords::ExchangeXml(Part part, pugi::xml_node project, int direction,
                                        const std::string& workspaceFile) {

@@ -193,6 +193,7 @@ void CQXIdeProject::ReadOldProject(ArchiveIn& ar) {
     if (v >= 6) ar.Bytes(92);
     else if (v >= 2) ar.Bytes(50);
     if (v >= 3) m_pDebugRecords->Read(Part::SimOptions, ar);
+    m_pDebugRecords->LoadTimerPorts(m_sTargetChip);
     if (v >= 4) SetLowHalf(m_bOtpFile, ar.U16());
     else m_bOtpFile = 0;
     m_dwOID = v >= 5 ? ar.U32() : 0;

@@ -5,6 +5,7 @@
 #include "debugger/simoption.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
+#include "platform/strings.h"
 #include "project/project.h"
 #include "project/projecthost.h"
 #include "store/archiveio.h"
@@ -209,6 +210,88 @@ TEST(BinaryProject, OlderVersionsSkipTheirFontAndSimulatorRecords) {
     for (int i = 0; i < 1 + 1 + 3 + 3 + 1; ++i) ar.Count(0);  // watch .. breakpoints
     ar.U16(0);
     EXPECT_EQ(CauseOf(std::string(ar.data())), store::kArchiveBadIndex);
+}
+
+// An older project's simulation options are kept as read, with the default port table of its chip
+// in place of the file's; the ".prj" export writes them in their default state.
+TEST(BinaryProject, OlderVersionsKeepTheirSimulationOptionsWithTheChipsPortTable) {
+    struct Case {
+        uint16_t version;
+        const char* chip;
+        std::vector<std::string> ports;  // name and mask, as the chip's table gives them
+        uint16_t value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {3, "qx49c10", {"TMR 80", "INT0 80", "INT1 80", "PA FFFF", "PB 3F"}, 7, "sim"},
+        {10, "QX9380", {"TMR1 80", "PA FF7F", "PB FF", "PC 3"}, 0x1234, ""},
+        {5, "QX66X50", {}, 2, "other"},  // no table: the file's ports go
+        {1, "QX48C10", {"TMR 80", "INT 80", "PA FFFF", "PB FF", "PC 3"}, 0, ""},  // no record in the file
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.version) + " " + c.chip);
+        const uint16_t version = c.version;
+        plat::ArchiveWriter ar;
+        ar.Bytes(std::string("\x51\x00\x58\x00\x50", 5));
+        ar.U16(version);
+        ar.Count(0);                              // watch
+        ar.Count(0);                              // sources
+        if (version <= 6)
+            for (int i = 0; i < 3; ++i) ar.Count(0);
+        ar.Count(0);                              // symbols
+        ar.Count(0);                              // libraries
+        ar.Count(0);                              // section addresses
+        ar.Count(0);                              // breakpoints
+        ar.U16(1), ar.U16(0), ar.U16(0);          // colour set
+        debugger::CTraces().Store(ar);
+        ar.Count(0);                              // window objects
+        ar.Bytes(std::string(version >= 6 ? 44 : 22, '\0'));
+        ar.U16(0);
+        ar.String("old");
+        ar.String("/p");
+        ar.String("/p/old.opt");
+        ar.String("/p/out");
+        ar.String(c.chip);
+        for (int i = 0; i < 5 + 3; ++i) ar.U16(1);
+        ar.U16(2);
+        for (int i = 0; i < 10; ++i) ar.U16(0);
+        if (version >= 6) ar.Bytes(std::string(92, 'f'));
+        else if (version >= 2) ar.Bytes(std::string(50, 'f'));
+        if (version >= 3) {
+            debugger::CSimOption stored;
+            stored.m_ports.m_list = {{"PX", 2, 0x55}};
+            stored.m_wValue = c.value;
+            stored.m_sText = c.text;
+            stored.Store(ar);
+        }
+        if (version >= 4) ar.U16(1);
+        if (version >= 5) ar.U32(0);
+        if (version == 9 || version == 10) ar.U16(0);
+        if (version == 10) ar.U32(0);
+        CQXIdeProject q;
+        q.Serialize(ar.data(), "/p/old.pjt");
+        const debugger::CSimOption& kept = RecordsOf(q).m_SimOption;
+        std::vector<std::string> ports;
+        for (const debugger::BodyPort& p : kept.m_ports.m_list) {
+            ports.push_back(p.name + " " + plat::StrPrintf("%X", p.mask));
+            EXPECT_EQ(p.kind, p.name[0] == 'P' ? 2 : 1) << p.name;
+        }
+        EXPECT_EQ(ports, c.ports);
+        EXPECT_EQ(kept.m_wValue, c.value);
+        EXPECT_EQ(kept.m_sText, c.text);
+
+        CQXIdeProject copy;
+        copy.CopyFrom(q);
+        EXPECT_EQ(RecordsOf(copy).m_SimOption.m_wValue, c.value);
+
+        plat::ArchiveWriter v6;
+        ASSERT_EQ(q.WriteV6Project(v6), 1);
+        CQXIdeProject back;
+        back.Serialize(v6.data(), "/p/old.prj");
+        EXPECT_EQ(RecordsOf(back).m_SimOption.m_wValue, 0);
+        EXPECT_EQ(RecordsOf(back).m_SimOption.m_sText, "");
+        EXPECT_EQ(RecordsOf(back).m_SimOption.m_ports.m_list.size(), c.ports.size());
+    }
 }
 
 TEST(BinaryProject, ExportAsksBeforeOverwriting) {

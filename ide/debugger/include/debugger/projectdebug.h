@@ -9,6 +9,7 @@
 
 #include "debugger/breakmodel.h"
 #include "debugger/projectrecords.h"
+#include "debugger/simoption.h"
 #include "debugger/watchlist.h"
 
 namespace project {
@@ -22,12 +23,15 @@ public:
     CBreakpoint m_Breakpoint;
     CTraces m_Traces;
     CWatchVarList m_WatchVarList;
+    // Only an older binary project holds them.
+    CSimOption m_SimOption;
 
     void Reset() override;
     void Clear() override;
     void CopyFrom(const ProjectRecords& other) override;
     void Write(Part part, plat::ArchiveWriter& ar) const override;
     void Read(Part part, store::ArchiveIn& ar) override;
+    void LoadTimerPorts(const std::string& chip) override;
     bool ExchangeXml(Part part, pugi::xml_node project, int direction, const std::string& workspaceFile) override;
 };
 

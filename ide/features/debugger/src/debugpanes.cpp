@@ -158,6 +158,19 @@ std::vector<LineRun> RegisterLineRuns(const std::string& line, bool changed) {
     return runs;
 }
 
+std::vector<LineRun> ProgramLineRuns(const std::string& line) {
+    std::vector<LineRun> runs;
+    const size_t first = line.find('\t');
+    const size_t second = first == std::string::npos ? std::string::npos : line.find('\t', first + 1);
+    const int size = int(line.size());
+    const int a = first == std::string::npos ? size : int(first);
+    const int b = second == std::string::npos ? size : int(second);
+    if (a > 0) runs.push_back({0, a, LineRun::kText});
+    if (b > a) runs.push_back({a, b - a, LineRun::kComment});
+    if (size > b) runs.push_back({b, size - b, LineRun::kText});
+    return runs;
+}
+
 // ---- stack pane ----
 
 std::string StackLine(int level, std::optional<uint16_t> address, const std::string& file, int line) {

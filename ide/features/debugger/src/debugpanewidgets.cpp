@@ -99,7 +99,7 @@ QVariant LinesModel::data(const QModelIndex& index, int role) const {
         text.replace('\t', "    ");
         return text;
     }
-    if (role == Qt::BackgroundRole && row == mark_ && !blank) return QColor(0xFF, 0xFF, 0x00);
+    if (role == Qt::BackgroundRole && row == mark_ && !blank && markBand) return QColor(0xFF, 0xFF, 0x00);
     return {};
 }
 
@@ -227,9 +227,81 @@ void DebugPaneHub::VerifyRom(const std::function<bool(int words, uint16_t* data)
     if (BindRom()) memory_.VerifyRomCache(true, cached);
 }
 
+// ---------------------------------------------------------------- line colours
+
+namespace {
+
+QColor EditorColour(int category) {
+    return QColor::fromRgb(editor::ColorRefToRgb(editor::GetCategoryColor(category) & 0xFFFFFF));
+}
+
+QColor RunColour(LineRun::Kind kind) {
+    switch (kind) {
+    case LineRun::kComment: return EditorColour(7);
+    case LineRun::kChanged: return QColor(0xFF, 0, 0);
+    case LineRun::kStack: return EditorColour(26);
+    default: return EditorColour(2);
+    }
+}
+
+// Draws a pane's lines run by run in the editor's colours; with a selection margin, the marked
+// line shows the margin's icon of its mark there.
+class LinesDelegate : public QStyledItemDelegate {
+public:
+    using Runs = std::function<std::vector<LineRun>(int row, const std::string& line)>;
+    LinesDelegate(TextLinesView* view, Runs runs, int marginIcon = -1)
+        : QStyledItemDelegate(view), view_(view), runs_(std::move(runs)), marginIcon_(marginIcon) {}
+    static constexpr int kMarginWidth = 23;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem item(option);
+        initStyleOption(&item, index);
+        item.text.clear();
+        const bool margin = marginIcon_ >= 0;
+        if (margin) item.rect.setLeft(item.rect.left() + kMarginWidth);
+        QStyle* style = view_->style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, view_);
+        const LinesModel& model = view_->Model();
+        const int row = index.row();
+        if (margin) {
+            const QRect band(option.rect.left(), option.rect.top(), kMarginWidth, option.rect.height());
+            painter->fillRect(band, EditorColour(3));
+            if (row == model.mark() && !model.blank)
+                editorui::PaintMarginIcon(*painter, QRectF(band.left() + 2, band.top() + (band.height() - 16) / 2.0, 16, 16),
+                                          marginIcon_, item.font);
+        }
+        if (model.blank || row < 0 || size_t(row) >= model.lines().size()) return;
+        const std::string& line = model.lines()[size_t(row)];
+        const int left = item.rect.left() + style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1;
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->save();
+        painter->setFont(item.font);
+        QString before;
+        for (const LineRun& run : runs_(row, line)) {
+            QString part = QString::fromStdString(line.substr(size_t(run.start), size_t(run.length)));
+            part.replace('\t', "    ");
+            const int x = left + item.fontMetrics.horizontalAdvance(before);
+            painter->setPen(selected ? option.palette.color(QPalette::HighlightedText) : RunColour(run.kind));
+            painter->drawText(QRect(x, option.rect.top(), option.rect.right() - x, option.rect.height()),
+                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, part);
+            before += part;
+        }
+        painter->restore();
+    }
+
+private:
+    TextLinesView* view_;
+    Runs runs_;
+    int marginIcon_;
+};
+
+} // namespace
+
 // ---------------------------------------------------------------- program
 
-ProgramPane::ProgramPane(DebugPaneHub* hub, QWidget* parent) : TextLinesView(parent), hub_(hub) {}
+ProgramPane::ProgramPane(DebugPaneHub* hub, QWidget* parent) : TextLinesView(parent), hub_(hub) {
+    setItemDelegate(new LinesDelegate(this, [](int, const std::string& line) { return ProgramLineRuns(line); }));
+}
 
 void ProgramPane::Reset() {
     listing_.Reset();
@@ -295,10 +367,6 @@ void ProgramPane::mouseDoubleClickEvent(QMouseEvent* e) {
 // ---------------------------------------------------------------- registers
 
 namespace {
-
-QColor EditorColour(int category) {
-    return QColor::fromRgb(editor::ColorRefToRgb(editor::GetCategoryColor(category) & 0xFFFFFF));
-}
 
 // Draws a register line in its colours (the address in the comment colour, a changed value red)
 // and the caret: a bar before the caret's character on the caret line.
@@ -570,6 +638,14 @@ StackPane::StackPane(DebugPaneHub* hub, QWidget* parent) : QWidget(parent), hub_
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     view_ = new TextLinesView(this);
+    // The level at the stack pointer in the stack colour, with the stack arrow in the margin.
+    view_->Model().markBand = false;
+    view_->setItemDelegate(new LinesDelegate(
+        view_,
+        [view = view_](int row, const std::string& line) {
+            return std::vector<LineRun>{{0, int(line.size()), row == view->Model().mark() ? LineRun::kStack : LineRun::kText}};
+        },
+        editor::CCrystalTextView::MarginIconIndex(editor::LineMarkStack)));
     status_ = new QLabel(Q(StackStatusText(false, 0)), this);
     status_->setFixedHeight(18);
     status_->setAutoFillBackground(true);

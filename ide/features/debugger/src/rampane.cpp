@@ -294,6 +294,10 @@ void RamPane::OnGridChanged(controls::CHexDecEdit* grid, int address, const QByt
     s->Memory().WriteRamBlock(at, int(bytes.size()), data);
     s->Memory().ReadRamBlock(at, int(bytes.size()), back.data(), true);
     it->cacheValid = true;
+    // What the user wrote is read back as the previous value too: it is no change of the program.
+    const int offset = uint16_t(address) - it->start;
+    for (size_t k = 0; k < back.size(); ++k)
+        if (offset >= 0 && size_t(offset) + k < it->lastShown.size()) it->lastShown[size_t(offset) + k] = back[k];
     s->PaneRefresh(debugger::kPaneRam | debugger::kPaneWatch, 1, false);
 }
 

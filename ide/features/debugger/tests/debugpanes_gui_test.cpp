@@ -863,6 +863,93 @@ TEST_F(DebugPanesTest, ARegisterLineShowsItsAddressInTheCommentColourAndAChanged
     EXPECT_NEAR(darkest(same.value), qGray(text.rgb()), 40) << "an unchanged value in the text colour";
 }
 
+// The program pane draws a line's code word in the comment colour and the rest in the text
+// colour; the stack pane draws the level at the stack pointer in the stack colour, with the stack
+// arrow in its margin and no band behind it.
+TEST_F(DebugPanesTest, ProgramAndStackLinesTakeTheEditorsColours) {
+    bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    ASSERT_EQ(frame_->OpenProject(SampleProject("QX48C10")), 1u) << ::testing::PrintToString(messages_.texts());
+    ASSERT_TRUE(Choose(cmd::kBuild));
+    ASSERT_TRUE(Choose(kInstructionStep));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session_->Run().monitor.running; }, 10000));
+    auto colour = [](int category) {
+        return QColor::fromRgb(editor::ColorRefToRgb(editor::GetCategoryColor(category) & 0xFFFFFF));
+    };
+    auto darkest = [](const QImage& image, const QRect& r) {
+        int least = 255;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (x >= 0 && y >= 0 && x < image.width() && y < image.height())
+                    least = std::min(least, qGray(image.pixel(x, y)));
+        return least;
+    };
+    auto any = [](const QImage& image, const QRect& r, auto test) {
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (x >= 0 && y >= 0 && x < image.width() && y < image.height() && test(image.pixelColor(x, y)))
+                    return true;
+        return false;
+    };
+    const QColor comment = colour(7), text = colour(2), stack = colour(26);
+    ASSERT_GT(qGray(comment.rgb()) - qGray(text.rgb()), 60) << "the sample colours differ";
+
+    Show(cmd::kPaneProgram);
+    auto* program = PaneWidget<ProgramPane>(cmd::kPaneProgram);
+    ASSERT_NE(program, nullptr);
+    program->setMinimumWidth(500);
+    program->selectionModel()->clear();
+    program->clearFocus();
+    QApplication::processEvents();
+    const int mark = program->Model().mark();
+    const int line = mark == 0 ? 1 : 0;  // a line off the yellow band
+    const std::string raw = program->LineText(line);
+    ASSERT_EQ(std::count(raw.begin(), raw.end(), '\t'), 2) << raw;
+    const QImage image = program->viewport()->grab().toImage();
+    const QRect row = program->visualRect(program->Model().index(line));
+    const int margin = program->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, program) + 1;
+    QString shown = QString::fromStdString(raw);
+    const qsizetype tab1 = shown.indexOf('\t'), tab2 = shown.indexOf('\t', tab1 + 1);
+    shown.replace('\t', "    ");
+    const QFontMetrics fm = program->fontMetrics();
+    auto x = [&](qsizetype n) { return row.left() + margin + fm.horizontalAdvance(shown.left(n)); };
+    const QRect address(QPoint(x(0), row.top()), QPoint(x(tab1) - 1, row.bottom()));
+    const QRect word(QPoint(x(tab1 + 4), row.top()), QPoint(x(tab2 + 3) - 1, row.bottom()));
+    const QRect instruction(QPoint(x(tab2 + 6), row.top()), QPoint(x(shown.size()) - 1, row.bottom()));
+    EXPECT_NEAR(darkest(image, word), qGray(comment.rgb()), 30) << "the code word in the comment colour: " << raw;
+    EXPECT_NEAR(darkest(image, address), qGray(text.rgb()), 40) << "the address in the text colour";
+    EXPECT_NEAR(darkest(image, instruction), qGray(text.rgb()), 40) << "the instruction in the text colour";
+
+    Show(cmd::kPaneStack);
+    auto* pane = PaneWidget<StackPane>(cmd::kPaneStack);
+    ASSERT_NE(pane, nullptr);
+    TextLinesView* view = pane->View();
+    ASSERT_GE(view->LineCount(), 2);
+    view->setMinimumWidth(300);
+    view->selectionModel()->clear();
+    view->clearFocus();
+    view->Model().SetMark(0);  // as a refresh marks the level below a stack pointer of 1
+    QApplication::processEvents();
+    const QImage lines = view->viewport()->grab().toImage();
+    const QRect top = view->visualRect(view->Model().index(0)), next = view->visualRect(view->Model().index(1));
+    auto near = [](QColor want) {
+        return [want](QColor c) {
+            return std::abs(c.red() - want.red()) < 40 && std::abs(c.green() - want.green()) < 40 &&
+                   std::abs(c.blue() - want.blue()) < 40;
+        };
+    };
+    auto yellow = [](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() < 80; };
+    const QRect topText(top.left() + 23, top.top(), top.width() - 23, top.height());
+    const QRect nextText(next.left() + 23, next.top(), next.width() - 23, next.height());
+    EXPECT_TRUE(any(lines, topText, near(stack))) << "the top level in the stack colour";
+    EXPECT_FALSE(any(lines, nextText, near(stack))) << "the others not";
+    EXPECT_FALSE(any(lines, topText, yellow)) << "no band behind it";
+    const QRect arrow(top.left(), top.top(), 23, top.height()), none(next.left(), next.top(), 23, next.height());
+    auto green = [](QColor c) { return c.green() > 120 && c.red() < 60 && c.blue() < 60; };
+    EXPECT_TRUE(any(lines, arrow, green)) << "the stack arrow in the margin";
+    EXPECT_FALSE(any(lines, none, green));
+}
+
 // A chip whose code is stored encoded (its encoder module on the tool path): the build encodes the
 // task file and the chip holds the encoded words, yet the Disassembly listing and the ROM words the
 // Program and ROM panes show are the program's own, as a build without the encoder gives them.

@@ -114,6 +114,25 @@ TEST(RegisterPaneLines, ColourRunsOfALine) {
     }
 }
 
+TEST(ProgramPaneLines, TheCodeWordIsInTheCommentColour) {
+    using K = LineRun::Kind;
+    struct Case {
+        const char* line;
+        std::vector<LineRun> runs;
+    };
+    const Case cases[] = {
+        {"0000\t0F00\tMOV    A,0H    ", {{0, 4, K::kText}, {4, 5, K::kComment}, {9, 16, K::kText}}},
+        {"0005\t1234", {{0, 4, K::kText}, {4, 5, K::kComment}}},  // a two-word instruction's second word
+        {"0100\t----", {{0, 4, K::kText}, {4, 5, K::kComment}}},  // a protected word
+        {"0100", {{0, 4, K::kText}}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(ProgramLineRuns(c.line), c.runs);
+    }
+}
+
 TEST(StackPaneLines, LevelsAndStatusStrip) {
     EXPECT_EQ(StackLine(0, uint16_t(0x0123), "/p/main.asm", 12), "00: 0123 /p/main.asm(12)");
     EXPECT_EQ(StackLine(10, uint16_t(0x0123), "", -1), "0a: 0123");

@@ -140,6 +140,7 @@ TEST_F(RamPaneTest, BanksFollowTheTargetAndTypedBytesReachIt) {
     ExpectGridIsTarget(pane);
     EXPECT_GT(session_->Panes().refreshCount, refreshes);
     EXPECT_EQ(session_->Panes().lastRefreshMask, debugger::kPaneRam | debugger::kPaneWatch);
+    EXPECT_FALSE(IsRed(grid->Model(), 0x70 - bank0.start)) << "a byte the user wrote is no change of the program";
 
     // In decimal the cell takes 3 digits: 2, 0, 0 make 200 (C8H); 5 in the hundreds is refused.
     grid->SetRadix(10);

@@ -274,6 +274,18 @@ TEST_F(WatchPanesTest, RowsFollowTheProgramAndValuesAreWrittenToTheTarget) {
         BL_ASSERT_WAIT_EQ(Value(watch, f.readRow), std::string(f.shown), 5000) << f.row << " typed " << f.text;
     }
 
+    // A member named by its expression is written where its row shows it, with the member's own
+    // type: the members beside it keep their values.
+    {
+        TreeNode* opened = Row(watch, "live");
+        ASSERT_TRUE(opened && opened->expanded && opened->children.size() == 4u);
+        const std::string sum = opened->children[2]->cells[1].text;
+        Type(list, Row(watch, "live.count"), 1, "9");
+        BL_ASSERT_WAIT_EQ(Value(watch, "live.count"), std::string("9"), 5000);
+        EXPECT_EQ(Row(watch, "live")->children[3]->cells[1].text, "9");
+        EXPECT_EQ(Row(watch, "live")->children[2]->cells[1].text, sum);
+    }
+
     // A bit variable takes 0 or 1, and only its bit of the byte changes.
     Type(list, nullptr, 0, "filter_ready");
     const std::string bitAddress = Row(watch, "filter_ready")->cells[2].text;

@@ -23,7 +23,7 @@ public:
         Traces,      // the trace settings
         Watches,     // the watch lists by pane
         OldWatches,  // the older layout's one watch list, its texts marked by a leading '.'
-        SimOptions,  // the older layout's simulation options: read and dropped, written as defaults
+        SimOptions,  // the older layout's simulation options: kept as read, written as defaults
     };
 
     virtual ~ProjectRecords() = default;
@@ -37,6 +37,9 @@ public:
     virtual void Write(Part part, plat::ArchiveWriter& ar) const = 0;
     // Raises store::ArchiveError.
     virtual void Read(Part part, store::ArchiveIn& ar) = 0;
+    // The reader of the older layout, once it knows the project's chip: the simulation options
+    // take that chip's default port table.
+    virtual void LoadTimerPorts(const std::string& chip) = 0;
     // Direction 0 writes the part under the project element, 1 reads it. Paths are stored
     // relative to the folder of `workspaceFile`.
     virtual bool ExchangeXml(Part part, pugi::xml_node project, int direction, const std::string& workspaceFile) = 0;

@@ -65,12 +65,16 @@ std::string RegisterLine(const chipinfo::ChipRegister& reg, int nameWidth, int m
 // How a register line is coloured: the bracketed address in the editor's comment colour, the text
 // after "=" red while the value differs from the previous refresh, the rest in the text colour.
 struct LineRun {
-    enum Kind { kText, kComment, kChanged };
+    enum Kind { kText, kComment, kChanged, kStack };
     int start = 0, length = 0;
     Kind kind = kText;
     bool operator==(const LineRun&) const = default;
 };
 std::vector<LineRun> RegisterLineRuns(const std::string& line, bool changed);
+
+// The colours of a program line: the address, the code word from the first tab in the comment
+// colour, the instruction from the second tab on.
+std::vector<LineRun> ProgramLineRuns(const std::string& line);
 
 // ---- stack pane ----
 

@@ -53,6 +53,7 @@ public:
     int mark() const { return mark_; }
     bool red(int row) const { return row >= 0 && size_t(row) < red_.size() && red_[size_t(row)]; }
     bool blank = false;  // the target runs: every line drawn as an empty band
+    bool markBand = true;  // the marked line on a yellow band
 
 private:
     std::vector<std::string> lines_;
