@@ -42,6 +42,16 @@ inline ExprResult LabelValueOf(const NameEntry* e) {
     return r;
 }
 
+// The BANK of a code label in an absolute section, left to the linker like a relocatable one's:
+// the fix-up names the label's section.
+inline ExprResult CodeBankOf(const NameEntry* e) {
+    ExprResult r;
+    r.cls = kRelBank;
+    r.targetKind = kLabelSection;
+    r.targetIndex = e->label.section;
+    return r;
+}
+
 } // namespace
 
 ExprResult Asm::LabelValue(const NameEntry* e) const { return LabelValueOf(e); }
@@ -505,12 +515,14 @@ private:
                 out = ExprResult{};
                 out.value = (e.value >> 8) & 0xFF;
             } else if ((n == gLabel && l.g == gBank) || n == gData) {
+                const NameEntry* named = Peek().entry;
                 ExprResult v = Peek().val;
                 Take();
                 out = v;
                 out.value = (v.value >> 8) & 0xFF;
                 // A name in an absolute data section has its bank now: no fix-up is left for it.
                 if (!(n == gData && v.absolute())) out.cls = kRelBank;
+                if (n == gLabel && v.absolute() && named) out = CodeBankOf(named);
                 if (n == gData && Peek().g == gLb) {
                     ExprResult idx;
                     if (!Bracket(idx)) return false;
@@ -521,8 +533,9 @@ private:
                 Take();
                 if (out.absolute()) {
                     out.value = (out.value >> 8) & 0xE0;
-                    // With the extended operand set the bank is the page byte's top bits alone.
-                    if (cd_ && a_.extendedOperands) out.value >>= 5;
+                    // With the extended operand set the bank is the page byte's top bits alone,
+                    // the number the linker gives BANK of a label there.
+                    if (a_.extendedOperands) out.value >>= 5;
                 } else {
                     // '$' in a relocatable section: the bank of that place, as for a label.
                     out.cls = kRelBank;
@@ -706,6 +719,9 @@ private:
     a.lastLookup = e;
     ExprResult r = LabelValueOf(e);
     r.value = (r.value >> 8) & 0xFF;
+    // A code label in an absolute section has only its address in the bank here: the bank is the
+    // section's, which its ROMBANK line gives the linker.
+    if (!data && r.absolute()) r = CodeBankOf(e);
     // A name in an absolute data section has its bank now: no fix-up is left for it.
     if (!(data && r.absolute())) r.cls = kRelBank;
     a.er = r;

@@ -199,6 +199,49 @@ TEST_F(Link, AbsoluteCodeSectionsLandAtTheirWordAddresses) {
     EXPECT_EQ(word(0x1002), 0xFFFF);
 }
 
+// BANK of a label in an absolute code section is the bank of that section: the one its ROMBANK
+// line names, or the one its AT address lies in. On the core whose program-bank register takes the
+// bank number it is that number, on the other the bank bits of [04H].
+TEST_F(Link, TheBankOfALabelInAnAbsoluteCodeSectionIsItsSections) {
+    const struct {
+        const char* chip;
+        uint32_t imageBytes;
+        const char* bankOne;
+    } chips[] = {{"QX66X50", 0x10000, "A,1H"}, {"QX48R30", 0x8000, "A,20H"}};
+    for (const auto& c : chips) {
+        SCOPED_TRACE(c.chip);
+        Assemble(c.chip, "a",
+                 "RESET   .SECTION AT 0 'CODE'\n"
+                 "        MOV A,BANK far\n"
+                 "        MOV A,BANK hi\n"
+                 "        MOV A,BANK lo\n"
+                 "        JMP $\n"
+                 "        ROMBANK 1 FAR\n"
+                 "FAR     .SECTION AT 0345H 'CODE'\n"
+                 "far:    MOV A,BANK far\n"
+                 "        JMP far\n"
+                 "HICODE  .SECTION AT 2010H 'CODE'\n"
+                 "hi:     JMP hi\n"
+                 "LOCODE  .SECTION AT 10H 'CODE'\n"
+                 "lo:     JMP lo\n");
+        plat::RunResult r = Binder(std::string("/MCU=") + c.chip + " /NOLOGO", {"a.obj"});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        std::string t = dir_.Read("prog.tsk");
+        ASSERT_EQ(U32(t, 12), c.imageBytes);
+        auto word = [&](uint32_t a) {
+            return static_cast<uint16_t>(static_cast<uint8_t>(t[32 + 2 * a]) | static_cast<uint8_t>(t[33 + 2 * a]) << 8);
+        };
+        auto operand = [&](uint32_t a) { return binder::DecodeInstructionWord(word(a)).operand; };
+        EXPECT_EQ(operand(0), c.bankOne);
+        EXPECT_EQ(operand(1), c.bankOne);
+        EXPECT_EQ(operand(2), "A,0H");
+        EXPECT_EQ(operand(0x2345), c.bankOne);
+        EXPECT_EQ(binder::DecodeInstructionWord(word(0x2346)).mnemonic, "JMP");
+        EXPECT_EQ(operand(0x2346), "345H");
+        EXPECT_EQ(binder::DecodeInstructionWord(word(0x2010)).mnemonic, "JMP");
+    }
+}
+
 TEST_F(Link, MapFileListsSectionsPublicsUsageAndStackUse) {
     Assemble("QX48C10", "a",
              "        EXTERN helper : NEAR\n"

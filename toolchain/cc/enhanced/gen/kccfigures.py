@@ -32,8 +32,8 @@ STATE_WORDS = 13
 FIRST_RULE = "con0: CNSTI1"
 LAST_RULE = "stmt: rega"
 RANGE_COSTS = 107
-SAME_REGISTER = ("SameRegisterCost", 156, 6)  # at the test plus 1, at the test alone
-NARROWED_TESTS = {"SameWideRegisterCost": "SameRegisterCost"}
+SAME_REGISTER = ("SameRegisterTest", 156, 6)  # at the test plus 1, at the test alone
+NARROWED_TESTS = {"SameWideRegisterTest": "SameRegisterTest"}
 REPEATED_PATTERNS = 37
 
 # Rules by the generic operator at the root of the pattern; chain rules count with the operand

@@ -64,7 +64,7 @@ bool DirectValue(const CcNode* n) {
 // The stored place is the one the right side reads first, and the other operand is read without
 // the memory pointer that holds the place's address (a global read through it, or a routine's
 // call, would move the pointer between the address and the store).
-int32_t SameAddressCost(CcNode* p) {
+int32_t ReadModifyWriteTest(CcNode* p) {
     const CcNode* indir = FirstIndirOfRight(p);
     if (!indir || !TreesEqual(indir->kids[0], p->kids[0])) return kNoCover;
     const CcNode* op = p->kids[1];
@@ -75,7 +75,7 @@ int32_t SameAddressCost(CcNode* p) {
 // The stored operator's first operand is a read of the stored place itself (below a LOAD that only
 // retypes it): for rules whose operand may also be a register, which holds a value computed from
 // the place (x = (long)((unsigned long)(x + y) & c) is not x &= c).
-int32_t SameAddressOperandCost(CcNode* p) {
+int32_t ReadModifyWriteOperandTest(CcNode* p) {
     const CcNode* n = p->kids[1];
     if (n != nullptr && OpGeneric(n->op) == kLOAD) n = n->kids[0];
     n = n != nullptr ? n->kids[0] : nullptr;
@@ -120,15 +120,15 @@ bool NamesVariable(const CcNode* n, const CcNode* place, int size) {
 
 // A shift by a variable count that copies the value into the stored variable before it reads the
 // count: only when the count is not a byte of that variable (x = 1 << x would shift by the copy).
-int32_t CountApartCost(CcNode* p) {
+int32_t CountApartTest(CcNode* p) {
     const CcNode* shift = p->kids[1];
     while (shift != nullptr && OpGeneric(shift->op) == kLOAD) shift = shift->kids[0];
     return Cost(shift != nullptr && !NamesVariable(shift->kids[1], p->kids[0], OpSize(p->op)));
 }
 
-int32_t ConstantRightCost(CcNode* p) { return Cost(p->kids[1] && OpGeneric(p->kids[1]->op) == kCNST); }
+int32_t ConstantRightTest(CcNode* p) { return Cost(p->kids[1] && OpGeneric(p->kids[1]->op) == kCNST); }
 
-int32_t SamePointerNameCost(CcNode* p) {
+int32_t SameArrayTest(CcNode* p) {
     const CcNode* indir = FirstIndirOfRight(p);
     if (!indir || !indir->kids[0] || !indir->kids[0]->kids[0] || !p->kids[0] || !p->kids[0]->kids[0]) return kNoCover;
     const CcSymbol* a = indir->kids[0]->kids[0]->syms[0];
@@ -138,7 +138,7 @@ int32_t SamePointerNameCost(CcNode* p) {
 
 // An operation in place changes its operand's register: not where another parent of a kept
 // forest still reads that value (f((u8)~*p, *p)).
-int32_t SameRegisterCost(CcNode* p) {
+int32_t SameRegisterTest(CcNode* p) {
     return Cost(p->syms[2] && p->kids[0] && p->syms[2] == p->kids[0]->syms[2] && !p->kids[0]->Has(kNodeShared));
 }
 
@@ -153,10 +153,10 @@ bool NegativeNarrowConstant(const CcNode* k) {
 
 // The value a conversion copies was widened right: not a negative constant that the chain rules
 // made wider with zero bytes.
-int32_t WideKidCost(CcNode* p) { return Cost(!NegativeNarrowConstant(p->kids[0])); }
-int32_t SameWideRegisterCost(CcNode* p) { return SameRegisterCost(p) == 0 ? WideKidCost(p) : kNoCover; }
+int32_t WideKidTest(CcNode* p) { return Cost(!NegativeNarrowConstant(p->kids[0])); }
+int32_t SameWideRegisterTest(CcNode* p) { return SameRegisterTest(p) == 0 ? WideKidTest(p) : kNoCover; }
 
-int32_t SamePointerRegisterCost(CcNode* p) {
+int32_t IndirectSameRegisterTest(CcNode* p) {
     if (OpGeneric(p->op) != kASGN) return kNoCover;
     const CcNode* left = p->kids[0];
     if (!left || OpGeneric(left->op) != kINDIR || !left->kids[0] || OpWithoutSize(left->kids[0]->op) != MakeOp(kVREG, kTcP))
@@ -171,7 +171,9 @@ int32_t SamePointerRegisterCost(CcNode* p) {
     return kNoCover;
 }
 
-// r takes the old value of x in an earlier root, then x receives r plus or minus 1 here.
+// r takes the old value of x in an earlier root, then x receives r plus or minus 1 here. With
+// `adjacent` only the root just before counts (its read left [03H] at x); an earlier copy
+// does not end the search, since r = x may be repeated right before x = r + 1.
 int32_t PostIncrement(CcNode* p, bool adjacent) {
     const CcNode* above = nullptr;
     const CcNode* r = nullptr;
@@ -190,39 +192,39 @@ int32_t PostIncrement(CcNode* p, bool adjacent) {
         if (!value || value->op != above->op) continue;
         const CcSymbol* source = value->kids[0] ? value->kids[0]->syms[0] : nullptr;
         if (!source || !target) return kNoCover;
-        if (!SameText(source->name, target->name)) continue;
-        return Cost(!adjacent || s->link == p);
+        if (!SameText(source->name, target->name) || (adjacent && s->link != p)) continue;
+        return 0;
     }
     return kNoCover;
 }
 
 // A structure copy counts its bytes down in one byte: 1 to 256 bytes (a count of 0 runs 256
 // passes); a larger structure has no rule, so the compilation stops instead of copying a part.
-int32_t BlockCountCost(CcNode* p) {
+int32_t BlockCountTest(CcNode* p) {
     const CcSymbol* size = p->syms[0];
     return Cost(size && size->value.i >= 1 && size->value.i <= 256);
 }
 
-int32_t PostIncrementCost(CcNode* p) { return PostIncrement(p, false); }
-int32_t ChainedPostIncrementCost(CcNode* p) { return PostIncrement(p, true); }
+int32_t EarlierStatementTest(CcNode* p) { return PostIncrement(p, false); }
+int32_t PreviousStatementTest(CcNode* p) { return PostIncrement(p, true); }
 
 struct NamedTest {
     const char* name;
     CostTestFn fn;
 };
 constexpr NamedTest kCostTests[] = {
-    {"SameAddressCost", SameAddressCost},
-    {"SameAddressOperandCost", SameAddressOperandCost},
-    {"ConstantRightCost", ConstantRightCost},
-    {"SamePointerNameCost", SamePointerNameCost},
-    {"ChainedPostIncrementCost", ChainedPostIncrementCost},
-    {"PostIncrementCost", PostIncrementCost},
-    {"SamePointerRegisterCost", SamePointerRegisterCost},
-    {"SameRegisterCost", SameRegisterCost},
-    {"WideKidCost", WideKidCost},
-    {"SameWideRegisterCost", SameWideRegisterCost},
-    {"BlockCountCost", BlockCountCost},
-    {"CountApartCost", CountApartCost},
+    {"ReadModifyWriteTest", ReadModifyWriteTest},
+    {"ReadModifyWriteOperandTest", ReadModifyWriteOperandTest},
+    {"ConstantRightTest", ConstantRightTest},
+    {"SameArrayTest", SameArrayTest},
+    {"PreviousStatementTest", PreviousStatementTest},
+    {"EarlierStatementTest", EarlierStatementTest},
+    {"IndirectSameRegisterTest", IndirectSameRegisterTest},
+    {"SameRegisterTest", SameRegisterTest},
+    {"WideKidTest", WideKidTest},
+    {"SameWideRegisterTest", SameWideRegisterTest},
+    {"BlockCountTest", BlockCountTest},
+    {"CountApartTest", CountApartTest},
 };
 
 } // namespace

@@ -53,11 +53,11 @@ TEST_F(CostTest, SameAddressAndConstantRight) {
         return N(kAsgnU1, N(kAddrL, nullptr, nullptr, target),
                  N(kAddU1, N(kIndirU1, N(kAddrL, nullptr, nullptr, source)), N(kCnstU1, nullptr, nullptr, one)));
     };
-    EXPECT_EQ(Run("SameAddressCost", store(x, x)), 0);
-    EXPECT_EQ(Run("SameAddressCost", store(x, y)), kNoCover);
+    EXPECT_EQ(Run("ReadModifyWriteTest", store(x, x)), 0);
+    EXPECT_EQ(Run("ReadModifyWriteTest", store(x, y)), kNoCover);
     CcNode* sum = store(x, x)->kids[1];
-    EXPECT_EQ(Run("ConstantRightCost", sum), 0);
-    EXPECT_EQ(Run("ConstantRightCost", N(kAddU1, sum->kids[1], sum->kids[0])), kNoCover);
+    EXPECT_EQ(Run("ConstantRightTest", sum), 0);
+    EXPECT_EQ(Run("ConstantRightTest", N(kAddU1, sum->kids[1], sum->kids[0])), kNoCover);
     EXPECT_EQ(FindCostTest("NoSuchCost"), nullptr);
 }
 
@@ -67,11 +67,11 @@ TEST_F(CostTest, SameRegister) {
     CcNode* kid = N(kIndirU1);
     kid->syms[2] = b0;
     CcNode* p = N(kAddU1, kid, N(kCnstU1));
-    EXPECT_EQ(Run("SameRegisterCost", p), kNoCover);  // no register yet
+    EXPECT_EQ(Run("SameRegisterTest", p), kNoCover);  // no register yet
     p->syms[2] = b0;
-    EXPECT_EQ(Run("SameRegisterCost", p), 0);
+    EXPECT_EQ(Run("SameRegisterTest", p), 0);
     p->syms[2] = b1;
-    EXPECT_EQ(Run("SameRegisterCost", p), kNoCover);
+    EXPECT_EQ(Run("SameRegisterTest", p), kNoCover);
 }
 
 // r = x (a register variable takes the old value), then x = r + 1.
@@ -86,14 +86,19 @@ TEST_F(CostTest, PostIncrement) {
                     N(MakeOp(kADD, kTcP, 2), N(MakeOp(kINDIR, kTcP, 2), N(vreg, nullptr, nullptr, r)), N(kCnstU1)));
     first->link = inc;
     SetForestRoots(first);
-    EXPECT_EQ(Run("PostIncrementCost", inc), 0);
-    EXPECT_EQ(Run("ChainedPostIncrementCost", inc), 0);
+    EXPECT_EQ(Run("EarlierStatementTest", inc), 0);
+    EXPECT_EQ(Run("PreviousStatementTest", inc), 0);
     first->link = other;
     other->link = inc;
-    EXPECT_EQ(Run("PostIncrementCost", inc), 0);
-    EXPECT_EQ(Run("ChainedPostIncrementCost", inc), kNoCover);  // [03H] no longer addresses x
+    EXPECT_EQ(Run("EarlierStatementTest", inc), 0);
+    EXPECT_EQ(Run("PreviousStatementTest", inc), kNoCover);  // [03H] no longer addresses x
+    // The copy made again just before counts, though an earlier one came first.
+    CcNode* again = N(first->op, first->kids[0], first->kids[1]);
+    other->link = again;
+    again->link = inc;
+    EXPECT_EQ(Run("PreviousStatementTest", inc), 0);
     SetForestRoots(inc);
-    EXPECT_EQ(Run("PostIncrementCost", inc), kNoCover);
+    EXPECT_EQ(Run("EarlierStatementTest", inc), kNoCover);
     SetForestRoots(nullptr);
 }
 

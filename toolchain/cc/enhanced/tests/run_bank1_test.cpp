@@ -99,6 +99,47 @@ TEST(Kcc2Bank1, RulesThatJumpOrCallRunThere) {
     }
 }
 
+// A function that "#pragma function" places at a fixed address in program bank 1: its own jumps
+// and calls select that bank again (BANK of its labels, through the section's ROMBANK line), and
+// its callers select it from the address itself, directly and through a pointer.
+TEST(Kcc2Bank1, AFunctionAtAFixedAddressInBankOneRunsThere) {
+    const char* const functions =
+        "unsigned char g1 @ 0x160;\n"
+        "unsigned char twice(unsigned char v) { return v + v; }\n"
+        "#pragma rombank 1 third\n"
+        "unsigned char third(unsigned char v) { return v / 3; }\n"
+        "#pragma function g @ 0x2345\n"
+        "unsigned char g(unsigned char a, unsigned char b)\n"
+        "{\n    unsigned char s;\n    s = 0;\n    while (a > b) {\n        s = s + twice(a);\n        a = a - b;\n    }\n"
+        "    if (s > 100)\n        s = s - third(s);\n    return s;\n}\n"
+        "#pragma function h @ 0x2400\n"
+        "void h(void) { while (g1 < 40) g1 = g1 + 7; }\n";
+    auto g = [](int a, int b) {
+        uint8_t s = 0, x = static_cast<uint8_t>(a);
+        while (x > b) {
+            s = static_cast<uint8_t>(s + 2 * x);
+            x = static_cast<uint8_t>(x - b);
+        }
+        if (s > 100) s = static_cast<uint8_t>(s - s / 3);
+        return s;
+    };
+    const struct {
+        int a, b, start;
+    } table[] = {{20, 3, 0}, {2, 5, 39}, {0xFF, 0x40, 41}, {9, 1, 12}};
+    for (const char* chip : {"QX66X50", "QX48R30"}) {
+        SCOPED_TRACE(chip);
+        for (const auto& v : table) {
+            const std::string body = "    void (*fp)(void);\n    r[0] = g(" + std::to_string(v.a) + ", " + std::to_string(v.b) +
+                                     ");\n    g1 = " + std::to_string(v.start) + ";\n    fp = h;\n    fp();\n    r[1] = g1;\n";
+            int h = v.start;
+            while (h < 40) h += 7;
+            runprograms::Check(Runs("a " + std::to_string(v.a) + ", b " + std::to_string(v.b), std::string(functions) + Main(body),
+                                    {g(v.a, v.b), static_cast<uint8_t>(h)}),
+                               chip);
+        }
+    }
+}
+
 } // namespace
 
 // Globals that RAM bank 0 cannot hold together: only those of the rambank0 mode are bound to bank
