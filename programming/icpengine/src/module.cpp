@@ -124,6 +124,8 @@ public:
                 });
         }
         engine.machine.SetHandle(handle_);
+        // The calling thread's windows are served while the adapter works.
+        engine.machine.pump = [] { plat::PumpMessages(0); };
     }
     ~Call() {
         engine.machine.FreeWinUsb();
