@@ -124,7 +124,10 @@ bool Machine::WaitStatus(int* status, bool tell) {
     // given up after its own command time-out, so that a run cannot hang on it.
     const auto deadline = Clock::now() + std::chrono::milliseconds(busyDeadlineMs);
     while (true) {
-        if (!QueryStatus(status, tell)) return false;
+        if (!QueryStatus(status, tell)) {
+            *status = -1;  // no status had, which is not a busy adapter
+            return false;
+        }
         if (*status != kStatusBusy) return true;
         if (Clock::now() >= deadline) {
             icptext::IcpReportError(kAdapterBusy);
@@ -256,7 +259,7 @@ void Machine::FreeWinUsb() { burncmdlink::FreeWinUSBDev(); }
 void Machine::CheckStatus(bool* abort) {
     int status = 0;
     if (!WaitStatus(&status)) {
-        // A failed query goes on (the next command tells); a busy time spent ends the run.
+        // A failed query goes on (the next command tells); a wait that ran out ends the run.
         if (status == kStatusBusy) *abort = true;
         return;
     }

@@ -144,6 +144,13 @@ TEST_F(MachineTest, StatusChecksAndTheirTexts) {
         EXPECT_FALSE(stopped);
     }
     EXPECT_GT(looks, 3) << "the calling thread is served between the looks";
+    // An adapter that stops answering while busy: the run goes on, the next command tells.
+    machine_.pump = [&] { adapter_->silent = true; };
+    adapter_->statusAfter = 255;
+    bool stopped = false;
+    machine_.CheckStatus(&stopped);
+    EXPECT_FALSE(stopped);
+    adapter_->silent = false;
     machine_.pump = nullptr;
     adapter_->statusAfter = 0;
     errors_.clear();
