@@ -801,16 +801,19 @@ TEST_F(MainWindowTest, AChangedImageAsksToBeSavedBeforeAnotherFileOpens) {
 }
 
 // File > Open and File > Open and Download ask with the "Open File" dialog, the kind of the last
-// file opened listed first; Cancel opens nothing.
+// file opened listed first, and so does the RFID window's Open (command 0 here); Cancel opens
+// nothing.
 TEST_F(MainWindowTest, TheOpenCommandsAskWithTheOpenFileDialog) {
     bltest::ScopedEnv writer("QXVWRITER", "8007");
     plat::MessageRecorder box;
     ASSERT_NO_FATAL_FAILURE(ShowWithChip(box));
     const std::string before = dlg_->app.currentFile;
     dlg_->app.previousFileType = 7;
-    for (int command : {int(kCmdOpen), int(kCmdOpenAndDownload)}) {
+    for (int command : {int(kCmdOpen), int(kCmdOpenAndDownload), 0}) {
         SCOPED_TRACE(command);
-        BL_ASSERT_WAIT(window_->Action(command)->isEnabled(), 5000);
+        if (command) {
+            BL_ASSERT_WAIT(window_->Action(command)->isEnabled(), 5000);
+        }
         QString title, first;
         QTimer watch;
         watch.setInterval(5);
@@ -823,7 +826,10 @@ TEST_F(MainWindowTest, TheOpenCommandsAskWithTheOpenFileDialog) {
                 }
         });
         watch.start();
-        window_->Action(command)->trigger();
+        if (command)
+            window_->Action(command)->trigger();
+        else
+            EXPECT_EQ(window_->ChooseProgrammingFile(), "");
         watch.stop();
         EXPECT_EQ(title, "Open File");
         EXPECT_EQ(first, "PND Files(*.pnd)");

@@ -211,7 +211,6 @@ int Engine::Run() {
 
     outside_.BindIcManager();
     abort_ = false;
-    machine.StartRun();
     int eraseRule = 0;
     if (!job.body->timeTable) return Fail("Get body info failed");
     job.body->lowVoltage = lowVoltage ? 1 : 0;

@@ -120,23 +120,21 @@ void Machine::Position(int value) {
 }
 
 bool Machine::WaitStatus(int* status, bool tell) {
-    // An adapter that never stops being busy is given up once the run's busy time is spent,
-    // looked at again every few milliseconds rather than in a spin.
-    const auto begin = Clock::now();
-    const auto limit = std::chrono::milliseconds(busyDeadlineMs);
+    // The adapter is asked again at once while it is busy; one that never stops being busy is
+    // given up after its own command time-out, so that a run cannot hang on it.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(busyDeadlineMs);
     while (true) {
-        if (!QueryStatus(status, tell)) return false;
-        if (*status != kStatusBusy) break;
-        if (busySpent_ + (Clock::now() - begin) >= limit) {
-            busySpent_ = limit;
+        if (!QueryStatus(status, tell)) {
+            *status = -1;  // no status had, which is not a busy adapter
+            return false;
+        }
+        if (*status != kStatusBusy) return true;
+        if (Clock::now() >= deadline) {
             icptext::IcpReportError(kAdapterBusy);
             return false;
         }
         if (pump) pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    busySpent_ += Clock::now() - begin;
-    return true;
 }
 
 int Machine::PreChecked(const std::function<int()>& command) {
@@ -145,11 +143,8 @@ int Machine::PreChecked(const std::function<int()>& command) {
     Position(0);
     int status = 0;
     if (!QueryStatus(&status, true)) return kStatusBusy;
-    if (status == kStatusNone || status == kStatusBusy) {
-        // The command is not sent; the run that ends here says why.
-        icptext::IcpReportError(status == kStatusBusy ? kAdapterBusy : "Unknown Error!");
-        return kStatusBusy;
-    }
+    // A busy or silent adapter is not sent the command, and nothing is said of it here.
+    if (status == kStatusNone || status == kStatusBusy) return kStatusBusy;
     if (status != kStatusReady) {
         ReportStatusCode(status);
         return status;
@@ -203,7 +198,6 @@ int Machine::Transfer(bool write, uint8_t area, uint8_t* data, uint32_t length, 
         const int r = result;
         if (!finished) {
             if (r == kStatusBusy) Position(burncmdlink::GetTransProgress());
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
             continue;
         }
         worker.join();
@@ -265,7 +259,7 @@ void Machine::FreeWinUsb() { burncmdlink::FreeWinUSBDev(); }
 void Machine::CheckStatus(bool* abort) {
     int status = 0;
     if (!WaitStatus(&status)) {
-        // A failed query goes on (the next command tells); a busy time spent ends the run.
+        // A failed query goes on (the next command tells); a wait that ran out ends the run.
         if (status == kStatusBusy) *abort = true;
         return;
     }

@@ -89,6 +89,8 @@ class Call {
 public:
     Call(exports::Window window, void* adapter, int32_t codePage) {
         State().folder = Folder();
+        // The brand module beside the engine is bound at its first call and kept from then on.
+        Brand(Folder());
         icptext::IcpMessages& m = icptext::Messages();
         m.codePage = codePage;
         m.languageFile = plat::JoinPath(Folder(), "languages/icpengineDLL.lang");
@@ -122,6 +124,8 @@ public:
                 });
         }
         engine.machine.SetHandle(handle_);
+        // The calling thread's windows are served while the adapter works.
+        engine.machine.pump = [] { plat::PumpMessages(0); };
     }
     ~Call() {
         engine.machine.FreeWinUsb();

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 #include "icptext/icptext.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
-#include "platform/text.h"
+#include "platform/paths.h"
 
 namespace icpengine {
 
@@ -179,22 +180,80 @@ std::string Outside::WithDriverSuffix(const std::string& text) const {
     return b.loaded ? SubstituteDriverSuffix(text, b.driverSuffix) : text;
 }
 
-const BrandNames& Brand(const std::string& folder) {
-    static std::once_flag once;
-    static BrandNames names;
-    std::call_once(once, [&] {
-        // Bound once and never unloaded, as the brand's other users do.
-        static plat::Module module;
-        if (!module.Load("brandkit.dll", In(folder))) return;
-        names.loaded = true;
-        if (auto fn = module.Symbol<const char16_t* (*)()>("GetDRVFileSuffix")) {
-            const char16_t* text = fn();
-            std::string suffix = text ? plat::Utf16ToUtf8(text) : std::string();
-            // The suffix becomes part of file names: only a plain name will do.
-            if (!suffix.empty() && plat::IsPlainModuleName(suffix)) names.driverSuffix = suffix;
-        }
-    });
+namespace {
+
+constexpr int kBrandTextSize = 1024;
+
+std::string Suffix(brand::SuffixFn fn) {
+    const char* text = fn ? fn() : nullptr;
+    return text ? std::string(text) : std::string();
+}
+
+void TextPair(brand::TextPairFn fn, std::string* first, std::string* second) {
+    if (!fn) return;
+    std::vector<char> a(kBrandTextSize, '\0'), b(kBrandTextSize, '\0');
+    fn(a.data(), kBrandTextSize, b.data(), kBrandTextSize);
+    a.back() = b.back() = '\0';
+    *first = a.data();
+    *second = b.data();
+}
+
+void OneText(brand::TextFn fn, std::string* text) {
+    if (!fn) return;
+    std::vector<char> a(kBrandTextSize, '\0');
+    fn(a.data(), kBrandTextSize);
+    a.back() = '\0';
+    *text = a.data();
+}
+
+} // namespace
+
+BrandNames ReadBrand(const std::string& folder) {
+    BrandNames names;
+    // Only the module beside the engine is its brand, never one found elsewhere on the path.
+    auto module = std::make_shared<plat::Module>();
+    if (folder.empty() || !module->Load(plat::JoinPath(folder, brand::kModule))) return names;
+    plat::Module& m = *module;
+    names.loaded = true;
+    names.module = module;
+    names.company.clear();
+    names.prefix.clear();
+    TextPair(m.Symbol<brand::TextPairFn>("GetCompanyName"), &names.company, &names.prefix);
+    if (auto fn = m.Symbol<brand::NumberFn>("GetAvailableDevice")) names.availableDevice = fn();
+    TextPair(m.Symbol<brand::TextPairFn>("GetCompanyURLAndAddr"), &names.webAddress, &names.postalAddress);
+    OneText(m.Symbol<brand::TextFn>("GetSupportLanguage"), &names.supportLanguage);
+    if (auto fn = m.Symbol<brand::NumberFn>("NeedPinforge")) names.needPinforge = fn();
+    if (auto fn = m.Symbol<brand::NumberFn>("IsCustomerAboutDlg")) names.customAboutDlg = fn();
+    TextPair(m.Symbol<brand::TextPairFn>("GetPrjSuffix"), &names.projectSuffix, &names.projectSuffix2);
+    if (auto fn = m.Symbol<brand::NumberFn>("NeedICPButton")) names.needIcpButton = fn();
+    if (auto fn = m.Symbol<brand::NumberFn>("ApplicationLook")) names.applicationLook = fn();
+    if (auto fn = m.Symbol<brand::SuffixFn>("APPWndClassName")) {
+        names.windowClassName = Suffix(fn);
+        names.hasWindowClassName = true;
+    }
+    names.xtpSuffix = Suffix(m.Symbol<brand::SuffixFn>("GetXTPFileSuffix"));
+    names.dataSuffix = Suffix(m.Symbol<brand::SuffixFn>("GetDataFileSuffix"));
+    if (std::string cfg = Suffix(m.Symbol<brand::SuffixFn>("GetCFGFileSuffix")); !cfg.empty()) names.cfgSuffix = cfg;
+    // The driver suffix becomes part of the file names the engine looks for: only a plain name
+    // will do, anything else leaves "DRV".
+    if (std::string drv = Suffix(m.Symbol<brand::SuffixFn>("GetDRVFileSuffix"));
+        !drv.empty() && plat::IsPlainModuleName(drv))
+        names.driverSuffix = drv;
+    if (std::string enc = Suffix(m.Symbol<brand::SuffixFn>("GetMCUInfoFileSuffix")); !enc.empty())
+        names.mcuInfoSuffix = enc;
+    names.removeMenuCustomer = m.Symbol<brand::RemoveMenuCustomerFn>("RemoveMenuCustomer");
+    names.showAboutDlg = m.Symbol<brand::ShowAboutDlgFn>("ShowAboutDlg");
     return names;
+}
+
+const BrandNames& Brand(const std::string& folder) {
+    // Bound once per folder and never unloaded; the engine has the one folder it lives in.
+    static std::mutex lock;
+    static std::map<std::string, BrandNames> read;
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = read.find(folder);
+    if (it == read.end()) it = read.emplace(folder, ReadBrand(folder)).first;
+    return it->second;
 }
 
 std::string SubstituteDriverSuffix(std::string text, const std::string& suffix) {

@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "enginefixture.h"
+#include "platform/fs.h"
+#include "testing/env.h"
 #include "testing/tempdir.h"
 
 namespace {
@@ -83,7 +86,7 @@ TEST_F(EngineTest, FaultsEndTheRunWithTheirTextsWithoutAHang) {
     } cases[] = {
         {virt::Fault::Timeout, "error: Command Timeout"},
         {virt::Fault::Disconnect, "error: Tapbridge is Disconnected"},
-        // Busy for ever: the run's busy time (200 ms here) ends it, its looks spaced apart.
+        // Busy for ever: the wait's time-out (200 ms here) ends it.
         {virt::Fault::Busy, "error: Adapter busy"},
     };
     for (const Case& c : cases) {
@@ -97,7 +100,6 @@ TEST_F(EngineTest, FaultsEndTheRunWithTheirTextsWithoutAHang) {
         EXPECT_EQ(engine_.Run(), 0);
         adapter_->InjectFault(virt::Fault::None, 0);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-        EXPECT_LT(adapter_->Commands().size(), 400u) << "the waits sleep between their looks";
         EXPECT_TRUE(Said(c.text)) << ::testing::PrintToString(texts_);
         EXPECT_FALSE(Said("Download all OK!"));
     }
@@ -118,6 +120,64 @@ TEST_F(EngineTest, LoadAndEepromJobsTellWhatIsMissing) {
     EXPECT_TRUE(Said("error: Failed to get MCU information from drv file"));
     EXPECT_FALSE(engine_.SetUpEeprom("QX48R30", dir_.Write("demo.OPT", "")));
     EXPECT_TRUE(Said("error: Failed to get option from opt file"));
+}
+
+// A brand module beside the engine: each entry it has is asked, those it lacks leave their
+// values; its driver suffix names the driver files the engine looks for and the message that
+// misses one.
+TEST_F(EngineTest, TheBrandModuleBesideTheEngineNamesItsDriverFiles) {
+    const std::string full = std::string(BL_TEST_DIR) + "/icpengine_brand_full";
+    const BrandNames& b = Brand(full);
+    EXPECT_TRUE(b.loaded);
+    EXPECT_EQ(&Brand(full), &b) << "read once";
+    const std::pair<std::string, std::string> texts[] = {
+        {b.company, "Northwind"}, {b.prefix, "NW"}, {b.webAddress, "www.northwind.example"},
+        {b.postalAddress, "1 Harbour Road"}, {b.supportLanguage, "English"}, {b.projectSuffix, "nwp"},
+        {b.projectSuffix2, "nwq"}, {b.windowClassName, "NorthwindFrame"}, {b.xtpSuffix, "NXT"},
+        {b.dataSuffix, "NDT"}, {b.cfgSuffix, "NCF"}, {b.driverSuffix, "XDR"}, {b.mcuInfoSuffix, "NEN"}};
+    for (const auto& [got, want] : texts) EXPECT_EQ(got, want);
+    EXPECT_EQ((std::vector<int>{b.availableDevice, b.needPinforge, b.customAboutDlg, b.needIcpButton,
+                                b.applicationLook}),
+              (std::vector<int>{6, 1, 1, 0, 216}));
+    ASSERT_NE(b.removeMenuCustomer, nullptr);
+    EXPECT_EQ(b.removeMenuCustomer(nullptr), 1);
+    EXPECT_NE(b.showAboutDlg, nullptr);
+
+    // A module with only a few entries; a driver suffix that is no file name is not taken.
+    const BrandNames sparse = ReadBrand(std::string(BL_TEST_DIR) + "/icpengine_brand_sparse");
+    EXPECT_TRUE(sparse.loaded);
+    EXPECT_EQ((std::vector<std::string>{sparse.company, sparse.prefix, sparse.cfgSuffix, sparse.driverSuffix,
+                                        sparse.mcuInfoSuffix}),
+              (std::vector<std::string>{"", "", "CFG", "DRV", "ENC"}));
+    EXPECT_EQ(sparse.needIcpButton, 1);
+    EXPECT_EQ(sparse.applicationLook, 213);
+    EXPECT_EQ(sparse.removeMenuCustomer, nullptr);
+    // No module: the suite's own names.
+    const BrandNames none = ReadBrand(dir_.path());
+    EXPECT_FALSE(none.loaded);
+    EXPECT_EQ((std::vector<std::string>{none.company, none.prefix, none.cfgSuffix, none.driverSuffix,
+                                        none.mcuInfoSuffix}),
+              (std::vector<std::string>{"Varnel", "QX", "CFG", "DRV", "ENC"}));
+
+    // The engine of that brand reads its own driver files, and says so when there is none (its
+    // other modules found in the tool folder).
+    const std::string bin = bltest::BinDir();
+    bltest::ScopedEnv tools("QXBIN", bin.c_str());
+    Outside branded{full};
+    Engine engine{branded};
+    const std::optional<std::string> driver = plat::ReadFileBytes(bltest::BinDir() + "/DriverMCU_2026_1.drv");
+    ASSERT_TRUE(driver);
+    bltest::TempDir own, plain;
+    own.Write("DriverMCU_2026_1.XDR", *driver);
+    plain.Write("DriverMCU_2026_1.drv", *driver);
+    const std::string file = File(Pattern(8, 0), std::vector<uint8_t>(16, 0));
+    State().folder = own.path();
+    EXPECT_TRUE(engine.Load(file)) << ::testing::PrintToString(texts_);
+    State().folder = plain.path();
+    texts_.clear();
+    EXPECT_FALSE(engine.Load(file));
+    EXPECT_EQ(texts_, std::vector<std::string>{"error: Unable to find XDR file"});
+    State().folder = bltest::BinDir();
 }
 
 TEST_F(EngineTest, EepromDataGoesInAndComesBack) {

@@ -3,6 +3,7 @@
 // lock's wait, and the program's segments.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 #include "fakeadapter.h"
@@ -103,8 +104,8 @@ TEST_F(MachineTest, StatusChecksAndTheirTexts) {
         int erase;
         const char* text;
     } cases[] = {
-        // A command not sent says why: the run that ends there is not silent.
-        {{0}, 0, nullptr}, {{50}, 50, "Chip is lock"}, {{253}, 255, "Unknown Error!"}, {{255}, 255, "Adapter busy"},
+        // A busy or silent adapter is not sent the erase, and that is not said here.
+        {{0}, 0, nullptr}, {{50}, 50, "Chip is lock"}, {{253}, 255, nullptr}, {{255}, 255, nullptr},
     };
     for (const Case& c : cases) {
         errors_.clear();
@@ -126,6 +127,33 @@ TEST_F(MachineTest, StatusChecksAndTheirTexts) {
     EXPECT_EQ(machine_.WriteArea(80, block, 16, 0, false), 255);
     EXPECT_EQ(errors_, std::vector<std::string>{"Adapter busy"});
     adapter_->statusAfter = 0;
+
+    // Each wait has the whole time-out: a run whose adapter is busy a while at every step goes on.
+    std::chrono::steady_clock::time_point since;
+    int looks = 0;
+    machine_.pump = [&] {
+        ++looks;
+        if (std::chrono::steady_clock::now() - since > std::chrono::milliseconds(120)) adapter_->statusAfter = 0;
+    };
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        adapter_->statusAfter = 255;
+        since = std::chrono::steady_clock::now();
+        bool stopped = false;
+        machine_.CheckStatus(&stopped);
+        EXPECT_FALSE(stopped);
+    }
+    EXPECT_GT(looks, 3) << "the calling thread is served between the looks";
+    // An adapter that stops answering while busy: the run goes on, the next command tells.
+    machine_.pump = [&] { adapter_->silent = true; };
+    adapter_->statusAfter = 255;
+    bool stopped = false;
+    machine_.CheckStatus(&stopped);
+    EXPECT_FALSE(stopped);
+    adapter_->silent = false;
+    machine_.pump = nullptr;
+    adapter_->statusAfter = 0;
+    errors_.clear();
 
     bool abort = false;
     adapter_->statuses = {0x21};

@@ -620,7 +620,8 @@ bool WriterMainWindow::ChooseConnectMethod(ConnectMethod& m) {
 }
 
 std::string WriterMainWindow::ChooseProgrammingFile() {
-    QFileDialog dlg(this, QString(), Q(model_.rememberedPath), Q(QtFilter(model_.app.OpenFileFilter())));
+    QFileDialog dlg(this, Q(model_.app.TranslateText("Open File")), Q(model_.rememberedPath),
+                    Q(QtFilter(model_.app.OpenFileFilter())));
     dlg.setFileMode(QFileDialog::ExistingFile);
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};

@@ -46,20 +46,19 @@ public:
     // Where the progress messages go (wParam, then the position or the range's end); unset,
     // nothing is sent.
     std::function<void(uint32_t wParam, int value)> progress;
-    // Run on the calling thread between the looks at a running transfer.
+    // Run on the calling thread between its looks at a running transfer or a busy adapter.
     std::function<void()> pump;
-    // How long the adapter may stay busy in one run, over all its status waits, before the run
-    // gives up with "Adapter busy" (the adapter's own command time-out).
+    // How long one status wait goes on while the adapter stays busy before it gives up with
+    // "Adapter busy" (the adapter's own command time-out).
     uint32_t busyDeadlineMs = 100000;
-    // A run begins: the busy time counts from nothing again.
-    void StartRun() { busySpent_ = {}; }
 
     void SetHandle(hidlink::HidHandle handle);
     void SetFirmwareKind(uint8_t kind);
     void AnnounceRange(int total);
 
     // 0 on success; 255 when the status could not be had or the adapter was busy or silent; an
-    // adapter error code otherwise (its text reported).
+    // adapter error code otherwise (its text reported). An erase that finds the adapter busy or
+    // silent says nothing of it.
     int EraseArea(uint8_t area);
     int PageEraseVoice(uint8_t area, uint16_t first, uint16_t second);
     int WriteArea(uint8_t area, const uint8_t* data, uint32_t length, uint32_t address, bool bulk);
@@ -84,7 +83,6 @@ private:
     int Transfer(bool write, uint8_t area, uint8_t* data, uint32_t length, uint32_t address, bool bulk);
     void Position(int value);
     int PreChecked(const std::function<int()>& command);
-    std::chrono::steady_clock::duration busySpent_{};
 };
 
 } // namespace icpengine

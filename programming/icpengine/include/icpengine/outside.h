@@ -1,9 +1,10 @@
 // The modules the in-circuit engine loads by name: the adapter's device image builder
 // (ddfmaker_tapbridge: area data, trim data and the EEPROM address clock), the IC manager
-// ("QSystem\IC_Manager.dll": the option's checksum exchange), the brand module (the driver file
-// suffix), iceport (the target supply) and fuseport (the option items of the EEPROM jobs). Each is
-// looked for in the engine's own folder. Their entries' types are here, for the modules of our
-// own that stand in for them too.
+// ("QSystem\IC_Manager.dll": the option's checksum exchange), the brand module (the maker's
+// names and suffixes, of which the engine uses the driver file suffix), iceport (the target
+// supply) and fuseport (the option items of the EEPROM jobs). Each is looked for in the engine's
+// own folder. Their entries' types are here, for the modules of our own that stand in for them
+// too.
 #pragma once
 
 #include <cstdint>
@@ -106,11 +107,39 @@ private:
     builder::GetEEADDClkFn eeAddClk_ = nullptr;
 };
 
-// The brand module's names, read once: whether they were loaded and the driver suffix.
+// The brand module's entries, with the forms its other users in the suite bind them with.
+namespace brand {
+inline constexpr char kModule[] = "brandkit.dll";
+using TextPairFn = void (*)(char* first, int firstSize, char* second, int secondSize);
+using TextFn = void (*)(char* text, int size);
+using NumberFn = int (*)();
+using SuffixFn = const char* (*)();
+using RemoveMenuCustomerFn = int (*)(void* menu);
+using ShowAboutDlgFn = void (*)(const char* program);
+} // namespace brand
+
+// The brand module's names, as the engine read them from the module beside it. Without one the
+// suite's own; with one, what each entry it has gave (an entry it lacks leaves the value below,
+// the company and prefix then empty). The engine uses only the driver suffix.
 struct BrandNames {
     bool loaded = false;
-    std::string driverSuffix = "DRV";
+    std::string company = "Varnel", prefix = "QX";
+    int availableDevice = 0;
+    std::string webAddress, postalAddress, supportLanguage;
+    int needPinforge = 0, customAboutDlg = 0;
+    std::string projectSuffix, projectSuffix2;
+    int needIcpButton = 1, applicationLook = 213;
+    bool hasWindowClassName = false;
+    std::string windowClassName, xtpSuffix, dataSuffix;
+    std::string cfgSuffix = "CFG", driverSuffix = "DRV", mcuInfoSuffix = "ENC";
+    brand::RemoveMenuCustomerFn removeMenuCustomer = nullptr;
+    brand::ShowAboutDlgFn showAboutDlg = nullptr;
+    // The module stays loaded while its entries above may be called.
+    std::shared_ptr<plat::Module> module;
 };
+// Binds the brand module of the folder and asks it each of its names.
+BrandNames ReadBrand(const std::string& folder);
+// The names of the folder's brand module, read once and kept for the life of the engine.
 const BrandNames& Brand(const std::string& folder);
 // Every "DRV" of the text becomes the suffix; without one "Drv", without that "drv".
 std::string SubstituteDriverSuffix(std::string text, const std::string& suffix);
