@@ -327,10 +327,15 @@ bool CBreakDialog::ExchangeToMembers() {
 
     std::string text = addrLine == 1 ? plat::StrPrintf("%s!.%s", loc.c_str(), first.c_str()) : first;
     if (!last.empty()) text += "-" + last;
-    if (text.empty()) text = "x";
+    const bool noAddress = text.empty();
+    if (noAddress) text = "x";
     debugger::LOCATION& l = m_editBreak.m_location;
     l.m_sContextFile = m_sCurrentFile;
+    const uint16_t formBefore = l.m_type;
     bool valid = l.Parse(text);
+    // Nothing typed names no address: the break keeps the form it had (a new one has none, and is
+    // not set), not a pattern of one free bit that would stop at addresses 0 and 1.
+    if (valid && noAddress) l.m_type = formBefore;
     if (valid && l.m_type == 1 && !l.m_sString1.empty()) {
         // The file as the user wrote it: the parsed form is in lower case.
         const std::string file = addrLine == 1 && !loc.empty() ? loc : l.m_sString1;

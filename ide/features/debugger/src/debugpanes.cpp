@@ -179,8 +179,6 @@ std::string StackLine(int level, std::optional<uint16_t> address, const std::str
     return plat::StrPrintf("%02x: %04X %s(%d)", unsigned(level), unsigned(*address), file.c_str(), line);
 }
 
-std::string StackFreeLine(int level) { return plat::StrPrintf("%02x: ----", unsigned(level)); }
-
 std::string StackStatusText(bool readable, int stackPointer) {
     if (!readable) return "ICE STKPTR = @@";
     if (stackPointer == 0) return "ICE STKPTR = 00            Stack Status: E/F";

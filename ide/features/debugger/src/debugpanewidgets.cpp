@@ -686,11 +686,8 @@ int StackPane::Refresh() {
         if (run.m_nStackLevel != -1) value = size_t(level) < run.stackImage.size() ? run.stackImage[size_t(level)] : 0;
         Entry scratch;
         Entry& e = size_t(level) < cache_.size() ? cache_[size_t(level)] : scratch;
-        if (stopped && level >= stackPointer_) {
-            // Whatever an unused level holds is no return address: no line of the program.
-            e = Entry{};
-            lines.push_back(StackFreeLine(level));
-        } else if (stopped) {
+        // A level at or above the stack pointer shows what it still holds; Enter does not open it.
+        if (stopped) {
             if (e.code != value || e.text.empty()) {
                 std::string path;
                 uint32_t line = 0;

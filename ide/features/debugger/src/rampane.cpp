@@ -234,9 +234,16 @@ int RamPane::UpdateBanks() {
     const int count = m.ByteLength();
     if (shown) {
         const uint8_t* now = m.Data();
-        if (b.lastShown.size() == size_t(count)) {
+        // The target ran since the bank was last shown: what it showed then is what this stop's
+        // bytes are compared with. A refresh without a stop (an edit) keeps the marks of the stop.
+        const uint32_t stops = frame_->Session()->Panes().stops;
+        if (b.shownAtStop != stops || b.lastShown.size() != size_t(count)) {
+            b.previous = b.lastShown;
+            b.shownAtStop = stops;
+        }
+        if (b.previous.size() == size_t(count)) {
             for (int k = 0; k < count; ++k)
-                if (now[k] != b.lastShown[size_t(k)]) m.specials.push_back({k, k, kChangedColor, 0});
+                if (now[k] != b.previous[size_t(k)]) m.specials.push_back({k, k, kChangedColor, 0});
         }
         b.lastShown.assign(now, now + count);
     }
@@ -297,7 +304,7 @@ void RamPane::OnGridChanged(controls::CHexDecEdit* grid, int address, const QByt
     // What the user wrote is read back as the previous value too: it is no change of the program.
     const int offset = uint16_t(address) - it->start;
     for (size_t k = 0; k < back.size(); ++k)
-        if (offset >= 0 && size_t(offset) + k < it->lastShown.size()) it->lastShown[size_t(offset) + k] = back[k];
+        if (offset >= 0 && size_t(offset) + k < it->previous.size()) it->previous[size_t(offset) + k] = back[k];
     s->PaneRefresh(debugger::kPaneRam | debugger::kPaneWatch, 1, false);
 }
 

@@ -150,6 +150,8 @@ void SessionRunHost::ShowProgramCounter(uint16_t pc) {
     session_.Host().SetIndicatorText(cmd::kIndPc, QString::fromStdString(plat::StrPrintf("PC=%04XH", pc)));
 }
 
+void SessionRunHost::RefreshRamViews() { ++panes_.stops; }
+
 void SessionRunHost::ClearProgramCounter() { session_.Host().SetIndicatorText(cmd::kIndPc, QString()); }
 
 void SessionRunHost::PumpOneMessage() { QApplication::processEvents(QEventLoop::AllEvents, 1); }

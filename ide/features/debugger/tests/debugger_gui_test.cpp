@@ -406,6 +406,24 @@ TEST_F(DebuggerWindowTest, BreakpointDialogEditsTheProjectsBreaksAndGoStopsAtThe
         EXPECT_FALSE(dlg.read->isEnabled());
         EXPECT_FALSE(dlg.clearAll->isEnabled());
 
+        // Add with nothing in the boxes names no address: a break without one, not a pattern
+        // that stops at addresses 0 and 1.
+        dlg.address->click();
+        dlg.from->clear();
+        EXPECT_TRUE(dlg.OnAdd());
+        ASSERT_EQ(dlg.m_breakpoints.m_list.size(), 1u);
+        {
+            const debugger::LOCATION& none = dlg.m_breakpoints.m_list.front()->m_location;
+            EXPECT_EQ(none.Format(), "");
+            uint16_t address = 0, mask = 0;
+            EXPECT_FALSE(none.GetAddress(nullptr, true, address, mask));
+        }
+        dlg.list->setCurrentItem(dlg.list->topLevelItem(0));
+        dlg.del->click();
+        ASSERT_EQ(dlg.list->topLevelItemCount(), 0);
+        dlg.line->click();
+        dlg.from->setText("49");
+
         EXPECT_TRUE(dlg.OnAdd());
         EXPECT_EQ(Row(dlg, 0), (V{"CODE", "49", "./demo.c", "", "", "on"}));
         // The same break again: not added twice.

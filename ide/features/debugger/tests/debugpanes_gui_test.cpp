@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "editor/colors.h"
@@ -111,8 +112,11 @@ protected:
         }
         auto* stack = PaneWidget<StackPane>(cmd::kPaneStack);
         const int used = session_->Target()->ReadStackPointer();
+        // Every level shows the word the target's stack holds there, in use or not.
         for (int level = 0; level < session_->Chip().stackDepth; ++level)
-            EXPECT_EQ(stack->View()->LineText(level) == StackFreeLine(level), level >= used) << stack->View()->LineText(level);
+            EXPECT_EQ(stack->View()->LineText(level).substr(0, 8),
+                      plat::StrPrintf("%02x: %04X", unsigned(level), unsigned(session_->Run().stackImage[size_t(level)])))
+                << stack->View()->LineText(level) << (level >= used ? " (unused)" : "");
     }
     void CheckRegisterEditing(RegistersPane* registers, int accLine, uint32_t accAddress);
     void CheckTraceFind(TracePane* trace);
@@ -198,8 +202,27 @@ void DebugPanesTest::CheckExample(const std::string& chipName) {
         (void)sp;
         for (int level = 0; level < depth; ++level) {
             EXPECT_EQ(stack->View()->LineText(level).substr(0, 4), plat::StrPrintf("%02x: ", unsigned(level)));
-            if (level >= run.m_nStackLevel) {
-                EXPECT_EQ(stack->View()->LineText(level), StackFreeLine(level));
+            const uint16_t word = run.stackImage[size_t(level)];
+            std::string path;
+            uint32_t line = 0;
+            const std::string want = session_->Info().GetAddressLine(word, path, line)
+                                         ? StackLine(level, word, std::filesystem::path(path).filename().string(), int(line) + 1)
+                                         : StackLine(level, word, "", -1);
+            EXPECT_EQ(stack->View()->LineText(level), want);
+        }
+        // A level at the stack pointer holds no return address: Enter on it opens no line.
+        if (const int free = run.m_nStackLevel; free >= 0 && free < depth) {
+            std::string path;
+            uint32_t line = 0;
+            shellapp::SourceView* view = frame_->Sources().ActiveSourceView();
+            if (view && session_->Info().GetAddressLine(run.stackImage[size_t(free)], path, line) &&
+                view->CurrentLine() != int(line) + 1) {
+                const int caret = view->CurrentLine();
+                stack->View()->setFocus();
+                stack->View()->setCurrentIndex(stack->View()->Model().index(free));
+                QTest::keyClick(stack->View(), Qt::Key_Return);
+                EXPECT_EQ(frame_->Sources().ActiveSourceView(), view);
+                EXPECT_EQ(view->CurrentLine(), caret);
             }
         }
 

@@ -137,7 +137,6 @@ TEST(StackPaneLines, LevelsAndStatusStrip) {
     EXPECT_EQ(StackLine(0, uint16_t(0x0123), "/p/main.asm", 12), "00: 0123 /p/main.asm(12)");
     EXPECT_EQ(StackLine(10, uint16_t(0x0123), "", -1), "0a: 0123");
     EXPECT_EQ(StackLine(1, std::nullopt, "", -1), "01: @@@@");
-    EXPECT_EQ(StackFreeLine(15), "0f: ----");
     EXPECT_EQ(StackStatusText(true, 3), "ICE STKPTR = 03");
     EXPECT_EQ(StackStatusText(true, 0), "ICE STKPTR = 00            Stack Status: E/F");
     EXPECT_EQ(StackStatusText(false, 3), "ICE STKPTR = @@");

@@ -113,9 +113,18 @@ TEST_F(RamPaneTest, BanksFollowTheTargetAndTypedBytesReachIt) {
     EXPECT_EQ(session_->Target()->ReadRam(0x61), 8);
     EXPECT_TRUE(IsRed(m0, 0x61 - bank0.start));   // written by this step
     EXPECT_FALSE(IsRed(m0, 0x70 - bank0.start));
+    // A byte typed between two steps is no change of the program, and the step's marks stay.
+    QTest::keyClicks(pane->AddressBox(), "7Ch");
+    QTest::keyClick(pane->AddressBox(), Qt::Key_Return);
+    QTest::keyClicks(pane->ActiveGrid(), "3c");
+    ASSERT_EQ(session_->Target()->ReadRam(0x7C), 0x3C);
+    EXPECT_FALSE(IsRed(m0, 0x7C - bank0.start));
+    EXPECT_TRUE(IsRed(m0, 0x61 - bank0.start)) << "the step's change is still marked after the edit";
+    pane->AddressBox()->clear();
     Step();
     ExpectGridIsTarget(pane);
     EXPECT_FALSE(IsRed(m0, 0x61 - bank0.start));  // the same since the previous step
+    EXPECT_FALSE(IsRed(m0, 0x7C - bank0.start));
 
     // Bank 2 shows the table the loop fills.
     for (int i = 0; i < 20; ++i) Step();

@@ -79,8 +79,6 @@ std::vector<LineRun> ProgramLineRuns(const std::string& line);
 // ---- stack pane ----
 
 std::string StackLine(int level, std::optional<uint16_t> address, const std::string& file, int line);
-// A level above the stack pointer: it holds no return address.
-std::string StackFreeLine(int level);
 std::string StackStatusText(bool readable, int stackPointer);
 
 // ---- trace pane ----

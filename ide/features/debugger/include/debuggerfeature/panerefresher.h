@@ -29,6 +29,9 @@ public:
     // What the panes were last asked, for the tests and the bench.
     uint32_t lastRefreshMask = 0;
     int refreshCount = 0;
+    // Counted at every stop of the target: the RAM pane marks what changed from one stop to the
+    // next, not what changed since an edit's refresh.
+    uint32_t stops = 0;
 
     // Told first at the build's end: the panes drop what the old program showed.
     std::function<void(bool succeeded)> onBuildEnd;

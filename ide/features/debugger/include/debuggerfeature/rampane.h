@@ -37,7 +37,9 @@ public:
         bool cacheValid = false;
         bool viewStale = true;
         controls::CHexDecEdit* grid = nullptr;  // none for a bank that holds only registers
-        std::vector<uint8_t> lastShown;         // the bytes of the previous read, for the red marks
+        std::vector<uint8_t> lastShown;         // the bytes as last shown
+        std::vector<uint8_t> previous;          // the bytes shown before the last stop: the red marks
+        uint32_t shownAtStop = 0;               // the stop count when lastShown was taken
     };
 
     // Drops every bank and builds them again from the chip's RAM map.

@@ -58,7 +58,7 @@ public:
     void CaretLine(std::string* path, int* line) override;
     void ShowProgramCounter(uint16_t pc) override;
     void ClearProgramCounter() override;
-    void RefreshRamViews() override {}
+    void RefreshRamViews() override;
     void ClearMessageSlots() override {}
     void ResetTrace() override;
     void ResetProgramPane() override;
