@@ -119,8 +119,10 @@ def a_dead_from(lines, at, live_at_end):
     return not live_at_end
 
 
-def protect(template, where, live_at_end):
-    """The template with the ROM-bank selections of the bank protocol put in."""
+def protect(template, where, live_at_end, table_call_in_place=False):
+    """The template with the ROM-bank selections of the bank protocol put in. With
+    table_call_in_place, ROM bank 0 is selected right before the first table call rather than on
+    the template's first line."""
     prefix = ""
     while template.startswith("&") and len(template) > 1:
         prefix += template[:2]
@@ -133,6 +135,14 @@ def protect(template, where, live_at_end):
         raw = raw[:-1]
     lines = [[t.startswith("="), t[1:] if t.startswith("=") else t] for t in raw]
     has_branch = any(t.strip() == "JMP %a" for _, t in lines)
+    # A shift loop selects the ROM bank of its loop label; a loop by the count 6 or 7 does so just
+    # before the count is loaded, and the loop label gives up its label draw.
+    loop_label = "sha%B" if any(t.strip() == "sha%B:" for _, t in lines) else None
+    count_at = None
+    if loop_label:
+        k = next(k for k, (_, t) in enumerate(lines) if t.strip() == "sha%B:")
+        if lines[k][0]:
+            count_at = next((j for j in range(k - 1, -1, -1) if re.match(r'^MOV A,[67]$', lines[j][1].strip())), None)
 
     def insert(at, new_lines, label=None):
         """Inserts lines before index at; moves a label draw ("=") onto them when they use %B
@@ -150,10 +160,11 @@ def protect(template, where, live_at_end):
             i -= 1
         return i
 
-    def select(i, label, at_start):
-        """Selects label's ROM bank before line i, or at the template's start when nothing
-        before line i changes [04H]; returns how many lines went in."""
-        at = 0 if at_start else start_of_skip_run(i)
+    def select(i, label, at_start, at=None):
+        """Selects label's ROM bank before line i (or line at), or at the template's start when
+        nothing before line i changes [04H]; returns how many lines went in."""
+        if at is None:
+            at = 0 if at_start else start_of_skip_run(i)
         dead = a_dead_from([t for _, t in lines], at, live_at_end)
         if dead:
             new = [[False, "MOV A,BANK " + label], [False, "MOV [04H],A"]]
@@ -185,9 +196,20 @@ def protect(template, where, live_at_end):
                 i += len(new)
                 own_bank = rom0 = False
             elif target in RUNTIME or target == "%D":
-                # These lie in ROM bank 0 and leave [04H] as they find it.
+                # These lie in ROM bank 0 and leave [04H] as they find it. ROM bank 0 is selected
+                # on the template's first line (in a copy loop, on the loop body's first line)
+                # when nothing before the call selects a bank, calls or jumps.
                 if not rom0:
-                    at = start_of_skip_run(i)
+                    def selects(k):
+                        t = lines[k][1].strip()
+                        return "[04H]" in t or re.match(r'^(JMP|CALL)\s', t) is not None
+                    loop = next((k for k in range(i - 1, -1, -1) if lines[k][1].strip() == "ASB%B:"), None)
+                    if loop is not None and not any(selects(k) for k in range(loop + 1, i)):
+                        at = loop + 1
+                    elif loop is None and not table_call_in_place and not any(selects(k) for k in range(i)):
+                        at = 0
+                    else:
+                        at = start_of_skip_run(i)
                     lines[at:at] = [[False, "CLR [04H]"]]
                     i += 1
                 own_bank, rom0 = False, True
@@ -197,10 +219,10 @@ def protect(template, where, live_at_end):
         elif j and j.group(1) != "$":
             target = j.group(1)
             if not own_bank:
-                label = "%a" if has_branch else target
+                label = "%a" if has_branch else loop_label or target
                 if target.startswith("%") and target[1:].isdigit():
                     raise DeriveError("%s: a jump to an operand" % where)
-                i += select(i, label, not changed)
+                i += select(i, label, not changed, count_at if not changed and label == loop_label else None)
                 own_bank = True
                 rom0 = False
         elif "[04H]" in text:
@@ -247,7 +269,8 @@ def derive_rule(where, number, kind, lhs, pattern, cost, template):
         return lhs, pattern, WHOLE[(lhs, pattern)]
     # A holds a value when the template ends only for a table offset and a return value.
     live_at_end = kind == "op" or lhs == "caddr" or pattern.startswith("RET")
-    return lhs, pattern, protect(template, where, live_at_end)
+    in_place = lhs == "reg2" and pattern in ("INDIRI2(caddr)", "INDIRU2(caddr)")
+    return lhs, pattern, protect(template, where, live_at_end, in_place)
 
 
 def main(argv):

@@ -199,11 +199,19 @@ TEST(Kcc1cRunBanks, StructureCopiesAcrossRamBanks) {
         "struct rec { unsigned char a; unsigned long b; unsigned char c[3]; };\n"
         "struct rec far1 @ 0x170;\n"
         "struct rec far2 @ 0x1A0;\n"
+        "const struct rec crec = {0x12, 0x3456, {7, 8, 9}};\n"
         "#pragma rambank0\n"
         "struct rec near1;\n"
+        "struct rec *nearp;\n"
         "#pragma norambank\n"
         "unsigned char last(struct rec v) { return v.c[2] + v.a; }\n";
-    std::vector<bltest::ResultCase> cases;
+    // From a constant table into bank 1, and through a pointer into either bank.
+    std::vector<bltest::ResultCase> cases = {
+        {"    far2 = crec;\n    r = far2.b;\n", 0x3456, "far2 = crec, b", "unsigned long", 2},
+        {"    far2 = crec;\n    r = far2.c[2];\n", 9, "far2 = crec, c[2]"},
+        {"    nearp = &far1;\n    *nearp = crec;\n    r = far1.c[1];\n", 8, "*p = crec into bank 1"},
+        {"    nearp = &near1;\n    *nearp = crec;\n    r = near1.b;\n", 0x3456, "*p = crec into bank 0", "unsigned long", 2},
+    };
     for (uint32_t v : {0x00u, 0x5Au, 0xFFu}) {
         const std::string x = Hex(v), fill = "    far1.a = " + x + ";\n    far1.b = " + Hex(v * 0x0101u + 1) + ";\n    far1.c[2] = " + Hex(v ^ 0x33u) + ";\n";
         cases.push_back({fill + "    near1 = far1;\n    r = near1.a;\n", static_cast<int64_t>(v), "near1 = far1, a"});

@@ -1,5 +1,6 @@
 // kcc1c end to end: the built program compiles for QX48R30 (two RAM and two ROM banks) in a
 // temporary folder; the assembly text it writes shows the bank selections.
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -98,6 +99,44 @@ TEST_F(Kcc1cProgramTest, CallsJumpsAndBankedVariablesSelectTheirBanks) {
     EXPECT_NE(text.find("RAMBANK 0 @zv\n@zv .SECTION 'DATA'\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("RAMBANK 0 @gv\n"), std::string::npos) << text;
     EXPECT_NE(text.find("EXTERN MULI:NEAR\n"), std::string::npos) << text;
+}
+
+// The text with the numbers of locals and of a template's own labels as "#".
+std::string WithoutNumbers(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        out += text[i++];
+        const bool named = out.ends_with("CR") || out.ends_with("sha") || out.ends_with("ASB");
+        if (named && i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+            while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+            out += '#';
+        }
+    }
+    return out;
+}
+
+// ROM bank 0 is selected on the first line of a routine call's or a table read's sequence (in a
+// copy loop, on the first line of the loop body), and a shift loop by 6 selects its loop label's
+// bank just before the count is loaded, after the value is copied into the result. A returned
+// pointer goes straight into its variable.
+TEST_F(Kcc1cProgramTest, RoutinesTablesAndShiftLoopsSelectTheirBanksFirst) {
+    const std::string text = WithoutNumbers(Compile(
+        "struct S { unsigned char a, b, c; };\n"
+        "const struct S cs = {1, 2, 3};\n"
+        "const unsigned char tab[4] = {9, 8, 7, 6};\n"
+        "unsigned char g;\n"
+        "unsigned char *f(void) { return &g; }\n"
+        "void main(void)\n{\n    unsigned char x, y, z, i, *p;\n    long l, m;\n    struct S s;\n"
+        "    x = y * z;\n    x = tab[i];\n    l = m << 6;\n    s = cs;\n    p = f();\n}\n"));
+    for (const char* sequence : {
+             "\nCLR [04H]\nMOV A,CR#\nMOV T2,A\nMOV A,CR#\nCALL MULI\n",
+             "\nCLR [04H]\nADD A,OFFSET l_tab\nCALL l_tab\nMOV CR#,A\n",
+             "\nMOV CR#[1],A\nMOV A,BANK sha#\nMOV [04H],A\nMOV A,6\nsha#:\nCLR [0AH].0\n",
+             "\nASB#:\nCLR [04H]\nMOV A,T2\nCALL l_cs\nMOV [00H],A\nINC [01H]\nINC T2\nMOV A,BANK ASB#\nMOV [04H],A\nSDZ RH\n"
+             "JMP ASB#\n",
+             "\nMOV A,BANK _f\nMOV [04H],A\nCALL _f\nMOV CR#,A\nMOV A,RH\nMOV CR#[1],A\n",
+         })
+        EXPECT_NE(text.find(sequence), std::string::npos) << sequence << "\n" << text;
 }
 
 // An interrupt routine: its vector jumps through the program counter's low byte to a stub, which
