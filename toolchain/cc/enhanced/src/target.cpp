@@ -611,6 +611,7 @@ void DefineLocal(CcSymbol* p) {
         g->type = p->type;
         g->src = p->src;
         g->asmname = p->asmname;
+        g->Set(kSymStorageCell);
         if (++g_t.externals == 512) WarningById(4029, 729);
     }
     const CcSymbol* f = CurrentFunction();
@@ -628,6 +629,8 @@ void DefineLocal(CcSymbol* p) {
 CcSymbol* RegisterArgumentSymbol(CcSymbol* p, const char* name, CcType* type) {
     p->asmname = name;
     CcSymbol* g = LookupSymbol(name, Tables().globals);
+    // A variable of the file spelled like the cell is not the cell.
+    if (g != nullptr && !g->Has(kSymStorageCell)) g = nullptr;
     if (g == nullptr) g = LookupSymbolByAsmName(name, Tables().globals);
     if (g == nullptr) {
         g = InstallSymbol(name, &Tables().globals, kLevelGlobal, kPermArena);
@@ -636,7 +639,7 @@ CcSymbol* RegisterArgumentSymbol(CcSymbol* p, const char* name, CcType* type) {
         g->asmname = name;
         g->placement = 1;
         // Written by the callee's definition, or declared outside at program end.
-        g->Set(kSymDefined);
+        g->Set(kSymDefined | kSymStorageCell);
     }
     return g;
 }

@@ -108,6 +108,25 @@ const std::vector<Program>& Programs() {
          "char readit(void) { return *gq; }\n"
          "void main(void)\n{\n    setit();\n    r[0] = readit();\n    done = 0xA5;\n    for (;;)\n        ;\n}\n",
          {'Y'}),
+        // x's storage is called CR1 and led's argument byte led0: globals of those names declared
+        // after them are the program's own bytes, and a name never declared stays undeclared.
+        Runs("globals named like a local's cell and an argument byte",
+         "unsigned char f(unsigned char a) { unsigned char x; x = a + 1; return x; }\n"
+         "void led(unsigned char n) { r[3] = n; }\n"
+         "void first(void) { led(5); }\n"
+         "unsigned char CR1;\nunsigned char led0;\n"
+         "void main(void)\n{\n    CR1 = 7;\n    led0 = 9;\n    r[0] = f(CR1);\n    r[1] = CR1;\n    led(4);\n"
+         "    r[2] = led0;\n    first();\n    done = 0xA5;\n    for (;;)\n        ;\n}\n",
+         {8, 7, 9, 5}),
+        Stops("a local's cell named as an undeclared identifier",
+         "unsigned char f(unsigned char a) { unsigned char x; x = a + 1; return x; }\n"
+         "void main(void)\n{\n    CR1 = 7;\n    r[0] = f(2);\n    done = 0xA5;\n    for (;;)\n        ;\n}\n",
+         "undeclared identifier `CR1'"),
+        Stops("an argument byte named as an undeclared identifier",
+         "void led(unsigned char n) { r[3] = n; }\n"
+         "void first(void) { led(5); }\n"
+         "void main(void)\n{\n    led0 = 7;\n    first();\n    done = 0xA5;\n    for (;;)\n        ;\n}\n",
+         "undeclared identifier `led0'"),
     };
     return programs;
 }

@@ -118,6 +118,15 @@ TEST(TargetTest, TheEndOfTheFileDeclaresWhatNothingElseHas) {
     EXPECT_FALSE(Has(banks, "RAMBANK 0 @a")) << banks;
 }
 
+// A variable of the file spelled like an outside callee's argument byte is the file's own: the
+// byte is still declared outside, so the call's store into it assembles.
+TEST(TargetTest, AVariableSpelledLikeAnArgumentByteLeavesTheByteOutside) {
+    const std::string out = Compiled("extern void led();\nunsigned char led0;\nvoid main(void) { led0 = 1; led(5); }\n");
+    EXPECT_TRUE(Has(out, "_led0 DB ? ; led0\n")) << out;
+    EXPECT_TRUE(Has(out, "MOV led0,A\n")) << out;
+    EXPECT_TRUE(Has(out, "EXTERN led0:BYTE\n")) << out;
+}
+
 TEST(TargetTest, InterruptHandlers) {
     // An empty handler is the vector section and RETI, nothing else.
     std::string out = Compiled("#pragma vector isr @ 0x04\nvoid isr(void) {}");

@@ -269,7 +269,7 @@ CcType* ParseEnumSpecifier() {
     while (CurrentCode() == kTokId) {
         const char* id = Token().text;
         CcSourcePos s = CurrentPosition();
-        CcSymbol* old = LookupSymbol(id, Tables().identifiers);
+        CcSymbol* old = LookupIdentifier(id, Tables().identifiers);
         if (old != nullptr && old->scope == Level()) ErrorById(2011, 211, id, old->src);
         GetToken();
         if (CurrentCode() == kTokAssign) {
@@ -548,7 +548,7 @@ void DefineFunction(int sclass, const char* id, CcType* ty, CcSymbol** params, c
         ForEachSymbol(Tables().identifiers, kLevelParam, OldParam, callee);
         for (int32_t i = 0; i < n; i++)
             if (!callee[i]->Has(kSymDefined)) callee[i] = DeclareParam(0, callee[i]->name, B().intType, callee[i]->src);
-        CcSymbol* old = LookupSymbol(id, Tables().identifiers);
+        CcSymbol* old = LookupIdentifier(id, Tables().identifiers);
         if (old != nullptr && old->scope == kLevelGlobal && IsFunction(old->type) && Unqual(old->type)->proto != nullptr) {
             CcType** proto = Unqual(old->type)->proto;
             int32_t i = 0;
@@ -650,7 +650,7 @@ void DefineFunction(int sclass, const char* id, CcType* ty, CcSymbol** params, c
 }
 
 void TypedefName(const char* id, CcType* ty, const CcSourcePos& pos) {
-    CcSymbol* p = LookupSymbol(id, Tables().identifiers);
+    CcSymbol* p = LookupIdentifier(id, Tables().identifiers);
     if (p != nullptr && p->scope == Level()) ErrorById(2008, 208, id);
     p = InstallSymbol(id, &Tables().identifiers, Level(), Level() < kLevelLocal ? kPermArena : kFuncArena);
     p->type = ty;
@@ -795,7 +795,7 @@ CcSymbol* DeclareParam(int sclass, const char* id, CcType* ty, const CcSourcePos
         WarningById(4008, 708, ty, second);
         sclass = kClassAuto;
     }
-    CcSymbol* p = LookupSymbol(id, Tables().identifiers);
+    CcSymbol* p = LookupIdentifier(id, Tables().identifiers);
     if (p != nullptr && p->scope == Level() && p->Has(kSymDefined))
         ErrorById(2011, 211, id, p->src);
     p = InstallSymbol(id, &Tables().identifiers, Level(), kFuncArena);
@@ -826,7 +826,8 @@ CcSymbol* DeclareGlobal(int sclass, const char* id, CcType* ty, const CcSourcePo
         bank = 0;
     else if (IsBitType(ty) && !oneRamBank)
         ErrorById(2114, 414, id);
-    CcSymbol* p = LookupSymbol(id, Tables().identifiers);
+    // A local's or an argument's cell of the same name keeps its storage; the global gets its own.
+    CcSymbol* p = LookupIdentifier(id, Tables().identifiers);
     if (p != nullptr && p->scope == kLevelGlobal) {
         if (p->sclass != kClassTypedef && EqualTypes(ty, p->type, true)) {
             ty = CompositeType(ty, p->type);
@@ -951,7 +952,7 @@ CcSymbol* DeclareLocal(int sclass, const char* id, CcType* ty, const CcSourcePos
         WarningById(4019, 720, ty, id);
         sclass = kClassAuto;
     }
-    CcSymbol* q = LookupSymbol(id, Tables().identifiers);
+    CcSymbol* q = LookupIdentifier(id, Tables().identifiers);
     if (q != nullptr && (q->scope >= Level() || (q->scope == kLevelParam && Level() == kLevelLocal))) {
         if (sclass == kClassExtern && q->sclass == kClassExtern && EqualTypes(q->type, ty, true))
             ty = CompositeType(ty, q->type);
@@ -974,7 +975,7 @@ CcSymbol* DeclareLocal(int sclass, const char* id, CcType* ty, const CcSourcePos
     p->src = pos;
     switch (sclass) {
     case kClassExtern: {
-        CcSymbol* g = LookupSymbol(id, Tables().globals);
+        CcSymbol* g = LookupIdentifier(id, Tables().globals);
         if (g != nullptr && g->sclass == kClassStatic) {
             p->asmname = g->asmname;
         } else {

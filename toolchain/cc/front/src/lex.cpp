@@ -733,7 +733,7 @@ int GetToken() {
                 }
             SetSource(start, p);
             g_tok.text = InternCounted(d + start, p - start);
-            g_tok.symbol = LookupSymbol(g_tok.text, Tables().identifiers);
+            g_tok.symbol = LookupIdentifier(g_tok.text, Tables().identifiers);
             return Set(kTokId);
         }
         if (IsOther(c)) return one(static_cast<unsigned char>(c));

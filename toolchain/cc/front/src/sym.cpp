@@ -315,6 +315,17 @@ CcSymbol* LookupSymbol(const char* name, const CcSymbolTable* table) {
     return nullptr;
 }
 
+CcSymbol* LookupIdentifier(const char* name, const CcSymbolTable* table) {
+    unsigned h = NameBucket(name);
+    for (const CcSymbolTable* tp = table; tp != nullptr; tp = tp->previous) {
+        for (CcSymbol* p = tp->buckets[h]; p != nullptr; p = p->link)
+            if (p->name == name && !p->Has(kSymStorageCell)) return p;
+        if (tp == &g_globals)
+            if (CcSymbol* p = EnterRamNamesSpelled(name)) return p;
+    }
+    return nullptr;
+}
+
 CcSymbol* LookupSymbolByAsmName(const char* asmname, const CcSymbolTable* table) {
     if (g_ram.predefined) {
         const CcSymbolTable* tp = table;

@@ -39,6 +39,9 @@ enum SymbolFlag : uint32_t {
     kSymDefined = 32,
     kSymReadAsDataPointer = 64,  // a pointer read through while it pointed into no constant table
     kSymConditionalValue = 128,  // the value of a ?:, written and read within one forest
+    // The storage of a local or of an argument byte that the back end keeps in the file-scope
+    // table under its cell's name: no identifier of the source.
+    kSymStorageCell = 256,
 };
 
 struct CcSymbol;
@@ -151,6 +154,8 @@ void EnterScope();
 void ExitScope();
 CcSymbol* InstallSymbol(const char* name, CcSymbolTable** table, int32_t level, int arena);
 CcSymbol* LookupSymbol(const char* name, const CcSymbolTable* table);
+// As LookupSymbol for a name of the source: the back end's storage cells are passed over.
+CcSymbol* LookupIdentifier(const char* name, const CcSymbolTable* table);
 CcSymbol* LookupSymbolByAsmName(const char* asmname, const CcSymbolTable* table);
 CcSymbol* InstallSymbolByText(const char* text, CcSymbolTable** table, int32_t level, int arena);
 CcSymbol* LookupSymbolByText(const char* text, const CcSymbolTable* table);
