@@ -11,7 +11,7 @@ range costs and the same-register costs, the patterns given more than once. Prin
 figure that differs (what the files hold, then the figure) and, for a family or left side that is
 short, the free rule numbers around it. Exit status 0 when every figure is met, 1 when some
 differ, 2 on a fault in the files. A figure named with --allow (its name as printed, "distinct templates")
-is still printed when it differs but does not fail the check: the rules' own templates give 1,959 distinct texts,
+is still printed when it differs but does not fail the check: the rules' own templates give 1,961 distinct texts,
 not the 1,974 of the finished grammar, and the check guards every other figure meanwhile.
 """
 

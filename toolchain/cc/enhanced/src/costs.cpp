@@ -190,9 +190,11 @@ int32_t PostIncrement(CcNode* p, bool adjacent) {
             continue;
         const CcNode* value = s->kids[1];
         if (!value || value->op != above->op) continue;
+        // A copy further back is passed over whole, even one whose source has no name.
+        if (adjacent && s->link != p) continue;
         const CcSymbol* source = value->kids[0] ? value->kids[0]->syms[0] : nullptr;
         if (!source || !target) return kNoCover;
-        if (!SameText(source->name, target->name) || (adjacent && s->link != p)) continue;
+        if (!SameText(source->name, target->name)) continue;
         return 0;
     }
     return kNoCover;

@@ -97,6 +97,13 @@ TEST_F(CostTest, PostIncrement) {
     other->link = again;
     again->link = inc;
     EXPECT_EQ(Run("PreviousStatementTest", inc), 0);
+    // r = *q further back: its source has no name. The earlier-statement test stops there; the
+    // previous-statement test passes over it to the copy just before.
+    CcNode* unnamed = N(first->op, first->kids[0], N(MakeOp(kINDIR, kTcP, 2), N(MakeOp(kINDIR, kTcP, 2), N(kAddrL))));
+    unnamed->link = other;
+    SetForestRoots(unnamed);
+    EXPECT_EQ(Run("EarlierStatementTest", inc), kNoCover);
+    EXPECT_EQ(Run("PreviousStatementTest", inc), 0);
     SetForestRoots(inc);
     EXPECT_EQ(Run("EarlierStatementTest", inc), kNoCover);
     SetForestRoots(nullptr);
