@@ -246,6 +246,25 @@ TEST_F(WriterRunTest, AnUploadHoldingTheBootLoaderKeepsItApartAndIsNotSaved) {
             EXPECT_EQ(box.texts(), (std::vector<std::string>{LoadString(67), LoadString(67)}));
             EXPECT_FALSE(plat::FileExists(other));
             EXPECT_NE(dlg.app.currentFile.find('*'), std::string::npos);
+        } else {
+            // Left unsaved at the question, Save asks where the read-back goes, the writer's name
+            // for it proposed, and writes it as the kind of file the writer was given.
+            // A name longer than the writer keeps comes back without its kind: the chip's then.
+            const bool kept = std::string(c.name).size() <= 15;
+            const std::string chosen = dir_ / (std::string(c.name) + " kept");
+            const std::string saved = chosen + (kept ? ".mtp" : ".otp");
+            std::string proposed;
+            dlg.askSavePath = [&](const std::string& name) {
+                proposed = name;
+                return chosen;
+            };
+            EXPECT_TRUE(dlg.OnSave());
+            EXPECT_EQ(proposed.find('*'), std::string::npos) << proposed;
+            EXPECT_EQ(GetFileKind(proposed), kept ? kKindMtp : kKindOtp) << proposed;
+            EXPECT_EQ(dlg.app.currentFile, saved);
+            EXPECT_TRUE(plat::FileExists(saved));
+            dlg.askSavePath = nullptr;
+            EXPECT_TRUE(box.texts().empty()) << testing::PrintToString(box.texts());
         }
 
         // The next chip chosen has no boot loader: its program goes to the writer where it stands.
