@@ -177,8 +177,6 @@ TEST_F(WriterRunTest, AnUploadHoldingTheBootLoaderKeepsItApartAndIsNotSaved) {
         if (c.settings) {
             dlg.fileComments.bootSettings = true;
             dlg.fileComments.bootBytes[0] = 'e';
-            dlg.fileComments.bootBytes[1] = 0x3E;  // the boot loader's lock address and mask
-            dlg.fileComments.bootBytes[2] = 0x81;
             dlg.fileComments.bootHigh = 0x0100;
             for (size_t i = 0; i < bootBlock.size(); ++i) bootBlock[i] = uint8_t(i * 3 + 0x11);
             dlg.fileComments.bootLoader = bootBlock;
@@ -199,17 +197,6 @@ TEST_F(WriterRunTest, AnUploadHoldingTheBootLoaderKeepsItApartAndIsNotSaved) {
         int pages = -1;
         ASSERT_TRUE(dlg.FindParamValue("ISPBLSize", &pages));
         EXPECT_EQ(pages, c.settings || c.block ? 4 : 0);
-        // The file's boot-loader settings lock the boot loader's page and open the initial block
-        // with their code, which 5AH closes; a block alone gives no settings.
-        const std::pair<const char*, int> fields[] = {{"BLLockAddr", c.settings ? 0x3E : 0},
-                                                      {"BLLockMask", c.settings ? 0x81 : 0},
-                                                      {"InitialBlockValue", c.settings ? 'e' : 0},
-                                                      {"InitialBlockValueH", c.settings || c.block ? 0x5A : 0}};
-        for (const auto& [field, want] : fields) {
-            int value = -1;
-            ASSERT_TRUE(dlg.FindParamValue(field, &value)) << field;
-            EXPECT_EQ(value, want) << field;
-        }
         const std::vector<uint8_t> sent = dlg.downloadImage();
         box.Clear();
 

@@ -20,9 +20,6 @@ namespace {
 
 uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
-// The byte after the code in the writer's initial block.
-constexpr int kInitialBlockClose = 0x5A;
-
 }  // namespace
 
 void SetOptionBits(uint8_t* option, uint32_t optionBytes, int word, int firstBit, int width, uint32_t value,
@@ -343,25 +340,13 @@ int COperationRunner::WriteBootLoaderSettings() {
     const int model = s_.block ? s_.block->writerModel : 9;
     int flag = 0;
     s_.FindParamValue("BodyPropertyFlag", &flag);
-    // A boot-loader block without its kind or size on the Pro writers: only the flag, no size.
-    const bool flagOnly = mode == 1 && (model == 3 || model == 5);
     // The one-byte field counts 256-byte pages, as the writer's header gives the size back (4 for
     // 1024 bytes, 8 for 2048).
-    const uint32_t size = flagOnly ? 0 : s_.fileComments.BootLoaderBytes();
-    bool ok = WriteParam(plat::StrPrintf("BodyPropertyFlag=%d", flag | 4), 1) &&
-              WriteParam(plat::StrPrintf("ISPBLSize=%u", unsigned(size / 256)), 1);
-    if (ok && !flagOnly) {
-        // The file's boot-loader settings: its code, then the lock address and mask the writer
-        // locks the boot loader's page with; 0x5A closes the initial block as the chip keeps it.
-        const FileComments& c = s_.fileComments;
-        const int code = c.bootSettings ? c.bootBytes[0] : 0;
-        const int lockAddress = c.bootSettings ? c.bootBytes[1] : 0;
-        const int lockMask = c.bootSettings ? c.bootBytes[2] : 0;
-        ok = WriteParam(plat::StrPrintf("BLLockAddr=%d", lockAddress), 1) &&
-             WriteParam(plat::StrPrintf("BLLockMask=%d", lockMask), 1) &&
-             WriteParam(plat::StrPrintf("InitialBlockValue=%d", code), 1) &&
-             WriteParam(plat::StrPrintf("InitialBlockValueH=%d", kInitialBlockClose), 1);
-    }
+    const uint32_t size = mode == 1 && (model == 3 || model == 5) ? 0 : s_.fileComments.BootLoaderBytes();
+    // The lock address, lock mask and initial-block values are not sent: which of the boot-loader
+    // settings give them is not known, and a wrong lock would lock another page of the chip.
+    const bool ok = WriteParam(plat::StrPrintf("BodyPropertyFlag=%d", flag | 4), 1) &&
+                    WriteParam(plat::StrPrintf("ISPBLSize=%u", unsigned(size / 256)), 1);
     if (!ok) {
         s_.app.ShowMessageById(129, "Error", true);
         return 0;
