@@ -24,6 +24,7 @@
 #include "controls/hexedit.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
+#include "guihelpers.h"
 #include "progfolder.h"
 #include "testing/env.h"
 #include "testing/qtwait.h"
@@ -171,7 +172,9 @@ TEST_F(CodeEditXvfb, ConvertToDipIsChosenFromTheSettingMenu) {
     EXPECT_EQ(packages, (QStringList{"DIP16", "SOP16"}));
     EXPECT_EQ(dlg.body()->selectedPackage, 1u);
     BL_ASSERT_WAIT(dlg.busy == 0, 20000);
-    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+    size_t warned = 0;
+    EXPECT_EQ(bstest::Besides202(box.texts(), &warned), std::vector<std::string>{});
+    EXPECT_EQ(warned, 1u) << "the download on the Plus writer";
 }
 
 }  // namespace

@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "burnstation/app.h"
+
 namespace bstest {
 
 // The control of dialog id `id` ("ctl<id>") in the window.
@@ -29,6 +34,21 @@ inline void DoubleClick(QListWidget* list, const QString& text) {
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
     // The window acts on a double-click once the click is over.
     QCoreApplication::processEvents();
+}
+
+// The Plus writer's firmware lacks the locked-checksum and identification-code functions: its
+// download, Program and upload each say so in a box (string 202) and go on. What the boxes said
+// besides, and in *warned how many of those there were.
+inline std::vector<std::string> Besides202(const std::vector<std::string>& said, size_t* warned) {
+    std::string plus = burnstation::LoadString(202);
+    for (size_t at; (at = plus.find("#n")) != std::string::npos;) plus.replace(at, 2, "\n");
+    std::vector<std::string> rest;
+    *warned = 0;
+    for (const std::string& text : said) {
+        if (text == plus) ++*warned;
+        else rest.push_back(text);
+    }
+    return rest;
 }
 
 inline QStringList Texts(QListWidget* list) {

@@ -163,7 +163,9 @@ TEST_F(LotwiseEditorTest, SetWriterSendsTheBlockTheWriterChecksAndGivesBack) {
     EXPECT_FALSE(setWriter->isEnabled()) << "nothing starts a second run";
     EXPECT_FALSE(window.chosenList()->isEnabled());
     BL_ASSERT_WAIT(!session.model->runActive, 10000);
-    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+    size_t warned = 0;
+    EXPECT_EQ(bstest::Besides202(box.texts(), &warned), std::vector<std::string>{});
+    EXPECT_EQ(warned, 1u) << "the run on the Plus writer";
     EXPECT_TRUE(autoRun->isEnabled()) << testing::PrintToString(dlg.messages);
     EXPECT_EQ(Find<QLabel>(&window, 1219)->text().left(15), "Operation Time:");
     const std::vector<uint8_t> sent(session.context.operationBlock,

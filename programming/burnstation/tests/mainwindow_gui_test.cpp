@@ -40,6 +40,7 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "guihelpers.h"
 #include "progfolder.h"
 #include "records/cfgcodec.h"
 #include "testing/env.h"
@@ -66,6 +67,8 @@ protected:
         app_ = std::make_unique<CProgrammerApp>(bstest::MakeProgramFolder(dir_, config, {}, ""),
                                                 plat::Settings(dir_ / "registry.ini"));
         ASSERT_TRUE(app_->InitInstance());
+        // The module gives the application the host's block: a host's command hears the texts.
+        app_->block = &block_;
         dlg_ = std::make_unique<CWriterMainDlg>(*app_, &block_);
         dlg_->autoConnect = poll ? 1 : 0;
         window_ = std::make_unique<WriterMainWindow>(*dlg_);
@@ -74,6 +77,8 @@ protected:
     void OpenWithChip(const std::string& body) {
         app_ = std::make_unique<CProgrammerApp>(bstest::FolderWithChip(dir_, body, ""), plat::Settings(dir_ / "registry.ini"));
         ASSERT_TRUE(app_->InitInstance());
+        // The module gives the application the host's block: a host's command hears the texts.
+        app_->block = &block_;
         dlg_ = std::make_unique<CWriterMainDlg>(*app_, &block_);
         dlg_->autoConnect = 1;
         window_ = std::make_unique<WriterMainWindow>(*dlg_);
@@ -276,7 +281,9 @@ TEST_F(MainWindowTest, TheBarMovesThroughDownloadProgramAndVerify) {
         BL_ASSERT_WAIT_EQ(bar->value(), 0, 5000);
     }
     EXPECT_EQ(dlg_->processState, 1);
-    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+    size_t warned = 0;
+    EXPECT_EQ(bstest::Besides202(box.texts(), &warned), std::vector<std::string>{});
+    EXPECT_EQ(warned, 2u) << "the download and Program on the Plus writer";
 }
 
 // The panel's boxes and scope buttons are the model's choices by name: a click sets the choice, and
@@ -319,7 +326,9 @@ TEST_F(MainWindowTest, ThePanelsBoxesAreTheModelsChoices) {
         EXPECT_EQ(choices.scope, scope) << control;
         EXPECT_TRUE(radio->isChecked()) << control;
     }
-    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+    size_t warned = 0;
+    EXPECT_EQ(bstest::Besides202(box.texts(), &warned), std::vector<std::string>{});
+    EXPECT_EQ(warned, 2u) << "the downloads of the two scopes clicked";
 }
 
 // Read with "Auto Upload After Read" ticked, from its button: while the window asks whether to
@@ -340,7 +349,9 @@ TEST_F(MainWindowTest, ReadWithAutoUploadShowsTheSumsOfTheCodeReadBack) {
         BL_ASSERT_WAIT(window_->Action(kCmdDownload)->isEnabled(), 5000);
         window_->Action(kCmdDownload)->trigger();
         BL_ASSERT_WAIT(dlg_->busy == 0 && dlg_->processDownloaded, 20000);
-        EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+        size_t warned = 0;
+        EXPECT_EQ(bstest::Besides202(box.texts(), &warned), std::vector<std::string>{});
+        EXPECT_EQ(warned, 1u) << "the download";
     }
     auto* sum = window_->findChild<QLineEdit*>("ctl1034");
     auto* verify = window_->findChild<QLineEdit*>("ctl1036");
@@ -369,7 +380,9 @@ TEST_F(MainWindowTest, ReadWithAutoUploadShowsTheSumsOfTheCodeReadBack) {
     BL_ASSERT_WAIT(!asked.empty(), 20000);
     BL_ASSERT_WAIT(dlg_->busy == 0 && dlg_->app.currentFile.find('*') != std::string::npos, 20000);
     plat::SetGuiSink({});
-    EXPECT_EQ(asked, std::vector<std::string>{"Do you wish to save the uploaded data as file ?"});
+    size_t warned = 0;
+    EXPECT_EQ(bstest::Besides202(asked, &warned), std::vector<std::string>{"Do you wish to save the uploaded data as file ?"});
+    EXPECT_EQ(warned, 1u) << "the upload on the Plus writer";
     EXPECT_EQ(shownSum.toStdString(), checksum.toStdString());
     EXPECT_EQ(shownCode.toStdString(), code.toStdString());
     window_->Sync();
@@ -405,7 +418,9 @@ TEST_F(MainWindowTest, AFailedUploadNamesTheWritersCauseInTheList) {
             << bltest::Texts(list).join("|").toStdString();
         EXPECT_TRUE(QTest::qWaitFor([&] { return dlg_->busy == 0; }, 20000));
     }
-    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+    size_t warned = 0;
+    EXPECT_EQ(bstest::Besides202(box.texts(), &warned), std::vector<std::string>{});
+    EXPECT_EQ(warned, 4u) << "the two downloads and the two uploads";
 }
 
 // A writer setting chosen from the Setting menu goes to the writer at once: each of them runs the
@@ -434,7 +449,9 @@ TEST_F(MainWindowTest, ASettingChosenFromTheMenuIsDownloadedAtOnce) {
     EXPECT_EQ(dlg_->displayFlags, 0x1F);
     EXPECT_TRUE(window_->Action(kCmdLcmDefault)->isChecked());
     EXPECT_FALSE(window_->Action(kCmdLcmSimple)->isChecked());
-    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+    size_t warned = 0;
+    EXPECT_EQ(bstest::Besides202(box.texts(), &warned), std::vector<std::string>{});
+    EXPECT_EQ(warned, 4u) << "the download and those of the three settings";
 }
 
 // An upload keeps the smart-programming setting the writer held as the programmer's operation
@@ -455,7 +472,9 @@ TEST_F(MainWindowTest, AnUploadKeepsTheWritersSmartProgrammingSetting) {
     box.QueueAnswer(plat::IDYES);
     window_->Action(kCmdUpload)->trigger();
     BL_ASSERT_WAIT(dlg_->busy == 0 && dlg_->app.currentFile == saved, 20000);
-    EXPECT_EQ(box.texts(), std::vector<std::string>{"Do you wish to save the uploaded data as file ?"});
+    size_t warned = 0;
+    EXPECT_EQ(bstest::Besides202(box.texts(), &warned), std::vector<std::string>{"Do you wish to save the uploaded data as file ?"});
+    EXPECT_EQ(warned, 3u) << "the two downloads and the upload";
     const std::optional<std::string> spc = plat::ReadFileBytes(dlg_->operationFile);
     ASSERT_TRUE(spc && spc->size() > 21 + 98) << dlg_->operationFile;
     EXPECT_EQ(spc->substr(0, 4), "V1.0");
@@ -518,7 +537,9 @@ TEST_F(MainWindowTest, AFileChangedOnDiskIsOfferedForReloadOnceTheWindowIsActive
     BL_ASSERT_WAIT(!dlg_->reloadCheckRunning() && dlg_->busy == 0, 20000);
     EXPECT_EQ(dlg_->processDownloaded, 1);
     activate();
-    EXPECT_EQ(box.count(), 1u) << testing::PrintToString(box.texts());
+    size_t warned = 0;
+    EXPECT_EQ(bstest::Besides202(box.texts(), &warned).size(), 1u) << testing::PrintToString(box.texts());
+    EXPECT_EQ(warned, 1u) << "the download";
 }
 
 TEST_F(MainWindowTest, ARecentFileOpensFromTheFileMenuAndOneGoneLeavesTheList) {
@@ -1109,7 +1130,9 @@ TEST_F(MainWindowTest, AScopeClickedDownloadsAgain) {
     EXPECT_EQ(dlg_->busy, 0);
     EXPECT_EQ(dlg_->processDownloaded, 0);
     dlg_->securityMode = false;
-    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+    size_t warned = 0;
+    EXPECT_EQ(bstest::Besides202(box.texts(), &warned), std::vector<std::string>{});
+    EXPECT_EQ(warned, 2u) << "the download and that of the scope clicked";
 }
 
 // The writer settings of the Setting menu take effect with a download that runs at once: each
@@ -1138,14 +1161,16 @@ TEST_F(MainWindowTest, WriterSettingsOfTheSettingMenuAreDownloadedAtOnce) {
         EXPECT_TRUE(window_->Action(c.command)->isChecked());
     }
     EXPECT_FALSE(window_->Action(kCmdLcmSimple)->isChecked()) << "Default sets bit 0";
-    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+    size_t warned = 0;
+    EXPECT_EQ(bstest::Besides202(box.texts(), &warned), std::vector<std::string>{});
+    EXPECT_EQ(warned, 3u) << "the downloads of the three settings";
     // This writer is of kind 1 (the Plus model), which has no buzzer functions: the refusal,
     // nothing stored, nothing sent.
     ASSERT_EQ(block_.writerModel, 1);
     const int volume = dlg_->buzzer;
     dlg_->processDownloaded = 0;
     window_->Action(kCmdBuzzerMute)->trigger();
-    EXPECT_EQ(box.texts(), std::vector<std::string>{
+    EXPECT_EQ(bstest::Besides202(box.texts(), &warned), std::vector<std::string>{
                                "Buzzer functions are only for InkpressPro Firmware V010D or later version!"});
     EXPECT_EQ(dlg_->buzzer, volume);
     EXPECT_EQ(dlg_->busy, 0);
@@ -1215,7 +1240,9 @@ TEST_F(MainWindowTest, ConvertToDipChoosesThePackageAndOffersTheConversionWhereA
     EXPECT_EQ(dlg_->convertToDip, 1) << "Cancel keeps the choice";
     b->powerFlags = 0;
     EXPECT_FALSE(dlg_->ConvertToDipAllowed());
-    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+    size_t warned = 0;
+    EXPECT_EQ(bstest::Besides202(box.texts(), &warned), std::vector<std::string>{});
+    EXPECT_EQ(warned, 2u) << "the downloads";
 }
 
 // Security Mode On and Off are offered for a chip the firmware table names (On only with a program

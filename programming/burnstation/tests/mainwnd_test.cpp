@@ -583,6 +583,46 @@ TEST_F(MainDlgTest, AProtectedSetUpIsRecordedForTheWriterOnLineInTheChosenFolder
     EXPECT_EQ(dlg.runner.WriteSnInformation("Lot 5", "Smart", 1, "AB7"), SnWrite::kNoSerial);
 }
 
+// With the identification code on, a click on a checksum scope puts that scope and the checksum
+// and verify code then shown into the option words (general places: V over words 20-23, S over
+// words 23-25, bits 8-13), so that a locked chip's checksum reads against them; with it off the
+// option words stay as they are.
+TEST_F(MainDlgTest, TheShownCodesAndScopeGoIntoTheOptionWordsWhileTheIdentificationCodeIsOn) {
+    CWriterMainDlg dlg(App(), &block_);
+    auto body = std::make_unique<drvtable::DriverBody>();
+    body->optionWords = 64;
+    body->romWords = 0x100;
+    app_->driverTable().SetCurrentBody(std::move(body));
+    dlg.image.SetArea(Area::Program, 0x200, 0);
+    for (uint32_t i = 0; i < 0x200; ++i) dlg.image.area(Area::Program)[i] = uint8_t(i * 13 + 7);
+    dlg.image.SetArea(Area::Option, 128, 0);
+    dlg.image.ToStateBlock(block_);
+    const uint8_t* o = dlg.image.area(Area::Option);
+    auto word = [&](int n) { return unsigned(o[2 * n] | o[2 * n + 1] << 8); };
+    auto bits = [&](int n, int first, int width) { return word(n) >> first & ((1u << width) - 1); };
+
+    dlg.OnChecksumScopeClicked(kScopeProgram);
+    EXPECT_EQ(std::vector<uint8_t>(o, o + 128), std::vector<uint8_t>(128, 0)) << "the code is off";
+
+    dlg.idCodeEnabled = 1;
+    for (const auto& [radio, field] : {std::pair{kScopeProgram, 1u}, {kScopeProgramOption, 2u}, {kScopeAll, 3u}}) {
+        SCOPED_TRACE(radio);
+        dlg.OnChecksumScopeClicked(radio);
+        const unsigned shownSum = unsigned(std::stoul(dlg.texts[kCtlChecksum], nullptr, 16));
+        const unsigned shownCrc = unsigned(std::stoul(dlg.texts[kCtlVerifyCode], nullptr, 16));
+        EXPECT_EQ(bits(20, 10, 2), field);
+        EXPECT_EQ(bits(20, 8, 2) << 14 | bits(21, 8, 6) << 8 | bits(22, 8, 6) << 2 | bits(23, 12, 2), shownSum);
+        EXPECT_EQ(bits(23, 8, 4) << 12 | bits(24, 8, 6) << 6 | bits(25, 8, 6), shownCrc);
+        EXPECT_NE(shownCrc, 0u);
+    }
+    // A short option image keeps words 20-29 for the chip's own options.
+    dlg.image.SetArea(Area::Option, 64, 0);
+    dlg.image.ToStateBlock(block_);
+    dlg.OnChecksumScopeClicked(kScopeAll);
+    EXPECT_EQ(std::vector<uint8_t>(dlg.image.area(Area::Option), dlg.image.area(Area::Option) + 64),
+              std::vector<uint8_t>(64, 0));
+}
+
 TEST_F(MainDlgTest, ConfirmedCodesGoIntoTheOptionWordsAndStartThePasswordPeriod) {
     CWriterMainDlg dlg(App(), &block_);
     auto body = std::make_unique<drvtable::DriverBody>();

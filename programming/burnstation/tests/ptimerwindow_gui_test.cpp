@@ -257,7 +257,9 @@ TEST(PTimerUpload, TheWriterGivesThePanelsDownloadBackToANewPanel) {
     OpnContent read;
     ASSERT_EQ(LoadOpnFile(saved, kPTimerOptionBytes, false, &read), 0);
     EXPECT_EQ(read.data[7], 0x05);
-    EXPECT_EQ(box.texts(), (std::vector<std::string>{LoadString(64), LoadString(39)}));
+    size_t warned = 0;
+    EXPECT_EQ(bstest::Besides202(box.texts(), &warned), (std::vector<std::string>{LoadString(64), LoadString(39)}));
+    EXPECT_EQ(warned, 1u) << "the upload on the Plus writer";
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "controls/hexedit.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
+#include "guihelpers.h"
 #include "progfolder.h"
 #include "testing/env.h"
 #include "testing/qtwait.h"
@@ -88,7 +89,9 @@ TEST_F(SettingMenuXvfb, LcmDefaultIsChosenFromTheMenuAndDownloaded) {
     window.Sync();
     EXPECT_TRUE(lcmDefault->isChecked());
     EXPECT_FALSE(window.Action(kCmdLcmSimple)->isChecked());
-    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+    size_t warned = 0;
+    EXPECT_EQ(bstest::Besides202(box.texts(), &warned), std::vector<std::string>{});
+    EXPECT_EQ(warned, 1u) << "the download on the Plus writer";
 }
 
 // A digit typed into the hex view marks the image changed; File > 2 (the other recent file) then
@@ -186,7 +189,10 @@ TEST_F(SettingMenuXvfb, AnUploadHoldingTheBootLoaderIsNotOfferedForSaving) {
     BL_ASSERT_WAIT(dlg.busy == 0 && dlg.app.currentFile.find('*') != std::string::npos, 20000);
     window.Sync();
     EXPECT_EQ(dlg.uploadedImage, 1);
-    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+    size_t warned = 0;
+    EXPECT_EQ(bstest::Besides202(box.texts(), &warned), std::vector<std::string>{});
+    EXPECT_EQ(warned, 1u) << "the upload on the Plus writer";
+    box.Clear();
     EXPECT_EQ(dlg.fileComments.bootLoader, boot);
     ASSERT_EQ(dlg.image.areaSize(Area::Program), programBytes);
     EXPECT_TRUE(std::equal(program.begin(), program.end(), dlg.image.area(Area::Program)));

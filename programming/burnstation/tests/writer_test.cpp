@@ -97,8 +97,14 @@ TEST_P(WriterRoundTripTest, DownloadProgramVerifyAndUploadGiveTheFileBack) {
     EXPECT_EQ(dlg.runner.RunOperation(CWriterMainDlg::kOpProgram), 1) << testing::PrintToString(dlg.messages);
     EXPECT_EQ(dlg.runner.RunOperation(CWriterMainDlg::kOpVerify), 1) << testing::PrintToString(dlg.messages);
     EXPECT_EQ(dlg.texts[kCtlVerifyCodeHidden], "QX48C10");
+    // The Plus writer's firmware lacks the locked-checksum and identification-code functions: the
+    // download and Program say so in a box (string 202) and go on; the Pro writer says nothing.
+    EXPECT_EQ(box.texts(), std::vector<std::string>(GetParam().model == 1 ? 2 : 0, w.app.TranslateText(LoadString(202))));
+    box.Clear();
 
-    // The upload rebuilds the chip and its image; saved, it is the file downloaded.
+    // The upload rebuilds the chip and its image; saved, it is the file downloaded. A host's
+    // command hears the texts itself, as the module gives the application its block.
+    w.app.block = &block_;
     block_.runMode = 1;
     dlg.uploadSavePath = dir_ / "up.mtp";
     ASSERT_EQ(dlg.runner.UploadWorker(), 1) << testing::PrintToString(dlg.messages);
@@ -201,7 +207,10 @@ TEST_F(WriterRunTest, AnUploadHoldingTheBootLoaderKeepsItApartAndIsNotSaved) {
         ASSERT_EQ(dlg.runner.UploadWorker(), 1) << testing::PrintToString(dlg.messages);
         dlg.link.funOperate = BootHeaderWriter::real;
         EXPECT_EQ(dlg.uploadedImage, boot ? 1 : 0);
-        EXPECT_EQ(box.texts(), boot ? std::vector<std::string>{} : std::vector<std::string>{LoadString(39)});
+        // The Plus writer says first that its firmware lacks two functions (string 202).
+        std::vector<std::string> said{dlg.app.TranslateText(LoadString(202))};
+        if (!boot) said.push_back(LoadString(39));
+        EXPECT_EQ(box.texts(), said);
         ASSERT_EQ(dlg.image.areaSize(Area::Program), programBytes);
         std::vector<uint8_t> held = program;  // as the writer holds it: behind the block's room
         if (c.block && !c.header) {
@@ -224,6 +233,25 @@ TEST_F(WriterRunTest, AnUploadHoldingTheBootLoaderKeepsItApartAndIsNotSaved) {
             EXPECT_EQ(box.texts(), (std::vector<std::string>{LoadString(67), LoadString(67)}));
             EXPECT_FALSE(plat::FileExists(other));
             EXPECT_NE(dlg.app.currentFile.find('*'), std::string::npos);
+        } else {
+            // Left unsaved at the question, Save asks where the read-back goes, the writer's name
+            // for it proposed, and writes it as the kind of file the writer was given.
+            // A name longer than the writer keeps comes back without its kind: the chip's then.
+            const bool kept = std::string(c.name).size() <= 15;
+            const std::string chosen = dir_ / (std::string(c.name) + " kept");
+            const std::string saved = chosen + (kept ? ".mtp" : ".otp");
+            std::string proposed;
+            dlg.askSavePath = [&](const std::string& name) {
+                proposed = name;
+                return chosen;
+            };
+            EXPECT_TRUE(dlg.OnSave());
+            EXPECT_EQ(proposed.find('*'), std::string::npos) << proposed;
+            EXPECT_EQ(GetFileKind(proposed), kept ? kKindMtp : kKindOtp) << proposed;
+            EXPECT_EQ(dlg.app.currentFile, saved);
+            EXPECT_TRUE(plat::FileExists(saved));
+            dlg.askSavePath = nullptr;
+            EXPECT_TRUE(box.texts().empty()) << testing::PrintToString(box.texts());
         }
 
         // The next chip chosen has no boot loader: its program goes to the writer where it stands.
@@ -1547,6 +1575,8 @@ TEST_F(WriterRunTest, APTimerDownloadedFromItsPanelUploadsIntoAnOptionFileAndIts
     plat::MessageRecorder box;
     bstest::ProgrammerWindow w(dir_, &block_, "", kPTimerBody);
     ASSERT_TRUE(w.started) << testing::PrintToString(box.texts());
+    // A host's command hears the texts itself, as the module gives the application its block.
+    w.app.block = &block_;
     CWriterMainDlg& dlg = w.dlg;
     dlg.PollWriter();
     dlg.ApplyPoll();
@@ -1586,6 +1616,8 @@ TEST_F(WriterRunTest, AHostsUploadToTheOpenPanelKeepsAPTimerThereAndHandsAnother
     plat::MessageRecorder box;
     bstest::ProgrammerWindow w(dir_, &block_, "", kPTimerBody);
     ASSERT_TRUE(w.started) << testing::PrintToString(box.texts());
+    // A host's command hears the texts itself, as the module gives the application its block.
+    w.app.block = &block_;
     CWriterMainDlg& dlg = w.dlg;
     dlg.PollWriter();
     dlg.ApplyPoll();
@@ -1627,7 +1659,8 @@ TEST_F(WriterRunTest, AHostsUploadToTheOpenPanelKeepsAPTimerThereAndHandsAnother
     panel.OnOptionChanged(4, 2);
     box.QueueAnswer(plat::IDNO);
     EXPECT_EQ(hostUpload(panel, dir_ / "remote"), 1) << testing::PrintToString(dlg.messages);
-    EXPECT_EQ(box.texts(), std::vector<std::string>{LoadString(64)});
+    // The main window's download on this Plus writer said that its firmware lacks two functions.
+    EXPECT_EQ(box.texts(), (std::vector<std::string>{w.app.TranslateText(LoadString(202)), LoadString(64)}));
     EXPECT_FALSE(panel.closing);
     EXPECT_EQ(opened, 0);
     EXPECT_EQ(panel.grid.rows()[4].current, 5u);

@@ -145,6 +145,9 @@ public:
     // The identification check before every operation: false stops it before the writer is touched.
     bool CheckBeforeOperation();
     void StatusText(const std::string& text, bool translate);
+    // String 202 in a box (caption "Warning") on the Plus writer, whose firmware lacks the
+    // locked-checksum and identification-code functions; the run does not wait for it.
+    void PlusWriterWarning();
     void SetBusy(bool on);
     void ShowOperationTime(std::chrono::steady_clock::time_point start);
     int StartWork(std::function<int()> worker);

@@ -73,6 +73,9 @@ void WriteIdentificationCode(uint8_t* option, uint32_t optionBytes, const drvtab
 // 14-15 when the ROM word is 14 bits wide); group C has no places for them.
 void WriteVerifyCode(uint8_t* option, uint32_t optionBytes, const drvtable::DriverBody& body, int scope,
                      uint16_t verify, uint16_t second);
+// Whether the option image has the code places of the body's group: the general places lie in
+// words 20-29, which a shorter image (64 words or fewer) keeps for the chip's own options.
+bool ProtectionCodesFit(const drvtable::DriverBody& body, uint32_t optionBytes);
 // What a protected set-up writes into the option words.
 struct ProtectionCodes {
     bool idEnabled = false;

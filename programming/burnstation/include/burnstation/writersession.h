@@ -226,6 +226,11 @@ public:
     bool OnSave();
     // Whether the image came from a file or was saved as one (a chosen chip's has only its name).
     bool ImageHasFile() const { return app.currentFile.find('/') != std::string::npos; }
+    // The current file's name, without the "*" that marks an upload left unsaved, and its kind:
+    // the read-back is saved, and sent, as the kind of file the writer was given (the chip's
+    // kind for a name the writer kept without one).
+    std::string CurrentFileName() const;
+    int CurrentFileKind() const { return GetFileKind(CurrentFileName()); }
     // The refusal of Save and Save As while uploadedImage is set: string 67, true.
     bool RefuseUploadedImageSave();
     // Before another file or chip replaces the image: an image changed since its file asks to be

@@ -146,6 +146,10 @@ void WriteVerifyCode(uint8_t* option, uint32_t optionBytes, const drvtable::Driv
     WriteCodes(option, optionBytes, b, &scope, &verify, &second);
 }
 
+bool ProtectionCodesFit(const drvtable::DriverBody& b, uint32_t optionBytes) {
+    return GroupOf(b) != CodeGroup::kGeneral || optionBytes / 2 > 63;
+}
+
 bool WriteProtectionCodes(uint8_t* option, uint32_t optionBytes, const drvtable::DriverBody& b,
                           ProtectionCodes& codes) {
     if (codes.idEnabled && codes.idCode.size() > 3) {
@@ -191,8 +195,7 @@ bool COperationRunner::ApplyProtectionCodes(bool applyId, bool applyVerify, bool
     if (applySecond) codes.second = uint16_t(chipdata::ParseIniNumber(s_.texts[kCtlVerifyCode]));
     const drvtable::DriverBody* b = s_.body();
     const uint32_t bytes = s_.image.areaSize(Area::Option);
-    // The general places lie in words 20-29: a shorter option image has its own options there.
-    const bool fits = b && (GroupOf(*b) != CodeGroup::kGeneral || bytes / 2 > 63);
+    const bool fits = b && ProtectionCodesFit(*b, bytes);
     if (codes.idEnabled && codes.idCode.size() > 3) {
         s_.idCode.clear();
         s_.idCodeLength = 0;
@@ -340,8 +343,11 @@ int COperationRunner::WriteBootLoaderSettings() {
     // The one-byte field counts 256-byte pages, as the writer's header gives the size back (4 for
     // 1024 bytes, 8 for 2048).
     const uint32_t size = mode == 1 && (model == 3 || model == 5) ? 0 : s_.fileComments.BootLoaderBytes();
-    if (!WriteParam(plat::StrPrintf("BodyPropertyFlag=%d", flag | 4), 1) ||
-        !WriteParam(plat::StrPrintf("ISPBLSize=%u", unsigned(size / 256)), 1)) {
+    // The lock address, lock mask and initial-block values are not sent: which of the boot-loader
+    // settings give them is not known, and a wrong lock would lock another page of the chip.
+    const bool ok = WriteParam(plat::StrPrintf("BodyPropertyFlag=%d", flag | 4), 1) &&
+                    WriteParam(plat::StrPrintf("ISPBLSize=%u", unsigned(size / 256)), 1);
+    if (!ok) {
         s_.app.ShowMessageById(129, "Error", true);
         return 0;
     }

@@ -73,6 +73,11 @@ void COperationRunner::StatusText(const std::string& text, bool translate) {
 
 
 
+void COperationRunner::PlusWriterWarning() {
+    // The box belongs to the window's thread; the run goes on beside it.
+    s_.Post([this] { s_.app.ShowMessageById(202, "Warning", true); });
+}
+
 void COperationRunner::SetBusy(bool on) {
     s_.Post([this, on] {
         host_.UpdateOperationButtons(on);
@@ -314,7 +319,7 @@ int COperationRunner::RunOperation(int operation) {
     case CWriterSession::kOpVerify: r = s_.link.Run(seq::Op::Verify); break;
     case CWriterSession::kOpLock: r = s_.link.Run(seq::Op::Lock); break;
     case CWriterSession::kOpProgram: {
-        if (model == 1) StatusText(LoadString(202), true);
+        if (model == 1) PlusWriterWarning();
         if (host_.IsMainDialog()) {
             if (!s_.trimData_.empty()) {
                 if (model == 5) {
@@ -445,7 +450,7 @@ int COperationRunner::DownloadWorker() {
         s_.PostAndWait([&] { defined = s_.sip.LoadSlavePackage(s_.packageName); });
         if (!defined) return stop(0, "");
     }
-    if (model == 1) StatusText(LoadString(202), true);
+    if (model == 1) PlusWriterWarning();
     if (!s_.CheckWriterSupportsIc()) return stop(0, "");
     if (!s_.CheckRomFitsWriter()) return stop(160, "Warning");
     s_.PostAndWait([this] { WriteDownloadIdentificationCode(); });
@@ -962,7 +967,7 @@ int COperationRunner::UploadWorker() {
     const int model = s_.block ? s_.block->writerModel : 0;
     host_.StopStatusTimer();
     SetBusy(true);
-    if (model == 1) StatusText(LoadString(202), true);
+    if (model == 1) PlusWriterWarning();
     const auto start = uploadAfterRead_ ? readStart_ : std::chrono::steady_clock::now();
     uploadAfterRead_ = false;
     s_.PostAndWait([this] { s_.ResetIcState(); });

@@ -379,7 +379,7 @@ void CWriterSession::PrepareDriverFile(bool useDialog) {
     const ChecksumRules rules = ChecksumRules::Of(b);
     FileInfoInputs in;
     in.currentFile = app.currentFile;
-    in.fileKind = GetFileKind(app.currentFile);
+    in.fileKind = CurrentFileKind();
     in.displayFlags = displayFlags;
     in.identityB = b ? uint16_t(b->idWord2) : 0;
     in.checksum = Checksum(view, rules, kScopeAll);
@@ -524,9 +524,19 @@ int CWriterSession::ReadWriterFileInfo() {
     return r;
 }
 
+std::string CWriterSession::CurrentFileName() const {
+    const std::string& name = app.currentFile;
+    if (ImageHasFile() || !name.ends_with('*')) return name;
+    std::string bare = name.substr(0, name.size() - 1);
+    // A name longer than the writer keeps comes back without its kind: the chip's own then.
+    if (const drvtable::DriverBody* b = body(); b && GetFileKind(bare) == kKindUnknown)
+        bare += DefaultSaveExtension(int(b->kind), b->noDataArea != 0);
+    return bare;
+}
+
 bool CWriterSession::SaveFileAs(const std::string& chosen, bool report) {
     if (RefuseUploadedImageSave()) return false;
-    const int kind = GetFileKind(app.currentFile);
+    const int kind = CurrentFileKind();
     const std::string ext = kind == kKindV58 ? std::string(".V58") : KindExtension(kind);
     if (chosen.empty() || ext.empty()) return false;
     // The file keeps its kind: a name without its extension gets it, and a name that ends in
@@ -597,9 +607,10 @@ bool CWriterSession::OnSave() {
         return false;
     }
     if (RefuseUploadedImageSave()) return false;
-    if (!ImageHasFile() && GetFileKind(app.currentFile) != kKindUnknown) {
-        // A chosen chip's image goes where the user says, never beside the program unasked.
-        const std::string chosen = askSavePath ? askSavePath(app.currentFile) : std::string();
+    if (!ImageHasFile() && CurrentFileKind() != kKindUnknown) {
+        // A chosen chip's image, or an upload not yet saved, goes where the user says, never
+        // beside the program unasked.
+        const std::string chosen = askSavePath ? askSavePath(CurrentFileName()) : std::string();
         return !chosen.empty() && SaveFileAs(chosen, true);
     }
     if (!SaveFile(app.currentFile, true)) return false;

@@ -596,10 +596,17 @@ void CWriterSession::RefreshChecksums() {
     const ImageView view = View();
     const ChecksumRules rules = ChecksumRules::Of(b);
     const int scope = ChosenScope();
-    texts[kCtlChecksum] = plat::StrPrintf("%04XH", unsigned(Checksum(view, rules, scope)));
+    const uint16_t sum = Checksum(view, rules, scope), crc = VerifyCode(view, rules, scope);
+    texts[kCtlChecksum] = plat::StrPrintf("%04XH", unsigned(sum));
     const bool voice = b && plat::IEquals(b->name, "Voice");
     Enable(kCtlVerifyCode, !voice);
-    texts[kCtlVerifyCode] = voice ? "" : plat::StrPrintf("%04XH", unsigned(VerifyCode(view, rules, scope)));
+    texts[kCtlVerifyCode] = voice ? "" : plat::StrPrintf("%04XH", unsigned(crc));
+    // With the identification code on, the chip keeps the scope and the two codes shown here in
+    // its option words, so that a locked chip's checksum can be read against them.
+    uint8_t* option = image.area(Area::Option);
+    const uint32_t optionBytes = image.areaSize(Area::Option);
+    if (idCodeEnabled && b && option && ProtectionCodesFit(*b, optionBytes))
+        WriteVerifyCode(option, optionBytes, *b, scope - kScopeProgram + 1, sum, voice ? 0 : crc);
     Changed();
 }
 

@@ -1233,13 +1233,13 @@ void WriterMainWindow::OnCommand(int id) {
         model_.runner.StartUpload();
         break;
     case kCmdSaveAs: {
-        const int kind = GetFileKind(model_.app.currentFile);
+        const int kind = model_.CurrentFileKind();
         const std::string ext = kind == kKindV58 ? std::string(".V58") : KindExtension(kind);
         if (ext.empty() || model_.fileComments.partialLock || model_.uploadedImage) {
             model_.OnSave();  // the refusal, or nothing for a kind Save As does not offer
             break;
         }
-        const std::string& current = model_.app.currentFile;
+        const std::string current = model_.CurrentFileName();
         const std::string name = current.size() > 4 ? current.substr(0, current.size() - 4) + "-read" : "-read";
         QFileDialog dlg(this, QString(), Q(name),
                         Q(ext.substr(1) + " Files(*." + plat::ToLowerAscii(ext.substr(1)) + ")"));
