@@ -167,10 +167,11 @@ protected:
             };
         messages_.Clear();
         session_->Connection().StartupConnect();
-        std::vector<std::string> said = messages_.texts();
-        frame_.reset();
+        return messages_.texts();
+    }
+    void TearDown() override {
+        DebugWindowTest::TearDown();
         CProbeflash::The().Unload();
-        return said;
     }
 
     bltest::ScopedEnv cfg_{"QXCFG", bltest::ChipsDir().c_str()};
@@ -192,6 +193,22 @@ TEST_F(AdapterNameWindowTest, AKind4AdapterWithoutItsTargetIsNamedTapbridge8Lite
 TEST_F(AdapterNameWindowTest, AnotherKindKeepsTheTablesName) {
     const std::vector<std::string> said = StartSays("TYPE_8BIT", true);
     EXPECT_EQ(said, std::vector<std::string>{"Connected to TapbridgePro2."});
+}
+
+// Pulled out and plugged in again while the IDE runs: the options go with the adapter and are
+// worked out again for the one plugged in.
+TEST_F(AdapterNameWindowTest, AnAdapterPluggedInAgainIsNamedByItsOptions) {
+    ASSERT_EQ(StartSays("TYPE_TAPBRIDGE8_ISOL", true), std::vector<std::string>{"Connected to Tapbridge8 Lite."});
+    const std::string adapter = "\\\\?\\HID#VID_0F1E&PID_800C#hidraw9";
+    {
+        bltest::ScopedEnv unplugged("QXVTAP_FAULT", "disconnect");
+        session_->Monitor().OnDeviceChange(0x8004, adapter);
+    }
+    ASSERT_EQ(session_->Connection().AdapterProductId(), 0);
+    EXPECT_EQ(session_->Connection().AdapterName(0x0F1E, 0x800C), "TapbridgePro2") << "no adapter, no options";
+    session_->Monitor().OnDeviceChange(0x8000, adapter);
+    ASSERT_EQ(session_->Connection().AdapterProductId(), 0x800C);
+    EXPECT_EQ(session_->Connection().AdapterName(), "Tapbridge8 Lite");
 }
 
 // The adapter's target as the IDE drives it, counting the reads of the whole program memory.
