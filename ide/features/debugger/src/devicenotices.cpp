@@ -38,6 +38,8 @@ void StatusMonitor::OnDeviceChange(uint32_t event, const std::string& deviceName
             OnAdapterAttached(product, vendor);
             if (!wasBusy) session_.Services().tools->SetMonitorBusy(false);
         }
+        // Whatever the attach made of the adapter (opened, its firmware changed) is read again.
+        connection_.UpdateAdapterOptions();
         ConnectNewDevice(true);
     } else if (event == kRemoval) {
         if (vendor != connection_.AdapterVendorId() || product != connection_.AdapterProductId()) return;

@@ -320,10 +320,7 @@ void TargetConnection::StartupConnect(bool interactive) {
     if (s.m_nExecMode == 1) {
         s.m_nConnectKind = ChooseIceConnection();
         uint16_t vid = 0, pid = 0;
-        if (s.m_nConnectKind == 0 && link_->ProbeAdapter(&vid, &pid)) {
-            adapterVid_ = vid;
-            adapterPid_ = pid;
-        }
+        if (s.m_nConnectKind == 0 && link_->ProbeAdapter(&vid, &pid)) SetAdapterIds(vid, pid);
         link_->Connect(s.m_nConnectKind);
         // The emulator object is made for the kind now chosen.
         bound_ = false;
@@ -367,11 +364,9 @@ int32_t TargetConnection::ChooseIceConnection() {
     if (kinds.size() > 1) link_->Connect(kind);
     if (kind == hw::kKindUsbIce) {
         // The maker's ids: the ICE's removal and the firmware commands know it by them.
-        adapterVid_ = hw::kMakerVendorId;
-        adapterPid_ = kUsbIceProductId;
+        SetAdapterIds(hw::kMakerVendorId, kUsbIceProductId);
     } else if (kind == hw::kKindOnChipDebug) {
-        adapterVid_ = vid;
-        adapterPid_ = pid;
+        SetAdapterIds(vid, pid);
     }
     link_->Connect(kind);
     return kind;
@@ -429,10 +424,7 @@ void TargetConnection::ConnectIceAtStart(bool interactive, bool restore, bool as
         if (answer != plat::IDRETRY) break;
         link_->CloseAdapter(kAdapterTimeoutMs);
         uint16_t vid = 0, pid = 0;
-        if (link_->ProbeAdapter(&vid, &pid)) {
-            adapterVid_ = vid;
-            adapterPid_ = pid;
-        }
+        if (link_->ProbeAdapter(&vid, &pid)) SetAdapterIds(vid, pid);
         const int32_t kind = ChooseIceConnection();
         if (kind != s.m_nConnectKind && kind != 3) {
             s.m_nConnectKind = kind;
@@ -532,6 +524,16 @@ bool TargetConnection::ProbeAdapter(uint16_t* vendor, uint16_t* product) {
 
 bool TargetConnection::OpenAdapter(uint32_t timeoutMs) {
     return link_ && link_->OpenAdapter(adapterVid_, adapterPid_, timeoutMs);
+}
+
+void TargetConnection::SetAdapterIds(uint16_t vendorId, uint16_t productId) {
+    adapterVid_ = vendorId;
+    adapterPid_ = productId;
+    UpdateAdapterOptions();
+}
+
+void TargetConnection::UpdateAdapterOptions() {
+    if (updateAdapterOptions) updateAdapterOptions(adapterPid_ != 0);
 }
 
 std::string TargetConnection::AdapterName() { return AdapterName(adapterVid_, adapterPid_); }

@@ -14,9 +14,8 @@ CIcpProgramming* IcpCommands::Made() { return made_ ? &icp_ : nullptr; }
 CIcpProgramming* IcpCommands::Refreshed() {
     CIcpProgramming* icp = Made();
     if (!icp) return nullptr;
+    // The adapter model flags are the connection's, worked out when the adapter was taken.
     icp->UpdateIcpSupport();
-    const idecore::FrameState s = services_->frame->State();
-    icp->UpdateAdapterModelFlags(s.monitor.m_bConnected && s.m_nConnectKind == 5);
     return icp;
 }
 

@@ -180,6 +180,10 @@ void RegisterFeatures(idecore::CommandRegistry& r, FeatureSet* features) {
                 CIcpProgramming* made = features->Icp().Made();
                 return made ? made->ModelFlags() : 0u;
             };
+            // Worked out when the adapter is taken, let go or changed.
+            session->Connection().updateAdapterOptions = [features](bool held) {
+                if (CIcpProgramming* made = features->Icp().Made()) made->UpdateAdapterModelFlags(held);
+            };
             // A closed project's program leaves the debug panes.
             if (auto* keeper = dynamic_cast<FrameStateKeeper*>(tools))
                 // The panes drop what they showed; the arrow and the status bar's program counter go

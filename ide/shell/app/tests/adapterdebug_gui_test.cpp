@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -116,6 +117,98 @@ TEST_F(AdapterDebugWindowTest, StartConnectsTheAdapterAndTheBuildDownloadsThroug
         EXPECT_EQ(line.find("Unable to connect"), std::string::npos) << line;
     }
     EXPECT_TRUE(session_->Run().m_bDebugReady) << "the program is in the chip";
+}
+
+// The adapter's name in the messages is spelt by the adapter options worked out when the adapter
+// connects: an adapter of kind 4 is a Tapbridge8 Lite where its table calls it TapbridgePro2,
+// another kind keeps the table's name. The programs in a folder of their own with the test's
+// adapter table; the virtual adapter with its target connected, or with a target that does not
+// answer.
+class SilentTarget : public bltest::RelayMachine {
+public:
+    using RelayMachine::RelayMachine;
+    int32_t ReadConnectStatus(hw::IceConnectStatus*) override { return 0; }
+};
+
+class AdapterNameWindowTest : public shelltest::DebugWindowTest {
+protected:
+    // What the start-up connection said with the adapter table's model of type `kind`, the
+    // adapter's target answering or not.
+    std::vector<std::string> StartSays(const char* kind, bool targetAnswers) {
+        CopyExample("QX48C10/c", "ocd", {"demo.pjtx", "demo.c", "demo.opt"});
+        const std::string bin = dir_ / "tool bin";
+        EXPECT_TRUE(plat::MakeDirectories(bin));
+        EXPECT_EQ(bltest::LinkToolFolder(bltest::BinDir(), bin, "Tapbridge.ini"), "");
+        // The adapter manager reads the table beside its own file, whose links it follows: a file
+        // of this folder.
+        std::error_code ec;
+        std::filesystem::remove(bin + "/probeflash.so", ec);
+        std::filesystem::create_hard_link(bltest::BinDir() + "/probeflash.so", bin + "/probeflash.so", ec);
+        if (ec) std::filesystem::copy_file(bltest::BinDir() + "/probeflash.so", bin + "/probeflash.so", ec);
+        EXPECT_FALSE(ec) << ec.message();
+        EXPECT_TRUE(plat::WriteFileAtomic(
+            bin + "/Tapbridge.ini",
+            plat::StrPrintf("[TAPBRIDGE_TYPE]\n0=%s\n[BL_ID]\nBL0=0F1E,800C\n[AP_ID]\nPID=800C\nVID=0F1E\n"
+                            "[TAPBRIDGE_ID]\n0=1,0F1E,800C\n[TAPBRIDGE_NAME]\n0=TapbridgePro2\n"
+                            "[IDE_POLLING]\n0=0F1E,800C\n",
+                            kind)));
+        bltest::ScopedEnv tools("QXBIN", bin.c_str());
+        EXPECT_EQ(CProbeflash::The().Load(nullptr), 1);
+        OpenWindow({"simulator.so", "probeflash.so"});
+        if (HasFatalFailure() || IsSkipped()) return {};
+        plat::ini::WriteString(ide_.Stores().iniPath, "connect", "mode", "EMULATION", plat::IniEncoding::Utf16Le);
+        EXPECT_EQ(frame_->OpenProject(dir_ / "ocd/demo.pjtx"), 1u) << ::testing::PrintToString(messages_.texts());
+        if (!targetAnswers)
+            session_->Connection().wrapTarget = [relay = std::shared_ptr<SilentTarget>(),
+                                                 wrapped = static_cast<hw::CMachine*>(nullptr)](
+                                                    hw::CMachine* bound) mutable -> hw::CMachine* {
+                if (!relay || wrapped != bound) relay = std::make_shared<SilentTarget>(wrapped = bound);
+                return relay.get();
+            };
+        messages_.Clear();
+        session_->Connection().StartupConnect();
+        return messages_.texts();
+    }
+    void TearDown() override {
+        DebugWindowTest::TearDown();
+        CProbeflash::The().Unload();
+    }
+
+    bltest::ScopedEnv cfg_{"QXCFG", bltest::ChipsDir().c_str()};
+    bltest::ScopedEnv adapter_{"QXVTAP", "QX48C10"};
+    bltest::ScopedEnv fault_{"QXVTAP_FAULT", nullptr};
+};
+
+// The adapter manager stays loaded for the process with the table it read first: one case a test.
+TEST_F(AdapterNameWindowTest, AKind4AdapterConnectedIsNamedTapbridge8Lite) {
+    const std::vector<std::string> said = StartSays("TYPE_TAPBRIDGE8_ISOL", true);
+    EXPECT_EQ(said, std::vector<std::string>{"Connected to Tapbridge8 Lite."});
+}
+
+TEST_F(AdapterNameWindowTest, AKind4AdapterWithoutItsTargetIsNamedTapbridge8Lite) {
+    const std::vector<std::string> said = StartSays("TYPE_TAPBRIDGE8_ISOL", false);
+    EXPECT_EQ(said, std::vector<std::string>{"Tapbridge8 Lite is connected, but does not recognize the EV"});
+}
+
+TEST_F(AdapterNameWindowTest, AnotherKindKeepsTheTablesName) {
+    const std::vector<std::string> said = StartSays("TYPE_8BIT", true);
+    EXPECT_EQ(said, std::vector<std::string>{"Connected to TapbridgePro2."});
+}
+
+// Pulled out and plugged in again while the IDE runs: the options go with the adapter and are
+// worked out again for the one plugged in.
+TEST_F(AdapterNameWindowTest, AnAdapterPluggedInAgainIsNamedByItsOptions) {
+    ASSERT_EQ(StartSays("TYPE_TAPBRIDGE8_ISOL", true), std::vector<std::string>{"Connected to Tapbridge8 Lite."});
+    const std::string adapter = "\\\\?\\HID#VID_0F1E&PID_800C#hidraw9";
+    {
+        bltest::ScopedEnv unplugged("QXVTAP_FAULT", "disconnect");
+        session_->Monitor().OnDeviceChange(0x8004, adapter);
+    }
+    ASSERT_EQ(session_->Connection().AdapterProductId(), 0);
+    EXPECT_EQ(session_->Connection().AdapterName(0x0F1E, 0x800C), "TapbridgePro2") << "no adapter, no options";
+    session_->Monitor().OnDeviceChange(0x8000, adapter);
+    ASSERT_EQ(session_->Connection().AdapterProductId(), 0x800C);
+    EXPECT_EQ(session_->Connection().AdapterName(), "Tapbridge8 Lite");
 }
 
 // The adapter's target as the IDE drives it, counting the reads of the whole program memory.

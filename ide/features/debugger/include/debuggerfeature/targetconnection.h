@@ -118,6 +118,10 @@ public:
     std::string AdapterName(uint16_t vendor, uint16_t product);
     // The frame's adapter options (model flags), which the names in messages follow; none: 0.
     std::function<uint32_t()> adapterOptions;
+    // Works the adapter options out afresh for the adapter now held (false: none, they become 0).
+    std::function<void(bool held)> updateAdapterOptions;
+    // The adapter options worked out again for the adapter held (its ids stay).
+    void UpdateAdapterOptions();
     bool AdapterFirmware(uint16_t* version);
     void SetFillByte(uint8_t byte);
     // The program words the on-chip debug target kept of its last download.
@@ -129,13 +133,11 @@ public:
     IceLink* Link() { return link_.get(); }
     // The window closes: the adapter it opened is let go, and the link closed.
     void CloseLink();
-    // The adapter the IDE works with.
+    // The adapter the IDE works with; another one held has its adapter options worked out (none:
+    // they become 0).
     uint16_t AdapterVendorId() const { return adapterVid_; }
     uint16_t AdapterProductId() const { return adapterPid_; }
-    void SetAdapterIds(uint16_t vendorId, uint16_t productId) {
-        adapterVid_ = vendorId;
-        adapterPid_ = productId;
-    }
+    void SetAdapterIds(uint16_t vendorId, uint16_t productId);
     // Why the attached adapter cannot be used yet: while the firmware change offered for it is
     // open, the advice to make it; "" otherwise.
     std::string AdapterErrorText();

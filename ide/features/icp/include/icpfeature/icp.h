@@ -191,7 +191,8 @@ public:
     // The programming, once the window was made (null before).
     CIcpProgramming* Made();
     void MarkMade() { made_ = true; }
-    // The same with its flags worked out afresh (the chip, the adapter on line).
+    // The same with its ICP-support flag worked out afresh (the chip, the adapter on line); the
+    // adapter model flags follow the connection.
     CIcpProgramming* Refreshed();
     void OnIcpDevelopment();
     // Under another brand whose module does not ask for it, the Build Bar has no ICP button.
