@@ -63,7 +63,8 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
         auto* edit = new FolderEdit(parent);
         edit->setObjectName("FurtherFolderEdit");
-        QAction* button = edit->addAction(edit->style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+        QAction* button =
+            edit->addAction(edit->style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
         button->setObjectName("FurtherFolderBrowse");
         button->setToolTip("...");
         QPointer<QLineEdit> guard(edit);
@@ -123,7 +124,9 @@ public:
         further_ = new FolderList(extension_);
         further_->setObjectName("FurtherFolders");
         auto* delegate = new FolderDelegate(further_);
-        delegate->browse = [this](QLineEdit* edit, const QPersistentModelIndex& entry) { BrowseFurther(edit, entry); };
+        delegate->browse = [this](QLineEdit* edit, const QPersistentModelIndex& entry) {
+            BrowseFurther(edit, entry);
+        };
         further_->setItemDelegate(delegate);
         // An entry whose edit ends empty, committed or abandoned, goes.
         connect(delegate, &QAbstractItemDelegate::closeEditor, this,
