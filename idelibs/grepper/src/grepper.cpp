@@ -6,10 +6,15 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <mutex>
@@ -28,6 +33,48 @@ QLabel* BuddyLabel(const char* text, QWidget* buddy, QWidget* parent) {
     label->setBuddy(buddy);
     return label;
 }
+
+// The in-place editor of a further folder. Enter ends the edit and stays in the dialog: it must
+// not reach the dialog's default button and start a search.
+class FolderEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        QLineEdit::keyPressEvent(e);
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) e->accept();
+    }
+};
+
+// The further folders' list, which tells whether an entry is being edited.
+class FolderList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+    bool Editing() const { return state() == QAbstractItemView::EditingState; }
+};
+
+// The further folders' editor: a line with a browse button at its right end.
+class FolderDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    std::function<void(QLineEdit*, const QPersistentModelIndex&)> browse;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        auto* edit = new FolderEdit(parent);
+        edit->setObjectName("FurtherFolderEdit");
+        QAction* button =
+            edit->addAction(edit->style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+        button->setObjectName("FurtherFolderBrowse");
+        button->setToolTip("...");
+        QPointer<QLineEdit> guard(edit);
+        QPersistentModelIndex entry(index);
+        connect(button, &QAction::triggered, edit, [this, guard, entry] {
+            if (browse && guard) browse(guard, entry);
+        });
+        return edit;
+    }
+};
 
 // What the entries keep between calls.
 struct Context {
@@ -74,22 +121,27 @@ public:
         }
 
         extension_ = new QWidget(this);
-        further_ = new QListWidget(extension_);
+        further_ = new FolderList(extension_);
         further_->setObjectName("FurtherFolders");
+        auto* delegate = new FolderDelegate(further_);
+        delegate->browse = [this](QLineEdit* edit, const QPersistentModelIndex& entry) {
+            BrowseFurther(edit, entry);
+        };
+        further_->setItemDelegate(delegate);
+        // An entry whose edit ends empty, committed or abandoned, goes.
+        connect(delegate, &QAbstractItemDelegate::closeEditor, this,
+                [this] { QTimer::singleShot(0, this, [this] { DropEmptyFurther(); }); });
+        further_->installEventFilter(this);
         auto* bar = new QHBoxLayout;
         bar->addWidget(new QLabel("Look in additional folders:", extension_), 1);
         auto button = [&](const char* text, const char* name, auto step) {
             auto* b = new QPushButton(text, extension_);
             b->setObjectName(name);
+            b->setToolTip(text);
             connect(b, &QPushButton::clicked, this, step);
             bar->addWidget(b);
         };
-        button("New", "NewFolder", [this] {
-            QString dir = QFileDialog::getExistingDirectory(
-                this, QString(), QString::fromStdString(further_->count() ? further_->item(0)->text().toStdString()
-                                                                           : callerFolder_));
-            if (!dir.isEmpty()) AddFurther(dir);
-        });
+        button("New", "NewFolder", [this] { NewFurther(); });
         button("Delete", "DeleteFolder", [this] { delete further_->takeItem(further_->currentRow()); });
         button("Move Up", "MoveFolderUp", [this] { MoveFurther(-1); });
         button("Move Down", "MoveFolderDown", [this] { MoveFurther(1); });
@@ -192,6 +244,62 @@ private:
         item->setFlags(item->flags() | Qt::ItemIsEditable);
     }
 
+    // A new empty entry at the end, being edited.
+    void NewFurther() {
+        auto* item = new QListWidgetItem(QString(), further_);
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+        further_->setCurrentItem(item);
+        further_->editItem(item);
+    }
+
+    // The editor's browse button: the folder browser starts at the first entry's folder, or at
+    // the caller's folder when the list is empty. The chosen folder goes into the editor, which
+    // keeps the focus; the browser may have ended the edit, which then goes on with that folder.
+    void BrowseFurther(QLineEdit* edit, const QPersistentModelIndex& entry) {
+        QPointer<QLineEdit> guard(edit);
+        const std::string start = further_->count() && !further_->item(0)->text().isEmpty()
+                                      ? further_->item(0)->text().toStdString()
+                                      : callerFolder_;
+        browsing_ = true;
+        QString dir = QFileDialog::getExistingDirectory(this, QString(), QString::fromStdString(start));
+        browsing_ = false;
+        if (guard && guard->isVisible()) {
+            if (!dir.isEmpty()) guard->setText(dir);
+            guard->setFocus();
+            return;
+        }
+        if (!entry.isValid()) return;
+        QListWidgetItem* item = further_->item(entry.row());
+        if (!item) return;
+        if (!dir.isEmpty()) item->setText(dir);
+        further_->setCurrentItem(item);
+        further_->editItem(item);
+        if (auto* again = qobject_cast<QLineEdit*>(further_->indexWidget(further_->indexFromItem(item))))
+            again->setFocus();
+    }
+
+    void DropEmptyFurther() {
+        if (browsing_ || further_->Editing()) return;
+        for (int i = further_->count() - 1; i >= 0; --i)
+            if (further_->item(i)->text().isEmpty()) delete further_->takeItem(i);
+    }
+
+    // Delete takes the selected entry out; Alt with an arrow moves it by one place.
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == further_ && e->type() == QEvent::KeyPress && !further_->Editing()) {
+            auto* key = static_cast<QKeyEvent*>(e);
+            if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+                delete further_->takeItem(further_->currentRow());
+                return true;
+            }
+            if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && key->modifiers() == Qt::AltModifier) {
+                MoveFurther(key->key() == Qt::Key_Up ? -1 : 1);
+                return true;
+            }
+        }
+        return QDialog::eventFilter(watched, e);
+    }
+
     void MoveFurther(int by) {
         int row = further_->currentRow(), to = row + by;
         if (row < 0 || to < 0 || to >= further_->count()) return;
@@ -207,7 +315,7 @@ private:
 
     void SetAdvanced(bool open) {
         advanced_ = open;
-        advancedButton_->setText(open ? "&Advanced <<" : "&Advanced >>");
+        advancedButton_->setText(open ? "&Advanced<<" : "&Advanced>>");
         extension_->setVisible(open);
         adjustSize();
         if (open) UpdateFind();
@@ -223,7 +331,11 @@ private:
         s_.types = types_->currentText().toStdString();
         AddFolderHistory(&s_.folders, Folder());
         s_.further.clear();
-        for (int i = 0; i < further_->count(); ++i) s_.further.push_back(further_->item(i)->text().toStdString());
+        // An entry still being edited counts with the text its editor holds.
+        if (auto* edit = qobject_cast<QLineEdit*>(further_->indexWidget(further_->currentIndex())))
+            further_->currentItem()->setText(edit->text());
+        for (int i = 0; i < further_->count(); ++i)
+            if (!further_->item(i)->text().isEmpty()) s_.further.push_back(further_->item(i)->text().toStdString());
         s_.advanced = advanced_;
         WriteDialogSettings(settings_, s_, subfolders_->isChecked());
         patterns_ = SplitPatterns(s_.types);
@@ -245,7 +357,8 @@ private:
     QCheckBox* case_;
     QCheckBox* subfolders_;
     QWidget* extension_;
-    QListWidget* further_;
+    FolderList* further_;
+    bool browsing_ = false;
 };
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -91,11 +93,88 @@ TEST(FindDialog, ProposalsTheFindButtonAndWhatFindWrites) {
     // Reopened: the extension open again, the types as written; Cancel starts nothing.
     OnDialog([&](QDialog* dlg) {
         EXPECT_TRUE(dlg->findChild<QWidget*>("FurtherFolders")->isVisible());
-        EXPECT_EQ(dlg->findChild<QPushButton*>("AdvancedButton")->text(), "&Advanced <<");
+        EXPECT_EQ(dlg->findChild<QPushButton*>("AdvancedButton")->text(), "&Advanced<<");
         EXPECT_EQ(dlg->findChild<QComboBox*>("FileTypes")->currentText(), "*.asm ; *.inc");
         dlg->reject();
     });
     EXPECT_EQ(GREPPER_Search(0, ini.c_str(), (d / "src").c_str(), ""), 0);
+}
+
+// The further folders: New opens an empty entry in its editor, Enter keeps it (and searches
+// nothing), Escape on an empty one drops it, the editor's browse button puts the chosen folder in,
+// Delete and Alt with an arrow work on the list; Find writes the entries.
+TEST(FindDialog, FurtherFoldersAreEditedInPlace) {
+    bltest::TempDir d;
+    bltest::ScopedEnv runtime("XDG_RUNTIME_DIR", d.path().c_str());
+    const std::string ini = d / "Benchline.INI";
+    plat::ini::WriteString(ini, "EDIT\\Find", "Advanced", "1");
+    std::filesystem::create_directories(d / "my src/inc dir");
+    std::filesystem::create_directories(d / "picked one");
+    GREPPER_SetSearchString("x");
+
+    OnDialog([&](QDialog* dlg) {
+        auto* list = dlg->findChild<QListWidget*>("FurtherFolders");
+        auto* newButton = dlg->findChild<QPushButton*>("NewFolder");
+        // The open editor (one that was closed may wait for its deletion).
+        auto editor = [&]() -> QLineEdit* {
+            for (QLineEdit* e : dlg->findChildren<QLineEdit*>("FurtherFolderEdit"))
+                if (e->isVisible()) return e;
+            return nullptr;
+        };
+        EXPECT_EQ(newButton->toolTip(), "New");
+        EXPECT_EQ(dlg->findChild<QPushButton*>("MoveFolderUp")->toolTip(), "Move Up");
+
+        newButton->click();
+        ASSERT_EQ(list->count(), 1);
+        ASSERT_NE(editor(), nullptr);
+        QTest::keyClicks(editor(), QString::fromStdString(d / "my src/inc dir"));
+        QTest::keyClick(editor(), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_TRUE(dlg->isVisible()) << "Enter ends the edit, not the dialog";
+        EXPECT_EQ(list->item(0)->text().toStdString(), d / "my src/inc dir");
+
+        newButton->click();
+        ASSERT_NE(editor(), nullptr);
+        QTest::keyClick(editor(), Qt::Key_Escape);
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        EXPECT_EQ(list->count(), 1) << "an entry left empty goes";
+
+        // The browse button of the editor, with the folder browser answered.
+        newButton->click();
+        ASSERT_NE(editor(), nullptr);
+        auto* timer = new QTimer(dlg);
+        QString browsedFrom;
+        QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
+            auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!fd) return;
+            timer->stop();
+            browsedFrom = fd->directory().absolutePath();
+            fd->setDirectory(QString::fromStdString(d.path()));
+            fd->selectFile("picked one");
+            static_cast<QDialog*>(fd)->accept();
+        });
+        timer->start(10);
+        editor()->findChild<QAction*>("FurtherFolderBrowse")->trigger();
+        EXPECT_EQ(browsedFrom.toStdString(), d / "my src/inc dir") << "starts at the first entry";
+        ASSERT_NE(editor(), nullptr);
+        EXPECT_EQ(editor()->text().toStdString(), d / "picked one");
+        EXPECT_EQ(dlg->focusWidget(), editor()) << "the editor keeps the focus";
+        QTest::keyClick(editor(), Qt::Key_Return);
+        QApplication::processEvents();
+        ASSERT_EQ(list->count(), 2);
+
+        list->setFocus();
+        list->setCurrentRow(1);
+        QTest::keyClick(list, Qt::Key_Up, Qt::AltModifier);
+        EXPECT_EQ(list->item(0)->text().toStdString(), d / "picked one");
+        list->setCurrentRow(1);
+        QTest::keyClick(list, Qt::Key_Delete);
+        ASSERT_EQ(list->count(), 1);
+        dlg->findChild<QPushButton*>("FindButton")->click();
+    });
+    ASSERT_EQ(GREPPER_Search(0, ini.c_str(), (d / "my src").c_str(), ""), 1);
+    for (int i = 0; i < 500 && GREPPER_IsSearching(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(Key(ini, "IncDirList"), d / "picked one");
 }
 
 // A folder typed over a longer one of the history is the one searched: Enter takes what was typed,

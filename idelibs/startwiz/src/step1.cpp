@@ -154,6 +154,7 @@ CStep1::CStep1() : CWizPage(20000, "Project Location - Step1") {
     connect(ispInterface_, qOverload<int>(&QComboBox::activated), this, [this](int) { OnIspInterfaceChanged(); });
     connect(pinforge_, &QCheckBox::clicked, this, [this] { OnPinforgeClicked(); });
     chip_->lineEdit()->installEventFilter(this);
+    chip_->view()->installEventFilter(this);
     partialLock_table_ = std::make_unique<chipinfo::CPartialLockMcuInfo>();
 }
 
@@ -322,6 +323,8 @@ void CStep1::OnChipEdited(const QString& typed) {
         RefillChipList();
         if (!chip_->Dropped()) chip_->showPopup();
         chip_->setCurrentIndex(found);
+        // The list shows the name as chosen; Enter in the list takes it.
+        chip_->view()->setCurrentIndex(chip_->model()->index(found, chip_->modelColumn()));
         int typedLength = static_cast<int>(typed.size());
         chip_->lineEdit()->setSelection(typedLength, chip_->currentText().size() - typedLength);
         QApplication::restoreOverrideCursor();
@@ -347,6 +350,17 @@ void CStep1::OnChipListClosed() {
 }
 
 bool CStep1::eventFilter(QObject* watched, QEvent* event) {
+    // While the list is dropped the keys reach the list; what is typed goes on in the edit field.
+    if (watched == chip_->view() && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        const bool command = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+        bool typed = key->key() == Qt::Key_Backspace || (!text.isEmpty() && text[0].isPrint() && !command);
+        if (typed) {
+            QCoreApplication::sendEvent(chip_->lineEdit(), event);
+            return true;
+        }
+    }
     if (watched == chip_->lineEdit() && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         QLineEdit* edit = chip_->lineEdit();

@@ -16,8 +16,9 @@ constexpr plat::StringRow kRows[] = {
     {IDS_TOOL_NO_LONG_INSTR, "Current C compiler does not support %s"},
     {IDS_ASM_MAIN_SOURCE_BANKED,
      "include %s.inc\n%s\n%s\t.section\t'data'\n\n\n\nROMBANK 0 %s\n%s\t.section\tat  000h\t'code'\n%s"},
+    // The wizard's own wording of the note, letter for letter (the IDE's project settings say "unbonded").
     {IDS_UNBONDED_NOTE,
-     "For the less pin count package type there will be unbonded pins which should be properly configured to "
+     "For the less pin count package type there will be unbounded pins which should be properly configured to "
      "avoid unwanted power consumption resulting from floating input conditions."},
 };
 constexpr plat::StringTable kStrings(kRows);

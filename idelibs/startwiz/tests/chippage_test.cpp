@@ -12,6 +12,7 @@
 #include "startwiz/toollist.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
+#include "unbonded/unbondedpins.h"
 
 using namespace startwiz;
 
@@ -279,6 +280,31 @@ TEST_F(NextFixture, WithoutMoreSettingsTheSheetFinishes) {
     EXPECT_EQ(state.folderMadeByWizard, 0) << "the folder was there";
     EXPECT_EQ(info->partialLockLib, nullptr) << "nothing after the finish is stored";
     EXPECT_EQ(plat::ini::GetString(in.settingsFile, "Wizard", "CreateDir", ""), "0");
+}
+
+TEST_F(NextFixture, PackageWithUnbondedPinsShowsTheNoteOncePerChip) {
+    dir.Write("MCU/QXT1.unb", "[version]\nversion=3\n[unbonded_pin]\n1=16NSOP,PAC,0xFF\n2=20SSOP\n");
+    plat::MakeDirectories(dir / "bin");
+    ASSERT_TRUE(unbonded::LoadUnbondedPinInfo("QXT1", dir / "bin"));
+    in.packageBoxInUse = true;
+    in.packageSelection = 0;
+    in.packageText = "16NSOP";
+    EXPECT_EQ(ChipPageNext(in, state, host), kNextPage);
+    EXPECT_EQ(host.messages,
+              (std::vector<std::string>{"For the less pin count package type there will be unbounded pins which should "
+                                        "be properly configured to avoid unwanted power consumption resulting from "
+                                        "floating input conditions."}));
+    EXPECT_EQ(packageCheck, 1);
+    EXPECT_EQ(state.package, "16NSOP");
+    EXPECT_EQ(ChipPageNext(in, state, host), kNextPage);
+    EXPECT_EQ(host.messages.size(), 1u) << "shown once for the chip selection";
+
+    in.packageText = "20SSOP";  // a package without pins gets no note
+    host.messages.clear();
+    noteShown = 0;
+    EXPECT_EQ(ChipPageNext(in, state, host), kNextPage);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(packageCheck, 0);
 }
 
 TEST(FolderTree, DeletesWhatTheRunMade) {

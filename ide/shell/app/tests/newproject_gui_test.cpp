@@ -528,6 +528,34 @@ TEST_F(NewProjectTest, CancelGivesZeroAndAZeroedDescription) {
     release(nullptr);
 }
 
+// Typing a chip's name into the chip box: the first letter drops the list, which then has the
+// keys; the typing still chooses the chip, and Enter closes the list on it without leaving the page.
+TEST_F(NewProjectTest, TypingChoosesTheChipWhileTheListIsDropped) {
+    NewProject(
+        [&](QDialog* sheet) {
+            auto* box = sheet->findChild<QComboBox*>("chip");
+            box->lineEdit()->setFocus();
+            box->lineEdit()->selectAll();
+            QTest::keyClicks(box->lineEdit(), "Q");
+            ASSERT_TRUE(box->view()->isVisible()) << "the first letter drops the list";
+            QTest::keyClicks(box->view(), "X48R");
+            EXPECT_EQ(box->currentText().toStdString(), "QX48R30");
+            EXPECT_EQ(box->lineEdit()->selectedText().toStdString(), "30");
+            EXPECT_EQ(box->view()->currentIndex().row(), box->findText("QX48R30")) << "the list shows the chip";
+            QTest::keyClick(box->view(), Qt::Key_Backspace);
+            // The selection and one letter go, and the rest is typed ahead again.
+            EXPECT_EQ(box->lineEdit()->text().toStdString(), "QX48C10");
+            EXPECT_EQ(box->lineEdit()->selectedText().toStdString(), "C10");
+            QTest::keyClicks(box->view(), "R");
+            QTest::keyClick(box->view(), Qt::Key_Return);
+            EXPECT_FALSE(box->view()->isVisible());
+            EXPECT_EQ(box->currentText().toStdString(), "QX48R30") << "Enter keeps the typed chip";
+            EXPECT_EQ(Title(sheet), "Project Location - Step1");
+            Click(sheet, "cancel");
+        },
+        false);
+}
+
 TEST_F(NewProjectTest, AnEmptyChipListGivesOneEmptyItem) {
     std::remove((ide_.Stores().appDataFolder + "/MCUSL7.LT").c_str());
     NewProject(
