@@ -523,13 +523,15 @@ void Model::UpdateSysFreqDivider() {
 }
 
 void Model::TranslateToEvCode() {
+    auto clock = [this](EvChip& e) {
+        if (e.id != 0x80) return;
+        if (e.code.size() < 14) e.code.resize(14, 0);
+        e.code[11] = static_cast<uint8_t>(iceDivider);
+        e.code[12] = static_cast<uint8_t>(iceDivider >> 8);
+        e.code[13] = static_cast<uint8_t>((e.code[13] & ~7) | (baseClock & 1) | (clockSource & 3) << 1);
+    };
     for (EvChip& e : evChips) {
-        if (e.id == 0x80) {
-            if (e.code.size() < 14) e.code.resize(14, 0);
-            e.code[11] = static_cast<uint8_t>(iceDivider);
-            e.code[12] = static_cast<uint8_t>(iceDivider >> 8);
-            e.code[13] = static_cast<uint8_t>((e.code[13] & ~7) | (baseClock & 1) | (clockSource & 3) << 1);
-        }
+        if (!policy.converterFile) clock(e);
         for (const EvOption& ev : e.options) {
             Option* o = FindOption(ev.name);
             if (!o) {
@@ -542,7 +544,8 @@ void Model::TranslateToEvCode() {
             uint16_t v = s ? s->value : 0;
             if (ev.offset < 0 || static_cast<size_t>(ev.offset) + 1 >= kEvCodeBytes) continue;
             for (const EvValuePair& p : ev.pairs) {
-                bool match = ev.type == kIoItem ? (p.chipValue == 0) == (v == 0) : p.chipValue == v;
+                bool byZero = ev.type == kIoItem || (policy.converterFile && ev.type == kIo2Item);
+                bool match = byZero ? (p.chipValue == 0) == (v == 0) : p.chipValue == v;
                 if (!match) continue;
                 if (e.code.size() < static_cast<size_t>(ev.offset) + 2) e.code.resize(ev.offset + 2, 0);
                 e.code[ev.offset] = static_cast<uint8_t>((e.code[ev.offset] & ~(ev.mask & 0xFF)) | (p.evValue & 0xFF));
@@ -550,6 +553,7 @@ void Model::TranslateToEvCode() {
                     static_cast<uint8_t>((e.code[ev.offset + 1] & ~(ev.mask >> 8)) | (p.evValue >> 8));
             }
         }
+        if (policy.converterFile) clock(e);
     }
 }
 

@@ -187,20 +187,22 @@ std::string Model::BuildOptionFile() {
         }
         w.Checksum();
     }
-    size_t patchLength = 7;
-    for (const EvPatch& p : evPatches) patchLength += 9 + std::min<size_t>(p.text.size(), 254) + 1;
-    if (patchLength > 0xFFFF) return {};
-    comment(0x0D, patchLength);
-    w.U32(static_cast<uint32_t>(evPatches.size()));
-    for (const EvPatch& p : evPatches) {
-        w.U32(static_cast<uint32_t>(p.first));
-        w.U32(static_cast<uint32_t>(p.second));
-        std::string text = p.text.substr(0, 254);
-        w.Byte(static_cast<uint8_t>(text.size() + 1));
-        for (char c : text) w.Byte(static_cast<uint8_t>(c));
-        w.Byte(0);
+    if (!policy.converterFile) {
+        size_t patchLength = 7;
+        for (const EvPatch& p : evPatches) patchLength += 9 + std::min<size_t>(p.text.size(), 254) + 1;
+        if (patchLength > 0xFFFF) return {};
+        comment(0x0D, patchLength);
+        w.U32(static_cast<uint32_t>(evPatches.size()));
+        for (const EvPatch& p : evPatches) {
+            w.U32(static_cast<uint32_t>(p.first));
+            w.U32(static_cast<uint32_t>(p.second));
+            std::string text = p.text.substr(0, 254);
+            w.Byte(static_cast<uint8_t>(text.size() + 1));
+            for (char c : text) w.Byte(static_cast<uint8_t>(c));
+            w.Byte(0);
+        }
+        w.Checksum();
     }
-    w.Checksum();
     for (const EvChip& e : evChips) {
         w.Begin(0x60, e.code.size() + 12);
         w.Byte(static_cast<uint8_t>(e.socketHigh * 16 + e.socketLow));
