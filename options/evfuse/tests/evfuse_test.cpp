@@ -153,6 +153,27 @@ TEST_F(Evfuse, RegistersFromTheChipOptionsAndTheClock) {
     }
 }
 
+TEST_F(Evfuse, EveryValueOfAMultipleChoiceEntryIsWritten) {
+    dir_.Write("chips/QXM.cfg",
+               chipdata::EncodeCfgBytes("[version] 1.0, 4\n[body]\n'QXM', 0, 10h\n'option', 10h, 1\nOPTION_CODE = 0\n"
+                                        "'WDT', 0, 1, non_io_item, 2, 'w'\n0, 'Disable'\n1, 'Enable'\n"
+                                        "[misc]\n'PINS', MULTIPLE_MODE, 0, 3, 'Wake-up pins'\n'PA0'\n'PA1'\n'PA2'\n"));
+    struct Case {
+        std::string texts, written;
+    } cases[] = {
+        {std::string("\x0cPINS=PA0,PA2"), std::string("\x0cPINS=PA0,PA2")},
+        {std::string("\x0cPINS=pa2,PA1"), std::string("\x0cPINS=PA1,PA2")},  // in the chip's order
+        {std::string("\x08PINS=PA1"), std::string("\x08PINS=PA1")},
+        {"", std::string("\x08PINS=PA0")},  // none named: the chip's default
+    };
+    for (const Case& c : cases) {
+        std::string cod = dir_.Write("m.cod", Cod("QXM", "\x01", c.texts));
+        std::string opt = dir_ / "m.opt";
+        ASSERT_EQ(run_(cod.c_str(), opt.c_str()), 1) << c.texts;
+        EXPECT_EQ(RecordPayload(dir_.Read(opt), 0x62), c.written) << c.texts;
+    }
+}
+
 TEST_F(Evfuse, SelectionsAndFieldsThatCannotBeCarriedAreToldAndTheFileIsWritten) {
     auto chip = [&](const std::string& evItems) {
         dir_.Write("chips/QXW.cfg",
