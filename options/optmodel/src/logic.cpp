@@ -21,12 +21,12 @@ bool IsCompare(int32_t kind) {
 }
 
 // The text with its "%digits" replaced by one character.
-std::string ReplacePattern(std::string_view text, char c) {
+std::string ReplacePattern(std::string_view text, std::string_view c) {
     size_t pct = text.find('%');
     if (pct == std::string_view::npos) return std::string(text);
     size_t end = pct + 1;
     while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-    return std::string(text.substr(0, pct)) + c + std::string(text.substr(end));
+    return std::string(text.substr(0, pct)) + std::string(c) + std::string(text.substr(end));
 }
 
 // The digits after '%' and the display form "N-M" of a pattern name; false without a pattern.
@@ -42,7 +42,7 @@ bool PatternBase(std::string_view name, int32_t* base, size_t* pct, size_t* end)
     return true;
 }
 
-void CopyTokens(std::vector<CondToken>& tokens, const std::string& pattern, char c, int j) {
+void CopyTokens(std::vector<CondToken>& tokens, const std::string& pattern, std::string_view c, int j) {
     for (size_t i = 0; i < tokens.size(); ++i) {
         CondToken& t = tokens[i];
         if (t.kind != k::kTokQuoted || t.text.find(pattern) == std::string::npos) continue;
@@ -170,7 +170,10 @@ void Model::ExpandIoItems() {
         for (int j = 0; j < 8; ++j) {
             uint16_t bit = static_cast<uint16_t>((unit << j) & o.mask);
             if (!bit) continue;
-            char c = static_cast<char>('0' + o.baseIndex + kth);
+            // The editor names a copy by one character, '0' plus base and rank (index 10 is ':');
+            // the EV converter by base plus bit position, in decimal.
+            const std::string c = policy.numberByPosition ? std::to_string(o.baseIndex + j)
+                                                          : std::string(1, static_cast<char>('0' + o.baseIndex + kth));
             Option copy = o;
             copy.name = ReplacePattern(pattern, c);
             copy.mask = bit;
@@ -202,7 +205,9 @@ void Model::ExpandIoItems() {
             for (int j = 0; j < 8; ++j) {
                 if (!((unit << j) & o.mask)) continue;
                 EvOption copy = o;
-                copy.name = ReplacePattern(o.name, static_cast<char>('0' + base + kth));
+                copy.name = ReplacePattern(o.name, policy.numberByPosition
+                                                       ? std::to_string(base + j)
+                                                       : std::string(1, static_cast<char>('0' + base + kth)));
                 copy.mask = static_cast<uint16_t>(unit << j);
                 for (EvValuePair& p : copy.pairs) {
                     p.evValue = static_cast<uint16_t>(p.evValue << j);

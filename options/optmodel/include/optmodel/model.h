@@ -62,6 +62,7 @@ struct Policy {
     // EV code after the fields (so it wins over a field on its bytes), and no EV modification
     // record is written (the converter reads no [ev_modify]).
     bool converterFile = false;
+    bool numberByPosition = false;   // numbered I/O copies named by first number plus bit position
 };
 
 struct CondToken {
