@@ -247,7 +247,8 @@ TEST_F(Fuseport, TheEmulatorCodeOfTheNewChip) {
         return chipdata::EncodeCfgBytes(head + rest);
     };
     dir_.Write("chips/QXV.cfg", chip("QXV", "[PROGRAM]\nCONVERT, QXW\n"));
-    dir_.Write("chips/QXW.cfg", chip("QXW", "[ev_chip]\n'core', 0, 80h, 1, 0\n"
+    dir_.Write("chips/QXW.cfg", chip("QXW", "[misc]\n'SysFreq', TYPEIN_MODE, 4000KHz, 1, 'f'\n32KHz, 8000KHz\n"
+                                            "[ev_chip]\n'core', 0, 80h, 1, 0\n"
                                             "OPTION_CODE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0\n"
                                             "'PB%0', 2, 1, io2_item, 1\n1, 0101h\n"
                                             "'WDT', 11, 0FFh, non_io_item, 1\n0AAh, 0\n"));
@@ -260,8 +261,9 @@ TEST_F(Fuseport, TheEmulatorCodeOfTheNewChip) {
     b[at + 10] = 1;  // PB0 'Out'
     dir_.Write("v.opt", b);
     ASSERT_EQ(convert_(path.c_str(), "QXV", "QXW"), 1);
-    std::string core;
+    std::string core, misc;
     for (const auto& [type, payload] : Records(dir_.Read(path))) {
+        if (type == 0x62) misc = payload;
         EXPECT_FALSE(type == 0x88 && payload.size() > 1 && payload[1] == 0x0D) << "EV modification record";
         if (type == 0x60 && payload.size() > 11 && static_cast<uint8_t>(payload[1]) == 0x80) core = payload.substr(11);
     }
@@ -269,6 +271,7 @@ TEST_F(Fuseport, TheEmulatorCodeOfTheNewChip) {
     EXPECT_EQ(core[2], 1) << "the pin's pair";
     EXPECT_EQ(core[11], 0) << "the clock's divider over the watchdog's field";
     EXPECT_EQ(core[13], 4) << "no clock setting in the old file: flag B 2";
+    EXPECT_EQ(misc, "\x13SysFreq=4000.000KHz") << "a typed-in value is written as it stands";
 }
 
 TEST_F(Fuseport, SaveAsWritesOnlyTheOutputAndShowsNoReport) {

@@ -130,7 +130,9 @@ std::string Model::BuildOptionFile() {
     std::vector<std::string> entries;
     for (MiscItem& m : misc) {
         if (m.mode == kTypeinMode) {
-            if (plat::IEquals(m.name, "SysFreq") && clockSource == 2) entries.push_back(m.name + "=External");
+            // The converter writes the value as it stands: the clock source travels in the EV code.
+            if (policy.converterFile) entries.push_back(m.name + "=" + FormatThousandths(m.current) + m.unit);
+            else if (plat::IEquals(m.name, "SysFreq") && clockSource == 2) entries.push_back(m.name + "=External");
             else if (plat::IEquals(m.name, "SysFreq") && clockSource == 0 && sysFreqMode == 4) entries.push_back(m.name + "=Low");
             else entries.push_back(m.name + "=" + FormatThousandths(m.current) + m.unit);
         } else if (m.currentSel >= 0 && static_cast<size_t>(m.currentSel) < m.selections.size()) {

@@ -59,8 +59,9 @@ struct Policy {
     bool ldoVoltage = true;          // "LDO output voltage selection" sets up the system voltage
     // The converter's option file: an EV field of either kind of I/O item applies a pair when the
     // pair's key and the option's value are both zero or both not, the clock goes into the core's
-    // EV code after the fields (so it wins over a field on its bytes), and no EV modification
-    // record is written (the converter reads no [ev_modify]).
+    // EV code after the fields (so it wins over a field on its bytes), no EV modification record
+    // is written (the converter reads no [ev_modify]), and a typed-in misc value is written as it
+    // stands (no "SysFreq=External" or "=Low").
     bool converterFile = false;
     bool numberByPosition = false;   // numbered I/O copies named by first number plus bit position
 };
