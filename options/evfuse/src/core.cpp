@@ -177,11 +177,13 @@ bool ApplyCodOptions(const CodOptions& cod, optmodel::Model& m) {
             continue;
         }
         bool multiple = x->mode == optmodel::kMultipleMode;
+        for (optmodel::MiscSel& s : x->selections) s.chosen = false;
         for (size_t from = 0;;) {
             size_t comma = multiple ? value.find(',', from) : std::string::npos;
             int i = FindMiscValue(*x, value.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
             if (i < 0) return false;
             x->currentSel = i;
+            x->selections[static_cast<size_t>(i)].chosen = multiple;
             if (comma == std::string::npos) break;
             from = comma + 1;
         }
@@ -283,8 +285,13 @@ std::string BuildEvOptionFile(const CodOptions& cod, const optmodel::Model* m) {
         texts.clear();
         for (const optmodel::MiscItem& x : m->misc) {
             std::string item;
+            std::string chosen;
+            for (const optmodel::MiscSel& v : x.selections)
+                if (v.chosen) chosen += (chosen.empty() ? "" : ",") + v.text;
             if (x.mode == optmodel::kTypeinMode)
                 item = x.name + "=" + optmodel::FormatThousandths(x.current) + x.unit;
+            else if (x.mode == optmodel::kMultipleMode && !chosen.empty())
+                item = x.name + "=" + chosen;
             else if (x.currentSel >= 0 && static_cast<size_t>(x.currentSel) < x.selections.size())
                 item = x.name + "=" + x.selections[x.currentSel].text;
             else

@@ -42,6 +42,7 @@ BL_EXPORT int Evfuse(const char* codPath, const char* optPath) {
     policy.editorSections = false;
     policy.sysFreqFromFile = false;
     policy.ldoVoltage = false;
+    policy.numberByPosition = true;
     optmodel::Model m(policy);
     const bool loaded = m.LoadChipConfig(cod.chip, OwnDir());
     // A chip file the reader stumbled over (each line told already) describes the options only in

@@ -153,6 +153,52 @@ TEST_F(Evfuse, RegistersFromTheChipOptionsAndTheClock) {
     }
 }
 
+TEST_F(Evfuse, EveryValueOfAMultipleChoiceEntryIsWritten) {
+    dir_.Write("chips/QXM.cfg",
+               chipdata::EncodeCfgBytes("[version] 1.0, 4\n[body]\n'QXM', 0, 10h\n'option', 10h, 1\nOPTION_CODE = 0\n"
+                                        "'WDT', 0, 1, non_io_item, 2, 'w'\n0, 'Disable'\n1, 'Enable'\n"
+                                        "[misc]\n'PINS', MULTIPLE_MODE, 0, 3, 'Wake-up pins'\n'PA0'\n'PA1'\n'PA2'\n"));
+    struct Case {
+        std::string texts, written;
+    } cases[] = {
+        {std::string("\x0cPINS=PA0,PA2"), std::string("\x0cPINS=PA0,PA2")},
+        {std::string("\x0cPINS=pa2,PA1"), std::string("\x0cPINS=PA1,PA2")},  // in the chip's order
+        {std::string("\x08PINS=PA1"), std::string("\x08PINS=PA1")},
+        {"", std::string("\x08PINS=PA0")},  // none named: the chip's default
+    };
+    for (const Case& c : cases) {
+        std::string cod = dir_.Write("m.cod", Cod("QXM", "\x01", c.texts));
+        std::string opt = dir_ / "m.opt";
+        ASSERT_EQ(run_(cod.c_str(), opt.c_str()), 1) << c.texts;
+        EXPECT_EQ(RecordPayload(dir_.Read(opt), 0x62), c.written) << c.texts;
+    }
+}
+
+TEST_F(Evfuse, NumberedPinsAreNamedByTheirBit) {
+    // Pins 2 and 3 on the chip, only pin 3 in the EV register: each EV pin takes the chip pin of
+    // its own bit.
+    dir_.Write("chips/QXN.cfg",
+               chipdata::EncodeCfgBytes("[version] 1.0, 4\n[body]\n'QXN', 0, 10h\n'option', 10h, 1\nOPTION_CODE = 0\n"
+                                        "'PA%0', 0, 0Ch, io_item, 2, 'p'\n0, 'In'\n1, 'Out'\n"
+                                        "[ev_chip]\n'QXN core', 00H, 80H, 1, 0\n"
+                                        "OPTION_CODE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0\n"
+                                        "'PA%0', 2, 8, io_item, 2\n0, 0\n1, 1\n"));
+    struct Case {
+        std::string optionByte;
+        uint8_t evByte2;
+    } cases[] = {{"\x08", 8}, {"\x04", 0}, {"\x0c", 8}};
+    for (const Case& c : cases) {
+        std::string cod = dir_.Write("n.cod", Cod("QXN", c.optionByte, ""));
+        std::string opt = dir_ / "n.opt";
+        ::testing::internal::CaptureStderr();
+        ASSERT_EQ(run_(cod.c_str(), opt.c_str()), 1);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr().find("MessageBox:"), std::string::npos);
+        std::string ev = RecordPayload(dir_.Read(opt), 0x60);
+        ASSERT_EQ(ev.size(), 11u + 14u);
+        EXPECT_EQ(static_cast<uint8_t>(ev[11 + 2]), c.evByte2) << int(c.optionByte[0]);
+    }
+}
+
 TEST_F(Evfuse, SelectionsAndFieldsThatCannotBeCarriedAreToldAndTheFileIsWritten) {
     auto chip = [&](const std::string& evItems) {
         dir_.Write("chips/QXW.cfg",

@@ -138,6 +138,7 @@ optmodel::Policy ConverterPolicy() {
     p.editorSections = false;
     p.sysFreqFromFile = false;
     p.ldoVoltage = false;
+    p.converterFile = true;
     return p;
 }
 
@@ -507,8 +508,6 @@ int Convert(const char* optionFile, const char* outPath, const char* oldChip, co
     old.m.ExpandIoItems();
     nw.m.ExpandIoItems();
     if (!read) return -2;
-    // A file the user made read-only keeps what it holds.
-    if (outPath && Unwritable(outPath)) return -2;
     old.m.ApplyOptionFile();
     ApplyConditions(old.m);
     for (Option& o : old.m.options) {
@@ -524,7 +523,12 @@ int Convert(const char* optionFile, const char* outPath, const char* oldChip, co
     nw.m.clockSource = old.m.clockSource;
     for (Option& o : nw.m.options)
         if (OptSel* s = Current(o)) nw.m.SetOptionBits(o.offset, o.mask, s->value);
-    if (outPath) nw.m.WriteOptionFile(outPath);
+    // A file the user made read-only keeps what it holds: a write that fails, which the caller
+    // does not hear of. A negative answer would have the IDE delete the file instead.
+    if (outPath && Unwritable(outPath))
+        nw.m.lastError = optmodel::kErrWriteOpt;
+    else if (outPath)
+        nw.m.WriteOptionFile(outPath);
     bool complete = st.report.size() <= 2;
     if (showReport && !complete) ShowReport(st.report);
     return complete ? 1 : 0;

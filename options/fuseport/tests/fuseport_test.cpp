@@ -144,12 +144,18 @@ TEST_F(Fuseport, FilesThatCannotBeReadOrReplacedAreKept) {
     dir_.Write("chips/QXA.cfg", Chip("QXA", kWdt, "[PROGRAM]\nCONVERT, QXB\n"));
     ::chmod(path.c_str(), 0444);
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(convert_(path.c_str(), "QXA", "QXB"), -2);
+    // A read-only file is not replaced, and the answer is not negative (on a negative answer the
+    // IDE deletes the project's option file); QXB's oscillator is not on this QXA: reported.
+    EXPECT_EQ(convert_(path.c_str(), "QXA", "QXB"), 0);
+    EXPECT_EQ(saveAs_(path.c_str(), path.c_str(), "QXA", "QXB"), 0);
+    EXPECT_EQ(dir_.Read(path), before);
     // No option file: silent. One of another chip: said so.
     EXPECT_EQ(convert_((dir_ / "none.opt").c_str(), "QXA", "QXB"), -2);
     EXPECT_EQ(convert_(path.c_str(), "QXB", "QXA"), -2);
     EXPECT_EQ(BoxLines(::testing::internal::GetCapturedStderr()),
-              std::vector<std::string>{"Chip mismatch with OPT file!"});
+              (std::vector<std::string>{"The following options cannot be translated from QXA to QXB\\nReview the mask "
+                                        "option dialog and setup the options\\nOSC\\n",
+                                        "Chip mismatch with OPT file!"}));
     EXPECT_EQ(dir_.Read(path), before);
     EXPECT_FALSE(plat::FileExists(dir_ / "none.opt"));
 }
@@ -216,6 +222,56 @@ TEST_F(Fuseport, ASelectionItsConditionClosedGivesWayToTheFirstOpenOne) {
     EXPECT_EQ(convert_(path.c_str(), "QXK", "QXL"), 1);
     EXPECT_EQ(BoxLines(::testing::internal::GetCapturedStderr()), std::vector<std::string>{});
     EXPECT_EQ(OptionByte(dir_.Read(path)), 0x00);
+}
+
+// The payloads of an option file's records, in order.
+std::vector<std::pair<int, std::string>> Records(const std::string& b) {
+    std::vector<std::pair<int, std::string>> out;
+    for (size_t at = 0; at + 3 <= b.size();) {
+        size_t n = static_cast<uint8_t>(b[at + 1]) | static_cast<uint8_t>(b[at + 2]) << 8;
+        if (n == 0 || at + 3 + n > b.size()) break;
+        out.emplace_back(static_cast<uint8_t>(b[at]), b.substr(at + 3, n - 1));
+        at += 3 + n;
+    }
+    return out;
+}
+
+TEST_F(Fuseport, TheEmulatorCodeOfTheNewChip) {
+    // A second-level pin whose value has only its high bit set takes the EV pair keyed with both
+    // bits; the clock goes over a field on its bytes; no EV modification record is written.
+    const std::string pins = "[version] 1.0, 4\n[body]\n'%s', 0, 10h\n'option', 10h, 1\nOPTION_CODE, 0, 0\n" + kWdt +
+                             "'PB%%0', 0, 0100h, io2_item, 2, 'p'\n0, 'In'\n0100h, 'Out'\n";
+    auto chip = [&](const char* name, const std::string& rest) {
+        char head[512];
+        std::snprintf(head, sizeof head, pins.c_str(), name);
+        return chipdata::EncodeCfgBytes(head + rest);
+    };
+    dir_.Write("chips/QXV.cfg", chip("QXV", "[PROGRAM]\nCONVERT, QXW\n"));
+    dir_.Write("chips/QXW.cfg", chip("QXW", "[misc]\n'SysFreq', TYPEIN_MODE, 4000KHz, 1, 'f'\n32KHz, 8000KHz\n"
+                                            "[ev_chip]\n'core', 0, 80h, 1, 0\n"
+                                            "OPTION_CODE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0\n"
+                                            "'PB%0', 2, 1, io2_item, 1\n1, 0101h\n"
+                                            "'WDT', 11, 0FFh, non_io_item, 1\n0AAh, 0\n"));
+    std::string path = dir_ / "v.opt";
+    save_("QXV", path.c_str(), 0);
+    std::string b = dir_.Read(path);
+    size_t at = b.find(std::string("\x50\x09\x00", 3));
+    ASSERT_NE(at, std::string::npos);
+    b[at + 11] = static_cast<char>(b[at + 11] + b[at + 10] - 1);
+    b[at + 10] = 1;  // PB0 'Out'
+    dir_.Write("v.opt", b);
+    ASSERT_EQ(convert_(path.c_str(), "QXV", "QXW"), 1);
+    std::string core, misc;
+    for (const auto& [type, payload] : Records(dir_.Read(path))) {
+        if (type == 0x62) misc = payload;
+        EXPECT_FALSE(type == 0x88 && payload.size() > 1 && payload[1] == 0x0D) << "EV modification record";
+        if (type == 0x60 && payload.size() > 11 && static_cast<uint8_t>(payload[1]) == 0x80) core = payload.substr(11);
+    }
+    ASSERT_EQ(core.size(), 14u);
+    EXPECT_EQ(core[2], 1) << "the pin's pair";
+    EXPECT_EQ(core[11], 0) << "the clock's divider over the watchdog's field";
+    EXPECT_EQ(core[13], 4) << "no clock setting in the old file: flag B 2";
+    EXPECT_EQ(misc, "\x13SysFreq=4000.000KHz") << "a typed-in value is written as it stands";
 }
 
 TEST_F(Fuseport, SaveAsWritesOnlyTheOutputAndShowsNoReport) {

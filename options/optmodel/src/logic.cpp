@@ -21,12 +21,12 @@ bool IsCompare(int32_t kind) {
 }
 
 // The text with its "%digits" replaced by one character.
-std::string ReplacePattern(std::string_view text, char c) {
+std::string ReplacePattern(std::string_view text, std::string_view c) {
     size_t pct = text.find('%');
     if (pct == std::string_view::npos) return std::string(text);
     size_t end = pct + 1;
     while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-    return std::string(text.substr(0, pct)) + c + std::string(text.substr(end));
+    return std::string(text.substr(0, pct)) + std::string(c) + std::string(text.substr(end));
 }
 
 // The digits after '%' and the display form "N-M" of a pattern name; false without a pattern.
@@ -42,7 +42,7 @@ bool PatternBase(std::string_view name, int32_t* base, size_t* pct, size_t* end)
     return true;
 }
 
-void CopyTokens(std::vector<CondToken>& tokens, const std::string& pattern, char c, int j) {
+void CopyTokens(std::vector<CondToken>& tokens, const std::string& pattern, std::string_view c, int j) {
     for (size_t i = 0; i < tokens.size(); ++i) {
         CondToken& t = tokens[i];
         if (t.kind != k::kTokQuoted || t.text.find(pattern) == std::string::npos) continue;
@@ -170,7 +170,10 @@ void Model::ExpandIoItems() {
         for (int j = 0; j < 8; ++j) {
             uint16_t bit = static_cast<uint16_t>((unit << j) & o.mask);
             if (!bit) continue;
-            char c = static_cast<char>('0' + o.baseIndex + kth);
+            // The editor names a copy by one character, '0' plus base and rank (index 10 is ':');
+            // the EV converter by base plus bit position, in decimal.
+            const std::string c = policy.numberByPosition ? std::to_string(o.baseIndex + j)
+                                                          : std::string(1, static_cast<char>('0' + o.baseIndex + kth));
             Option copy = o;
             copy.name = ReplacePattern(pattern, c);
             copy.mask = bit;
@@ -202,7 +205,9 @@ void Model::ExpandIoItems() {
             for (int j = 0; j < 8; ++j) {
                 if (!((unit << j) & o.mask)) continue;
                 EvOption copy = o;
-                copy.name = ReplacePattern(o.name, static_cast<char>('0' + base + kth));
+                copy.name = ReplacePattern(o.name, policy.numberByPosition
+                                                       ? std::to_string(base + j)
+                                                       : std::string(1, static_cast<char>('0' + base + kth)));
                 copy.mask = static_cast<uint16_t>(unit << j);
                 for (EvValuePair& p : copy.pairs) {
                     p.evValue = static_cast<uint16_t>(p.evValue << j);
@@ -523,13 +528,15 @@ void Model::UpdateSysFreqDivider() {
 }
 
 void Model::TranslateToEvCode() {
+    auto clock = [this](EvChip& e) {
+        if (e.id != 0x80) return;
+        if (e.code.size() < 14) e.code.resize(14, 0);
+        e.code[11] = static_cast<uint8_t>(iceDivider);
+        e.code[12] = static_cast<uint8_t>(iceDivider >> 8);
+        e.code[13] = static_cast<uint8_t>((e.code[13] & ~7) | (baseClock & 1) | (clockSource & 3) << 1);
+    };
     for (EvChip& e : evChips) {
-        if (e.id == 0x80) {
-            if (e.code.size() < 14) e.code.resize(14, 0);
-            e.code[11] = static_cast<uint8_t>(iceDivider);
-            e.code[12] = static_cast<uint8_t>(iceDivider >> 8);
-            e.code[13] = static_cast<uint8_t>((e.code[13] & ~7) | (baseClock & 1) | (clockSource & 3) << 1);
-        }
+        if (!policy.converterFile) clock(e);
         for (const EvOption& ev : e.options) {
             Option* o = FindOption(ev.name);
             if (!o) {
@@ -542,7 +549,8 @@ void Model::TranslateToEvCode() {
             uint16_t v = s ? s->value : 0;
             if (ev.offset < 0 || static_cast<size_t>(ev.offset) + 1 >= kEvCodeBytes) continue;
             for (const EvValuePair& p : ev.pairs) {
-                bool match = ev.type == kIoItem ? (p.chipValue == 0) == (v == 0) : p.chipValue == v;
+                bool byZero = ev.type == kIoItem || (policy.converterFile && ev.type == kIo2Item);
+                bool match = byZero ? (p.chipValue == 0) == (v == 0) : p.chipValue == v;
                 if (!match) continue;
                 if (e.code.size() < static_cast<size_t>(ev.offset) + 2) e.code.resize(ev.offset + 2, 0);
                 e.code[ev.offset] = static_cast<uint8_t>((e.code[ev.offset] & ~(ev.mask & 0xFF)) | (p.evValue & 0xFF));
@@ -550,6 +558,7 @@ void Model::TranslateToEvCode() {
                     static_cast<uint8_t>((e.code[ev.offset + 1] & ~(ev.mask >> 8)) | (p.evValue >> 8));
             }
         }
+        if (policy.converterFile) clock(e);
     }
 }
 

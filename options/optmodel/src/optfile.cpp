@@ -130,7 +130,9 @@ std::string Model::BuildOptionFile() {
     std::vector<std::string> entries;
     for (MiscItem& m : misc) {
         if (m.mode == kTypeinMode) {
-            if (plat::IEquals(m.name, "SysFreq") && clockSource == 2) entries.push_back(m.name + "=External");
+            // The converter writes the value as it stands: the clock source travels in the EV code.
+            if (policy.converterFile) entries.push_back(m.name + "=" + FormatThousandths(m.current) + m.unit);
+            else if (plat::IEquals(m.name, "SysFreq") && clockSource == 2) entries.push_back(m.name + "=External");
             else if (plat::IEquals(m.name, "SysFreq") && clockSource == 0 && sysFreqMode == 4) entries.push_back(m.name + "=Low");
             else entries.push_back(m.name + "=" + FormatThousandths(m.current) + m.unit);
         } else if (m.currentSel >= 0 && static_cast<size_t>(m.currentSel) < m.selections.size()) {
@@ -187,20 +189,22 @@ std::string Model::BuildOptionFile() {
         }
         w.Checksum();
     }
-    size_t patchLength = 7;
-    for (const EvPatch& p : evPatches) patchLength += 9 + std::min<size_t>(p.text.size(), 254) + 1;
-    if (patchLength > 0xFFFF) return {};
-    comment(0x0D, patchLength);
-    w.U32(static_cast<uint32_t>(evPatches.size()));
-    for (const EvPatch& p : evPatches) {
-        w.U32(static_cast<uint32_t>(p.first));
-        w.U32(static_cast<uint32_t>(p.second));
-        std::string text = p.text.substr(0, 254);
-        w.Byte(static_cast<uint8_t>(text.size() + 1));
-        for (char c : text) w.Byte(static_cast<uint8_t>(c));
-        w.Byte(0);
+    if (!policy.converterFile) {
+        size_t patchLength = 7;
+        for (const EvPatch& p : evPatches) patchLength += 9 + std::min<size_t>(p.text.size(), 254) + 1;
+        if (patchLength > 0xFFFF) return {};
+        comment(0x0D, patchLength);
+        w.U32(static_cast<uint32_t>(evPatches.size()));
+        for (const EvPatch& p : evPatches) {
+            w.U32(static_cast<uint32_t>(p.first));
+            w.U32(static_cast<uint32_t>(p.second));
+            std::string text = p.text.substr(0, 254);
+            w.Byte(static_cast<uint8_t>(text.size() + 1));
+            for (char c : text) w.Byte(static_cast<uint8_t>(c));
+            w.Byte(0);
+        }
+        w.Checksum();
     }
-    w.Checksum();
     for (const EvChip& e : evChips) {
         w.Begin(0x60, e.code.size() + 12);
         w.Byte(static_cast<uint8_t>(e.socketHigh * 16 + e.socketLow));

@@ -57,6 +57,13 @@ struct Policy {
     bool editorSections = true;      // [ev_modify], [program] and [ICE_TYPE] are read
     bool sysFreqFromFile = true;     // the option file's "sysfreq=" sets the clock source
     bool ldoVoltage = true;          // "LDO output voltage selection" sets up the system voltage
+    // The converter's option file: an EV field of either kind of I/O item applies a pair when the
+    // pair's key and the option's value are both zero or both not, the clock goes into the core's
+    // EV code after the fields (so it wins over a field on its bytes), no EV modification record
+    // is written (the converter reads no [ev_modify]), and a typed-in misc value is written as it
+    // stands (no "SysFreq=External" or "=Low").
+    bool converterFile = false;
+    bool numberByPosition = false;   // numbered I/O copies named by first number plus bit position
 };
 
 struct CondToken {
@@ -91,6 +98,7 @@ struct MiscSel {
     int32_t minimum = 0, maximum = 0;
     std::string text;
     int32_t visible = 1;
+    bool chosen = false;  // one of the values a program file names for a multiple-choice entry
     std::vector<CondToken> conditionTokens;
 };
 
