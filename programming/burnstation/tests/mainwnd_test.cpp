@@ -804,21 +804,38 @@ TEST_F(MainDlgTest, SecurityModeOffersTheFirmwareUpdateForTheOtherModesFirmware)
 
 TEST_F(MainDlgTest, ThePollConnectsTheWriterAndOpensTheChipMenu) {
     plat::MessageRecorder box;
-    CWriterMainDlg dlg(App(), &block_);
+    CProgrammerApp& app = App();
+    CWriterMainDlg dlg(app, &block_);
     ASSERT_TRUE(dlg.OnInitDialog());
     ASSERT_TRUE(dlg.StatusTimerWanted());
     EXPECT_FALSE(dlg.menu.Find(kCmdSelectIc)->enabled);  // no writer yet
+    // The status lines the poll sends the window.
+    std::vector<std::string> said;
+    const plat::Hwnd main = plat::CreateChannelWindow("", "PollStatusLines", [&](plat::Hwnd, const plat::WindowMessage& m) -> uint32_t {
+        if (m.message == plat::WM_COPYDATA && m.dwData() == kMsgStatus) said.emplace_back(m.data.substr(0, m.data.find('\0')));
+        return 1;
+    });
+    ASSERT_NE(main, 0u);
+    app.mainWindow = main;
     FakeWriter::block = &block_;
     dlg.link.funOperate = &FakeWriter::FunOperate;
-    dlg.PollWriter();
-    dlg.ApplyPoll();
-    EXPECT_EQ(FakeWriter::ops, (std::vector<int>{19, 13, 12, 19, 13}));
-    EXPECT_EQ(dlg.connectionStatus, 1);
-    EXPECT_EQ(dlg.writerInitialised, 0);
+    // The first poll without a writer says so, the next one says nothing new.
+    for (int i = 0; i < 2; ++i) {
+        FakeWriter::ops.clear();
+        dlg.PollWriter();
+        dlg.ApplyPoll();
+        EXPECT_EQ(FakeWriter::ops, (std::vector<int>{19, 13, 12, 19, 13}));
+        EXPECT_EQ(dlg.connectionStatus, 1);
+        EXPECT_EQ(dlg.writerInitialised, 0);
+        EXPECT_EQ(said, std::vector<std::string>{"Unable to connect to writer"}) << i;
+    }
     FakeWriter::present = true;
     FakeWriter::ops.clear();
     dlg.PollWriter();
     dlg.ApplyPoll();
+    app.mainWindow = 0;
+    plat::DestroyChannelWindow(main);
+    EXPECT_EQ(said, (std::vector<std::string>{"Unable to connect to writer", "Connected to writer"}));
     EXPECT_EQ(FakeWriter::ops, (std::vector<int>{19, 13, 12, 19, 17, 50}));
     EXPECT_EQ(dlg.connectionStatus, 0);
     EXPECT_EQ(dlg.writerInitialised, 1);
@@ -1003,6 +1020,7 @@ TEST(WriterFiles, NewestFirmwareAndLcdDataVersion) {
         std::vector<std::string> names;
         const char* prefix;
         const char* want;
+        const char* extension = "";
     } cases[] = {
         {{"InkpressPlus_0105.HEX", "InkpressPlus_0107.HEX", "InkpressPlus_0106.HEX"}, "InkpressPlus_", "InkpressPlus_0107.HEX"},
         {{"InkpressPro_1123.HEX", "InkpressPro_0123.HEX"}, "InkpressPro_", "InkpressPro_0123.HEX"},
@@ -1010,8 +1028,18 @@ TEST(WriterFiles, NewestFirmwareAndLcdDataVersion) {
         {{"InkpressPro_1123.HEX", "InkpressPro_2123.HEX"}, "InkpressPro_", "InkpressPro_2123.HEX"},
         {{"InkpressPro_0107.HEX", "InkpressPro_A108.HEX"}, "InkpressPro_", "InkpressPro_0107.HEX"},
         {{"Other_0107.HEX", "InkpressPlus_zz.HEX"}, "InkpressPlus_", ""},
+        // The version is the hexadecimal digits after the prefix, whatever follows them; only
+        // the files of the pattern's extension count, in any case.
+        {{"InkpressPro_0135.HEX", "InkpressPro_0136_03.HEX"}, "InkpressPro_", "InkpressPro_0136_03.HEX", ".HEX"},
+        {{"InkpressPlus_0105.hex", "InkpressPlus_0107.txt"}, "InkpressPlus_", "InkpressPlus_0105.hex", ".HEX"},
+        {{"InkpressProLCD_0031.bin", "InkpressProLCD_0030.MTP"}, "InkpressProLCD_", "InkpressProLCD_0030.MTP", ".MTP"},
+        // A version longer than 32 bits is the highest, not the end of the program.
+        {{"InkpressPlus_0107.HEX", "InkpressPlus_111111111111111111111111.HEX"}, "InkpressPlus_",
+         "InkpressPlus_111111111111111111111111.HEX", ".HEX"},
     };
-    for (const auto& c : cases) EXPECT_EQ(NewestFirmwareFile(c.names, c.prefix).name, c.want) << c.names.front();
+    for (const auto& c : cases)
+        EXPECT_EQ(NewestFirmwareFile(c.names, c.prefix, c.extension).name, c.want) << c.names.front();
+    EXPECT_EQ(NewestFirmwareFile({"InkpressPro_0136_03.HEX"}, "InkpressPro_", ".HEX").version, 0x136u);
     std::string lcd("\x00\x01\x02\x03\x04\x34\x12\x00", 8);
     unsigned sum = 0;
     for (char ch : lcd) sum += uint8_t(ch);

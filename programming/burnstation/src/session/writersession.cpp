@@ -122,10 +122,11 @@ void CWriterSession::FindWriterFiles() {
                                    lcd = names(plat::JoinPath(root, "LCDData"));
     firmwareFiles.clear();
     for (const char* prefix : {"InkpressPlus_", "InkpressPro_", "InkpressProTrimLDO_"})
-        firmwareFiles[prefix] = NewestFirmwareFile(writerFw, prefix);
-    for (const char* prefix : {"Tethera_Master_FW_", "Tethera_Slave_FW_"}) firmwareFiles[prefix] = NewestFirmwareFile(fw, prefix);
+        firmwareFiles[prefix] = NewestFirmwareFile(writerFw, prefix, ".HEX");
+    for (const char* prefix : {"Tethera_Master_FW_", "Tethera_Slave_FW_"})
+        firmwareFiles[prefix] = NewestFirmwareFile(fw, prefix, ".HEX");
     for (const char* prefix : {"InkpressProLCD_", "InkpressProSClcd_", "InkpressProTrimLDOLCD_"})
-        firmwareFiles[prefix] = NewestFirmwareFile(lcd, prefix);
+        firmwareFiles[prefix] = NewestFirmwareFile(lcd, prefix, ".MTP");
     const auto flash = plat::ReadFileBytes(plat::JoinPath(plat::JoinPath(root, "LCDData"), "LCDDataFlash.bin"));
     lcdFlashVersion = flash ? LcdFlashVersion(*flash) : 0;
 }
