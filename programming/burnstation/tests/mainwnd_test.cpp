@@ -876,6 +876,49 @@ TEST_F(MainDlgTest, ThePollConnectsTheWriterAndOpensTheChipMenu) {
     EXPECT_EQ(box.count(), 0u);
 }
 
+// The lines of the status list also go to an open window-command console, as they stand in the
+// list (a writer text's failing address decoded), in the window's own modes only.
+TEST_F(MainDlgTest, TheStatusListsLinesReachTheWindowCommandConsole) {
+    plat::MessageRecorder box;
+    CProgrammerApp& app = App();
+    app.block = &block_;  // as the host's InitModule gives it
+    CWriterMainDlg dlg(app, &block_);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    std::vector<std::pair<uint32_t, std::string>> heard;
+    const plat::Hwnd console = plat::CreateChannelWindow(
+        "", app.swName() + " - Window Command Mode", [&](plat::Hwnd, const plat::WindowMessage& m) -> uint32_t {
+            if (m.message == plat::WM_COPYDATA) heard.emplace_back(m.dwData(), m.data.substr(0, m.data.find('\0')));
+            return 1;
+        });
+    ASSERT_NE(console, 0u);
+    const struct {
+        int runMode;
+        uint32_t code;
+        const char* text;
+        std::vector<std::pair<uint32_t, std::string>> heard;
+    } cases[] = {
+        {0, 256, "Blank Checking ......", {{kConsoleText, "Blank Checking ......"}}},
+        {0, 256, "Checksum error $$$FFFF", {{kConsoleText, "Checksum error(ERR_?\?\?\?,SEL_?\?\?\?)"}}},
+        {1, 257, "Verify fail", {{kConsoleRemoteText, "Verify fail"}}},
+        {0, 272, "", {}},  // the bar's range (0 to 16): not a line
+        {2, 256, "Programming ......", {}},  // the command line prints its own
+    };
+    for (const auto& c : cases) {
+        heard.clear();
+        block_.runMode = c.runMode;
+        dlg.OnStatusMessage(c.code, c.code == 272 ? std::string("\0\0\0\0\x10\0\0\0", 8) : std::string(c.text));
+        EXPECT_EQ(heard, c.heard) << c.text;
+    }
+    block_.runMode = 0;
+    plat::DestroyChannelWindow(console);
+    // Without a console the lines stay in the list: no box.
+    dlg.OnStatusMessage(256, "Blank Checking ......");
+    EXPECT_EQ(dlg.messages.back(), "Blank Checking ......");
+    app.block = nullptr;
+    dlg.OnStatusMessage(257, "Verify fail");
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+}
+
 // A Pro-model writer whose information block is what the test gives (op 50 fails when unset).
 struct ProWriter {
     static inline programming::ProgrammerStateBlock* block = nullptr;
@@ -935,9 +978,12 @@ TEST_F(MainDlgTest, TheChecksumFollowsTheScopeAndTheBootloaderBox) {
         return plat::StrPrintf("%04XH", unsigned(Checksum(dlg.View(), ChecksumRules::Of(dlg.body()), scope)));
     };
     ASSERT_NE(shown(kScopeProgram), shown(kScopeProgramOption));
+    // A scope clicked leaves an edited image edited: the save is still asked for.
+    dlg.MarkModified();
     for (const int scope : {kScopeProgram, kScopeProgramOption, kScopeAll}) {
-        dlg.OnChecksumScope(scope);
+        dlg.OnChecksumScopeClicked(scope);
         EXPECT_EQ(dlg.texts[kCtlChecksum], shown(scope)) << scope;
+        EXPECT_TRUE(dlg.modified) << scope;
     }
     dlg.OnChecksumScope(kScopeProgram);
     const std::string plain = dlg.texts[kCtlChecksum];

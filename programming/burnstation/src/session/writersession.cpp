@@ -611,13 +611,20 @@ int CWriterSession::ChosenScope() const {
 }
 
 void CWriterSession::OnStatusMessage(uint32_t code, const std::string& text) {
+    // A line of the status list also reaches the window-command console when one is open (the
+    // message routine sends it there and shows no box; without a host's state block it would).
+    auto line = [this](const std::string& shown) {
+        messages.push_back(shown);
+        const int mode = block ? block->runMode : 0;
+        if (app.block && (mode == 0 || mode == 1)) app.ShowMessage(shown, 0, "Error", false, {}, true, true);
+    };
     switch (code) {
     case 256:
         // A writer's text may carry the failing address, which shows as its area and offset.
-        messages.push_back(DecodeStatusText(text));
+        line(DecodeStatusText(text));
         break;
     case 257:
-        messages.push_back(text);
+        line(text);
         break;
     case 272:
         // The range's low and high end as two 32-bit integers; the bar starts at 0.
