@@ -910,6 +910,19 @@ TEST_F(MainDlgTest, TheStatusListsLinesReachTheWindowCommandConsole) {
         EXPECT_EQ(heard, c.heard) << c.text;
     }
     block_.runMode = 0;
+    // The poll's own lines go there as well.
+    heard.clear();
+    FakeWriter::block = &block_;
+    FakeWriter::present = true;
+    FakeWriter::connected = false;
+    FakeWriter::statusAnswer = 0;
+    dlg.link.funOperate = &FakeWriter::FunOperate;
+    dlg.PollWriter();
+    dlg.ApplyPoll();
+    EXPECT_NE(std::find(heard.begin(), heard.end(), std::pair<uint32_t, std::string>(kConsoleText, "Initial Writer OK !")),
+              heard.end())
+        << testing::PrintToString(heard);
+    FakeWriter::present = FakeWriter::connected = false;
     plat::DestroyChannelWindow(console);
     // Without a console the lines stay in the list: no box.
     dlg.OnStatusMessage(256, "Blank Checking ......");
