@@ -216,7 +216,8 @@ TEST_F(MainWindowTest, RemoteCommandsDownloadProgramAndVerifyInTheWindow) {
         uint32_t command;
         std::string text;
         uint32_t result;
-    } steps[] = {{512, file, 1}, {513, "", 1}, {520, "", 1}, {521, "", 1}, {518, "nothing", 0}};
+    } steps[] = {{512, file, 1}, {513, "", 1}, {520, "", 1}, {521, "", 1}, {518, "nothing", 0},
+                 {600, "", 1}};  // a command the window does not know is answered 1 all the same
     for (const auto& s : steps) {
         std::atomic<bool> done{false};
         uint32_t result = 99;

@@ -844,21 +844,38 @@ TEST_F(MainDlgTest, SecurityModeOffersTheFirmwareUpdateForTheOtherModesFirmware)
 
 TEST_F(MainDlgTest, ThePollConnectsTheWriterAndOpensTheChipMenu) {
     plat::MessageRecorder box;
-    CWriterMainDlg dlg(App(), &block_);
+    CProgrammerApp& app = App();
+    CWriterMainDlg dlg(app, &block_);
     ASSERT_TRUE(dlg.OnInitDialog());
     ASSERT_TRUE(dlg.StatusTimerWanted());
     EXPECT_FALSE(dlg.menu.Find(kCmdSelectIc)->enabled);  // no writer yet
+    // The status lines the poll sends the window.
+    std::vector<std::string> said;
+    const plat::Hwnd main = plat::CreateChannelWindow("", "PollStatusLines", [&](plat::Hwnd, const plat::WindowMessage& m) -> uint32_t {
+        if (m.message == plat::WM_COPYDATA && m.dwData() == kMsgStatus) said.emplace_back(m.data.substr(0, m.data.find('\0')));
+        return 1;
+    });
+    ASSERT_NE(main, 0u);
+    app.mainWindow = main;
     FakeWriter::block = &block_;
     dlg.link.funOperate = &FakeWriter::FunOperate;
-    dlg.PollWriter();
-    dlg.ApplyPoll();
-    EXPECT_EQ(FakeWriter::ops, (std::vector<int>{19, 13, 12, 19, 13}));
-    EXPECT_EQ(dlg.connectionStatus, 1);
-    EXPECT_EQ(dlg.writerInitialised, 0);
+    // The first poll without a writer says so, the next one says nothing new.
+    for (int i = 0; i < 2; ++i) {
+        FakeWriter::ops.clear();
+        dlg.PollWriter();
+        dlg.ApplyPoll();
+        EXPECT_EQ(FakeWriter::ops, (std::vector<int>{19, 13, 12, 19, 13}));
+        EXPECT_EQ(dlg.connectionStatus, 1);
+        EXPECT_EQ(dlg.writerInitialised, 0);
+        EXPECT_EQ(said, std::vector<std::string>{"Unable to connect to writer"}) << i;
+    }
     FakeWriter::present = true;
     FakeWriter::ops.clear();
     dlg.PollWriter();
     dlg.ApplyPoll();
+    app.mainWindow = 0;
+    plat::DestroyChannelWindow(main);
+    EXPECT_EQ(said, (std::vector<std::string>{"Unable to connect to writer", "Connected to writer"}));
     EXPECT_EQ(FakeWriter::ops, (std::vector<int>{19, 13, 12, 19, 17, 50}));
     EXPECT_EQ(dlg.connectionStatus, 0);
     EXPECT_EQ(dlg.writerInitialised, 1);
@@ -897,6 +914,62 @@ TEST_F(MainDlgTest, ThePollConnectsTheWriterAndOpensTheChipMenu) {
     EXPECT_EQ(std::vector<std::string>(dlg.messages.begin() + std::ptrdiff_t(lines), dlg.messages.end()),
               (std::vector<std::string>{"Initial Writer ......", "Initial Writer OK !"}));
     EXPECT_EQ(box.count(), 0u);
+}
+
+// The lines of the status list also go to an open window-command console, as they stand in the
+// list (a writer text's failing address decoded), in the window's own modes only.
+TEST_F(MainDlgTest, TheStatusListsLinesReachTheWindowCommandConsole) {
+    plat::MessageRecorder box;
+    CProgrammerApp& app = App();
+    app.block = &block_;  // as the host's InitModule gives it
+    CWriterMainDlg dlg(app, &block_);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    std::vector<std::pair<uint32_t, std::string>> heard;
+    const plat::Hwnd console = plat::CreateChannelWindow(
+        "", app.swName() + " - Window Command Mode", [&](plat::Hwnd, const plat::WindowMessage& m) -> uint32_t {
+            if (m.message == plat::WM_COPYDATA) heard.emplace_back(m.dwData(), m.data.substr(0, m.data.find('\0')));
+            return 1;
+        });
+    ASSERT_NE(console, 0u);
+    const struct {
+        int runMode;
+        uint32_t code;
+        const char* text;
+        std::vector<std::pair<uint32_t, std::string>> heard;
+    } cases[] = {
+        {0, 256, "Blank Checking ......", {{kConsoleText, "Blank Checking ......"}}},
+        {0, 256, "Checksum error $$$FFFF", {{kConsoleText, "Checksum error(ERR_?\?\?\?,SEL_?\?\?\?)"}}},
+        {1, 257, "Verify fail", {{kConsoleRemoteText, "Verify fail"}}},
+        {0, 272, "", {}},  // the bar's range (0 to 16): not a line
+        {2, 256, "Programming ......", {}},  // the command line prints its own
+    };
+    for (const auto& c : cases) {
+        heard.clear();
+        block_.runMode = c.runMode;
+        dlg.OnStatusMessage(c.code, c.code == 272 ? std::string("\0\0\0\0\x10\0\0\0", 8) : std::string(c.text));
+        EXPECT_EQ(heard, c.heard) << c.text;
+    }
+    block_.runMode = 0;
+    // The poll's own lines go there as well.
+    heard.clear();
+    FakeWriter::block = &block_;
+    FakeWriter::present = true;
+    FakeWriter::connected = false;
+    FakeWriter::statusAnswer = 0;
+    dlg.link.funOperate = &FakeWriter::FunOperate;
+    dlg.PollWriter();
+    dlg.ApplyPoll();
+    EXPECT_NE(std::find(heard.begin(), heard.end(), std::pair<uint32_t, std::string>(kConsoleText, "Initial Writer OK !")),
+              heard.end())
+        << testing::PrintToString(heard);
+    FakeWriter::present = FakeWriter::connected = false;
+    plat::DestroyChannelWindow(console);
+    // Without a console the lines stay in the list: no box.
+    dlg.OnStatusMessage(256, "Blank Checking ......");
+    EXPECT_EQ(dlg.messages.back(), "Blank Checking ......");
+    app.block = nullptr;
+    dlg.OnStatusMessage(257, "Verify fail");
+    EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
 }
 
 // A Pro-model writer whose information block is what the test gives (op 50 fails when unset).
@@ -958,9 +1031,12 @@ TEST_F(MainDlgTest, TheChecksumFollowsTheScopeAndTheBootloaderBox) {
         return plat::StrPrintf("%04XH", unsigned(Checksum(dlg.View(), ChecksumRules::Of(dlg.body()), scope)));
     };
     ASSERT_NE(shown(kScopeProgram), shown(kScopeProgramOption));
+    // A scope clicked leaves an edited image edited: the save is still asked for.
+    dlg.MarkModified();
     for (const int scope : {kScopeProgram, kScopeProgramOption, kScopeAll}) {
-        dlg.OnChecksumScope(scope);
+        dlg.OnChecksumScopeClicked(scope);
         EXPECT_EQ(dlg.texts[kCtlChecksum], shown(scope)) << scope;
+        EXPECT_TRUE(dlg.modified) << scope;
     }
     dlg.OnChecksumScope(kScopeProgram);
     const std::string plain = dlg.texts[kCtlChecksum];
@@ -1043,6 +1119,7 @@ TEST(WriterFiles, NewestFirmwareAndLcdDataVersion) {
         std::vector<std::string> names;
         const char* prefix;
         const char* want;
+        const char* extension = "";
     } cases[] = {
         {{"InkpressPlus_0105.HEX", "InkpressPlus_0107.HEX", "InkpressPlus_0106.HEX"}, "InkpressPlus_", "InkpressPlus_0107.HEX"},
         {{"InkpressPro_1123.HEX", "InkpressPro_0123.HEX"}, "InkpressPro_", "InkpressPro_0123.HEX"},
@@ -1050,8 +1127,18 @@ TEST(WriterFiles, NewestFirmwareAndLcdDataVersion) {
         {{"InkpressPro_1123.HEX", "InkpressPro_2123.HEX"}, "InkpressPro_", "InkpressPro_2123.HEX"},
         {{"InkpressPro_0107.HEX", "InkpressPro_A108.HEX"}, "InkpressPro_", "InkpressPro_0107.HEX"},
         {{"Other_0107.HEX", "InkpressPlus_zz.HEX"}, "InkpressPlus_", ""},
+        // The version is the hexadecimal digits after the prefix, whatever follows them; only
+        // the files of the pattern's extension count, in any case.
+        {{"InkpressPro_0135.HEX", "InkpressPro_0136_03.HEX"}, "InkpressPro_", "InkpressPro_0136_03.HEX", ".HEX"},
+        {{"InkpressPlus_0105.hex", "InkpressPlus_0107.txt"}, "InkpressPlus_", "InkpressPlus_0105.hex", ".HEX"},
+        {{"InkpressProLCD_0031.bin", "InkpressProLCD_0030.MTP"}, "InkpressProLCD_", "InkpressProLCD_0030.MTP", ".MTP"},
+        // A version longer than 32 bits is the highest, not the end of the program.
+        {{"InkpressPlus_0107.HEX", "InkpressPlus_111111111111111111111111.HEX"}, "InkpressPlus_",
+         "InkpressPlus_111111111111111111111111.HEX", ".HEX"},
     };
-    for (const auto& c : cases) EXPECT_EQ(NewestFirmwareFile(c.names, c.prefix).name, c.want) << c.names.front();
+    for (const auto& c : cases)
+        EXPECT_EQ(NewestFirmwareFile(c.names, c.prefix, c.extension).name, c.want) << c.names.front();
+    EXPECT_EQ(NewestFirmwareFile({"InkpressPro_0136_03.HEX"}, "InkpressPro_", ".HEX").version, 0x136u);
     std::string lcd("\x00\x01\x02\x03\x04\x34\x12\x00", 8);
     unsigned sum = 0;
     for (char ch : lcd) sum += uint8_t(ch);

@@ -1426,6 +1426,35 @@ std::vector<uint8_t> Bytes(const programming::DataArea& a) {
     return a.present() ? std::vector<uint8_t>(a.data, a.data + a.size) : std::vector<uint8_t>();
 }
 
+// A Pro writer whose firmware word is the firmware table's own Pro code (0136H; no firmware file
+// in the folder) is sent the cleared security block before a chip's process settings; a block it
+// refuses stops them there, says so and leaves no chip.
+TEST_F(ProWriterRunTest, TheProcessSettingsFollowTheClearedSecurityBlock) {
+    plat::MessageRecorder box;
+    bstest::ProgrammerWindow w(dir_, &block_, "");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    dlg.PollWriter();
+    dlg.ApplyPoll();
+    ASSERT_EQ(block_.writerModel, 3);
+    block_.firmwareVersion = 0x136;  // the virtual writer's own is 0105H, which takes no block
+    BlockFailingWriter::real = dlg.link.funOperate;
+    dlg.link.funOperate = &BlockFailingWriter::FunOperate;
+    using Blocks = std::vector<std::array<int, 2>>;
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused);
+        ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1) << testing::PrintToString(box.texts());
+        BlockFailingWriter::Reset();
+        if (refused) BlockFailingWriter::failing = {23, 0};
+        box.Clear();
+        EXPECT_EQ(dlg.DownloadProcessSettings(), refused ? 0 : 1) << testing::PrintToString(dlg.messages);
+        EXPECT_EQ(BlockFailingWriter::sent, refused ? (Blocks{{23, 0}}) : (Blocks{{23, 0}, {32, 0}, {255, 0}}));
+        EXPECT_EQ(box.texts(), refused ? std::vector<std::string>{"Download encrypt information failed!"}
+                                       : std::vector<std::string>{});
+        EXPECT_EQ(dlg.body() == nullptr, refused);
+    }
+}
+
 // After a firmware update the LCD program goes with its chip's device image (the builder told the
 // LCD chip); what the writer held is kept, and the window's chip is the builder's again. A block
 // the writer does not take ends the transfer, and the update says so.

@@ -22,10 +22,12 @@ bool IsSipChip(const drvtable::DriverBody& body);
 int32_t RcTrimStateOf(const drvtable::DriverBody& body);
 // The writer model a connect answer names, corrected by the firmware word: the base model below
 // 0A00H is too old (8) and from 9000H on another one (2); the Plus model from C000H is not taken
-// (8). The Pro and module models' checks against the firmware table are not made here.
+// (8); the Pro model is 8 with the firmware table's code of its prefix between 200H and BFFFH,
+// and the module model stays 5 only with the table's code of its own, between 1 and CFFFH.
 int ClassifyWriter(int model, int32_t firmware);
 
-// The newest of the files named prefix + hexadecimal version + "." + ...: the highest version, and
+// The newest of the files named prefix + hexadecimal version + anything ("InkpressPro_0136_03.HEX"
+// is 0136H), ending in `extension` (any case) when one is given: the highest version, and
 // for the Pro firmware prefix "InkpressPro_" by the rule of its low 12 bits (a version from A000H
 // on never replaces by those bits alone; with equal low 12 bits a plain version replaces one with
 // a high part, and of two with high parts the higher wins). Empty name when none fits.
@@ -33,7 +35,8 @@ struct FirmwareFile {
     std::string name;
     uint32_t version = 0;
 };
-FirmwareFile NewestFirmwareFile(const std::vector<std::string>& names, const std::string& prefix);
+FirmwareFile NewestFirmwareFile(const std::vector<std::string>& names, const std::string& prefix,
+                                const std::string& extension = {});
 // The LCD flash data's version: the word at offset 5 when the last word completes the 16-bit sum
 // of the bytes before it to zero, else 0.
 uint16_t LcdFlashVersion(const std::string& bytes);

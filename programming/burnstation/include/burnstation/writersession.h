@@ -384,7 +384,8 @@ public:
     uint8_t displayFlags = 0x1F;
     std::string displayProductName;  // what the writer's simple display names
     int32_t rcDataFlag = 1;
-    int32_t connectionStatus = 1;
+    // 0 until a poll finds no writer, so that the first such poll says so.
+    int32_t connectionStatus = 0;
     int32_t firmwareAccepted = 0, writerInitialising = 0, writerInitialised = 0;
     std::array<uint8_t, 20> writerSerial{};
     int32_t writerTrim = 0;

@@ -3,6 +3,7 @@
 // of its own while the window is in use (the busy flag lets one run at a time) and at once in the
 // console modes; the status timer's poll never runs beside it.
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "burnstation/download.h"
 #include "burnstation/expression.h"
 #include "burnstation/fileinfo.h"
+#include "burnstation/firmware.h"
 #include "burnstation/runner.h"
 #include "burnstation/ptimer.h"
 #include "burnstation/ptimerpanel.h"
@@ -271,14 +273,25 @@ int COperationRunner::StartCheck() {
 }
 
 
-FirmwareFile NewestFirmwareFile(const std::vector<std::string>& names, const std::string& prefix) {
+FirmwareFile NewestFirmwareFile(const std::vector<std::string>& names, const std::string& prefix,
+                                const std::string& extension) {
     FirmwareFile best;
     const bool pro = prefix == "InkpressPro_";
     for (const std::string& name : names) {
         if (name.size() <= prefix.size() || !plat::IStartsWith(name, prefix)) continue;
-        const std::string digits = name.substr(prefix.size(), name.find('.', prefix.size()) - prefix.size());
-        if (digits.empty() || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) continue;
-        const uint32_t v = uint32_t(std::stoul(digits, nullptr, 16));
+        if (!extension.empty() &&
+            (name.size() < prefix.size() + extension.size() || !plat::IEquals(name.substr(name.size() - extension.size()), extension)))
+            continue;
+        // The hexadecimal digits the name begins with after the prefix: "0136_03.HEX" is 0136H.
+        // A version too long for 32 bits counts as the highest.
+        uint64_t read = 0;
+        size_t digits = 0;
+        for (size_t i = prefix.size(); i < name.size() && std::isxdigit(static_cast<unsigned char>(name[i])); ++i, ++digits) {
+            const int c = std::tolower(static_cast<unsigned char>(name[i]));
+            read = std::min<uint64_t>(read * 16 + uint64_t(c <= '9' ? c - '0' : c - 'a' + 10), 0xFFFFFFFFu);
+        }
+        if (!digits) continue;
+        const uint32_t v = uint32_t(read);
         const uint32_t b = best.version;
         bool take;
         if (!pro) take = b < v;
@@ -598,7 +611,7 @@ int COperationRunner::DownloadProcessSettings() {
     const programming::DataArea area = s_.block->generalBuffer;
     s_.block->generalBuffer = {};
     bool go = true;
-    if ((model == 3 && (firmware & 0xFFF) > 0x107 && uint32_t(firmware) == s_.firmwareFiles["InkpressPro_"].version) ||
+    if ((model == 3 && (firmware & 0xFFF) > 0x107 && uint32_t(firmware) == FirmwareCodeByPrefix("InkpressPro_")) ||
         model == 5)
         go = SendSecurityBlock(0) != 0;
     int r = 0xFFFF;

@@ -869,16 +869,16 @@ void CWriterMainDlg::ApplyPoll() {
         writerInitialised = 1;
         firmwareAccepted = FirmwareAccepted() ? 1 : 0;
         writerSerial = out.serial;
-        messages.push_back("Initial Writer OK !");
+        OnStatusMessage(256, "Initial Writer OK !");
     }
-    if (!out.unsupported.empty()) messages.push_back(out.unsupported);
+    if (!out.unsupported.empty()) OnStatusMessage(257, out.unsupported);
     // A connected writer that is still starting up answers 253: said once, and once it is over.
     if (out.answered == 253 && !writerInitialising) {
-        messages.push_back("Initial Writer ......");
+        OnStatusMessage(256, "Initial Writer ......");
         writerInitialising = 1;
         out.changed = true;
     } else if (out.answered >= 0 && out.answered != 253 && writerInitialising) {
-        messages.push_back("Initial Writer OK !");
+        OnStatusMessage(256, "Initial Writer OK !");
         writerInitialising = 0;
         out.changed = true;
     }

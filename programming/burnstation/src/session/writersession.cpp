@@ -122,10 +122,11 @@ void CWriterSession::FindWriterFiles() {
                                    lcd = names(plat::JoinPath(root, "LCDData"));
     firmwareFiles.clear();
     for (const char* prefix : {"InkpressPlus_", "InkpressPro_", "InkpressProTrimLDO_"})
-        firmwareFiles[prefix] = NewestFirmwareFile(writerFw, prefix);
-    for (const char* prefix : {"Tethera_Master_FW_", "Tethera_Slave_FW_"}) firmwareFiles[prefix] = NewestFirmwareFile(fw, prefix);
+        firmwareFiles[prefix] = NewestFirmwareFile(writerFw, prefix, ".HEX");
+    for (const char* prefix : {"Tethera_Master_FW_", "Tethera_Slave_FW_"})
+        firmwareFiles[prefix] = NewestFirmwareFile(fw, prefix, ".HEX");
     for (const char* prefix : {"InkpressProLCD_", "InkpressProSClcd_", "InkpressProTrimLDOLCD_"})
-        firmwareFiles[prefix] = NewestFirmwareFile(lcd, prefix);
+        firmwareFiles[prefix] = NewestFirmwareFile(lcd, prefix, ".MTP");
     const auto flash = plat::ReadFileBytes(plat::JoinPath(plat::JoinPath(root, "LCDData"), "LCDDataFlash.bin"));
     lcdFlashVersion = flash ? LcdFlashVersion(*flash) : 0;
 }
@@ -617,13 +618,20 @@ int CWriterSession::ChosenScope() const {
 }
 
 void CWriterSession::OnStatusMessage(uint32_t code, const std::string& text) {
+    // A line of the status list also reaches the window-command console when one is open (the
+    // message routine sends it there and shows no box; without a host's state block it would).
+    auto line = [this](const std::string& shown) {
+        messages.push_back(shown);
+        const int mode = block ? block->runMode : 0;
+        if (app.block && (mode == 0 || mode == 1)) app.ShowMessage(shown, 0, "Error", false, {}, true, true);
+    };
     switch (code) {
     case 256:
         // A writer's text may carry the failing address, which shows as its area and offset.
-        messages.push_back(DecodeStatusText(text));
+        line(DecodeStatusText(text));
         break;
     case 257:
-        messages.push_back(text);
+        line(text);
         break;
     case 272:
         // The range's low and high end as two 32-bit integers; the bar starts at 0.

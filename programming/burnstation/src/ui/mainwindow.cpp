@@ -294,7 +294,8 @@ WriterMainWindow::WriterMainWindow(CWriterMainDlg& model, QWidget* parent) : QDi
             model_.OnStatusMessage(m.wParam, std::string(m.data));
         if (m.message == plat::WM_COPYDATA && m.dwData() >= 512 && m.dwData() <= 534)
             return uint32_t(RunRemote(m.dwData(), std::string(m.data.substr(0, m.data.find('\0'))), m.wParam));
-        return 0;
+        // Every other message, and a command this window does not know, is answered 1.
+        return 1;
     });
     model_.app.mainWindow = channel_;
     // Many changes in a row (a poll, a load) ask for one showing.
