@@ -92,6 +92,13 @@ TEST_F(ExampleFiles, OpenInTheProgrammerAndSaveBackWithTheDigestsChecksum) {
     EXPECT_EQ(seen, 9);
 }
 
+// The Plus writer (the virtual 8007) lacks two functions of the Pro's firmware: a download or an
+// upload on it says so first, in the words the programmer keeps (a shell's text is not translated,
+// so its line break stays "#n"), and goes on.
+const std::string kPlusNote =
+    "\"Read locked IC's checksum\" and \"Identification Code\" functions are only for InkpressPro Firmware V0109 "
+    "or later version,#n If you need these two functions, please update InkpressPro firmware or replace writer.\n";
+
 // A mass-production script at a shell: each step one process, each writer keeping what it holds
 // between them, the texts on standard output and the command's result as the exit status.
 TEST_F(ExampleFiles, AScriptDownloadsProgramsVerifiesAndUploadsOnTheSecondOfTwoWriters) {
@@ -103,19 +110,19 @@ TEST_F(ExampleFiles, AScriptDownloadsProgramsVerifiesAndUploadsOnTheSecondOfTwoW
         int code;
         const char* text;
         int exit;
-        const char* output;
+        std::string output;
     } steps[] = {
         {2, "/f s.hex /w 2", 0, "Invalid File Type !\n"},
         // A writer that cannot be chosen, or a chip type it cannot give, fails the command.
         {2, "/F demo.mtp /w 3", 0, "Invalid writer number ! (On-Line Writer Numbers: 1~2)\n"},
         {7, "/w 2", 0, "Get MCU type in writer failed !\n"},
-        {2, "/F demo.mtp /B 1 /w 2", 1, "Downloading Driver and File ......\nComplete and ok\n"},
+        {2, "/F demo.mtp /B 1 /w 2", 1, kPlusNote + "Downloading Driver and File ......\nComplete and ok\n"},
         {12, "/p option=0:12h /w 2", 0, "Error ROM type or specified ROM type is not supported !\n"},
         {6, "/w 2", 1, "Programming ......\nComplete and ok\n"},
         {7, "/w 2", 1, "Verifying ......\nComplete and ok\n"},
         {6, "/p Option=0-3 /w 2", 0, "Option ROM doesn't support partial programming !\n"},
         {7, "/w 1", 0, "Get MCU type in writer failed !\n"},
-        {3, "/f back.mtp /w 2", 1, "Complete and ok\n"},
+        {3, "/f back.mtp /w 2", 1, kPlusNote + "Complete and ok\n"},
         {13, "/f back.mtp /r 2", 0x0F, "ROM Checksum (Program+Option) = E10FH\n"},
     };
     for (const auto& s : steps) {
@@ -153,11 +160,11 @@ TEST_F(ExampleFiles, AFailedUploadNamesTheWritersCause) {
     const struct {
         const char* fault;
         int exit;
-        const char* output;
+        std::string output;
     } cases[] = {
-        {"checksum", 0, "Upload failed: Data Checksum Error !\n"},
-        {"busy", 0, "Upload failed: Writer is Busy !\n"},
-        {"", 1, "Complete and ok\n"},
+        {"checksum", 0, kPlusNote + "Upload failed: Data Checksum Error !\n"},
+        {"busy", 0, kPlusNote + "Upload failed: Writer is Busy !\n"},
+        {"", 1, kPlusNote + "Complete and ok\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -172,7 +179,7 @@ TEST_F(ExampleFiles, AFailedUploadNamesTheWritersCause) {
     const plat::RunResult r = Tool(folder, {"burnhost", "cmd", "3", "/f \"no such/back.mtp\" /w 1"},
                                    {{"QXVWRITER", "8007"}, {"QXVWRITER_DUMP", dump}});
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(r.output, "Complete and ok\nThe file 'no such/back.mtp' cannot be saved (No such file or directory)!\n");
+    EXPECT_EQ(r.output, kPlusNote + "Complete and ok\nThe file 'no such/back.mtp' cannot be saved (No such file or directory)!\n");
     EXPECT_FALSE(plat::DirectoryExists(folder + "/no such"));
 }
 
@@ -192,7 +199,7 @@ TEST_F(ExampleFiles, PathsWithFoldersAndBlanksReachTheWriterAndRefusalsChangeNot
     } steps[] = {
         {"/F \"" + folder + "/demo.mtp\" \"" + folder + "/demo.otp\" /w 1", 0, "Not supported multi-section yet !\n", false},
         {"/f empty.otp /w 1", 0, "The file 'empty.otp' is empty!\n", false},
-        {"/f \"" + folder + "/demo.otp\" /w 1", 1, "Downloading Driver and File ......\nComplete and ok\n", true},
+        {"/f \"" + folder + "/demo.otp\" /w 1", 1, kPlusNote + "Downloading Driver and File ......\nComplete and ok\n", true},
     };
     int n = 0;
     for (const Step& s : steps) {
@@ -244,7 +251,7 @@ TEST_F(ExampleFiles, AnUploadAfterALongNamedDownloadSavesUnderTheGivenName) {
             std::filesystem::remove(folder + "/" + name);
             const plat::RunResult up = Tool(folder, {"burnhost", "cmd", "3", std::string("/f ") + name + " /w 1"}, env);
             EXPECT_EQ(up.exitCode, 1) << up.output;
-            EXPECT_EQ(up.output, "Complete and ok\n");
+            EXPECT_EQ(up.output, kPlusNote + "Complete and ok\n");
             const plat::RunResult back = Tool(folder, {"burnhost", "file", name});
             EXPECT_EQ(back.exitCode, 0) << back.output << back.errorOutput;
             EXPECT_EQ(HexAfter(back.output, "Checksum:"), checksum) << back.output;

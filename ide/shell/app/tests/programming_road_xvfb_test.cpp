@@ -291,6 +291,10 @@ TEST_F(ProgrammingRoad, TheProgrammersSaveConfigStoresUserDataInTheFile) {
     Type(project + "/demo.OTP");
     Key("Return");
     ASSERT_TRUE(WaitGone(open));
+    // The Plus writer lacks two functions of the Pro's firmware: the download says so and goes on.
+    road::Window note = WaitBox("Warning", programmer.id);
+    ASSERT_TRUE(note);
+    ASSERT_TRUE(Answer(note, "Return"));
     // The settings button's text turns dark once the download went through.
     const QRect smart(programmer.rect.left() + 60, programmer.rect.top() + 226, 130, 10);
     ASSERT_TRUE(WaitUntil([&] { return Dark(smart); }, "Smart Programming Setting to be offered", 60000));
