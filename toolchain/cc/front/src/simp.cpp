@@ -174,6 +174,12 @@ CcTree* Conversion(int op, CcType* ty, CcTree* l) {
     case kCVI + kTcU:
         if (!IsC(l, kTcI)) return nullptr;
         v.i = l->value.i;
+        if (Dialect().version1Expressions) {
+            // A signed value is taken by its bits: only one outside long's range is an overflow.
+            const CcLimits wide = LimitsOf(B().longType);
+            v.i = static_cast<int32_t>(l->value.u() & Ones(w));
+            return FoldConversion(ty, l->value.i >= wide.min.i && l->value.i <= wide.max.i, v);
+        }
         return FoldConversion(ty, l->value.u() >= lim.min.u() && l->value.u() <= lim.max.u(), v);
     case kCVP + kTcU:
     case kCVP + kTcP:

@@ -255,6 +255,20 @@ TEST_F(Kcc1aProgramTest, ConstantEntriesFollowTheirType) {
     for (const Entry& e : entries) EXPECT_NE(text.find(e.text), std::string::npos) << e.decl << "\n" << text;
 }
 
+// A signed value given to an unsigned type is taken by its bits and overflows only outside the
+// range of long; to a signed type it overflows outside that type's range.
+TEST_F(Kcc1aProgramTest, OverflowOfConstantsConvertedToAnotherType) {
+    dir_.Write("t.c", "const unsigned char b = -1;\nunsigned char h = -2;\nconst unsigned long e = -1;\n"
+                      "const unsigned char d = 300;\nconst char c = 300;\nconst char a = 200U;\nvoid main(void) {}\n");
+    ASSERT_EQ(Run({"/NOLOGO", "/ASM=t.asm", "/CHIP=QX48C10", "t.c", "t.obj"}), 0) << output_;
+    for (const char* quiet : {"t.c 1:", "t.c 2:", "t.c 3:", "t.c 4:"}) EXPECT_EQ(output_.find(quiet), std::string::npos) << output_;
+    for (const char* warned : {"Warning(W4042) t.c 5: overflow in constant expression", "Warning(W4042) t.c 6: overflow in constant expression"})
+        EXPECT_NE(output_.find(warned), std::string::npos) << output_;
+    const std::string text = ReadFile(dir_.path() + "/t.asm");
+    for (const char* entry : {"_b:\nRET A,0ffh\n", "MOV A,254\nMov _h,A\n", "_e:\nRET A,0ffh\nRET A,0ffh\n", "_d:\nRET A,02ch\n"})
+        EXPECT_NE(text.find(entry), std::string::npos) << entry << "\n" << text;
+}
+
 // A file-scope structure may be completed after its declaration, and an extern one never; one
 // left incomplete is refused at its declaration when the file ends.
 TEST_F(Kcc1aProgramTest, StructuresOfUnknownSizeAreRefusedWhereTheyAreDefined) {
