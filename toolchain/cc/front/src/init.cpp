@@ -261,7 +261,11 @@ int32_t InitScalar(CcSymbol* p, CcType* t, int32_t depth) {
         return 1;
     }
     if (g_scalar) {
-        ErrorById(2132, 433);
+        // To the version-1 compilers a value that is no constant at all is error 2067, as in RAM.
+        if (Dialect().version1IntegerInit)
+            ErrorById(2067, 272);
+        else
+            ErrorById(2132, 433);
         FatalExit();
     }
     // An address (a string's, a variable's) is no constant to the version-1 compilers.

@@ -259,14 +259,26 @@ TEST_F(Kcc1aProgramTest, ConstantEntriesFollowTheirType) {
 // range of long; to a signed type it overflows outside that type's range.
 TEST_F(Kcc1aProgramTest, OverflowOfConstantsConvertedToAnotherType) {
     dir_.Write("t.c", "const unsigned char b = -1;\nunsigned char h = -2;\nconst unsigned long e = -1;\n"
-                      "const unsigned char d = 300;\nconst char c = 300;\nconst char a = 200U;\nvoid main(void) {}\n");
+                      "const unsigned char d = 300;\nconst char c = 300;\nconst char a = 200U;\nconst int s = 1 << 7;\n"
+                      "void main(void) {}\n");
     ASSERT_EQ(Run({"/NOLOGO", "/ASM=t.asm", "/CHIP=QX48C10", "t.c", "t.obj"}), 0) << output_;
     for (const char* quiet : {"t.c 1:", "t.c 2:", "t.c 3:", "t.c 4:"}) EXPECT_EQ(output_.find(quiet), std::string::npos) << output_;
-    for (const char* warned : {"Warning(W4042) t.c 5: overflow in constant expression", "Warning(W4042) t.c 6: overflow in constant expression"})
+    for (const char* warned : {"Warning(W4042) t.c 5: overflow in constant expression", "Warning(W4042) t.c 6: overflow in constant expression",
+                               "Warning(W4042) t.c 7: overflow in constant expression"})
         EXPECT_NE(output_.find(warned), std::string::npos) << output_;
     const std::string text = ReadFile(dir_.path() + "/t.asm");
-    for (const char* entry : {"_b:\nRET A,0ffh\n", "MOV A,254\nMov _h,A\n", "_e:\nRET A,0ffh\nRET A,0ffh\n", "_d:\nRET A,02ch\n"})
+    for (const char* entry : {"_b:\nRET A,0ffh\n", "MOV A,254\nMov _h,A\n", "_e:\nRET A,0ffh\nRET A,0ffh\n", "_d:\nRET A,02ch\n",
+                              "_s:\nRET A,-128\n"})
         EXPECT_NE(text.find(entry), std::string::npos) << entry << "\n" << text;
+}
+
+// A constant given the value of a variable stops the compilation, as a RAM variable does.
+TEST_F(Kcc1aProgramTest, ConstantsFromAVariableAreNoConstants) {
+    for (const char* decl : {"const unsigned char k = v;\n", "unsigned char k = v;\n"}) {
+        dir_.Write("t.c", std::string("unsigned char v;\n") + decl + "void main(void) {}\n");
+        EXPECT_EQ(Run({"/NOLOGO", "/CHIP=QX48C10", "t.c", "t.obj"}), 1) << decl;
+        EXPECT_NE(output_.find("Error(C2067) t.c 2 : initializer must be constant"), std::string::npos) << decl << output_;
+    }
 }
 
 // A file-scope structure may be completed after its declaration, and an extern one never; one
