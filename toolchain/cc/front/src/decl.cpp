@@ -891,7 +891,7 @@ CcSymbol* DeclareGlobal(int sclass, const char* id, CcType* ty, const CcSourcePo
                 p->romindex = 1;
             else
                 ErrorById(2119, 420);
-        } else if (UnqualOp(p->type) != kTyPointer) {
+        } else if (UnqualOp(p->type) != kTyPointer || Dialect().version1Declarations) {
             ErrorById(2110, 410);
         }
     } else if ((p->sclass == kClassStatic || (p->sclass == kClassAuto && IsVoid(p->type))) && !IsFunction(p->type) &&
@@ -901,7 +901,7 @@ CcSymbol* DeclareGlobal(int sclass, const char* id, CcType* ty, const CcSourcePo
     } else if (p->sclass == kClassExtern && IsVoid(p->type)) {
         ErrorById(2061, 310, p->name, p->type);
     }
-    if (IsStructOrUnion(p->type) && p->type->size <= 0) ErrorById(2014, 214, p->type, p->name);
+    if (!Dialect().version1Declarations && IsStructOrUnion(p->type) && p->type->size <= 0) ErrorById(2014, 214, p->type, p->name);
     return p;
 }
 

@@ -184,6 +184,18 @@ void PlaceConstant(CcSymbol* p, CcTree* e, CcType* t) {
     }
     int32_t size = Unqual(t)->size;
     uint32_t v = e->value.u();
+    if (Dialect().version1IntegerInit) {
+        // The version-1 entries: a signed byte as its value, the bytes of a wider signed value in
+        // decimal, unsigned bytes in hexadecimal; a start-up store takes the decimal value.
+        const bool isUnsigned = IsUnsigned(t);
+        if (size == 1 && !isUnsigned) {
+            PutTableByte(FormatInterned("RET A,%d\n", static_cast<int32_t>(static_cast<int8_t>(v & 255))));
+            return;
+        }
+        const char* form = isUnsigned && g_ramBytes == nullptr ? "RET A,0%xh\n" : "RET A,%d\n";
+        for (int32_t i = 0; i < size && i < 4; i++) PutTableByte(FormatInterned(form, static_cast<int32_t>((v >> (8 * i)) & 255)));
+        return;
+    }
     for (int32_t i = 0; i < size && i < 4; i++) Byte(static_cast<int32_t>(v >> (8 * i)));
 }
 
@@ -249,7 +261,11 @@ int32_t InitScalar(CcSymbol* p, CcType* t, int32_t depth) {
         return 1;
     }
     if (g_scalar) {
-        ErrorById(2132, 433);
+        // To the version-1 compilers a value that is no constant at all is error 2067, as in RAM.
+        if (Dialect().version1IntegerInit)
+            ErrorById(2067, 272);
+        else
+            ErrorById(2132, 433);
         FatalExit();
     }
     // An address (a string's, a variable's) is no constant to the version-1 compilers.

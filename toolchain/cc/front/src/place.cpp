@@ -53,6 +53,12 @@ void GlobalPass(CcSymbol* p, void*) {
         if (p->type->size > 0) {
             DefineData(p, 2);
             CallSpace(p->type->size);
+        } else if (Dialect().version1Declarations) {
+            // Reported at the declaration, which the message names.
+            const CcSourcePos here = CurrentPosition();
+            SetCurrentPosition(p->src);
+            ErrorById(2014, 214, p->type, p->name);
+            SetCurrentPosition(here);
         }
         p->Set(kSymDefined);
     }

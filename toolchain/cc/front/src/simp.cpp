@@ -64,6 +64,13 @@ void WarnOfSignedOverflow(int64_t value, const CcLimits& lim) {
     if (Dialect().version1Expressions && g_constantDepth > 0 && (value > lim.max.i || value < lim.min.i)) WarningById(4042, 742);
 }
 
+// A folded signed result as the type holds it: the version-1 compilers cut it to the type's
+// bytes, as the instructions do (100 + 100 in a one-byte int is -56, widened as such).
+CcTree* SignedResult(CcType* ty, uint32_t value) {
+    if (Dialect().version1Expressions) return ConstI(ty, SignExtend(value, Width(ty)));
+    return ConstU(ty, value);
+}
+
 // Single precision, with out-of-range values going to infinity rather than through an undefined
 // narrowing.
 float ToFloat(double d) {
@@ -174,6 +181,12 @@ CcTree* Conversion(int op, CcType* ty, CcTree* l) {
     case kCVI + kTcU:
         if (!IsC(l, kTcI)) return nullptr;
         v.i = l->value.i;
+        if (Dialect().version1Expressions) {
+            // A signed value is taken by its bits: only one outside long's range is an overflow.
+            const CcLimits wide = LimitsOf(B().longType);
+            v.i = static_cast<int32_t>(l->value.u() & Ones(w));
+            return FoldConversion(ty, l->value.i >= wide.min.i && l->value.i <= wide.max.i, v);
+        }
         return FoldConversion(ty, l->value.u() >= lim.min.u() && l->value.u() <= lim.max.u(), v);
     case kCVP + kTcU:
     case kCVP + kTcP:
@@ -302,8 +315,12 @@ CcTree* Shift(int op, CcType* ty, CcTree* l, CcTree* r) {
     case kLSH + kTcI:
         if (IsC(l, kTcI) && inRange) {
             int64_t factor = int64_t{1} << count;
-            if (FoldAllowed(IntMultiplyOverflows(l->value.i, factor, LimitsOf(ty))))
-                return ConstU(ty, l->value.u() << count);
+            const CcLimits lim = LimitsOf(ty);
+            // The version-1 test is exact: 1 << 7 leaves a one-byte int.
+            const int64_t product = int64_t{l->value.i} * factor;
+            const bool overflow = Dialect().version1Expressions ? product > lim.max.i || product < lim.min.i
+                                                                : IntMultiplyOverflows(l->value.i, factor, lim);
+            if (FoldAllowed(overflow)) return SignedResult(ty, l->value.u() << count);
         }
         break;
     case kLSH + kTcU:
@@ -396,7 +413,7 @@ CcTree* Multiplication(int op, CcType* ty, CcTree*& l, CcTree*& r) {
     if (op == kMUL + kTcI) {
         if (IsC(l, kTcI) && IsC(r, kTcI)) {
             WarnOfSignedOverflow(int64_t{l->value.i} * r->value.i, LimitsOf(ty));
-            return ConstU(ty, static_cast<uint32_t>(static_cast<int64_t>(l->value.i) * r->value.i));
+            return SignedResult(ty, static_cast<uint32_t>(static_cast<int64_t>(l->value.i) * r->value.i));
         }
         if (IsC(l, kTcI) && (r->op == kADD + kTcI || r->op == kSUB + kTcI) && IsC(r->kids[1], kTcI))
             return SimplifyTree(OpGeneric(r->op), ty, SimplifyTree(kMUL, ty, l, r->kids[0]),
@@ -510,7 +527,8 @@ CcTree* SimplifyTree(int op, CcType* ty, CcTree* l, CcTree* r) {
     case kNEG + kTcI:
     case kNEG + kTcU:
         if (IsC(l, kTcI)) {
-            if (l->value.i != lim.min.i || FoldAllowed(true)) return ConstU(ty, 0u - l->value.u());
+            if (l->value.i != lim.min.i || FoldAllowed(true))
+                return op == kNEG + kTcI ? SignedResult(ty, 0u - l->value.u()) : ConstU(ty, 0u - l->value.u());
             break;
         }
         if (l->op == kNEG + kTcI) return l->kids[0];
@@ -536,7 +554,10 @@ CcTree* SimplifyTree(int op, CcType* ty, CcTree* l, CcTree* r) {
     case kADD + kTcI:
     case kADD + kTcU:
         if (IsC(l, tc) && IsC(r, tc)) {
-            if (tc == kTcI) WarnOfSignedOverflow(int64_t{l->value.i} + r->value.i, lim);
+            if (tc == kTcI) {
+                WarnOfSignedOverflow(int64_t{l->value.i} + r->value.i, lim);
+                return SignedResult(ty, l->value.u() + r->value.u());
+            }
             return ConstU(ty, l->value.u() + r->value.u());
         }
         if (IsConst(l) && !IsConst(r)) std::swap(l, r);
@@ -550,7 +571,10 @@ CcTree* SimplifyTree(int op, CcType* ty, CcTree* l, CcTree* r) {
     case kSUB + kTcI:
     case kSUB + kTcU:
         if (IsC(l, tc) && IsC(r, tc)) {
-            if (tc == kTcI) WarnOfSignedOverflow(int64_t{l->value.i} - r->value.i, lim);
+            if (tc == kTcI) {
+                WarnOfSignedOverflow(int64_t{l->value.i} - r->value.i, lim);
+                return SignedResult(ty, l->value.u() - r->value.u());
+            }
             return ConstU(ty, l->value.u() - r->value.u());
         }
         if (IsC(r, tc) && r->value.i == 0) return l;

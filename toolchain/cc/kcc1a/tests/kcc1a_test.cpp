@@ -223,11 +223,88 @@ TEST_F(Kcc1aProgramTest, ScalarConstantsAndConstVolatileVariables) {
     EXPECT_EQ(text.find("rombank"), std::string::npos) << text;
     EXPECT_EQ(text.find("rambank"), std::string::npos) << text;
     EXPECT_NE(text.find("@at .SECTION AT 050H 'DATA'\n"), std::string::npos) << text;
-    ExpectInOrder(text, {"_cc .SECTION INPAGE'CODE'\nl_cc:\nMOV [06h],A\n_cc:\nRET A,9\n", "MOV A,_cv\nMOV _w,A\n",
+    ExpectInOrder(text, {"_cc .SECTION INPAGE'CODE'\nl_cc:\nMOV [06h],A\n_cc:\nRET A,09h\n", "MOV A,_cv\nMOV _w,A\n",
                          "MOV A,09h\nMOV _w,A\n", "@cv .SECTION 'DATA'\n_cv DB ? ; cv\n",
                          "STARTSEC .SECTION  COM_L 'CODE'\nSTARTUP:\nMOV A,7\nMov _cv,A\nSTARTSEC .SECTION  COM_E 'CODE'\nRET\n",
                          "@CODE .SECTION AT 0 'CODE'\nCALL STARTUP\nJMP begin\n"});
     EXPECT_EQ(text.find("_cc DB"), std::string::npos) << text;
+}
+
+// A constant's table entry by its type: a signed byte as its value, the bytes of a signed long in
+// decimal, unsigned values in hexadecimal; the start-up store of a RAM variable in decimal.
+TEST_F(Kcc1aProgramTest, ConstantEntriesFollowTheirType) {
+    struct Entry {
+        const char* decl;
+        const char* text;
+    };
+    const Entry entries[] = {
+        {"const unsigned char ku = 200;", "_ku:\nRET A,0c8h\n"},
+        {"const signed char ks = -5;", "_ks:\nRET A,-5\n"},
+        {"const int ki = 100;", "_ki:\nRET A,100\n"},
+        {"const long kl = 1000;", "_kl:\nRET A,232\nRET A,3\n"},
+        {"const long kn = -1000;", "_kn:\nRET A,24\nRET A,252\n"},
+        {"const unsigned long kw = 0x12F4;", "_kw:\nRET A,0f4h\nRET A,012h\n"},
+        {"unsigned char ru = 200;", "MOV A,200\nMov _ru,A\n"},
+        {"signed char rs = -5;", "MOV A,-5\nMov _rs,A\n"},
+    };
+    std::string src;
+    for (const Entry& e : entries) src += std::string(e.decl) + "\n";
+    dir_.Write("t.c", src + "void main(void) {}\n");
+    ASSERT_EQ(Run({"/NOLOGO", "/ASM=t.asm", "/CHIP=QX48C10", "t.c", "t.obj"}), 0) << output_;
+    const std::string text = ReadFile(dir_.path() + "/t.asm");
+    for (const Entry& e : entries) EXPECT_NE(text.find(e.text), std::string::npos) << e.decl << "\n" << text;
+}
+
+// A signed value given to an unsigned type is taken by its bits and overflows only outside the
+// range of long; to a signed type it overflows outside that type's range.
+TEST_F(Kcc1aProgramTest, OverflowOfConstantsConvertedToAnotherType) {
+    dir_.Write("t.c", "const unsigned char b = -1;\nunsigned char h = -2;\nconst unsigned long e = -1;\n"
+                      "const unsigned char d = 300;\nconst char c = 300;\nconst char a = 200U;\nconst int s = 1 << 7;\n"
+                      "void main(void) {}\n");
+    ASSERT_EQ(Run({"/NOLOGO", "/ASM=t.asm", "/CHIP=QX48C10", "t.c", "t.obj"}), 0) << output_;
+    for (const char* quiet : {"t.c 1:", "t.c 2:", "t.c 3:", "t.c 4:"}) EXPECT_EQ(output_.find(quiet), std::string::npos) << output_;
+    for (const char* warned : {"Warning(W4042) t.c 5: overflow in constant expression", "Warning(W4042) t.c 6: overflow in constant expression",
+                               "Warning(W4042) t.c 7: overflow in constant expression"})
+        EXPECT_NE(output_.find(warned), std::string::npos) << output_;
+    const std::string text = ReadFile(dir_.path() + "/t.asm");
+    for (const char* entry : {"_b:\nRET A,0ffh\n", "MOV A,254\nMov _h,A\n", "_e:\nRET A,0ffh\nRET A,0ffh\n", "_d:\nRET A,02ch\n",
+                              "_s:\nRET A,-128\n"})
+        EXPECT_NE(text.find(entry), std::string::npos) << entry << "\n" << text;
+}
+
+// A constant given the value of a variable stops the compilation, as a RAM variable does.
+TEST_F(Kcc1aProgramTest, ConstantsFromAVariableAreNoConstants) {
+    for (const char* decl : {"const unsigned char k = v;\n", "unsigned char k = v;\n"}) {
+        dir_.Write("t.c", std::string("unsigned char v;\n") + decl + "void main(void) {}\n");
+        EXPECT_EQ(Run({"/NOLOGO", "/CHIP=QX48C10", "t.c", "t.obj"}), 1) << decl;
+        EXPECT_NE(output_.find("Error(C2067) t.c 2 : initializer must be constant"), std::string::npos) << decl << output_;
+    }
+}
+
+// A file-scope structure may be completed after its declaration, and an extern one never; one
+// left incomplete is refused at its declaration when the file ends.
+TEST_F(Kcc1aProgramTest, StructuresOfUnknownSizeAreRefusedWhereTheyAreDefined) {
+    dir_.Write("t.c", "struct S s;\nextern struct T t;\nstruct S { unsigned char a; };\nvoid main(void) { s.a = 1; }\n");
+    ASSERT_EQ(Run({"/NOLOGO", "/ASM=t.asm", "/CHIP=QX48C10", "t.c", "t.obj"}), 0) << output_;
+    EXPECT_NE(ReadFile(dir_.path() + "/t.asm").find("_s DB ? ; s\n"), std::string::npos);
+    dir_.Write("u.c", "struct U u;\nvoid main(void) {}\n");
+    EXPECT_NE(Run({"/NOLOGO", "/CHIP=QX48C10", "u.c", "u.obj"}), 0);
+    EXPECT_NE(output_.find("Error(C2014) u.c 1 : undefined size for `incomplete struct U defined at u.c 1 u'"), std::string::npos)
+        << output_;
+}
+
+// A const anywhere in a global's type makes it a ROM constant, a pointer to const too: without
+// an initial value it is refused, an extern one as well.
+TEST_F(Kcc1aProgramTest, GlobalsWithAConstAnywhereNeedTheirValue) {
+    dir_.Write("t.c", "const unsigned char *p;\nextern const unsigned char *q;\nconst volatile unsigned char cv;\n"
+                      "const unsigned char k;\nunsigned char *const *pp;\nvoid main(void) {}\n");
+    EXPECT_NE(Run({"/NOLOGO", "/CHIP=QX48C10", "t.c", "t.obj"}), 0);
+    for (const char* line : {"Error(C2110) t.c 1 : ROM constant variable must be initialized",
+                             "Error(C2119) t.c 2 : ROM constant variable can not be declared as extern",
+                             "Error(C2110) t.c 3 : ROM constant variable must be initialized",
+                             "Error(C2110) t.c 4 : ROM constant variable must be initialized",
+                             "Error(C2110) t.c 5 : ROM constant variable must be initialized"})
+        EXPECT_NE(output_.find(line), std::string::npos) << line << "\n" << output_;
 }
 
 // A string literal is copied into RAM by STARTUP, which only the file that defines main has: in

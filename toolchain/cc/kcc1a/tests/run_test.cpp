@@ -188,6 +188,36 @@ TEST_P(Kcc1aRunTest, NegateComplementAndConstants) {
                          });
 }
 
+// Signed constants converted to an unsigned type keep their low bytes, folded or not.
+TEST(Kcc1aRunConstants, SignedConstantsConvertedToUnsigned) {
+    const std::vector<Case> cases = {
+        {"    r = (unsigned char)-1 == 255;\n", 1, "(unsigned char)-1 == 255", kUChar},
+        {"    gu = 255;\n    r = gu == (unsigned char)-1;\n", 1, "a variable against (unsigned char)-1", kUChar},
+        {"    r = (unsigned char)-1 > 200;\n", 1, "(unsigned char)-1 > 200", kUChar},
+        {"    r = (unsigned char)-2 >> 1;\n", 0x7F, "(unsigned char)-2 >> 1", kUChar},
+        {"    r = (unsigned char)300;\n", 44, "(unsigned char)300", kUChar},
+        {"    r = (unsigned long)-1 / 5;\n", 0x3333, "(unsigned long)-1 / 5", kULong},
+        {"    r = ku + 1;\n", 0, "a constant initialised with -1", kUChar},
+    };
+    RunAll("unsigned char gu;\nconst unsigned char ku = -1;\n", cases);
+}
+
+// Arithmetic on one-byte int constants is cut to the byte whether the compiler folds it or the
+// program computes it, and a long takes the byte's value.
+TEST(Kcc1aRunConstants, IntConstantsFoldedIntoTheirByte) {
+    const std::vector<Case> cases = {
+        {"    r = 100 + 100;\n", -56, "100 + 100", kLong},
+        {"    r = -100 - 100;\n", 56, "-100 - 100", kLong},
+        {"    r = 20 * 20;\n", -112, "20 * 20", kLong},
+        {"    r = 127 + 1;\n", -128, "127 + 1", kLong},
+        {"    r = 1 << 7;\n", -128, "1 << 7", kLong},
+        {"    r = -(-128);\n", -128, "-(-128)", kLong},
+        {"    r = k;\n", -56, "a constant of 100 + 100", kLong},
+        {"    a = 100;\n    r = a + a;\n", -56, "a variable's sum", kLong},
+    };
+    RunAll("int a;\nconst int k = 100 + 100;\n", cases);
+}
+
 // Shifts by constants (within the width) and by a count in a variable.
 TEST_P(Kcc1aRunTest, Shifts) {
     const Type t = GetParam();

@@ -333,7 +333,7 @@ TEST_F(Kcc1cProgramTest, BitTestsSelectBothBanksAtOnce) {
 // A scalar constant is read as its value and has its table in ROM bank 0 all the same.
 TEST_F(Kcc1cProgramTest, ScalarConstantsHaveTheirTable) {
     const std::string text = Compile("const unsigned char cc = 9;\nunsigned char x;\nvoid main(void) { x = cc; }\n");
-    ExpectInOrder(text, {"rombank 0 _cc\n_cc .SECTION INPAGE'CODE'\nl_cc:\nMOV [06h],A\n_cc:\nRET A,9\n", "MOV A,09h\nMOV [02H],A\n"});
+    ExpectInOrder(text, {"rombank 0 _cc\n_cc .SECTION INPAGE'CODE'\nl_cc:\nMOV [06h],A\n_cc:\nRET A,09h\n", "MOV A,09h\nMOV [02H],A\n"});
     EXPECT_EQ(text.find("_cc DB"), std::string::npos) << text;
 }
 

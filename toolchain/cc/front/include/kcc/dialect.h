@@ -32,12 +32,18 @@ struct CcDialect {
     // well as its folded value.
     bool version1IntegerInit = false;
     // The version-1 expression checks: an assignment to const storage names the variable when its
-    // address is the target (error 2044), else it is error 2045 alone; sizeof is an unsigned long.
+    // address is the target (error 2044), else it is error 2045 alone; sizeof is an unsigned long;
+    // a signed constant converted to an unsigned type overflows only outside long's range.
     bool version1Expressions = false;
     // The version-1 back ends compare only operands of the compare's own signedness: a signed
     // operand of an unsigned byte compare is converted to it. kcc2 keeps it a signed byte, and
     // decides by its sign when it is negative.
     bool version1UnsignedCompares = false;
+    // The version-1 declaration steps: a file-scope object whose size is still unknown is refused
+    // at the end of the file, where its storage is defined, so a structure may be completed after
+    // the declaration and an extern one is never refused; a const anywhere in a global's type (a
+    // pointer to const too) makes it a ROM constant, which must be initialised.
+    bool version1Declarations = false;
 };
 
 // The run's dialect (kcc2's until set).

@@ -14,6 +14,6 @@ inline constexpr CcDialect kDialect = {.version1AddressClause = true, .version1R
                                        .version1FunctionPointers = true, .version1IndexBack = !kMultiRom, .version1OneBank = !kMultiRom,
                                        .version1DebugCodes = true,
                                        .version1IntegerInit = true, .version1Expressions = true,
-                                       .version1UnsignedCompares = true};
+                                       .version1UnsignedCompares = true, .version1Declarations = true};
 
 } // namespace kcc::kcc1a
