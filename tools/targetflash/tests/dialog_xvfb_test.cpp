@@ -185,6 +185,8 @@ TEST_F(DialogXvfb, ControlsFollowTheTransportAndWaitForTheUpdate) {
     EXPECT_EQ(d.status->text(), "Ready");
     ASSERT_FALSE(messages.texts().empty());
     EXPECT_EQ(messages.texts().back(), "The target's application was updated.");
+    EXPECT_EQ(messages.messages().back().flags & plat::MB_ICONMASK, plat::MB_ICONINFORMATION)
+        << "a success is told without an error's icon";
 
     // An empty start address starts nothing.
     d.address->clear();
