@@ -489,7 +489,9 @@ void CTargetflashDlg::StartUpdate() {
 }
 
 void CTargetflashDlg::Ended(bool failed, const std::string& text) {
-    Box(this, text, failed ? plat::MB_ICONERROR : plat::MB_ICONINFORMATION);
+    // A chip that the transport's description does not name ends the session without a text of its own.
+    const std::string said = failed && text.empty() ? TextWith("IDS_CMD_NOTFORMODE", LoadedImage().chipName) : text;
+    Box(this, said, failed ? plat::MB_ICONERROR : plat::MB_ICONINFORMATION);
     updating_ = false;
     open->setEnabled(true);
     port->setEnabled(true);
