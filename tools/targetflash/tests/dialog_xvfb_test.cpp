@@ -185,12 +185,32 @@ TEST_F(DialogXvfb, ControlsFollowTheTransportAndWaitForTheUpdate) {
     EXPECT_EQ(d.status->text(), "Ready");
     ASSERT_FALSE(messages.texts().empty());
     EXPECT_EQ(messages.texts().back(), "The target's application was updated.");
+    EXPECT_EQ(messages.messages().back().flags & plat::MB_ICONMASK, plat::MB_ICONINFORMATION)
+        << "a success is told without an error's icon";
 
     // An empty start address starts nothing.
     d.address->clear();
     Click(d.update);
     BL_ASSERT_WAIT_EQ(messages.texts().back(), std::string("Enter the address first."), 5000);
     EXPECT_FALSE(d.Updating());
+
+    // SPI's description does not name the file's chip: the update ends saying so, not in an empty box.
+    d.address->setFocus();
+    Xdotool({"key", "Home"});
+    Xdotool({"type", "--delay", "30", "0400"});
+    BL_ASSERT_WAIT_EQ(d.address->text(), QString("0400"), 5000);
+    ASSERT_TRUE(BindBridgeLibrary(BL_BIN_DIR));
+    d.mode->setFocus();
+    Xdotool({"key", "Down"});
+    BL_ASSERT_WAIT_EQ(d.mode->currentText(), QString("SPI"), 5000);
+    for (int i = 0; i < 100 && !d.update->isEnabled(); ++i) QTest::qWait(50);
+    ASSERT_TRUE(d.update->isEnabled()) << "the target answers behind the bridge";
+    ended = false;
+    Click(d.update);
+    for (int i = 0; i < 200 && !ended; ++i) QTest::qWait(50);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(messages.texts().back(), "The chip \"QX48R30\" is not described for this transport.");
+    EXPECT_EQ(messages.messages().back().flags & plat::MB_ICONMASK, plat::MB_ICONERROR);
 }
 
 TEST_F(DialogXvfb, WithoutALanguageFileEveryTextIsItsKey) {

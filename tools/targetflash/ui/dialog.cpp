@@ -46,9 +46,10 @@ namespace {
 
 QString T(const char* key) { return QString::fromStdString(Text(key)); }
 
-void Box(QWidget* owner, const std::string& text) {
+// A failure by default; a success says so with its own icon, never with an error's.
+void Box(QWidget* owner, const std::string& text, uint32_t icon = plat::MB_ICONERROR) {
     (void)owner;
-    plat::MessageBox(text, Text("IDS_IDENTIFY_APPNAME"), plat::MB_OK);
+    plat::MessageBox(text, Text("IDS_IDENTIFY_APPNAME"), plat::MB_OK | icon);
 }
 
 CMachine* TransportOf(int kind) {
@@ -488,7 +489,9 @@ void CTargetflashDlg::StartUpdate() {
 }
 
 void CTargetflashDlg::Ended(bool failed, const std::string& text) {
-    Box(this, text);
+    // A chip that the transport's description does not name ends the session without a text of its own.
+    const std::string said = failed && text.empty() ? TextWith("IDS_CMD_NOTFORMODE", LoadedImage().chipName) : text;
+    Box(this, said, failed ? plat::MB_ICONERROR : plat::MB_ICONINFORMATION);
     updating_ = false;
     open->setEnabled(true);
     port->setEnabled(true);
