@@ -53,8 +53,9 @@ void GlobalPass(CcSymbol* p, void*) {
         if (p->type->size > 0) {
             DefineData(p, 2);
             CallSpace(p->type->size);
-        } else if (Dialect().version1Declarations) {
-            // Reported at the declaration, which the message names.
+        } else if (Dialect().version1Declarations && IsStructOrUnion(p->type)) {
+            // A structure never completed, reported at its declaration, which the message names (a
+            // void one was reported there already).
             const CcSourcePos here = CurrentPosition();
             SetCurrentPosition(p->src);
             ErrorById(2014, 214, p->type, p->name);

@@ -158,6 +158,10 @@ TEST(CompilerMessages, VersionOneConstChecksAndInitialValues) {
                               "Error(C2044) t.c 16 : assignment to const identifier `s'\n"
                               "Error(C2045) t.c 17 : assignment to const location\n"
                               "Error(C2045) t.c 18 : assignment to const location\n\n\t 7 Error(s), 0 Warning(s)\n";
+    // The version-1 compilers make any declaration with a const in it a ROM constant, which needs
+    // its value: the pointer to const characters of line 3 too.
+    const std::string versionOne = "Error(C2110) t.c 3 : ROM constant variable must be initialized\n" +
+                                   named.substr(0, named.find("\n\t")) + "\n\t 8 Error(s), 0 Warning(s)\n";
     std::string locations;
     for (int line : {9, 13, 14, 15, 16, 17, 18}) locations += "Error(C2045) t.c " + std::to_string(line) + " : assignment to const location\n";
     locations += "\n\t 7 Error(s), 0 Warning(s)\n";
@@ -171,8 +175,8 @@ TEST(CompilerMessages, VersionOneConstChecksAndInitialValues) {
         int status;
     };
     const Case cases[] = {
-        {"kcc1a", "QX48C10", writes, named, 7},
-        {"kcc1c", "QX48R30", writes, named, 7},
+        {"kcc1a", "QX48C10", writes, versionOne, 8},
+        {"kcc1c", "QX48R30", writes, versionOne, 8},
         {"kcc2", "QX66X50", writes, locations, 7},
         {"kcc1a", "QX48C10", "const int c1 = 100 + 100;\n" + main, overflow + "\n\t0 Error(s), 1 Warning(s) \n", 0},
         {"kcc1c", "QX48R30", "const int c2 = 20 * 20;\n" + main, overflow + "\n\t0 Error(s), 1 Warning(s) \n", 0},
