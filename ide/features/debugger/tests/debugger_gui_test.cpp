@@ -76,6 +76,12 @@ protected:
         ASSERT_TRUE(session_->Run().m_bDebugReady);
         ASSERT_TRUE(session_->Run().monitor.connected);
     }
+    // Built, with the source open at line 49 where the trace tests set their conditions.
+    void BuildForTrace() {
+        ASSERT_NO_FATAL_FAILURE(OpenAndBuild());
+        ASSERT_NE(frame_->Sources().OpenSourceAt(source_, 49), nullptr);
+        ASSERT_NE(session_->Traces(), nullptr);
+    }
     bool Said(const std::string& text) {
         for (const std::string& t : messages_.texts())
             if (t.find(text) != std::string::npos) return true;
@@ -751,10 +757,8 @@ TEST_F(DebuggerWindowTest, TraceDialogEditsTheTraceSettingsAndSendsThemToTheTarg
     bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
     bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
-    ASSERT_NO_FATAL_FAILURE(OpenAndBuild());
-    ASSERT_NE(frame_->Sources().OpenSourceAt(source_, 49), nullptr);
+    ASSERT_NO_FATAL_FAILURE(BuildForTrace());
     debugger::CTraces* trace = session_->Traces();
-    ASSERT_NE(trace, nullptr);
     trace->m_byDepth = 3;
 
     bool ran = false;
@@ -877,10 +881,8 @@ TEST_F(DebuggerWindowTest, AnEmptyDataLocationOfATraceConditionMatchesEveryAddre
     bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
     bltest::ScopedEnv lib("QXLIB", bltest::BinDir().c_str());
-    ASSERT_NO_FATAL_FAILURE(OpenAndBuild());
-    ASSERT_NE(frame_->Sources().OpenSourceAt(source_, 49), nullptr);
+    ASSERT_NO_FATAL_FAILURE(BuildForTrace());
     debugger::CTraces* trace = session_->Traces();
-    ASSERT_NE(trace, nullptr);
     bool ran = false;
     session_->Breaks().onTraceDialog = [&](CTraceConditionDialog& dlg) {
         QTimer::singleShot(0, &dlg, [&] {

@@ -69,6 +69,13 @@ protected:
     void SetUp() override {
         OpenWindow({"mnemox", "binder", "simulator.so", "flashfeed.so"});
     }
+    // QX48C10's sample built and one instruction stepped: a stopped target for the panes.
+    void BuildAndStepTheSample() {
+        ASSERT_EQ(frame_->OpenProject(SampleProject("QX48C10")), 1u) << ::testing::PrintToString(messages_.texts());
+        ASSERT_TRUE(Choose(cmd::kBuild));
+        ASSERT_TRUE(Choose(kInstructionStep));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !session_->Run().monitor.running; }, 10000));
+    }
     template <typename T>
     T* PaneWidget(uint32_t command) {
         QDockWidget* d = frame_->Pane(command);
@@ -764,10 +771,7 @@ TEST_F(DebugPanesTest, RegistersAreReadInTheChipsOrderAndAsOftenAsItAsks) {
     bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
     chipinfo::AddRegisterLayout("qx48c10", 2);
-    ASSERT_EQ(frame_->OpenProject(SampleProject("QX48C10")), 1u) << ::testing::PrintToString(messages_.texts());
-    ASSERT_TRUE(Choose(cmd::kBuild));
-    ASSERT_TRUE(Choose(kInstructionStep));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !session_->Run().monitor.running; }, 10000));
+    ASSERT_NO_FATAL_FAILURE(BuildAndStepTheSample());
     Show(cmd::kPaneRegister);
     const chipinfo::CChipInfo& chip = frame_->BuildChip();
     ASSERT_EQ(chip.m_nRegisterLayout, 2);
@@ -806,10 +810,7 @@ TEST_F(DebugPanesTest, RegistersAreReadInTheChipsOrderAndAsOftenAsItAsks) {
 TEST_F(DebugPanesTest, ARegisterLineShowsItsAddressInTheCommentColourAndAChangedValueRed) {
     bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
-    ASSERT_EQ(frame_->OpenProject(SampleProject("QX48C10")), 1u) << ::testing::PrintToString(messages_.texts());
-    ASSERT_TRUE(Choose(cmd::kBuild));
-    ASSERT_TRUE(Choose(kInstructionStep));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !session_->Run().monitor.running; }, 10000));
+    ASSERT_NO_FATAL_FAILURE(BuildAndStepTheSample());
     Show(cmd::kPaneRegister);
     auto* registers = PaneWidget<RegistersPane>(cmd::kPaneRegister);
     ASSERT_NE(registers, nullptr);
@@ -892,10 +893,7 @@ TEST_F(DebugPanesTest, ARegisterLineShowsItsAddressInTheCommentColourAndAChanged
 TEST_F(DebugPanesTest, ProgramAndStackLinesTakeTheEditorsColours) {
     bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
-    ASSERT_EQ(frame_->OpenProject(SampleProject("QX48C10")), 1u) << ::testing::PrintToString(messages_.texts());
-    ASSERT_TRUE(Choose(cmd::kBuild));
-    ASSERT_TRUE(Choose(kInstructionStep));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !session_->Run().monitor.running; }, 10000));
+    ASSERT_NO_FATAL_FAILURE(BuildAndStepTheSample());
     auto colour = [](int category) {
         return QColor::fromRgb(editor::ColorRefToRgb(editor::GetCategoryColor(category) & 0xFFFFFF));
     };

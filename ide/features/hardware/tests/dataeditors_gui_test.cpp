@@ -277,6 +277,14 @@ protected:
         if (session_) session_->Connection().wrapTarget = nullptr;
         DebugWindowTest::TearDown();
     }
+    // QX66X50's sample with an EEPROM of 8 bytes of kind 0, not emulated.
+    void OpenWithAnEeprom() {
+        ASSERT_EQ(frame_->OpenProject(SampleProject("QX66X50")), 1u) << ::testing::PrintToString(messages_.texts());
+        chipinfo::CChipInfo& chip = frame_->BuildChip();
+        chip.m_nEepromSize = 8;
+        chip.m_nEepromKind = 0;
+        chip.m_nEmulatedEeprom = 0;
+    }
     // The frame as the status monitor leaves it with the adapter connected and stopped.
     EepromAdapter* Connect() {
         session_->Connection().EnsureTarget();
@@ -301,11 +309,7 @@ protected:
 TEST_F(DataEditorAdapterTest, AProjectChangeStartsTheTableFromFF) {
     bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
-    ASSERT_EQ(frame_->OpenProject(SampleProject("QX66X50")), 1u) << ::testing::PrintToString(messages_.texts());
-    chipinfo::CChipInfo& chip = frame_->BuildChip();
-    chip.m_nEepromSize = 8;
-    chip.m_nEepromKind = 0;
-    chip.m_nEmulatedEeprom = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenWithAnEeprom());
     ASSERT_TRUE(toolBodies_.LoadAll());
     auto* body = const_cast<chipinfo::BODYRECORD*>(toolBodies_.FindBody("QX66X50"));
     ASSERT_NE(body, nullptr);
@@ -327,11 +331,8 @@ TEST_F(DataEditorAdapterTest, AProjectChangeStartsTheTableFromFF) {
 TEST_F(DataEditorAdapterTest, DownloadAndUploadOverTheOnChipDebugAdapter) {
     bltest::ScopedEnv bin("QXBIN", bltest::BinDir().c_str());
     bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
-    ASSERT_EQ(frame_->OpenProject(SampleProject("QX66X50")), 1u) << ::testing::PrintToString(messages_.texts());
+    ASSERT_NO_FATAL_FAILURE(OpenWithAnEeprom());
     chipinfo::CChipInfo& chip = frame_->BuildChip();
-    chip.m_nEepromSize = 8;
-    chip.m_nEepromKind = 0;
-    chip.m_nEmulatedEeprom = 0;
     EepromAdapter* adapter = Connect();
     ASSERT_NE(adapter, nullptr);
     frame_->UpdateCommandUi();
