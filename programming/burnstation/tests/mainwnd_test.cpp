@@ -796,14 +796,15 @@ TEST_F(MainDlgTest, ExitIsRefusedWhileTheWriterRuns) {
 // firmware 0x0B12.
 struct FakeWriter {
     static inline bool present = false, connected = false;
+    static inline bool fault = false;    // the status operation reports a hardware fault (3)
     static inline int statusAnswer = 0;  // what the status operation of a connected writer gives
     static inline programming::ProgrammerStateBlock* block = nullptr;
     static inline std::vector<int> ops;
     static int FunOperate(int op, int, int, int, int, int) {
         ops.push_back(op);
         if (op == 19) {
-            block->writerState = connected ? 0 : 1;
-            if (connected) return statusAnswer;
+            block->writerState = fault ? 3 : connected ? 0 : 1;
+            if (connected && !fault) return statusAnswer;
         }
         if (op == 12) {
             connected = present;
@@ -913,6 +914,15 @@ TEST_F(MainDlgTest, ThePollConnectsTheWriterAndOpensTheChipMenu) {
     EXPECT_TRUE(dlg.menu.Find(kCmdSelectIc)->enabled);
     EXPECT_EQ(std::vector<std::string>(dlg.messages.begin() + std::ptrdiff_t(lines), dlg.messages.end()),
               (std::vector<std::string>{"Initial Writer ......", "Initial Writer OK !"}));
+    // A writer in hardware fault loses its identity: model, firmware word, label and readiness.
+    FakeWriter::fault = true;
+    dlg.PollWriter();
+    dlg.ApplyPoll();
+    FakeWriter::fault = false;
+    EXPECT_EQ(block_.writerModel, 9);
+    EXPECT_EQ(block_.firmwareVersion, 0);
+    EXPECT_EQ(dlg.texts[kCtlFirmwareLabel], "");
+    EXPECT_EQ(dlg.writerInitialised, 0);
     EXPECT_EQ(box.count(), 0u);
 }
 

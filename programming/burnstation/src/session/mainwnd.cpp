@@ -828,6 +828,8 @@ void CWriterMainDlg::PollWriter() {
                 link.Run(seq::Op::Disconnect);
             }
         } else if (block->writerState == 3) {
+            // A writer in fault is identified afresh, as one that stopped answering.
+            block->firmwareVersion = 0;
             block->writerModel = 9;
             out.reset = true;
             out.changed = true;
