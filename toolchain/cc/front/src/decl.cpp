@@ -840,7 +840,7 @@ CcSymbol* DeclareGlobal(int sclass, const char* id, CcType* ty, const CcSourcePo
             (p->sclass == kClassAuto && sclass == kClassStatic))
             WarningById(4004, 705, p->name, p->src);
         if (p->sclass == kClassExtern) p->sclass = sclass;
-        if (CurrentCode() == kTokAt) p->address = TakeAddress();
+        if (CurrentCode() == kTokAt && !Dialect().version1Declarations) p->address = TakeAddress();
     } else {
         p = InstallSymbol(id, &Tables().globals, kLevelGlobal, kPermArena);
         p->sclass = sclass;

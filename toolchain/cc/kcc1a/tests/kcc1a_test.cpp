@@ -293,6 +293,15 @@ TEST_F(Kcc1aProgramTest, StructuresOfUnknownSizeAreRefusedWhereTheyAreDefined) {
         << output_;
 }
 
+// A variable declared extern keeps the place it was declared with: an address given when it is
+// defined later is no part of the declaration, and the address is not taken.
+TEST_F(Kcc1aProgramTest, AnAddressIsNotGivenToAVariableDeclaredBefore) {
+    dir_.Write("t.c", "extern unsigned char v;\nunsigned char v @ 0x50;\nunsigned char w;\nvoid main(void) { v = 1; w = 2; }\n");
+    EXPECT_NE(Run({"/NOLOGO", "/ASM=t.asm", "/CHIP=QX48C10", "t.c", "t.obj"}), 0);
+    EXPECT_NE(output_.find("t.c 2 : syntax error; found @ expecting `;'"), std::string::npos) << output_;
+    EXPECT_EQ(output_.find("t.c 3"), std::string::npos) << output_;
+}
+
 // A const anywhere in a global's type makes it a ROM constant, a pointer to const too: without
 // an initial value it is refused, an extern one as well.
 TEST_F(Kcc1aProgramTest, GlobalsWithAConstAnywhereNeedTheirValue) {
