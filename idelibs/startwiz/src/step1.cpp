@@ -350,12 +350,14 @@ void CStep1::OnChipListClosed() {
 }
 
 bool CStep1::eventFilter(QObject* watched, QEvent* event) {
-    // While the list is dropped the keys reach the list; what is typed goes on in the edit field.
+    // While the list is dropped the keys reach the list; what is typed goes on in the edit field,
+    // and so does Enter, which closes the list also when the typing matched no chip.
     if (watched == chip_->view() && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
         const bool command = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
-        bool typed = key->key() == Qt::Key_Backspace || (!text.isEmpty() && text[0].isPrint() && !command);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        bool typed = enter || key->key() == Qt::Key_Backspace || (!text.isEmpty() && text[0].isPrint() && !command);
         if (typed) {
             QCoreApplication::sendEvent(chip_->lineEdit(), event);
             return true;

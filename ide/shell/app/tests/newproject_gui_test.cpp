@@ -550,6 +550,17 @@ TEST_F(NewProjectTest, TypingChoosesTheChipWhileTheListIsDropped) {
             QTest::keyClick(box->view(), Qt::Key_Return);
             EXPECT_FALSE(box->view()->isVisible());
             EXPECT_EQ(box->currentText().toStdString(), "QX48R30") << "Enter keeps the typed chip";
+            // Typing that matches no chip empties the list; Enter still closes it and keeps the
+            // text, and the closed list holds every chip again.
+            box->lineEdit()->selectAll();
+            QTest::keyClicks(box->lineEdit(), "Q");
+            QTest::keyClicks(box->view(), "Z");
+            EXPECT_TRUE(box->view()->isVisible());
+            EXPECT_EQ(box->count(), 0);
+            QTest::keyClick(box->view(), Qt::Key_Return);
+            EXPECT_FALSE(box->view()->isVisible()) << "Enter closes the emptied list";
+            EXPECT_EQ(box->currentText().toStdString(), "QZ");
+            EXPECT_GT(box->count(), 0);
             EXPECT_EQ(Title(sheet), "Project Location - Step1");
             Click(sheet, "cancel");
         },
