@@ -161,6 +161,18 @@ TEST(BinaryProject, V6ExportReadsBackWithTheOlderMerges) {
     EXPECT_FALSE(plat::FileExists(dir / "p/demo.DSW"));
 }
 
+// An older file's records from its symbols to its window objects, all empty but one colour set
+// and the traces as a new project has them.
+static void WriteEmptyListsToTheWindows(plat::ArchiveWriter& ar) {
+    ar.Count(0);                      // symbols
+    ar.Count(0);                      // libraries
+    ar.Count(0);                      // section addresses
+    ar.Count(0);                      // breakpoints
+    ar.U16(1), ar.U16(0), ar.U16(0);  // colour set
+    debugger::CTraces().Store(ar);
+    ar.Count(0);                      // window objects
+}
+
 TEST(BinaryProject, OlderVersionsSkipTheirFontAndSimulatorRecords) {
     // A hand-made version-3 file: a 50-byte font and a simulator record; version 1 has neither.
     for (uint16_t version : {uint16_t(1), uint16_t(3)}) {
@@ -172,13 +184,7 @@ TEST(BinaryProject, OlderVersionsSkipTheirFontAndSimulatorRecords) {
         ar.Count(1);
         ar.String("/p/a.asm");                   // sources
         for (int i = 0; i < 3; ++i) ar.Count(0);  // three lists (version 6 and below)
-        ar.Count(0);                              // symbols
-        ar.Count(0);                              // libraries
-        ar.Count(0);                              // section addresses
-        ar.Count(0);                              // breakpoints
-        ar.U16(1), ar.U16(0), ar.U16(0);          // colour set
-        debugger::CTraces().Store(ar);
-        ar.Count(0);                              // window objects
+        WriteEmptyListsToTheWindows(ar);
         ar.Bytes(std::string(22, '\0'));         // placement, 11 words
         ar.U16(0);
         ar.String("old");
@@ -238,13 +244,7 @@ TEST(BinaryProject, OlderVersionsKeepTheirSimulationOptionsWithTheChipsPortTable
         ar.Count(0);                              // sources
         if (version <= 6)
             for (int i = 0; i < 3; ++i) ar.Count(0);
-        ar.Count(0);                              // symbols
-        ar.Count(0);                              // libraries
-        ar.Count(0);                              // section addresses
-        ar.Count(0);                              // breakpoints
-        ar.U16(1), ar.U16(0), ar.U16(0);          // colour set
-        debugger::CTraces().Store(ar);
-        ar.Count(0);                              // window objects
+        WriteEmptyListsToTheWindows(ar);
         ar.Bytes(std::string(version >= 6 ? 44 : 22, '\0'));
         ar.U16(0);
         ar.String("old");

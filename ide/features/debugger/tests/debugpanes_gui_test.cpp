@@ -64,6 +64,16 @@ using namespace shellapp;
 
 constexpr uint32_t kInstructionStep = 38183, kTraceStop = 32805, kTraceSettings = 32812, kViewTraceText = 141;
 
+// The darkest grey of a region of a picture (the part of it inside the picture).
+int DarkestGrey(const QImage& image, const QRect& r) {
+    int least = 255;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (x >= 0 && y >= 0 && x < image.width() && y < image.height())
+                least = std::min(least, qGray(image.pixel(x, y)));
+    return least;
+}
+
 class DebugPanesTest : public shelltest::DebugWindowTest {
 protected:
     void SetUp() override {
@@ -863,14 +873,7 @@ TEST_F(DebugPanesTest, ARegisterLineShowsItsAddressInTheCommentColourAndAChanged
     };
     // The darkest grey of a region: the colour its glyphs are drawn in (edges blend with the
     // background, the strokes' middles do not).
-    auto darkest = [&](const QRect& r) {
-        int least = 255;
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            for (int x = r.left(); x <= r.right(); ++x)
-                if (x >= 0 && y >= 0 && x < image.width() && y < image.height())
-                    least = std::min(least, qGray(image.pixel(x, y)));
-        return least;
-    };
+    auto darkest = [&](const QRect& r) { return DarkestGrey(image, r); };
     const QColor comment = QColor::fromRgb(editor::ColorRefToRgb(editor::GetCategoryColor(7) & 0xFFFFFF));
     const QColor text = QColor::fromRgb(editor::ColorRefToRgb(editor::GetCategoryColor(2) & 0xFFFFFF));
     ASSERT_GT(qGray(comment.rgb()) - qGray(text.rgb()), 60) << "the sample colours differ";
@@ -897,14 +900,7 @@ TEST_F(DebugPanesTest, ProgramAndStackLinesTakeTheEditorsColours) {
     auto colour = [](int category) {
         return QColor::fromRgb(editor::ColorRefToRgb(editor::GetCategoryColor(category) & 0xFFFFFF));
     };
-    auto darkest = [](const QImage& image, const QRect& r) {
-        int least = 255;
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            for (int x = r.left(); x <= r.right(); ++x)
-                if (x >= 0 && y >= 0 && x < image.width() && y < image.height())
-                    least = std::min(least, qGray(image.pixel(x, y)));
-        return least;
-    };
+    const auto darkest = &DarkestGrey;
     auto any = [](const QImage& image, const QRect& r, auto test) {
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int x = r.left(); x <= r.right(); ++x)
