@@ -59,6 +59,29 @@ QStringList TopMenus(QMenuBar* bar) {
 
 QMenu* SubMenu(QWidget* top, const QString& key) { return top->findChild<QMenu*>("menu:" + key); }
 
+// Answers the first file dialog shown while it is kept, once: `answer` reads from the dialog what
+// the test checks and ends it.
+class FirstFileDialog {
+public:
+    explicit FirstFileDialog(std::function<void(QFileDialog*)> answer) : answer_(std::move(answer)) {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* files = qobject_cast<QFileDialog*>(w); files && files->isVisible() && !answered_) {
+                    answered_ = true;
+                    answer_(files);
+                }
+        });
+        timer_.start();
+    }
+    void Stop() { timer_.stop(); }
+
+private:
+    std::function<void(QFileDialog*)> answer_;
+    QTimer timer_;
+    bool answered_ = false;
+};
+
 class MainWindowTest : public ::testing::Test {
 protected:
     // Without a writer to find the status timer stays off (a poll for a missing writer takes its
@@ -837,22 +860,16 @@ TEST_F(MainWindowTest, TheOpenCommandsAskWithTheOpenFileDialog) {
             BL_ASSERT_WAIT(window_->Action(command)->isEnabled(), 5000);
         }
         QString title, first;
-        QTimer watch;
-        watch.setInterval(5);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* files = qobject_cast<QFileDialog*>(w); files && files->isVisible() && title.isEmpty()) {
-                    title = files->windowTitle();
-                    first = files->nameFilters().value(0);
-                    static_cast<QDialog*>(files)->reject();
-                }
+        FirstFileDialog watch([&](QFileDialog* files) {
+            title = files->windowTitle();
+            first = files->nameFilters().value(0);
+            static_cast<QDialog*>(files)->reject();
         });
-        watch.start();
         if (command)
             window_->Action(command)->trigger();
         else
             EXPECT_EQ(window_->ChooseProgrammingFile(), "");
-        watch.stop();
+        watch.Stop();
         EXPECT_EQ(title, "Open File");
         EXPECT_EQ(first, "PND Files(*.pnd)");
         EXPECT_EQ(dlg_->app.currentFile, before);
@@ -1084,24 +1101,18 @@ TEST_F(MainWindowTest, TheHiddenKeyOpensASecondFileAfterOneWithABootLoader) {
         if (s->key() == QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::ALT | Qt::Key_B)) key = s;
     ASSERT_NE(key, nullptr);
     QString title;
-    QTimer watch;
-    watch.setInterval(5);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* files = qobject_cast<QFileDialog*>(w); files && files->isVisible() && title.isEmpty()) {
-                title = files->windowTitle();
-                files->selectFile(QString::fromStdString(second));
-                static_cast<QDialog*>(files)->accept();
-            }
+    FirstFileDialog watch([&](QFileDialog* files) {
+        title = files->windowTitle();
+        files->selectFile(QString::fromStdString(second));
+        static_cast<QDialog*>(files)->accept();
     });
-    watch.start();
     emit key->activated();
     QTest::qWait(50);
     EXPECT_TRUE(title.isEmpty()) << "no boot-loader block: no dialog";
     dlg_->fileComments.bootBlock = true;
     dlg_->fileComments.bootSize = 0x200;
     emit key->activated();
-    watch.stop();
+    watch.Stop();
     EXPECT_EQ(title, "Open File");
     EXPECT_EQ(dlg_->secondFile, second);
     EXPECT_EQ(dlg_->app.currentFile, second);
@@ -1395,22 +1406,16 @@ TEST_F(MainWindowTest, TheSlaveFileOfASystemInPackageChipIsChosenInTheWindow) {
                                                            "[SlaveIC PinConfigTable]\nconfig2=0,SOP16,0x11\n"));
     QString title;
     QStringList filters;
-    QTimer watch;
-    watch.setInterval(5);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* files = qobject_cast<QFileDialog*>(w); files && files->isVisible() && title.isEmpty()) {
-                title = files->windowTitle();
-                filters = files->nameFilters();
-                files->selectFile(QString::fromStdString(slave));
-                static_cast<QDialog*>(files)->accept();
-            }
+    FirstFileDialog watch([&](QFileDialog* files) {
+        title = files->windowTitle();
+        filters = files->nameFilters();
+        files->selectFile(QString::fromStdString(slave));
+        static_cast<QDialog*>(files)->accept();
     });
-    watch.start();
     // The test's builder gives the slave's package no value: the chip stays chosen, its slave's
     // package still to be found.
     EXPECT_EQ(dlg_->LoadIc("QX48S10", false), 0);
-    watch.stop();
+    watch.Stop();
     EXPECT_EQ(title, "Open File");
     EXPECT_EQ(filters, QStringList{"MTP File(*.MTP)"});
     EXPECT_EQ(box.texts(), (std::vector<std::string>{"Open File for Slave IC", "Package not defined for Slave IC!"}));
