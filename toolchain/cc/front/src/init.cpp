@@ -475,7 +475,9 @@ int32_t InitValue(CcSymbol* p, CcType*& t, int32_t depth) {
         int op = ty->op;
         bool scalarOne = n == 1 && (op == kTyInt || op == kTyUnsigned || op == kTyFloat || op == kTyPointer);
         if (!scalarOne) {
-            if (n < ty->size)
+            // A RAM variable's start-up code sets only what its initialiser gives, so a short
+            // one is refused rather than left half set.
+            if (n < ty->size && (g_ramBytes == nullptr || depth > 0))
                 ZeroBytes(p, ty->size - n);
             else
                 ErrorById(2072, 277);

@@ -281,6 +281,28 @@ TEST_F(Kcc1aProgramTest, ConstantsFromAVariableAreNoConstants) {
     }
 }
 
+// A RAM array's start-up code stores only what its initialiser gives: a short one is refused,
+// while a constant table is filled up with zeros.
+TEST_F(Kcc1aProgramTest, ShortInitialisersOfRamArraysAreRefused) {
+    struct Case {
+        const char* decl;
+        bool refused;
+    };
+    for (const Case& c : {Case{"char a[5] = \"ab\";\n", true}, Case{"unsigned char a[4] = {1, 2};\n", true},
+                          Case{"char a[2] = \"ab\";\n", false}, Case{"char a[] = \"ab\";\n", false},
+                          Case{"const char a[5] = \"ab\";\n", false}}) {
+        dir_.Write("t.c", std::string(c.decl) + "char x;\nvoid main(void) { x = a[1]; }\n");
+        const int rc = Run({"/NOLOGO", "/ASM=t.asm", "/CHIP=QX48C10", "t.c", "t.obj"});
+        const bool said = output_.find("Error(C2072) t.c 1 : number of initializers not matched") != std::string::npos;
+        EXPECT_EQ(said, c.refused) << c.decl << output_;
+        EXPECT_EQ(rc != 0, c.refused) << c.decl << output_;
+    }
+    dir_.Write("t.c", "const char a[4] = \"a\";\nchar x;\nvoid main(void) { x = a[1]; }\n");
+    ASSERT_EQ(Run({"/NOLOGO", "/ASM=t.asm", "/CHIP=QX48C10", "t.c", "t.obj"}), 0) << output_;
+    EXPECT_NE(ReadFile(dir_.path() + "/t.asm").find("_a:\nRET A,97\nRET A,0\nRET A,0\nRET A,0\n"), std::string::npos)
+        << ReadFile(dir_.path() + "/t.asm");
+}
+
 // A file-scope structure may be completed after its declaration, and an extern one never; one
 // left incomplete is refused at its declaration when the file ends.
 TEST_F(Kcc1aProgramTest, StructuresOfUnknownSizeAreRefusedWhereTheyAreDefined) {

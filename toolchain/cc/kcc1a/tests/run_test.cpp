@@ -528,7 +528,7 @@ TEST(Kcc1aRunStartUp, InitialisedRamVariablesAreSetBeforeMain) {
         "signed char sc = -5;\n"
         "long lw = 0x1234;\n"
         "unsigned long ul = 0xFE01;\n"
-        "unsigned char arr[4] = {5, 0x80, 0xFF};\n"
+        "unsigned char arr[3] = {5, 0x80, 0xFF};\n"
         "unsigned char open[] = {9, 8};\n"
         "struct pair { unsigned char a; long b; } st = {1, -2};\n"
         "const volatile unsigned char cv = 7;\n"
