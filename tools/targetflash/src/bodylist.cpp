@@ -44,7 +44,6 @@ bool LoadBodyList(const std::string& folder, bool* damaged) {
     // A count beyond the keys the section holds names bodies that are not there: the walk stops
     // at the last key that could exist rather than at a count a damaged file makes huge.
     count = std::min<uint32_t>(count, kMaxBodies);
-    bool named = false;
     for (uint32_t i = 1; i <= count; ++i) {
         std::string line = ini.GetString("Body", "body" + std::to_string(i), "", 2000);
         if (line.empty() || line.find("QX00000") != std::string::npos) continue;
@@ -55,10 +54,10 @@ bool LoadBodyList(const std::string& folder, bool* damaged) {
         chipdata::CutFirstToken(line, ',');
         const uint32_t words = chipdata::CutNumber(line);
         g_bodies.emplace(name, Body{product, option, words});
-        named = true;
     }
-    // A list that names no chip is damaged: every program file would read as unknown.
-    return named ? true : fail();
+    // A list without a count names no chip and still loads: a file of an unlisted chip is then
+    // refused by the lookup with its own message.
+    return true;
 }
 
 bool FindBodyName(uint16_t productId, uint16_t optionId, std::string& name) {

@@ -80,7 +80,12 @@ TEST(TargetflashProgram, ExitCodesFromAShell) {
     bltest::TempDir dir8;
     std::string damagedList = ProgramFolder(dir8, {"SimIspMcu_UART.xml", "SimIspMcu_SPI.xml", "SimIspMcu_IIC.xml",
                                                    "optdigest.so", "TapbridgePro2BridgeDLL.so", "targetflash.lang"});
-    dir8.Write("bin/PROGSPEC.ini", "\x01\x02 not a list [Bo");
+    dir8.Write("bin/DriverMCU_2_1.drv", "\x01\x02 not a driver");
+    // A description without a count loads with no chip in it: a file's chip is then unknown.
+    bltest::TempDir dir9;
+    std::string noCount = ProgramFolder(dir9, {"SimIspMcu_UART.xml", "SimIspMcu_SPI.xml", "SimIspMcu_IIC.xml",
+                                               "optdigest.so", "TapbridgePro2BridgeDLL.so", "targetflash.lang"});
+    dir9.Write("bin/PROGSPEC.ini", "\x01\x02 not a list [Bo");
     std::string known = dir.Write("r.mtp", ProgramFile(kQX48R30));
     for (const bltest::TempDir* d : {&dir, &dir2, &dir4}) d->Write("bin/mcuinfo.ini", "[left by another program]\n");
     // A program folder whose path holds the program's name before its end.
@@ -106,7 +111,8 @@ TEST(TargetflashProgram, ExitCodesFromAShell) {
          "MessageBox:" + dir7 / "bin/SimIspMcu_UART.xml" + " gives a time-out or delay of more than 60000 ms"},
         {"no bridge library", noBridge, {"-f", good, "-m", "SPI", "-a", "1"}, 4, "USB bridge library"},
         {"no body list", noBodies, {"-f", good, "-m", "SPI", "-a", "1"}, 11, "No chip body list"},
-        {"a damaged body list", damagedList, {"-f", good, "-m", "SPI", "-a", "1"}, 11, "is damaged: it names no chip"},
+        {"a damaged body list", damagedList, {"-f", good, "-m", "SPI", "-a", "1"}, 11, "is damaged: it cannot be decoded"},
+        {"a body list without a count", noCount, {"-f", known, "-m", "SPI", "-a", "1"}, 9, "Internal error: INVALID_OID"},
         {"corrupt program file", inBin, {"--file", corrupt, "--mode", "IIC", "--address", "0x400"}, 9,
          "could not be read"},
         {"body in no description", inBin, {"-f", good, "-m", "SPI", "-a", "1"}, 10, "QX48C10"},
