@@ -115,36 +115,39 @@ int CGateDevice::Simulate(sim::DeviceContext*, int, int phase) {
 }
 
 // The gate's symbol: inputs on the left, the output on the right, a bubble on the inverting kinds.
-int CGateDevice::Draw(sim::DeviceContext* dc) {
-    if (!dc) return 0;
-    int x = m_x, y = m_y;
-    dc->FillRect(x, y, m_nWidth, m_nHeight, 0x00C0C0C0);
-    int k = m_anInputCount[m_nGateType];
-    for (int i = 1; i <= k; ++i) {
-        int py = y + 4 + (40 * i) / (k + 1);
-        dc->Line(x, py, x + 12, py, kInk);
+void DrawGatePicture(sim::DeviceContext& dc, int x, int y, int type, int inputs) {
+    dc.FillRect(x, y, 48, 48, 0x00C0C0C0);
+    for (int i = 1; i <= inputs; ++i) {
+        int py = y + 4 + (40 * i) / (inputs + 1);
+        dc.Line(x, py, x + 12, py, kInk);
     }
-    dc->Line(x + 38, y + 24, x + 48, y + 24, kInk);
-    if (m_nGateType == kGateNot) {
+    dc.Line(x + 38, y + 24, x + 48, y + 24, kInk);
+    if (type == kGateNot) {
         const int tri[] = {x + 12, y + 10, x + 12, y + 38, x + 34, y + 24};
-        dc->Polygon(tri, 3, kBody, kInk);
-    } else if (m_nGateType == kGateAnd || m_nGateType == kGateNand) {
-        dc->FillRect(x + 12, y + 8, 12, 33, kBody);
-        dc->Ellipse(x + 6, y + 8, 28, 33, kBody, kInk);
-        dc->FillRect(x + 12, y + 9, 10, 31, kBody);
-        dc->Line(x + 12, y + 8, x + 20, y + 8, kInk);
-        dc->Line(x + 12, y + 40, x + 20, y + 40, kInk);
-        dc->Line(x + 12, y + 8, x + 12, y + 40, kInk);
+        dc.Polygon(tri, 3, kBody, kInk);
+    } else if (type == kGateAnd || type == kGateNand) {
+        dc.FillRect(x + 12, y + 8, 12, 33, kBody);
+        dc.Ellipse(x + 6, y + 8, 28, 33, kBody, kInk);
+        dc.FillRect(x + 12, y + 9, 10, 31, kBody);
+        dc.Line(x + 12, y + 8, x + 20, y + 8, kInk);
+        dc.Line(x + 12, y + 40, x + 20, y + 40, kInk);
+        dc.Line(x + 12, y + 8, x + 12, y + 40, kInk);
     } else {
         const int body[] = {x + 12, y + 8, x + 24, y + 10, x + 34, y + 24, x + 24, y + 38, x + 12, y + 40, x + 17, y + 24};
-        dc->Polygon(body, 6, kBody, kInk);
-        if (m_nGateType == kGateXor) dc->Line(x + 8, y + 8, x + 13, y + 40, kInk);
+        dc.Polygon(body, 6, kBody, kInk);
+        if (type == kGateXor) dc.Line(x + 8, y + 8, x + 13, y + 40, kInk);
     }
-    if (m_nGateType == kGateNand || m_nGateType == kGateNor || m_nGateType == kGateNot)
-        dc->Ellipse(x + 34, y + 21, 6, 6, kBody, kInk);
+    if (type == kGateNand || type == kGateNor || type == kGateNot) dc.Ellipse(x + 34, y + 21, 6, 6, kBody, kInk);
+    dc.SetBackgroundTransparent(true);
+    dc.SetTextColor(kInk);
+    dc.TextOut(x + 14, y + 1, kTypeNames[type]);
+}
+
+int CGateDevice::Draw(sim::DeviceContext* dc) {
+    if (!dc) return 0;
+    DrawGatePicture(*dc, m_x, m_y, m_nGateType, m_anInputCount[m_nGateType]);
     dc->SetBackgroundTransparent(true);
     dc->SetTextColor(kInk);
-    dc->TextOut(x + 14, y + 1, kTypeNames[m_nGateType]);
     dc->TextOut(m_x, m_y + m_nHeight, m_szName);
     return 0;
 }

@@ -7,6 +7,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -14,9 +16,21 @@
 #include "periph/gatedevice.h"
 #include "periph/dialogtext.h"
 #include "periph/gatedialog.h"
+#include "periph/paintercontext.h"
 #include "platform/msgbox.h"
 
 namespace periph {
+
+namespace {
+// A type's picture as the layout draws it, with the inputs a new gate of that type has.
+QPixmap GatePixmap(int type) {
+    QPixmap pm(48, 48);
+    QPainter p(&pm);
+    PainterContext dc(p);
+    DrawGatePicture(dc, 0, 0, type, type == kGateNot ? 1 : 2);
+    return pm;
+}
+} // namespace
 
 GateDialog::GateDialog(CGateDevice& gate, QWidget* parent) : QDialog(parent), gate_(gate), settings_(gate) {
     setWindowTitle(DialogText("Configuration", "配置"));
@@ -28,7 +42,14 @@ GateDialog::GateDialog(CGateDevice& gate, QWidget* parent) : QDialog(parent), ga
         auto* b = new QRadioButton(names[t], function);
         b->setObjectName(QString::number(1000 + t));
         group->addButton(b, t);
-        radios->addWidget(b);
+        auto* line = new QHBoxLayout;
+        line->addWidget(b);
+        auto* picture = new QLabel(function);
+        picture->setObjectName("Picture" + QString::number(1000 + t));
+        picture->setPixmap(GatePixmap(t));
+        line->addWidget(picture);
+        line->addStretch();
+        radios->addLayout(line);
     }
     group->button(settings_.type())->setChecked(true);
     field_ = new QLineEdit(QString::fromStdString(settings_.field()), this);

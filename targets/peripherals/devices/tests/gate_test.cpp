@@ -1,5 +1,7 @@
 // boolcell's gate: every type over every input count and combination through two-phase ticks,
 // its pins, its settings and their checks, its dialog and its record.
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -141,6 +143,15 @@ TEST(Gate, TheDialogShowsItsTypeAndRefusesACountOutOfRange) {
     periph::GateDialog dlg(gate, nullptr);
     EXPECT_EQ(dlg.windowTitle(), "Configuration");
     EXPECT_TRUE(dlg.findChild<QRadioButton*>("1000")->isChecked());
+    // Each type's button has that type's picture beside it, each picture another.
+    std::vector<QImage> pictures;
+    for (int id = 1000; id <= 1005; ++id) {
+        auto* label = dlg.findChild<QLabel*>("Picture" + QString::number(id));
+        ASSERT_NE(label, nullptr) << id;
+        pictures.push_back(label->pixmap().toImage());
+        EXPECT_EQ(pictures.back().size(), QSize(48, 48)) << id;
+        for (size_t i = 0; i + 1 < pictures.size(); ++i) EXPECT_NE(pictures[i], pictures.back()) << id;
+    }
     auto* field = dlg.findChild<QLineEdit*>("PinNumber");
     EXPECT_EQ(field->text(), "2");
     dlg.findChild<QRadioButton*>("1005")->click();

@@ -56,6 +56,10 @@ private:
     std::string field_;
 };
 
+// The picture of a gate type, 48 by 48 at (x, y), with `inputs` input lines: the device draws it
+// in the layout and the settings dialog beside each type's button.
+void DrawGatePicture(sim::DeviceContext& dc, int x, int y, int type, int inputs);
+
 // The plug-in's texts: 1 "Port Num must be 1.", 2 "Port Num must be between 2 ~ %d".
 std::string GateText(unsigned id);
 
