@@ -1,5 +1,6 @@
 // One board test plug-in, chosen by PINTEST_ID (board type × 256 + version; 0 the plug-in that
 // always passes): its steps, its result texts, and iceport bound from the plug-in's own folder.
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "platform/fs.h"
 #include "platform/module.h"
 #include "platform/msgbox.h"
+#include "platform/strings.h"
 
 namespace {
 
@@ -20,6 +22,7 @@ constexpr pintest::Entries EntriesOf() {
     case 0x4306: return pintest::Entries::WithPowerOn;
     case 0x5E00: return pintest::Entries::TwoRegister;
     case 0x5F00: return pintest::Entries::None;
+    case 0: return pintest::Entries::LoadOnly;
     default: return pintest::Entries::Standard;
     }
 }
@@ -29,31 +32,29 @@ constexpr bool kUnableTexts = kId == 0x0600 || kId == 0x0801 || kId == 0x0802 ||
                               kId == 0x4306;
 constexpr bool kBindsAtTest = kId == 0x5300;
 
+// A text in the user's language: Simplified Chinese in a Chinese (PRC) locale, English in any other.
+std::string Say(const char* english, const char* simplified) {
+    return plat::GetUiLanguage() == plat::kLangSimplifiedChinese ? simplified : english;
+}
+
+std::vector<std::string> PortTexts(std::initializer_list<const char*> ports,
+                                   std::initializer_list<const char*> pairs) {
+    std::vector<std::string> t = {Say("Pass", "通过"), Say("IO option space error", "IO 选项空间错误")};
+    for (const char* p : ports) t.push_back(std::string(p) + Say(" output error", " 输出错误"));
+    for (const char* p : pairs) t.push_back(std::string(p) + Say(" out-in error", " 输出-输入错误"));
+    return t;
+}
+
 std::vector<std::string> Texts() {
     switch (kId) {
     case 0x0300: case 0x0301: case 0x4200:
-        return {"Pass",
-                "IO option space error",
-                "PA output error",
-                "PB output error",
-                "PC output error",
-                "PD output error",
-                "PE output error",
-                "PF output error",
-                "PG output error",
-                "PA,PB out-in error",
-                "PB,PC out-in error",
-                "PC,PD out-in error",
-                "PD,PE out-in error",
-                "PE,PF out-in error",
-                "PF,PG out-in error",
-                "PG,PA out-in error"};
-    case 0x0600: case 0x4100: case 0x4500: return {"Pass", "IO option space error", "LCD RAM error"};
-    case 0x0801: case 0x0802: case 0x4300: case 0x4306:
-        return {"Pass",           "IO option space error", "PA output error",   "PB output error",
-                "PC output error", "PA,PB out-in error",   "PB,PA out-in error", "PC,PA out-in error"};
-    case 0x5300: case 0x5E00: return {"Pass", "IO option space error"};
-    default: return {"Pass"};
+        return PortTexts({"PA", "PB", "PC", "PD", "PE", "PF", "PG"},
+                         {"PA,PB", "PB,PC", "PC,PD", "PD,PE", "PE,PF", "PF,PG", "PG,PA"});
+    case 0x0600: case 0x4100: case 0x4500:
+        return {Say("Pass", "通过"), Say("IO option space error", "IO 选项空间错误"), Say("LCD RAM error", "LCD RAM 错误")};
+    case 0x0801: case 0x0802: case 0x4300: case 0x4306: return PortTexts({"PA", "PB", "PC"}, {"PA,PB", "PB,PA", "PC,PA"});
+    case 0x5300: case 0x5E00: return {Say("Pass", "通过"), Say("IO option space error", "IO 选项空间错误")};
+    default: return {Say("Pass", "通过")};
     }
 }
 
@@ -70,8 +71,11 @@ std::string OwnDir() { return plat::ModuleDirOf(reinterpret_cast<const void*>(&O
 bool BindIceport() {
     bool missingModule = false;
     if (pintest::Bind(g_iceport, OwnDir(), EntriesOf(), &g_ice, &missingModule)) return true;
-    const char* text = missingModule ? (kUnableTexts ? "Unable to load iceport.dll!" : "Failed to load iceport.dll!")
-                                     : (kUnableTexts ? "Unable to GetProcAddress!" : "Failed to GetProcAddress!");
+    const std::string text =
+        missingModule ? (kUnableTexts ? Say("Unable to load iceport.dll!", "无法载入 iceport.dll！")
+                                      : Say("Failed to load iceport.dll!", "载入 iceport.dll 失败！"))
+                      : (kUnableTexts ? Say("Unable to GetProcAddress!", "无法获取函数地址！")
+                                      : Say("Failed to GetProcAddress!", "获取函数地址失败！"));
     plat::MessageBox(text, "", plat::MB_OK);
     g_iceport.Unload();
     return false;
@@ -133,7 +137,10 @@ BL_EXPORT int32_t Test_IOEV(int32_t slot) {
 }
 
 BL_EXPORT const char* Test_IOEV_result(int32_t code) {
-    if (kId == 0x5F00) return "Test Pass!";
+    if (kId == 0x5F00) {
+        static const std::string pass = Say("Test Pass!", "测试通过！");
+        return pass.c_str();
+    }
     const std::vector<std::string>& t = Slots();
     return code >= 0 && size_t(code) < t.size() ? t[size_t(code)].c_str() : "";
 }

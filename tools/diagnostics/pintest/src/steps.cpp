@@ -31,6 +31,7 @@ bool Bind(plat::Module& module, const std::string& dir, Entries which, Ice* ice,
     Ice& i = *ice;
     auto& m = module;
     switch (which) {
+    case Entries::LoadOnly: return true;
     case Entries::Exec:
         return BindOne(m, i.setExecMode, "SetExecMode") && BindOne(m, i.getExecMode, "GetExecMode");
     case Entries::TwoRegister:
@@ -195,6 +196,7 @@ bool Steps::OutputTest(const evboards::Board& board, size_t port, Variant v) {
     if (inConfig) ice_.beginConfig();
     const int32_t a = base_ + p.control + 1;
     ice_.writeData(a, ice_.readData(a) & 0x3F);
+    if (v == Variant::Seven) ice_.writeData(5, 0);
     if (inConfig) ice_.endConfig();
     return true;
 }

@@ -3,6 +3,13 @@
 // gives the code of the first step that meets it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <utility>
+#include <vector>
+
+#include "evboards/boards.h"
+#include "pintest/steps.h"
 #include "platform/process.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
@@ -76,6 +83,77 @@ TEST(BoardPlugins, TheUsbBoardSaysItsResultInTheUsersLanguage) {
         for (const char* retry : {"Try Again?", "是否重试"})
             EXPECT_EQ(out.find(retry), std::string::npos) << "nobody at a terminal answers it\n" << out;
     }
+}
+
+// The register boards' results too, in Simplified Chinese where the locale is Chinese (PRC).
+TEST(BoardPlugins, TheRegisterBoardsSayTheirResultsInTheUsersLanguage) {
+    const struct {
+        const char* boards;
+        const char* worn;
+        std::string result;
+    } cases[] = {{"0:0x08:2", "1:0x14:0x80", "\nID 08, ver. 02\nPB 输出错误\n"},
+                 {"0:0x45:0", "", "\nID 45, ver. 00\n通过\n"},
+                 {"0:0x5F:0", "", "\nID 5F, ver. 00\n测试通过！\n"},
+                 {"0:0x41:0", "1:0x100:0x04", "\nID 41, ver. 00\nLCD RAM 错误\n"}};
+    for (const auto& c : cases) {
+        const std::string out = RunBoards(c.boards, c.worn, "zh_CN.UTF-8");
+        EXPECT_NE(out.find(c.result), std::string::npos) << c.boards << "\n" << out;
+    }
+}
+
+// The seven-port boards follow every write of the mode byte or of a port's control byte with a
+// write of 0 to data-space byte 5, the restore after an output test too.
+namespace seven {
+std::vector<std::pair<int32_t, int32_t>> writes;
+int32_t data[0x2000];
+int32_t last = 0;
+int32_t Zero() { return 0; }
+int32_t WriteData(int32_t a, int32_t v) {
+    writes.emplace_back(a, v);
+    data[a & 0x1FFF] = v;
+    return 0;
+}
+int32_t ReadData(int32_t a) { return data[a & 0x1FFF]; }
+int32_t Modify(int32_t, int32_t v) { return last = v, 0; }
+int32_t ReadRam(int32_t) { return last; }
+int32_t ReadExt() { return last; }
+int32_t ReadWindow(int32_t, int32_t, char* p, int32_t n, int32_t) {
+    std::fill(p, p + n, 0);
+    return 0;
+}
+int32_t WriteWindow(int32_t, int32_t, const char*, int32_t, int32_t) { return 0; }
+int32_t Cor(int32_t) { return 0; }
+int32_t Io(int32_t, int32_t, const char*) { return 0; }
+int32_t Rsc(int32_t, const char*) { return 0; }
+} // namespace seven
+
+TEST(BoardPlugins, TheSevenPortBoardsClearByteFiveAfterEveryControlWrite) {
+    pintest::Ice ice;
+    ice.resetIoOption = ice.beginConfig = ice.endConfig = ice.swReset = seven::Zero;
+    ice.writeData = seven::WriteData;
+    ice.readData = seven::ReadData;
+    ice.modifyRam = seven::Modify;
+    ice.readRam = seven::ReadRam;
+    ice.readExtData = seven::ReadExt;
+    ice.hreadary = seven::ReadWindow;
+    ice.hwriteary = seven::WriteWindow;
+    ice.writeCorControl = seven::Cor;
+    ice.writeIoOption = seven::Io;
+    ice.writeRscOption = seven::Rsc;
+    const evboards::Board* board = evboards::FindBoard(0x03, 0);
+    ASSERT_NE(board, nullptr);
+    pintest::Steps steps(ice, 0);
+    ASSERT_EQ(steps.PortSteps(*board, pintest::Steps::Variant::Seven), 0);
+    size_t controlWrites = 0;
+    for (size_t i = 0; i < seven::writes.size(); ++i) {
+        if (seven::writes[i] == std::pair<int32_t, int32_t>{5, 0}) continue;
+        ++controlWrites;
+        ASSERT_LT(i + 1, seven::writes.size());
+        EXPECT_EQ(seven::writes[i + 1], (std::pair<int32_t, int32_t>{5, 0})) << "after write " << i << " to "
+                                                                            << seven::writes[i].first;
+    }
+    // Seven output tests (mode, set, restore) and seven pair tests (mode and two ports).
+    EXPECT_EQ(controlWrites, 7u * 3 + 7u * 3);
 }
 
 TEST(BoardPlugins, AWornBitGivesTheCodeOfItsStep) {

@@ -47,6 +47,7 @@ enum class Entries {
     TwoRegister,  // _reset_io_option, BEGIN_CONFIG, END_CONFIG, _hreadary, _hwriteary, _mask_compare
     Eeprom,       // the serial EEPROM test's
     Exec,         // SetExecMode and GetExecMode only
+    LoadOnly,     // iceport loaded, nothing bound
     None,
 };
 
