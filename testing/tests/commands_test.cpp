@@ -67,6 +67,18 @@ TEST(CommandReference, EveryProgramIsBuiltAndAnswersHelpAndVersion) {
     }
 }
 
+// A program of several modes answers --help after each mode word as well.
+TEST(CommandReference, EveryModeOfAProgramAnswersHelp) {
+    bltest::TempDir dir;
+    for (const char* mode : {"app", "hex", "crc", "window", "file", "smart", "cmd", "remote", "seq"}) {
+        SCOPED_TRACE(mode);
+        const plat::RunResult r = RunProgram({bltest::BinDir() + "/burnhost", mode, "--help"}, dir.path());
+        EXPECT_EQ(r.outcome, plat::RunOutcome::Exited);
+        EXPECT_EQ(r.exitCode, 0) << r.output << r.errorOutput;
+        EXPECT_NE(r.output.find("sage"), std::string::npos) << r.output;
+    }
+}
+
 // A few programs of each kind: a word none of them takes is refused with a non-zero status, and
 // nothing waits for a person.
 TEST(CommandReference, AUsageErrorEndsWithANonZeroStatus) {

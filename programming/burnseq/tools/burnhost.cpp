@@ -574,6 +574,11 @@ int main(int argc, char** argv) {
     if (auto answered = plat::AnswerHelpOrVersion(argc, argv, kUsage)) return *answered;
     if (argc > 1) {
         const std::string mode = argv[1];
+        // "burnhost MODE --help" answers as "burnhost --help" does (cmd has a help of its own).
+        if (argc == 3 && mode != "cmd" && (std::string(argv[2]) == "--help" || std::string(argv[2]) == "-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         if (mode == "app") return RunApp(argc, argv);
         if (mode == "hex") return RunHex(argc, argv);
         if (mode == "crc") return RunCrc(argc, argv);
