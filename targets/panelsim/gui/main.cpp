@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
         // A panel file named at start that cannot be opened ends panelsim (its error was shown).
         if (!line.path.empty()) {
             if (!panelsim::IsFile(line.path)) panelsim::ShowMessage("Error 0014 : Panel file not found : " + line.path);
-            else if (!frame.OpenDocument(line.path)) return 1;
+            else if (!frame.OpenDocument(line.path, false)) return 1;
         }
         const panelsim::Placement p = panelsim::ReadPlacement(panelsim::SettingsPath());
         if (p.flags != -1 && p.normalRight > p.normalLeft && p.normalBottom > p.normalTop)

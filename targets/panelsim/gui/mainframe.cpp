@@ -255,12 +255,16 @@ void CMainFrame::UpdateCommands() {
     action(kSave)->setEnabled(doc_->IsModified());
 }
 
-bool CMainFrame::OpenDocument(const std::string& path) {
+bool CMainFrame::OpenDocument(const std::string& path, bool newAfterFailure) {
     if (!doc_->OnOpenDocument(path)) {
-        // A load that failed on the way emptied the document: it is a new, untitled one now
-        // (after a Cancel without the Panel Configuration dialog).
-        if (!doc_->Panel()) {
+        // A load that failed on the way emptied the document and left it changed: New follows
+        // (without the Panel Configuration dialog after a Cancel in the missing-pattern dialog).
+        if (!doc_->Panel() && doc_->IsModified()) {
             path_.clear();
+            if (newAfterFailure) {
+                RunNew();
+                return false;
+            }
             doc_->m_bSkipConfigure = 0;
             doc_->SetModifiedFlag(false);
             UpdateTitle();
@@ -295,6 +299,10 @@ bool CMainFrame::SaveAs() {
 
 void CMainFrame::NewDocument() {
     if (!SaveModified()) return;
+    RunNew();
+}
+
+void CMainFrame::RunNew() {
     path_.clear();
     if (doc_->m_bSkipConfigure) {
         doc_->m_bSkipConfigure = 0;

@@ -35,12 +35,16 @@ public:
     controls::RecentFileMenu* recentFiles() const { return recent_; }
     const StartUp& startUp() const { return startUp_; }
 
-    bool OpenDocument(const std::string& path);
+    // A load that fails after emptying the document goes on with New, as the framework does for a
+    // document it has changed (not for the panel named at start, whose failure ends panelsim).
+    bool OpenDocument(const std::string& path, bool newAfterFailure = true);
     void NewDocument();
     bool SaveDocument(const std::string& path);
     // A modified panel asks "Save changes to ...?": Yes saves it (false when it stays unsaved), No
     // goes on without saving, Cancel gives false.
     bool SaveModified();
+    // New without the save question: the configuration dialog, or an empty document once.
+    void RunNew();
     bool Save();
     bool SaveAs();
     void UpdateCommands();

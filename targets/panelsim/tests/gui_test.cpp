@@ -692,6 +692,60 @@ TEST_F(FrameTest, TheSettingDialogsShowAndKeepTheirValues) {
     EXPECT_EQ(std::filesystem::file_size(dir_ / "panel/PANEL.LCc"), 32768u);
 }
 
+// A panel file that fails while it is read leaves the panel before it emptied: New follows with
+// its configuration dialog, or without it when the user ended the load in the missing-pattern
+// dialog; a file that cannot be opened at all leaves the panel as it was.
+TEST_F(FrameTest, AFailedLoadGoesOnWithNew) {
+    const std::string whole = Sample("digits.lcd");
+    dir_.Write("panel/cut short.lcd", whole.substr(0, whole.size() / 2));
+    struct Case {
+        const char* what;
+        std::string path;
+        bool removePattern;
+        bool configAsked;
+        bool panelKept;
+    } cases[] = {
+        {"a file cut short", dir_ / "panel/cut short.lcd", false, true, false},
+        {"Cancel in the missing-pattern dialog", dir_ / "panel/digits.lcd", true, false, false},
+        {"a file that is not there", dir_ / "panel/none.lcd", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir_.Write("panel/vbar.bmp", Sample("vbar.bmp"));
+        frame_.reset();  // the window before goes first: it takes its pattern question with it
+        ASSERT_NO_FATAL_FAILURE(OpenFrame());
+        ASSERT_NE(frame_->document().Panel(), nullptr);
+        if (c.removePattern)  // from the panel's folder and from the copy the first load made
+            for (const std::string& folder : {std::string(dir_ / "panel"), Shared().g_strPatternDir,
+                                              Shared().m_szAppDataPath})
+                std::filesystem::remove(folder + "/vbar.bmp");
+        messages_.Clear();
+        bool configAsked = false;
+        // Every modal window as it comes is cancelled.
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            QWidget* dlg = QApplication::activeModalWidget();
+            if (!dlg) return;
+            if (qobject_cast<CDlgProject*>(dlg)) configAsked = true;
+            for (auto* b : dlg->findChildren<QAbstractButton*>())
+                if (b->text() == "&Cancel" || b->text() == "Cancel") {
+                    b->click();
+                    break;
+                }
+            if (dlg->isVisible()) dlg->close();
+        });
+        watcher.start(20);
+        EXPECT_FALSE(frame_->OpenDocument(c.path));
+        EXPECT_EQ(configAsked, c.configAsked) << testing::PrintToString(messages_.texts());
+        EXPECT_EQ(frame_->document().Panel() != nullptr, c.panelKept);
+        EXPECT_EQ(messages_.texts().size(), 1u) << testing::PrintToString(messages_.texts());
+        if (!c.panelKept) {
+            EXPECT_FALSE(frame_->document().IsModified());
+            EXPECT_TRUE(frame_->windowTitle().startsWith("Untitled"));
+        }
+    }
+}
+
 TEST_F(FrameTest, AMissingPatternIsFoundInTheFolderTheUserNames) {
     std::filesystem::remove(dir_ / "panel/vbar.bmp");
     dir_.Write("other/vbar.bmp", Sample("vbar.bmp"));
