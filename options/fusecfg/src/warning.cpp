@@ -9,6 +9,7 @@
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
@@ -188,6 +189,8 @@ std::string FindNewestDocumentSetup(const std::string& profileFile) {
 // ================================================================ option report
 
 bool PrintOptionReport(const optmodel::Model& m, QPagedPaintDevice* device) {
+    // The print queue names the job after the editor.
+    if (auto* printer = dynamic_cast<QPrinter*>(device)) printer->setDocName("QConfig");
     QPainter p;
     if (!device || !p.begin(device)) return false;
     // The report is laid out in twips (1,440 to the inch) from half an inch inside the left edge.

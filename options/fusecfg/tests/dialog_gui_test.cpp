@@ -537,6 +537,11 @@ TEST_F(DialogTest, ReportPrintsToPdf) {
         for (size_t at = 0; (at = bytes.find("/Type /Page", at)) != std::string::npos; ++at)
             if (bytes.compare(at, 12, "/Type /Pages") != 0) ++pages;
     EXPECT_EQ(pages, 2u) << "[Body], then [MISC] and [Program]";
+    const QString title = "QConfig";
+    const std::string utf16(reinterpret_cast<const char*>(title.toStdU16String().data()), 2 * title.size());
+    std::string big;  // the document's title is written in UTF-16, high byte first
+    for (size_t i = 0; i + 1 < utf16.size(); i += 2) big += std::string{utf16[i + 1], utf16[i]};
+    EXPECT_NE(bytes.find(big), std::string::npos) << "the document is named QConfig";
 }
 
 } // namespace

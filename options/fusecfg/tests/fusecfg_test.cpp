@@ -168,6 +168,25 @@ TEST_F(Fusecfg, SetHircSelectsByTheLeadingNumberAndWrites) {
     EXPECT_EQ(rec.texts(), std::vector<std::string>{});
 }
 
+// A new project's defaults are selections the user is offered: an option whose first selection
+// is hidden by its condition starts on the first one that is not.
+TEST_F(Fusecfg, NewProjectStartsOnSelectionsTheUserIsOffered) {
+    dir_.Write("chips/QXLVR.cfg",
+               chipdata::EncodeCfgBytes("[version] 1.0, 4\n[body]\n'QXLVR', 0, 10h\n'option', 10h, 1\nOPTION_CODE = 0\n"
+                                        "'WDT', 0, 1, non_io_item, 2, 'w'\n0, 'Disable'\n1, 'Enable'\n"
+                                        "'LVR', 0, 6, non_io_item, 3, 'l'\n0, 'Off', 'WDT' = 1\n2, 'On'\n4, 'Fast'\n"));
+    bltest::ScopedEnv cfg("QXCFG", (dir_ / "chips").c_str());
+    Boxes rec;
+    plat::MakeDirectories(dir_ / "new project");
+    std::string path = dir_ / "new project/lvr.opt";
+    save_("QXLVR", path.c_str(), 0);
+    std::string b = dir_.Read(path);
+    size_t at = b.find(std::string("\x50\x08\x00", 3));
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(static_cast<uint8_t>(b[at + 9]), 0x02) << "WDT Disable, LVR On (Off needs WDT Enable)";
+    EXPECT_EQ(rec.texts(), std::vector<std::string>{});
+}
+
 TEST_F(Fusecfg, PartialLockSizeGoesIntoTheProgramArea) {
     std::string path = dir_.Write("p.opt", *plat::ReadFileBytes(Example("QX48C10")));
     EXPECT_EQ(partial_(1, 0x20), 1);

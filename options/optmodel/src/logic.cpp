@@ -361,7 +361,9 @@ void Model::RefreshSelections(int mode) {
             if (!s.conditionTokens.empty()) s.visible = EvaluateCondition(s.conditionTokens);
         OptSel* p = nullptr;
         if (mode == -1) {
-            p = o.current >= 0 ? GetSelection(o, -1, false) : nullptr;
+            // Without a current selection (a new project) the first one stands for it, so that a
+            // hidden first selection gives way to one the user is offered.
+            p = GetSelection(o, -1, false);
         } else {
             uint16_t v = GetBodyBits(o.offset, o.mask);
             for (size_t i = 0; i < o.selections.size(); ++i)
