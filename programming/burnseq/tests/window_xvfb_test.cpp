@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/fs.h"
 #include "platform/process.h"
@@ -71,9 +73,10 @@ TEST_F(BurnhostWindowXvfb, TheDescriptionCheckOfInternalFunctionsIsABoxOfTheWind
     const std::string home = dir_ / "my home";
     ASSERT_TRUE(plat::MakeDirectories(home + "/.config") && plat::MakeDirectories(dir_ / "tmp"));
     plat::SpawnOptions o;
-    o.env = {{"DISPLAY", display_},       {"QT_QPA_PLATFORM", "xcb"}, {"HOME", home},
-             {"XDG_CONFIG_HOME", home + "/.config"}, {"TMPDIR", dir_ / "tmp"}, {"QXVWRITER", "8007"},
-             {"QXMSGBOX", ""}};
+    // Boxes are the window's own here, not the test run's log lines.
+    o.env = {{"DISPLAY", display_}, {"QT_QPA_PLATFORM", "xcb"}, {"HOME", home},
+             {"XDG_CONFIG_HOME", home + "/.config"}, {"TMPDIR", dir_ / "tmp"},
+             {"QXVWRITER", "8007"}, {"QXMSGBOX", ""}};
     ASSERT_TRUE(programmer_.Start({std::string(BL_BIN_DIR) + "/burnhost", "window"}, o)) << programmer_.error();
     const unsigned long window = WaitWindow("Corvane");
     ASSERT_NE(window, 0u) << output_;

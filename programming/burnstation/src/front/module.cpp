@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QThread>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "burnstation/app.h"
