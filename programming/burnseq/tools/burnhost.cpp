@@ -71,6 +71,7 @@
 #include "platform/display.h"
 #include "platform/fs.h"
 #include "platform/module.h"
+#include "platform/msgbox.h"
 #include "platform/usage.h"
 #include "platform/window.h"
 #include "programming/stateblock.h"
@@ -348,7 +349,15 @@ int RunWindow(int argc, char** argv) {
     }
     ProgrammerStateBlock block;
     if (init) initModule(&block);
+    // The boxes of the modules the programmer loads come to this program's message routines, which
+    // have no window: the programmer's window shows them while it runs.
+    using BoxFn = int (*)(const char*, size_t, const char*, size_t, uint32_t);
+    if (auto box = module.Symbol<BoxFn>("HostedMessageBox"))
+        plat::SetGuiSink([box](const plat::MessageRequest& r) {
+            return box(r.text.data(), r.text.size(), r.caption.data(), r.caption.size(), r.flags);
+        });
     const int result = entry();
+    plat::SetGuiSink({});
     std::printf("ModuleEntry: %d\n", result);
     return result ? 0 : 1;
 }

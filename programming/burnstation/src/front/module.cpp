@@ -1,9 +1,15 @@
 // burnstation.so: the programmer's exports as its hosts bind them by name. Loading it starts the
 // application object, which needs a writer driver file in the program folder.
 #include <QApplication>
+#include <QThread>
 
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <new>
+#include <string>
+#include <string_view>
 
 #include "burnstation/app.h"
 #include "burnstation/mainwindow.h"
@@ -11,6 +17,7 @@
 #include "platform/export.h"
 #include "platform/fs.h"
 #include "platform/module.h"
+#include "platform/msgbox.h"
 #include "smartslots.h"
 
 namespace {
@@ -93,6 +100,28 @@ BL_EXPORT int ModuleEntry() {
         window.Run();
     }
     return 1;
+}
+
+// The boxes of the modules this one loads (the device image builder's among them) go to the host
+// program's message routines. A host without a window of its own hands them here, so that they are
+// the programmer window's boxes; on another thread than the window's, where no box can stand, and
+// before the window's boxes are set up they stay the line on standard error they were.
+BL_EXPORT int HostedMessageBox(const char* text, size_t textSize, const char* caption, size_t captionSize,
+                               uint32_t flags) {
+    static thread_local bool inside = false;
+    const std::string_view shown(text ? text : "", text ? textSize : 0);
+    const QCoreApplication* qt = QCoreApplication::instance();
+    if (inside || !qt || QThread::currentThread() != qt->thread()) {
+        const std::string line = plat::MessageLogLine(shown) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
+        return plat::DefaultAnswer(flags);
+    }
+    inside = true;
+    const std::string_view title(caption ? caption : "", caption ? captionSize : 0);
+    const int answer = plat::MessageBox(shown, title, flags);
+    inside = false;
+    return answer;
 }
 
 BL_EXPORT int DosCmdLineInterface(int command, const char* text) {
