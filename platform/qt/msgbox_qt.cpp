@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 
 #include <utility>
 #include <vector>
@@ -61,6 +62,16 @@ int ShowQtMessageBox(const MessageRequest& r) {
         if (box.clickedButton() == button) return answer;
     // Closed without a button (no escape button): the box's default stands.
     return def;
+}
+
+GuiSink OnGuiThread(GuiSink sink) {
+    return [sink = std::move(sink)](const MessageRequest& r) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() == app->thread()) return sink(r);
+        int answer = DefaultAnswer(r.flags);
+        QMetaObject::invokeMethod(app, [&] { answer = sink(r); }, Qt::BlockingQueuedConnection);
+        return answer;
+    };
 }
 
 } // namespace plat

@@ -9,4 +9,9 @@ namespace plat {
 
 int ShowQtMessageBox(const MessageRequest& r);
 
+// `sink` as a sink that any thread may call: a box asked for on another thread than the
+// application's is shown on the application's (widgets live there only) while the caller waits
+// for the answer.
+GuiSink OnGuiThread(GuiSink sink);
+
 } // namespace plat

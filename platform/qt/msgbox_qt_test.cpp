@@ -4,10 +4,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <gtest/gtest.h>
 
 #include "testing/qtapp.h"
@@ -70,6 +73,23 @@ TEST(QtMessageBox, EscapeIsCancelOrNo) {
     EXPECT_EQ(ShowBox(plat::MB_YESNO, escape), plat::IDNO);
     EXPECT_EQ(ShowBox(plat::MB_YESNOCANCEL, escape), plat::IDCANCEL);
     EXPECT_EQ(ShowBox(plat::MB_OK, escape), plat::IDOK);
+}
+
+// A box asked for on a worker thread is shown on the application's thread, and the worker gets
+// the answer.
+TEST(QtMessageBox, ABoxFromAnotherThreadIsShownOnTheApplicationsThread) {
+    bool onAppThread = false;
+    plat::GuiSink sink = plat::OnGuiThread([&](const plat::MessageRequest& r) {
+        onAppThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        return r.flags == plat::MB_YESNO ? plat::IDNO : plat::IDOK;
+    });
+    std::atomic<int> answer{0};
+    std::thread worker([&] { answer = sink({"text", "caption", plat::MB_YESNO}); });
+    for (int waited = 0; waited < 5000 && answer == 0; waited += 10) QTest::qWait(10);
+    worker.join();
+    EXPECT_EQ(answer, plat::IDNO);
+    EXPECT_TRUE(onAppThread);
+    EXPECT_EQ(sink({"text", "caption", plat::MB_OK}), plat::IDOK) << "the application's own thread calls it directly";
 }
 
 } // namespace

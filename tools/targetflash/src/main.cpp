@@ -12,6 +12,7 @@
 #include "dialog.h"
 #include "files.h"
 #include "platform/display.h"
+#include "msgbox_qt.h"
 #include "platform/msgbox.h"
 #include "platform/usage.h"
 
@@ -34,7 +35,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<QApplication> app;
     if (targetflash::FirstOptionWord(words) < 0 && plat::DisplayAvailable()) {
         app = std::make_unique<QApplication>(argc, argv);
-        plat::SetGuiSink([](const plat::MessageRequest& r) {
+        // Also from the update's worker: its boxes are shown on the window's thread.
+        plat::SetGuiSink(plat::OnGuiThread([](const plat::MessageRequest& r) {
             QString caption = QString::fromUtf8(r.caption.data(), static_cast<int>(r.caption.size()));
             QString message = QString::fromUtf8(r.text.data(), static_cast<int>(r.text.size()));
             if ((r.flags & plat::MB_ICONMASK) == plat::MB_ICONINFORMATION)
@@ -42,7 +44,7 @@ int main(int argc, char** argv) {
             else
                 QMessageBox::critical(nullptr, caption, message);
             return plat::IDOK;
-        });
+        }));
         targetflash::SetWindowRunner([] {
             // The dialog's port list and chip checks need the body list; its result is not checked.
             targetflash::LoadBodyList(targetflash::ProgramFolder());

@@ -20,6 +20,7 @@
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/module.h"
+#include "msgbox_qt.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -210,7 +211,7 @@ bool CmcubenchApp::InitInstance(bool parsedOk) {
     IdeCommandLine& line = session_.CommandLine();
     // Messages are boxes from the first one on: a start that fails for want of QXCommon says so
     // on the desktop, not only on standard error.
-    if (!line.IsCommandLineMode() || !line.m_bSilent) plat::SetGuiSink(ShowDialog);
+    if (!line.IsCommandLineMode() || !line.m_bSilent) plat::SetGuiSink(plat::OnGuiThread(ShowDialog));
     // 1. The per-user folder.
     std::string programDir = ProgramDir();
     {
