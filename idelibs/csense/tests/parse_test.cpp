@@ -467,6 +467,9 @@ TEST_F(ParseTest, AMacroCallAcrossLinesIsNoError) {
     // What follows the call stands on the call's last line, at its own column.
     Parse("#define F(a) a\nint z = F\n(3); int b = nope1;\nint w(void) { return F(\n 1\n ) + nope2; }\n");
     EXPECT_EQ(Diags(), (std::vector<Diag>{{3, 14, 18, "ERR_C_UNID"}, {6, 6, 10, "ERR_C_UNID"}}));
+    // A macro used there too: its expansion points at its use.
+    Parse("#define F(a) a\n#define G + nope3\nint w(void) { return F(\n 1\n ) G; }\n");
+    EXPECT_EQ(Diags(), (std::vector<Diag>{{5, 4, 4, "ERR_C_UNID"}}));
 }
 
 // A block comment that runs on to later lines keeps the diagnostics on each side of it on their
