@@ -230,6 +230,12 @@ void ClearSpecs() {
 
 void PutBack();
 void Insert(int c);
+
+// The end of a type name: the specifiers kept before it come back.
+void LeaveTypeName(const SemVal& enter) {
+    Specifiers().inTypeName = false;
+    if (enter.specs) SaveCurrentDeclSpecs(*enter.specs);
+}
 // A '}' ending is read again only inside a function body; at file scope it is consumed.
 void PutBackInBody() {
     if (gScopeLevel > 1) PutBack();
@@ -827,20 +833,30 @@ enumerator
     | error expect_id ';'                               { PutBack(); Insert('}'); }
     ;
 
+// A type name's specifiers are its own: the declaration around it (an array size, an initializer
+// before a further declarator) keeps its specifiers for the declarators still to come.
 enter_type_name
-    : %empty    { $$ = SemVal{}; Specifiers().inTypeName = true; }
+    : %empty
+        {
+            $$ = SemVal{};
+            $$->specs = NewDeclSpecs(SourceSpan{});
+            *$$->specs = Specifiers().kept;
+            Specifiers().inTypeName = true;
+        }
     ;
 
+// $0 is the enter_type_name in front, which holds the specifiers of the declaration around.
 type_name
-    : declspecs endDeclSpec                             { $$ = *$1; Specifiers().inTypeName = false; $$->type = DeclSpecsType(*$1->specs); }
+    : declspecs endDeclSpec
+        { $$ = *$1; LeaveTypeName(*$0); $$->type = DeclSpecsType(*$1->specs); }
     | declspecs endDeclSpec abs_declarator
-        { $$ = *$1; Specifiers().inTypeName = false; $$->type = ApplyTypeOps($3->ops, DeclSpecsType(*$1->specs), &$1->specs->span); }
+        { $$ = *$1; LeaveTypeName(*$0); $$->type = ApplyTypeOps($3->ops, DeclSpecsType(*$1->specs), &$1->specs->span); }
     | declspecs endDeclSpec error expect_rbrack ')'
-        { $$ = *$1; Specifiers().inTypeName = false; $$->type = DeclSpecsType(*$1->specs); PutBack(); }
+        { $$ = *$1; LeaveTypeName(*$0); $$->type = DeclSpecsType(*$1->specs); PutBack(); }
     | declspecs endDeclSpec error expect_rbrack ';'
-        { $$ = *$1; Specifiers().inTypeName = false; $$->type = DeclSpecsType(*$1->specs); PutBack(); Insert(')'); }
+        { $$ = *$1; LeaveTypeName(*$0); $$->type = DeclSpecsType(*$1->specs); PutBack(); Insert(')'); }
     | declspecs endDeclSpec error expect_rbrack '}'
-        { $$ = *$1; Specifiers().inTypeName = false; $$->type = DeclSpecsType(*$1->specs); PutBack(); Insert(';'); Insert(')'); }
+        { $$ = *$1; LeaveTypeName(*$0); $$->type = DeclSpecsType(*$1->specs); PutBack(); Insert(';'); Insert(')'); }
     ;
 
 enter_fun_scope

@@ -392,6 +392,12 @@ void ExpandMacro(TokenRow& row, PpName* e, bool fromSource) {
         PpToken& first = copy->tokens[0];
         first.text = CopyText(first.view(), static_cast<size_t>(std::max(0, name.wslen)));
         first.wslen = std::max(0, name.wslen);
+        // A use that starts its line afresh hands that on to what stands in its place.
+        if (name.flags & kStartsSourceLine) {
+            first.flags |= kStartsSourceLine;
+            first.line = name.line;
+            first.column = name.column;
+        }
     }
     size_t n = copy->size();
     const bool ranOn = fromSource && g.last > at && row.tokens[g.last].line > name.line;

@@ -414,6 +414,9 @@ int ReadLine(TokenRow& row, bool freshLine) {
     size_t lineDropped = 0;
     auto columnAt = [&](const unsigned char* p) { return static_cast<int32_t>(p - lineStart + 1 + lineDropped); };
     int mask = 0;
+    // A comment whose bytes left the buffer is shorter in the output than in the source: the
+    // token after it starts its line afresh, so that it keeps its column.
+    bool padAfterComment = false;
     for (;;) {
         if (row.tokens.size() > (1u << 22)) throw Fatal("Out of memory from realloc");
         PpToken tok;
@@ -640,6 +643,7 @@ int ReadLine(TokenRow& row, bool freshLine) {
                 tok.text = reinterpret_cast<char*>(end);
                 tok.column = columnAt(end);
                 ip = end;
+                if (lineDropped > 0) padAfterComment = true;
                 if (f.lineinc > 0 && multi) {
                     if (row.tokens.size() > lineFirst) {
                         tok.flags |= kStartsSourceLine;
@@ -670,6 +674,11 @@ int ReadLine(TokenRow& row, bool freshLine) {
             }
             break;
         }
+        if (padAfterComment && tok.kind != TkNewline && tok.kind != TkEnd) {
+            tok.flags |= kStartsSourceLine;
+            tok.line = f.line + f.lineinc;
+        }
+        padAfterComment = false;
         row.tokens.push_back(tok);
         if (complete) break;
     }

@@ -156,6 +156,36 @@ TEST_F(DeclsTest, EachFileScopeDeclaratorInstallsItsTypeAndClass) {
     }
 }
 
+// A type name inside a declaration (a cast or sizeof in an array size or an initializer) has
+// specifiers of its own: the declarators of the declaration keep the declaration's type, and
+// using them is no error.
+TEST_F(DeclsTest, TypeNamesLeaveTheDeclarationsSpecifiers) {
+    struct Case {
+        const char* text;
+        const char* name;
+        const char* installed;
+    };
+    const Case cases[] = {
+        {"char t[sizeof(int) + 1];", "t", "char t[3]"},
+        {"int a = (char)1, b;", "b", "int b"},
+        {"struct P { int a; };\nunsigned char rx[sizeof(struct P)], ry;\nvoid f(void) { rx[0] = 1; ry = 2; }",
+         "ry", "unsigned char ry"},
+        {"char m[sizeof(char[sizeof(long)])], n;", "n", "char n"},
+        {"long w[sizeof(int) == 2 ? 1 : 2];\nint g(void) { return w[0] == 1L; }", "w", "long int w[1]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Parse(c.text);
+        EXPECT_EQ(Describe(Global(c.name)), c.installed);
+        EXPECT_EQ(Diags(), std::vector<std::string>{});
+    }
+    // Inside a function body as well.
+    Parse("void h(void)\n{\n    unsigned char b[sizeof(long)], c;\n    b[0] = 1;\n    c = b[0];\n}\n");
+    EXPECT_EQ(Describe(Local("h", "c")), "unsigned char c");
+    EXPECT_EQ(Describe(Local("h", "b")), "unsigned char b[4]");
+    EXPECT_EQ(Diags(), std::vector<std::string>{});
+}
+
 // A declarator cut short by a syntax error keeps the suffixes it has read; an abstract declarator's
 // suffixes are checked as a declarator's are.
 TEST_F(DeclsTest, DeclaratorsCutShortKeepTheirSuffixes) {

@@ -168,6 +168,10 @@ TEST_F(ParseTest, RecoveryFilesOneMessageAtTheErrorAndGoesOn) {
         {"void f(void) { g(a, ); }\nint y = ;",
          {{1, 16, 16, "ERR_C_FUNCCALLNOTDECL"}, {1, 21, 21, "ERR_C_EXPECTRBRACK"}, {2, 9, 9, "ERR_C_INITERROR"}}},
         {"void f(void) { goto 1 L; }", {{1, 21, 21, "ERR_C_EXCEPTEDANID"}, {1, 23, 23, "ERR_C_UNDEFLABEL"}}},
+        // A broken attribute gives its ";" back to the declaration: the next declaration is read
+        // on its own, not as more specifiers of this one.
+        {"int __attribute__ x1;\nint y;", {{1, 19, 20, "ERR_C_EXPECTLBRACK"}, {1, 21, 21, "ERR_C_EMPTYDECL"}}},
+        {"int __attribute__((a) z;\nint w;", {{1, 23, 23, "ERR_C_EXPECTRBRACK"}, {1, 24, 24, "ERR_C_EMPTYDECL"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -463,6 +467,9 @@ TEST_F(ParseTest, AMacroCallAcrossLinesIsNoError) {
     // What follows the call stands on the call's last line, at its own column.
     Parse("#define F(a) a\nint z = F\n(3); int b = nope1;\nint w(void) { return F(\n 1\n ) + nope2; }\n");
     EXPECT_EQ(Diags(), (std::vector<Diag>{{3, 14, 18, "ERR_C_UNID"}, {6, 6, 10, "ERR_C_UNID"}}));
+    // A macro used there too: its expansion points at its use.
+    Parse("#define F(a) a\n#define G + nope3\nint w(void) { return F(\n 1\n ) G; }\n");
+    EXPECT_EQ(Diags(), (std::vector<Diag>{{5, 4, 4, "ERR_C_UNID"}}));
 }
 
 // A block comment that runs on to later lines keeps the diagnostics on each side of it on their

@@ -337,6 +337,24 @@ TEST_F(PpTest, OneLineCommentsLongerThanTheBufferAreReadInPieces) {
     e.ClearAll();
     Source("/*" + text + "*/ \"abc\n");
     EXPECT_EQ(Diags(Unit(), 2), (std::vector<Diag>{{1, 40006, 40009, 0, "ERR_CPP_STRNEWLINE"}}));
+    // The C front end finds what follows at its column too, and on its line: a plain token, a
+    // macro's expansion, and the line after.
+    const struct {
+        std::string source;
+        std::vector<Diag> diags;
+    } parsed[] = {
+        {"/*" + text + "*/ int z = ;\nint y = ;\n",
+         {{1, 40014, 40014, 0, "ERR_C_INITERROR"}, {2, 9, 9, 0, "ERR_C_INITERROR"}}},
+        {"#define Z 1 +\n/*" + text + "*/ int z = Z;\n", {{2, 40015, 40015, 0, "ERR_C_EXPECTEXPRESSION"}}},
+        {"#define Z 1 +\n/*" + text + "*/ Z 2;\n", {{2, 40006, 40006, 0, "ERR_C_EXPECTDECL"}}},
+    };
+    for (const auto& c : parsed) {
+        SCOPED_TRACE(c.source.substr(0, 16));
+        e.ClearAll();
+        Source(c.source);
+        e.Parse((dir / "out.i").string().c_str(), Unit().c_str());
+        EXPECT_EQ(Diags(Unit(), 3), c.diags);
+    }
 }
 
 TEST_F(PpTest, DiagnosticsAtTheirPositions) {
