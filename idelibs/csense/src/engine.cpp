@@ -423,19 +423,26 @@ int CIntelliSense::Preprocess(const char* input, const char* output, const char*
 
 int CIntelliSense::Parse(const char* preprocessed, const char* unit) {
     Lock lock(EngineLock());
-    SetCurrentUnit(LowerCaseName(unit ? unit : ""));
-    std::FILE* f = preprocessed && *preprocessed ? std::fopen(preprocessed, "r") : nullptr;
-    if (!f) {
-        SetLastMessage(plat::FormatMessageText(EngineString(kStrFailedToOpen), {preprocessed ? preprocessed : ""}));
-        return -1;
-    }
-    std::fclose(f);
+    // Nothing of a failed parse leaves the engine, not even what the failure message needs.
+    auto fail = [](const char* what) noexcept {
+        try {
+            SetLastMessage(EngineString(kStrEncountersException) + what);
+        } catch (...) {
+        }
+    };
     try {
+        SetCurrentUnit(LowerCaseName(unit ? unit : ""));
+        std::FILE* f = preprocessed && *preprocessed ? std::fopen(preprocessed, "r") : nullptr;
+        if (!f) {
+            SetLastMessage(plat::FormatMessageText(EngineString(kStrFailedToOpen), {preprocessed ? preprocessed : ""}));
+            return -1;
+        }
+        std::fclose(f);
         return fe::ParseFile(preprocessed);
     } catch (const std::exception& e) {
-        SetLastMessage(EngineString(kStrEncountersException) + e.what());
+        fail(e.what());
     } catch (...) {
-        SetLastMessage(EngineString(kStrEncountersException));
+        fail("");
     }
     return -1;
 }

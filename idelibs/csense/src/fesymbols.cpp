@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <unordered_set>
 
 #include "csense/engine.h"
@@ -27,15 +28,17 @@ Registry& Reg() {
     return registry;
 }
 
+// A record whose entry in the registry cannot be made is not kept either.
 SymbolRec* NewSymbol() {
-    SymbolRec* s = new SymbolRec;
-    Reg().symbols.insert(s);
-    return s;
+    auto s = std::make_unique<SymbolRec>();
+    Reg().symbols.insert(s.get());
+    return s.release();
 }
 
 ScopeTable* NewTable(int level, ScopeTable* previous) {
-    ScopeTable* t = new ScopeTable;
-    Reg().tables.insert(t);
+    auto made = std::make_unique<ScopeTable>();
+    Reg().tables.insert(made.get());
+    ScopeTable* t = made.release();
     t->level = level;
     t->previous = previous;
     return t;

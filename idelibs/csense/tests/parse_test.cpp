@@ -490,15 +490,16 @@ TEST_F(ParseTest, TheShippedMessageFileGivesTheTextsInEachLanguage) {
         std::vector<std::string> texts;
     };
     const Case cases[] = {
-        {1252, {"Two data types: int and float", "Undeclared identifier y", "';' expected"}},
-        {936, {"有两个数据类型：int 和 float", "未声明的标识符 y", "此处应为 ';'"}},
-        {950, {"有兩個資料型別：int 和 float", "未宣告的識別字 y", "此處應為 ';'"}},
+        {1252, {"Two data types: int and float", "Undeclared identifier y", "';' expected", "An lvalue (an object) is needed here"}},
+        {936, {"有两个数据类型：int 和 float", "未声明的标识符 y", "此处应为 ';'", "此处需要左值（对象）"}},
+        {950, {"有兩個資料型別：int 和 float", "未宣告的識別字 y", "此處應為 ';'", "此處需要左值（物件）"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.codePage);
         e.SetLanguage(c.codePage);
         e.ClearAll();
-        Parse("int float x;\nvoid f(void) { y = 1; }\nvoid g(void) { int z = 1 z = 2; }\n");
+        // The lvalue's text fits an assignment as well as '&'.
+        Parse("int float x;\nvoid f(void) { y = 1; }\nvoid g(void) { int z = 1 z = 2; }\nvoid h(int v) { 5 = v; }\n");
         std::vector<std::string> texts;
         for (const Diag& d : Diags()) texts.push_back(d.text);
         EXPECT_EQ(texts, c.texts);
