@@ -11,6 +11,7 @@
 #include "csense/frontend.h"
 #include "csense/preproc.h"
 #include "platform/ini.h"
+#include "platform/msgbox.h"
 #include "platform/strings.h"
 #include "platform/text.h"
 
@@ -422,29 +423,44 @@ int CIntelliSense::Preprocess(const char* input, const char* output, const char*
 }
 
 int CIntelliSense::Parse(const char* preprocessed, const char* unit) {
-    Lock lock(EngineLock());
-    // Nothing of a failed parse leaves the engine, not even what the failure message needs.
-    auto fail = [](const char* what) noexcept {
+    bool outOfMemory = false;
+    int result = -1;
+    {
+        Lock lock(EngineLock());
+        // Nothing of a failed parse leaves the engine, not even what the failure message needs.
+        auto fail = [](const char* what) noexcept {
+            try {
+                SetLastMessage(EngineString(kStrEncountersException) + what);
+            } catch (...) {
+            }
+        };
         try {
-            SetLastMessage(EngineString(kStrEncountersException) + what);
+            SetCurrentUnit(LowerCaseName(unit ? unit : ""));
+            std::FILE* f = preprocessed && *preprocessed ? std::fopen(preprocessed, "r") : nullptr;
+            if (!f) {
+                SetLastMessage(
+                    plat::FormatMessageText(EngineString(kStrFailedToOpen), {preprocessed ? preprocessed : ""}));
+                return -1;
+            }
+            std::fclose(f);
+            result = fe::ParseFile(preprocessed);
+        } catch (const std::bad_alloc& e) {
+            outOfMemory = true;
+            fail(e.what());
+        } catch (const std::exception& e) {
+            fail(e.what());
+        } catch (...) {
+            fail("");
+        }
+    }
+    // Told once the engine is free again: the box waits for the user, other callers need not.
+    if (outOfMemory) {
+        try {
+            plat::MessageBox("Memory allocate failed in alloc", "", plat::MB_OK);
         } catch (...) {
         }
-    };
-    try {
-        SetCurrentUnit(LowerCaseName(unit ? unit : ""));
-        std::FILE* f = preprocessed && *preprocessed ? std::fopen(preprocessed, "r") : nullptr;
-        if (!f) {
-            SetLastMessage(plat::FormatMessageText(EngineString(kStrFailedToOpen), {preprocessed ? preprocessed : ""}));
-            return -1;
-        }
-        std::fclose(f);
-        return fe::ParseFile(preprocessed);
-    } catch (const std::exception& e) {
-        fail(e.what());
-    } catch (...) {
-        fail("");
     }
-    return -1;
+    return result;
 }
 
 const char* CIntelliSense::GetLastMessage() { return gLastMessage.c_str(); }

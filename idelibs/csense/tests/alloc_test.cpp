@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "csense/engine.h"
+#include "platform/msgbox.h"
 
 namespace {
 std::atomic<long> gFailIn{0};  // allocations left before one fails; 0: none fails
@@ -83,13 +84,18 @@ TEST(OutOfMemory, AParseThatCannotMakeARecordEndsInTheEngineAndTheNextParseIsWho
     const std::vector<int> whole = ErrorLines(e, unit);
     ASSERT_EQ(whole, std::vector<int>{12});
 
-    int failed = 0;
+    int failed = 0, boxes = 0;
+    plat::MessageRecorder rec;
     for (long at = 1;; at += at < 200 ? 1 : 7) {
         SCOPED_TRACE("allocation " + std::to_string(at));
         auto [r, left] = parse(at);
         if (left > 0) break;  // the parse made fewer allocations: it ran whole
         ++failed;
         EXPECT_EQ(r, -1);
+        if (!rec.texts().empty()) ++boxes;
+        EXPECT_LE(rec.texts().size(), 1u);
+        for (const std::string& t : rec.texts()) EXPECT_EQ(t, "Memory allocate failed in alloc");
+        rec.Clear();
         EXPECT_EQ(std::string(e.GetLastMessage()).rfind("IntelliSense encounters an exception:", 0), 0u)
             << e.GetLastMessage();
         // The unit parsed again gives what it gave before.
@@ -97,6 +103,7 @@ TEST(OutOfMemory, AParseThatCannotMakeARecordEndsInTheEngineAndTheNextParseIsWho
         ASSERT_EQ(ErrorLines(e, unit), whole);
     }
     EXPECT_GT(failed, 20);
+    EXPECT_EQ(boxes, failed) << "each parse that ran out of memory says so in a box";
     e.ClearAll();
     fs::remove_all(dir);
 }
