@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <thread>
 #include <map>
 
@@ -204,6 +206,31 @@ TEST_F(SettingsWindowsTest, LockedChecksumReadShowsTheValues) {
     EXPECT_TRUE(Ctl<QPushButton>(w, 1431)->isEnabled());
     QTest::mouseClick(Ctl<QPushButton>(w, 2), Qt::LeftButton);
     EXPECT_FALSE(w.isVisible());
+}
+
+// Layout D keeps its words at 70H-79H, past the 64 bytes of a chip without a checksum-block
+// length: the writer is asked for a block that holds them, and fills what it is given.
+TEST_F(SettingsWindowsTest, LockedChecksumOfLayoutDComesFromWordsPastTheFirst64Bytes) {
+    programming::ProgrammerStateBlock block;
+    int32_t asked = 0;
+    CLockedChecksumDlg d(app_, block, [&](const burnseq::Call&) {
+        asked = block.programData.size;
+        uint8_t* p = block.programData.data;
+        const uint8_t words[] = {0x34, 0x12, 0x78, 0x56, 'A', 'B', 'C'};
+        if (asked >= 0x79) std::copy(std::begin(words), std::end(words), p + 0x72);
+        return 0;
+    });
+    d.layout = LockedLayout::D;
+    d.writerType = 5;
+    d.cell16 = true;
+    LockedChecksumWindow w(d, app_);
+    Show(w);
+    QTest::mouseClick(Ctl<QPushButton>(w, 1431), Qt::LeftButton);
+    EXPECT_GE(asked, 0x7A);
+    EXPECT_EQ(Ctl<QLineEdit>(w, 1444)->text(), "1234H");
+    EXPECT_EQ(Ctl<QLineEdit>(w, 1445)->text(), "5678H");
+    EXPECT_EQ(Ctl<QLineEdit>(w, 1443)->text(), "ABC");
+    EXPECT_EQ(Ctl<QLabel>(w, 1466)->text(), "");
 }
 
 TEST_F(SettingsWindowsTest, ConnectMethodListsAndChooses) {

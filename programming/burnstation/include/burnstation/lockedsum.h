@@ -27,6 +27,8 @@ struct LockedSumResult {
 // layout reads counts its missing bytes as 0.
 LockedSumResult DecodeLockedChecksum(LockedLayout layout, const std::vector<uint8_t>& block, int expectedFormat,
                                      bool cell16, uint32_t deviceCode);
+// The bytes a layout reads from the start of the block (layout D reaches word 78H).
+size_t LockedLayoutExtent(LockedLayout layout);
 
 // "Read locked IC's checksum" without its window: the writer reads the values back through the
 // sequencer and the dialog shows them in its edits 1443 (identification code), 1444 (checksum),
@@ -60,7 +62,11 @@ public:
     bool busy = false;           // Read and Exit are disabled while true
 
 private:
-    size_t BlockSize() const { return std::max<size_t>(2 * size_t(checksumBlockLength), 64); }
+    // The IC's checksum block, and never less than the layout reads: a block cut short would show
+    // the missing words as zeros.
+    size_t BlockSize() const {
+        return std::max({2 * size_t(checksumBlockLength), size_t(64), LockedLayoutExtent(layout)});
+    }
     CProgrammerApp& app_;
     programming::ProgrammerStateBlock& block_;
     RunFn run_;

@@ -77,6 +77,17 @@ LockedSumResult DecodeLockedChecksum(LockedLayout layout, const std::vector<uint
     return r;
 }
 
+size_t LockedLayoutExtent(LockedLayout layout) {
+    switch (layout) {
+    case LockedLayout::A: return 7;
+    case LockedLayout::B: return 0x39;
+    case LockedLayout::C: return 0x1F;
+    case LockedLayout::D: return 0x7A;
+    case LockedLayout::E: return 0x3C;
+    }
+    return 0;
+}
+
 CLockedChecksumDlg::CLockedChecksumDlg(CProgrammerApp& app, programming::ProgrammerStateBlock& block,
                                        RunFn run)
     : app_(app), block_(block), run_(std::move(run)) {}
