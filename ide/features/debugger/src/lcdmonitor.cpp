@@ -70,8 +70,8 @@ bool CLCDList::OnEndEdit(controls::TreeNode* node, int column, QString& text) {
         }
         text = QString::number(bank);
     } else if (column == kColumnStart || column == kColumnEnd) {
-        const QString bankText =
-            node && node->cells.size() > size_t(kColumnBank) ? QString::fromStdString(node->cells[kColumnBank].text) : QString();
+        const bool hasBank = node && node->cells.size() > size_t(kColumnBank);
+        const QString bankText = hasBank ? QString::fromStdString(node->cells[kColumnBank].text) : QString();
         const uint32_t bank = Number(bankText), address = Number(text);
         if (!chip || bank > 0xFFFF || !chip->IsInRamBank(uint16_t(bank), address)) {
             IdeMessageBox(this, "Invalid ram address!", plat::MB_OK);
@@ -168,7 +168,8 @@ CLCDMonDlg::CLCDMonDlg(LcdMonChip chip, QWidget* parent) : QWidget(parent) {
         int id, y;
         void (CLCDMonDlg::*handler)();
     };
-    for (const Button& b : {Button{"添加", 1205, 105, &CLCDMonDlg::OnAdd}, Button{"编辑", 1207, 121, &CLCDMonDlg::OnEdit},
+    for (const Button& b : {Button{"添加", 1205, 105, &CLCDMonDlg::OnAdd},
+                            Button{"编辑", 1207, 121, &CLCDMonDlg::OnEdit},
                             Button{"删除", 1206, 138, &CLCDMonDlg::OnDelete}}) {
         auto* button = new QPushButton(QString::fromUtf8(b.text), this);
         button->setObjectName(QString("ctl%1").arg(b.id));

@@ -81,8 +81,8 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    CLCDList* areas_;
-    QTableWidget* addresses_;
+    CLCDList* areas_ = nullptr;
+    QTableWidget* addresses_ = nullptr;
     // The settings dialog with these texts; true after OK with its texts back in them.
     bool AskAddress(QString& address, QString& bytes, int& signedFlag);
     void SetRow(int row, const QString& address, const QString& bytes, int signedFlag);
