@@ -1166,7 +1166,8 @@ TEST(WriterModel, TheFirmwareWordCorrectsTheConnectAnswer) {
         int32_t firmware;
         int want;
     } cases[] = {{0, 0x09FF, 8}, {0, 0x0A00, 0}, {0, 0x8FFF, 0}, {0, 0x9000, 2}, {1, 0xBFFF, 1},
-                 {1, 0xC000, 8}, {3, 0x0105, 3}, {5, 0x000F, 5}, {5, 0x0105, 8}, {9, 0, 9}};
+                 {1, 0xC000, 8}, {3, 0x0105, 3}, {5, 0x000F, 5}, {5, 0x0105, 8}, {9, 0, 9},
+                 {3, 0x0136, 3}};  // the table's Pro code lies below the range that marks a Pro firmware
     for (const auto& c : cases) EXPECT_EQ(ClassifyWriter(c.model, c.firmware), c.want) << c.model << " " << c.firmware;
 }
 
