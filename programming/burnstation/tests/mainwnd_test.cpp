@@ -18,6 +18,7 @@
 #include "burnstation/mainwnd.h"
 #include "burnstation/uiservices.h"
 #include "platform/ini.h"
+#include "platform/le.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"
 #include "platform/window.h"
@@ -812,8 +813,9 @@ struct FakeWriter {
         }
         if (op == 13) connected = false;
         if (op == 17) block->firmwareVersion = 0x0B12;
-        // The writer information: the firmware word at offset 2.
-        if (op == 50 && block->generalBuffer.size >= 8) block->generalBuffer.data[2] = 0x12, block->generalBuffer.data[3] = 0x0B;
+        // The writer information: the firmware word at offset 2, the table's Pro code that a chip
+        // the table does not name asks for.
+        if (op == 50 && block->generalBuffer.size >= 8) block->generalBuffer.data[2] = 0x36, block->generalBuffer.data[3] = 0x01;
         return 0;
     }
 };
@@ -850,10 +852,13 @@ TEST_F(MainDlgTest, ThePollConnectsTheWriterAndOpensTheChipMenu) {
     ASSERT_TRUE(dlg.OnInitDialog());
     ASSERT_TRUE(dlg.StatusTimerWanted());
     EXPECT_FALSE(dlg.menu.Find(kCmdSelectIc)->enabled);  // no writer yet
-    // The status lines the poll sends the window.
+    // The status lines the poll sends the window, and what each poll says of the writer (275).
     std::vector<std::string> said;
+    std::vector<uint32_t> writer;
     const plat::Hwnd main = plat::CreateChannelWindow("", "PollStatusLines", [&](plat::Hwnd, const plat::WindowMessage& m) -> uint32_t {
-        if (m.message == plat::WM_COPYDATA && m.dwData() == kMsgStatus) said.emplace_back(m.data.substr(0, m.data.find('\0')));
+        if (m.message != plat::WM_COPYDATA || m.dwData() != kMsgStatus) return 1;
+        if (m.wParam == kStatusWriter) writer.push_back(m.data.size() == 4 ? plat::U32At(m.data, 0) : 99);
+        else said.emplace_back(m.data.substr(0, m.data.find('\0')));
         return 1;
     });
     ASSERT_NE(main, 0u);
@@ -870,18 +875,39 @@ TEST_F(MainDlgTest, ThePollConnectsTheWriterAndOpensTheChipMenu) {
         EXPECT_EQ(dlg.writerInitialised, 0);
         EXPECT_EQ(said, std::vector<std::string>{"Unable to connect to writer"}) << i;
     }
+    // The first poll changed the status, the second nothing: the writer is not there.
+    EXPECT_EQ(writer, (std::vector<uint32_t>{1, 0}));
     FakeWriter::present = true;
     FakeWriter::ops.clear();
     dlg.PollWriter();
     dlg.ApplyPoll();
-    app.mainWindow = 0;
-    plat::DestroyChannelWindow(main);
+    EXPECT_EQ(writer, (std::vector<uint32_t>{1, 0, 1}));
     EXPECT_EQ(said, (std::vector<std::string>{"Unable to connect to writer", "Connected to writer"}));
     EXPECT_EQ(FakeWriter::ops, (std::vector<int>{19, 13, 12, 19, 17, 50}));
+    // A poll that finds nothing new still tells of a writer whose firmware is taken; in Security
+    // Mode it tells nobody.
+    dlg.PollWriter();
+    dlg.ApplyPoll();
+    EXPECT_EQ(writer, (std::vector<uint32_t>{1, 0, 1, 1}));
+    dlg.securityMode = true;
+    dlg.PollWriter();
+    dlg.ApplyPoll();
+    dlg.securityMode = false;
+    EXPECT_EQ(writer.size(), 4u);
+    app.mainWindow = 0;
+    plat::DestroyChannelWindow(main);
+    // The window itself, told so, weighs the writer's firmware again for what it offers.
+    const std::string told("\1\0\0\0", 4);
+    dlg.writerCode = 0x0B12;
+    dlg.OnStatusMessage(kStatusWriter, told);
+    EXPECT_FALSE(dlg.menu.Find(kCmdDownload)->enabled);
+    dlg.writerCode = 0x0136;
+    dlg.OnStatusMessage(kStatusWriter, told);
+    EXPECT_TRUE(dlg.menu.Find(kCmdDownload)->enabled);
     EXPECT_EQ(dlg.connectionStatus, 0);
     EXPECT_EQ(dlg.writerInitialised, 1);
     EXPECT_EQ(block_.writerModel, 0);
-    EXPECT_EQ(dlg.texts[kCtlFirmwareLabel], "F/W: Inkpress 0B12");
+    EXPECT_EQ(dlg.texts[kCtlFirmwareLabel], "F/W: Inkpress 0136");
     EXPECT_TRUE(dlg.menu.Find(kCmdSelectIc)->enabled);
     EXPECT_EQ(dlg.messages.back(), "Initial Writer OK !");
     // An operation running grays what would start another, and the panel's exit waits.
@@ -1114,13 +1140,34 @@ TEST(WriterFirmware, TheTableTheFilesAndWhetherAnUpdateIsNeeded) {
         EXPECT_EQ(FirmwareUpdateNeeded(fw, c.code, c.version, c.expected, false), c.needed) << std::hex << c.code << " " << c.version;
 }
 
+// A writer's firmware is taken when it is the one the table names for the chip (the module
+// writer's own for a module writer), whatever the model; in Security Mode only another one is.
+TEST_F(MainDlgTest, AWritersFirmwareIsTakenWhenTheTableNamesItForTheChip) {
+    CWriterMainDlg dlg(App(), &block_);
+    const struct {
+        int model;
+        uint32_t code;
+        bool security, taken;
+    } cases[] = {{0, 0x0136, false, true},  {0, 0x0B12, false, false}, {0, 0x0B12, true, true},
+                 {1, 0x0136, false, true},  {1, 0x0136, true, false},  {3, 0x0136, false, true},
+                 {3, 0xE501, false, false}, {3, 0xE501, true, true},   {5, 0x000F, false, true},
+                 {5, 0x0136, false, false}, {5, 0x000F, true, false}};
+    for (const auto& c : cases) {
+        block_.writerModel = c.model;
+        dlg.writerCode = c.code;
+        dlg.securityMode = c.security;
+        EXPECT_EQ(dlg.FirmwareAccepted(), c.taken) << c.model << " " << std::hex << c.code << " " << c.security;
+    }
+}
+
 TEST(WriterModel, TheFirmwareWordCorrectsTheConnectAnswer) {
     const struct {
         int model;
         int32_t firmware;
         int want;
     } cases[] = {{0, 0x09FF, 8}, {0, 0x0A00, 0}, {0, 0x8FFF, 0}, {0, 0x9000, 2}, {1, 0xBFFF, 1},
-                 {1, 0xC000, 8}, {3, 0x0105, 3}, {5, 0x000F, 5}, {5, 0x0105, 8}, {9, 0, 9}};
+                 {1, 0xC000, 8}, {3, 0x0105, 3}, {5, 0x000F, 5}, {5, 0x0105, 8}, {9, 0, 9},
+                 {3, 0x0136, 3}};  // the table's Pro code lies below the range that marks a Pro firmware
     for (const auto& c : cases) EXPECT_EQ(ClassifyWriter(c.model, c.firmware), c.want) << c.model << " " << c.firmware;
 }
 

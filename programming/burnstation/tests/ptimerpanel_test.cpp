@@ -148,6 +148,15 @@ TEST(PTimerPanel, ButtonsAndMenusFollowTheProcessStateAndTheWriter) {
         EXPECT_EQ(p.panel.enabled[kCmdUpload], l.upload) << int(l.lock) << l.security << l.engineering;
     }
     p.main.securityMode = p.main.engineeringMode = false;
+    // The poll's word on the writer (275) refreshes them; a writer gone takes the last result.
+    p.panel.lastResult = true;
+    for (const uint32_t value : {1u, 0u}) {
+        p.main.firmwareAccepted = int32_t(value);
+        p.panel.OnStatusMessage(kStatusWriter, std::string(reinterpret_cast<const char*>(&value), 4));
+        EXPECT_EQ(p.panel.enabled[kCmdUpload], value == 1);
+        EXPECT_EQ(p.panel.lastResult, value == 1);
+    }
+    p.main.firmwareAccepted = 1;
     // A run grays what would start another, and the grid.
     p.main.busy = 0;
     p.main.processState = 1;

@@ -26,6 +26,7 @@
 #include "platform/ini.h"
 #include "platform/le.h"
 #include "platform/msgbox.h"
+#include "platform/strings.h"
 #include "progfolder.h"
 #include "records/cfgcodec.h"
 #include "testing/env.h"
@@ -979,6 +980,35 @@ TEST_F(WriterRunTest, AWritersTextShowsItsFailingAddressAsAreaAndOffset) {
     EXPECT_EQ(dlg.messages.back(), cases[0].text);
 }
 
+// A writer's error code after "$$$" comes with the selection code of the opened image's device
+// image; a chip chosen without a file leaves both unknown, whatever file was open before.
+TEST_F(WriterRunTest, AWritersErrorCodeComesWithTheOpenedImagesSelectionCode) {
+    bstest::ProgrammerWindow w(dir_, &block_, "");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    const std::string unknown = "Writer Error(ERR_?\?\?\?,SEL_?\?\?\?)";
+    EXPECT_EQ(dlg.DecodeStatusText("Writer Error ( $$$1A"), unknown);
+    const std::string source = dir_ / "my files/a chip.mtp";
+    plat::MakeDirectories(dir_ / "my files");
+    ASSERT_TRUE(dlg.SaveFile(source, false));
+    ASSERT_TRUE(dlg.LoadProgrammingFile(source));
+    // The device image's preparation leaves the area data in the state block: the code the
+    // decoding makes again.
+    dlg.PrepareDeviceImage(0);
+    const programming::DataArea& area = block_.generalBuffer;
+    ASSERT_TRUE(area.present() && area.size >= 5);
+    const unsigned at = 1u + unsigned(area.data[3] | area.data[4] << 8);
+    ASSERT_LE(at + 2, unsigned(area.size));
+    const std::string sel = plat::StrPrintf("SEL_%04X)", unsigned(area.data[at] | area.data[at + 1] << 8));
+    EXPECT_EQ(dlg.DecodeStatusText("Writer Error ( $$$1A"), "Writer Error(ERR_001A," + sel);
+    EXPECT_EQ(dlg.DecodeStatusText("Writer Error$$$FFFF"), "Writer Error(ERR_?\?\?\?," + sel);
+    dlg.OnStatusMessage(256, "Writer Error ( $$$1A");
+    EXPECT_EQ(dlg.messages.back(), "Writer Error(ERR_001A," + sel);
+    ASSERT_EQ(dlg.LoadIc("QX48C10", false), 1);
+    EXPECT_EQ(dlg.DecodeStatusText("Writer Error ( $$$1A"), unknown);
+}
+
 // An OTP chip with an external flash names a writer error's address in the voice area "Data":
 // the flash holds the chip's data.
 TEST_F(WriterRunTest, AWritersAddressInTheExternalFlashIsNamedData) {
@@ -1408,17 +1438,22 @@ struct BlockFailingWriter {
     static void Reset() {
         sent.clear();
         failing = {-1, -1};
+        firmware = 0;
     }
     static inline int (*real)(int, int, int, int, int, int) = nullptr;
+    static inline programming::ProgrammerStateBlock* block = nullptr;
     static inline std::vector<std::array<int, 2>> sent;
     static inline std::array<int, 2> failing{-1, -1};
+    static inline int32_t firmware = 0;  // not 0: the firmware word the version operation reports
     static int FunOperate(int op, int a, int b, int c, int d, int e) {
         if (op == 7) {
             const std::array<int, 2> t{a, a == 33 ? e : 0};
             sent.push_back(t);
             if (t == failing) return 1;
         }
-        return real(op, a, b, c, d, e);
+        const int r = real(op, a, b, c, d, e);
+        if (op == 17 && r == 0 && firmware && block) block->firmwareVersion = firmware;
+        return r;
     }
 };
 
@@ -1434,12 +1469,18 @@ TEST_F(ProWriterRunTest, TheProcessSettingsFollowTheClearedSecurityBlock) {
     bstest::ProgrammerWindow w(dir_, &block_, "");
     ASSERT_TRUE(w.started);
     CWriterMainDlg& dlg = w.dlg;
+    // The virtual writer's own firmware word is 0105H, which takes no block.
+    BlockFailingWriter::Reset();
+    BlockFailingWriter::real = dlg.link.funOperate;
+    BlockFailingWriter::block = &block_;
+    BlockFailingWriter::firmware = 0x136;
+    dlg.link.funOperate = &BlockFailingWriter::FunOperate;
     dlg.PollWriter();
     dlg.ApplyPoll();
+    // The table's own code lies below the range that marks a Pro firmware as too old.
+    ASSERT_EQ(block_.firmwareVersion, 0x136);
     ASSERT_EQ(block_.writerModel, 3);
-    block_.firmwareVersion = 0x136;  // the virtual writer's own is 0105H, which takes no block
-    BlockFailingWriter::real = dlg.link.funOperate;
-    dlg.link.funOperate = &BlockFailingWriter::FunOperate;
+    ASSERT_EQ(dlg.writerInitialised, 1);
     using Blocks = std::vector<std::array<int, 2>>;
     for (const bool refused : {false, true}) {
         SCOPED_TRACE(refused);

@@ -30,6 +30,7 @@
 #include "chipinfo/chipinfo.h"
 #include "core/commandregistry.h"
 #include "debugger/debuginfo.h"
+#include "debuggerfeature/lcdmonitor.h"
 #include "editor/colors.h"
 #include "editor/findtext.h"
 #include "editor/settingsstore.h"
@@ -66,6 +67,8 @@ struct FramePanes {
     QPointer<RomPane> rom;
     QPointer<EvOptionPane> evOption;
     std::unique_ptr<DebugPaneHub> hub;
+    // No layout, menu or command shows it.
+    std::unique_ptr<CLCDMonWnd> lcdMonitor;
 };
 
 std::map<const QObject*, FramePanes>& AllPanes() {
@@ -1279,6 +1282,13 @@ DebugPaneHub* PaneHubOf(const QObject* window) {
     return w ? PanesOf(w).hub.get() : nullptr;
 }
 
+CLCDMonWnd* LcdMonitorOf(const QObject* window) {
+    const DebugWindow* w = DebugWindow::Of(window);
+    if (!w) return nullptr;
+    auto it = AllPanes().find(w->window);
+    return it == AllPanes().end() ? nullptr : it->second.lcdMonitor.get();
+}
+
 TracePane* TracePaneOf(const QObject* window) {
     const DebugWindow* w = DebugWindow::Of(window);
     return w ? PanesOf(w).trace : nullptr;
@@ -1310,6 +1320,7 @@ void RegisterDebugPanes(idecore::CommandRegistry& r, const DebugWindow* frame) {
         DebugSession* s = frame->Session();
         if (!s) return;
         FramePanes* p = &PanesOf(frame);
+        p->lcdMonitor = std::make_unique<CLCDMonWnd>(frame);
         QObject* window = frame->window;
         QObject::connect(window, &QObject::destroyed, [window] { AllPanes().erase(window); });
         // The EV option pane waits for its View command.

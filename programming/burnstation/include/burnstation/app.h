@@ -23,6 +23,7 @@ class CWriterMainDlg;
 inline constexpr uint32_t kMsgStatus = 0x4C8;
 inline constexpr uint32_t kStatusPlain = 256;      // the text as written
 inline constexpr uint32_t kStatusTranslated = 257; // the text was translated
+inline constexpr uint32_t kStatusWriter = 275;     // the writer's connection or identity changed (4-byte flag)
 inline constexpr uint32_t kStatusFailed = 513;     // a command failed: its text
 // The copy-data kinds of a text for the window-command console: during a remote command, other.
 inline constexpr uint32_t kConsoleRemoteText = 765;

@@ -66,6 +66,7 @@ public:
     void OnAreaTabChanged(int index);
     std::vector<std::pair<uint32_t, uint32_t>> GetLockRanges() const;
     void RefreshPanel() override;
+    void RefreshWriterControls() override { UpdateMenuState(); }
     void UpdateOperationButtons(bool busy) override;
     void UpdateCheckBoxes();
     // The panel's hover tips in the current language.

@@ -162,6 +162,9 @@ public:
     struct DeviceBlocks {
         std::vector<uint8_t> device, rc, area;
     };
+    // The builder's blocks of the current chip, its option and the window's settings, as
+    // PrepareDeviceImage makes them (false when the builder gives none).
+    bool BuildCurrentDeviceBlocks(DeviceBlocks* made);
     // The builder's blocks for a chip body, its package index and option words (a chip without
     // option words gives the builder a zero 64-byte block); false when the builder made none.
     bool BuildDeviceBlocks(const drvtable::DriverBody& b, int package, const uint8_t* option, uint32_t optionBytes,
@@ -392,6 +395,8 @@ public:
     uint8_t sipFlag = 0;
     int32_t codeEditMode = 0, rcTrimState = 0, secondTrim = 0, newIc = 0, lowVoltage = 0, vq58 = 0;
     int32_t processDownloaded = 0, uploadProtected = 0;
+    // A programming image stands in the window: a file opened or an image read back.
+    int32_t fileLoaded = 0;
     int32_t softwareDebug = 0, icLockDetection = 0, icSetup = 0;
     int32_t lockProtection = 0;  // the loaded file may not be read back
     int32_t sipError = -1;
@@ -445,11 +450,14 @@ public:
     // A 256 text as the list shows it: the main part translated, a writer's failing address
     // ("@@@" address "@@@" area) as " (area:Address->offsetH)", an error and selection code after
     // "$$$" as "(ERR_code,SEL_code)".
-    std::string DecodeStatusText(const std::string& text) const;
+    // The selection code comes from the area data of a device image prepared afresh.
+    std::string DecodeStatusText(const std::string& text);
 
     // ---- what the window adds (nothing without one) ----
     // Shows the chip, the image and the buttons again.
     virtual void RefreshPanel() {}
+    // Grays and enables what depends on the writer's connection and identity.
+    virtual void RefreshWriterControls() {}
     // The writer's LCD data (the window's writer work): 1 sent.
     virtual int SendWriterLcdData(int mode, int value) { (void)mode, (void)value; return 1; }
     // Runs writer work: on a thread of the window's, else at once (its result).

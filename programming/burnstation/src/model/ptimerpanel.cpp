@@ -10,6 +10,7 @@
 #include "burnstation/writerlink.h"
 #include "burnstation/uiservices.h"
 #include "ddfmaker/exports.h"
+#include "platform/le.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -21,7 +22,7 @@ namespace seq = burnseq;
 namespace {
 
 // The status codes of message 0x4C8 the panel takes.
-constexpr uint32_t kStatusWriter = 275, kStatusOptionChanged = 282;
+constexpr uint32_t kStatusOptionChanged = 282;
 
 }  // namespace
 
@@ -446,7 +447,12 @@ void CPTimerPanelDlg::OnStatusMessage(uint32_t code, const std::string& text) {
     switch (code) {
     case kStatusPlain: status = app_.TranslateText(text); break;
     case kStatusTranslated: status = text; break;
-    case kStatusWriter: break;  // the window refreshes its buttons; a run's result stays
+    case kStatusWriter:
+        // A writer that went away takes the last run's result with it; what the writer allows
+        // follows what the poll found.
+        if (text.size() >= 4 && plat::U32At(text, 0) == 0) lastResult = false;
+        UpdateMenus();
+        break;
     case kStatusOptionChanged:
         optionChanged = true;
         lastResult = false;

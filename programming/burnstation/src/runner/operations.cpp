@@ -118,17 +118,20 @@ void COperationRunner::WaitForWork() {
 
 // ---- status texts ----
 
-std::string CWriterSession::DecodeStatusText(const std::string& text) const {
+std::string CWriterSession::DecodeStatusText(const std::string& text) {
     const size_t dollars = text.find("$$$");
     if (dollars != std::string::npos) {
         std::string main = text.substr(0, dollars);
         while (!main.empty() && (main.back() == '(' || main.back() == ' ')) main.pop_back();
         std::string suffix = "(ERR_?\?\?\?,SEL_?\?\?\?)";
-        if (!app.currentFile.empty() && areaData_.size() >= 5) {
+        // The image's device image is made again for its selection code. It is kept apart from
+        // the buffers the state block lends the writer: a run may still be using them.
+        DeviceBlocks made;
+        if (fileLoaded && BuildCurrentDeviceBlocks(&made) && made.area.size() >= 5) {
             const unsigned long code = std::strtoul(text.c_str() + dollars + 3, nullptr, 16);
-            const size_t at = 1 + size_t(U16(areaData_.data() + 3));
-            if (at + 2 <= areaData_.size()) {
-                const std::string sel = plat::StrPrintf("SEL_%04X)", unsigned(U16(areaData_.data() + at)));
+            const size_t at = 1 + size_t(U16(made.area.data() + 3));
+            if (at + 2 <= made.area.size()) {
+                const std::string sel = plat::StrPrintf("SEL_%04X)", unsigned(U16(made.area.data() + at)));
                 suffix = code == 0xFFFF ? "(ERR_?\?\?\?," + sel : plat::StrPrintf("(ERR_%04X,", unsigned(code)) + sel;
             }
         }
@@ -1030,6 +1033,7 @@ bool COperationRunner::FinishUpload(const std::string& name) {
     const int mode = s_.block ? s_.block->runMode : 0;
     if (const drvtable::DriverBody* b = s_.body(); b && b->kind == 7 && mode != 2) return FinishPTimerUpload(name);
     s_.processState = 3;
+    s_.fileLoaded = 1;
     if (mode == 2) {
         // The name given keeps its folder and stem and takes the extension of the uploaded file's
         // kind. A kind without one (a name longer than the writer keeps, whose stem may hold dots

@@ -224,6 +224,7 @@ bool CWriterSession::LoadProgrammingFile(const std::string& path, const std::str
         app.AddRecentFile(path);
         VddDetectionOn();
         RememberFileTime(path);
+        fileLoaded = 1;
         return true;
     }
     PatchProgramForChip(body() ? body()->name : std::string(), image.area(Area::Program),
@@ -232,6 +233,7 @@ bool CWriterSession::LoadProgrammingFile(const std::string& path, const std::str
     if (fileComments.bootBlock && fileComments.bootSize) LocateBootLoaderFile(uint16_t(fileComments.bootHigh | fileComments.bootLow));
     rememberedPath = path;
     RememberFileTime(path);
+    fileLoaded = 1;
     RefreshPanel();
     VddDetectionOn();
     RefreshChecksums();

@@ -884,6 +884,12 @@ void CWriterMainDlg::ApplyPoll() {
         writerInitialising = 0;
         out.changed = true;
     }
+    // The window that stands in for this one (a panel) hears of the writer too; in Security Mode
+    // nobody does.
+    if (!securityMode) {
+        const uint32_t value = out.changed || firmwareAccepted ? 1 : 0;
+        app.SendText(app.mainWindow, kStatusWriter, std::string(reinterpret_cast<const char*>(&value), 4));
+    }
     if (out.changed) UpdateMenuState();
     Changed();
 }
@@ -909,13 +915,11 @@ uint32_t CWriterMainDlg::ExpectedFirmware() const {
 }
 
 bool CWriterMainDlg::FirmwareAccepted() const {
-    // The table tells the Pro and module writers' firmware; the older models are taken as the
-    // poll identified them. Security Mode runs a firmware of its own: there the chip's usual
-    // firmware is the wrong one.
+    // The table tells the firmware a chip asks for (a module writer has its own). Security Mode
+    // runs a firmware of its own: there the chip's usual firmware is the wrong one.
     const int model = block ? block->writerModel : 9;
-    if (model == 3) return (writerCode == ExpectedFirmware()) != securityMode;
     if (model == 5) return (writerCode == FirmwareCodeByPrefix("Gangpress8-8_")) != securityMode;
-    return model == 0 || model == 1;
+    return (writerCode == ExpectedFirmware()) != securityMode;
 }
 
 bool CWriterMainDlg::EnsureWriterFirmware(bool skipCompare) {

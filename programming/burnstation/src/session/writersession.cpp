@@ -215,6 +215,7 @@ void CWriterSession::ResetIcState() {
     rcData_.clear();
     areaData_.clear();
     trimData_.clear();
+    fileLoaded = 0;
     icRecord_.fill(0);
     app.driverTable().SetCurrentBody(nullptr);
     hex = HexViewSetup{};
@@ -525,15 +526,11 @@ bool CWriterSession::BuildDeviceBlocks(const drvtable::DriverBody& b, int packag
     return true;
 }
 
-int CWriterSession::PrepareDeviceImage(int keepRcData) {
+bool CWriterSession::BuildCurrentDeviceBlocks(DeviceBlocks* made) {
     using namespace ddfmaker::exports;
-    auto getTrim = reinterpret_cast<GetTrimDataFn>(link.ddfEntries["GetTrimData"]);
-    auto releaseTrim = reinterpret_cast<ReleaseTrimDataFn>(link.ddfEntries["ReleaseTrimData"]);
     auto modify = reinterpret_cast<ModifyInfoFn>(link.ddfEntries["ModifyInfo"]);
     const drvtable::DriverBody* b = body();
-    if (!link.ddfEntries["GetAreaData"] || !link.ddfEntries["ReleaseAreaData"] || !getTrim || !releaseTrim || !b ||
-        !block)
-        return 0;
+    if (!b || !block) return false;
     int funcMap = 0;
     if (!icLockDetection && modify && FindParamValue("FuncMap", &funcMap))
         modify(plat::StrPrintf("FuncMap=%d", funcMap & ~0x10).c_str(), 1);
@@ -541,8 +538,18 @@ int CWriterSession::PrepareDeviceImage(int keepRcData) {
     if (!checkIdSetting && modify && FindParamValue("FuncMap", &funcMap))
         modify(plat::StrPrintf("FuncMap=%d", funcMap & ~0x04).c_str(), 1);
     const int package = int(b->ldoTrim ? b->selectedLdoPackage : b->selectedPackage);
+    return BuildDeviceBlocks(*b, package, image.area(Area::Option), image.areaSize(Area::Option), made);
+}
+
+int CWriterSession::PrepareDeviceImage(int keepRcData) {
+    using namespace ddfmaker::exports;
+    auto getTrim = reinterpret_cast<GetTrimDataFn>(link.ddfEntries["GetTrimData"]);
+    auto releaseTrim = reinterpret_cast<ReleaseTrimDataFn>(link.ddfEntries["ReleaseTrimData"]);
+    if (!link.ddfEntries["GetAreaData"] || !link.ddfEntries["ReleaseAreaData"] || !getTrim || !releaseTrim || !body() ||
+        !block)
+        return 0;
     DeviceBlocks made;
-    const bool ok = BuildDeviceBlocks(*b, package, image.area(Area::Option), image.areaSize(Area::Option), &made);
+    const bool ok = BuildCurrentDeviceBlocks(&made);
     auto keep = [](std::vector<uint8_t>& to, std::vector<uint8_t>&& from, programming::DataArea& field) {
         to = std::move(from);
         field = {to.empty() ? nullptr : to.data(), int32_t(to.size())};
@@ -641,6 +648,10 @@ void CWriterSession::OnStatusMessage(uint32_t code, const std::string& text) {
     case 273:
         if (text.size() < 4) return;
         progressPosition = int32_t(plat::U32At(text, 0));
+        break;
+    case kStatusWriter:
+        // What the writer allows (its menus and commands) follows what the poll found.
+        RefreshWriterControls();
         break;
     default:
         return;

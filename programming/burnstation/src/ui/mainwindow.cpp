@@ -1083,6 +1083,7 @@ void WriterMainWindow::RunPTimer(int action, const std::string& text) {
         return;
     }
     model_.processState = 0;
+    model_.fileLoaded = 0;
     switch (dlg.handMode) {
     case D::kActionOpen:
     case D::kActionOpenDownload:
@@ -1105,6 +1106,7 @@ void WriterMainWindow::RunPTimer(int action, const std::string& text) {
     case D::kActionTakeOver:
         // A host's upload from the panel found another chip: the main window shows what it read.
         model_.processState = 3;
+        model_.fileLoaded = 1;
         break;
     case D::kActionReset: model_.ResetView(); break;
     default: break;

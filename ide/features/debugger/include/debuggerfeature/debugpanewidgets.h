@@ -341,6 +341,9 @@ private:
 // The window's hub of the panes, and its Trace pane (null before it is made).
 DebugPaneHub* PaneHubOf(const QObject* window);
 TracePane* TracePaneOf(const QObject* window);
+class CLCDMonWnd;
+// The window's LCD RAM monitor pane object (made with the debug panes, with no window of its own).
+CLCDMonWnd* LcdMonitorOf(const QObject* window);
 RomPane* RomPaneOf(const QObject* window);
 
 // Changed editor settings reach the panes: with bit 0 of `hint` (the font) the RAM and ROM panes'
