@@ -1315,6 +1315,8 @@ void WriterMainWindow::OnCommand(int id) {
         code.code = model_.idCode;
         code.enabled = model_.idCodeEnabled != 0;
         code.kind = model_.passwordMode ? model_.passwordMode : CIdCodeDlg::kIdCode;
+        // The password codes are offered for the chips whose option words take them.
+        code.passwordAllowed = drvtable::IsBodyGroupA(model_.body());
         // The dialog counts the password period down itself while it is open.
         const bool running = model_.countdownRunning;
         code.countdown = model_.countdown;
