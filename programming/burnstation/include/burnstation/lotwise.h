@@ -245,6 +245,9 @@ public:
     // a settling time of the writer; a failure ends the run with string 185.
     std::function<int(uint32_t, const std::string&, const std::string&, const std::string&)> sendSecurityValues;
     int securitySettleMs = 1000;
+    // Security Mode's Save Config: before the file is saved the main window tells the device
+    // image builder the data addresses and the device name, and builds its image again.
+    std::function<void()> prepareSecuritySave;
     bool securityValuesFailed = false;
     // Security Mode: after the download the writer is reset (operation 27) and given this long to
     // start again, twice after a download that went through.

@@ -39,6 +39,7 @@ SmartSession::SmartSession(SmartHost& main, std::function<void(int)> command) {
                                         const std::string& name) {
         return main.WriteSecurityValues(times, code, password, name);
     };
+    model->prepareSecuritySave = [&main] { main.PrepareSecuritySave(); };
     model->writerConnected = main.writerInitialised();
     model->programmingFilePath = main.app().currentFile;
     model->reservedWords = main.reservedProgramBytes() / 2;
