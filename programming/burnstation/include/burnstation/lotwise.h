@@ -196,6 +196,9 @@ public:
     uint32_t codeUnit = 256, dataUnit = 16, voiceUnit = 1024;
     // Words the main window keeps at the end of the program ROM (its reserved byte count / 2).
     uint32_t reservedWords = 0;
+    // The data bytes the main window's loaded file gave (0 none): the writer's settings cut the
+    // first data range of Program to them.
+    uint32_t fileDataBytes = 0;
 
     // ---- security programming (template 1007) ----
     bool securityControls() const { return templateId == kTemplateSecurity; }

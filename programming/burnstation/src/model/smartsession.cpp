@@ -43,6 +43,7 @@ SmartSession::SmartSession(SmartHost& main, std::function<void(int)> command) {
     model->writerConnected = main.writerInitialised();
     model->programmingFilePath = main.app().currentFile;
     model->reservedWords = main.reservedProgramBytes() / 2;
+    model->fileDataBytes = main.image().fileDataBytes;
     model->programmerOperationFile = &main.operationFile();
     if (command)
         model->handOverFile = [&main, command = std::move(command)] {
