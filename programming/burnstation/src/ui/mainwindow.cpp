@@ -614,6 +614,7 @@ bool WriterMainWindow::ChooseConnectMethod(ConnectMethod& m) {
         m.packageName = dlg.packageName;
         return true;
     }
+    if (started < 0) return false;
     ConnectMethodWindow window(dlg, m, model_.app, this);
     if (window.exec() != QDialog::Accepted) return false;
     if (m.voltageVariants) m.lowVoltage = model_.connectChoice.voltage;
