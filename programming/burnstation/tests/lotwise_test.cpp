@@ -998,4 +998,48 @@ TEST_F(LotwiseTest, TheWritersReservedTailLengthensTheCodeRanges) {
     EXPECT_EQ(blob(0x100, true, 0xFF, 0x00), plain);
 }
 
+// The writer's settings program the data the loaded file gave: the first data range of Program
+// ends with it. A saved setting, the host's settings, the command line, a range that starts past
+// the file's data and a file that gave none keep the range as it is.
+TEST_F(LotwiseTest, TheFirstDataRangeEndsWithTheLoadedFilesData) {
+    auto blob = [&](int id, uint32_t fileData, uint32_t start, uint32_t end, bool writing, int32_t runMode) {
+        auto d = Make(Flash(), id);
+        d->OnInitDialog();
+        d->AddOperation("Program");
+        d->program.dataChosen = 1;
+        d->program.dataMode = kModeRange;
+        d->program.dataRanges = List({{start, end}});
+        d->fileDataBytes = fileData;
+        d->writing = writing ? 1 : 0;
+        context_.runMode = runMode;
+        const uint8_t* b = d->BuildOperationBlob();
+        context_.runMode = 0;
+        return b ? std::vector<uint8_t>(b, b + context_.operationBlockSize) : std::vector<uint8_t>{};
+    };
+    // Each case against the same settings with no file data and the range it should send.
+    ASSERT_NE(blob(kTemplateWriter, 0, 0, 63, false, 0), blob(kTemplateWriter, 0, 0, 15, false, 0));
+    const struct {
+        const char* what;
+        int id;
+        uint32_t fileData, start;
+        bool writing;
+        int32_t runMode;
+        uint32_t sentEnd;
+    } cases[] = {
+        {"the writer's settings", kTemplateWriter, 16, 0, false, 0, 15},
+        {"the security form", kTemplateSecurity, 16, 0, false, 0, 15},
+        {"the whole data given", kTemplateWriter, 64, 0, false, 0, 63},
+        {"no data given", kTemplateWriter, 0, 0, false, 0, 63},
+        {"a range past the file's data", kTemplateWriter, 16, 32, false, 0, 63},
+        {"saved", kTemplateWriter, 16, 0, true, 0, 63},
+        {"the command line", kTemplateWriter, 16, 0, false, 2, 63},
+        {"the host's settings", kTemplateHost, 16, 0, false, 0, 63},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> b = blob(c.id, c.fileData, c.start, 63, c.writing, c.runMode);
+        ASSERT_FALSE(b.empty()) << c.what;
+        EXPECT_EQ(b, blob(c.id, 0, c.start, c.sentEnd, c.writing, c.runMode)) << c.what;
+    }
+}
+
 }  // namespace

@@ -1281,6 +1281,35 @@ TEST_F(MainWindowTest, SecurityModeIsOfferedForTheChipsTheFirmwareTableNames) {
 }
 
 // Tool > Code Edit offers the option words for editing once Internal Functions allows it, and only
+
+// Setting > Identification Code Setting offers the password codes for the chips whose option words
+// take them (body classes 19, 20, 28, 30-32) and the identification code alone for the others.
+TEST_F(MainWindowTest, TheIdentificationCodeOffersThePasswordsForTheChipsThatTakeThem) {
+    bltest::ScopedEnv writer("QXVWRITER", "8007");
+    plat::MessageRecorder box;
+    ASSERT_NO_FATAL_FAILURE(ShowWithChip(box));
+    drvtable::DriverBody* b = app_->driverTable().currentBody();
+    for (const auto& [bodyClass, offered] : {std::pair{uint8_t(19), true}, {uint8_t(31), true}, {uint8_t(29), false},
+                                             {uint8_t(0), false}}) {
+        SCOPED_TRACE(int(bodyClass));
+        b->bodyClass = bodyClass;
+        bool seen = false, enable = false, disable = false;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "CIdCodeDlg" && w->isVisible()) {
+                    seen = true;
+                    enable = w->findChild<QCheckBox*>("ctl1009")->isVisible();
+                    disable = w->findChild<QCheckBox*>("ctl1010")->isVisible();
+                    qobject_cast<QDialog*>(w)->reject();
+                }
+        });
+        ASSERT_TRUE(window_->Action(kCmdIdCode)->isEnabled());
+        window_->Action(kCmdIdCode)->trigger();
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(enable, offered);
+        EXPECT_EQ(disable, offered);
+    }
+}
 // then.
 TEST_F(MainWindowTest, CodeEditShowsTheOptionTabWhenInternalFunctionsAllowIt) {
     bltest::ScopedEnv writer("QXVWRITER", "8007");

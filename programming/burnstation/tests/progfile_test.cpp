@@ -272,6 +272,32 @@ TEST(RecordFile, DamagedFilesGiveTheirResult) {
     EXPECT_EQ(c.identityBytes, (std::vector<uint8_t>{'A', 'B'}));
 }
 
+// The image keeps how many data bytes the file gave: its data record's, cut to the chip's area;
+// none without a data record.
+TEST(RecordFile, TheImageKnowsHowMuchDataTheFileGave) {
+    const drvtable::DriverBody withData = Body(0x400, 0x8000, 16, 0x2100, 64, 0, 0);
+    const drvtable::DriverBody without = Body(0x400, 0x8000, 16, 0, 0, 0, 0);
+    const struct {
+        const char* what;
+        std::string bytes;
+        uint32_t given;
+    } cases[] = {
+        {"a whole data record", Saved(withData, true), 64},
+        {"a short data record", Saved(without, true) + DataRecord(0x2100, std::string(16, 'D')), 16},
+        {"a long data record", Saved(without, true) + DataRecord(0x2100, std::string(80, 'D')), 64},
+        {"no data record", Saved(without, true), 0},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<drvtable::DriverBody> body;
+        CBurnData image;
+        ASSERT_EQ(ReadRecordBytes(c.bytes, Finder(withData), body, image, nullptr), kReadOk) << c.what;
+        EXPECT_EQ(image.fileDataBytes, c.given) << c.what;
+        CBurnData copy;
+        copy.CopyFrom(image);
+        EXPECT_EQ(copy.fileDataBytes, c.given) << c.what;
+    }
+}
+
 TEST(RecordFile, AnAttachedFileGoesOnlyWhereTheProgramSays) {
     bltest::TempDir dir;
     const drvtable::DriverBody b = Body(0x400, 0, 0, 0, 0, 0, 0);

@@ -272,6 +272,14 @@ TEST_F(SettingsTest, ConnectMethodVoltagesAndTheFilesPackage) {
     EXPECT_EQ(h.dlg.OnInitDialog(), 1);
     EXPECT_EQ(h.dlg.packageName, "ICP(Pinmate12A)");
     EXPECT_TRUE(h.choice.made);
+    // Its entry refused for the file's package: the message, and the dialog ends as cancelled.
+    ConnectFixture k(app_);
+    k.dlg.writerType = 5;
+    k.dlg.filePackage = "8SOP-A";
+    box.Clear();
+    EXPECT_EQ(k.dlg.OnInitDialog(), -1);
+    EXPECT_EQ(box.texts(), std::vector<std::string>{"The specified IC package for this programming file is 8SOP-A"});
+    EXPECT_FALSE(k.choice.made);
 }
 
 TEST(ConnectMethodTexts, VoltagesTrimItemsAndPictures) {

@@ -1871,5 +1871,56 @@ TEST_F(ProWriterRunTest, SecuritySetWriterHandsTheFileCodePasswordAndNameToTheWr
     EXPECT_EQ(std::vector<uint8_t>(info.begin() + 86, info.begin() + 92), password);
 }
 
+// Save Config in Security Mode tells the device image builder the data addresses and the device
+// name, and builds the download image again, before the operation file is saved (the question's
+// No saves nothing); outside Security Mode the builder is told nothing.
+TEST_F(ProWriterRunTest, SaveConfigInSecurityModeTellsTheBuilderTheDataAddressesAndDeviceName) {
+    plat::MessageRecorder box;
+    bstest::ProgrammerWindow w(dir_, &block_, "",
+                               "QX48D10,0,0x0484,0x0001,0,0x400,0x8000,8,0,0,0,0,0,0,0,0,0,0,1,0,1,0,1,14,0,0,0,0,0,0,0,A");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    ASSERT_EQ(dlg.LoadIc("QX48D10", false), 1) << testing::PrintToString(box.texts());
+    const std::string file = dir_ / "a file/p.mtp";
+    plat::MakeDirectories(dir_ / "a file");
+    ASSERT_TRUE(dlg.SaveFile(file, false));
+    ASSERT_TRUE(dlg.LoadProgrammingFile(file)) << testing::PrintToString(box.texts());
+    NotedModify::real = reinterpret_cast<ddfmaker::exports::ModifyInfoFn>(dlg.link.ddfEntries["ModifyInfo"]);
+    dlg.link.ddfEntries["ModifyInfo"] = reinterpret_cast<void*>(&NotedModify::ModifyInfo);
+    const struct {
+        bool security;
+        int answer;
+        bool told, saved;
+    } cases[] = {{true, plat::IDYES, true, true}, {true, plat::IDNO, true, false}, {false, plat::IDYES, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.security << " " << c.answer);
+        dlg.securityMode = c.security;
+        dlg.securityDeviceName = "MY CHIP";
+        MainPanelHost host(dlg);
+        SmartSession session(host, {});
+        ASSERT_TRUE(session.model);
+        CLotwiseDlg& d = *session.model;
+        ASSERT_EQ(d.securityControls(), c.security);
+        d.OnInitDialog();
+        d.AddOperation("Program");
+        NotedModify::texts.clear();
+        dlg.operationFile.clear();
+        block_.programData = {};
+        box.Clear();
+        box.QueueAnswer(c.answer);
+        EXPECT_EQ(d.OnSaveConfig(true), c.saved ? 1 : 0);
+        ASSERT_FALSE(box.texts().empty());
+        EXPECT_EQ(box.texts()[0], "Intelligent burning will be saved to p.mtp, are you sure you want to save it?");
+        auto told = [](const std::string& text) {
+            return std::find(NotedModify::texts.begin(), NotedModify::texts.end(), text) != NotedModify::texts.end();
+        };
+        EXPECT_EQ(told("DataAddrInFlash1=0X10000"), c.told) << testing::PrintToString(NotedModify::texts);
+        EXPECT_EQ(told("DeviceName=MY CHIP"), c.told);
+        EXPECT_EQ(block_.programData.data != nullptr, c.told) << "the download image built again";
+        EXPECT_EQ(!dlg.operationFile.empty() && plat::FileExists(dlg.operationFile), c.saved);
+    }
+    dlg.link.ddfEntries["ModifyInfo"] = reinterpret_cast<void*>(NotedModify::real);
+}
+
 }  // namespace
 }  // namespace burnstation

@@ -79,6 +79,9 @@ public:
 
     uint16_t fileWord = 0;       // class-2 comment
     uint32_t dataRecordSeen = 0; // 1 when the file carried a data-area record
+    // The data-area bytes the file gave (its data record, companion .MEM or raw data file); 0 when
+    // it gave none or the area came from elsewhere (a chip chosen, a read-back).
+    uint32_t fileDataBytes = 0;
     SharedComment comment11, comment9, comment10;
 
 private:

@@ -61,7 +61,8 @@ public:
     std::function<void(const std::string&)> modifyInfo;  // the builder's setting function
     std::function<void()> copyPackageState;              // the main window's first state word to the second
 
-    // 0 shown and waiting, 1 accepted at once (the newer writer).
+    // 0 shown and waiting, 1 accepted at once (the newer writer), -1 cancelled at once (the newer
+    // writer's entry refused by OK, its message shown).
     int OnInitDialog();
     void OnKindChange(int kind);
     void OnPackageChange(int entry);

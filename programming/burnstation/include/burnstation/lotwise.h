@@ -196,6 +196,9 @@ public:
     uint32_t codeUnit = 256, dataUnit = 16, voiceUnit = 1024;
     // Words the main window keeps at the end of the program ROM (its reserved byte count / 2).
     uint32_t reservedWords = 0;
+    // The data bytes the main window's loaded file gave (0 none): the writer's settings cut the
+    // first data range of Program to them.
+    uint32_t fileDataBytes = 0;
 
     // ---- security programming (template 1007) ----
     bool securityControls() const { return templateId == kTemplateSecurity; }
@@ -245,6 +248,9 @@ public:
     // a settling time of the writer; a failure ends the run with string 185.
     std::function<int(uint32_t, const std::string&, const std::string&, const std::string&)> sendSecurityValues;
     int securitySettleMs = 1000;
+    // Security Mode's Save Config: before the file is saved the main window tells the device
+    // image builder the data addresses and the device name, and builds its image again.
+    std::function<void()> prepareSecuritySave;
     bool securityValuesFailed = false;
     // Security Mode: after the download the writer is reset (operation 27) and given this long to
     // start again, twice after a download that went through.

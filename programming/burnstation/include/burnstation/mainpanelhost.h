@@ -48,6 +48,7 @@ public:
     uint32_t reservedProgramBytes() const override;
     int WriteSecurityValues(uint32_t restrictTimes, const std::string& fileCode, const std::string& password,
                             const std::string& mcuName) override;
+    void PrepareSecuritySave() override;
     std::string& operationFile() override;
     void AttachOperationFile() override;
     const std::vector<std::string>& messages() const override;

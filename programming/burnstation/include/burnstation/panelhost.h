@@ -114,6 +114,9 @@ public:
     // MCU name handed to the main window for the writer (1 done, 0 failed).
     virtual int WriteSecurityValues(uint32_t restrictTimes, const std::string& fileCode,
                                     const std::string& password, const std::string& mcuName) = 0;
+    // Security Mode's Save Config: the builder's data addresses and device name set, the download
+    // image built again.
+    virtual void PrepareSecuritySave() = 0;
 };
 
 }  // namespace burnstation

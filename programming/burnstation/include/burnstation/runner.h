@@ -48,6 +48,9 @@ public:
     // The writer's blocks for a P-Timer's option image: its device image, the download image and
     // the file information, which names the chip for an upload. False when the builder fails.
     bool PreparePTimerDownload();
+    // Security Mode's Save Config: the builder's data addresses and device name as the download
+    // sets them, then the download image built again.
+    void PrepareSecuritySave();
     // Runs the operation (download, upload) on a thread of its own in the window (1; nothing while
     // another runs) and at once in the console modes (its result: 1 done, 0 failed).
     int StartOperation(int operation);

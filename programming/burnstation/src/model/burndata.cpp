@@ -102,6 +102,7 @@ void CBurnData::Clear() {
         b->Set(nullptr, 0);
     fileWord = 0;
     dataRecordSeen = 0;
+    fileDataBytes = 0;
     comment11.reset();
     comment9.reset();
     comment10.reset();
@@ -114,6 +115,7 @@ void CBurnData::CopyFrom(const CBurnData& other) {
     head_.Set(other.head_.bytes.get(), other.head_.size);
     fileWord = other.fileWord;
     dataRecordSeen = other.dataRecordSeen;
+    fileDataBytes = other.fileDataBytes;
     comment11 = other.comment11;
     comment9 = other.comment9;
     comment10 = other.comment10;

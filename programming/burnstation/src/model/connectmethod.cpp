@@ -86,7 +86,8 @@ int CConnectMethodDlg::OnInitDialog() {
         }
         kinds = {kSocketKind, kIcpKind};
         OnKindChange(remembered_.made ? std::clamp(remembered_.kind, 0, 1) : 0);
-        if (writerType == 5 && OnOk()) return 1;
+        // The newer writer takes the preselected entry as OK would, a refused one ends as Cancel.
+        if (writerType == 5) return OnOk() ? 1 : -1;
         return 0;
     }
     notice = app_.TranslateText(LoadString(166));

@@ -50,8 +50,10 @@ struct AreaRecords {
 
 // A record's areas and, through the builder's range function, their range records.
 // `reservedWords`: the words the writer keeps at the end of the program ROM; each code range's
-// end moves on by them.
-AreaRecords AreaRecordsOf(const OperationAreas& r, const RangeFunctions& ranges, uint32_t reservedWords = 0) {
+// end moves on by them. `dataBytes`: the data the loaded file gave (0 none); the first data range
+// ends where that data ends, so that no byte beyond the file's data is written.
+AreaRecords AreaRecordsOf(const OperationAreas& r, const RangeFunctions& ranges, uint32_t reservedWords = 0,
+                          uint32_t dataBytes = 0) {
     AreaRecords out;
     if (r.codeChosen) out.areas |= 0x80;
     if (r.optionChosen) out.areas |= 0x40;
@@ -78,7 +80,18 @@ AreaRecords AreaRecordsOf(const OperationAreas& r, const RangeFunctions& ranges,
             }
         ranged(1, r.codeMode, code);
     }
-    if (r.dataChosen) ranged(3, r.dataMode, r.dataRanges);
+    if (r.dataChosen) {
+        std::vector<uint8_t> data = r.dataRanges;
+        // {count, start, end}: the first range, when it starts within the file's data.
+        if (dataBytes && r.dataMode == kModeRange && data.size() >= 7 && data[0] >= 1 &&
+            plat::GetU24LE(&data[1]) < dataBytes && plat::GetU24LE(&data[4]) > dataBytes - 1) {
+            const uint32_t end = dataBytes - 1;
+            data[4] = uint8_t(end);
+            data[5] = uint8_t(end >> 8);
+            data[6] = uint8_t(end >> 16);
+        }
+        ranged(3, r.dataMode, data);
+    }
     if (r.voiceChosen) ranged(4, r.voiceMode, r.voiceRanges);
     if (r.optionChosen) {
         uint8_t option[kRangeRecordSize] = {};
@@ -524,7 +537,10 @@ const uint8_t* CLotwiseDlg::BuildOperationBlob() {
         if (erase.voiceChosen && erase.voiceMode == kModeAll) wholeAreas |= 0x02;
     }
     if (blankCheck || programOp || verify) {
-        programGroup = AreaRecordsOf(program, ranges_, commandRun ? 0 : reservedWords);
+        // The writer's settings program the data the loaded file gives; a saved setting keeps its
+        // ranges as they are.
+        const bool fileData = writerMode && !writing && context.runMode != 2;
+        programGroup = AreaRecordsOf(program, ranges_, commandRun ? 0 : reservedWords, fileData ? fileDataBytes : 0);
         if (blankCheck) operations |= kOpBitBlankCheck;
         if (programOp) operations |= kOpBitProgram;
         if (verify) operations |= kOpBitVerify;

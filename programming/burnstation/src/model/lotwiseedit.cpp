@@ -505,12 +505,15 @@ bool CLotwiseDlg::AutoEnabled() const {
 int CLotwiseDlg::OnSaveConfig(bool ask) {
     const size_t slash = programmingFilePath.find_last_of('/');
     if (slash == std::string::npos) return 0;
+    bool yes = true;
     if (ask && !noHandOver) {
         std::string text = app.TranslateText(LoadString(216));
         if (const size_t at = text.find("%s"); at != std::string::npos)
             text.replace(at, 2, programmingFilePath.substr(slash + 1));
-        if (HookedMessageBox(app, text, app.TranslateText("Save Prompt"), plat::MB_YESNO) != plat::IDYES) return 0;
+        yes = HookedMessageBox(app, text, app.TranslateText("Save Prompt"), plat::MB_YESNO) == plat::IDYES;
     }
+    if (securityControls() && prepareSecuritySave) prepareSecuritySave();
+    if (!yes) return 0;
     return SaveOperationFile(true, nullptr);
 }
 

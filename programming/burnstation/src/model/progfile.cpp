@@ -175,7 +175,10 @@ int ReadRecordBytes(const std::string& bytes, const FindChipFn& findChip, std::u
             const uint32_t len = uint32_t(n - 4);
             result = kReadOk;
             if (a == at.dataAddress && at.dataAddress != 0) {
-                if (uint32_t size = image.areaSize(Area::Data)) std::memcpy(image.area(Area::Data), d, std::min(size, len));
+                if (uint32_t size = image.areaSize(Area::Data)) {
+                    std::memcpy(image.area(Area::Data), d, std::min(size, len));
+                    image.fileDataBytes = std::min(size, len);
+                }
                 image.dataRecordSeen = 1;
                 place(RecordPlace::Data);
             } else if (a < programEnd) {

@@ -39,9 +39,11 @@ SmartSession::SmartSession(SmartHost& main, std::function<void(int)> command) {
                                         const std::string& name) {
         return main.WriteSecurityValues(times, code, password, name);
     };
+    model->prepareSecuritySave = [&main] { main.PrepareSecuritySave(); };
     model->writerConnected = main.writerInitialised();
     model->programmingFilePath = main.app().currentFile;
     model->reservedWords = main.reservedProgramBytes() / 2;
+    model->fileDataBytes = main.image().fileDataBytes;
     model->programmerOperationFile = &main.operationFile();
     if (command)
         model->handOverFile = [&main, command = std::move(command)] {

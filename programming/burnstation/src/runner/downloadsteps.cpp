@@ -380,6 +380,12 @@ void COperationRunner::WriteSecurityModeSettings() {
     WriteParam("DeviceName=" + (s_.securityDeviceName.empty() ? b->name : s_.securityDeviceName), 1);
 }
 
+void COperationRunner::PrepareSecuritySave() {
+    if (!s_.body()) return;
+    WriteSecurityModeSettings();
+    s_.BuildDownloadImage();
+}
+
 void COperationRunner::BuildLdoRecord() {
     s_.ldoRecord_.clear();
     s_.block->ldoCalibration = nullptr;

@@ -833,6 +833,7 @@ int COperationRunner::UploadFileInfo() {
     s_.uploadName_ = u.name;
     s_.uploadExtension_ = u.extension;
     const drvtable::DriverBody* b = s_.body();
+    s_.image.fileDataBytes = 0;
     if (u.shortForm) {
         s_.image.dataRecordSeen = b && b->eepromSize ? 1 : 0;
     } else {

@@ -132,9 +132,10 @@ bool CWriterSession::LoadProgrammingFile(const std::string& path, const std::str
             if (b && b->eepromSize && !read.dataRecordSeen) {
                 const size_t dot = path.rfind('.');
                 const auto mem = plat::ReadFileBytes(path.substr(0, dot) + ".MEM");
-                if (mem && image.area(Area::Data))
-                    std::copy_n(mem->data(), std::min<size_t>(mem->size(), image.areaSize(Area::Data)),
-                                image.area(Area::Data));
+                if (mem && image.area(Area::Data)) {
+                    image.fileDataBytes = uint32_t(std::min<size_t>(mem->size(), image.areaSize(Area::Data)));
+                    std::copy_n(mem->data(), image.fileDataBytes, image.area(Area::Data));
+                }
             }
         }
         fileComments = std::move(comments);
@@ -269,7 +270,8 @@ bool CWriterSession::OnIcSelectionChanged() {
     // A raw file's bytes fill the data area of a chip that has one.
     if (dataBytes) {
         image.SetArea(Area::Data, dataBytes, 0xFF);
-        std::copy_n(rawFile.begin(), std::min<size_t>(rawFile.size(), dataBytes), image.area(Area::Data));
+        image.fileDataBytes = uint32_t(std::min<size_t>(rawFile.size(), dataBytes));
+        std::copy_n(rawFile.begin(), image.fileDataBytes, image.area(Area::Data));
     } else {
         image.SetArea(Area::Data, 0);
     }

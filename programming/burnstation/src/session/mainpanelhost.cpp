@@ -53,6 +53,8 @@ int MainPanelHost::WriteSecurityValues(uint32_t restrictTimes, const std::string
     return main_.WriteSecurityValues(restrictTimes, fileCode, password, mcuName);
 }
 
+void MainPanelHost::PrepareSecuritySave() { main_.runner.PrepareSecuritySave(); }
+
 bool MainPanelHost::writerInitialised() const { return main_.writerInitialised == 1; }
 std::string& MainPanelHost::operationFile() { return main_.operationFile; }
 void MainPanelHost::AttachOperationFile() { main_.fileComments.attachedPath = main_.operationFile; }

@@ -390,6 +390,7 @@ int CWriterSession::LoadIcNow(const std::string& chip, bool cont) {
         return 0;
     }
     image.dataRecordSeen = b.eepromSize != 0 ? 1 : 0;
+    image.fileDataBytes = 0;
     app.currentFile = vq58 ? b.name + ".V58" : b.name + DefaultSaveExtension(int(b.kind), b.noDataArea != 0);
     RefreshPanel();
     RefreshChecksums();

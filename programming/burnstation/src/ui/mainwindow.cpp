@@ -614,6 +614,7 @@ bool WriterMainWindow::ChooseConnectMethod(ConnectMethod& m) {
         m.packageName = dlg.packageName;
         return true;
     }
+    if (started < 0) return false;
     ConnectMethodWindow window(dlg, m, model_.app, this);
     if (window.exec() != QDialog::Accepted) return false;
     if (m.voltageVariants) m.lowVoltage = model_.connectChoice.voltage;
@@ -1317,6 +1318,8 @@ void WriterMainWindow::OnCommand(int id) {
         code.code = model_.idCode;
         code.enabled = model_.idCodeEnabled != 0;
         code.kind = model_.passwordMode ? model_.passwordMode : CIdCodeDlg::kIdCode;
+        // The password codes are offered for the chips whose option words take them.
+        code.passwordAllowed = drvtable::IsBodyGroupA(model_.body());
         // The dialog counts the password period down itself while it is open.
         const bool running = model_.countdownRunning;
         code.countdown = model_.countdown;
