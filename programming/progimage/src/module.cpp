@@ -330,7 +330,9 @@ BL_EXPORT int SaveFile(const char16_t* path, int, ImageHandle* handle, int areaS
                                            : areaSelector == 1 && a.dataUsed   ? &a.data
                                                                                : nullptr;
         std::string bytes = area ? std::string(area->begin(), area->end()) : std::string();
-        return plat::WriteFileAtomic(target, bytes) ? 0 : int(kCannotOpen);
+        // The file is made and written in one step: a file that cannot be made is the HEX and MTP
+        // saves' code too.
+        return plat::WriteFileAtomic(target, bytes) ? 0 : int(kCannotCreate);
     }
     return int(buffer.SaveImage(target));
 }

@@ -549,6 +549,9 @@ TEST_F(ProgimageAccess, ShellHostRunsTheExports) {
         {with({"new", "QXT100", "save", ""}), 1, "save refused: 0x1100A"},
         {with({"new", "QXT100", "save", dir / "option.bin", "3"}), 0, "body index: 1"},
         {with({"new", "QXT100", "save", dir / "none.bin", "-1"}), 1, "save refused: 0x1102F"},
+        // A file that cannot be made: the same code whatever the form.
+        {with({"new", "QXT100", "save", dir / "no folder/option.bin", "3"}), 1, "save refused: 0x11026"},
+        {with({"new", "QXT100", "save", dir / "no folder/option.hex"}), 1, "save refused: 0x11026"},
         {with({"new", "QXT200"}), 0, "body index: 2"},
         {with({"new", "QXNONE"}), 1, "new refused: 0x10001"},
         {with({"new", "QXT100", "writer", "0x200", "update", "convert", "show"}), 0,
