@@ -20,6 +20,7 @@ constexpr plat::StringTable kStrings(kRows);
 
 constexpr uint32_t kInk = 0x00000000;
 constexpr uint32_t kBody = 0x00FFFFFF;
+constexpr uint32_t kBackground = 0x00C0C0C0;
 const char* const kTypeNames[kGateTypes] = {"AND", "OR", "XOR", "NAND", "NOR", "NOT"};
 
 int32_t Read32(sim::DeviceFile& f) {
@@ -116,11 +117,7 @@ int CGateDevice::Simulate(sim::DeviceContext*, int, int phase) {
 
 // The gate's symbol: inputs on the left, the output on the right, a bubble on the inverting kinds.
 void DrawGatePicture(sim::DeviceContext& dc, int x, int y, int type, int inputs) {
-    dc.FillRect(x, y, 48, 48, 0x00C0C0C0);
-    for (int i = 1; i <= inputs; ++i) {
-        int py = y + 4 + (40 * i) / (inputs + 1);
-        dc.Line(x, py, x + 12, py, kInk);
-    }
+    dc.FillRect(x, y, 48, 48, kBackground);
     dc.Line(x + 38, y + 24, x + 48, y + 24, kInk);
     if (type == kGateNot) {
         const int tri[] = {x + 12, y + 10, x + 12, y + 38, x + 34, y + 24};
@@ -128,6 +125,9 @@ void DrawGatePicture(sim::DeviceContext& dc, int x, int y, int type, int inputs)
     } else if (type == kGateAnd || type == kGateNand) {
         dc.FillRect(x + 12, y + 8, 12, 33, kBody);
         dc.Ellipse(x + 6, y + 8, 28, 33, kBody, kInk);
+        // Only the ellipse's right half is the symbol's front: its left arc would stand out
+        // behind the flat back.
+        dc.FillRect(x + 6, y + 8, 6, 34, kBackground);
         dc.FillRect(x + 12, y + 9, 10, 31, kBody);
         dc.Line(x + 12, y + 8, x + 20, y + 8, kInk);
         dc.Line(x + 12, y + 40, x + 20, y + 40, kInk);
@@ -136,6 +136,10 @@ void DrawGatePicture(sim::DeviceContext& dc, int x, int y, int type, int inputs)
         const int body[] = {x + 12, y + 8, x + 24, y + 10, x + 34, y + 24, x + 24, y + 38, x + 12, y + 40, x + 17, y + 24};
         dc.Polygon(body, 6, kBody, kInk);
         if (type == kGateXor) dc.Line(x + 8, y + 8, x + 13, y + 40, kInk);
+    }
+    for (int i = 1; i <= inputs; ++i) {
+        int py = y + 4 + (40 * i) / (inputs + 1);
+        dc.Line(x, py, x + 12, py, kInk);
     }
     if (type == kGateNand || type == kGateNor || type == kGateNot) dc.Ellipse(x + 34, y + 21, 6, 6, kBody, kInk);
     dc.SetBackgroundTransparent(true);

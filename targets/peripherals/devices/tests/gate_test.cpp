@@ -152,6 +152,11 @@ TEST(Gate, TheDialogShowsItsTypeAndRefusesACountOutOfRange) {
         EXPECT_EQ(pictures.back().size(), QSize(48, 48)) << id;
         for (size_t i = 0; i + 1 < pictures.size(); ++i) EXPECT_NE(pictures[i], pictures.back()) << id;
     }
+    // An AND's front is half an ellipse on its flat back: nothing of it shows behind the back.
+    for (int type : {periph::kGateAnd, periph::kGateNand}) {
+        EXPECT_EQ(pictures[size_t(type)].pixel(8, 24), qRgb(0xC0, 0xC0, 0xC0)) << type;
+        EXPECT_EQ(pictures[size_t(type)].pixel(12, 24), qRgb(0, 0, 0)) << type;
+    }
     auto* field = dlg.findChild<QLineEdit*>("PinNumber");
     EXPECT_EQ(field->text(), "2");
     dlg.findChild<QRadioButton*>("1005")->click();

@@ -381,7 +381,9 @@ int32_t Members(CcSymbol* p, CcType* st, int32_t limit, int32_t depth) {
         GetToken();
         if (CurrentCode() == kTokRBrace) break;
     }
-    if (!isUnion && f != nullptr && CurrentCode() == kTokRBrace) n = ZeroMembers(p, f, n);
+    // A RAM variable's own members are not made up: a short list is refused by the count check.
+    bool ramTop = g_ramBytes != nullptr && depth == 0;
+    if (!isUnion && !ramTop && f != nullptr && CurrentCode() == kTokRBrace) n = ZeroMembers(p, f, n);
     return n;
 }
 

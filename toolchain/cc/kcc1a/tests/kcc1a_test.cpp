@@ -281,17 +281,21 @@ TEST_F(Kcc1aProgramTest, ConstantsFromAVariableAreNoConstants) {
     }
 }
 
-// A RAM array's start-up code stores only what its initialiser gives: a short one is refused,
-// while a constant table is filled up with zeros.
+// A RAM array's or structure's start-up code stores only what its initialiser gives: a short one
+// is refused, while a constant table is filled up with zeros.
 TEST_F(Kcc1aProgramTest, ShortInitialisersOfRamArraysAreRefused) {
     struct Case {
         const char* decl;
         bool refused;
+        const char* use = "a[1]";
     };
     for (const Case& c : {Case{"char a[5] = \"ab\";\n", true}, Case{"unsigned char a[4] = {1, 2};\n", true},
                           Case{"char a[2] = \"ab\";\n", false}, Case{"char a[] = \"ab\";\n", false},
-                          Case{"const char a[5] = \"ab\";\n", false}}) {
-        dir_.Write("t.c", std::string(c.decl) + "char x;\nvoid main(void) { x = a[1]; }\n");
+                          Case{"const char a[5] = \"ab\";\n", false},
+                          Case{"struct pr { char b; long w; } a[1] = {{1}};\n", false, "a[0].b"},
+                          Case{"struct pr { char b; long w; } a = {1};\n", true, "a.b"},
+                          Case{"struct pr { char b; long w; } a = {1, 2};\n", false, "a.b"}}) {
+        dir_.Write("t.c", std::string(c.decl) + "char x;\nvoid main(void) { x = " + c.use + "; }\n");
         const int rc = Run({"/NOLOGO", "/ASM=t.asm", "/CHIP=QX48C10", "t.c", "t.obj"});
         const bool said = output_.find("Error(C2072) t.c 1 : number of initializers not matched") != std::string::npos;
         EXPECT_EQ(said, c.refused) << c.decl << output_;
