@@ -116,13 +116,23 @@ void Client::StartThread() {
     thread_ = std::thread([this] { ThreadMain(); });
 }
 
-void Client::StopThread() {
+void Client::StopThread(const std::function<void()>& whileWaiting) {
     if (!thread_.joinable()) return;
     {
         std::lock_guard<std::mutex> g(queueLock_);
         stopping_ = true;
     }
     queueWake_.notify_all();
+    // Once no unit of work runs, the thread ends at its next look at the queue.
+    if (whileWaiting) {
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> g(queueLock_);
+                if (!running_) break;
+            }
+            whileWaiting();
+        }
+    }
     thread_.join();
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -198,6 +199,38 @@ TEST_F(ClientTest, TheOptionsNameTheProjectFolderUnlessTheVendorIs3) {
     EXPECT_EQ(Client::BuildOptions(p), "-I \"/p\" -I \"/p/inc\"  -DA=1 -DB 2");
     p.vendor = 3;
     EXPECT_EQ(Client::BuildOptions(p), "-I \"/p/inc\"  -DA=1 -DB 2");
+}
+
+// A parse that waits for the window's thread (a box it asked for) while that thread stops the
+// engine: the stop hands the thread what it waits for instead of waiting for it in turn.
+TEST_F(ClientTest, StoppingServesAParseThatWaitsForTheCaller) {
+    dir.Write("a.c", "int a;\n");
+    std::mutex m;
+    std::condition_variable served;
+    bool asked = false, answered = false;
+    onStatus = [&] {
+        std::unique_lock<std::mutex> g(m);
+        if (asked) return;
+        asked = true;
+        served.notify_all();
+        served.wait_for(g, std::chrono::seconds(10), [&] { return answered; });
+    };
+    client.StartThread();
+    client.RequestFullParse(Project({"a.c"}));
+    client.PostParseRequest();
+    {
+        std::unique_lock<std::mutex> g(m);
+        ASSERT_TRUE(served.wait_for(g, std::chrono::seconds(10), [&] { return asked; }));
+    }
+    const auto started = std::chrono::steady_clock::now();
+    client.StopThread([&] {
+        std::lock_guard<std::mutex> g(m);
+        answered = true;
+        served.notify_all();
+    });
+    EXPECT_FALSE(client.ThreadRunning());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    onStatus = nullptr;
 }
 
 TEST_F(ClientTest, WaitingForAParseGivesUpAfterAboutTwoSeconds) {

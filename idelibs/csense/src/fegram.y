@@ -321,12 +321,14 @@ declspecs
             Specifiers().inSpecs = true;
         }
     | declspecs declspec
-        { $$ = *$1;
+        { const bool signOrSizeBefore = $1->specs->sign.code || $1->specs->size.code;
+            $$ = *$1;
             MergeDeclSpec(*$2->specs, *$$->specs);
             if (SpanIsUnset($$->specs->span)) $$->specs->span = $2->specs->span;
             else if (!SpanIsUnset($2->specs->span)) $$->specs->span = Join($$->specs->span, $2->specs->span);
             $$->span = Join($1->span, $2->span);
             SaveCurrentDeclSpecs(*$$->specs);
+            Specifiers().signOrSizeBeforeLast = signOrSizeBefore;
             Specifiers().inSpecs = true;
         }
     ;

@@ -290,23 +290,28 @@ void ResetSpecifiers() {
     L().attrs.clear();
 }
 
-void SaveCurrentDeclSpecs(const DeclSpecs& spec) { gState.kept = spec; }
+void SaveCurrentDeclSpecs(const DeclSpecs& spec) {
+    gState.kept = spec;
+    gState.signOrSizeBeforeLast = false;
+}
 
 void PushSpecifiers() {
     L().outer.push_back(gState.kept);
-    gState.kept = DeclSpecs{};
+    SaveCurrentDeclSpecs(DeclSpecs{});
 }
 
 void PopSpecifiers() {
     if (L().outer.empty()) return;
-    gState.kept = L().outer.back();
+    SaveCurrentDeclSpecs(L().outer.back());
     L().outer.pop_back();
 }
 
 bool InParameterList() { return !L().outer.empty(); }
 
-// A typedef name is the name being declared when a data type, sign or size is already in the
-// list; a name after ".", "->", "struct", "union" or "enum" is a member or a tag.
+// A typedef name is the name being declared when a data type is already in the list, or a sign
+// or size before the word just in front of it: after "unsigned" alone it is read as the type (and
+// reported with the sign), after "int" or "unsigned long" it is the new name. A name after ".",
+// "->", "struct", "union" or "enum" is a member or a tag.
 bool IdentifierIsDeclarator() {
     int previous = PreviousTokenCode();
     if (previous == '.' || previous == tok::PTR_OP || previous == tok::STRUCT || previous == tok::UNION ||
@@ -315,7 +320,7 @@ bool IdentifierIsDeclarator() {
     if (!gState.inSpecs) return false;
     const DeclSpecs& k = gState.kept;
     if (k.storage.code == tok::TYPEDEF && CurrentDialect() != 3) return false;
-    return k.dataType.code || k.sign.code || k.size.code;
+    return k.dataType.code || gState.signOrSizeBeforeLast;
 }
 
 } // namespace csense::fe

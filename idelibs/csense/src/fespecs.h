@@ -66,6 +66,8 @@ void CheckBoolKeyword(const SourceSpan& span);
 // the declarations around an open parameter list or struct body.
 struct SpecifierState {
     DeclSpecs kept;
+    // A sign or size stood in the list before its last specifier.
+    bool signOrSizeBeforeLast = false;
     bool inSpecs = false;
     int structDepth = 0;
     bool inTypeName = false;

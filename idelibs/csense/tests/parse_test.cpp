@@ -391,6 +391,14 @@ TEST_F(ParseTest, SpecifierCombinationsAreCheckedAsTheyMerge) {
         // A typedef name declared again in a block, used as a member name and as a tag.
         {"typedef int T;\nvoid f(void) { T x; int T; T = 1; }", {}},
         {"typedef int T;\nstruct S { int T; } s;\nvoid f(void) { s.T = 1; }", {}},
+        // After a sign or size word alone a typedef name is read as the type, and reported with
+        // it; after a data type, or a sign or size before the word in front, it is the new name.
+        {"typedef int T;\nunsigned T x;\nint *p = &x;",
+         {{2, 1, 8, "ERR_C_SIGNEDTYPE"}, {2, 10, 10, "ERR_C_TYPEDEF2"}}},
+        {"typedef int T;\nvoid f(void) { long T y; y = 1; }",
+         {{2, 16, 19, "ERR_C_SIZETYPE2"}, {2, 21, 21, "ERR_C_TYPEDEF1"}}},
+        {"typedef int T;\nvoid f(void) { unsigned long T; long long int T2; T = 1; }", {}},
+        {"typedef int T;\nvoid f(void) { unsigned volatile T; T = 1; }\nvoid g(void) { static T u; u = 2; }", {}},
         {"typedef struct N N;\nstatic struct N *p;\nstruct N { N *next; };", {}},
     };
     for (const Case& c : cases) {

@@ -89,8 +89,10 @@ public:
     void Bind(CIntelliSenseBase* engine);
     CIntelliSenseBase* Engine() const { return engine_; }
     // Starts and stops the engine's thread; the thread does one unit of work per posted request.
+    // While a unit of work ends, `whileWaiting` runs again and again: the window's thread hands it
+    // what it needs (a box the parse asked for) and so the two never wait for each other.
     void StartThread();
-    void StopThread();
+    void StopThread(const std::function<void()>& whileWaiting = {});
     bool ThreadRunning() const { return thread_.joinable(); }
 
     // --- project settings ---

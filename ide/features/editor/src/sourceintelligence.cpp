@@ -8,6 +8,9 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <chrono>
+#include <thread>
+
 #include "builddriver/buildenv.h"
 #include "builddriver/buildhost.h"
 #include "platform/msgbox.h"
@@ -232,7 +235,14 @@ bool StartSourceIntelligence(SourceViewHost* sources) {
     return true;
 }
 
-void StopSourceIntelligence() { Client().StopThread(); }
+// A parse that ends by asking for a box waits for this thread to show it, also when the main
+// loop has already ended.
+void StopSourceIntelligence() {
+    Client().StopThread([] {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+}
 
 IntelliClient SourceIntelligenceIdle(SourceViewHost* sources) {
     LiveSources f(sources);
