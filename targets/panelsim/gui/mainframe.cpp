@@ -262,6 +262,9 @@ bool CMainFrame::OpenDocument(const std::string& path, bool newAfterFailure) {
         if (!doc_->Panel() && doc_->IsModified()) {
             path_.clear();
             if (newAfterFailure) {
+                // The emptied panel leaves the window before New asks for the next one.
+                view_->DocumentChanged();
+                UpdateTitle();
                 RunNew();
                 return false;
             }

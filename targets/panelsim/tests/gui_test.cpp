@@ -726,7 +726,12 @@ TEST_F(FrameTest, AFailedLoadGoesOnWithNew) {
         QObject::connect(&watcher, &QTimer::timeout, [&] {
             QWidget* dlg = QApplication::activeModalWidget();
             if (!dlg) return;
-            if (qobject_cast<CDlgProject*>(dlg)) configAsked = true;
+            if (qobject_cast<CDlgProject*>(dlg)) {
+                configAsked = true;
+                // What stands behind the dialog is the emptied panel, not the one that went.
+                EXPECT_TRUE(frame_->windowTitle().startsWith("Untitled")) << frame_->windowTitle().toStdString();
+                EXPECT_EQ(frame_->view()->grid()->rowCount(), 0);
+            }
             for (auto* b : dlg->findChildren<QAbstractButton*>())
                 if (b->text() == "&Cancel" || b->text() == "Cancel") {
                     b->click();
