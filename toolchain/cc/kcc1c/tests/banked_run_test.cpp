@@ -646,4 +646,33 @@ TEST(Kcc1cRunBanks, SignedBankedBytesAgainstZero) {
     RunAll(globals, cases);
 }
 
+// Integers of either RAM bank converted to pointers, the high byte being the RAM bank as in a
+// pointer constant: stored into pointers and read and written through at once.
+TEST(Kcc1cRunBanks, IntegersConvertedToPointers) {
+    const std::string globals =
+        "unsigned char hb @ 0x1E0;\n"
+        "unsigned long hw @ 0x1E2;\n"
+        "unsigned char hlow @ 0x1E4;\n"
+        "unsigned char *hp @ 0x1E6;\n"
+        "#pragma rambank0\n"
+        "unsigned char lb @ 0xE0;\n"
+        "unsigned long lw;\n"
+        "unsigned char low;\n"
+        "unsigned char *lp;\n"
+        "#pragma norambank\n";
+    std::vector<bltest::ResultCase> cases;
+    for (uint32_t v : {0x00u, 0x5Au, 0xFFu}) {
+        const std::string x = Hex(v), set = "    hb = " + x + ";\n    lb = " + Hex(v ^ 0xFFu) + ";\n";
+        cases.push_back({set + "    hw = 0x1E0;\n    r = *(unsigned char *)hw;\n", static_cast<int64_t>(v), "*(p)banked word into bank 1 " + x});
+        cases.push_back({set + "    hw = 0xE0;\n    r = *(unsigned char *)hw;\n", static_cast<int64_t>(v ^ 0xFFu), "*(p)banked word into bank 0 " + x});
+        cases.push_back({set + "    lw = 0x1E0;\n    lp = (unsigned char *)lw;\n    r = *lp;\n", static_cast<int64_t>(v), "p = (p)word into bank 1 " + x});
+        cases.push_back({set + "    hw = 0x1E0;\n    hp = (unsigned char *)hw;\n    *hp = 0x11;\n    r = hb;\n", 0x11, "banked p = (p)banked word " + x});
+        cases.push_back({set + "    hlow = 0xE0;\n    lp = (unsigned char *)hlow;\n    r = *lp;\n", static_cast<int64_t>(v ^ 0xFFu),
+                         "p = (p)banked byte " + x});
+        cases.push_back({set + "    low = 0xE0;\n    lp = (unsigned char *)low;\n    *lp = " + x + ";\n    r = lb;\n", static_cast<int64_t>(v),
+                         "p = (p)byte, written through " + x});
+    }
+    RunAll(globals, cases);
+}
+
 } // namespace
