@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks kcc1c's generated rule table against the patterns it must hold.
 
-Usage: check_table.py EXPECTED_PATTERNS.txt RULES.grm [--known-gaps FILE]
+Usage: check_table.py EXPECTED_PATTERNS.txt RULES.grm
 
 EXPECTED_PATTERNS.txt lists, per family of bank handling, pattern lines with alternatives in
 braces (each combination is a rule) and templates held whole. For every combination the script
@@ -17,7 +17,7 @@ head says) and checks that its template keeps the bank register as its family re
   branch-or    the last write of [04H] ahead of the first jump OR's in the jump target's bank
   branch-load  the template begins with "MOV A,BANK %a" and "MOV [04H],A"
 and that no branch writes the status register "[0ah]". Prints each absent pattern and each
-faulty template; exits 1 if there are any that the known-gaps file does not list.
+faulty template; exits 1 if there are any.
 """
 
 import itertools
@@ -218,15 +218,14 @@ def fault(family, template):
 
 
 def main(argv):
-    if len(argv) not in (3, 5) or (len(argv) == 5 and argv[3] != "--known-gaps"):
+    if len(argv) == 2 and argv[1] in ("--help", "-h"):
+        sys.stdout.write(__doc__)
+        return 0
+    if len(argv) != 3:
         sys.stderr.write(__doc__)
         return 2
     expected = read_expected(argv[1])
     table = read_table(argv[2])
-    known = set()
-    if len(argv) == 5:
-        with open(argv[4], encoding="utf-8") as f:
-            known = {l.strip() for l in f if l.strip() and not l.startswith("#")}
     problems, checked = [], 0
     seen = set()
     for family, lhs, pattern, whole, where in expected:
@@ -251,13 +250,10 @@ def main(argv):
             why = fault(family, template)
             if why:
                 problems.append(("template", rule, "%s: %r" % (why, template)))
-    unknown = 0
     for kind, rule, detail in problems:
-        mark = "known gap" if "%s %s" % (kind, rule) in known else "FAULT"
-        unknown += mark == "FAULT"
-        print("%s: %s %s (%s)" % (mark, kind, rule, detail))
-    print("%d rules checked, %d problems, %d not known" % (checked, len(problems), unknown))
-    return 1 if unknown else 0
+        print("%s %s (%s)" % (kind, rule, detail))
+    print("%d rules checked, %d problems" % (checked, len(problems)))
+    return 1 if problems else 0
 
 
 if __name__ == "__main__":

@@ -659,7 +659,8 @@ TEST(Kcc1cRunBanks, IntegersConvertedToPointers) {
         "unsigned long lw;\n"
         "unsigned char low;\n"
         "unsigned char *lp;\n"
-        "#pragma norambank\n";
+        "#pragma norambank\n"
+        "unsigned long word(unsigned long w) { return w; }\n";
     std::vector<bltest::ResultCase> cases;
     for (uint32_t v : {0x00u, 0x5Au, 0xFFu}) {
         const std::string x = Hex(v), set = "    hb = " + x + ";\n    lb = " + Hex(v ^ 0xFFu) + ";\n";
@@ -671,6 +672,8 @@ TEST(Kcc1cRunBanks, IntegersConvertedToPointers) {
                          "p = (p)banked byte " + x});
         cases.push_back({set + "    low = 0xE0;\n    lp = (unsigned char *)low;\n    *lp = " + x + ";\n    r = lb;\n", static_cast<int64_t>(v),
                          "p = (p)byte, written through " + x});
+        cases.push_back({set + "    hw = 0x1DF;\n    r = *(unsigned char *)(hw + 1);\n", static_cast<int64_t>(v), "*(p)(banked word + 1) " + x});
+        cases.push_back({set + "    r = *(unsigned char *)word(0x1E0);\n", static_cast<int64_t>(v), "*(p)a returned word " + x});
     }
     RunAll(globals, cases);
 }
