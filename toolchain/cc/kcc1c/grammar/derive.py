@@ -36,11 +36,16 @@ RUNTIME = {"MULI", "MULL", "DIVI", "DIVUI", "DIVL", "DIVUL"}
 SKIPS = re.compile(r'^(SZ|SNZ|SZA|SNZA|SDZ|SIZ|SDZA|SIZA)\s')
 
 
-# Templates kcc1c has whole rather than derived: the branches taken when a bit variable is clear
+# Templates kcc1c has whole rather than derived. The branches taken when a bit variable is clear
 # test it with SZ and jump over the branch to a label of their own.
 WHOLE = {
     ("stmt", "EQT1(bit,con0)"): "MOV A,BANK %a\nMOV [04H],A\nSZ %0\n=JMP L%B\nJMP %a\nL%B:\n",
     ("stmt", "NET1(bit,con1)"): "MOV A,BANK %a\nMOV [04H],A\nSZ %0\n=JMP L%B\nJMP %a\nL%B:\n",
+    # A structure argument copies through [03H]/[02H] with its RAM bank, OR'ed with the loop
+    # label's ROM bank once before the loop, as one outside RAM bank 0 does.
+    ("stmt", "ARGB(INDIRB(adrl))"): "&1&2&aMOV A,%a\nMOV RH,A\nMOV A,OFFSET %d\nMOV [01H],A\nMOV A,%S0\nMOV [03H],A\n"
+                                    "MOV A,BANK %0\n=OR A,BANK ASB%B\nMOV [04H],A\nASB%B:\nMOV A,[02H]\nMOV [00H],A\n"
+                                    "INC [01H]\nINC [03H]\nSDZ RH\nJMP ASB%B\n",
 }
 
 

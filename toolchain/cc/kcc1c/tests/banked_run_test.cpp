@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,37 @@ void RunAll(const std::string& globals, const std::vector<bltest::ResultCase>& c
                                                                cases.begin() + static_cast<std::ptrdiff_t>(to)));
         from = to;
     }
+}
+
+// The instructions kcc1c writes for a source, one a line, read from its listing without the
+// listing's columns: what shows which rules the selector chose.
+std::string ListedCode(const std::string& source) {
+    bltest::TestProgram p("QX48R30", "kcc1c");
+    p.Add("t.c", source + "void main(void) {}\n");
+    EXPECT_TRUE(p.Build()) << p.log();
+    const auto hex4 = [](const std::string& w) {
+        return w.size() == 4 && w.find_first_not_of("0123456789ABCDEF") == std::string::npos;
+    };
+    std::istringstream in(p.dir().Read("t.lst"));
+    std::string out;
+    for (std::string l; std::getline(in, l);) {
+        // Columns: line number, address, the code word and a relocation mark where there are any.
+        std::istringstream cols(l);
+        std::string number, address, word;
+        if (!(cols >> number >> address) || number.find_first_not_of("0123456789") != std::string::npos || !hex4(address)) continue;
+        std::string rest;
+        std::getline(cols, rest);
+        std::istringstream words(rest);
+        std::vector<std::string> w;
+        while (words >> word) w.push_back(word);
+        size_t at = 0;
+        if (w.size() > 1 && hex4(w[0])) ++at;
+        if (w.size() > at + 1 && (w[at] == "R" || w[at] == "E")) ++at;
+        std::string text;
+        for (size_t i = at; i < w.size(); ++i) text += (i > at ? " " : "") + w[i];
+        if (!text.empty()) out += text + "\n";
+    }
+    return out;
 }
 
 // Functions of ROM bank 1 call one another and a function of bank 0 and loop within their bank;
@@ -373,6 +405,275 @@ TEST(Kcc1cRunBanks, ComparisonsOfBankedBytes) {
         cases.push_back({set + "    if (*gp != 0)\n        r = 1;\n", a != 0, "!= 0 through a pointer" + tag});
         cases.push_back({"    hs = (signed char)" + x + ";\n    r = 0;\n    if (hs < 0)\n        r = 1;\n", a >= 0x80, "signed < 0" + tag});
         cases.push_back({"    hs = (signed char)" + x + ";\n    r = 0;\n    if (hs >= 0)\n        r = 1;\n", a < 0x80, "signed >= 0" + tag});
+    }
+    RunAll(globals, cases);
+}
+
+// Single-bit tests of a byte through a pointer that is itself held outside RAM bank 0: the pointer
+// is read with its own RAM bank, then its bank OR'ed with the target's selects the byte, for
+// pointers into both RAM banks, signed and unsigned, against 0 and against the mask.
+TEST(Kcc1cRunBanks, BitTestsThroughPointersHeldOutsideRamBankZero) {
+    const std::string globals =
+        "unsigned char hb @ 0x1E0;\n"
+        "signed char hs @ 0x1E1;\n"
+        "unsigned char *gp @ 0x1E4;\n"
+        "signed char *gsp @ 0x1E6;\n"
+        "#pragma rambank0\n"
+        "unsigned char lb;\n"
+        "signed char ls;\n"
+        "#pragma norambank\n";
+    const std::string listed = ListedCode(globals + "unsigned char r;\nvoid f(void) { if ((*gsp & 0x04) == 0x04) r = 1; }\n");
+    EXPECT_NE(listed.find("MOV A,BANK _gsp\nMOV [04H],A\nMOV A,OFFSET _gsp\nMOV [03H],A\nMOV A,[02H]\nMOV RH,A\nINC [03H]\n"
+                          "MOV A,[02H]\nOR A,BANK L"),
+              std::string::npos)
+        << listed;
+    std::vector<bltest::ResultCase> cases;
+    for (uint32_t v : {0x00u, 0xFFu, 0xA5u, 0x5Au}) {
+        for (uint32_t b = 0; b < 8; ++b) {
+            const std::string m = Hex(1u << b), x = Hex(v);
+            const int64_t set = (v >> b) & 1;
+            const bool high = (b + v) % 2 == 0;
+            const std::string tag = " " + x + " bit " + std::to_string(b) + (high ? " in bank 1" : " in bank 0");
+            const std::string point = high ? "    hb = " + x + ";\n    hs = (signed char)" + x + ";\n    gp = &hb;\n    gsp = &hs;\n    r = 0;\n"
+                                           : "    lb = " + x + ";\n    ls = (signed char)" + x + ";\n    gp = &lb;\n    gsp = &ls;\n    r = 0;\n";
+            // A signed byte's mask is cast, so that bit 7's mask stays a signed byte.
+            const std::string sm = "(signed char)" + m;
+            cases.push_back({point + "    if (*gp & " + m + ")\n        r = 1;\n", set, "*gp & m" + tag});
+            cases.push_back({point + "    if (!(*gp & " + m + "))\n        r = 1;\n", 1 - set, "!(*gp & m)" + tag});
+            cases.push_back({point + "    if ((*gp & " + m + ") != " + m + ")\n        r = 1;\n", 1 - set, "(*gp & m) != m" + tag});
+            cases.push_back({point + "    if ((*gp & " + m + ") == " + m + ")\n        r = 1;\n", set, "(*gp & m) == m" + tag});
+            cases.push_back({point + "    if ((*gsp & " + sm + ") == " + sm + ")\n        r = 1;\n", set, "(*gsp & m) == m" + tag});
+            cases.push_back({point + "    if ((*gsp & " + sm + ") != " + sm + ")\n        r = 1;\n", 1 - set, "(*gsp & m) != m" + tag});
+            cases.push_back({point + "    if ((*gsp & " + sm + ") != 0)\n        r = 1;\n", set, "(*gsp & m) != 0" + tag});
+            cases.push_back({point + "    if (!(*gsp & " + sm + "))\n        r = 1;\n", 1 - set, "!(*gsp & m)" + tag});
+        }
+    }
+    RunAll(globals, cases);
+}
+
+// Two-byte signed comparisons of a byte widened without sign, read through a pointer variable,
+// through a computed pointer, through a pointer held outside RAM bank 0 or from a variable outside
+// RAM bank 0, alone and masked, OR'ed or XOR'ed with a constant first, over a table of values.
+TEST(Kcc1cRunBanks, WideComparisonsOfBytesReadThroughPointers) {
+    const std::string globals =
+        "unsigned char hb @ 0x1E0;\n"
+        "unsigned char *gp @ 0x1E4;\n"
+        "#pragma rambank0\n"
+        "unsigned char *lp;\n"
+        "unsigned char lb;\n"
+        "unsigned char gi;\n"
+        "#pragma norambank\n";
+    // Each way to reach the byte, and whether it is read through a pointer that is set here.
+    const std::pair<const char*, const char*> reads[] = {
+        {"*lp", "variable"}, {"*(lp + gi)", "computed"}, {"hb", "outside bank 0"}, {"*gp", "held outside bank 0"}};
+    const std::string listed = ListedCode(globals +
+                                          "unsigned char r;\n"
+                                          "void f(void) { if ((long)*lp > 5L) r = 1; }\n"
+                                          "void g(void) { if (((long)*(lp + gi) ^ 0x33) <= 0x33L) r = 1; }\n"
+                                          "void h(void) { if (((long)*gp & 0x80) == 0) r = 1; }\n");
+    for (const char* seq : {"MOV A,_lp[1]\nOR A,BANK L", "MOV A,[02H]\nXOR A,033h\nMOV RH,A\n", "MOV A,RH\nMOV [03H],A\nSZ [02H].7\n"})
+        EXPECT_NE(listed.find(seq), std::string::npos) << seq << "\n" << listed;
+    struct Rel {
+        const char* text;
+        bool (*c)(int64_t, int64_t);
+    };
+    const Rel rels[] = {
+        {"==", [](int64_t a, int64_t b) { return a == b; }}, {"!=", [](int64_t a, int64_t b) { return a != b; }},
+        {"<", [](int64_t a, int64_t b) { return a < b; }},   {"<=", [](int64_t a, int64_t b) { return a <= b; }},
+        {">", [](int64_t a, int64_t b) { return a > b; }},   {">=", [](int64_t a, int64_t b) { return a >= b; }},
+    };
+    const auto set = [](uint32_t v, bool high) {
+        return "    hb = " + Hex(v) + ";\n    lb = " + Hex(v) + ";\n    gi = 0;\n    lp = " + (high ? "&hb" : "&lb") + ";\n    gp = " +
+               (high ? "&lb" : "&hb") + ";\n    r = 0;\n";
+    };
+    std::vector<bltest::ResultCase> cases;
+    for (uint32_t v : {0x00u, 0x05u, 0x80u, 0xFFu}) {
+        const bool high = v % 2 == 0;
+        for (const auto& [read, how] : reads)
+            for (const Rel& rel : rels)
+                for (uint32_t k : {0x05u, 0x80u})
+                    cases.push_back({set(v, high) + "    if ((long)" + read + " " + rel.text + " " + Hex(k) + "L)\n        r = 1;\n",
+                                     rel.c(v, k), std::string(how) + " " + rel.text + " " + Hex(k) + " of " + Hex(v)});
+    }
+    const std::pair<const char*, uint32_t (*)(uint32_t, uint32_t)> ops[] = {
+        {"|", [](uint32_t a, uint32_t b) { return a | b; }}, {"&", [](uint32_t a, uint32_t b) { return a & b; }},
+        {"^", [](uint32_t a, uint32_t b) { return a ^ b; }}};
+    for (uint32_t v : {0x00u, 0x5Au, 0xFFu}) {
+        const bool high = v != 0x5A;
+        for (const auto& [read, how] : {reads[0], reads[1]})
+            for (const auto& [op, c] : ops) {
+                const std::string x = std::string("((long)") + read + " " + op + " 0x33)";
+                for (const Rel& rel : rels)
+                    cases.push_back({set(v, high) + "    if (" + x + " " + rel.text + " 0x33L)\n        r = 1;\n", rel.c(c(v, 0x33), 0x33),
+                                     std::string(how) + " " + op + " " + rel.text + " of " + Hex(v)});
+                cases.push_back({set(v, high) + "    if (" + x + " == 0)\n        r = 1;\n", c(v, 0x33) == 0, std::string(how) + " " + op + " == 0"});
+                cases.push_back({set(v, high) + "    if (" + x + " != 0)\n        r = 1;\n", c(v, 0x33) != 0, std::string(how) + " " + op + " != 0"});
+            }
+    }
+    for (uint32_t v : {0x00u, 0x7Fu, 0x80u, 0xFFu})
+        for (const auto& [read, how] : {reads[0], reads[1], reads[3]})
+            for (uint32_t k : {0x00u, 0x80u}) {
+                const std::string x = std::string("((long)") + read + " & 0x80)";
+                cases.push_back({set(v, v < 0x80) + "    if (" + x + " == " + Hex(k) + ")\n        r = 1;\n", (v & 0x80) == k,
+                                 std::string(how) + " & 0x80 == " + Hex(k) + " of " + Hex(v)});
+                cases.push_back({set(v, v < 0x80) + "    if (" + x + " != " + Hex(k) + ")\n        r = 1;\n", (v & 0x80) != k,
+                                 std::string(how) + " & 0x80 != " + Hex(k) + " of " + Hex(v)});
+            }
+    RunAll(globals, cases);
+}
+
+// Unsigned orders of a byte outside RAM bank 0 or read through a pointer, masked, OR'ed or XOR'ed
+// with a bank-0 byte, against another, over a table of values.
+TEST(Kcc1cRunBanks, UnsignedOrdersOfCombinedBytes) {
+    const std::string globals =
+        "unsigned char hb @ 0x1E0;\n"
+        "#pragma rambank0\n"
+        "unsigned char *lp;\n"
+        "unsigned char lb;\n"
+        "unsigned char gi;\n"
+        "unsigned char y;\n"
+        "unsigned char z;\n"
+        "#pragma norambank\n";
+    const std::string listed = ListedCode(globals + "unsigned char r;\nvoid f(void) { if ((hb & y) <= z) r = 1; }\n");
+    EXPECT_NE(listed.find("MOV A,BANK _hb\nOR A,BANK L"), std::string::npos) << listed;
+    const std::pair<const char*, const char*> reads[] = {{"hb", "outside bank 0"}, {"*lp", "variable"}, {"*(lp + gi)", "computed"}};
+    const std::pair<const char*, uint32_t (*)(uint32_t, uint32_t)> ops[] = {
+        {"|", [](uint32_t a, uint32_t b) { return a | b; }}, {"&", [](uint32_t a, uint32_t b) { return a & b; }},
+        {"^", [](uint32_t a, uint32_t b) { return a ^ b; }}};
+    struct Rel {
+        const char* text;
+        bool (*c)(uint32_t, uint32_t);
+    };
+    const Rel rels[] = {
+        {"==", [](uint32_t a, uint32_t b) { return a == b; }}, {"!=", [](uint32_t a, uint32_t b) { return a != b; }},
+        {"<", [](uint32_t a, uint32_t b) { return a < b; }},   {"<=", [](uint32_t a, uint32_t b) { return a <= b; }},
+        {">", [](uint32_t a, uint32_t b) { return a > b; }},   {">=", [](uint32_t a, uint32_t b) { return a >= b; }},
+    };
+    const uint32_t values[][3] = {{0x0F, 0xF0, 0xFF}, {0x5A, 0x0F, 0x0A}, {0x80, 0x7F, 0x00}, {0xFF, 0x01, 0xFE}};
+    std::vector<bltest::ResultCase> cases;
+    for (const auto& v : values) {
+        const std::string set = "    hb = " + Hex(v[0]) + ";\n    lp = &hb;\n    gi = 0;\n    y = " + Hex(v[1]) + ";\n    z = " + Hex(v[2]) + ";\n    r = 0;\n";
+        for (const auto& [read, how] : reads)
+            for (const auto& [op, c] : ops)
+                for (const Rel& rel : rels)
+                    cases.push_back({set + "    if ((" + read + " " + op + " y) " + rel.text + " z)\n        r = 1;\n", rel.c(c(v[0], v[1]), v[2]),
+                                     std::string(how) + " " + op + " " + rel.text + " of " + Hex(v[0]) + " " + Hex(v[1]) + " " + Hex(v[2])});
+    }
+    RunAll(globals, cases);
+}
+
+// Whole structures copied between every pair of places that two-byte pointers reach: through a
+// pointer variable of RAM bank 0, through a computed pointer, through a pointer held outside RAM
+// bank 0, a variable outside RAM bank 0, a constant table and a variable of RAM bank 0, with the
+// pointers into either bank; and structures of RAM bank 0 passed by value.
+TEST(Kcc1cRunBanks, StructureCopiesThroughPointers) {
+    const std::string globals =
+        "struct rec { unsigned char a; unsigned long b; unsigned char c[3]; };\n"
+        "struct rec far1 @ 0x170;\n"
+        "struct rec far2 @ 0x1A0;\n"
+        "struct rec *farp @ 0x1B0;\n"
+        "struct rec *farq @ 0x1B2;\n"
+        "const struct rec crec = {0x12, 0x3456, {7, 8, 9}};\n"
+        "#pragma rambank0\n"
+        "struct rec near1;\n"
+        "struct rec near2;\n"
+        "struct rec *lp;\n"
+        "struct rec *lq;\n"
+        "unsigned char gi;\n"
+        "#pragma norambank\n"
+        "unsigned char last(struct rec v) { return v.c[2] + v.a; }\n"
+        "unsigned char again(struct rec v) { return last(v); }\n";
+    const std::string listed = ListedCode(globals + "void f(void) { *farp = *farq; }\nvoid g(void) { near2 = *lq; }\n");
+    EXPECT_NE(listed.find(":\nMOV A,T6\nMOV [04H],A\nMOV A,T3\nMOV [03H],A\nMOV A,[02H]\nMOV T4,A\nMOV A,T5\n"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("MOV A,_lq[1]\nOR A,BANK ASB"), std::string::npos) << listed;
+    // The destination, the source and whether each pointer points into bank 1.
+    struct Copy {
+        const char* to;
+        const char* from;
+        const char* name;
+    };
+    const Copy copies[] = {
+        {"*farp", "*farq", "held = held"},      {"*farp", "*lq", "held = variable"},        {"*farp", "*(lq + gi)", "held = computed"},
+        {"far2", "*farq", "far = held"},        {"far2", "*lq", "far = variable"},          {"far2", "*(lq + gi)", "far = computed"},
+        {"*lp", "*farq", "variable = held"},    {"*(lp + gi)", "*farq", "computed = held"}, {"*lp", "*lq", "variable = variable"},
+        {"*lp", "*(lq + gi)", "variable = computed"}, {"*(lp + gi)", "*lq", "computed = variable"}, {"*lp", "far1", "variable = far"},
+        {"*(lp + gi)", "far1", "computed = far"}, {"near2", "*farq", "near = held"},      {"near2", "*lq", "near = variable"},
+        {"near2", "*(lq + gi)", "near = computed"},
+    };
+    std::vector<bltest::ResultCase> cases;
+    for (uint32_t v : {0x00u, 0x5Au, 0xFFu}) {
+        const std::string x = Hex(v);
+        for (int high = 0; high < 2; ++high) {
+            // The source is far1 or near1, the destination far2 or near2, each by the value of high.
+            const std::string src = high ? "far1" : "near1", dst = high ? "near2" : "far2";
+            const std::string fill = "    " + src + ".a = " + x + ";\n    " + src + ".b = " + Hex(v * 0x0101u + 1) + ";\n    " + src + ".c[2] = " +
+                                     Hex(v ^ 0x33u) + ";\n    far1 = " + src + ";\n    gi = 0;\n    farq = &" + src + ";\n    lq = &" + src +
+                                     ";\n    farp = &" + dst + ";\n    lp = &" + dst + ";\n";
+            for (const Copy& c : copies) {
+                const std::string to = std::string(c.to).find('*') == std::string::npos ? c.to : dst;
+                const std::string tag = std::string(c.name) + (high ? " from bank 1" : " into bank 1") + " of " + x;
+                cases.push_back({fill + "    " + c.to + " = " + c.from + ";\n    r = " + to + ".c[2];\n", static_cast<int64_t>(v ^ 0x33u), tag + ", c[2]"});
+                cases.push_back({fill + "    " + c.to + " = " + c.from + ";\n    r = " + to + ".b;\n", static_cast<int64_t>((v * 0x0101u + 1) & 0xFFFF),
+                                 tag + ", b", "unsigned long", 2});
+            }
+        }
+        const std::string fill = "    near1.a = " + x + ";\n    near1.c[2] = " + Hex(v ^ 0x33u) + ";\n";
+        const int64_t sum = ((v ^ 0x33u) + v) & 0xFF;
+        cases.push_back({fill + "    r = last(near1);\n", sum, "near1 passed by value " + x});
+        cases.push_back({fill + "    r = again(near1);\n", sum, "a parameter passed on by value " + x});
+    }
+    cases.push_back({"    farp = &far2;\n    *farp = crec;\n    r = far2.c[1];\n", 8, "held = the table into bank 1"});
+    cases.push_back({"    farp = &near2;\n    *farp = crec;\n    r = near2.b;\n", 0x3456, "held = the table into bank 0", "unsigned long", 2});
+    cases.push_back({"    lp = &far2;\n    *lp = crec;\n    r = far2.b;\n", 0x3456, "variable = the table into bank 1", "unsigned long", 2});
+    cases.push_back({"    lp = &near2;\n    *lp = crec;\n    r = near2.c[2];\n", 9, "variable = the table into bank 0"});
+    RunAll(globals, cases);
+}
+
+// A signed byte outside RAM bank 0 tested for 0 and for above 0, over a table of values.
+TEST(Kcc1cRunBanks, SignedBankedBytesAgainstZero) {
+    const std::string globals = "signed char hs @ 0x1E1;\n";
+    const std::string listed = ListedCode(globals + "unsigned char r;\nvoid f(void) { if (hs <= 0) r = 1; }\nvoid g(void) { if (hs != 0) r = 1; }\n");
+    EXPECT_NE(listed.find("MOV A,BANK _hs\nOR A,BANK L"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("SZ [02H]\nJMP L"), std::string::npos) << listed;
+    std::vector<bltest::ResultCase> cases;
+    for (int v : {-128, -1, 0, 1, 127}) {
+        const std::string set = "    hs = " + std::to_string(v) + ";\n    r = 0;\n";
+        cases.push_back({set + "    if (hs <= 0)\n        r = 1;\n", v <= 0, "<= 0 of " + std::to_string(v)});
+        cases.push_back({set + "    if (!(hs <= 0))\n        r = 1;\n", v > 0, "> 0 of " + std::to_string(v)});
+        cases.push_back({set + "    if (hs != 0)\n        r = 1;\n", v != 0, "!= 0 of " + std::to_string(v)});
+        cases.push_back({set + "    if (hs == 0)\n        r = 1;\n", v == 0, "== 0 of " + std::to_string(v)});
+    }
+    RunAll(globals, cases);
+}
+
+// Integers of either RAM bank converted to pointers, the high byte being the RAM bank as in a
+// pointer constant: stored into pointers and read and written through at once.
+TEST(Kcc1cRunBanks, IntegersConvertedToPointers) {
+    const std::string globals =
+        "unsigned char hb @ 0x1E0;\n"
+        "unsigned long hw @ 0x1E2;\n"
+        "unsigned char hlow @ 0x1E4;\n"
+        "unsigned char *hp @ 0x1E6;\n"
+        "#pragma rambank0\n"
+        "unsigned char lb @ 0xE0;\n"
+        "unsigned long lw;\n"
+        "unsigned char low;\n"
+        "unsigned char *lp;\n"
+        "#pragma norambank\n"
+        "unsigned long word(unsigned long w) { return w; }\n";
+    std::vector<bltest::ResultCase> cases;
+    for (uint32_t v : {0x00u, 0x5Au, 0xFFu}) {
+        const std::string x = Hex(v), set = "    hb = " + x + ";\n    lb = " + Hex(v ^ 0xFFu) + ";\n";
+        cases.push_back({set + "    hw = 0x1E0;\n    r = *(unsigned char *)hw;\n", static_cast<int64_t>(v), "*(p)banked word into bank 1 " + x});
+        cases.push_back({set + "    hw = 0xE0;\n    r = *(unsigned char *)hw;\n", static_cast<int64_t>(v ^ 0xFFu), "*(p)banked word into bank 0 " + x});
+        cases.push_back({set + "    lw = 0x1E0;\n    lp = (unsigned char *)lw;\n    r = *lp;\n", static_cast<int64_t>(v), "p = (p)word into bank 1 " + x});
+        cases.push_back({set + "    hw = 0x1E0;\n    hp = (unsigned char *)hw;\n    *hp = 0x11;\n    r = hb;\n", 0x11, "banked p = (p)banked word " + x});
+        cases.push_back({set + "    hlow = 0xE0;\n    lp = (unsigned char *)hlow;\n    r = *lp;\n", static_cast<int64_t>(v ^ 0xFFu),
+                         "p = (p)banked byte " + x});
+        cases.push_back({set + "    low = 0xE0;\n    lp = (unsigned char *)low;\n    *lp = " + x + ";\n    r = lb;\n", static_cast<int64_t>(v),
+                         "p = (p)byte, written through " + x});
+        cases.push_back({set + "    hw = 0x1DF;\n    r = *(unsigned char *)(hw + 1);\n", static_cast<int64_t>(v), "*(p)(banked word + 1) " + x});
+        cases.push_back({set + "    r = *(unsigned char *)word(0x1E0);\n", static_cast<int64_t>(v), "*(p)a returned word " + x});
     }
     RunAll(globals, cases);
 }
