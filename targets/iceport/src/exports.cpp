@@ -47,7 +47,7 @@ void NotifyPeripheralManager(const std::string& simulatorPath) {
 
 BL_EXPORT int32_t isconnect() {
     if (!BlModuleReady()) return 0;
-    return ProbeTarget(Shared().connectionKind) ? 1 : 0;
+    return ProbeTarget(CurrentKind()) ? 1 : 0;
 }
 
 namespace iceport {
@@ -87,6 +87,7 @@ BL_EXPORT int32_t xconnect(int32_t kind) {
     if (kind < 0 || kind > hw::kKindLast) return 0;
     FollowVirtualDevices();
     Shared().connectionKind = kind;
+    ThisProcess().ownKind = kind;
     if (kind != hw::kKindFtdi && kind < hw::kKindUsbIce) {
         // Told once until the port connects: the status monitor tries the ports at every poll.
         uint32_t& told = ThisProcess().portFailsTold;
@@ -104,7 +105,7 @@ BL_EXPORT int32_t xconnect(int32_t kind) {
 
 BL_EXPORT int32_t getport() {
     if (!BlModuleReady()) return 0;
-    return Shared().connectionKind;
+    return CurrentKind();
 }
 
 BL_EXPORT char* GetExecMode() {
@@ -150,7 +151,7 @@ BL_EXPORT hw::CMachine* SetExecMode(const char* modeName) {
     }
     WriteSimBody("");
     NotifyPeripheralManager("");
-    int32_t kind = Shared().connectionKind;
+    int32_t kind = CurrentKind();
     if (kind == hw::kKindUsbIce)
         f.machine = new CUEmulator;
     else if (kind == hw::kKindOnChipDebug) {
@@ -186,7 +187,7 @@ BL_EXPORT void CloseIOI() {
 BL_EXPORT int32_t GetICEType(const char* chipFile) {
     if (!BlModuleReady()) return 0;
     if (!IsEmulation(Shared().execMode)) return 0;
-    if (Shared().connectionKind == hw::kKindUsbIce) return 8;
+    if (CurrentKind() == hw::kKindUsbIce) return 8;
     hw::IceIdVersion id{};
     classic::ReadIdVersion(&id);
     std::string path = chipFile ? chipFile : "";

@@ -160,7 +160,7 @@ bool Attach() {
         }
     }
     classic::Bindings& b = classic::Bound();
-    b.kind = [] { return ThisProcess().shared ? Shared().connectionKind : 0; };
+    b.kind = [] { return ThisProcess().shared ? CurrentKind() : 0; };
     b.settingsFile = SettingsFile;
     b.resetHook = f.doEvPowerOnReset;
     b.closeLcdSimulator = [] {

@@ -44,6 +44,7 @@ struct Frame {
     CreateEvPorTableFn createEvPorTable = nullptr;
     int bestSpeed = 0;              // best parallel-port speed found so far
     uint32_t portFailsTold = 0;     // the port kinds (bits) whose failed connection was traced
+    int32_t ownKind = -1;           // the kind this process connected last (xconnect); -1: none yet
     uint32_t closeLcdSim = 0;       // the registered message "CLOSE_LCD_SIM"
     plat::SharedSection section;
     hw::IceportShared* shared = nullptr;
@@ -59,6 +60,13 @@ void FollowVirtualDevices();
 std::string SettingsFile();
 
 inline hw::IceportShared& Shared() { return *ThisProcess().shared; }
+// The connection kind of this process's transports: the one it connected itself, so that another
+// process connecting its own ICE does not take this one's away; a process that connected none
+// (a tool the IDE started) works on the kind the last process chose.
+inline int32_t CurrentKind() {
+    const Frame& f = ThisProcess();
+    return f.ownKind >= 0 ? f.ownKind : f.shared->connectionKind;
+}
 bool IsEmulation(const char* mode);
 
 // Debugger output of the library.

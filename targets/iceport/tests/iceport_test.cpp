@@ -124,6 +124,26 @@ TEST_F(IceportTest, ProcessesShareOneConnectionKindAndOneMode) {
     EXPECT_FALSE(BlockExists());
 }
 
+// A process that connected a kind keeps it while another process connects its own ICE (a build at
+// a shell beside the IDE); one that connected none works on the kind connected last.
+TEST_F(IceportTest, AProcessKeepsTheKindItConnected) {
+    plat::Process first;
+    std::string firstOut;
+    StartPeer(first, {"xconnect=4", "ready", "hold=" + (dir_ / "go"), "port", "setmode=Emulation", "setpc=1"},
+              &firstOut);
+    EXPECT_EQ(RunPeer({"xconnect=2", "port"}), "xconnect=0\nport=2\n");
+    EXPECT_EQ(RunPeer({"port", "setmode=Emulation", "setpc=1"}), "port=2\nsetmode=object\nsetpc=0 kind=2 pc=0\n");
+    dir_.Write("go", "");
+    while (firstOut.find("setpc=") == std::string::npos || firstOut.back() != '\n') {
+        plat::ReadResult r = first.ReadSome(plat::Process::kMaxRead, 20000);
+        ASSERT_EQ(r.status, plat::ReadStatus::Data) << firstOut;
+        if (r.stream == 1) firstOut += r.data;
+    }
+    EXPECT_EQ(firstOut, "xconnect=0\nready\nport=4\nsetmode=object\nsetpc=0 kind=4 pc=0\n");
+    ASSERT_TRUE(first.Wait(20000));
+    EXPECT_EQ(first.exitCode(), 0);
+}
+
 // iceport stays loaded for the process: a host that connects again finds the virtual ICEs its
 // environment names now, and none once it names none (a second window of a process is as the first).
 TEST_F(IceportTest, AConnectionFindsTheVirtualIcesTheEnvironmentNamesNow) {

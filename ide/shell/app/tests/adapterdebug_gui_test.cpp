@@ -21,6 +21,7 @@
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
+#include "platform/process.h"
 #include "platform/tempfile.h"
 #include "platform/window.h"
 #include "records/cfgcodec.h"
@@ -116,6 +117,40 @@ TEST_F(AdapterDebugWindowTest, StartConnectsTheAdapterAndTheBuildDownloadsThroug
         EXPECT_EQ(line.find("Unable to get function"), std::string::npos) << line;
         EXPECT_EQ(line.find("Unable to connect"), std::string::npos) << line;
     }
+    EXPECT_TRUE(session_->Run().m_bDebugReady) << "the program is in the chip";
+}
+
+// A build at a shell on the classic ICE while the window debugs on the adapter: the kind that
+// other process connects is not this window's, whose build still downloads through its adapter
+// (not checked against an ICE's boards, "ICE is not compatible").
+TEST_F(AdapterDebugWindowTest, AShellBuildOnTheClassicIceLeavesTheWindowOnItsAdapter) {
+    CopyExample("QX48C10", "shell proj", {"demo.pjtx", "demo.asm", "demo.opt"});
+    Start("EMULATION", "ocd");
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(frame_->Settings().m_nConnectKind, hw::kKindOnChipDebug);
+
+    // The other process shares this one's runtime folder, and with it iceport's shared block.
+    plat::RunOptions o;
+    o.timeoutMs = 120000;
+    o.spawn.env = {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_CONFIG_HOME", dir_ / "shell config"},
+                   {"QXVTAP", ""}, {"QXVICE", "QX48C10"}};
+    const plat::RunResult shell = plat::Run({bltest::BinDir() + "/mcubench", "--rebuildall", "--download", "--silence",
+                                             "--output" + (dir_ / "shell proj/dl.log"), dir_ / "shell proj/demo.pjtx"},
+                                            o);
+    ASSERT_EQ(shell.outcome, plat::RunOutcome::Exited) << shell.error;
+    ASSERT_EQ(shell.exitCode, 0) << "the shell build downloads into its ICE" << shell.output;
+
+    hw::CMachine* target = session_->Connection().Target();
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->GetConnectionKind(), hw::kKindOnChipDebug);
+    session_->Run().PollTargetStatus();
+    EXPECT_TRUE(session_->Run().monitor.connected) << "the adapter is not lost";
+    frame_->BuildOutput()->Clear();
+    EXPECT_TRUE(Choose(cmd::kBuild));
+    const std::vector<std::string> out = OutputLines();
+    for (const char* shown : {"Socket 0: ID=80,VER=01", "'demo' - Total 0 error(s), 0 warning(s)"})
+        EXPECT_NE(std::find(out.begin(), out.end(), shown), out.end()) << shown << ::testing::PrintToString(out);
+    for (const std::string& line : out) EXPECT_EQ(line.find("ICE is not compatible"), std::string::npos) << line;
     EXPECT_TRUE(session_->Run().m_bDebugReady) << "the program is in the chip";
 }
 
