@@ -922,14 +922,16 @@ TEST(CompilersRun, ConstantTablesOfStructures) {
     }
 }
 
-// kcc1a and kcc1c convert no integer variable to a pointer, of any RAM bank (their back ends
-// refuse it); a constant address they compile.
+// kcc1a converts no integer variable to a pointer, of any RAM bank (its back end refuses it); a
+// constant address it compiles. kcc1c's two-byte pointers take any integer (run against C in its
+// own tests).
 TEST(CompilersRun, VersionOneCompilersRefuseIntegerVariablesAsPointers) {
     for (const Compiler& c : kCompilers) {
         if (c.wide) continue;
+        const bool twoBytePointers = std::string(c.layout.compiler) == "kcc1c";
         for (const char* form : {"p = (U8 *)w;", "p = (U8 *)lw;", "p = (U8 *)bw;", "p = (U8 *)0x40;"}) {
             SCOPED_TRACE(Name(c) + ": " + form);
-            const bool constant = std::string(form).find("0x") != std::string::npos;
+            const bool constant = twoBytePointers || std::string(form).find("0x") != std::string::npos;
             bltest::TestProgram prog(c.layout.chip, c.layout.compiler);
             prog.Add("t.c", Types(c) + "U8 bw;\n#pragma rambank0\nU8 *p;\nU8 w;\nU16 lw;\n#pragma norambank\nvoid main(void)\n{\n    " +
                                 form + "\n    for (;;)\n        ;\n}\n");
