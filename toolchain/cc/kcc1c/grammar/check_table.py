@@ -92,7 +92,8 @@ def table_forms(tree, parent=None, index=0):
     """The table's patterns for a pattern in the list's names."""
     name, kids = tree
     if not kids:
-        pointer_place = parent is not None and (parent.startswith("INDIR") or (parent == "ASGNB" and index == 0))
+        pointer_place = parent is not None and (parent.startswith("INDIR") or (parent == "ASGNB" and index == 0)
+                                                or parent.endswith("P2"))
         block = parent is not None and parent in ("ASGNB", "INDIRB", "ARGB")
         if name == "ma":
             return ["INDIR%s1(ma)" % value_type(parent)]
