@@ -225,8 +225,15 @@ def main(argv):
     if len(argv) != 3:
         sys.stderr.write(__doc__)
         return 2
-    expected = read_expected(argv[1])
-    table = read_table(argv[2])
+    try:
+        expected = read_expected(argv[1])
+        table = read_table(argv[2])
+    except OSError as e:
+        sys.stderr.write("check_table.py: cannot read %s: %s\n" % (e.filename, e.strerror))
+        return 2
+    except UnicodeDecodeError:
+        sys.stderr.write("check_table.py: %s or %s is not UTF-8 text\n" % (argv[1], argv[2]))
+        return 2
     problems, checked = [], 0
     seen = set()
     for family, lhs, pattern, whole, where in expected:
