@@ -92,7 +92,8 @@ def table_forms(tree, parent=None, index=0):
     """The table's patterns for a pattern in the list's names."""
     name, kids = tree
     if not kids:
-        pointer_place = parent is not None and (parent.startswith("INDIR") or (parent == "ASGNB" and index == 0))
+        pointer_place = parent is not None and (parent.startswith("INDIR") or (parent == "ASGNB" and index == 0)
+                                                or parent.endswith("P2"))
         block = parent is not None and parent in ("ASGNB", "INDIRB", "ARGB")
         if name == "ma":
             return ["INDIR%s1(ma)" % value_type(parent)]
@@ -224,8 +225,15 @@ def main(argv):
     if len(argv) != 3:
         sys.stderr.write(__doc__)
         return 2
-    expected = read_expected(argv[1])
-    table = read_table(argv[2])
+    try:
+        expected = read_expected(argv[1])
+        table = read_table(argv[2])
+    except OSError as e:
+        sys.stderr.write("check_table.py: cannot read %s: %s\n" % (e.filename, e.strerror))
+        return 2
+    except UnicodeDecodeError:
+        sys.stderr.write("check_table.py: %s or %s is not UTF-8 text\n" % (argv[1], argv[2]))
+        return 2
     problems, checked = [], 0
     seen = set()
     for family, lhs, pattern, whole, where in expected:

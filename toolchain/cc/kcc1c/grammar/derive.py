@@ -46,6 +46,11 @@ WHOLE = {
     ("stmt", "ARGB(INDIRB(adrl))"): "&1&2&aMOV A,%a\nMOV RH,A\nMOV A,OFFSET %d\nMOV [01H],A\nMOV A,%S0\nMOV [03H],A\n"
                                     "MOV A,BANK %0\n=OR A,BANK ASB%B\nMOV [04H],A\nASB%B:\nMOV A,[02H]\nMOV [00H],A\n"
                                     "INC [01H]\nINC [03H]\nSDZ RH\nJMP ASB%B\n",
+    # A structure copied from an array of a ROM table into RAM bank 0 adds the table's offset to the
+    # index at every byte, reading the table with ROM bank 0 and selecting the loop label's again.
+    ("stmt", "ASGNB(adrl,INDIRB(cp))"): "&1&bMOV A,%a\nMOV RH,A\nMOV A,%S0\nMOV [01H],A\nMOV A,%1\nMOV T2,A\n=ASB%B:\n"
+                                        "CLR [04H]\nMOV A,T2\nADD A,OFFSET %D\nCALL %D\nMOV [00H],A\nINC [01H]\nINC T2\n"
+                                        "MOV A,BANK ASB%B\nMOV [04H],A\nSDZ RH\nJMP ASB%B\n",
 }
 
 

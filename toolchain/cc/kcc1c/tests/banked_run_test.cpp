@@ -678,4 +678,36 @@ TEST(Kcc1cRunBanks, IntegersConvertedToPointers) {
     RunAll(globals, cases);
 }
 
+// A whole structure copied from the first element of a constant table of structures into RAM bank
+// 0: each byte is read from the table at the index plus the table's offset, with ROM bank 0
+// selected, and the loop label's bank is selected again before the closing jump.
+TEST(Kcc1cRunBanks, StructureCopiesFromAConstantTableArray) {
+    const std::string globals =
+        "struct rec { unsigned char a; unsigned long b; unsigned char c[3]; };\n"
+        "const struct rec ctab[2] = {{0x80, 0x7FFF, {0x00, 0x01, 0xFF}}, {0x7F, 0x8001, {0xFF, 0x80, 0x7F}}};\n"
+        "#pragma rambank0\n"
+        "struct rec near1;\n"
+        "unsigned char next1;\n"
+        "#pragma norambank\n"
+        "unsigned char viaLocal(unsigned char k) { struct rec loc; loc = ctab[0]; return k == 3 ? loc.a : loc.c[k]; }\n";
+    const std::string listed = ListedCode(globals + "void f(void) { near1 = ctab[0]; }\n");
+    EXPECT_NE(listed.find(":\nCLR [04H]\nMOV A,T2\nADD A,OFFSET l_ctab\nCALL l_ctab\nMOV [00H],A\nINC [01H]\nINC T2\nMOV A,BANK ASB"),
+              std::string::npos)
+        << listed;
+    const std::string fill = "    near1.a = 0x55;\n    near1.b = 0x5555;\n    near1.c[0] = 0x55;\n    near1.c[2] = 0x55;\n    next1 = 0x3C;\n"
+                             "    near1 = ctab[0];\n";
+    const std::vector<bltest::ResultCase> cases = {
+        {fill + "    r = near1.a;\n", 0x80, "a"},
+        {fill + "    r = near1.b;\n", 0x7FFF, "b", "unsigned long", 2},
+        {fill + "    r = near1.c[0];\n", 0x00, "c[0]"},
+        {fill + "    r = near1.c[1];\n", 0x01, "c[1]"},
+        {fill + "    r = near1.c[2];\n", 0xFF, "c[2]"},
+        {fill + "    r = next1;\n", 0x3C, "the byte after it kept"},
+        {"    r = viaLocal(3);\n", 0x80, "a local's a"},
+        {"    r = viaLocal(2);\n", 0xFF, "a local's c[2]"},
+        {"    r = viaLocal(0);\n", 0x00, "a local's c[0]"},
+    };
+    RunAll(globals, cases);
+}
+
 } // namespace
