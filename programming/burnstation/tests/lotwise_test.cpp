@@ -840,7 +840,8 @@ TEST_F(LotwiseTest, SetWriterChecksItsSettingBeforeTheWriterIsTouched) {
 }
 
 // The programmer's operation file (the last setting saved, or the writer's read back) loads when
-// the settings open on a connected writer that can run it, and Auto is offered at once.
+// the settings open on a connected writer that can run it, and Auto is offered at once; in security
+// mode only when the programmer's security setting allows runs without the lock.
 TEST_F(LotwiseTest, TheProgrammersSettingLoadsAtStartAndOffersAuto) {
     std::string held = dir_ / "held spc.tmp";
     {
@@ -853,23 +854,30 @@ TEST_F(LotwiseTest, TheProgrammersSettingLoadsAtStartAndOffersAuto) {
         int writerType;
         uint32_t firmware;
         bool connected, offered;
+        int id = kTemplateWriter;
+        bool withoutLock = false;
+        bool enabled = offered;
     } cases[] = {
         {3, 0x110, true, true},
         {0, 26629, true, true},
         {0, 26628, true, false},  // the basic writer's older firmware
         {5, 0x200, true, false},
         {3, 0x110, false, false},
+        {3, 0x110, true, true, kTemplateSecurity, false, false},
+        {3, 0x110, true, true, kTemplateSecurity, true, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.writerType) + " " + std::to_string(c.firmware) + " " + std::to_string(c.connected));
+        SCOPED_TRACE(std::to_string(c.writerType) + " " + std::to_string(c.firmware) + " " + std::to_string(c.connected) +
+                     " " + std::to_string(c.id) + " " + std::to_string(c.withoutLock));
         context_.writerType = c.writerType;
         context_.firmwareVersion = c.firmware;
-        auto d = Make(Flash(), kTemplateWriter);
+        auto d = Make(Flash(), c.id);
         d->writerConnected = c.connected;
+        d->security.allowWithoutLock = c.withoutLock;
         d->programmerOperationFile = &held;
         d->OnInitDialog();
         EXPECT_EQ(d->autoAllowed, c.offered);
-        EXPECT_EQ(d->AutoEnabled(), c.offered);
+        EXPECT_EQ(d->AutoEnabled(), c.enabled);
         EXPECT_EQ(d->programOp != 0, c.offered) << "the held setting is what the window shows";
         EXPECT_FALSE(d->changed);
     }

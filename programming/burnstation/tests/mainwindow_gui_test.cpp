@@ -1280,8 +1280,6 @@ TEST_F(MainWindowTest, SecurityModeIsOfferedForTheChipsTheFirmwareTableNames) {
     }
 }
 
-// Tool > Code Edit offers the option words for editing once Internal Functions allows it, and only
-
 // Setting > Identification Code Setting offers the password codes for the chips whose option words
 // take them (body classes 19, 20, 28, 30-32) and the identification code alone for the others.
 TEST_F(MainWindowTest, TheIdentificationCodeOffersThePasswordsForTheChipsThatTakeThem) {
@@ -1310,6 +1308,8 @@ TEST_F(MainWindowTest, TheIdentificationCodeOffersThePasswordsForTheChipsThatTak
         EXPECT_EQ(disable, offered);
     }
 }
+
+// Tool > Code Edit offers the option words for editing once Internal Functions allows it, and only
 // then.
 TEST_F(MainWindowTest, CodeEditShowsTheOptionTabWhenInternalFunctionsAllowIt) {
     bltest::ScopedEnv writer("QXVWRITER", "8007");

@@ -207,7 +207,8 @@ public:
         uint32_t restrictTimes = 10;
         std::string mcuName, password, confirm, fileCode;
         bool passwordOk = false, confirmOk = false;
-        bool allowWithoutLock = false;  // the programmer's setting that allows runs without Lock
+        // The programmer's setting that allows runs without Lock, and Auto, in security mode.
+        bool allowWithoutLock = false;
         std::string mainPassword;       // a password the main window already holds
         bool passwordMode = false;
     } security;

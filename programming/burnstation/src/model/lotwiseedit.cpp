@@ -499,7 +499,10 @@ bool CLotwiseDlg::SetWriterEnabled() const {
 }
 
 bool CLotwiseDlg::AutoEnabled() const {
-    return writerMode && !runActive && autoAllowed && context.writerType != 5 && writerConnected;
+    // In security mode Auto would run without the lock the setting was sent with: only the
+    // programmer's security setting that allows runs without it lets Auto go.
+    return writerMode && !runActive && autoAllowed && context.writerType != 5 && writerConnected &&
+           (!securityControls() || security.allowWithoutLock);
 }
 
 int CLotwiseDlg::OnSaveConfig(bool ask) {
