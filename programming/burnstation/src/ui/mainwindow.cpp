@@ -694,10 +694,7 @@ void WriterMainWindow::RunLockedChecksum() {
     window.exec();
     model_.StartStatusTimer();
     // A read may have used the download image's place: the image is built again.
-    if (dlg.readAttempted) {
-        model_.BuildDownloadImage();
-        model_.RefreshPanel();
-    }
+    if (dlg.readAttempted) model_.AfterLockedChecksum();
 }
 
 void WriterMainWindow::RunAbout() {
