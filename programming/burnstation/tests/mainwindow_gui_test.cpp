@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
 #include <QPushButton>
@@ -33,6 +34,7 @@
 #include "burnstation/internalfuncs.h"
 #include "burnstation/lockedsum.h"
 #include "burnstation/mainwindow.h"
+#include "burnstation/optionreport.h"
 #include "burnstation/settingswindows.h"
 #include "burnstation/uiservices.h"
 #include "controls/hexedit.h"
@@ -1116,6 +1118,33 @@ TEST_F(MainWindowTest, ALockedChipsChecksumOnAnOlderWriterComesFromTheUploadedOp
     dlg_->AfterLockedChecksum();
     EXPECT_EQ(block_.programData.data, dlg_->downloadImage().data());
     block_.deviceDescription = stub;
+}
+
+// Tool > Option Report shows the digest's report of the current file in "MCU Option".
+TEST_F(MainWindowTest, TheOptionReportShowsTheFilesOptionsInTheOptionTextWindow) {
+    bltest::ScopedEnv writer("QXVWRITER", "8007");
+    plat::MessageRecorder box;
+    ASSERT_NO_FATAL_FAILURE(ShowWithFile(box));
+    const std::optional<std::string> report = OptionReportText(*dlg_);
+    ASSERT_TRUE(report && report->find("QX48C10") != std::string::npos) << testing::PrintToString(box.texts());
+    QString title, shown;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == "COptionTextDlg") {
+                title = d->windowTitle();
+                if (auto* text = d->findChild<QPlainTextEdit*>("ctl1296")) shown = text->toPlainText();
+                d->accept();
+            }
+    });
+    watch.start();
+    ASSERT_TRUE(window_->Action(kCmdOptionReport)->isEnabled());
+    window_->Action(kCmdOptionReport)->trigger();
+    watch.stop();
+    EXPECT_EQ(title, "MCU Option");
+    // The report's lines end in CR LF, the window's in LF.
+    EXPECT_EQ(shown, QString::fromStdString(*report).remove('\r'));
 }
 
 // Shift+Ctrl+Z starts the window-command console where it is installed beside the programmer.
