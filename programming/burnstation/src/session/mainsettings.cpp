@@ -237,7 +237,9 @@ int32_t CWriterMainDlg::LayOutUploadArea() {
     const bool voiceFile = file.find(".VOC") != std::string::npos || file.find(".DAT") != std::string::npos;
     const DownloadLayout l = voiceFile ? DownloadLayout{} : ComputeAreaLayout(*b, securityMode, model == 0);
     uploadImage_.assign(l.length, 0xFF);
-    block->programData = {uploadImage_.data(), int32_t(uploadImage_.size())};
+    context.uploadArea = uploadImage_.data();
+    context.uploadAreaSize = int32_t(uploadImage_.size());
+    block->programData = {context.uploadArea, context.uploadAreaSize};
     // The writer's copy of the voice must not land in the chip's own voice buffer.
     uploadVoice_.clear();
     if (model != 0 && block->flashData().present()) {
@@ -252,8 +254,8 @@ void CWriterMainDlg::TakeReservedHead() {
     const drvtable::DriverBody* b = body();
     if (!b || uploadProgramAt_ < 0 || fileComments.BootLoaderMode() != 2) return;
     const uint32_t programBytes = 2u * b->romWords;
-    if (uint64_t(uploadProgramAt_) + programBytes > uploadImage_.size()) return;
-    TakeProgramHead(uploadImage_.data() + uploadProgramAt_, programBytes,
+    if (!context.uploadArea || uint64_t(uploadProgramAt_) + programBytes > uint64_t(context.uploadAreaSize)) return;
+    TakeProgramHead(context.uploadArea + uploadProgramAt_, programBytes,
                     fileComments.bootBlock ? fileComments.bootSize : fileComments.ReservedTailBytes());
 }
 
@@ -265,6 +267,8 @@ void CWriterMainDlg::AfterLockedChecksum() {
     lockDetectionByte_ = nullptr;
     uploadProgramAt_ = -1;
     BuildDownloadImage();
+    context.uploadArea = nullptr;
+    context.uploadAreaSize = 0;
     uploadImage_.clear();
     uploadVoice_.clear();
     RefreshPanel();
