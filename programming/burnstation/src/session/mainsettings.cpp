@@ -209,8 +209,9 @@ void CWriterMainDlg::FillLockedChecksum(CLockedChecksumDlg& d) {
                : b && b->bodyClass == 21                              ? LockedLayout::C
                : (b && b->bodyClass == 29) || drvtable::IsBodyGroupC(b) ? LockedLayout::D
                                                                       : LockedLayout::E;
-    d.writerType = block ? block->writerModel : 0;
-    d.firmwareVersion = block ? uint32_t(block->firmwareVersion) : 0;
+    const programming::ProgrammingContext& c = RefreshContext();
+    d.writerType = c.writerType;
+    d.firmwareVersion = c.firmwareVersion;
     d.deviceCode = b ? b->deviceCode : 0;
     // The program ROM's width the builder is told (PROMwidth) is the chip's storage cell.
     d.cell16 = !b || b->romWidth == 0 || b->romWidth >= 16;
