@@ -123,6 +123,40 @@ TEST_F(LotwiseEditorTest, TheVoiceSettingIsSavedWhereTheUserChooses) {
     EXPECT_EQ(e.model.lastChosenFile, chosen);
 }
 
+// The settings of the programmer's window work over the window's programming context, the one the
+// application points at: its writer and the program words as the image holds them now, and
+// nothing of a closed session left in it.
+TEST_F(LotwiseEditorTest, TheSettingsReachTheWindowsImageThroughItsContext) {
+    plat::MessageRecorder box;
+    bstest::ProgrammerWindow w(dir_, &block_, "");
+    ASSERT_NO_FATAL_FAILURE(WriterWithChip(w, box));
+    CWriterMainDlg& dlg = w.dlg;
+    EXPECT_EQ(w.app.context, &dlg.context);
+    uint8_t* program = dlg.image.area(Area::Program);
+    ASSERT_NE(program, nullptr);
+    for (const uint16_t first : {0x1234, 0x0000}) {
+        SCOPED_TRACE(first);
+        program[0] = uint8_t(first), program[1] = uint8_t(first >> 8);
+        program[2] = 0xCD, program[3] = 0xAB;
+        {
+            SmartSession session(w.panels);
+            ASSERT_TRUE(session.model);
+            EXPECT_EQ(&session.context, w.app.context);
+            EXPECT_EQ(session.context.block, &block_);
+            EXPECT_EQ(session.context.writerType, block_.writerModel);
+            ASSERT_EQ(session.context.programImageSize, dlg.image.areaSize(Area::Program));
+            EXPECT_EQ(session.context.programImage[0], first);
+            EXPECT_EQ(session.context.programImage[1], 0xABCD);
+            EXPECT_EQ(session.context.icRecord, session.model->ic());
+            ASSERT_NE(session.model->BuildOperationBlob(), nullptr);
+            EXPECT_NE(session.context.operationBlock, nullptr);
+        }
+        EXPECT_EQ(dlg.context.operationBlock, nullptr);
+        EXPECT_EQ(dlg.context.operationBlockSize, 0);
+        EXPECT_EQ(dlg.context.icRecord, nullptr);
+    }
+}
+
 TEST_F(LotwiseEditorTest, SetWriterSendsTheBlockTheWriterChecksAndGivesBack) {
     plat::MessageRecorder box;
     bstest::ProgrammerWindow w(dir_, &block_, "");

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
 #include <QPushButton>
@@ -31,7 +32,9 @@
 #include "burnstation/codeeditwindow.h"
 #include "burnstation/hovertip.h"
 #include "burnstation/internalfuncs.h"
+#include "burnstation/lockedsum.h"
 #include "burnstation/mainwindow.h"
+#include "burnstation/optionreport.h"
 #include "burnstation/settingswindows.h"
 #include "burnstation/uiservices.h"
 #include "controls/hexedit.h"
@@ -1045,6 +1048,103 @@ TEST_F(MainWindowTest, AReadOfALockedChipsChecksumBuildsTheDownloadImageAgain) {
     ASSERT_TRUE(read);
     EXPECT_EQ(dlg_->downloadImage(), built);
     EXPECT_EQ(block_.programData.data, dlg_->downloadImage().data());
+}
+
+// An older writer reads a locked chip's checksum with the chip: the window lays out the upload
+// area for its chip, the writer fills it, and the checksum block is the option part past the
+// program. The chip's own voice and the writer's lock detection are as before afterwards.
+TEST_F(MainWindowTest, ALockedChipsChecksumOnAnOlderWriterComesFromTheUploadedOptionPart) {
+    using bstest::Ctl;
+    bltest::ScopedEnv writer("QXVWRITER", "8009");
+    plat::MessageRecorder box;
+    ASSERT_NO_FATAL_FAILURE(ShowWithFile(box));
+    ASSERT_EQ(dlg_->BuildDownloadImage(), 0);
+    const std::vector<uint8_t> built = dlg_->downloadImage();
+    // A device image as long as the builder's, lock detection on.
+    const programming::DataArea stub = block_.deviceDescription;
+    std::vector<uint8_t> image(1607, 0);
+    image[92] = 0x10;
+    const programming::DataArea device{image.data(), int32_t(image.size())};
+    block_.deviceDescription = device;
+    std::vector<std::vector<int>> calls;
+    int32_t uploadSize = 0;
+    uint8_t lockDetection = 0xFF;
+    CLockedChecksumDlg d(*app_, block_, [&](const burnseq::Call& c) {
+        calls.push_back({int(c.op), c.area, c.flag});
+        if (int(c.op) == 7) lockDetection = device.data[92] & 0x10;
+        if (int(c.op) == 8 && c.area == 0xFE) {
+            // The stored checksum 1234H, verify code 5678H and identification "ABC" in bits 8-13
+            // of option words 20-29, format 0.
+            uploadSize = block_.programData.size;
+            if (uploadSize < 0x800 + 0x40) return 1;
+            uint8_t* option = block_.programData.data + 0x800;
+            std::fill_n(option, 0x40, 0);
+            const std::pair<int, int> words[] = {{0x2A, 0x12}, {0x2C, 0x0D}, {0x2E, 0x05}, {0x30, 0x19},
+                                                 {0x32, 0x38}, {0x34, 0x10}, {0x36, 0x14}, {0x38, 0x09},
+                                                 {0x3A, 0x03}};
+            for (auto [at, high] : words) option[at + 1] = uint8_t(high);
+        }
+        return 0;
+    });
+    dlg_->FillLockedChecksum(d);
+    ASSERT_EQ(d.layout, LockedLayout::E);
+    ASSERT_EQ(d.writerType, 3);
+    ASSERT_LT(d.firmwareVersion & 0xFFF, 0x10Eu);
+    LockedChecksumWindow w(d, *app_);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTest::mouseClick(Ctl<QPushButton>(w, 1431), Qt::LeftButton);
+    EXPECT_EQ(calls, (std::vector<std::vector<int>>{{7, 0xFF, 0}, {5, 0xFF, 0}, {8, 0xFE, 0}}));
+    EXPECT_EQ(lockDetection, 0) << "the writer is not to stop at the locked chip";
+    EXPECT_EQ(uploadSize, int32_t(built.size()));
+    EXPECT_EQ(Ctl<QLineEdit>(w, 1444)->text(), "1234H");
+    EXPECT_EQ(Ctl<QLineEdit>(w, 1445)->text(), "5678H");
+    EXPECT_EQ(Ctl<QLineEdit>(w, 1443)->text(), "ABC");
+    EXPECT_EQ(Ctl<QLabel>(w, 1466)->text(), "");
+    dlg_->AfterLockedChecksum();
+    EXPECT_EQ(device.data[92] & 0x10, 0x10);
+    EXPECT_EQ(dlg_->downloadImage(), built);
+    EXPECT_EQ(block_.programData.data, dlg_->downloadImage().data());
+    // A writer that fails the read says so, and shows no values.
+    calls.clear();
+    CLockedChecksumDlg failing(*app_, block_, [&](const burnseq::Call& c) { return int(c.op) == 5 ? 1 : 0; });
+    dlg_->FillLockedChecksum(failing);
+    LockedChecksumWindow again(failing, *app_);
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    QTest::mouseClick(Ctl<QPushButton>(again, 1431), Qt::LeftButton);
+    EXPECT_EQ(Ctl<QLineEdit>(again, 1444)->text(), "");
+    EXPECT_EQ(Ctl<QLabel>(again, 1466)->text(), "Read error!");
+    dlg_->AfterLockedChecksum();
+    EXPECT_EQ(block_.programData.data, dlg_->downloadImage().data());
+    block_.deviceDescription = stub;
+}
+
+// Tool > Option Report shows the digest's report of the current file in "MCU Option".
+TEST_F(MainWindowTest, TheOptionReportShowsTheFilesOptionsInTheOptionTextWindow) {
+    bltest::ScopedEnv writer("QXVWRITER", "8007");
+    plat::MessageRecorder box;
+    ASSERT_NO_FATAL_FAILURE(ShowWithFile(box));
+    const std::optional<std::string> report = OptionReportText(*dlg_);
+    ASSERT_TRUE(report && report->find("QX48C10") != std::string::npos) << testing::PrintToString(box.texts());
+    QString title, shown;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == "COptionTextDlg") {
+                title = d->windowTitle();
+                if (auto* text = d->findChild<QPlainTextEdit*>("ctl1296")) shown = text->toPlainText();
+                d->accept();
+            }
+    });
+    watch.start();
+    ASSERT_TRUE(window_->Action(kCmdOptionReport)->isEnabled());
+    window_->Action(kCmdOptionReport)->trigger();
+    watch.stop();
+    EXPECT_EQ(title, "MCU Option");
+    // The report's lines end in CR LF, the window's in LF.
+    EXPECT_EQ(shown, QString::fromStdString(*report).remove('\r'));
 }
 
 // Shift+Ctrl+Z starts the window-command console where it is installed beside the programmer.

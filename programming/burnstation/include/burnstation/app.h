@@ -162,8 +162,8 @@ public:
     // the never-shown one of the console and window-command modes (null until the first call).
     CWriterMainDlg* mainDialog = nullptr;
     CWriterMainDlg* sharedDialog = nullptr;
-    // The programming context of the smart-programming settings, from CreateLotwise to
-    // DestroyLotwise; null otherwise.
+    // The programming context the windows share: the smart-programming exports' own from
+    // CreateLotwise to DestroyLotwise, else the first main-window object's; null without either.
     programming::ProgrammingContext* context = nullptr;
     // Shows a text in a control of the message owner (the counters); unset, nothing is shown.
     std::function<void(int control, const std::string& text)> setControlText;

@@ -48,6 +48,11 @@ std::vector<uint8_t> BuildDownloadImage(const CBurnData& image, const drvtable::
                                         bool securityMode, DownloadLayout* layout = nullptr,
                                         const DownloadSettings& settings = {});
 
+// The boot loader a writer keeps in front of the program taken off an uploaded program part of
+// `programBytes`: its first min(headBytes, programBytes) bytes, returned; the rest moves down to
+// their place and the freed tail becomes 0.
+std::vector<uint8_t> TakeProgramHead(uint8_t* program, uint32_t programBytes, uint32_t headBytes);
+
 // The Security Mode form of the program: 2 x ROM words + 2 bytes, every block of N words (N by the
 // ROM type: 16 -> 64, 32 -> 128, 64 -> 256, else 32) that is not all zero with each word replaced
 // by (mask XOR word) + addend (by the ROM word width), the first block moved to the end, and the

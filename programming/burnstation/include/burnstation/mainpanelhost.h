@@ -15,6 +15,7 @@ public:
     CProgrammerApp& app() override;
     programming::ProgrammerStateBlock* block() override;
     CBurnData& image() override;
+    programming::ProgrammingContext& context() override;
     const drvtable::DriverBody* body() const override;
     int LoadIc(const std::string& chip, bool continueDownload) override;
     void ResetIcState() override;

@@ -85,7 +85,7 @@ public:
     void ShowUpdateBalloon(const std::string& text);
     const std::string& updateNotice() const { return updateNotice_; }
     void OpenGuide(const std::string& path);
-    // Tool > Option Report: the digest's text of the current file's options in a window.
+    // Tool > Option Report: the digest's text of the current file's options in "MCU Option".
     void RunOptionReport();
     // Tool > fusesheet: the option table viewer, or the folder question when none is found.
     void RunFusesheet();

@@ -160,11 +160,25 @@ public:
     bool CommandConsoleInstalled() const;
     bool StartCommandConsole();
     // The checksum reader's settings from the window: the scope, the layout by the chip's family,
-    // the writer and the chip's cell.
-    void FillLockedChecksum(CLockedChecksumDlg& dlg) const;
+    // the writer, the chip's cell and, for the older writers, the window's upload area.
+    void FillLockedChecksum(CLockedChecksumDlg& dlg);
+    // The older writers' checksum road. The upload area laid out for the current chip in the
+    // state block's program data, 0xFF (two bytes for a voice or data file), the voice of a
+    // writer that keeps it apart in a buffer of its own: the offset of its option part, where the
+    // checksum block comes, -1 when it has none.
+    int32_t LayOutUploadArea();
+    // The boot loader the writer keeps in front of the program taken off the uploaded program.
+    void TakeReservedHead();
+    // After the reader: the chip's buffers and lock detection as they were, the download image
+    // built again (the read used its place) and the window refreshed.
+    void AfterLockedChecksum();
 
 
 private:
+    // The upload area's program part, and the lock-detection byte the checksum read cleared.
+    int64_t uploadProgramAt_ = -1;
+    uint8_t* lockDetectionByte_ = nullptr;
+    uint8_t lockDetectionKept_ = 0;
     // The chip and the Check ID setting the box was last ticked for: a refresh for the same ones
     // keeps what the user (or a host) made of it.
     std::string checkIdChip_;

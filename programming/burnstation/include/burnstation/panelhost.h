@@ -17,6 +17,7 @@ struct DriverBody;
 }
 namespace programming {
 struct ProgrammerStateBlock;
+struct ProgrammingContext;
 }
 
 namespace burnstation {
@@ -34,6 +35,9 @@ public:
     virtual CProgrammerApp& app() = 0;
     virtual programming::ProgrammerStateBlock* block() = 0;  // null in a host without a writer
     virtual CBurnData& image() = 0;
+    // The programming context the window's dialogs share, brought up to date with its writer and
+    // images.
+    virtual programming::ProgrammingContext& context() = 0;
     virtual const drvtable::DriverBody* body() const = 0;  // the current chip's, null without one
     // 1 loaded (or cancelled), 2 handed to the RFID or P-Timer panel, 0 failed.
     virtual int LoadIc(const std::string& chip, bool continueDownload) = 0;

@@ -254,6 +254,11 @@ public:
     // Whether Upload is offered: not in security mode (unless in engineering mode), nor while the
     // lock-upload byte is set.
     bool UploadAllowed() const { return (!securityMode || engineeringMode) && lockUpload == 0; }
+    // The programming context of the window's own path (the application points at it unless the
+    // smart-programming exports made one): the writer, the run mode and the images as the window
+    // holds them, brought up to date by RefreshContext for the dialogs that read it.
+    programming::ProgrammingContext context;
+    programming::ProgrammingContext& RefreshContext();
     // What the opened file's comments gave (the next save writes it back). Its boot-loader settings
     // outlast a reset of the chip state (an upload splits the writer's boot loader by them); a
     // chip chosen, or a file opened, gives them anew.
@@ -478,6 +483,7 @@ protected:
     void Enable(int id, bool on) { enabled[id] = on; }
     void StatusLine(const std::string& text);
     std::vector<uint8_t> downloadImage_, fileInfo_, lockMap_;
+    std::vector<uint16_t> contextProgram_, contextOption_;  // the context's word images
     void Post(std::function<void()> fn);
     void PostAndWait(std::function<void()> fn);
     bool writeProtectStep_ = false;

@@ -28,10 +28,13 @@ burnstation::SmartSlots& S() { return burnstation::ModuleSmartSlots(); }
 
 void Destroy() {
     burnstation::SmartSlots& s = S();
-    // The settings free the block and the user data the context holds, then the context goes.
+    // The settings free the block and the user data the context holds, then the context goes and
+    // the application has the one it had before.
+    const bool made = s.context != nullptr;
     s.dialog.reset();
     s.context.reset();
-    if (CProgrammerApp* app = burnstation::ModuleApplication()) app->context = nullptr;
+    if (CProgrammerApp* app = burnstation::ModuleApplication(); app && made) app->context = s.replaced;
+    s.replaced = nullptr;
 }
 
 // The programmer's main window of this path, made once when none exists and kept until the
@@ -53,6 +56,7 @@ int Create(const char* mcu) {
     Destroy();
     burnstation::SmartSlots& s = S();
     s.context = std::make_unique<programming::ProgrammingContext>();
+    s.replaced = app->context;
     app->context = s.context.get();
     CWriterMainDlg& main = MainWindow(*app);
     namespace ddf = ddfmaker::exports;

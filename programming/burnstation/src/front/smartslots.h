@@ -14,6 +14,7 @@ namespace burnstation {
 struct SmartSlots {
     std::unique_ptr<CWriterMainDlg> mainWindow;  // made when no main window existed
     std::unique_ptr<programming::ProgrammingContext> context;
+    programming::ProgrammingContext* replaced = nullptr;  // the application's before CreateLotwise
     std::unique_ptr<CLotwiseDlg> dialog;
 };
 

@@ -33,6 +33,14 @@ std::string VoiceRestrictionText(uint32_t voiceBytes, uint32_t rest, const std::
                            CutText(rest).c_str());
 }
 
+std::vector<uint8_t> TakeProgramHead(uint8_t* program, uint32_t programBytes, uint32_t headBytes) {
+    const uint32_t n = std::min(headBytes, programBytes);
+    std::vector<uint8_t> head(program, program + n);
+    std::memmove(program, program + n, programBytes - n);
+    std::memset(program + programBytes - n, 0, n);
+    return head;
+}
+
 DownloadLayout ComputeAreaLayout(const drvtable::DriverBody& body, bool securityMode, bool voiceInside) {
     DownloadLayout l;
     const uint32_t programWords = body.romWords, optionWords = body.optionWords;

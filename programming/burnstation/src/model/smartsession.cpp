@@ -12,20 +12,11 @@
 
 namespace burnstation {
 
-SmartSession::SmartSession(SmartHost& main, std::function<void(int)> command) {
+SmartSession::SmartSession(SmartHost& main, std::function<void(int)> command)
+    : context(main.context()), keptIc_(context.icRecord) {
     const drvtable::DriverBody* b = main.body();
     if (!b) return;
     namespace ddf = ddfmaker::exports;
-    context.block = main.block();
-    context.runMode = main.block() ? main.block()->runMode : 0;
-    context.firmwareVersion = main.block() ? uint32_t(main.block()->firmwareVersion) : 0;
-    context.writerType = main.block() ? main.block()->writerModel : 0;
-    // The program words as the image holds them, low byte first.
-    const uint8_t* program = main.image().area(Area::Program);
-    image.resize(program ? main.image().areaSize(Area::Program) / 2 : 0);
-    for (size_t i = 0; i < image.size(); ++i) image[i] = uint16_t(program[2 * i] | program[2 * i + 1] << 8);
-    context.programImage = image.data();
-    context.programImageSize = uint32_t(image.size() * 2);
     RangeFunctions ranges{reinterpret_cast<ddf::MakeROMRangedFormatFn>(main.link().ddfEntries["MakeROMRangedFormat"]),
                           reinterpret_cast<ddf::ParseROMRangedFormatFn>(main.link().ddfEntries["ParseROMRangedFormat"]),
                           reinterpret_cast<ddf::GetROMIndexFn>(main.link().ddfEntries["GetROMIndex"])};
@@ -50,6 +41,10 @@ SmartSession::SmartSession(SmartHost& main, std::function<void(int)> command) {
             main.AttachOperationFile();
             command(kCmdSave);
         };
+}
+
+SmartSession::~SmartSession() {
+    if (model && context.icRecord == model->ic()) context.icRecord = keptIc_;
 }
 
 }  // namespace burnstation

@@ -878,11 +878,8 @@ bool COperationRunner::UploadAreas() {
     const uint32_t programBytes = l.program >= 0 ? 2u * b->romWords : 0;
     std::optional<std::vector<uint8_t>> bootLoader;
     if (bootMode && s_.uploadedImage && programBytes) {
-        uint8_t* program = s_.uploadImage_.data() + l.program;
-        const uint32_t n = std::min(boot.bootBlock ? boot.bootSize : boot.ReservedTailBytes(), programBytes);
-        bootLoader.emplace(program, program + n);
-        std::memmove(program, program + n, programBytes - n);
-        std::memset(program + programBytes - n, 0, n);
+        bootLoader = TakeProgramHead(s_.uploadImage_.data() + l.program, programBytes,
+                                     boot.bootBlock ? boot.bootSize : boot.ReservedTailBytes());
     }
     // The parts go back into the image's areas, on the window's thread: its hex view shows them.
     s_.PostAndWait([&] {

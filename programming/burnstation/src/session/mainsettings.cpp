@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "burnstation/download.h"
 #include "burnstation/internalfuncs.h"
 #include "burnstation/lockedsum.h"
 #include "burnstation/mainwnd.h"
@@ -199,7 +200,7 @@ void CWriterMainDlg::AfterParameterChange() {
     Changed();
 }
 
-void CWriterMainDlg::FillLockedChecksum(CLockedChecksumDlg& d) const {
+void CWriterMainDlg::FillLockedChecksum(CLockedChecksumDlg& d) {
     const int scope = choices.scope;
     d.expectedFormat = scope == kScopeProgram ? 1 : scope == kScopeProgramOption ? 2 : scope == kScopeAll ? 3 : 0;
     const drvtable::DriverBody* b = body();
@@ -208,11 +209,70 @@ void CWriterMainDlg::FillLockedChecksum(CLockedChecksumDlg& d) const {
                : b && b->bodyClass == 21                              ? LockedLayout::C
                : (b && b->bodyClass == 29) || drvtable::IsBodyGroupC(b) ? LockedLayout::D
                                                                       : LockedLayout::E;
-    d.writerType = block ? block->writerModel : 0;
-    d.firmwareVersion = block ? uint32_t(block->firmwareVersion) : 0;
+    const programming::ProgrammingContext& c = RefreshContext();
+    d.writerType = c.writerType;
+    d.firmwareVersion = c.firmwareVersion;
     d.deviceCode = b ? b->deviceCode : 0;
     // The program ROM's width the builder is told (PROMwidth) is the chip's storage cell.
     d.cell16 = !b || b->romWidth == 0 || b->romWidth >= 16;
+    // The checksum block is the option part.
+    d.checksumBlockLength = b ? b->optionWords : 0;
+    d.layoutUpload = [this] { return LayOutUploadArea(); };
+    d.takeReservedHead = [this] { TakeReservedHead(); };
+    // Lock detection (bit 4 of the device image's function map, byte 92) would stop the writer at
+    // the locked chip before its checksum is read.
+    lockDetectionByte_ = nullptr;
+    if (block && block->deviceDescription.present() && block->deviceDescription.size > 92) {
+        lockDetectionByte_ = block->deviceDescription.data + 92;
+        lockDetectionKept_ = *lockDetectionByte_;
+    }
+    d.readSettings = lockDetectionByte_;
+}
+
+int32_t CWriterMainDlg::LayOutUploadArea() {
+    uploadProgramAt_ = -1;
+    const drvtable::DriverBody* b = body();
+    if (!b || !block) return -1;
+    const int model = block->writerModel;
+    const std::string file = plat::ToUpperAscii(app.currentFile);
+    const bool voiceFile = file.find(".VOC") != std::string::npos || file.find(".DAT") != std::string::npos;
+    const DownloadLayout l = voiceFile ? DownloadLayout{} : ComputeAreaLayout(*b, securityMode, model == 0);
+    uploadImage_.assign(l.length, 0xFF);
+    context.uploadArea = uploadImage_.data();
+    context.uploadAreaSize = int32_t(uploadImage_.size());
+    block->programData = {context.uploadArea, context.uploadAreaSize};
+    // The writer's copy of the voice must not land in the chip's own voice buffer.
+    uploadVoice_.clear();
+    if (model != 0 && block->flashData().present()) {
+        uploadVoice_.assign(size_t(block->voiceSize), 0xFF);
+        block->voiceBuffer = uploadVoice_.data();
+    }
+    uploadProgramAt_ = l.program;
+    return l.option >= 0 ? int32_t(l.option) : -1;
+}
+
+void CWriterMainDlg::TakeReservedHead() {
+    const drvtable::DriverBody* b = body();
+    if (!b || uploadProgramAt_ < 0 || fileComments.BootLoaderMode() != 2) return;
+    const uint32_t programBytes = 2u * b->romWords;
+    if (!context.uploadArea || uint64_t(uploadProgramAt_) + programBytes > uint64_t(context.uploadAreaSize)) return;
+    TakeProgramHead(context.uploadArea + uploadProgramAt_, programBytes,
+                    fileComments.bootBlock ? fileComments.bootSize : fileComments.ReservedTailBytes());
+}
+
+void CWriterMainDlg::AfterLockedChecksum() {
+    if (block) image.ToStateBlock(*block);
+    if (lockDetectionByte_ && block && block->deviceDescription.size > 92 &&
+        block->deviceDescription.data + 92 == lockDetectionByte_)
+        *lockDetectionByte_ = lockDetectionKept_;
+    lockDetectionByte_ = nullptr;
+    uploadProgramAt_ = -1;
+    BuildDownloadImage();
+    context.uploadArea = nullptr;
+    context.uploadAreaSize = 0;
+    uploadImage_.clear();
+    uploadVoice_.clear();
+    RefreshPanel();
 }
 
 }  // namespace burnstation

@@ -84,6 +84,8 @@ std::string PackageFromFileName(const std::string& name) {
 CWriterSession::CWriterSession(CProgrammerApp& application, programming::ProgrammerStateBlock* stateBlock)
     : app(application), block(stateBlock) {
     if (block) block->showStatus = 1;
+    context.nextValuesFlag = 1;
+    if (!app.context) app.context = &context;
 }
 
 CWriterSession::~CWriterSession() {
@@ -96,6 +98,31 @@ CWriterSession::~CWriterSession() {
     secondOption_.clear();
     if (block) block->Clear();
     app.driverTable().SetCurrentBody(nullptr);
+    if (app.context == &context) app.context = nullptr;
+}
+
+programming::ProgrammingContext& CWriterSession::RefreshContext() {
+    context.block = block;
+    context.runMode = block ? block->runMode : 0;
+    context.firmwareVersion = block ? uint32_t(block->firmwareVersion) : 0;
+    context.writerType = block ? block->writerModel : 0;
+    // The word images as the image holds them, low byte first.
+    auto words = [this](Area area, std::vector<uint16_t>& out) {
+        const uint8_t* p = image.area(area);
+        out.resize(p ? image.areaSize(area) / 2 : 0);
+        for (size_t i = 0; i < out.size(); ++i) out[i] = uint16_t(p[2 * i] | p[2 * i + 1] << 8);
+        return out.data();
+    };
+    context.programImage = words(Area::Program, contextProgram_);
+    context.programImageSize = uint32_t(contextProgram_.size() * 2);
+    context.optionWords = words(Area::Option, contextOption_);
+    context.optionBytes = image.area(Area::Option);
+    context.optionBytesSize = int32_t(image.areaSize(Area::Option));
+    context.dataImage = image.area(Area::Data);
+    context.dataImageSize = int32_t(image.areaSize(Area::Data));
+    context.voiceImage = image.area(Area::Voice);
+    context.voiceImageSize = int32_t(image.areaSize(Area::Voice));
+    return context;
 }
 
 void CWriterSession::Changed() {

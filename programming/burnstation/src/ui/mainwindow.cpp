@@ -695,10 +695,7 @@ void WriterMainWindow::RunLockedChecksum() {
     window.exec();
     model_.StartStatusTimer();
     // A read may have used the download image's place: the image is built again.
-    if (dlg.readAttempted) {
-        model_.BuildDownloadImage();
-        model_.RefreshPanel();
-    }
+    if (dlg.readAttempted) model_.AfterLockedChecksum();
 }
 
 void WriterMainWindow::RunAbout() {
@@ -867,22 +864,7 @@ void WriterMainWindow::OpenGuide(const std::string& path) {
 void WriterMainWindow::RunOptionReport() {
     const std::optional<std::string> text = OptionReportText(model_);
     if (!text) return;
-    QDialog box(this);
-    box.setObjectName("OptionReport");
-    box.setWindowTitle(Q(model_.app.TranslateText("Option Report")));
-    auto* layout = new QVBoxLayout(&box);
-    auto* view = new QPlainTextEdit(&box);
-    view->setObjectName("reportText");
-    view->setReadOnly(true);
-    view->setLineWrapMode(QPlainTextEdit::NoWrap);
-    view->setFont(QFont("Monospace"));
-    view->setPlainText(Q(*text));
-    layout->addWidget(view);
-    auto* ok = new QPushButton(Q(model_.app.TranslateText("OK")), &box);
-    ok->setObjectName("ctl1");
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
-    layout->addWidget(ok, 0, Qt::AlignRight);
+    OptionTextWindow box(model_.app, *text, this);
     box.resize(760, 480);
     box.exec();
 }

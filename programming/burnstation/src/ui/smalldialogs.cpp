@@ -89,7 +89,12 @@ OptionTextWindow::OptionTextWindow(CProgrammerApp& app, const std::string& text,
     auto* edit = new QPlainTextEdit(Q(text), this);
     edit->setObjectName("ctl1296");
     edit->setReadOnly(true);
-    edit->setFont(QFont("SimSun", 11));
+    // The report's columns line up only in a fixed-width font: the template's, else any such.
+    QFont font("SimSun", 11);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    edit->setFont(font);
+    edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     layout->addWidget(edit);
     auto* box = new QDialogButtonBox(this);
     box->addButton(Q(app.TranslateText("OK")), QDialogButtonBox::AcceptRole)->setObjectName("ctl1");
