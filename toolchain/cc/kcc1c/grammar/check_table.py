@@ -21,24 +21,15 @@ faulty template; exits 1 if there are any.
 """
 
 import itertools
+import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from derive import decode  # noqa: E402  (the table's own string form)
+
 RULE_RE = re.compile(r'^(\d+)\s+(op|ins)\s+(\w+):\s+(\S+)\s+(\S+)\s+("(?:[^"\\]|\\.)*")\s*$')
 ROUTINES = {"MULI", "MULL", "DIVI", "DIVUI", "DIVL", "DIVUL"}
-
-
-def decode(literal):
-    out, i, body = [], 0, literal[1:-1]
-    while i < len(body):
-        c = body[i]
-        if c == "\\" and i + 1 < len(body):
-            out.append({"n": "\n", "t": "\t"}.get(body[i + 1], body[i + 1]))
-            i += 2
-        else:
-            out.append(c)
-            i += 1
-    return "".join(out)
 
 
 def expand(text):

@@ -7,11 +7,35 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/program.h"
 
 namespace {
+
+// The relational operators as C reads them, and the bitwise ones, for the comparison tables.
+template <class T>
+struct Relation {
+    const char* text;
+    bool (*c)(T, T);
+};
+template <class T>
+const std::vector<Relation<T>>& Relations() {
+    static const std::vector<Relation<T>> relations = {
+        {"==", [](T a, T b) { return a == b; }}, {"!=", [](T a, T b) { return a != b; }},
+        {"<", [](T a, T b) { return a < b; }},   {"<=", [](T a, T b) { return a <= b; }},
+        {">", [](T a, T b) { return a > b; }},   {">=", [](T a, T b) { return a >= b; }},
+    };
+    return relations;
+}
+const std::vector<std::pair<const char*, uint32_t (*)(uint32_t, uint32_t)>>& BitOperators() {
+    static const std::vector<std::pair<const char*, uint32_t (*)(uint32_t, uint32_t)>> ops = {
+        {"|", [](uint32_t a, uint32_t b) { return a | b; }},
+        {"&", [](uint32_t a, uint32_t b) { return a & b; }},
+        {"^", [](uint32_t a, uint32_t b) { return a ^ b; }}};
+    return ops;
+}
 
 // Results in RAM bank 0 from A0H, the finished mark at FFH.
 constexpr bltest::ResultLayout kLayout{"QX48R30", "kcc1c", 0xA0, 31, 0xFF, 8, 0xA5};
@@ -473,15 +497,7 @@ TEST(Kcc1cRunBanks, WideComparisonsOfBytesReadThroughPointers) {
                                           "void h(void) { if (((long)*gp & 0x80) == 0) r = 1; }\n");
     for (const char* seq : {"MOV A,_lp[1]\nOR A,BANK L", "MOV A,[02H]\nXOR A,033h\nMOV RH,A\n", "MOV A,RH\nMOV [03H],A\nSZ [02H].7\n"})
         EXPECT_NE(listed.find(seq), std::string::npos) << seq << "\n" << listed;
-    struct Rel {
-        const char* text;
-        bool (*c)(int64_t, int64_t);
-    };
-    const Rel rels[] = {
-        {"==", [](int64_t a, int64_t b) { return a == b; }}, {"!=", [](int64_t a, int64_t b) { return a != b; }},
-        {"<", [](int64_t a, int64_t b) { return a < b; }},   {"<=", [](int64_t a, int64_t b) { return a <= b; }},
-        {">", [](int64_t a, int64_t b) { return a > b; }},   {">=", [](int64_t a, int64_t b) { return a >= b; }},
-    };
+    const auto& rels = Relations<int64_t>();
     const auto set = [](uint32_t v, bool high) {
         return "    hb = " + Hex(v) + ";\n    lb = " + Hex(v) + ";\n    gi = 0;\n    lp = " + (high ? "&hb" : "&lb") + ";\n    gp = " +
                (high ? "&lb" : "&hb") + ";\n    r = 0;\n";
@@ -490,20 +506,18 @@ TEST(Kcc1cRunBanks, WideComparisonsOfBytesReadThroughPointers) {
     for (uint32_t v : {0x00u, 0x05u, 0x80u, 0xFFu}) {
         const bool high = v % 2 == 0;
         for (const auto& [read, how] : reads)
-            for (const Rel& rel : rels)
+            for (const auto& rel : rels)
                 for (uint32_t k : {0x05u, 0x80u})
                     cases.push_back({set(v, high) + "    if ((long)" + read + " " + rel.text + " " + Hex(k) + "L)\n        r = 1;\n",
                                      rel.c(v, k), std::string(how) + " " + rel.text + " " + Hex(k) + " of " + Hex(v)});
     }
-    const std::pair<const char*, uint32_t (*)(uint32_t, uint32_t)> ops[] = {
-        {"|", [](uint32_t a, uint32_t b) { return a | b; }}, {"&", [](uint32_t a, uint32_t b) { return a & b; }},
-        {"^", [](uint32_t a, uint32_t b) { return a ^ b; }}};
+    const auto& ops = BitOperators();
     for (uint32_t v : {0x00u, 0x5Au, 0xFFu}) {
         const bool high = v != 0x5A;
         for (const auto& [read, how] : {reads[0], reads[1]})
             for (const auto& [op, c] : ops) {
                 const std::string x = std::string("((long)") + read + " " + op + " 0x33)";
-                for (const Rel& rel : rels)
+                for (const auto& rel : rels)
                     cases.push_back({set(v, high) + "    if (" + x + " " + rel.text + " 0x33L)\n        r = 1;\n", rel.c(c(v, 0x33), 0x33),
                                      std::string(how) + " " + op + " " + rel.text + " of " + Hex(v)});
                 cases.push_back({set(v, high) + "    if (" + x + " == 0)\n        r = 1;\n", c(v, 0x33) == 0, std::string(how) + " " + op + " == 0"});
@@ -537,25 +551,15 @@ TEST(Kcc1cRunBanks, UnsignedOrdersOfCombinedBytes) {
     const std::string listed = ListedCode(globals + "unsigned char r;\nvoid f(void) { if ((hb & y) <= z) r = 1; }\n");
     EXPECT_NE(listed.find("MOV A,BANK _hb\nOR A,BANK L"), std::string::npos) << listed;
     const std::pair<const char*, const char*> reads[] = {{"hb", "outside bank 0"}, {"*lp", "variable"}, {"*(lp + gi)", "computed"}};
-    const std::pair<const char*, uint32_t (*)(uint32_t, uint32_t)> ops[] = {
-        {"|", [](uint32_t a, uint32_t b) { return a | b; }}, {"&", [](uint32_t a, uint32_t b) { return a & b; }},
-        {"^", [](uint32_t a, uint32_t b) { return a ^ b; }}};
-    struct Rel {
-        const char* text;
-        bool (*c)(uint32_t, uint32_t);
-    };
-    const Rel rels[] = {
-        {"==", [](uint32_t a, uint32_t b) { return a == b; }}, {"!=", [](uint32_t a, uint32_t b) { return a != b; }},
-        {"<", [](uint32_t a, uint32_t b) { return a < b; }},   {"<=", [](uint32_t a, uint32_t b) { return a <= b; }},
-        {">", [](uint32_t a, uint32_t b) { return a > b; }},   {">=", [](uint32_t a, uint32_t b) { return a >= b; }},
-    };
+    const auto& ops = BitOperators();
+    const auto& rels = Relations<uint32_t>();
     const uint32_t values[][3] = {{0x0F, 0xF0, 0xFF}, {0x5A, 0x0F, 0x0A}, {0x80, 0x7F, 0x00}, {0xFF, 0x01, 0xFE}};
     std::vector<bltest::ResultCase> cases;
     for (const auto& v : values) {
         const std::string set = "    hb = " + Hex(v[0]) + ";\n    lp = &hb;\n    gi = 0;\n    y = " + Hex(v[1]) + ";\n    z = " + Hex(v[2]) + ";\n    r = 0;\n";
         for (const auto& [read, how] : reads)
             for (const auto& [op, c] : ops)
-                for (const Rel& rel : rels)
+                for (const auto& rel : rels)
                     cases.push_back({set + "    if ((" + read + " " + op + " y) " + rel.text + " z)\n        r = 1;\n", rel.c(c(v[0], v[1]), v[2]),
                                      std::string(how) + " " + op + " " + rel.text + " of " + Hex(v[0]) + " " + Hex(v[1]) + " " + Hex(v[2])});
     }
