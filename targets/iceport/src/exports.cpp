@@ -88,6 +88,7 @@ BL_EXPORT int32_t xconnect(int32_t kind) {
     FollowVirtualDevices();
     Shared().connectionKind = kind;
     ThisProcess().ownKind = kind;
+    PublishOwnKind(kind);
     if (kind != hw::kKindFtdi && kind < hw::kKindUsbIce) {
         // Told once until the port connects: the status monitor tries the ports at every poll.
         uint32_t& told = ThisProcess().portFailsTold;

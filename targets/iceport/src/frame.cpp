@@ -1,10 +1,15 @@
 #include "frame.h"
 
 #include <dlfcn.h>
+#include <errno.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "adapter.h"
 #include "classic.h"
@@ -41,7 +46,79 @@ void LayOut(void* data, size_t, bool fresh) {
     LayOutSharedBlock(block);
 }
 
+// The table is read and changed by every process without a lock: each place is claimed by one
+// compare-and-swap on its process id, and only its owner writes its kind.
+int32_t Load(const int32_t& v) { return __atomic_load_n(&v, __ATOMIC_ACQUIRE); }
+void Store(int32_t& v, int32_t x) { __atomic_store_n(&v, x, __ATOMIC_RELEASE); }
+bool Claim(int32_t& v, int32_t from, int32_t to) {
+    return __atomic_compare_exchange_n(&v, &from, to, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
+}
+
+bool Ended(int32_t pid) { return kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
+
+// The parent of a process (field 4 of /proc/<pid>/stat); 0 when it cannot be read.
+int32_t ParentOf(int32_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat)) return 0;
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    int32_t parent = 0;
+    return rest >> state >> parent ? parent : 0;
+}
+
+const std::vector<int32_t>& Starters() {
+    Frame& f = ThisProcess();
+    if (!f.startersKnown) {
+        f.startersKnown = true;
+        // A few generations: the IDE may start a tool through a shell of its own.
+        for (int32_t pid = ParentOf(getpid()); pid > 1 && f.starters.size() < 8; pid = ParentOf(pid))
+            f.starters.push_back(pid);
+    }
+    return f.starters;
+}
+
+ProcessKind* OwnPlace(bool claim) {
+    Frame& f = ThisProcess();
+    if (!f.kinds) return nullptr;
+    const int32_t self = getpid();
+    for (int i = 0; i < kMaxProcessKinds; ++i)
+        if (Load(f.kinds[i].pid) == self) return &f.kinds[i];
+    if (!claim) return nullptr;
+    for (int i = 0; i < kMaxProcessKinds; ++i) {
+        const int32_t holder = Load(f.kinds[i].pid);
+        if ((holder == 0 || Ended(holder)) && Claim(f.kinds[i].pid, holder, self)) return &f.kinds[i];
+    }
+    return nullptr;
+}
+
+void ForgetOwnKind() {
+    if (ProcessKind* place = OwnPlace(false)) {
+        Store(place->kind, -1);
+        Store(place->pid, 0);
+    }
+}
+
 } // namespace
+
+void PublishOwnKind(int32_t kind) {
+    if (ProcessKind* place = OwnPlace(true)) Store(place->kind, kind);
+}
+
+int32_t CurrentKind() {
+    Frame& f = ThisProcess();
+    if (f.ownKind >= 0) return f.ownKind;
+    if (f.kinds)
+        for (int32_t starter : Starters())
+            for (int i = 0; i < kMaxProcessKinds; ++i)
+                if (Load(f.kinds[i].pid) == starter) {
+                    const int32_t kind = Load(f.kinds[i].kind);
+                    if (kind >= 0 && kind <= hw::kKindLast) return kind;
+                }
+    return f.shared->connectionKind;
+}
 
 bool SharedBlockIsSound(const SharedBlock& block) {
     const hw::IceportShared& s = block.shared;
@@ -73,6 +150,8 @@ Frame::~Frame() {
     if (machineIsOurs) delete machine;
     machine = nullptr;
     simulator.Unload();
+    ForgetOwnKind();
+    kinds = nullptr;
     shared = nullptr;
     section.Close();
 }
@@ -150,6 +229,9 @@ bool Attach() {
         return false;
     }
     f.shared = &static_cast<SharedBlock*>(f.section.data())->shared;
+    f.kinds = static_cast<SharedBlock*>(f.section.data())->kinds;
+    // A place left under this id by a process that ended without leaving it is not this one's.
+    ForgetOwnKind();
     BindAdapter(&f.shareMutex, f.shared);
 
     if (f.evboot.Load("evboot.dll", {f.ownDir})) {

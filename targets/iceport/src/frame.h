@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "machine/iceport.h"
 #include "platform/module.h"
@@ -11,12 +12,21 @@
 
 namespace iceport {
 
+// The kind a process connected last, by process id (pid 0: a free place), so that a tool that
+// connects nothing itself works on the kind of the program that started it.
+struct ProcessKind {
+    int32_t pid;
+    int32_t kind;
+};
+inline constexpr int kMaxProcessKinds = 32;
+
 // The shared section: a guard in front of the fixed layout, so that a block that is not ours, or
-// was damaged, is told from a good one and laid out afresh.
+// was damaged, is told from a good one and laid out afresh; behind it, the processes' kinds.
 struct SharedBlock {
     uint32_t magic;
     uint32_t layoutSize;  // sizeof(hw::IceportShared)
     hw::IceportShared shared;
+    ProcessKind kinds[kMaxProcessKinds];
 };
 inline constexpr uint32_t kSharedMagic = 0x50454349;  // "ICEP"
 
@@ -48,6 +58,9 @@ struct Frame {
     uint32_t closeLcdSim = 0;       // the registered message "CLOSE_LCD_SIM"
     plat::SharedSection section;
     hw::IceportShared* shared = nullptr;
+    ProcessKind* kinds = nullptr;   // the block's table of the kinds processes connected
+    std::vector<int32_t> starters;  // the ids of the processes this one was started by, nearest first
+    bool startersKnown = false;
 };
 
 Frame& ThisProcess();
@@ -62,11 +75,11 @@ std::string SettingsFile();
 inline hw::IceportShared& Shared() { return *ThisProcess().shared; }
 // The connection kind of this process's transports: the one it connected itself, so that another
 // process connecting its own ICE does not take this one's away; a process that connected none
-// (a tool the IDE started) works on the kind the last process chose.
-inline int32_t CurrentKind() {
-    const Frame& f = ThisProcess();
-    return f.ownKind >= 0 ? f.ownKind : f.shared->connectionKind;
-}
+// works on the kind of the program that started it (the IDE, for the LCD simulator and the
+// self-test it starts), else on the kind the last process chose.
+int32_t CurrentKind();
+// Puts the kind this process connected in the block's table, for the programs it starts.
+void PublishOwnKind(int32_t kind);
 bool IsEmulation(const char* mode);
 
 // Debugger output of the library.

@@ -9,8 +9,10 @@
 //   vpm (a peripheral manager's window "VPMCLASS" of this process, served by a thread of its own)
 //   notices (what that window received: one "notice=dwData:bytes" line each, the bytes' zero as "\0")
 //   sramdownload=WORDS (that many zero words into the SRAM program memory from 0: its result)
+//   child=CMD,CMD... (a peer this one starts, as the IDE starts a tool, runs those commands)
 // "engine" tells whether GetMachine gives the stand-in engine's marker ("engine=stand-in"), another
 // object ("engine=other") or none ("engine=none").
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -180,6 +182,26 @@ int main(int argc, char** argv) {
         } else if (c == "notices") {
             std::lock_guard g(noticesLock);
             for (const std::string& n : notices) std::printf("notice=%s\n", n.c_str());
+        } else if (c == "child") {
+            std::vector<std::string> args = {argv[0], argv[1]};
+            for (size_t at = 0; at <= arg.size();) {
+                size_t comma = arg.find(',', at);
+                if (comma == std::string::npos) comma = arg.size();
+                args.push_back(arg.substr(at, comma - at));
+                at = comma + 1;
+            }
+            std::vector<char*> cargs;
+            for (std::string& a : args) cargs.push_back(a.data());
+            cargs.push_back(nullptr);
+            std::fflush(stdout);
+            pid_t pid = fork();
+            if (pid == 0) {
+                execv(cargs[0], cargs.data());
+                _exit(127);
+            }
+            int status = 0;
+            if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                std::printf("child failed\n");
         } else if (c == "ready") {
             std::printf("ready\n");
         } else if (c == "hold") {

@@ -144,6 +144,27 @@ TEST_F(IceportTest, AProcessKeepsTheKindItConnected) {
     EXPECT_EQ(first.exitCode(), 0);
 }
 
+// A tool that connects nothing itself (the self-test or the LCD simulator the IDE starts) works on
+// the kind of the program that started it, not on the one a build at a shell connected since; a
+// tool at a shell works on the kind connected last.
+TEST_F(IceportTest, AToolWorksOnTheKindOfTheProgramThatStartedIt) {
+    plat::Process ide;
+    std::string ideOut;
+    StartPeer(ide, {"xconnect=4", "ready", "hold=" + (dir_ / "go"), "child=port,setmode=Emulation,setpc=1", "port"},
+              &ideOut);
+    EXPECT_EQ(RunPeer({"xconnect=2", "port"}), "xconnect=0\nport=2\n") << "a build at a shell";
+    EXPECT_EQ(RunPeer({"port"}), "port=2\n") << "a tool at a shell";
+    dir_.Write("go", "");
+    for (;;) {
+        plat::ReadResult r = ide.ReadSome(plat::Process::kMaxRead, 20000);
+        if (r.status != plat::ReadStatus::Data) break;
+        if (r.stream == 1) ideOut += r.data;
+    }
+    EXPECT_EQ(ideOut, "xconnect=0\nready\nport=4\nsetmode=object\nsetpc=0 kind=4 pc=0\nport=4\n");
+    ASSERT_TRUE(ide.Wait(20000));
+    EXPECT_EQ(ide.exitCode(), 0);
+}
+
 // iceport stays loaded for the process: a host that connects again finds the virtual ICEs its
 // environment names now, and none once it names none (a second window of a process is as the first).
 TEST_F(IceportTest, AConnectionFindsTheVirtualIcesTheEnvironmentNamesNow) {
