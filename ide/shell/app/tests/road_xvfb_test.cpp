@@ -158,12 +158,18 @@ TEST_F(BenchRoad, OpenEditSave) {
 
 // The arguments of the running program `name` of the tool folder whose arguments hold `part`, one
 // string each; empty when none runs.
-std::vector<std::string> RunningArguments(const std::string& name, const std::string& part) {
+// The arguments of a running `name` whose command line holds `part`; with `home`, only one started
+// with that HOME (a test's own, not another test's running beside it).
+std::vector<std::string> RunningArguments(const std::string& name, const std::string& part, const std::string& home = {}) {
     const std::string exe = std::string(BL_BIN_DIR) + "/" + name;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
         std::error_code linkError;
         if (std::filesystem::read_symlink(entry.path() / "exe", linkError) != exe) continue;
+        if (!home.empty()) {
+            const std::string env = '\0' + plat::ReadFileBytes((entry.path() / "environ").string()).value_or("");
+            if (env.find(std::string("\0HOME=") + home + '\0') == std::string::npos) continue;
+        }
         const std::string raw = plat::ReadFileBytes((entry.path() / "cmdline").string()).value_or("");
         std::vector<std::string> args;
         for (size_t at = 0; at < raw.size();) {
@@ -1087,7 +1093,9 @@ protected:
     // Shift+F8 and the wait for its summary line; the output pane's text.
     std::string BuildAndWait(const std::string& project) { return Build(project); }
     // Whether a program of the tool folder runs with `part` in its arguments.
-    static bool Runs(const std::string& name, const std::string& part) { return !RunningArguments(name, part).empty(); }
+    bool Runs(const std::string& name, const std::string& part) const {
+        return !RunningArguments(name, part, dir_ / "home").empty();
+    }
 };
 
 // A break disabled at the question of a failed build, set again once the line is fixed and built,
@@ -1165,14 +1173,14 @@ TEST_F(SessionRoad, ExitEndsTheManagerAndTheLcdSimulator) {
     Key("s");
     road::Window panel = WaitWindow("panelsim", manager.id);
     ASSERT_TRUE(panel);
-    ASSERT_TRUE(WaitUntil([] { return Runs("panelsim", ""); }, "panelsim to run"));
+    ASSERT_TRUE(WaitUntil([this] { return Runs("panelsim", ""); }, "panelsim to run"));
 
     Step("file exit");
     Focus(main_);
     Key("alt+f");
     Key("x");
     ASSERT_TRUE(WaitBenchEnds());
-    EXPECT_TRUE(WaitUntil([] { return !Runs("panelsim", ""); }, "the LCD simulator to end with the IDE"));
+    EXPECT_TRUE(WaitUntil([this] { return !Runs("panelsim", ""); }, "the LCD simulator to end with the IDE"));
 }
 
 // Project Settings closed with OK and nothing changed, once the project was built (and so saved
