@@ -54,6 +54,9 @@ public:
     std::function<void()> takeReservedHead;
     // The main window's read settings; the old road clears bit 4.
     uint8_t* readSettings = nullptr;
+    // The window's programming context: the read block is its upload area while the writer
+    // fills it.
+    programming::ProgrammingContext* context = nullptr;
 
     // The Read button: false when the writer cannot read checksums (string 202 shown).
     bool Read();

@@ -107,8 +107,10 @@ bool CLockedChecksumDlg::Read() {
         std::vector<uint8_t> area(BlockSize(), 0);
         const programming::DataArea kept = block_.programData;
         block_.programData = {area.data(), int32_t(area.size())};
+        if (context) context->uploadArea = area.data(), context->uploadAreaSize = int32_t(area.size());
         const int r = run_ ? run_(burnseq::Upload(burnseq::Data::Checksum)) : 0xFFFF;
         block_.programData = kept;
+        if (context) context->uploadArea = nullptr, context->uploadAreaSize = 0;
         if (r == 0) read = std::move(area);
     } else {
         const int b = writerType == 0 ? 1 : 0;
@@ -121,7 +123,9 @@ bool CLockedChecksumDlg::Read() {
         if (!ok) fail();
         else {
             if (takeReservedHead) takeReservedHead();
-            const programming::DataArea up = block_.programData;
+            const programming::DataArea up = context && context->uploadArea
+                                                 ? programming::DataArea{context->uploadArea, context->uploadAreaSize}
+                                                 : block_.programData;
             if (offset >= 0 && up.present() && size_t(offset) < size_t(up.size)) {
                 read.assign(BlockSize(), 0);
                 std::copy_n(up.data + offset, std::min(read.size(), size_t(up.size) - size_t(offset)), read.begin());
