@@ -340,11 +340,17 @@ TEST_F(SettingsTest, LockedChecksumReadRoads) {
     EXPECT_TRUE(d.readAttempted);
     EXPECT_EQ(block.programData.data, &kept) << "the download image is back in its place";
     EXPECT_EQ(context.uploadArea, nullptr) << "the read block is gone with the read";
+    // The console's checksum report writes its line from the block read.
+    ASSERT_GE(d.readBlock.size(), 0x20u);
+    EXPECT_EQ(d.readBlock[0x18], 0x34);
+    EXPECT_FALSE(d.readFailed);
     // A failed run shows nothing.
     answer = 1;
     d.Read();
     EXPECT_EQ(d.shown.checksum, "");
     EXPECT_EQ(d.shown.result, "");
+    EXPECT_TRUE(d.readBlock.empty());
+    EXPECT_FALSE(d.readFailed) << "the newer writers' failed read is no error";
     // Older firmware: the download, the layout, the read and the upload; a failing step says so.
     d.writerType = 3;
     d.firmwareVersion = 0x10D;
@@ -355,6 +361,7 @@ TEST_F(SettingsTest, LockedChecksumReadRoads) {
     EXPECT_EQ(settings, 0xEF);
     EXPECT_EQ(calls, (std::vector<std::vector<int>>{{7, 0xFF, 0, 0, 0, 0}}));
     EXPECT_EQ(d.shown.result, "Read error!");
+    EXPECT_TRUE(d.readFailed);
     answer = 0;
     calls.clear();
     std::vector<uint8_t> upload(0x100, 0xFF);

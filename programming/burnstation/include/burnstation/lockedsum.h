@@ -62,6 +62,8 @@ public:
     bool Read();
     LockedSumResult shown;     // what the edits and lines show after the last Read
     bool readAttempted = false;  // the main window refreshes its state after the dialog
+    bool readFailed = false;     // a step of the older writers' road failed ("Read error!")
+    std::vector<uint8_t> readBlock;  // the checksum block the last Read decoded, empty when none
     bool busy = false;           // Read and Exit are disabled while true
 
 private:

@@ -94,6 +94,8 @@ CLockedChecksumDlg::CLockedChecksumDlg(CProgrammerApp& app, programming::Program
 
 bool CLockedChecksumDlg::Read() {
     shown = {};
+    readFailed = false;
+    readBlock.clear();
     if (writerType == 0 || writerType == 1) {
         app_.ShowMessageById(202, "Error", true);
         return false;
@@ -101,7 +103,10 @@ bool CLockedChecksumDlg::Read() {
     busy = true;
     readAttempted = true;
     std::vector<uint8_t> read;
-    auto fail = [&] { shown.result = app_.TranslateText("Read error!"); };
+    auto fail = [&] {
+        readFailed = true;
+        shown.result = app_.TranslateText("Read error!");
+    };
     if (writerType == 5 || (firmwareVersion & 0xFFF) >= 0x10E) {
         // The checksum data comes into the download image's place for the one transfer.
         std::vector<uint8_t> area(BlockSize(), 0);
@@ -135,6 +140,7 @@ bool CLockedChecksumDlg::Read() {
     if (!read.empty()) {
         shown = DecodeLockedChecksum(layout, read, expectedFormat, cell16, deviceCode);
         if (!shown.result.empty()) shown.result = app_.TranslateText(shown.result);
+        readBlock = std::move(read);
     }
     busy = false;
     return true;
