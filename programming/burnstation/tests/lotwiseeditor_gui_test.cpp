@@ -138,6 +138,7 @@ TEST_F(LotwiseEditorTest, TheSettingsReachTheWindowsImageThroughItsContext) {
         SCOPED_TRACE(first);
         program[0] = uint8_t(first), program[1] = uint8_t(first >> 8);
         program[2] = 0xCD, program[3] = 0xAB;
+        const programming::IcInfoRecord* settingsIc = nullptr;
         {
             SmartSession session(w.panels);
             ASSERT_TRUE(session.model);
@@ -148,12 +149,17 @@ TEST_F(LotwiseEditorTest, TheSettingsReachTheWindowsImageThroughItsContext) {
             EXPECT_EQ(session.context.programImage[0], first);
             EXPECT_EQ(session.context.programImage[1], 0xABCD);
             EXPECT_EQ(session.context.icRecord, session.model->ic());
+            settingsIc = session.model->ic();
             ASSERT_NE(session.model->BuildOperationBlob(), nullptr);
             EXPECT_NE(session.context.operationBlock, nullptr);
         }
         EXPECT_EQ(dlg.context.operationBlock, nullptr);
         EXPECT_EQ(dlg.context.operationBlockSize, 0);
-        EXPECT_EQ(dlg.context.icRecord, nullptr);
+        // The window's own record of its chip is back, the one its timing and voltage dialogs take.
+        ASSERT_NE(dlg.context.icRecord, nullptr);
+        EXPECT_NE(dlg.context.icRecord, settingsIc);
+        EXPECT_EQ(dlg.context.icRecord->name, dlg.RefreshContext().icRecord->name);
+        EXPECT_EQ(dlg.context.icRecord->codeSize, dlg.body()->romWords);
     }
 }
 

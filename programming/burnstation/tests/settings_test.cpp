@@ -299,6 +299,7 @@ TEST(ConnectMethodTexts, VoltagesTrimItemsAndPictures) {
 
 TEST_F(SettingsTest, LockedChecksumReadRoads) {
     programming::ProgrammerStateBlock block;
+    programming::ProgrammingContext context;
     std::vector<std::vector<int>> calls;
     int answer = 0;
     uint8_t kept = 0x7F;
@@ -306,6 +307,11 @@ TEST_F(SettingsTest, LockedChecksumReadRoads) {
     CLockedChecksumDlg d(app_, block, [&](const burnseq::Call& call) {
         const int op = int(call.op), a = call.area;
         calls.push_back({op, a, call.offset, call.size, call.flag, call.part});
+        // The block the writer fills is the context's upload area.
+        if (op == 8 && a == 0x11) {
+            EXPECT_EQ(context.uploadArea, block.programData.data);
+            EXPECT_EQ(context.uploadAreaSize, block.programData.size);
+        }
         // Layout C: checksum 1234H, verify code 5678H, identification "ABC".
         if (op == 8 && a == 0x11 && block.programData.size >= 0x20) {
             uint8_t* p = block.programData.data;
@@ -315,6 +321,7 @@ TEST_F(SettingsTest, LockedChecksumReadRoads) {
         return answer;
     });
     d.layout = LockedLayout::C;
+    d.context = &context;
     // The oldest writers cannot read it.
     for (int type : {0, 1}) {
         d.writerType = type;
@@ -332,11 +339,18 @@ TEST_F(SettingsTest, LockedChecksumReadRoads) {
     EXPECT_EQ(d.shown.idCode, "ABC");
     EXPECT_TRUE(d.readAttempted);
     EXPECT_EQ(block.programData.data, &kept) << "the download image is back in its place";
+    EXPECT_EQ(context.uploadArea, nullptr) << "the read block is gone with the read";
+    // The console's checksum report writes its line from the block read.
+    ASSERT_GE(d.readBlock.size(), 0x20u);
+    EXPECT_EQ(d.readBlock[0x18], 0x34);
+    EXPECT_FALSE(d.readFailed);
     // A failed run shows nothing.
     answer = 1;
     d.Read();
     EXPECT_EQ(d.shown.checksum, "");
     EXPECT_EQ(d.shown.result, "");
+    EXPECT_TRUE(d.readBlock.empty());
+    EXPECT_FALSE(d.readFailed) << "the newer writers' failed read is no error";
     // Older firmware: the download, the layout, the read and the upload; a failing step says so.
     d.writerType = 3;
     d.firmwareVersion = 0x10D;
@@ -347,17 +361,31 @@ TEST_F(SettingsTest, LockedChecksumReadRoads) {
     EXPECT_EQ(settings, 0xEF);
     EXPECT_EQ(calls, (std::vector<std::vector<int>>{{7, 0xFF, 0, 0, 0, 0}}));
     EXPECT_EQ(d.shown.result, "Read error!");
+    EXPECT_TRUE(d.readFailed);
     answer = 0;
     calls.clear();
     std::vector<uint8_t> upload(0x100, 0xFF);
     d.expectedFormat = 3;  // the all-ones block carries format 3
     d.layoutUpload = [&] {
+        context.uploadArea = upload.data(), context.uploadAreaSize = int32_t(upload.size());
         block.programData = {upload.data(), int32_t(upload.size())};
         return 0x40;
     };
     d.Read();
     EXPECT_EQ(calls, (std::vector<std::vector<int>>{{7, 0xFF, 0, 0, 0, 0}, {5, 0xFF, 0, 0, 0, 0}, {8, 0xFE, 0, 0, 0, 0}}));
     EXPECT_EQ(d.shown.result, "No checksum!") << "all ones from the checksum part";
+    // The checksum part comes from the context's upload area, whatever the transfer field holds
+    // after the upload.
+    std::fill(upload.begin(), upload.end(), 0);
+    upload[0x40 + 0x18] = 0x21, upload[0x40 + 0x1A] = 0x43;
+    d.expectedFormat = 0;
+    d.layoutUpload = [&] {
+        context.uploadArea = upload.data(), context.uploadAreaSize = int32_t(upload.size());
+        block.programData = {&kept, 1};
+        return 0x40;
+    };
+    d.Read();
+    EXPECT_EQ(d.shown.checksum, "4321H");
 }
 
 // ---- the slave IC ----

@@ -54,11 +54,16 @@ public:
     std::function<void()> takeReservedHead;
     // The main window's read settings; the old road clears bit 4.
     uint8_t* readSettings = nullptr;
+    // The window's programming context: the read block is its upload area while the writer
+    // fills it.
+    programming::ProgrammingContext* context = nullptr;
 
     // The Read button: false when the writer cannot read checksums (string 202 shown).
     bool Read();
     LockedSumResult shown;     // what the edits and lines show after the last Read
     bool readAttempted = false;  // the main window refreshes its state after the dialog
+    bool readFailed = false;     // a step of the older writers' road failed ("Read error!")
+    std::vector<uint8_t> readBlock;  // the checksum block the last Read decoded, empty when none
     bool busy = false;           // Read and Exit are disabled while true
 
 private:

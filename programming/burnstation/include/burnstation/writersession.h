@@ -484,6 +484,9 @@ protected:
     void StatusLine(const std::string& text);
     std::vector<uint8_t> downloadImage_, fileInfo_, lockMap_;
     std::vector<uint16_t> contextProgram_, contextOption_;  // the context's word images
+    // The context's IC record, of the current chip; kept in one place so that a dialog holding it
+    // outlives a refresh.
+    std::optional<programming::IcInfoRecord> contextIc_;
     void Post(std::function<void()> fn);
     void PostAndWait(std::function<void()> fn);
     bool writeProtectStep_ = false;

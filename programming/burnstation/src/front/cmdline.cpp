@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "burnstation/cmdline.h"
+#include "burnstation/lockedsum.h"
 #include "burnstation/lotwise.h"
 #include "burnstation/mainwnd.h"
 #include "burnstation/runsettings.h"
@@ -446,22 +447,16 @@ int CCommandLineMode::CommandChecksumReport(std::string text) {
     }
     const drvtable::DriverBody* b = w_.body();
     if (!b) return 0;
-    const uint32_t words = b->optionWords & 0xFF;
-    std::vector<uint8_t> option(std::max<size_t>(64, 2 * words), 0);
-    // The writer reads the locked chip's checksum words itself (older firmware only by a read).
-    if (model == 5 || (w_.block->firmwareVersion & 0xFFF) >= 0x10E) {
-        const programming::DataArea kept = w_.block->generalBuffer;
-        w_.block->generalBuffer = {option.data(), int32_t(option.size())};
-        const int r = w_.link.Run(seq::Upload(seq::Data::Checksum));
-        w_.block->generalBuffer = kept;
-        if (r) return 1;
-    } else {
-        if (w_.link.Run(seq::Download(seq::Data::DriverAndFile)) || w_.link.Run(seq::Op::Read) ||
-            w_.link.Run(seq::Upload(seq::Data::ProgramAndFlash)))
-            return 0;
-        if (!w_.block->optionBuffer || w_.block->optionSize <= 0) return 1;
-        std::copy_n(w_.block->optionBuffer, std::min<size_t>(option.size(), size_t(w_.block->optionSize)), option.begin());
-    }
+    // The same read as the window's Read locked IC's checksum: the block lands in the upload area,
+    // and the older writers' road leaves the chip's buffers and download image as they were.
+    CLockedChecksumDlg read(w_.app, *w_.block, [this](const seq::Call& c) { return w_.link.Run(c); });
+    w_.FillLockedChecksum(read);
+    read.Read();
+    if (read.readAttempted) w_.AfterLockedChecksum();
+    if (read.readFailed) return 0;
+    if (read.readBlock.empty()) return 1;
+    std::vector<uint8_t> option(std::max<size_t>(64, 2 * size_t(b->optionWords & 0xFF)), 0);
+    std::copy_n(read.readBlock.begin(), std::min(option.size(), read.readBlock.size()), option.begin());
     const std::string line = ChecksumReportLine(b->bodyClass, option);
     if (FILE* f = std::fopen(file.c_str(), "ab")) {
         std::fputs(line.c_str(), f);

@@ -94,6 +94,8 @@ CLockedChecksumDlg::CLockedChecksumDlg(CProgrammerApp& app, programming::Program
 
 bool CLockedChecksumDlg::Read() {
     shown = {};
+    readFailed = false;
+    readBlock.clear();
     if (writerType == 0 || writerType == 1) {
         app_.ShowMessageById(202, "Error", true);
         return false;
@@ -101,14 +103,19 @@ bool CLockedChecksumDlg::Read() {
     busy = true;
     readAttempted = true;
     std::vector<uint8_t> read;
-    auto fail = [&] { shown.result = app_.TranslateText("Read error!"); };
+    auto fail = [&] {
+        readFailed = true;
+        shown.result = app_.TranslateText("Read error!");
+    };
     if (writerType == 5 || (firmwareVersion & 0xFFF) >= 0x10E) {
         // The checksum data comes into the download image's place for the one transfer.
         std::vector<uint8_t> area(BlockSize(), 0);
         const programming::DataArea kept = block_.programData;
         block_.programData = {area.data(), int32_t(area.size())};
+        if (context) context->uploadArea = area.data(), context->uploadAreaSize = int32_t(area.size());
         const int r = run_ ? run_(burnseq::Upload(burnseq::Data::Checksum)) : 0xFFFF;
         block_.programData = kept;
+        if (context) context->uploadArea = nullptr, context->uploadAreaSize = 0;
         if (r == 0) read = std::move(area);
     } else {
         const int b = writerType == 0 ? 1 : 0;
@@ -121,7 +128,9 @@ bool CLockedChecksumDlg::Read() {
         if (!ok) fail();
         else {
             if (takeReservedHead) takeReservedHead();
-            const programming::DataArea up = block_.programData;
+            const programming::DataArea up = context && context->uploadArea
+                                                 ? programming::DataArea{context->uploadArea, context->uploadAreaSize}
+                                                 : block_.programData;
             if (offset >= 0 && up.present() && size_t(offset) < size_t(up.size)) {
                 read.assign(BlockSize(), 0);
                 std::copy_n(up.data + offset, std::min(read.size(), size_t(up.size) - size_t(offset)), read.begin());
@@ -131,6 +140,7 @@ bool CLockedChecksumDlg::Read() {
     if (!read.empty()) {
         shown = DecodeLockedChecksum(layout, read, expectedFormat, cell16, deviceCode);
         if (!shown.result.empty()) shown.result = app_.TranslateText(shown.result);
+        readBlock = std::move(read);
     }
     busy = false;
     return true;

@@ -209,7 +209,8 @@ void CWriterMainDlg::FillLockedChecksum(CLockedChecksumDlg& d) {
                : b && b->bodyClass == 21                              ? LockedLayout::C
                : (b && b->bodyClass == 29) || drvtable::IsBodyGroupC(b) ? LockedLayout::D
                                                                       : LockedLayout::E;
-    const programming::ProgrammingContext& c = RefreshContext();
+    programming::ProgrammingContext& c = RefreshContext();
+    d.context = &c;
     d.writerType = c.writerType;
     d.firmwareVersion = c.firmwareVersion;
     d.deviceCode = b ? b->deviceCode : 0;

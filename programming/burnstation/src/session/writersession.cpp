@@ -10,6 +10,7 @@
 
 #include "burnstation/download.h"
 #include "burnstation/firmware.h"
+#include "burnstation/lotwise.h"
 #include "burnstation/runsettings.h"
 #include "burnstation/uiservices.h"
 #include "ddfmaker/exports.h"
@@ -106,6 +107,14 @@ programming::ProgrammingContext& CWriterSession::RefreshContext() {
     context.runMode = block ? block->runMode : 0;
     context.firmwareVersion = block ? uint32_t(block->firmwareVersion) : 0;
     context.writerType = block ? block->writerModel : 0;
+    // The smart-programming settings give the context their own IC record while they are open.
+    const bool settingsIc = context.icRecord && (!contextIc_ || context.icRecord != &*contextIc_);
+    if (const drvtable::DriverBody* b = body(); b && !settingsIc) {
+        contextIc_ = IcInfoRecordOf(*b);
+        context.icRecord = &*contextIc_;
+    } else if (!b) {
+        context.icRecord = nullptr;
+    }
     // The word images as the image holds them, low byte first.
     auto words = [this](Area area, std::vector<uint16_t>& out) {
         const uint8_t* p = image.area(area);

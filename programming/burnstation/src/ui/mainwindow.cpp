@@ -666,9 +666,7 @@ void WriterMainWindow::RunInternalFunctions() {
 // The timing or the voltage dialog on the current IC; after OK the process is sent again.
 template <class Model, class Window>
 static void RunParameterDialog(CWriterMainDlg& model, QWidget* parent) {
-    const drvtable::DriverBody* b = model.body();
-    const std::optional<programming::IcInfoRecord> ic = b ? std::optional(IcInfoRecordOf(*b)) : std::nullopt;
-    Model dlg(model.app, ic ? &*ic : nullptr, model.paramEntries());
+    Model dlg(model.app, model.RefreshContext().icRecord, model.paramEntries());
     if (!dlg.OnInitDialog()) return;
     Window window(dlg, model.app, parent);
     if (window.exec() == QDialog::Accepted) model.AfterParameterChange();
