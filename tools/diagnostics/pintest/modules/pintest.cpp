@@ -9,7 +9,6 @@
 #include "platform/fs.h"
 #include "platform/module.h"
 #include "platform/msgbox.h"
-#include "platform/strings.h"
 
 namespace {
 
@@ -32,10 +31,7 @@ constexpr bool kUnableTexts = kId == 0x0600 || kId == 0x0801 || kId == 0x0802 ||
                               kId == 0x4306;
 constexpr bool kBindsAtTest = kId == 0x5300;
 
-// A text in the user's language: Simplified Chinese in a Chinese (PRC) locale, English in any other.
-std::string Say(const char* english, const char* simplified) {
-    return plat::GetUiLanguage() == plat::kLangSimplifiedChinese ? simplified : english;
-}
+using pintest::Say;
 
 std::vector<std::string> PortTexts(std::initializer_list<const char*> ports,
                                    std::initializer_list<const char*> pairs) {

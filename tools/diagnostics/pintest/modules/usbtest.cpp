@@ -8,6 +8,7 @@
 #include "machine/iceport.h"
 #include "machine/machine.h"
 #include "pintest/clockdlg.h"
+#include "pintest/steps.h"
 #include "platform/cmdline.h"
 #include "platform/export.h"
 #include "platform/fs.h"
@@ -24,9 +25,7 @@ const char* const kTexts[] = {"USB device connect successful.", "Load library 'i
 // The same in Simplified Chinese, which a Chinese (PRC) locale reads; any other reads English.
 const char* const kSimplifiedTexts[] = {"USB 设备连接成功。", "载入库 'iceport.DLL' 失败！", "获取函数地址失败！",
                                         "ICE 未连接。", "USB 设备连接失败。"};
-const char* Say(const char* english, const char* simplified) {
-    return plat::GetUiLanguage() == plat::kLangSimplifiedChinese ? simplified : english;
-}
+using pintest::Say;
 // The board's device: the maker's vendor id and this product.
 constexpr uint16_t kBoardProduct = 0x801B;
 constexpr auto kCheckTime = std::chrono::milliseconds(10000);

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <random>
 
+#include "platform/strings.h"
+
 namespace pintest {
 
 namespace {
@@ -59,6 +61,10 @@ bool Bind(plat::Module& module, const std::string& dir, Entries which, Ice* ice,
     if (ok && which != Entries::NoMaskTest) ok = BindOne(m, i.maskTest, "_mask_test");
     if (ok && which == Entries::WithPowerOn) ok = BindOne(m, i.powerOnReset, "POWER_ON_RESET");
     return ok;
+}
+
+const char* Say(const char* english, const char* simplified) {
+    return plat::GetUiLanguage() == plat::kLangSimplifiedChinese ? simplified : english;
 }
 
 int32_t WindowBase(int slot) {

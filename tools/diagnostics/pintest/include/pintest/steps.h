@@ -39,6 +39,9 @@ struct Ice {
     char* (*getExecMode)() = nullptr;
 };
 
+// A text in the user's language: Simplified Chinese in a Chinese (PRC) locale, English in any other.
+const char* Say(const char* english, const char* simplified);
+
 // Which entries a plug-in binds.
 enum class Entries {
     Standard,     // the 17 of the register tests
