@@ -278,11 +278,39 @@ uint8_t WholeBit(int area, bool erasing) {
     return area == 0 ? 4 : area == 2 ? 8 : area == 1 ? 16 : 0;
 }
 
+uint16_t LockWord(const SmartState& state, uint32_t word) {
+    const uint8_t* w = state.bytes.data() + kLockWordsAt + 2 * word;
+    return uint16_t(w[0] | w[1] << 8);
+}
+
 bool LockBitSet(const SmartState& state, uint32_t word, uint32_t bit) {
     if (word >= kLockWords || bit >= 16) return false;
-    const uint8_t* w = state.bytes.data() + kLockWordsAt + 2 * word;
-    return (uint32_t(w[0] | w[1] << 8) >> bit & 1) != 0;
+    return (LockWord(state, word) >> bit & 1) != 0;
 }
+
+// A lock bit of the body that takes a whole area: the option word it sits in and its mask, as the
+// body line gives them (the program lock in fields 12 and 13, the data lock in 14 and 15). A mask
+// of 0, or a word beyond the lock words, is a lock the body does not have.
+struct WholeLock {
+    uint32_t word = 0;
+    uint32_t mask = 0;
+    bool Exists() const { return mask != 0 && mask <= 0xFFFF && word < kLockWords; }
+    bool IsSet(const SmartState& state) const { return Exists() && (LockWord(state, word) & mask) == mask; }
+    bool Holds(uint32_t w, uint32_t bit) const { return Exists() && w == word && bit < 16 && (mask >> bit & 1); }
+    void Place(SmartState& state) const {
+        if (!Exists()) return;
+        uint8_t* w = state.bytes.data() + kLockWordsAt + 2 * word;
+        w[0] = uint8_t(w[0] | mask);
+        w[1] = uint8_t(w[1] | mask >> 8);
+    }
+};
+WholeLock ProgramLock(const BodyHead& h) { return {h.protection[0], h.protection[1]}; }
+WholeLock DataLock(const BodyHead& h) { return {h.protection[2], h.protection[3]}; }
+
+// The voice area of a voice body is locked whole by a flag of the state's fourth-area flags.
+constexpr size_t kFourthFlagsAt = 38;
+constexpr uint8_t kVoiceLockFlag = 0x01;
+bool HasVoiceArea(const BodyHead& h) { return IsVoiceMarker(h.extraAddress) && h.extraSize != 0; }
 
 // The number triples of a range text; empty pieces (an absent area's place) are passed over.
 bool Triples(const std::string& text, std::vector<std::array<long, 3>>& out) {
@@ -355,12 +383,23 @@ uint32_t CSmartHandler::WriteParams(ProgParamRecord& r, const ImageAreas& areas,
     if ((s[23] & 0x04) && !list(state_.second, program, false, r.operation1)) return 0x10107;
     if ((s[23] & 0x08) && !list(state_.second, program, false, r.operation4)) return 0x10107;
     if (s[23] & 0x20) {
-        // Every set lock word bit gives the pages of the partial-lock entries of that word and bit.
+        // The body's own lock bits take their areas whole; without the whole-program lock, every
+        // other set bit gives the pages of the partial-lock entries of that word and bit.
         r.operation16.clear();
-        for (size_t i = 0; i < body_.partialLock.count; ++i) {
-            const PartialLockEntry& e = body_.partialLock[i];
-            if (!LockBitSet(state_, e.word, e.bit) || e.firstPage < lockBase || e.lastPage < lockBase) continue;
-            r.operation16 += "0," + std::to_string(e.firstPage - lockBase) + "," + std::to_string(e.lastPage - lockBase) + ",";
+        const WholeLock data = DataLock(body_.head), program = ProgramLock(body_.head);
+        if (data.IsSet(state_)) r.operation16 += "1,-1,-1,";
+        if (HasVoiceArea(body_.head) && (s[kFourthFlagsAt] & kVoiceLockFlag)) r.operation16 += "2,-1,-1,";
+        if (program.IsSet(state_)) {
+            r.operation16 += "0,-1,-1,";
+        } else {
+            for (size_t i = 0; i < body_.partialLock.count; ++i) {
+                const PartialLockEntry& e = body_.partialLock[i];
+                if (!LockBitSet(state_, e.word, e.bit) || data.Holds(e.word, e.bit) || e.firstPage < lockBase ||
+                    e.lastPage < lockBase)
+                    continue;
+                r.operation16 +=
+                    "0," + std::to_string(e.firstPage - lockBase) + "," + std::to_string(e.lastPage - lockBase) + ",";
+            }
         }
         if (!r.operation16.empty()) r.operation16.pop_back();
         if (r.operation16.size() > 999) r.operation16.resize(999);
@@ -432,9 +471,15 @@ uint32_t CSmartHandler::ReadParams(const ProgParamRecord& r, const ImageAreas& a
         if (!Triples(r.operation16, triples)) return kBadLock;
         for (auto [area, first, last] : triples) {
             if (area < 0 || area > 3) return kBadLock;
-            // A whole area names a lock bit the body record does not place; pages name the lock
-            // words' bits of their partial-lock entries.
-            if (first == -1 && last == -1) continue;
+            // A whole area sets the body's lock bit of that area; an area the body cannot lock
+            // whole (no such bit, a fourth area that holds no voice, the option area) sets nothing.
+            // Pages name the lock words' bits of their partial-lock entries.
+            if (first == -1 && last == -1) {
+                if (area == 0) ProgramLock(body_.head).Place(state_);
+                if (area == 1) DataLock(body_.head).Place(state_);
+                if (area == 2 && HasVoiceArea(body_.head)) s[kFourthFlagsAt] |= kVoiceLockFlag;
+                continue;
+            }
             bool found = false;
             for (size_t i = 0; i < body_.partialLock.count && area == 0; ++i) {
                 const PartialLockEntry& e = body_.partialLock[i];

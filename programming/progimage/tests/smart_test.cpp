@@ -209,6 +209,109 @@ TEST(ProgimageSmart, HostsTextsIntoTheStateAndBack) {
     }
 }
 
+// The lock list of operation 16 from the lock words of a loaded file: the body's own lock bits take
+// the data, voice and program areas whole, the partial-lock entries name pages otherwise. The text
+// read back gives the same text and the same file block again.
+TEST(ProgimageSmart, WholeAreaLocksThroughTheHostsText) {
+    struct Case {
+        const char* what;
+        bool voiceBody, lockBits;
+        std::array<uint16_t, 2> words;  // lock words 0 and 1
+        uint8_t fourthFlags;
+        const char* text;
+        bool sameBlock;  // false where the text cannot carry every bit
+    };
+    const Case cases[] = {
+        {"data lock", true, true, {0x0100, 0}, 0, "1,-1,-1", true},
+        {"voice lock on a voice body", true, true, {0, 0}, 0x01, "2,-1,-1", true},
+        {"whole-program lock", true, true, {0x0001, 0}, 0, "0,-1,-1", true},
+        {"all three, in their order", true, true, {0x0101, 0}, 0x01, "1,-1,-1,2,-1,-1,0,-1,-1", true},
+        {"partial locks only", true, true, {0, 0x0018}, 0, "0,2,3,0,0,0", true},
+        {"data lock beside partial locks, its bit no partial lock", true, true, {0x0100, 0x0008}, 0,
+         "1,-1,-1,0,2,3", true},
+        // An empty lock list is read as no lock operation.
+        {"no lock", true, true, {0, 0}, 0, "", false},
+        {"the whole program takes the partial locks in", true, true, {0x0001, 0x0018}, 0, "0,-1,-1", false},
+        {"the voice flag on a fourth area that holds no voice", false, true, {0, 0}, 0x01, "", false},
+        {"lock bits of a body that names none: bit 8 only a partial lock", true, false, {0x0101, 0}, 0, "0,5,6",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BodyRecord body = Body(64, 16);
+        if (c.voiceBody) body.head.extraAddress = 0xF0000000;
+        // Program lock: word 0 bit 0; data lock: word 0 bit 8, which a partial-lock entry names too.
+        if (c.lockBits) body.head.protection = {0, 0x0001, 0, 0x0100};
+        body.partialLock.items = std::make_unique<PartialLockEntry[]>(3);
+        body.partialLock.items[0] = {1, 3, 2, 3};
+        body.partialLock.items[1] = {1, 4, 0, 0};
+        body.partialLock.items[2] = {0, 8, 5, 6};
+        body.partialLock.count = 3;
+        ImageAreas areas = CreateAreas(body, true);
+
+        SmartState state;
+        SmartItems items;
+        CSmartHandler h(body, state, items);
+        h.ResetState();
+        state.bytes[23] = 0x20;
+        state.bytes[24] = 1;
+        for (size_t w = 0; w < 2; ++w) {
+            state.bytes[kLockWordsAt + 2 * w] = uint8_t(c.words[w]);
+            state.bytes[kLockWordsAt + 2 * w + 1] = uint8_t(c.words[w] >> 8);
+        }
+        state.bytes[38] = c.fourthFlags;
+        std::vector<uint8_t> file;
+        ASSERT_EQ(h.BuildBlock(file), 0u);
+
+        // Loaded, converted into the host's texts, read back and saved.
+        SmartState loaded;
+        SmartItems loadedItems;
+        CSmartHandler l(body, loaded, loadedItems);
+        ASSERT_EQ(l.ParseBlock(file.data(), file.size()), 0u);
+        ProgParamRecord text;
+        text.pageSizes = "ErasePageSize=256,ProgramPageSize=256,EnableCheckProgramRom=1";
+        ASSERT_EQ(l.WriteParams(text, areas), 0u);
+        EXPECT_EQ(text.operation16, c.text);
+        ASSERT_EQ(l.ReadParams(text, areas), 0u);
+        std::vector<uint8_t> saved;
+        ASSERT_EQ(l.BuildBlock(saved), 0u);
+        if (c.sameBlock) {
+            EXPECT_EQ(saved, file);
+        }
+        ProgParamRecord again;
+        again.pageSizes = text.pageSizes;
+        ASSERT_NO_FATAL_FAILURE(ThroughTheBlock(l, body, areas, 0, text.pageSizes, &again));
+        EXPECT_EQ(again.operation16, text.operation16);
+        EXPECT_EQ(again.pageSizes, text.pageSizes);
+        EXPECT_EQ(again.lockChoice, text.lockChoice);
+    }
+
+    // Whole areas the body cannot lock are taken without a bit: a new image's default lock list.
+    struct { const char* what; const char* in; uint32_t code; const char* out; } texts[] = {
+        {"the defaults of a body without lock bits", "0,-1,-1,1,-1,-1,2,-1,-1", 0, ""},
+        {"the option area", "3,-1,-1", 0, ""},
+        {"pages of the data area", "1,2,3", 0x1010C, nullptr},
+    };
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.what);
+        BodyRecord body = Body(64, 16);
+        ImageAreas areas = CreateAreas(body, true);
+        SmartState state;
+        SmartItems items;
+        CSmartHandler h(body, state, items);
+        ProgParamRecord in;
+        in.pageSizes = "ErasePageSize=256,ProgramPageSize=256,EnableCheckProgramRom=1";
+        in.operation16 = t.in;
+        ASSERT_EQ(h.ReadParams(in, areas), t.code);
+        if (t.code) continue;
+        for (size_t i = kLockWordsAt; i < kSmartStateBytes; ++i) EXPECT_EQ(state.bytes[i], 0) << i;
+        EXPECT_EQ(state.bytes[38], 0);
+        ProgParamRecord out;
+        ASSERT_EQ(h.WriteParams(out, areas), 0u);
+        EXPECT_EQ(out.operation16, t.out);
+    }
+}
+
 }  // namespace
 
 namespace {

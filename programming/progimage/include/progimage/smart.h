@@ -69,8 +69,9 @@ public:
     uint32_t BuildBlock(std::vector<uint8_t>& block);
     void DefaultParams(ProgParamRecord& record) const;
     // The state into the host's texts: the page sizes, the range lists of operations 2, 8, 1 and 4
-    // (codes 0x10107, 0x10108), the lock list of operation 16 from the state's lock words, its
-    // pages counted from `lockBase` (code 0x10109), and with an item block the items.
+    // (codes 0x10107, 0x10108), the lock list of operation 16 from the state's lock words (the
+    // whole data, voice and program areas by the body's own lock bits, else the partial-lock
+    // pages counted from `lockBase`; code 0x10109), and with an item block the items.
     uint32_t WriteParams(ProgParamRecord& record, const ImageAreas& areas, uint32_t lockBase = 0) const;
     // The host's texts back into the state: page sizes, then the lists of operations 2, 1, 8, 4
     // and 16, each setting its operation (codes 0x1010A to 0x1010C, 0x10110, 0x10118), then the
