@@ -13,6 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     body.head.optionWords = 8;
     body.head.eepromSize = 64;
     body.head.chipKind = 1;
+    // A voice area and the body's own program and data lock bits, which whole-area locks set.
+    body.head.extraAddress = 0xF0000000;
+    body.head.extraSize = 16;
+    body.head.protection = {0, 0x0001, 0, 0x0100};
     body.partialLock.items = std::make_unique<progimage::PartialLockEntry[]>(2);
     body.partialLock.items[0] = {1, 3, 2, 3};
     body.partialLock.items[1] = {31, 15, 0, 255};
