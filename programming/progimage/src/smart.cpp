@@ -430,6 +430,10 @@ uint32_t CSmartHandler::ReadParams(const ProgParamRecord& r, const ImageAreas& a
             if (!l->empty()) return kNoPageSizes;
     PageSizes p = ReadPageSizes(r.pageSizes);
     uint8_t fixedLock = state_.bytes[24] & 0x10;
+    // A whole program, data or option area that the body lacks is refused once every list and
+    // item has been read, so that a broken list keeps its own code.
+    bool absentWhole = false;
+    auto absent = [&](long area) { return area != 2 && AreaLength(areas, int(area)) == 0; };
     ResetState();
     uint8_t* s = state_.bytes.data();
     std::memcpy(s + 34, &r.furtherValue, 4);
@@ -451,7 +455,7 @@ uint32_t CSmartHandler::ReadParams(const ProgParamRecord& r, const ImageAreas& a
             if (first == -1 && last == -1) {
                 range.length = int32_t(AreaLength(areas, int(area)));
                 s[33] |= WholeBit(int(area), op.erasing);
-                if (range.length == 0 && area != 2) return kNotWhole;
+                absentWhole = absentWhole || absent(area);
             } else {
                 if (first < 0 || last < first) return op.code;
                 uint32_t unit = area == 0 || area == 3 ? 2 : 1;
@@ -475,6 +479,7 @@ uint32_t CSmartHandler::ReadParams(const ProgParamRecord& r, const ImageAreas& a
             // whole (no such bit, a fourth area that holds no voice, the option area) sets nothing.
             // Pages name the lock words' bits of their partial-lock entries.
             if (first == -1 && last == -1) {
+                absentWhole = absentWhole || absent(area);
                 if (area == 0) ProgramLock(body_.head).Place(state_);
                 if (area == 1) DataLock(body_.head).Place(state_);
                 if (area == 2 && HasVoiceArea(body_.head)) s[kFourthFlagsAt] |= kVoiceLockFlag;
@@ -527,7 +532,7 @@ uint32_t CSmartHandler::ReadParams(const ProgParamRecord& r, const ImageAreas& a
         return false;
     };
     s[24] = uint8_t((r.lockChoice & 1) | (wholeIn(3) && (areas.data.empty() || wholeIn(1)) ? 0x08 : 0) | fixedLock);
-    return 0;
+    return absentWhole ? kNotWhole : 0;
 }
 
 }  // namespace progimage

@@ -175,6 +175,10 @@ TEST(ProgimageSmart, HostsTextsIntoTheStateAndBack) {
         {"an unknown area", 64, rec("", "5,0,0", "", sizes), 0, 0x1010A, 0, {}},
         {"pages that lock nothing", 64, rec("", "", "0,9,9", sizes), 0, 0x1010C, 0, {}},
         {"a whole data area the body lacks", 0, rec("", "1,-1,-1", "", sizes), 0, 0x10118, 0, {}},
+        {"a whole data area the body lacks, to lock", 0, rec("", "", "1,-1,-1", sizes), 0, 0x10118, 0, {}},
+        // The lists are read before the areas are checked: a broken list gives its own code.
+        {"a broken lock list behind a whole area the body lacks", 0, rec("", "1,-1,-1", "0,9,9", sizes), 0, 0x1010C,
+         0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

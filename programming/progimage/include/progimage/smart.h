@@ -74,9 +74,10 @@ public:
     // pages counted from `lockBase`; code 0x10109), and with an item block the items.
     uint32_t WriteParams(ProgParamRecord& record, const ImageAreas& areas, uint32_t lockBase = 0) const;
     // The host's texts back into the state: page sizes, then the lists of operations 2, 1, 8, 4
-    // and 16, each setting its operation (codes 0x1010A to 0x1010C, 0x10110, 0x10118), then the
-    // record's items (those of a type not 0) as the item block: a type other than 1 and 4 to 7
-    // gives 0x1010D, type-1 data beyond the item part's room 0x10115.
+    // and 16, each setting its operation (codes 0x1010A to 0x1010C, 0x10110), then the record's
+    // items (those of a type not 0) as the item block: a type other than 1 and 4 to 7 gives
+    // 0x1010D, type-1 data beyond the item part's room 0x10115; last, a whole program, data or
+    // option area that the body lacks, in any list, gives 0x10118.
     uint32_t ReadParams(const ProgParamRecord& record, const ImageAreas& areas, uint32_t lockBase = 0);
     void FixLockBit();
 
