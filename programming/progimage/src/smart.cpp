@@ -289,8 +289,10 @@ bool LockBitSet(const SmartState& state, uint32_t word, uint32_t bit) {
 }
 
 // A lock bit of the body that takes a whole area: the option word it sits in and its mask, as the
-// body line gives them (the program lock in fields 12 and 13, the data lock in 14 and 15). A mask
-// of 0, or a word beyond the lock words, is a lock the body does not have.
+// body line gives them (the program lock in fields 12 and 13, the data lock in 14 and 15). The
+// block's lock words are the programmer's lock map, in which the lock words of chip kinds 19, 20
+// and 28 to 32 count from option word 32. A mask of 0, or a word outside the lock words, is a lock
+// the block cannot carry.
 struct WholeLock {
     uint32_t word = 0;
     uint32_t mask = 0;
@@ -304,8 +306,16 @@ struct WholeLock {
         w[1] = uint8_t(w[1] | mask >> 8);
     }
 };
-WholeLock ProgramLock(const BodyHead& h) { return {h.protection[0], h.protection[1]}; }
-WholeLock DataLock(const BodyHead& h) { return {h.protection[2], h.protection[3]}; }
+WholeLock LockIn(const BodyHead& h, uint32_t word, uint32_t mask) {
+    const bool fromWord32 = h.chipKind == 19 || h.chipKind == 20 || (h.chipKind >= 28 && h.chipKind <= 32);
+    if (fromWord32) {
+        if (word < kLockWords) return {};
+        word -= uint32_t(kLockWords);
+    }
+    return {word, mask};
+}
+WholeLock ProgramLock(const BodyHead& h) { return LockIn(h, h.protection[0], h.protection[1]); }
+WholeLock DataLock(const BodyHead& h) { return LockIn(h, h.protection[2], h.protection[3]); }
 
 // The voice area of a voice body is locked whole by a flag of the state's fourth-area flags.
 constexpr size_t kFourthFlagsAt = 38;

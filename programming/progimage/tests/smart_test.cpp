@@ -316,6 +316,41 @@ TEST(ProgimageSmart, WholeAreaLocksThroughTheHostsText) {
     }
 }
 
+// The whole program and data locks land in the lock words where the programmer's lock map has
+// them: for chip kinds 19, 20 and 28 to 32 the body's lock words count from option word 32.
+TEST(ProgimageSmart, WholeAreaLockWordsByChipKind) {
+    struct {
+        uint8_t kind;
+        uint32_t programWord, dataWord;
+        int wordInBlock;  // the lock words' index in the block, -1 where the block cannot carry them
+    } cases[] = {
+        {1, 2, 2, 2}, {19, 0x22, 0x22, 2}, {20, 0x3F, 0x3F, 31}, {28, 0x22, 0x22, 2}, {29, 0x22, 0x22, 2},
+        {32, 0x22, 0x22, 2}, {21, 0x22, 0x22, -1}, {19, 2, 2, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "chip kind " << int(c.kind) << ", word 0x" << std::hex << c.programWord);
+        BodyRecord body = Body(64, 0);
+        body.head.chipKind = c.kind;
+        body.head.optionWords = 64;
+        body.head.protection = {c.programWord, 0x0001, c.dataWord, 0x0100};
+        ImageAreas areas = CreateAreas(body, true);
+        SmartState state;
+        SmartItems items;
+        CSmartHandler h(body, state, items);
+        ProgParamRecord in;
+        in.pageSizes = "ErasePageSize=256,ProgramPageSize=256,EnableCheckProgramRom=1";
+        in.operation16 = "0,-1,-1,1,-1,-1";
+        ASSERT_EQ(h.ReadParams(in, areas), 0u);
+        for (int w = 0; w < int(kLockWords); ++w) {
+            const uint16_t v = uint16_t(state.bytes[kLockWordsAt + 2 * w] | state.bytes[kLockWordsAt + 2 * w + 1] << 8);
+            EXPECT_EQ(v, w == c.wordInBlock ? 0x0101 : 0) << "lock word " << w;
+        }
+        ProgParamRecord out;
+        ASSERT_EQ(h.WriteParams(out, areas), 0u);
+        EXPECT_EQ(out.operation16, c.wordInBlock < 0 ? "" : "1,-1,-1,0,-1,-1");
+    }
+}
+
 }  // namespace
 
 namespace {
