@@ -699,6 +699,10 @@ class Gen:
         else:
             # two bits are not ordered (the dialect refuses it): one is read as a byte
             right = "(U8)" + self.pick([g.name for g in bits])
+        if not self.d.wide:
+            # kcc1a and kcc1c order no bit, cast or not (a documented refusal): there it is read
+            # into a byte first
+            b = "(U8)(%s + 0)" % b.replace("(U8)", "")
         if self.chance(0.5):
             return [ind + "H((U8)(%s %s %s));" % (b, op, right)]
         return [ind + "if (%s %s %s) H(1); else H(2);" % (b, op, right)]

@@ -5,6 +5,7 @@
 // on kcc1a and kcc1c), so one source means the same everywhere.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -1257,26 +1258,45 @@ TEST(CompilersRun, BytesShiftedRightInPlace) {
 }
 
 // A bit as the left operand of each relational operator, against constants and a byte, read as
-// 0 or 1 (kcc1a and kcc1c refused it), and cast to unsigned char.
+// 0 or 1 by kcc2, also cast to unsigned char. kcc1a and kcc1c order no bit, cast or not: their
+// back ends refuse the compare with the message the manual lists; a copy in a byte compares.
 TEST(CompilersRun, BitsAsLeftOperandsOfRelationalOperators) {
     const std::string globals = "#pragma rambank0\nbit b;\n#pragma norambank\nU8 u;\n";
-    std::vector<bltest::ResultCase> cases;
+    std::vector<bltest::ResultCase> bare, cast;
     for (const Relation& rel : kOrderedRelations)
         for (int bv : {0, 1}) {
             const std::string set = "    b = " + Num(bv) + ";\n";
             const std::string o = rel.op;
             for (int k : {0, 1, 2})
-                cases.push_back({set + "    r = b " + o + " " + Num(k) + ";\n", rel.c(bv, k), Num(bv) + " " + o + " " + Num(k)});
+                bare.push_back({set + "    r = b " + o + " " + Num(k) + ";\n", rel.c(bv, k), Num(bv) + " " + o + " " + Num(k)});
             for (int uv : {0, 1, 0xFF}) {
                 const std::string su = set + "    u = " + Num(uv) + ";\n";
-                cases.push_back({su + "    r = b " + o + " u;\n", rel.c(bv, uv), Num(bv) + " " + o + " u " + Num(uv)});
-                cases.push_back({su + "    r = (unsigned char)b " + o + " u;\n", rel.c(bv, uv),
-                                 "(unsigned char)" + Num(bv) + " " + o + " u " + Num(uv)});
-                cases.push_back({su + "    if (b " + o + " u) r = 1; else r = 2;\n", rel.c(bv, uv) ? 1 : 2,
-                                 "if " + Num(bv) + " " + o + " u " + Num(uv)});
+                bare.push_back({su + "    r = b " + o + " u;\n", rel.c(bv, uv), Num(bv) + " " + o + " u " + Num(uv)});
+                cast.push_back({su + "    r = (unsigned char)b " + o + " u;\n", rel.c(bv, uv),
+                                "(unsigned char)" + Num(bv) + " " + o + " u " + Num(uv)});
+                bare.push_back({su + "    if (b " + o + " u) r = 1; else r = 2;\n", rel.c(bv, uv) ? 1 : 2,
+                                "if " + Num(bv) + " " + o + " u " + Num(uv)});
             }
         }
-    RunEverywhere(globals, cases);
+    RunEverywhere(globals, bare, true);
+    RunEverywhere(globals, cast, true);
+    std::vector<bltest::ResultCase> copied;
+    for (const Relation& rel : kOrderedRelations)
+        for (int bv : {0, 1})
+            for (int k : {0, 1, 2})
+                copied.push_back({"    b = " + Num(bv) + ";\n    u = b;\n    r = u " + std::string(rel.op) + " " + Num(k) + ";\n",
+                                  rel.c(bv, k), "copy of " + Num(bv) + " " + rel.op + " " + Num(k)});
+    RunEverywhere(globals, copied);
+    for (const Compiler& c : kCompilers) {
+        if (c.wide) continue;
+        for (const char* form : {"r = b < 1;", "r = b <= 2;", "r = b > u;", "if (b >= u) r = 1;", "r = (unsigned char)b < u;"}) {
+            SCOPED_TRACE(Name(c) + ": " + form);
+            bltest::TestProgram prog(c.layout.chip, c.layout.compiler);
+            prog.Add("t.c", Types(c) + globals + "U8 r;\nvoid main(void)\n{\n    " + form + "\n    for (;;)\n        ;\n}\n");
+            EXPECT_FALSE(prog.Build());
+            EXPECT_NE(prog.log().find("Error(C6001) t.c 12 : function not supported yet"), std::string::npos) << prog.log();
+        }
+    }
 }
 
 // ?: values in successive statements (kcc2 gives them one cell), two at once in one statement, in
