@@ -887,6 +887,30 @@ TEST(CompilersRun, VersionOneCompilersRefuseCallsThroughFunctionPointers) {
     }
 }
 
+// kcc1a and kcc1c have no place for a returned structure: each call of a function that returns
+// one is refused where it stands, and the rest of the source is still checked. The function
+// itself compiles.
+TEST(CompilersRun, VersionOneCompilersRefuseCallsReturningStructures) {
+    const std::string globals = "struct rec { U8 a; U16 b; };\nstruct rec gt;\nconst U8 k = 1;\n"
+                                "struct rec make(U8 v)\n{\n    struct rec q;\n    q.a = v;\n    q.b = v;\n    return q;\n}\n";
+    for (const Compiler& c : kCompilers) {
+        if (c.wide) continue;
+        for (const char* form : {"gt = make(5);", "make(5);", "gt.a = make(5).a;", "", "gt = gt;"}) {
+            SCOPED_TRACE(Name(c) + ": " + form);
+            const std::string head = Types(c) + globals + "void main(void)\n{\n";
+            const int line = 1 + static_cast<int>(std::count(head.begin(), head.end(), '\n'));
+            bltest::TestProgram prog(c.layout.chip, c.layout.compiler);
+            prog.Add("t.c", head + "    " + form + "\n    for (;;)\n        ;\n}\nvoid later(void)\n{\n    k = 2;\n}\n");
+            EXPECT_FALSE(prog.Build());
+            const bool call = std::string(form).find("make") != std::string::npos;
+            EXPECT_EQ(prog.log().find("Error(C6001) t.c " + Num(line) + " : function not supported yet") != std::string::npos, call)
+                << prog.log();
+            EXPECT_NE(prog.log().find("Error(C2044) t.c " + Num(line + 6) + " : assignment to const identifier `k'"), std::string::npos)
+                << prog.log();
+        }
+    }
+}
+
 // A constant table of structures read at an index known only at run time and at a constant one,
 // and its first element copied whole. kcc2 reads every member; kcc1a and kcc1c read a table with
 // one index and one byte, so they take the first member at a variable index and any member at a
