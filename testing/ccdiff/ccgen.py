@@ -699,6 +699,10 @@ class Gen:
         else:
             # two bits are not ordered (the dialect refuses it): one is read as a byte
             right = "(U8)" + self.pick([g.name for g in bits])
+        if not self.d.wide:
+            # kcc1a and kcc1c order no bit, cast or not (a documented refusal): there it is read
+            # into a byte first
+            b = "(U8)(%s + 0)" % b.replace("(U8)", "")
         if self.chance(0.5):
             return [ind + "H((U8)(%s %s %s));" % (b, op, right)]
         return [ind + "if (%s %s %s) H(1); else H(2);" % (b, op, right)]
@@ -871,7 +875,8 @@ class Gen:
     @staticmethod
     def usable_shapes(d):
         """The shapes a dialect's compilers take: kcc1a and kcc1c pass a structure argument from a
-        named structure only and call through no function pointer (both documented refusals)."""
+        named structure only and call through no function pointer (both documented refusals); their
+        structure copies call no function that returns a structure."""
         return set(SHAPES) if d.wide else set(SHAPES) - {"structarg", "fntab"}
 
     def member_places(self, var, st):
@@ -905,6 +910,9 @@ class Gen:
             # (each function's cells are RAM of their own: a program has one or both)
             with self.on("structcopy"):
                 self.xcopyfuncs = set(self.pick([["xfr"], ["xfs"], ["xfr", "xfs"]]))
+            if not self.d.wide:
+                # kcc1a and kcc1c call no function that returns a structure (a documented refusal)
+                self.xcopyfuncs.discard("xfr")
             self.xfuncs = self.xcopyfuncs | ({"xfs"} if "structarg" in self.shapes else set())
             if "xfr" in self.xfuncs:
                 out += ["struct %s xfr(U8 v)" % name, "{", "    struct %s q;" % name]
@@ -1220,7 +1228,7 @@ SHAPES = {
     "ptrptr": "a pointer read and written through a pointer to it (**pp, *pp = &x)",
     "sharedptr": "a call whose arguments read one pointer (f((U8)~*p, *p), three of them, a 16-bit one)",
     "structcopy": "structures copied through a pointer, to and from an element of a variable index, returned by a "
-                  "function, and a structure parameter copied whole",
+                  "function (kcc2), and a structure parameter copied whole",
     "structarg": "a structure argument read through a pointer or from an element of a variable index (kcc2)",
     "banked": "functions in the chip's other program banks, one with a local structure copy, run-time calls and a "
               "jump of every kind",

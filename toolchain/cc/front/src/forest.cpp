@@ -609,6 +609,11 @@ CcNode* TreeToDag(CcTree* t, int32_t tlab, int32_t flab) {
         const CcTree* savedAddress = g_dag.calleeAddress;
         const int32_t savedOrdinal = g_dag.argOrdinal;
         g_dag.firstArg = nullptr;
+        // The version-1 back ends have no place for a returned structure: its call is refused, and
+        // the conversion goes on so that the rest of the source is still checked.
+        if (plain && Dialect().version1Expressions && t->kids[1] != nullptr &&
+            (t->kids[1]->kids[1] == nullptr || t->kids[1]->kids[1]->sym == nullptr))
+            ErrorById(6001, 1002);
         if (plain) g_dag.callee = CalleeName(t->kids[0]);
         {
             const CcTree* a = t->kids[0];

@@ -5,6 +5,7 @@
 // on kcc1a and kcc1c), so one source means the same everywhere.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -886,6 +887,30 @@ TEST(CompilersRun, VersionOneCompilersRefuseCallsThroughFunctionPointers) {
     }
 }
 
+// kcc1a and kcc1c have no place for a returned structure: each call of a function that returns
+// one is refused where it stands, and the rest of the source is still checked. The function
+// itself compiles.
+TEST(CompilersRun, VersionOneCompilersRefuseCallsReturningStructures) {
+    const std::string globals = "struct rec { U8 a; U16 b; };\nstruct rec gt;\nconst U8 k = 1;\n"
+                                "struct rec make(U8 v)\n{\n    struct rec q;\n    q.a = v;\n    q.b = v;\n    return q;\n}\n";
+    for (const Compiler& c : kCompilers) {
+        if (c.wide) continue;
+        for (const char* form : {"gt = make(5);", "make(5);", "gt.a = make(5).a;", "", "gt = gt;"}) {
+            SCOPED_TRACE(Name(c) + ": " + form);
+            const std::string head = Types(c) + globals + "void main(void)\n{\n";
+            const int line = 1 + static_cast<int>(std::count(head.begin(), head.end(), '\n'));
+            bltest::TestProgram prog(c.layout.chip, c.layout.compiler);
+            prog.Add("t.c", head + "    " + form + "\n    for (;;)\n        ;\n}\nvoid later(void)\n{\n    k = 2;\n}\n");
+            EXPECT_FALSE(prog.Build());
+            const bool call = std::string(form).find("make") != std::string::npos;
+            EXPECT_EQ(prog.log().find("Error(C6001) t.c " + Num(line) + " : function not supported yet") != std::string::npos, call)
+                << prog.log();
+            EXPECT_NE(prog.log().find("Error(C2044) t.c " + Num(line + 6) + " : assignment to const identifier `k'"), std::string::npos)
+                << prog.log();
+        }
+    }
+}
+
 // A constant table of structures read at an index known only at run time and at a constant one,
 // and its first element copied whole. kcc2 reads every member; kcc1a and kcc1c read a table with
 // one index and one byte, so they take the first member at a variable index and any member at a
@@ -1257,26 +1282,45 @@ TEST(CompilersRun, BytesShiftedRightInPlace) {
 }
 
 // A bit as the left operand of each relational operator, against constants and a byte, read as
-// 0 or 1 (kcc1a and kcc1c refused it), and cast to unsigned char.
+// 0 or 1 by kcc2, also cast to unsigned char. kcc1a and kcc1c order no bit, cast or not: their
+// back ends refuse the compare with the message the manual lists; a copy in a byte compares.
 TEST(CompilersRun, BitsAsLeftOperandsOfRelationalOperators) {
     const std::string globals = "#pragma rambank0\nbit b;\n#pragma norambank\nU8 u;\n";
-    std::vector<bltest::ResultCase> cases;
+    std::vector<bltest::ResultCase> bare, cast;
     for (const Relation& rel : kOrderedRelations)
         for (int bv : {0, 1}) {
             const std::string set = "    b = " + Num(bv) + ";\n";
             const std::string o = rel.op;
             for (int k : {0, 1, 2})
-                cases.push_back({set + "    r = b " + o + " " + Num(k) + ";\n", rel.c(bv, k), Num(bv) + " " + o + " " + Num(k)});
+                bare.push_back({set + "    r = b " + o + " " + Num(k) + ";\n", rel.c(bv, k), Num(bv) + " " + o + " " + Num(k)});
             for (int uv : {0, 1, 0xFF}) {
                 const std::string su = set + "    u = " + Num(uv) + ";\n";
-                cases.push_back({su + "    r = b " + o + " u;\n", rel.c(bv, uv), Num(bv) + " " + o + " u " + Num(uv)});
-                cases.push_back({su + "    r = (unsigned char)b " + o + " u;\n", rel.c(bv, uv),
-                                 "(unsigned char)" + Num(bv) + " " + o + " u " + Num(uv)});
-                cases.push_back({su + "    if (b " + o + " u) r = 1; else r = 2;\n", rel.c(bv, uv) ? 1 : 2,
-                                 "if " + Num(bv) + " " + o + " u " + Num(uv)});
+                bare.push_back({su + "    r = b " + o + " u;\n", rel.c(bv, uv), Num(bv) + " " + o + " u " + Num(uv)});
+                cast.push_back({su + "    r = (unsigned char)b " + o + " u;\n", rel.c(bv, uv),
+                                "(unsigned char)" + Num(bv) + " " + o + " u " + Num(uv)});
+                bare.push_back({su + "    if (b " + o + " u) r = 1; else r = 2;\n", rel.c(bv, uv) ? 1 : 2,
+                                "if " + Num(bv) + " " + o + " u " + Num(uv)});
             }
         }
-    RunEverywhere(globals, cases);
+    RunEverywhere(globals, bare, true);
+    RunEverywhere(globals, cast, true);
+    std::vector<bltest::ResultCase> copied;
+    for (const Relation& rel : kOrderedRelations)
+        for (int bv : {0, 1})
+            for (int k : {0, 1, 2})
+                copied.push_back({"    b = " + Num(bv) + ";\n    u = b;\n    r = u " + std::string(rel.op) + " " + Num(k) + ";\n",
+                                  rel.c(bv, k), "copy of " + Num(bv) + " " + rel.op + " " + Num(k)});
+    RunEverywhere(globals, copied);
+    for (const Compiler& c : kCompilers) {
+        if (c.wide) continue;
+        for (const char* form : {"r = b < 1;", "r = b <= 2;", "r = b > u;", "if (b >= u) r = 1;", "r = (unsigned char)b < u;"}) {
+            SCOPED_TRACE(Name(c) + ": " + form);
+            bltest::TestProgram prog(c.layout.chip, c.layout.compiler);
+            prog.Add("t.c", Types(c) + globals + "U8 r;\nvoid main(void)\n{\n    " + form + "\n    for (;;)\n        ;\n}\n");
+            EXPECT_FALSE(prog.Build());
+            EXPECT_NE(prog.log().find("Error(C6001) t.c 12 : function not supported yet"), std::string::npos) << prog.log();
+        }
+    }
 }
 
 // ?: values in successive statements (kcc2 gives them one cell), two at once in one statement, in

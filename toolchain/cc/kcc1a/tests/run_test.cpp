@@ -459,15 +459,13 @@ TEST(Kcc1aRunPointers, LocalPointersAndStructureMembers) {
 }
 
 // Pointers read and written through a pointer to them, and whole structures copied through a
-// pointer both ways, to and from an element of a variable index and from a function that returns
-// one, member by member as C says, over a table of values.
+// pointer both ways and to and from an element of a variable index, member by member as C says,
+// over a table of values.
 TEST(Kcc1aRunPointers, PointersToPointersAndStructureCopies) {
     const std::string globals =
         "struct rec { unsigned char a; long b; unsigned char c[2]; };\n"
         "struct rec gs;\nstruct rec gt;\nstruct rec *gp;\nstruct rec garr[3];\n"
         "unsigned char gh;\nunsigned char gk;\nunsigned char *gq;\nunsigned char **gpp;\nunsigned char gi;\n"
-        "struct rec make(unsigned char v)\n{\n    struct rec q;\n    q.a = v;\n    q.b = v;\n    q.b = q.b + 300;\n"
-        "    q.c[1] = v ^ 0x5A;\n    return q;\n}\n"
         "void fill(unsigned char v)\n{\n    gs.a = v;\n    gs.b = v;\n    gs.b = gs.b - 2;\n    gs.c[0] = 1;\n"
         "    gs.c[1] = v + 7;\n}\n";
     std::vector<Case> cases;
@@ -479,8 +477,6 @@ TEST(Kcc1aRunPointers, PointersToPointersAndStructureCopies) {
                          "*pp = &k, then **pp stored" + at, kUChar});
         cases.push_back({"    gk = " + x + ";\n    gq = &gh;\n    gpp = &gq;\n    *gpp = &gk;\n    r = *gq;\n", v,
                          "*pp = &k, read through the pointer" + at, kUChar});
-        cases.push_back({"    gt = make(" + x + ");\n    r = gt.c[1];\n", v ^ 0x5A, "a returned structure's array member" + at, kUChar});
-        cases.push_back({"    gt = make(" + x + ");\n    r = gt.b;\n", static_cast<int64_t>(v) + 300, "a returned structure's long" + at, kLong});
         cases.push_back({"    fill(" + x + ");\n    gp = &gs;\n    gt = *gp;\n    r = gt.b;\n", b, "copied from *p" + at, kLong});
         cases.push_back({"    fill(" + x + ");\n    gt = gs;\n    gs.a = 0;\n    gp = &gs;\n    *gp = gt;\n    r = gs.a;\n", v,
                          "copied to *p" + at, kUChar});

@@ -59,7 +59,7 @@ std::string Generic(const std::string& op) {
 TEST(Kcc1aGrammarTest, FiguresOfTheTable) {
     EXPECT_EQ(kMaxRule, 1748);
     EXPECT_EQ(kNonterminals, 61);
-    EXPECT_EQ(AcceptedFormCount(), 235);
+    EXPECT_EQ(AcceptedFormCount(), 231);
     int32_t total = 0;
     for (int nt = 1; nt <= kNonterminals; ++nt) total += kNonterminalInfo[nt].rules;
     EXPECT_EQ(total, 1748);
@@ -158,13 +158,9 @@ TEST(Kcc1aGrammarTest, CallsArgumentsReturnsAndJumps) {
     EXPECT_EQ(calls, 61);
     EXPECT_EQ(stores, 73);
     EXPECT_EQ(values, (std::vector<int32_t>{1691, 1692, 1693, 1694, 1695, 1696, 1736}));
-    // The branches: rules 888 to 1199 and the ordered compares of a bit (1679 to 1682), every one a
-    // stmt instruction at a comparison root, by type.
+    // The branches: rules 888 to 1199, every one a stmt instruction at a comparison root, by type.
     std::map<std::string, int> types;
-    std::vector<int32_t> branches;
-    for (int32_t r = 888; r <= 1199; ++r) branches.push_back(r);
-    for (int32_t r = 1679; r <= 1682; ++r) branches.push_back(r);
-    for (int32_t r : branches) {
+    for (int32_t r = 888; r <= 1199; ++r) {
         const RuleInfo& info = kRules[r];
         ASSERT_TRUE(info.string) << r;
         EXPECT_TRUE(info.isInstruction && info.lhs == kStmt) << info.string;
@@ -172,10 +168,10 @@ TEST(Kcc1aGrammarTest, CallsArgumentsReturnsAndJumps) {
         EXPECT_TRUE(std::set<std::string>({"EQ", "NE", "LT", "LE", "GT", "GE"}).count(Generic(root))) << info.string;
         ++types[root.substr(root.size() - 2)];
     }
-    EXPECT_EQ(types, (std::map<std::string, int>{{"I1", 82}, {"U1", 121}, {"I2", 84}, {"U2", 9}, {"T1", 20}}));
+    EXPECT_EQ(types, (std::map<std::string, int>{{"I1", 82}, {"U1", 121}, {"I2", 84}, {"U2", 9}, {"T1", 16}}));
     // The assignments: 443 rules, 150 shift assignments (452 to 601), the 73 stores of a call's
-    // result; every statement rule the tables number, all but three numbers no table gives (the
-    // fourth, 429, holds the operand rule of ours).
+    // result; every statement rule the tables number, all but seven numbers no table gives (the
+    // eighth, 429, holds the operand rule of ours).
     int assignments = 0, shifts = 0, statements = 0;
     for (int32_t r = 1; r <= kMaxRule; ++r) {
         const RuleInfo& info = kRules[r];
@@ -187,9 +183,9 @@ TEST(Kcc1aGrammarTest, CallsArgumentsReturnsAndJumps) {
     }
     EXPECT_EQ(assignments, 443 + 73);
     EXPECT_EQ(shifts, 150);
-    EXPECT_EQ(statements, 1041 - 3);
-    for (int32_t r : {876, 878, 1683}) EXPECT_EQ(kRules[r].string, nullptr) << r;
-    EXPECT_EQ(kRulesPresent, 1748 - 3);
+    EXPECT_EQ(statements, 1041 - 7);
+    for (int32_t r : {876, 878, 1679, 1680, 1681, 1682, 1683}) EXPECT_EQ(kRules[r].string, nullptr) << r;
+    EXPECT_EQ(kRulesPresent, 1748 - 7);
     const std::map<int, std::string> named = {
         {358, "stmt: ASGNT1(adrs,CALLT1(adrl))"}, {373, "stmt: ASGNI1(adrl,BXORI1(CALLI1(adrl),rcml))"},
         {428, "stmt: ASGNU2(adrl,LOADU2(NEGI2(CALLI2(adrl))))"}, {1723, "stmt: ARGB(INDIRB(adrl))"},

@@ -276,17 +276,15 @@ TEST_F(Kcc1cProgramTest, InitialValuesAreIntegerBytes) {
     }
 }
 
-// A call of another file's function that returns a structure passes the result's place in the
-// callee's slot 0: the import declares it with the slots of the arguments, and the file assembles.
-TEST_F(Kcc1cProgramTest, StructureResultsOfOtherFilesHaveTheirSlot) {
+// A call of another file's function that returns a structure has no place for the result: it is
+// refused at its line, and the error counts in the exit status.
+TEST_F(Kcc1cProgramTest, StructureResultsOfOtherFilesAreRefused) {
     dir_.Write("t.c", "struct S { unsigned char a, b; } s;\nstruct S g(unsigned char k);\nvoid main(void) { s = g(3); }\n");
     for (const char* program : {"kcc1a", "kcc1c"}) {
         SCOPED_TRACE(program);
-        ASSERT_EQ(Run({"/NOLOGO", "/ASM=t.asm", program == std::string("kcc1a") ? "/CHIP=QX48C10" : "/CHIP=QX48R30", "t.c", "t.obj"},
-                      program),
-                  0)
+        EXPECT_EQ(Run({"/NOLOGO", program == std::string("kcc1a") ? "/CHIP=QX48C10" : "/CHIP=QX48R30", "t.c", "t.obj"}, program), 1)
             << output_;
-        ExpectInOrder(ReadFile(dir_.path() + "/t.asm"), {"EXTERN _g:NEAR\nEXTERN g0:BYTE\nEXTERN g1:BYTE\n"});
+        EXPECT_NE(output_.find("Error(C6001) t.c 3 : function not supported yet\n"), std::string::npos) << output_;
     }
 }
 

@@ -33,7 +33,8 @@ struct CcDialect {
     bool version1IntegerInit = false;
     // The version-1 expression checks: an assignment to const storage names the variable when its
     // address is the target (error 2044), else it is error 2045 alone; sizeof is an unsigned long;
-    // a signed constant converted to an unsigned type overflows only outside long's range.
+    // a signed constant converted to an unsigned type overflows only outside long's range; a call
+    // of a function that returns a structure is error 6001.
     bool version1Expressions = false;
     // The version-1 back ends compare only operands of the compare's own signedness: a signed
     // operand of an unsigned byte compare is converted to it. kcc2 keeps it a signed byte, and
