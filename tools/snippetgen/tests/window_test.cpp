@@ -339,4 +339,17 @@ TEST_F(SnippetgenWindow, TheBankPanelPagesByHalfItsHeight) {
     EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
 }
 
+// A chip named in another case than the list's is shown, and included, as the list spells it.
+TEST_F(SnippetgenWindow, AChipOfTheCommandLineIsShownAndIncludedAsTheListSpellsIt) {
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    Open({"/mcu=qx66x50"});
+    for (int page : {7, 8}) {
+        Choose(page);
+        EXPECT_EQ(Child<QComboBox>("1096")->currentText(), "QX66X50") << page;
+    }
+    Click(dialog_.get(), "1");
+    EXPECT_TRUE(dialog_->output().starts_with("#include \"QX66X50.h\"\r\n")) << dialog_->output();
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+}
+
 } // namespace
