@@ -192,15 +192,16 @@ void CProgressDlg::Take(const voice::TransferReport& r) {
 }
 
 void CProgressDlg::UpdateButton() {
+    // Only a job of writer flag 0 may be cancelled; any other flag locks the button while it runs.
     const bool busy = Busy();
-    button->setText(busy && m_job.writer != 1 ? "Cancel" : "OK");
-    button->setEnabled(!busy || m_job.writer != 1);
+    button->setText(busy && m_job.writer == 0 ? "Cancel" : "OK");
+    button->setEnabled(!busy || m_job.writer == 0);
 }
 
 void CProgressDlg::reject() {
     // Escape is the button: a cancel while the transfer runs, a close after it.
     if (Busy()) {
-        if (m_job.writer != 1) m_engine.Cancel();
+        if (m_job.writer == 0) m_engine.Cancel();
         return;
     }
     m_engine.Wait();

@@ -88,6 +88,34 @@ TEST_F(LoadWindows, ACancelledUploadLeavesNoFileAndExitsWithTwo) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "v/big_Upload.DAT"));
 }
 
+// A writer flag other than 0 (a body's last field may hold any number) locks the button while the
+// job runs, as a writer job's; 0 alone offers Cancel.
+TEST_F(LoadWindows, OnlyAJobOfWriterFlagZeroOffersCancel) {
+    voice::TransferEngine engine(link_);
+    const std::string file = dir_.Write("v/mid.DAT", std::string(20000, '\x02'));
+    struct Case {
+        int writer;
+        const char* text;
+        bool enabled;
+    } cases[] = {{0, "Cancel", true}, {2, "OK", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.writer);
+        voice::TransferJob job = voice::ParseLoadCommandLine("QX48R30 \"" + file + "\" 1 0 2 0");
+        job.writer = c.writer;
+        voiceload::CProgressDlg p(engine, job, 2);
+        p.show();
+        ASSERT_TRUE(p.Busy());
+        EXPECT_EQ(p.button->text(), c.text);
+        EXPECT_EQ(p.button->isEnabled(), c.enabled);
+        QTest::keyClick(&p, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !p.Busy(); }, 20000));
+        EXPECT_EQ(p.ExitCode(), c.writer == 0 ? 2 : 0) << p.status->text().toStdString();
+        EXPECT_TRUE(p.button->isEnabled());
+        EXPECT_EQ(p.button->text(), "OK");
+        p.close();
+    }
+}
+
 // The menu item opens the About box, modal, with the program's name and version and an OK.
 std::vector<std::string> AboutBoxThrough(QDialog& d, QAction* about) {
     std::vector<std::string> seen;
