@@ -129,8 +129,10 @@ std::vector<std::string> AboutBoxThrough(QDialog& d, QAction* about) {
         EXPECT_TRUE(box && box->objectName() == "AboutVoiceload");
         if (!box) return;
         seen.push_back(box->windowTitle().toStdString());
-        for (auto* l : box->findChildren<QLabel*>())
+        for (auto* l : box->findChildren<QLabel*>()) {
+            if (!l->pixmap().isNull()) seen.push_back("(icon)");
             if (!l->text().isEmpty()) seen.push_back(l->text().toStdString());
+        }
         auto* ok = box->findChild<QPushButton*>();
         seen.push_back(ok ? ok->text().toStdString() : "");
         if (ok) QTest::mouseClick(ok, Qt::LeftButton);
@@ -142,7 +144,7 @@ std::vector<std::string> AboutBoxThrough(QDialog& d, QAction* about) {
 TEST_F(LoadWindows, BothMainDialogsOfferTheAboutBox) {
     voice::TransferEngine engine(link_);
     voice::TransferJob job;
-    const std::vector<std::string> want{"About voiceload(&A)...", "About voiceload",
+    const std::vector<std::string> want{"About voiceload(&A)...", "About voiceload", "(icon)",
                                         "Voice Download Tool (voiceload)", "Ver1.07 Build20100817", "OK"};
     voiceload::CVoiceloadDlg d(engine, job);
     EXPECT_EQ(AboutBoxThrough(d, d.aboutAction), want);
