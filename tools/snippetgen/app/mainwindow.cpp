@@ -5,6 +5,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -28,6 +31,29 @@ QLabel* Label(QWidget* p, int id, Qt::Alignment align = Qt::AlignLeft | Qt::Alig
     return l;
 }
 
+// The program's icon, on its window and in the About box: a page of C text with a brace.
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (int side : {16, 32, 48}) {
+        QPixmap pm(side, side);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(side / 16.0, side / 16.0);
+        p.setPen(QPen(QColor(40, 70, 140), 1));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(2.5, 0.5, 11, 15));
+        p.setPen(QPen(QColor(200, 60, 30), 1.6));
+        p.drawArc(QRectF(4.5, 3, 5, 6), 45 * 16, 270 * 16);
+        p.setPen(QPen(QColor(60, 60, 60), 1));
+        for (qreal y : {11.5, 13.5})
+            p.drawLine(QPointF(4.5, y), QPointF(11.5, y));
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
 void Place(QWidget* w, int x, int y, int width, int height) {
     const QSize at = Dlu(x, y), size = Dlu(width, height);
     w->setGeometry(at.width(), at.height(), size.width(), size.height());
@@ -41,6 +67,7 @@ CSnippetgenDlg::CSnippetgenDlg(const std::vector<std::string>& args, plat::LangI
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     const QSize size = Dlu(494, 354);
     setFixedSize(size);
+    setWindowIcon(ProgramIcon());
 
     QLabel* typeLabel = Label(this, 1075);
     Place(typeLabel, 25, 17, 46, 8);

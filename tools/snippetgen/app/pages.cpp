@@ -845,6 +845,15 @@ ChipCombo::ChipCombo(QWidget* parent, const std::vector<std::string>& chips) : Q
     });
 }
 
+void ChipCombo::ShowChip(const std::string& name) {
+    const int entry = findText(Q(name), Qt::MatchFixedString);
+    const QString shown = entry >= 0 ? itemText(entry) : Q(name);
+    // A completed entry keeps its highlighted rest.
+    if (lineEdit()->text() == shown) return;
+    if (entry >= 0) setCurrentIndex(entry);
+    setEditText(shown);
+}
+
 // ---- variables in RAM banks ----
 
 CBankDlg::CBankDlg(QWidget* parent) : CMyDialog(parent) {
@@ -891,7 +900,7 @@ CBankDlg::CBankDlg(QWidget* parent) : CMyDialog(parent) {
 
 bool CBankDlg::LoadChip(const std::string& name) {
     if (!model_.LoadChip(name)) return false;
-    if (chip_->lineEdit()->text() != Q(name)) chip_->setEditText(Q(name));
+    chip_->ShowChip(name);
     ShowBanks();
     return true;
 }
@@ -1046,7 +1055,7 @@ bool CAutoGenRAMResetProgramDlg::SelectChip(const std::string& chip) {
         FillBankPanel();
         return false;
     }
-    if (m_comboChip->lineEdit()->text() != Q(chip)) m_comboChip->setEditText(Q(chip));
+    m_comboChip->ShowChip(chip);
     m_btnSelectAll->setChecked(true);
     FillBankPanel();
     return true;

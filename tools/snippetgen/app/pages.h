@@ -158,6 +158,9 @@ private:
 class ChipCombo : public QComboBox {
 public:
     ChipCombo(QWidget* parent, const std::vector<std::string>& chips);
+    // Shows a chosen chip as its entry spells it (qx48r30 is the entry QX48R30), or as given when
+    // the list has no such entry.
+    void ShowChip(const std::string& name);
     std::function<void(const std::string&)> onChip;
 };
 

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -337,6 +338,38 @@ TEST_F(SnippetgenWindow, TheBankPanelPagesByHalfItsHeight) {
     EXPECT_EQ(bar->value(), bar->maximum()) << "held at the end";
     EXPECT_EQ(panel->horizontalScrollBar()->maximum(), 0) << "five boxes fit across";
     EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+}
+
+// A chip named in another case than the list's is shown, and included, as the list spells it.
+TEST_F(SnippetgenWindow, AChipOfTheCommandLineIsShownAndIncludedAsTheListSpellsIt) {
+    bltest::ScopedEnv cfg("QXCFG", bltest::ChipsDir().c_str());
+    Open({"/mcu=qx66x50"});
+    for (int page : {7, 8}) {
+        Choose(page);
+        EXPECT_EQ(Child<QComboBox>("1096")->currentText(), "QX66X50") << page;
+    }
+    Click(dialog_.get(), "1");
+    EXPECT_TRUE(dialog_->output().starts_with("#include \"QX66X50.h\"\r\n")) << dialog_->output();
+    EXPECT_TRUE(messages_.texts().empty()) << ::testing::PrintToString(messages_.texts());
+}
+
+TEST_F(SnippetgenWindow, TheAboutBoxShowsTheProgramsIcon) {
+    Open({});
+    EXPECT_FALSE(dialog_->windowIcon().isNull()) << "the window's icon";
+    std::string title, text;
+    bool icon = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        title = box->windowTitle().toStdString();
+        text = box->text().toStdString();
+        icon = !box->iconPixmap().isNull();
+        box->accept();
+    });
+    Click(dialog_.get(), "101");
+    EXPECT_EQ(title, "About V3 snippetgen");
+    EXPECT_EQ(text, "V3 snippetgen, Version 1.1");
+    EXPECT_TRUE(icon);
 }
 
 } // namespace

@@ -99,6 +99,8 @@ QImage ToolbarBitmap(int id) {
     for (int i = 0; i < kButtons; ++i) {
         p.save();
         p.translate(i * kSize, 0);
+        // A picture keeps to its own button: a stroke past the edge would mark the next one.
+        p.setClipRect(0, 0, kSize, kSize);
         buttons[size_t(i)].first(p, tint(buttons[size_t(i)].second), ink);
         p.restore();
     }

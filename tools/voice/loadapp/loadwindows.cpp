@@ -6,10 +6,13 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -29,6 +32,30 @@ namespace voiceload {
 
 namespace {
 constexpr uint32_t kProgrammerStatus = 0x4C8;
+
+// The program's icon, on its dialogs and in the About box: a voice chip taking a download.
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (int side : {16, 32, 48}) {
+        QPixmap pm(side, side);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(side / 16.0, side / 16.0);
+        p.setPen(QPen(QColor(30, 30, 30), 1));
+        p.setBrush(QColor(70, 70, 70));
+        p.drawRect(QRectF(3.5, 9.5, 9, 5));
+        for (qreal x : {5.0, 8.0, 11.0})
+            p.drawLine(QPointF(x, 14.5), QPointF(x, 15.5));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(40, 160, 70));
+        p.drawPolygon(QPolygonF({QPointF(6.5, 0.5), QPointF(9.5, 0.5), QPointF(9.5, 4), QPointF(12, 4),
+                                 QPointF(8, 8.5), QPointF(4, 4), QPointF(6.5, 4)}));
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
 
 // An X11 window has no system menu of its own: the dialog's menu bar carries its About item.
 QAction* AddAboutMenu(QDialog* dlg, QVBoxLayout* layout) {
@@ -61,6 +88,7 @@ QAction* AddAboutMenu(QDialog* dlg, QVBoxLayout* layout) {
 CProgressDlg::CProgressDlg(voice::TransferEngine& engine, const voice::TransferJob& job, int direction, QWidget* parent)
     : QDialog(parent), m_engine(engine), m_job(job), m_direction(direction) {
     setWindowTitle(job.mode == 2 ? "Programming..." : direction == 2 ? "Uploading..." : "Downloading...");
+    setWindowIcon(ProgramIcon());
     setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) & ~Qt::WindowSystemMenuHint &
                    ~Qt::WindowCloseButtonHint);
     auto* layout = new QVBoxLayout(this);
@@ -192,15 +220,16 @@ void CProgressDlg::Take(const voice::TransferReport& r) {
 }
 
 void CProgressDlg::UpdateButton() {
+    // Only a job of writer flag 0 may be cancelled; any other flag locks the button while it runs.
     const bool busy = Busy();
-    button->setText(busy && m_job.writer != 1 ? "Cancel" : "OK");
-    button->setEnabled(!busy || m_job.writer != 1);
+    button->setText(busy && m_job.writer == 0 ? "Cancel" : "OK");
+    button->setEnabled(!busy || m_job.writer == 0);
 }
 
 void CProgressDlg::reject() {
     // Escape is the button: a cancel while the transfer runs, a close after it.
     if (Busy()) {
-        if (m_job.writer != 1) m_engine.Cancel();
+        if (m_job.writer == 0) m_engine.Cancel();
         return;
     }
     m_engine.Wait();
@@ -210,6 +239,7 @@ void CProgressDlg::reject() {
 CVoiceloadDlg::CVoiceloadDlg(voice::TransferEngine& engine, voice::TransferJob& job, QWidget* parent)
     : QDialog(parent), m_engine(engine), m_job(job) {
     setWindowTitle("voiceload");
+    setWindowIcon(ProgramIcon());
     auto* layout = new QVBoxLayout(this);
     aboutAction = AddAboutMenu(this, layout);
     auto* bodyGroup = new QGroupBox("Body", this);
@@ -294,6 +324,7 @@ void CVoiceloadDlg::RunTransfer(int direction) {
 CFileProgrammerDlg::CFileProgrammerDlg(voice::TransferEngine& engine, voice::TransferJob& job, QWidget* parent)
     : QDialog(parent), m_engine(engine), m_job(job) {
     setWindowTitle("voiceload - File Programmer");
+    setWindowIcon(ProgramIcon());
     auto* layout = new QVBoxLayout(this);
     aboutAction = AddAboutMenu(this, layout);
     auto* fileGroup = new QGroupBox("File", this);

@@ -551,6 +551,13 @@ TEST(TrueColorToolBar, ButtonImagesFromStripsWithTheFirstPixelTransparent) {
         EXPECT_TRUE(drawn);
         EXPECT_FALSE(buttons[i]->isIconVisibleInMenu());
     }
+    // Each picture keeps to its cell: the first column of every cell is the transparent colour.
+    for (int id : {135, 134}) {
+        const QImage s = voicebench::ToolbarBitmap(id);
+        for (int cell = 0; cell < 6; ++cell)
+            for (int y = 0; y < 48; ++y)
+                ASSERT_EQ(s.pixel(cell * 48, y), s.pixel(0, 0)) << id << " cell " << cell << " y " << y;
+    }
     const QImage disabled = buttons[0]->icon().pixmap(48, 48, QIcon::Disabled).toImage();
     const QImage grey = voicebench::ToolbarBitmap(134);
     EXPECT_EQ(disabled.pixel(24, 24), grey.pixel(24, 24)) << "the disabled strip's own picture";

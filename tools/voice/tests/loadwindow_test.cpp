@@ -88,6 +88,34 @@ TEST_F(LoadWindows, ACancelledUploadLeavesNoFileAndExitsWithTwo) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "v/big_Upload.DAT"));
 }
 
+// A writer flag other than 0 (a body's last field may hold any number) locks the button while the
+// job runs, as a writer job's; 0 alone offers Cancel.
+TEST_F(LoadWindows, OnlyAJobOfWriterFlagZeroOffersCancel) {
+    voice::TransferEngine engine(link_);
+    const std::string file = dir_.Write("v/mid.DAT", std::string(20000, '\x02'));
+    struct Case {
+        int writer;
+        const char* text;
+        bool enabled;
+    } cases[] = {{0, "Cancel", true}, {2, "OK", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.writer);
+        voice::TransferJob job = voice::ParseLoadCommandLine("QX48R30 \"" + file + "\" 1 0 2 0");
+        job.writer = c.writer;
+        voiceload::CProgressDlg p(engine, job, 2);
+        p.show();
+        ASSERT_TRUE(p.Busy());
+        EXPECT_EQ(p.button->text(), c.text);
+        EXPECT_EQ(p.button->isEnabled(), c.enabled);
+        QTest::keyClick(&p, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !p.Busy(); }, 20000));
+        EXPECT_EQ(p.ExitCode(), c.writer == 0 ? 2 : 0) << p.status->text().toStdString();
+        EXPECT_TRUE(p.button->isEnabled());
+        EXPECT_EQ(p.button->text(), "OK");
+        p.close();
+    }
+}
+
 // The menu item opens the About box, modal, with the program's name and version and an OK.
 std::vector<std::string> AboutBoxThrough(QDialog& d, QAction* about) {
     std::vector<std::string> seen;
@@ -101,8 +129,10 @@ std::vector<std::string> AboutBoxThrough(QDialog& d, QAction* about) {
         EXPECT_TRUE(box && box->objectName() == "AboutVoiceload");
         if (!box) return;
         seen.push_back(box->windowTitle().toStdString());
-        for (auto* l : box->findChildren<QLabel*>())
+        for (auto* l : box->findChildren<QLabel*>()) {
+            if (!l->pixmap().isNull()) seen.push_back("(icon)");
             if (!l->text().isEmpty()) seen.push_back(l->text().toStdString());
+        }
         auto* ok = box->findChild<QPushButton*>();
         seen.push_back(ok ? ok->text().toStdString() : "");
         if (ok) QTest::mouseClick(ok, Qt::LeftButton);
@@ -114,7 +144,7 @@ std::vector<std::string> AboutBoxThrough(QDialog& d, QAction* about) {
 TEST_F(LoadWindows, BothMainDialogsOfferTheAboutBox) {
     voice::TransferEngine engine(link_);
     voice::TransferJob job;
-    const std::vector<std::string> want{"About voiceload(&A)...", "About voiceload",
+    const std::vector<std::string> want{"About voiceload(&A)...", "About voiceload", "(icon)",
                                         "Voice Download Tool (voiceload)", "Ver1.07 Build20100817", "OK"};
     voiceload::CVoiceloadDlg d(engine, job);
     EXPECT_EQ(AboutBoxThrough(d, d.aboutAction), want);
