@@ -1,12 +1,16 @@
 #include "periph/dotpanel.h"
 #include "periph/dialogtext.h"
+#include "periph/paintercontext.h"
 
 #include <QApplication>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -46,6 +50,15 @@ void DrawLed(sim::DeviceContext& dc, int x, int y, uint32_t colour) {
     dc.FillRect(x, y, CDotpanelDevice::kLed, CDotpanelDevice::kLed, kGround);
     dc.Ellipse(x + 1, y + 1, 11, 11, colour, colour);
     dc.FillRect(x + 4, y + 3, 2, 2, kHighlight);
+}
+
+// A colour choice's icon: a lit LED of that colour, as the panel draws it.
+QIcon LedIcon(int colour) {
+    QPixmap pm(CDotpanelDevice::kLed, CDotpanelDevice::kLed);
+    QPainter p(&pm);
+    PainterContext dc(p);
+    DrawLed(dc, 0, 0, kLitColour[colour]);
+    return QIcon(pm);
 }
 
 } // namespace
@@ -159,6 +172,8 @@ DotpanelDialog::DotpanelDialog(CDotpanelDevice& panel, QWidget* parent) : QDialo
     for (int i = 0; i < 3; ++i) {
         colours_[i] = new QRadioButton(DialogText(names[i][0], names[i][1]), colour);
         colours_[i]->setObjectName(QString::number(1000 + i));
+        colours_[i]->setIcon(LedIcon(i));
+        colours_[i]->setIconSize(QSize(CDotpanelDevice::kLed, CDotpanelDevice::kLed));
         c->addWidget(colours_[i]);
     }
     colours_[std::clamp(panel.colour(), 0, 2)]->setChecked(true);

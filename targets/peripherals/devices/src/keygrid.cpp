@@ -1,5 +1,6 @@
 #include "periph/keygrid.h"
 #include "periph/dialogtext.h"
+#include "periph/openlevelpicture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -176,8 +177,18 @@ KeygridDialog::KeygridDialog(CKeygridDevice& grid, QWidget* parent) : QDialog(pa
     low_->setObjectName("1002");
     high_ = new QRadioButton(DialogText("'1' when open", "断开时为 '1'"), type);
     high_->setObjectName("1003");
-    t->addWidget(low_);
-    t->addWidget(high_);
+    // Each choice with its picture: the open key pulled down to '0' or up to '1'.
+    QRadioButton* choices[2] = {low_, high_};
+    QLabel** pictures[2] = {&lowPicture_, &highPicture_};
+    for (int level = 0; level < 2; ++level) {
+        auto* line = new QHBoxLayout;
+        line->addWidget(choices[level]);
+        *pictures[level] = new QLabel(type);
+        (*pictures[level])->setPixmap(OpenLevelPicture(level, true));
+        line->addWidget(*pictures[level]);
+        line->addStretch();
+        t->addLayout(line);
+    }
     (grid.idleLevel() ? high_ : low_)->setChecked(true);
     name_ = new QLineEdit(QString::fromUtf8(grid.GetName()), this);
     name_->setObjectName("1000");

@@ -1,11 +1,13 @@
 #include "periph/switchbankdialog.h"
 #include "periph/dialogtext.h"
+#include "periph/openlevelpicture.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,8 +21,18 @@ SwitchBankDialog::SwitchBankDialog(CSwitchBankDevice& bank, QWidget* parent) : Q
     auto* t = new QVBoxLayout(type);
     low_ = new QRadioButton(DialogText("'0' when open", "断开时为 '0'"), type);
     high_ = new QRadioButton(DialogText("'1' when open", "断开时为 '1'"), type);
-    t->addWidget(low_);
-    t->addWidget(high_);
+    // Each choice with its picture: the open switch pulled down to '0' or up to '1'.
+    QRadioButton* choices[2] = {low_, high_};
+    QLabel** pictures[2] = {&lowPicture_, &highPicture_};
+    for (int level = 0; level < 2; ++level) {
+        auto* line = new QHBoxLayout;
+        line->addWidget(choices[level]);
+        *pictures[level] = new QLabel(type);
+        (*pictures[level])->setPixmap(OpenLevelPicture(level, false));
+        line->addWidget(*pictures[level]);
+        line->addStretch();
+        t->addLayout(line);
+    }
     (bank.openLevel() ? high_ : low_)->setChecked(true);
     name_ = new QLineEdit(QString::fromUtf8(bank.GetName()), this);
     name_->setMaxLength(63);

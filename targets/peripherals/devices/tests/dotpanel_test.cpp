@@ -1,5 +1,7 @@
 // dotpanel's LED matrix: which LEDs light for the column and row levels, what a tick paints, its
 // size and pins in use, its dialog and its record.
+#include <QIcon>
+#include <QImage>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -145,6 +147,19 @@ TEST(Dotpanel, TheDialogSetsColourNameAndSize) {
     EXPECT_EQ(panel.columns(), 16);
     EXPECT_EQ(panel.rows(), 3);
     EXPECT_STREQ(panel.GetName(), "Matrix");
+}
+
+TEST(Dotpanel, EachColourChoiceShowsALitLedOfThatColour) {
+    CDotpanelDevice panel("LED_0", 0, 0);
+    periph::DotpanelDialog dlg(panel, nullptr);
+    const QColor lit[3] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(255, 255, 0)};
+    for (int c = 0; c < 3; ++c) {
+        QIcon icon = dlg.colour(c)->icon();
+        ASSERT_FALSE(icon.isNull()) << c;
+        QImage img = icon.pixmap(13, 13).toImage();
+        EXPECT_EQ(img.pixelColor(6, 7), lit[c]) << c;
+        EXPECT_EQ(img.pixelColor(0, 0), QColor(192, 192, 192)) << "the ground around the LED, " << c;
+    }
 }
 
 TEST(Dotpanel, TheRecordKeepsColourSizeAndPins) {

@@ -1,6 +1,8 @@
 // keygrid's key matrix: the idle level, a held key connecting its row to its column from the
 // tick its debounce time is reached, one key at a time, its dialog and its record.
 #include <QComboBox>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -122,6 +124,21 @@ TEST(Keygrid, TheDialogSetsSizeLevelDebounceAndName) {
     EXPECT_EQ(again.debounce()->text(), "250");
     again.Ok();
     EXPECT_EQ(grid.debounce(), 250) << "an unchanged value stays as it is";
+}
+
+TEST(Keygrid, EachIdleLevelChoiceShowsItsKeyPicture) {
+    CKeygridDevice grid("MKey_0", 0, 0);
+    periph::KeygridDialog dlg(grid, nullptr);
+    const QLabel* pictures[2] = {dlg.idleLowPicture(), dlg.idleHighPicture()};
+    for (int level = 0; level < 2; ++level) {
+        ASSERT_NE(pictures[level], nullptr);
+        QImage img = pictures[level]->pixmap().toImage();
+        ASSERT_FALSE(img.isNull());
+        // Pulled up to the supply bar for '1', down to the ground mark for '0'.
+        EXPECT_EQ(img.pixelColor(36, 1) == Qt::black, level == 1) << level;
+        EXPECT_EQ(img.pixelColor(36, 26) == Qt::black, level == 0) << level;
+    }
+    EXPECT_NE(dlg.idleLowPicture()->pixmap().toImage(), dlg.idleHighPicture()->pixmap().toImage());
 }
 
 TEST(Keygrid, TheRecordKeepsSizeLevelDebounceAndPins) {

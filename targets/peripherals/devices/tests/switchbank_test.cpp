@@ -1,6 +1,8 @@
 // togglebank's switch row: levels through two-phase ticks, the lever windows the mouse flips,
 // the settings dialog and the record.
 #include <QComboBox>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -137,6 +139,22 @@ TEST(SwitchBank, TheDialogSetsNameLevelAndCount) {
     EXPECT_STREQ(bank.GetName(), "Keys");
     EXPECT_EQ(bank.GetPins()[6].usableBits, 1);
     EXPECT_EQ(bank.GetPins()[7].usableBits, 0);
+}
+
+// Ink on the supply bar (top) for '1', on the ground mark (bottom) for '0', never on both.
+void ExpectPulledTo(const QLabel* picture, int level) {
+    ASSERT_NE(picture, nullptr);
+    QImage img = picture->pixmap().toImage();
+    ASSERT_EQ(img.size(), QSize(48, 28));
+    EXPECT_EQ(img.pixelColor(36, 1) == Qt::black, level == 1) << "supply bar, level " << level;
+    EXPECT_EQ(img.pixelColor(36, 26) == Qt::black, level == 0) << "ground mark, level " << level;
+}
+
+TEST(SwitchBank, EachOpenLevelChoiceShowsItsSwitchPicture) {
+    CSwitchBankDevice bank("togglebank_0", 0, 0);
+    periph::SwitchBankDialog dlg(bank, nullptr);
+    ExpectPulledTo(dlg.openLowPicture(), 0);
+    ExpectPulledTo(dlg.openHighPicture(), 1);
 }
 
 TEST(SwitchBank, TheRecordKeepsLevelCountStatesAndPins) {

@@ -10,6 +10,7 @@
 #include "simulator/peripheral_device.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 
@@ -60,6 +61,8 @@ public:
     KeygridDialog(CKeygridDevice& grid, QWidget* parent);
     QRadioButton* idleLow() const { return low_; }
     QRadioButton* idleHigh() const { return high_; }
+    QLabel* idleLowPicture() const { return lowPicture_; }
+    QLabel* idleHighPicture() const { return highPicture_; }
     QLineEdit* name() const { return name_; }
     QLineEdit* debounce() const { return debounce_; }
     QComboBox* rows() const { return rows_; }
@@ -70,6 +73,8 @@ private:
     CKeygridDevice& grid_;
     QRadioButton* low_;
     QRadioButton* high_;
+    QLabel* lowPicture_ = nullptr;
+    QLabel* highPicture_ = nullptr;
     QLineEdit* name_;
     QLineEdit* debounce_;
     QComboBox* rows_;

@@ -6,6 +6,7 @@
 #include "periph/switchbank.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 
@@ -16,6 +17,8 @@ public:
     SwitchBankDialog(CSwitchBankDevice& bank, QWidget* parent);
     QRadioButton* openLow() const { return low_; }
     QRadioButton* openHigh() const { return high_; }
+    QLabel* openLowPicture() const { return lowPicture_; }
+    QLabel* openHighPicture() const { return highPicture_; }
     QLineEdit* name() const { return name_; }
     QComboBox* number() const { return number_; }
     void Ok();
@@ -24,6 +27,8 @@ private:
     CSwitchBankDevice& bank_;
     QRadioButton* low_;
     QRadioButton* high_;
+    QLabel* lowPicture_ = nullptr;
+    QLabel* highPicture_ = nullptr;
     QLineEdit* name_;
     QComboBox* number_;
 };
