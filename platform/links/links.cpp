@@ -179,6 +179,19 @@ public:
         }
         return true;
     }
+    bool ReadDataPaced(uint8_t* data, size_t size, int stepMs, int steps, const std::function<void()>& between) override {
+        if (!data && size) return false;
+        for (size_t done = 0; done < size;) {
+            uint8_t r[kReportData];
+            const int got = WaitForReport([&](int ms) { return hid_read_timeout(dev_, r, sizeof r, ms); }, stepMs, steps,
+                                          between);
+            if (got <= 0) return false;
+            const size_t n = std::min(size - done, size_t(got));
+            std::memcpy(data + done, r, n);
+            done += n;
+        }
+        return true;
+    }
     bool WriteData(const uint8_t* data, size_t size) override {
         if (!data && size) return false;
         for (size_t done = 0; done < size; done += kReportData)
@@ -270,6 +283,18 @@ std::vector<HidLinkOpener> VirtualHidOpeners(uint16_t vendorId, uint16_t product
 } // namespace
 
 HidLink::~HidLink() = default;
+bool HidLink::ReadDataPaced(uint8_t* data, size_t size, int, int, const std::function<void()>&) {
+    return ReadData(data, size);
+}
+
+int WaitForReport(const std::function<int(int ms)>& read, int stepMs, int steps, const std::function<void()>& between) {
+    for (int i = 0; i < steps; ++i) {
+        const int got = read(stepMs);
+        if (got != 0) return got < 0 ? -1 : got;
+        if (between) between();
+    }
+    return -1;
+}
 bool HidLink::Status(uint8_t*) { return false; }
 bool HidLink::SetFeature(const uint8_t*, size_t) { return false; }
 bool HidLink::GetFeature(uint8_t*, size_t) { return false; }

@@ -58,6 +58,10 @@ public:
     virtual bool Command(const uint8_t* data, size_t size) = 0;
     virtual bool Reply(uint8_t* data, size_t size) = 0;
     virtual bool ReadData(uint8_t* data, size_t size) = 0;
+    // ReadData with each report waited for in at most `steps` waits of `stepMs` milliseconds,
+    // `between` run after every wait that ended without one; false when a report did not come.
+    // A device that answers at once (a virtual one) reads as ReadData.
+    virtual bool ReadDataPaced(uint8_t* data, size_t size, int stepMs, int steps, const std::function<void()>& between);
     virtual bool WriteData(const uint8_t* data, size_t size) = 0;
     // The device's status byte; false when it cannot be read.
     virtual bool Status(uint8_t* status);
@@ -74,6 +78,11 @@ public:
 // ReportLengths gives them (1 when it declares none of the kind); false when the descriptor is
 // cut inside an item.
 bool HidReportLengths(const uint8_t* descriptor, size_t size, uint16_t* input, uint16_t* output);
+
+// One report waited for in at most `steps` waits: read(ms) gives the report's byte count, 0 when
+// that wait ended without one, a negative number on failure; `between` runs after every empty
+// wait. The byte count, or -1 when no report came.
+int WaitForReport(const std::function<int(int ms)>& read, int stepMs, int steps, const std::function<void()>& between);
 
 using HidLinkOpener = std::function<std::unique_ptr<HidLink>()>;
 

@@ -198,3 +198,37 @@ TEST(Links, ReportLengthsOfADescriptor) {
 }
 
 } // namespace
+
+namespace {
+
+// A bootloader's report waited for in steps: a report that comes within the last step is taken,
+// one that comes later is not, and the caller's messages are handled after every empty step.
+TEST(Links, AReportWaitedForInSteps) {
+    struct Case {
+        const char* what;
+        int emptyWaits;  // waits that end without a report before the read's answer
+        int answer;      // the byte count then (negative: the read failed)
+        int result, betweens;
+    } cases[] = {
+        {"at once", 0, 64, 64, 0},
+        {"in the last of 50 waits", 49, 64, 64, 49},
+        {"after 50 waits", 50, 64, -1, 50},
+        {"a failed read ends the wait", 3, -5, -1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int waits = 0, betweens = 0;
+        std::vector<int> asked;
+        const int got = plat::WaitForReport(
+            [&](int ms) {
+                asked.push_back(ms);
+                return waits++ < c.emptyWaits ? 0 : c.answer;
+            },
+            50, 50, [&] { ++betweens; });
+        EXPECT_EQ(got, c.result);
+        EXPECT_EQ(betweens, c.betweens);
+        EXPECT_EQ(asked, std::vector<int>(size_t(std::min(c.emptyWaits + 1, 50)), 50));
+    }
+}
+
+} // namespace

@@ -263,6 +263,9 @@ BL_EXPORT int32_t Tapbridge_Transfer(void* link, int32_t op, uint8_t* data, int3
     case 2: return target->WriteData(data, n) ? 1 : 0;
     case 3: return target->ReadData(data, n) ? 1 : 0;
     case 4: return target->Command(data, n) ? 1 : 0;
+    // The bootloader's data, as the firmware updater reads it: each report waited for in up to 50
+    // waits of 50 ms, the calling thread's window messages handled between them.
+    case 7: return target->ReadDataPaced(data, n, 50, 50, [] { plat::PumpMessages(0); }) ? 1 : 0;
     case 5: return target->Reply(data, n) ? 1 : 0;
     case 6: return n == 1 && target->Status(data) ? 1 : 0;
     default: return 0;

@@ -137,7 +137,7 @@ bool CHidFile::ReadData(uint8_t* data, size_t n) {
     for (size_t at = 0; at < n; at += kUnit) {
         uint8_t unit[kUnit] = {};
         const size_t part = std::min(kUnit, n - at);
-        if (!ice_.transfer(link_, 3, unit, int32_t(part))) return false;
+        if (!ice_.transfer(link_, 7, unit, int32_t(part))) return false;
         std::memcpy(data + at, unit, part);
     }
     return true;

@@ -28,7 +28,8 @@ struct IcePort {
     // A HID link's ids and report lengths; false when it has none to tell.
     std::function<bool(void* link, uint16_t* vendor, uint16_t* product, uint16_t* input, uint16_t* output)> linkInfo;
     std::function<int32_t(void* link)> closeLink;
-    // op: 0 set feature, 1 get feature, 2 write data, 3 read data.
+    // op: 0 set feature, 1 get feature, 2 write data, 3 read data, 7 read data with each report
+    // waited for up to 2.5 s, the calling thread's window messages handled meanwhile.
     std::function<int32_t(void* link, int32_t op, uint8_t* data, int32_t length)> transfer;
     // A control transfer on a bulk link's device.
     std::function<int32_t(void* link, uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,

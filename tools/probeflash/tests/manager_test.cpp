@@ -144,6 +144,7 @@ struct StandIn {
             case 1: return link->GetFeature(d, size_t(n)) ? 1 : 0;
             case 2: return link->WriteData(d, size_t(n)) ? 1 : 0;
             case 3: return link->ReadData(d, size_t(n)) ? 1 : 0;
+            case 7: return link->ReadDataPaced(d, size_t(n), 50, 50, {}) ? 1 : 0;
             default: return 0;
             }
         };

@@ -289,7 +289,9 @@ void CSentenceDlg::ShowItems() {
         SetRow(itemGrid, static_cast<int>(j), texts);
     }
     if (CurrentItem() >= itemGrid->rowCount()) itemGrid->ResetCurRow();
+    // The rows are shown afresh: no row looks chosen unless one is current.
     if (CurrentItem() >= 0) itemGrid->selectRow(CurrentItem());
+    else itemGrid->clearSelection();
 }
 
 void CSentenceDlg::ClickSentence(int row) { sentenceGrid->ClickCell(row, 0); }

@@ -550,9 +550,7 @@ void TransferEngine::WriterDownload() {
         Say(m_job.verify ? "Verifying data OK !" : plat::StrPrintf("%s data OK !", word));
     }
     m_link.SetProgramData(nullptr, 0);
-    // The writer is let go before the window hears the end, after which it may close.
-    m_link.Operate(burnseq::Whole(burnseq::Op::Disconnect));
-    Finish(result);
+    Finish(result, true);
 }
 
 void TransferEngine::WriterUpload() {
@@ -581,13 +579,15 @@ void TransferEngine::WriterUpload() {
         Say("Cannot upload data !");
     }
     m_link.SetProgramData(nullptr, 0);
-    m_link.Operate(burnseq::Whole(burnseq::Op::Disconnect));
-    Finish(result);
+    Finish(result, true);
 }
 
-void TransferEngine::Finish(int result) {
+void TransferEngine::Finish(int result, bool letWriterGo) {
     if (ideWindow) plat::PostChannelMessage(ideWindow, kMonitorMessage, kMonitorPause, 1);
     if (result && m_job.writer == 1) WriterPower();
+    // The writer is let go after its power setting and before the window hears the end, after
+    // which it may close.
+    if (letWriterGo) m_link.Operate(burnseq::Whole(burnseq::Op::Disconnect));
     Progress(0);
     if (m_cancel) {
         m_report({TransferReport::Cancelled, 0, {}});

@@ -380,6 +380,15 @@ TEST_F(BenchWindow, TheSentenceButtons) {
     s->ClickItem(0);
     s->buttons[5]->click();
     EXPECT_EQ(s->itemGrid->rowCount(), 0);
+
+    // A click on the sentence shows its items with none of them chosen, as "-" then says.
+    s->buttons[4]->click();
+    ClickCell(s->itemGrid, 0, 0);
+    ASSERT_EQ(s->CurrentItem(), 0);
+    ASSERT_FALSE(s->itemGrid->selectedItems().isEmpty());
+    ClickCell(s->sentenceGrid, 1, 0);
+    EXPECT_EQ(s->CurrentItem(), -1);
+    EXPECT_TRUE(s->itemGrid->selectedItems().isEmpty());
 }
 
 TEST_F(BenchWindow, TheSentenceWindowFollowsTheMainWindowWhileDocked) {

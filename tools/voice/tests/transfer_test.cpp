@@ -16,6 +16,7 @@
 #include "platform/fs.h"
 #include "platform/module.h"
 #include "platform/process.h"
+#include "platform/text.h"
 #include "platform/window.h"
 #include "programming/stateblock.h"
 #include "testing/env.h"
@@ -347,7 +348,8 @@ TEST_F(VoiceTransfer, APndFilesProgramRomAndVoiceRomGoToTheWriterAtATerminal) {
         const std::string dump = dir_ / ("dump" + std::to_string(&c - cases));
         std::filesystem::create_directories(dump);
         plat::RunOptions o = bltest::ToolOptions(dir_.path());
-        o.spawn.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QXVWRITER_DUMP", dump}};
+        // The sequencer's command log shows what reached the writer, in order.
+        o.spawn.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QXVWRITER_DUMP", dump}, {"XDG_DATA_HOME", dump}};
         const plat::RunResult r =
             plat::Run({tools + "/voiceload", "QX48R30", c.file, "2", "0", "0", "1", std::to_string(c.range)}, o);
         ASSERT_EQ(r.outcome, plat::RunOutcome::Exited) << r.error;
@@ -366,6 +368,17 @@ TEST_F(VoiceTransfer, APndFilesProgramRomAndVoiceRomGoToTheWriterAtATerminal) {
             EXPECT_EQ(program, "");
         }
         EXPECT_EQ(dir_.Read(dump + "/writer1-kind1.bin"), c.voice ? pnd.voice : "");
+        // The power setting after the voice ROM reaches the writer before it is let go.
+        if (c.voice) {
+            std::vector<std::string> calls;
+            std::istringstream log(dir_.Read(dump + "/Varnel/Corvane/UsbCmdLog.TXT"));
+            for (std::string line; std::getline(log, line);)
+                if (line.find(" Return: ") != std::string::npos) calls.push_back(plat::Trim(line));
+            ASSERT_GE(calls.size(), 3u);
+            EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
+                      (std::vector<std::string>{"GetWriterStatus Return: 0H", "ZezeVeduReset Return: 0H",
+                                                "DisConnectWriter Return: 0H"}));
+        }
     }
 }
 

@@ -137,7 +137,8 @@ private:
     void WriterDownload();
     void WriterUpload();
     void ProgramRom();
-    void Finish(int result);
+    // Ends a job; `letWriterGo` for a writer job that reached the writer's transfer.
+    void Finish(int result, bool letWriterGo = false);
     void Say(const std::string& text) { m_report({TransferReport::Text, 0, text}); }
     void Progress(int percent) { m_report({TransferReport::Progress, percent, {}}); }
 
