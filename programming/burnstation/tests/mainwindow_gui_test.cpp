@@ -39,6 +39,7 @@
 #include "burnstation/uiservices.h"
 #include "controls/hexedit.h"
 #include "platform/fs.h"
+#include "platform/module.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -1559,6 +1560,35 @@ TEST_F(MainWindowTest, AFailedStartUpShowsNoWindow) {
     EXPECT_EQ(window_->Run(), kDialogCancel);
     EXPECT_FALSE(window_->isVisible());
     EXPECT_EQ(box.texts(), std::vector<std::string>{"Config.ini Error!"});
+}
+
+// The boxes of the modules the programmer loads come to its hosted box from the thread that asked
+// for them. One asked for beside the window's thread is shown on the window's thread, and the
+// asking thread waits for the answer given there.
+TEST(ProgrammerModule, AHostedBoxAskedForBesideTheWindowIsShownOnItsThreadAndAnswered) {
+    ASSERT_NE(QCoreApplication::instance(), nullptr);
+    bltest::ScopedEnv shown("QXMSGBOX", "");  // the box goes to the program, not to a log line
+    plat::Module module;
+    ASSERT_TRUE(module.Load(std::string(BL_BIN_DIR) + "/burnstation.so")) << module.errorText();
+    using BoxFn = int (*)(const char*, size_t, const char*, size_t, uint32_t);
+    auto hosted = module.Symbol<BoxFn>("HostedMessageBox");
+    ASSERT_NE(hosted, nullptr);
+    plat::MessageRecorder box({plat::IDNO});
+    const std::string text = "Check INI Success !", caption = "ddfmaker";
+    std::atomic<int> answer{0};
+    std::thread worker([&] {
+        answer = hosted(text.data(), text.size(), caption.data(), caption.size(), plat::MB_YESNO);
+    });
+    // Until the window's thread takes it, nobody is asked and the worker waits.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(box.count(), 0u);
+    EXPECT_EQ(answer, 0);
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         answer == 0 && std::chrono::steady_clock::now() < end;)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    worker.join();
+    EXPECT_EQ(box.texts(), std::vector<std::string>{text});
+    EXPECT_EQ(answer, plat::IDNO);
 }
 
 }  // namespace
