@@ -1591,4 +1591,38 @@ TEST(ProgrammerModule, AHostedBoxAskedForBesideTheWindowIsShownOnItsThreadAndAns
     EXPECT_EQ(answer, plat::IDNO);
 }
 
+// A worker's box that comes while a box of the window's thread is open is shown over it.
+TEST(ProgrammerModule, AHostedBoxAskedForWhileAnotherIsOpenIsShownToo) {
+    ASSERT_NE(QCoreApplication::instance(), nullptr);
+    bltest::ScopedEnv shown("QXMSGBOX", "");
+    plat::Module module;
+    ASSERT_TRUE(module.Load(std::string(BL_BIN_DIR) + "/burnstation.so")) << module.errorText();
+    using BoxFn = int (*)(const char*, size_t, const char*, size_t, uint32_t);
+    auto hosted = module.Symbol<BoxFn>("HostedMessageBox");
+    ASSERT_NE(hosted, nullptr);
+    const std::string first = "first", second = "second", caption = "ddfmaker";
+    std::vector<std::string> seen;
+    std::atomic<int> workerAnswer{0};
+    std::thread worker;
+    plat::SetGuiSink([&](const plat::MessageRequest& r) {
+        seen.emplace_back(r.text);
+        if (r.text == first) {
+            // Open: the worker asks meanwhile, and this box's loop takes its box.
+            worker = std::thread([&] {
+                workerAnswer = hosted(second.data(), second.size(), caption.data(), caption.size(), plat::MB_YESNO);
+            });
+            for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                 workerAnswer == 0 && std::chrono::steady_clock::now() < end;)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            return plat::IDOK;
+        }
+        return plat::IDNO;
+    });
+    EXPECT_EQ(hosted(first.data(), first.size(), caption.data(), caption.size(), plat::MB_OK), plat::IDOK);
+    if (worker.joinable()) worker.join();
+    plat::SetGuiSink({});
+    EXPECT_EQ(seen, (std::vector<std::string>{first, second}));
+    EXPECT_EQ(workerAnswer, plat::IDNO);
+}
+
 }  // namespace

@@ -120,8 +120,16 @@ BL_EXPORT int HostedMessageBox(const char* text, size_t textSize, const char* ca
     }
     if (QThread::currentThread() != qt->thread()) {
         int answer = plat::DefaultAnswer(flags);
+        // Taken while another box of this thread is open, it is a box of its own, not that one's
+        // way back here.
         QMetaObject::invokeMethod(
-            qt, [&] { answer = HostedMessageBox(text, textSize, caption, captionSize, flags); },
+            qt,
+            [&] {
+                const bool open = inside;
+                inside = false;
+                answer = HostedMessageBox(text, textSize, caption, captionSize, flags);
+                inside = open;
+            },
             Qt::BlockingQueuedConnection);
         return answer;
     }
