@@ -104,8 +104,8 @@ BL_EXPORT int ModuleEntry() {
 
 // The boxes of the modules this one loads (the device image builder's among them) go to the host
 // program's message routines. A host without a window of its own hands them here, so that they are
-// the programmer window's boxes. One asked for on another thread (the builder's during a download)
-// is shown on the window's thread while the asking thread waits for its answer; before the
+// the programmer window's boxes. One asked for on another thread (a module called beside the
+// window) is shown on the window's thread while the asking thread waits for its answer; before the
 // window's boxes are set up the boxes stay the line on standard error they were.
 BL_EXPORT int HostedMessageBox(const char* text, size_t textSize, const char* caption, size_t captionSize,
                                uint32_t flags) {

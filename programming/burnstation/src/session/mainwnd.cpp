@@ -424,6 +424,7 @@ void CWriterMainDlg::UpdateMenuState() {
             gray(id, true);
         grayPopup("Download Setting", true);
         grayPopup("Buzzer", true);
+        if (MenuNode* n = menu.Find(kCmdDownload)) n->tip.clear();  // no writer: nothing to say of its firmware
     } else {
         gray(kCmdSelectIc, securityMode);
         gray(kCmdOpenAndDownload, false);
