@@ -39,6 +39,7 @@
 #include "burnstation/uiservices.h"
 #include "controls/hexedit.h"
 #include "platform/fs.h"
+#include "platform/module.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -1559,6 +1560,69 @@ TEST_F(MainWindowTest, AFailedStartUpShowsNoWindow) {
     EXPECT_EQ(window_->Run(), kDialogCancel);
     EXPECT_FALSE(window_->isVisible());
     EXPECT_EQ(box.texts(), std::vector<std::string>{"Config.ini Error!"});
+}
+
+// The boxes of the modules the programmer loads come to its hosted box from the thread that asked
+// for them. One asked for beside the window's thread is shown on the window's thread, and the
+// asking thread waits for the answer given there.
+TEST(ProgrammerModule, AHostedBoxAskedForBesideTheWindowIsShownOnItsThreadAndAnswered) {
+    ASSERT_NE(QCoreApplication::instance(), nullptr);
+    bltest::ScopedEnv shown("QXMSGBOX", "");  // the box goes to the program, not to a log line
+    plat::Module module;
+    ASSERT_TRUE(module.Load(std::string(BL_BIN_DIR) + "/burnstation.so")) << module.errorText();
+    using BoxFn = int (*)(const char*, size_t, const char*, size_t, uint32_t);
+    auto hosted = module.Symbol<BoxFn>("HostedMessageBox");
+    ASSERT_NE(hosted, nullptr);
+    plat::MessageRecorder box({plat::IDNO});
+    const std::string text = "Check INI Success !", caption = "ddfmaker";
+    std::atomic<int> answer{0};
+    std::thread worker([&] {
+        answer = hosted(text.data(), text.size(), caption.data(), caption.size(), plat::MB_YESNO);
+    });
+    // Until the window's thread takes it, nobody is asked and the worker waits.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(box.count(), 0u);
+    EXPECT_EQ(answer, 0);
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         answer == 0 && std::chrono::steady_clock::now() < end;)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    worker.join();
+    EXPECT_EQ(box.texts(), std::vector<std::string>{text});
+    EXPECT_EQ(answer, plat::IDNO);
+}
+
+// A worker's box that comes while a box of the window's thread is open is shown over it.
+TEST(ProgrammerModule, AHostedBoxAskedForWhileAnotherIsOpenIsShownToo) {
+    ASSERT_NE(QCoreApplication::instance(), nullptr);
+    bltest::ScopedEnv shown("QXMSGBOX", "");
+    plat::Module module;
+    ASSERT_TRUE(module.Load(std::string(BL_BIN_DIR) + "/burnstation.so")) << module.errorText();
+    using BoxFn = int (*)(const char*, size_t, const char*, size_t, uint32_t);
+    auto hosted = module.Symbol<BoxFn>("HostedMessageBox");
+    ASSERT_NE(hosted, nullptr);
+    const std::string first = "first", second = "second", caption = "ddfmaker";
+    std::vector<std::string> seen;
+    std::atomic<int> workerAnswer{0};
+    std::thread worker;
+    plat::SetGuiSink([&](const plat::MessageRequest& r) {
+        seen.emplace_back(r.text);
+        if (r.text == first) {
+            // Open: the worker asks meanwhile, and this box's loop takes its box.
+            worker = std::thread([&] {
+                workerAnswer = hosted(second.data(), second.size(), caption.data(), caption.size(), plat::MB_YESNO);
+            });
+            for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                 workerAnswer == 0 && std::chrono::steady_clock::now() < end;)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            return plat::IDOK;
+        }
+        return plat::IDNO;
+    });
+    EXPECT_EQ(hosted(first.data(), first.size(), caption.data(), caption.size(), plat::MB_OK), plat::IDOK);
+    if (worker.joinable()) worker.join();
+    plat::SetGuiSink({});
+    EXPECT_EQ(seen, (std::vector<std::string>{first, second}));
+    EXPECT_EQ(workerAnswer, plat::IDNO);
 }
 
 }  // namespace

@@ -1160,6 +1160,45 @@ TEST_F(MainDlgTest, AWritersFirmwareIsTakenWhenTheTableNamesItForTheChip) {
     }
 }
 
+// Download is offered for a writer's firmware exactly when the download lets it through: a base
+// or Plus writer with a firmware the table does not name for the chip is stopped as a Pro writer
+// is, with the update asked for, and the grayed Download says why.
+TEST_F(MainDlgTest, TheFirmwareThatGraysDownloadIsTheOneTheDownloadRefusesWithAMessage) {
+    CWriterMainDlg dlg(App(), &block_);
+    ASSERT_TRUE(dlg.OnInitDialog());
+    dlg.writerInitialised = 1;
+    dlg.writerInitialising = 0;
+    dlg.connectionStatus = 0;
+    const std::string invalid = LoadString(153);
+    const struct {
+        int model;
+        uint32_t code;
+        bool taken;
+        const char* firstBox;  // when refused
+    } cases[] = {{0, 0x0136, true, ""},  {0, 0x0B12, false, "Update Firmware to proceed"},
+                 {1, 0x0136, true, ""},  {1, 0x0B12, false, "Update Firmware to proceed"},
+                 {3, 0x0136, true, ""},  {3, 0xE501, false, "Update Firmware to proceed"},
+                 {5, 0x000F, true, ""},  {5, 0x0136, false, invalid.c_str()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.model << " " << std::hex << c.code);
+        plat::MessageRecorder box;
+        block_.writerModel = c.model;
+        dlg.writerCode = c.code;
+        dlg.UpdateMenuState();
+        const MenuNode* download = dlg.menu.Find(kCmdDownload);
+        ASSERT_NE(download, nullptr);
+        EXPECT_EQ(download->enabled, c.taken);
+        EXPECT_EQ(download->tip, c.taken ? std::string() : invalid);
+        EXPECT_EQ(dlg.EnsureWriterFirmware(false), c.taken);
+        if (c.taken) {
+            EXPECT_EQ(box.count(), 0u) << testing::PrintToString(box.texts());
+        } else {
+            ASSERT_FALSE(box.texts().empty());
+            EXPECT_EQ(box.texts().front(), c.firstBox);
+        }
+    }
+}
+
 TEST(WriterModel, TheFirmwareWordCorrectsTheConnectAnswer) {
     const struct {
         int model;

@@ -1923,4 +1923,30 @@ TEST_F(ProWriterRunTest, SaveConfigInSecurityModeTellsTheBuilderTheDataAddresses
 }
 
 }  // namespace
+// A chip chosen without a file (Select IC) and downloaded comes back by an upload: the writer
+// was told the head the chip's file would get, so the upload finds the chip, and the image saved
+// afterwards is the file the chosen chip would have been saved as.
+TEST_P(WriterRoundTripTest, AChipChosenWithoutAFileUploadsAfterItsDownload) {
+    plat::MessageRecorder box;
+    bstest::ProgrammerWindow w(dir_, &block_, "");
+    ASSERT_TRUE(w.started);
+    CWriterMainDlg& dlg = w.dlg;
+    dlg.PollWriter();
+    dlg.ApplyPoll();
+    ASSERT_EQ(dlg.LoadIc("QX48C10", true), 1);
+    dlg.runner.WaitForWork();
+    dlg.lockUpload = 0;  // Lock Upload off: the writer gives the image back
+    const std::string chosen = dir_ / "chosen.mtp", back = dir_ / "back.mtp";
+    ASSERT_TRUE(dlg.SaveFile(chosen, false));
+    ASSERT_EQ(dlg.runner.DownloadWorker(), 1) << testing::PrintToString(dlg.messages);
+    box.Clear();
+    box.QueueAnswer(plat::IDNO);
+    ASSERT_EQ(dlg.runner.UploadWorker(), 1) << testing::PrintToString(dlg.messages);
+    ASSERT_NE(dlg.body(), nullptr);
+    EXPECT_EQ(dlg.body()->name, "QX48C10");
+    for (const std::string& m : dlg.messages) EXPECT_EQ(m.find("ERR_0029"), std::string::npos) << m;
+    ASSERT_TRUE(dlg.SaveFile(back, false));
+    EXPECT_EQ(plat::ReadFileBytes(back), plat::ReadFileBytes(chosen));
+}
+
 }  // namespace burnstation

@@ -106,6 +106,10 @@ int ReadRecordFile(const std::string& path, const FindChipFn& findChip, std::uni
 int ReadRecordBytes(const std::string& bytes, const FindChipFn& findChip, std::unique_ptr<drvtable::DriverBody>& body,
                     CBurnData& image, FileComments* comments, const std::string& attachedPath = {});
 
+// The head entries a file of `body` gets when its image keeps none of its own (the chip's
+// identities, program words, option words and option address); empty when they cannot be built.
+std::vector<uint8_t> ChipHeadEntries(const drvtable::DriverBody& body);
+
 // The record file's bytes for the image of `body`: head, comments 9 to 11 (unless dropComments),
 // program, option, identity, file word and boot-loader comments in the order of the kind, data,
 // voice. A file's kept head entries go back as they were read; with the places of a file read

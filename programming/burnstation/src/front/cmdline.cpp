@@ -80,12 +80,17 @@ bool CCommandLineMode::InitCommandWriter() {
         Print("Not Supported Writer F/W !");
         return false;
     }
+    // The writer information comes in the general buffer, whatever it lends the writer otherwise.
     std::array<uint8_t, 8> info{};
-    w_.block->writerInformation = {info.data(), int32_t(info.size())};
-    w_.link.Run(seq::Op::DeviceInfo);
-    w_.block->writerInformation = {};
+    const programming::DataArea kept = w_.block->generalBuffer;
+    w_.block->generalBuffer = {info.data(), int32_t(info.size())};
+    const bool read = w_.link.Run(seq::Op::DeviceInfo) == 0;
+    w_.block->generalBuffer = kept;
     writerHardwareCode = plat::GetU16LE(info.data() + 2);
     trimLdoWriter = info[3] == 3 ? 1 : 0;
+    // The firmware a download weighs against the chip's, as the window's poll takes it.
+    w_.writerCode = read ? writerHardwareCode : uint32_t(w_.block->firmwareVersion);
+    w_.scWriter = w_.block->writerType == 1;
     return true;
 }
 

@@ -104,18 +104,34 @@ BL_EXPORT int ModuleEntry() {
 
 // The boxes of the modules this one loads (the device image builder's among them) go to the host
 // program's message routines. A host without a window of its own hands them here, so that they are
-// the programmer window's boxes; on another thread than the window's, where no box can stand, and
-// before the window's boxes are set up they stay the line on standard error they were.
+// the programmer window's boxes. One asked for on another thread (a module called beside the
+// window) is shown on the window's thread while the asking thread waits for its answer; before the
+// window's boxes are set up the boxes stay the line on standard error they were.
 BL_EXPORT int HostedMessageBox(const char* text, size_t textSize, const char* caption, size_t captionSize,
                                uint32_t flags) {
     static thread_local bool inside = false;
     const std::string_view shown(text ? text : "", text ? textSize : 0);
-    const QCoreApplication* qt = QCoreApplication::instance();
-    if (inside || !qt || QThread::currentThread() != qt->thread()) {
+    QCoreApplication* qt = QCoreApplication::instance();
+    if (inside || !qt) {
         const std::string line = plat::MessageLogLine(shown) + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
         std::fflush(stderr);
         return plat::DefaultAnswer(flags);
+    }
+    if (QThread::currentThread() != qt->thread()) {
+        int answer = plat::DefaultAnswer(flags);
+        // Taken while another box of this thread is open, it is a box of its own, not that one's
+        // way back here.
+        QMetaObject::invokeMethod(
+            qt,
+            [&] {
+                const bool open = inside;
+                inside = false;
+                answer = HostedMessageBox(text, textSize, caption, captionSize, flags);
+                inside = open;
+            },
+            Qt::BlockingQueuedConnection);
+        return answer;
     }
     inside = true;
     const std::string_view title(caption ? caption : "", caption ? captionSize : 0);

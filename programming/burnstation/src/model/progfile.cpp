@@ -282,6 +282,21 @@ bool Areas(std::string& out, uint32_t address, const uint8_t* bytes, uint32_t si
     return true;
 }
 
+}  // namespace
+
+std::vector<uint8_t> ChipHeadEntries(const drvtable::DriverBody& body) {
+    const Layout at = Layout::Of(body);
+    progrec::CHeadRecord head;
+    std::vector<unsigned char> items;
+    if (!head.BuildHead(nullptr, 0, uint16_t(body.idWord1), uint16_t(body.idWord2), at.programWords,
+                        uint16_t(at.optionWords), at.optionAddress) ||
+        !head.ReadHead(&items))
+        return {};
+    return {items.begin(), items.end()};
+}
+
+namespace {
+
 // The head: a file's kept entries as they were read (their number is the file's: a head that held
 // fewer than five has no room for the others), else the five entries of the chip. The leading word
 // repeats the first identity.

@@ -393,6 +393,14 @@ void CWriterSession::PrepareDriverFile(bool useDialog) {
     in.dataRecordSeen = image.dataRecordSeen;
     in.headEntries = image.headEntries();
     in.headEntriesSize = image.headEntriesSize();
+    // An image that no file gave (a chip chosen by itself) keeps no head: the writer is told the
+    // head its file would get, by whose identities an upload finds the chip again.
+    std::vector<uint8_t> chipHead;
+    if (!in.headEntries && b) {
+        chipHead = ChipHeadEntries(*b);
+        in.headEntries = chipHead.empty() ? nullptr : chipHead.data();
+        in.headEntriesSize = uint32_t(chipHead.size());
+    }
     in.icSetup = icSetup != 0;
     in.speedIndex = speedIndex;
     in.verifyCode = VerifyCode(view, rules, kScopeAll);

@@ -424,10 +424,17 @@ void CWriterMainDlg::UpdateMenuState() {
             gray(id, true);
         grayPopup("Download Setting", true);
         grayPopup("Buzzer", true);
+        if (MenuNode* n = menu.Find(kCmdDownload)) n->tip.clear();  // no writer: nothing to say of its firmware
     } else {
         gray(kCmdSelectIc, securityMode);
         gray(kCmdOpenAndDownload, false);
         gray(kCmdDownload, (securityMode && !engineeringMode) || !firmwareAccepted);
+        // Gray for the writer's firmware: the hover says so, and where the update is.
+        if (MenuNode* n = menu.Find(kCmdDownload))
+            n->tip = firmwareAccepted ? std::string()
+                                      : app.TranslateText(securityMode ? "The current FW not apply for security mode, please turn "
+                                                                         "off security mode or update the corresponding FW!"
+                                                                       : LoadString(153));
         gray(kCmdUpload, !UploadAllowed());
         gray(kCmdSelectPackage, model == 5 || packageSelectionClosed);
         gray(kCmdConvertToDip, model == 5 || packageSelectionClosed);
@@ -924,8 +931,8 @@ bool CWriterMainDlg::FirmwareAccepted() const {
 
 bool CWriterMainDlg::EnsureWriterFirmware(bool skipCompare) {
     const int model = block ? block->writerModel : 9;
-    // Only the Pro and module writers' firmware is in the table.
-    if (model != 3 && model != 5) return true;
+    // The module writer runs a firmware of its own; every other writer the one the table names
+    // for the chip, as the firmware taken by the poll is weighed.
     if (model == 5) {
         if (writerCode != FirmwareCodeByPrefix("Gangpress8-8_")) {
             app.ShowMessageById(153, "Error", true);
