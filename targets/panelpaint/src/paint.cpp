@@ -165,10 +165,15 @@ std::string BatchText(const std::vector<CPatternRegion>& records) {
 }
 
 std::string Editor::Open(const std::string& path) {
-    std::string message = drawing_.LoadFile(path);
+    // A file that cannot be taken leaves the open drawing and its cut-outs as they were: the list
+    // is not yet in "additem.bth".
+    Drawing next;
+    std::string message = next.LoadFile(path);
+    if (!message.empty()) return message;
+    drawing_ = std::move(next);
     records_.clear();
     lastCom = lastSeg = 0;
-    return message;
+    return {};
 }
 
 void Editor::New() {

@@ -70,6 +70,7 @@ std::string BatchText(const std::vector<CPatternRegion>& records);
 // The editor's state: the drawing, the list of saved cut-outs and the last COM and SEG.
 class Editor {
 public:
+    // "" when the drawing was taken (a new list begins), else the message; the open one stays.
     std::string Open(const std::string& path);
     // An empty document: no drawing, no cut-outs.
     void New();

@@ -131,6 +131,11 @@ TEST_F(PaintWindowTest, ADrawingOfMoreColoursIsNotShown) {
     EXPECT_FALSE(frame.OpenDrawing(dir_ / "four.bmp"));
     EXPECT_EQ(messages_.texts(), std::vector<std::string>{"Supports 2-color bitmap files only."});
     EXPECT_EQ(frame.canvas()->size(), QSize(0, 0));
+    // Over an open drawing, the refused one leaves it shown.
+    dir_.Write("bar.bmp", Bar());
+    ASSERT_TRUE(frame.OpenDrawing(dir_ / "bar.bmp"));
+    EXPECT_FALSE(frame.OpenDrawing(dir_ / "four.bmp"));
+    EXPECT_EQ(frame.canvas()->size(), QSize(32, 16));
 }
 
 // The File menu keeps the drawings opened from it, also over a restart; the tool bar's New empties

@@ -159,6 +159,16 @@ TEST(Editor, SavesPatternsAndListsThemInAdditem) {
     EXPECT_EQ(e.SavePattern(p, false, 0, 1, dir / "no/such/folder/x.bmp"), "Bitmap file error! ");
     ASSERT_TRUE(e.Save(dir.path()));
     EXPECT_EQ(dir.Read("additem.bth"), dir / "C2S7.BMP" + " 2, 7, 16, 24\n" + dir / "no/such/folder/x.bmp" + " 0, 1, 0, 22\n");
+    // A file that cannot be read, or is no two-colour bitmap, leaves the drawing and its list.
+    std::string four = MonoFile(8, 8, [](int, int) { return false; });
+    four[28] = 4;
+    dir.Write("four.bmp", four);
+    dir.Write("text.bmp", "not a bitmap");
+    for (const char* name : {"four.bmp", "text.bmp", "missing.bmp"}) {
+        EXPECT_FALSE(e.Open(dir / name).empty()) << name;
+        EXPECT_EQ(e.records().size(), 2u) << name;
+        EXPECT_EQ(e.drawing().Width(), 64) << name;
+    }
     // A new drawing starts a new list.
     ASSERT_EQ(e.Open(dir / "panel.bmp"), "");
     EXPECT_TRUE(e.records().empty());

@@ -165,6 +165,9 @@ CMainFrame::CMainFrame() : doc_(std::make_unique<CPANELSIMDoc>()) {
 }
 
 CMainFrame::~CMainFrame() {
+    // A frame that ends without closing (its panel file could not be opened at start) still
+    // gives the IDE its LCD share of the RAM monitor back.
+    if (hwnd_) TellIdeClosed();
     doc_->onModifiedChanged = nullptr;
     if (hwnd_) plat::DestroyChannelWindow(hwnd_);
     Shared().askMissing = nullptr;
@@ -419,12 +422,15 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
     p.normalRight = normal.right() + 1;
     p.normalBottom = normal.bottom() + 1;
     WritePlacement(SettingsPath(), p);
-    if (!told_) {
-        told_ = true;
-        if (plat::Hwnd ide = plat::FindChannelWindow(kIdeClass, ""))
-            plat::SendCopyData(ide, 0, kCloseNotice, {}, nullptr, 5000);
-    }
+    TellIdeClosed();
     e->accept();
+}
+
+void CMainFrame::TellIdeClosed() {
+    if (told_) return;
+    told_ = true;
+    if (plat::Hwnd ide = plat::FindChannelWindow(kIdeClass, ""))
+        plat::SendCopyData(ide, 0, kCloseNotice, {}, nullptr, 5000);
 }
 
 } // namespace panelsim

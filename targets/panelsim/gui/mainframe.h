@@ -60,6 +60,8 @@ private:
                         const QKeySequence& key = {});
     void UpdateTitle();
     void ShowPatternDialog(int com, int seg);
+    // Tells the IDE's main window that panelsim has closed, once.
+    void TellIdeClosed();
 
     std::unique_ptr<CPANELSIMDoc> doc_;
     CPANELSIMView* view_;

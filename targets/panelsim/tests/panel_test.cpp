@@ -5,6 +5,7 @@
 #include "dib.h"
 #include "panel.h"
 #include "state.h"
+#include "testing/fuzzcases.h"
 
 namespace panelsim {
 namespace {
@@ -204,6 +205,34 @@ TEST_F(PanelTest, DrawPatternPaintsBlackPixelsOnly) {
             bool lit = (x == 2 && y == 1) || (x == 4 && y == 2);
             EXPECT_EQ(picture.ColorAt(x, y), lit ? 9 : 7) << x << "," << y;
         }
+}
+
+// A batch or panel file may give an odd X: the pattern is drawn where the item says, which is
+// where the LCD window's hit test and the status panes put it.
+TEST_F(PanelTest, AnOddXIsDrawnAtItsOwnPixel) {
+    BMP_File dot;
+    dot.CreateMono(1, 1);
+    dot.SetPixel(0, 0, 0);
+    for (int x : {2, 3, 4, 5}) {
+        BMP16_File picture;
+        picture.Create16(8, 1);
+        picture.DrawPatternColor(x, 0, dot, 9);
+        for (int at = 0; at < 8; ++at) EXPECT_EQ(picture.ColorAt(at, 0), at == x ? 9 : 7) << x << " at " << at;
+    }
+}
+
+TEST_F(PanelTest, EveryPatternSeedIsReadAndOnlyTwoColourOnesAreDrawn) {
+    for (const auto& seed : bltest::FuzzCases("fuzz/corpus/patternbmp")) {
+        BMP_File pattern;
+        ASSERT_EQ(pattern.Read(seed.bytes), 1) << seed.name;
+        BMP16_File picture;
+        picture.Create16(64, 32);
+        picture.DrawPatternBlack(0, 0, pattern);
+        int lit = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 64; ++x) lit += picture.ColorAt(x, y) == 0;
+        EXPECT_EQ(lit > 0, pattern.BitCount() == 1) << seed.name;
+    }
 }
 
 TEST_F(PanelTest, RenderDrawsLevelsFocusAndVfdColours) {

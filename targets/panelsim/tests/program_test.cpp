@@ -90,19 +90,28 @@ TEST_F(ProgramTest, StartsOnceTellsAMissingPanelAndTellsTheIdeWhenItCloses) {
 }
 
 // A panel file named at start that cannot be opened is told, and panelsim ends instead of staying
-// with an empty window.
+// with an empty window; the IDE is told that it has gone, as at every end.
 TEST_F(ProgramTest, APanelFileThatCannotBeOpenedAtStartEndsIt) {
     const std::string program = bltest::BinDir() + "/panelsim";
     if (!plat::FileExists(program)) GTEST_SKIP() << "needs panelsim";
+    std::vector<uint32_t> notices;
+    plat::Hwnd ide = plat::CreateChannelWindow("Oakmere", "Bench", [&](plat::Hwnd, const plat::WindowMessage& m) -> uint32_t {
+        if (m.message == plat::WM_COPYDATA) notices.push_back(m.dwData());
+        return 1;
+    });
+    ASSERT_NE(ide, 0u);
     const std::string path = dir_.Write("panels/not a panel.lcd", std::string(64, '\x7F'));
     plat::Process p;
     ASSERT_TRUE(p.Start(plat::CommandTextArgv(program, " 1 QX48R30 " + path), Options()));
     std::string out;
     EXPECT_TRUE(OutputShows(p, out, "MessageBox:Failed to open document.", 20000)) << out;
     EXPECT_NE(out.find(path), std::string::npos) << out;
+    EXPECT_TRUE(WaitFor([&] { return !notices.empty(); }, 10000)) << out;
+    EXPECT_EQ(notices, std::vector<uint32_t>{0x01170800});
     ASSERT_TRUE(p.Wait(20000)) << out;
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_EQ(plat::FindChannelWindow("panelsim", ""), 0u);
+    plat::DestroyChannelWindow(ide);
 }
 
 } // namespace
