@@ -326,7 +326,13 @@ TEST_F(SettingsWindowsTest, RfidWindowEditsTheShownOption) {
     ASSERT_NE(value, nullptr);
     value->setFocus();
     value->selectAll();
-    QTest::keyClicks(value, "1FF");
+    QTest::keyClicks(value, "1F");
+    // A message of the writer while the user types keeps what is typed and where.
+    app_.SendText(app_.mainWindow, kStatusTranslated, "Writer ready");
+    EXPECT_EQ(Ctl<QLabel>(w, CRfidDlg::kCtlStatus)->text(), "Writer ready");
+    EXPECT_EQ(value->text(), "1F");
+    QTest::keyClicks(value, "F");
+    ASSERT_EQ(value->text(), "1FF");
     // A value too wide for its field keeps the option shown.
     {
         plat::MessageRecorder box;

@@ -173,6 +173,8 @@ RfidWindow::RfidWindow(CRfidDlg& model, CProgrammerApp& app, QWidget* parent)
         if (m.message != plat::WM_COPYDATA || m.dwData() != kMsgStatus) return 0;
         if (m.wParam == kStatusPlain || m.wParam == kStatusTranslated)
             model_.status = m.wParam == kStatusPlain ? app_.TranslateText(std::string(m.data)) : std::string(m.data);
+        // The writer's messages come while the user types: what is typed stays.
+        if (typing_) TakeValue();
         Sync();
         return 0;
     });
@@ -186,6 +188,7 @@ RfidWindow::~RfidWindow() {
 }
 
 void RfidWindow::TakeValue() {
+    typing_ = false;
     if (auto* e = qobject_cast<QLineEdit*>(value_)) model_.typed = e->text().toStdString();
     else if (auto* l = qobject_cast<QListWidget*>(value_)) model_.chosen = std::max(0, l->currentRow());
 }
@@ -203,13 +206,16 @@ void RfidWindow::ShowValueControl() {
     if (!value_) {
         value_ = wantEdit ? static_cast<QWidget*>(new QLineEdit(setting_)) : new QListWidget(setting_);
         value_->setObjectName(QStringLiteral("value"));
+        if (auto* e = qobject_cast<QLineEdit*>(value_))
+            connect(e, &QLineEdit::textEdited, this, [this] { typing_ = true; });
         QFont font(QStringLiteral("Verdana"));
         font.setPixelSize(16);
         value_->setFont(font);
         layout->addWidget(value_, 2, 0, 1, 2);
     }
     if (auto* e = qobject_cast<QLineEdit*>(value_)) {
-        e->setText(Q(model_.typed));
+        // Unchanged text is left alone, so that the cursor stays where the user put it.
+        if (e->text() != Q(model_.typed)) e->setText(Q(model_.typed));
     } else if (auto* l = qobject_cast<QListWidget*>(value_)) {
         l->clear();
         for (const auto& [v, text] : o->choices) l->addItem(Q(text));
