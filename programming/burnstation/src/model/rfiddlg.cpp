@@ -235,7 +235,11 @@ bool CRfidDlg::OnReset() {
 
 void CRfidDlg::MakeContextIc() {
     const programming::IcInfoRecord* ic = main_.context().icRecord;
-    if ((!ic || !plat::IEquals(ic->name, current)) && app_.driverTable().FindEntry(current)) main_.LoadIc(current, false);
+    if ((!ic || !plat::IEquals(ic->name, current)) && app_.driverTable().FindEntry(current)) {
+        main_.LoadIc(current, false);
+        // Loading the chip freed the image the main window shows.
+        ImageChanged();
+    }
 }
 
 bool CRfidDlg::WriterReady() {
