@@ -7,10 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
+
 #include "burnstation/app.h"
 #include "burnstation/codeeditwindow.h"
 #include "burnstation/mainwnd.h"
 #include "controls/hexedit.h"
+#include "drvtable/drvtable.h"
 #include "testing/env.h"
 #include "testing/tempdir.h"
 
@@ -74,6 +78,25 @@ TEST_F(CodeEditTest, TheTabsAndWhatEachShows) {
     image_.area(Area::Option)[2] = 0x08;
     EXPECT_EQ(d.ViewOf(0).highlights, (std::vector<std::pair<uint32_t, uint32_t>>{{512, 1535}}));
     Context();
+}
+
+// The content is hidden on every tab when the chip's body locks code editing, or else when the
+// window hides it.
+TEST_F(CodeEditTest, TheChipOrTheWindowHidesTheContent) {
+    image_.SetArea(Area::Program, 64, 0);
+    image_.SetArea(Area::Data, 16, 0xFF);
+    const std::pair<bool, bool> cases[] = {{false, false}, {false, true}, {true, false}};
+    for (const auto& [locked, windowHides] : cases) {
+        auto body = std::make_unique<drvtable::DriverBody>();
+        body->name = "QX48C10";
+        body->flagBit7 = locked ? 1 : 0;
+        app_.driverTable().SetCurrentBody(std::move(body));
+        CCodeEditDlg d(app_, main_.RefreshContext());
+        d.hideContent = windowHides;
+        d.OnInitDialog();
+        ASSERT_EQ(d.tabs().size(), 2u);
+        for (size_t tab : {0u, 1u}) EXPECT_EQ(d.ViewOf(tab).hidden, locked || windowHides) << locked << windowHides << tab;
+    }
 }
 
 // What the main window does with the context's buffers after the dialog: a program word and a

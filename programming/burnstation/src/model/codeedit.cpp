@@ -45,7 +45,8 @@ CCodeEditDlg::View CCodeEditDlg::ViewOf(size_t tab) const {
     View v;
     if (tab >= tabs_.size()) return v;
     const programming::ProgrammingContext& c = context_;
-    v.hidden = hideContent;
+    // The chip's record hides its content; else the window's setting decides.
+    v.hidden = (c.icRecord && c.icRecord->hideCode) || hideContent;
     switch (tabs_[tab].area) {
     case 1: {
         v.data = reinterpret_cast<uint8_t*>(c.programImage);
