@@ -348,10 +348,18 @@ TEST_F(SettingsWindowsTest, RfidWindowEditsTheShownOption) {
     auto* choices = w.findChild<QListWidget*>(QStringLiteral("value"));
     ASSERT_NE(choices, nullptr) << "a list for a choice";
     EXPECT_EQ(choices->count(), 2);
-    // Count Up leaves "Auto" off.
+    // A choice picked, then a message of the writer: the choice stays and is the value.
+    QTest::mouseClick(choices->viewport(), Qt::LeftButton, {}, choices->visualItemRect(choices->item(1)).center());
+    app_.SendText(app_.mainWindow, kStatusTranslated, "Writer ready");
+    EXPECT_EQ(choices->currentRow(), 1);
+    ASSERT_TRUE(d.CheckShownValue());
+    EXPECT_EQ(d.chips["QX6740"].options["Modal"].value, 2u);
+    // Count Up leaves "Auto" off, and the choice picked before.
+    QTest::mouseClick(choices->viewport(), Qt::LeftButton, {}, choices->visualItemRect(choices->item(0)).center());
     QTest::mouseClick(Ctl<QRadioButton>(w, CRfidDlg::kCtlCountUp), Qt::LeftButton);
     EXPECT_FALSE(Ctl<QPushButton>(w, CRfidDlg::kCtlAuto)->isEnabled());
     EXPECT_EQ(d.countMode, 2);
+    EXPECT_EQ(choices->currentRow(), 0);
     // Exit with a changed setting asks first; No leaves.
     plat::MessageRecorder box({plat::IDNO});
     QTest::mouseClick(Ctl<QPushButton>(w, 2), Qt::LeftButton);
@@ -359,6 +367,7 @@ TEST_F(SettingsWindowsTest, RfidWindowEditsTheShownOption) {
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(d.handMode, CRfidDlg::kModeNothing);
     EXPECT_TRUE(d.exitProgrammer);
+    EXPECT_EQ(d.chips["QX6740"].options["Modal"].value, 1u) << "the choice picked last";
 }
 
 // A program folder whose driver lists an RFID chip beside the bundled ones, with its RFID folder;

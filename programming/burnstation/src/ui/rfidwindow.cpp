@@ -173,8 +173,6 @@ RfidWindow::RfidWindow(CRfidDlg& model, CProgrammerApp& app, QWidget* parent)
         if (m.message != plat::WM_COPYDATA || m.dwData() != kMsgStatus) return 0;
         if (m.wParam == kStatusPlain || m.wParam == kStatusTranslated)
             model_.status = m.wParam == kStatusPlain ? app_.TranslateText(std::string(m.data)) : std::string(m.data);
-        // The writer's messages come while the user types: what is typed stays.
-        if (typing_) TakeValue();
         Sync();
         return 0;
     });
@@ -208,6 +206,11 @@ void RfidWindow::ShowValueControl() {
         value_->setObjectName(QStringLiteral("value"));
         if (auto* e = qobject_cast<QLineEdit*>(value_))
             connect(e, &QLineEdit::textEdited, this, [this] { typing_ = true; });
+        // A choice picked is the user's too, not only what the list shows.
+        else if (auto* l = qobject_cast<QListWidget*>(value_))
+            connect(l, &QListWidget::currentRowChanged, this, [this] {
+                if (!syncing_) typing_ = true;
+            });
         QFont font(QStringLiteral("Verdana"));
         font.setPixelSize(16);
         value_->setFont(font);
@@ -224,6 +227,9 @@ void RfidWindow::ShowValueControl() {
 }
 
 void RfidWindow::Sync() {
+    // A value being typed or picked stays whatever shows the window again meanwhile (the writer's
+    // messages, the count mode, the counters).
+    if (typing_) TakeValue();
     syncing_ = true;
     setWindowTitle(Q(model_.title));
     auto* ic = static_cast<QComboBox*>(Control(CRfidDlg::kCtlIc));
