@@ -1480,7 +1480,7 @@ TEST_F(MainWindowTest, CodeEditShowsWhatTheWindowSetsForTheChip) {
         int length = -1;
         char16_t placeholder = 0;
     };
-    auto open = [&] {
+    auto open = [&](const char* typed = nullptr) {
         Seen seen;
         QTimer::singleShot(0, [&] {
             for (QWidget* w : QApplication::topLevelWidgets())
@@ -1488,16 +1488,24 @@ TEST_F(MainWindowTest, CodeEditShowsWhatTheWindowSetsForTheChip) {
                     seen.warning = edit->warning()->text();
                     seen.length = edit->editor()->Model().ByteLength();
                     seen.placeholder = edit->editor()->Model().placeholder;
+                    if (typed) {
+                        edit->editor()->setFocus();
+                        QTest::keyClicks(edit->editor(), typed);
+                    }
                     edit->reject();
                 }
         });
         window_->Action(kCmdCodeEdit)->trigger();
         return seen;
     };
-    Seen plain = open();
+    // A word typed over and Cancel: the image is as it was.
+    const std::vector<uint8_t> before(dlg_->image.area(Area::Program), dlg_->image.area(Area::Program) + programBytes);
+    Seen plain = open("12AB");
     EXPECT_EQ(plain.warning, "");
     EXPECT_EQ(plain.length, int(programBytes));
     EXPECT_EQ(plain.placeholder, 0);
+    EXPECT_EQ(std::vector<uint8_t>(dlg_->image.area(Area::Program), dlg_->image.area(Area::Program) + programBytes), before);
+    EXPECT_NE(uint16_t(before[0] | before[1] << 8), 0x12AB) << "the typed word differs from the image's";
 
     app_->driverTable().currentBody()->romWidth = 14;
     dlg_->securityMode = true;

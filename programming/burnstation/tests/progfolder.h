@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -44,9 +45,9 @@ inline std::string MakeProgramFolder(const bltest::TempDir& dir, const std::stri
     return folder;
 }
 
-// A program folder as MakeProgramFolder makes it whose driver lists one chip of the test's own
-// (`body` a body line without its key) after the bundled ones, with its lines in other sections;
-// the real builder (an empty `ddfmaker`) reads that driver too.
+// A program folder as MakeProgramFolder makes it whose driver lists chips of the test's own
+// (`body` a body line without its key, or several lines) after the bundled ones, with their lines
+// in other sections; the real builder (an empty `ddfmaker`) reads that driver too.
 inline std::string FolderWithChip(const bltest::TempDir& dir, const std::string& body,
                                   const std::string& ddfmaker = "ddfstub",
                                   const std::vector<std::pair<std::string, std::string>>& sectionLines = {}) {
@@ -54,8 +55,16 @@ inline std::string FolderWithChip(const bltest::TempDir& dir, const std::string&
     std::string driver = plat::ReadFileBytes(std::string(BL_SOURCE_DIR) + "/chips/plain/DriverMCU_2026_1.drv.txt").value_or("");
     const size_t count = driver.find("count=3\nbody1=");
     if (count == std::string::npos) return {};
-    driver.replace(count, 7, "count=4");
-    driver.insert(driver.find("\n", driver.find("body3=")) + 1, "body4=" + body + "\n");
+    // `body` may hold several lines, one chip each.
+    std::string lines;
+    int n = 3;
+    for (size_t at = 0; at <= body.size();) {
+        const size_t end = std::min(body.find('\n', at), body.size());
+        lines += "body" + std::to_string(++n) + "=" + body.substr(at, end - at) + "\n";
+        at = end + 1;
+    }
+    driver.replace(count, 7, "count=" + std::to_string(n));
+    driver.insert(driver.find("\n", driver.find("body3=")) + 1, lines);
     // Lines of the chip's own in other sections, each put first in its section (a section the
     // driver lacks is added at its end).
     for (const auto& [section, line] : sectionLines) {

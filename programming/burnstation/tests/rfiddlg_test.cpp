@@ -189,6 +189,9 @@ TEST_F(RfidDlgTest, DownloadAndUploadTheDataImage) {
     ASSERT_EQ(main_.image.areaSize(Area::Data), packed.size());
     EXPECT_EQ(std::vector<uint8_t>(main_.image.area(Area::Data), main_.image.area(Area::Data) + packed.size()), packed);
     EXPECT_EQ(block_.dataBuffer, main_.image.area(Area::Data)) << "the sequencer sends the image's data area";
+    // The programming context holds the same data image, without being asked again.
+    EXPECT_EQ(main_.context.dataImage, main_.image.area(Area::Data));
+    EXPECT_EQ(main_.context.dataImageSize, int32_t(packed.size()));
     // Read back after the values were cleared: the fields come back, changed and transferred.
     dlg_.chips["QX6740"].options["AgentID"].value = 0;
     dlg_.chips["QX6740"].options["CustomerID"].value = 0;
@@ -198,6 +201,12 @@ TEST_F(RfidDlgTest, DownloadAndUploadTheDataImage) {
     EXPECT_EQ(dlg_.chips["QX6740"].options["CustomerID"].value, 0x01020304u);
     EXPECT_TRUE(dlg_.changed && dlg_.transferred);
     EXPECT_FALSE(dlg_.closing);
+    // The data image the context holds is what Upload unpacks.
+    RfidChipDef read = dlg_.chips["QX6740"];
+    read.options["AgentID"].value = 0x3C;
+    host_.ReplaceDataImage(PackRfidImage(read));
+    ASSERT_TRUE(dlg_.Upload());
+    EXPECT_EQ(dlg_.chips["QX6740"].options["AgentID"].value, 0x3Cu);
     // A chip the RFID window does not know is handed to the main window to select.
     EXPECT_TRUE(dlg_.SelectIc("QX48C10"));
     EXPECT_EQ(dlg_.handMode, CRfidDlg::kModeSelectIc);

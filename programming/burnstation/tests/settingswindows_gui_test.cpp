@@ -326,7 +326,13 @@ TEST_F(SettingsWindowsTest, RfidWindowEditsTheShownOption) {
     ASSERT_NE(value, nullptr);
     value->setFocus();
     value->selectAll();
-    QTest::keyClicks(value, "1FF");
+    QTest::keyClicks(value, "1F");
+    // A message of the writer while the user types keeps what is typed and where.
+    app_.SendText(app_.mainWindow, kStatusTranslated, "Writer ready");
+    EXPECT_EQ(Ctl<QLabel>(w, CRfidDlg::kCtlStatus)->text(), "Writer ready");
+    EXPECT_EQ(value->text(), "1F");
+    QTest::keyClicks(value, "F");
+    ASSERT_EQ(value->text(), "1FF");
     // A value too wide for its field keeps the option shown.
     {
         plat::MessageRecorder box;
@@ -342,10 +348,18 @@ TEST_F(SettingsWindowsTest, RfidWindowEditsTheShownOption) {
     auto* choices = w.findChild<QListWidget*>(QStringLiteral("value"));
     ASSERT_NE(choices, nullptr) << "a list for a choice";
     EXPECT_EQ(choices->count(), 2);
-    // Count Up leaves "Auto" off.
+    // A choice picked, then a message of the writer: the choice stays and is the value.
+    QTest::mouseClick(choices->viewport(), Qt::LeftButton, {}, choices->visualItemRect(choices->item(1)).center());
+    app_.SendText(app_.mainWindow, kStatusTranslated, "Writer ready");
+    EXPECT_EQ(choices->currentRow(), 1);
+    ASSERT_TRUE(d.CheckShownValue());
+    EXPECT_EQ(d.chips["QX6740"].options["Modal"].value, 2u);
+    // Count Up leaves "Auto" off, and the choice picked before.
+    QTest::mouseClick(choices->viewport(), Qt::LeftButton, {}, choices->visualItemRect(choices->item(0)).center());
     QTest::mouseClick(Ctl<QRadioButton>(w, CRfidDlg::kCtlCountUp), Qt::LeftButton);
     EXPECT_FALSE(Ctl<QPushButton>(w, CRfidDlg::kCtlAuto)->isEnabled());
     EXPECT_EQ(d.countMode, 2);
+    EXPECT_EQ(choices->currentRow(), 0);
     // Exit with a changed setting asks first; No leaves.
     plat::MessageRecorder box({plat::IDNO});
     QTest::mouseClick(Ctl<QPushButton>(w, 2), Qt::LeftButton);
@@ -353,17 +367,24 @@ TEST_F(SettingsWindowsTest, RfidWindowEditsTheShownOption) {
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(d.handMode, CRfidDlg::kModeNothing);
     EXPECT_TRUE(d.exitProgrammer);
+    EXPECT_EQ(d.chips["QX6740"].options["Modal"].value, 1u) << "the choice picked last";
 }
 
-// A program folder whose driver lists an RFID chip beside the bundled ones, with its RFID folder.
-std::string RfidProgramFolder(const bltest::TempDir& dir) {
-    const std::string folder = bstest::FolderWithChip(
-        dir, "QX6740,8,0x0674,0x0001,0,0x400,0x8000,8,0,16{0xFF},0,0,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A");
+// A program folder whose driver lists an RFID chip beside the bundled ones, with its RFID folder;
+// with `second` a second RFID chip, QX672B, which comes first in the window's list.
+std::string RfidProgramFolder(const bltest::TempDir& dir, bool second = false) {
+    const std::string rfid = ",8,0x0674,0x0001,0,0x400,0x8000,8,0,16{0xFF},0,0,0,0,0,0,0,0,1,0,1,0,1,0,0,0,0,0,0,0,0,A";
+    const std::string folder = bstest::FolderWithChip(dir, "QX6740" + rfid + (second ? "\nQX672B" + rfid : ""));
     EXPECT_FALSE(folder.empty());
     dir.Write("prog/RFID/QX6740.CFG",
               chipdata::EncodeCfgBytes("[BODY]\nName=QX6740\n[OPTION]\nAgentID=1,TYPE_IN,32,Agent number\n"
                                        "CustomerID=0,TYPE_IN,32,Customer number\n[CODECHK]\nCHKSUM=16\n"));
-    dir.Write("prog/RFID/IDCodeFile.idc", chipdata::EncodeCfgBytes("[QX6740]\nCustomerID=9ABCDEF0\n"));
+    if (second)
+        dir.Write("prog/RFID/QX672B.CFG",
+                  chipdata::EncodeCfgBytes("[BODY]\nName=QX672B\n[OPTION]\nAgentID=1,TYPE_IN,8,Agent byte\n"
+                                           "CustomerID=1,TYPE_IN,16,Customer word\n[CODECHK]\nCHKSUM=8\n"));
+    dir.Write("prog/RFID/IDCodeFile.idc",
+              chipdata::EncodeCfgBytes(std::string("[QX6740]\nCustomerID=9ABCDEF0\n") + (second ? "[QX672B]\n" : "")));
     return folder;
 }
 
@@ -398,6 +419,48 @@ TEST(RfidInTheProgrammer, TheRfidWindowWorksOverTheMainWindow) {
     window.OnCommand(kCmdRfid);
     EXPECT_TRUE(seen);
     EXPECT_FALSE(window.isVisible()) << "Exit of the RFID window leaves the programmer";
+}
+
+// The IC chosen in the drop-down is the programming context's IC at once; loading it freed the
+// image the main window showed, which then shows none of it.
+TEST(RfidInTheProgrammer, TheIcChosenInTheListIsTheContextsIc) {
+    bltest::TempDir dir;
+    bltest::ScopedEnv config("XDG_CONFIG_HOME", dir.path().c_str());
+    programming::ProgrammerStateBlock block;
+    CProgrammerApp app(RfidProgramFolder(dir, true), plat::Settings(dir / "registry.ini"));
+    ASSERT_TRUE(app.InitInstance());
+    CWriterMainDlg dlg(app, &block);
+    dlg.autoConnect = 0;
+    WriterMainWindow window(dlg);
+    ASSERT_TRUE(window.Start());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_EQ(dlg.LoadIc("QX672B", false), 2) << "an RFID chip";
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* rfid = QApplication::activeModalWidget();
+        ASSERT_TRUE(rfid && rfid->objectName() == "CRfidDlg");
+        seen = true;
+        auto* combo = Ctl<QComboBox>(*rfid, CRfidDlg::kCtlIc);
+        ASSERT_EQ(combo->currentText(), "QX672B");
+        // The data image a download leaves, shown behind the RFID window.
+        dlg.ReplaceContextDataImage(std::vector<uint8_t>(8, 0x5A));
+        dlg.RebuildAreaTabs();
+        window.Sync();
+        ASSERT_EQ(window.hexView()->Model().ByteLength(), 8);
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Down);
+        EXPECT_EQ(combo->currentText(), "QX6740");
+        EXPECT_EQ(Ctl<QLabel>(*rfid, CRfidDlg::kCtlFixed)->text(), "CustomerID: 9ABCDEF0H\n");
+        const programming::IcInfoRecord* ic = dlg.RefreshContext().icRecord;
+        ASSERT_NE(ic, nullptr);
+        EXPECT_EQ(ic->name, "QX6740");
+        EXPECT_EQ(window.hexView()->Model().ByteLength(), 0) << "the freed data image is not shown";
+        window.hexView()->repaint();
+        QTest::mouseClick(Ctl<QPushButton>(*rfid, 2), Qt::LeftButton);
+    });
+    window.OnCommand(kCmdRfid);
+    EXPECT_TRUE(seen);
 }
 
 }  // namespace

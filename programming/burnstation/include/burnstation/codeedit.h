@@ -1,7 +1,8 @@
-// "Code Edit" of the programmer's Tool menu without its window: the tabs of the loaded image's
-// areas (code, option, data or emulated EEPROM, voice), what the hex editor shows for each (cell
-// size, length, the locked sections highlighted, hidden content, the code-width warning), and
-// the edits kept on copies of the buffers until OK hands them back to the image.
+// "Code Edit" of the programmer's Tool menu without its window: the tabs of the areas the
+// programming context holds (code, option, data or emulated EEPROM, voice) and what the hex editor
+// shows for each (cell size, length, the locked sections highlighted, hidden content, the
+// code-width warning). The editor works on the context's buffers themselves; the main window
+// decides on OK or Cancel what becomes of them (CWriterSession::EndContextEdit).
 #pragma once
 
 #include <cstdint>
@@ -9,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "burnstation/burndata.h"
 #include "programming/icrecord.h"
+#include "programming/stateblock.h"
 
 namespace burnstation {
 
@@ -19,8 +20,8 @@ class CWriterSession;
 
 class CCodeEditDlg {
 public:
-    // `ic` may be null. The image is only read here; Apply writes the edits back.
-    CCodeEditDlg(CProgrammerApp& app, const CBurnData& image, const programming::IcInfoRecord* ic);
+    // The context as the main window brought it up to date (its IC record may be null).
+    CCodeEditDlg(CProgrammerApp& app, programming::ProgrammingContext& context);
 
     // Caller settings.
     bool emulatedEeprom = false;
@@ -41,7 +42,7 @@ public:
         std::string caption;
     };
     const std::vector<Tab>& tabs() const { return tabs_; }
-    // What the editor shows for a tab, over the dialog's copy of its buffer.
+    // What the editor shows for a tab, over the context's buffer.
     struct View {
         uint8_t* data = nullptr;
         int length = 0;
@@ -50,17 +51,14 @@ public:
         std::vector<std::pair<uint32_t, uint32_t>> highlights;  // first and last byte
         std::string warning;
     };
-    View ViewOf(size_t tab);
-    // OK: the copies go back into the image; true when the option words changed.
-    bool Apply(CBurnData& image) const;
+    View ViewOf(size_t tab) const;
     CProgrammerApp& app() const { return app_; }
+    programming::ProgrammingContext& context() const { return context_; }
 
 private:
-    std::vector<uint8_t>& Copy(int area);
     CProgrammerApp& app_;
-    const programming::IcInfoRecord* ic_;
+    programming::ProgrammingContext& context_;
     std::vector<Tab> tabs_;
-    std::vector<uint8_t> code_, option_, data_, voice_;
 };
 
 }  // namespace burnstation

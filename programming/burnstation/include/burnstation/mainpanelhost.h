@@ -16,6 +16,7 @@ public:
     programming::ProgrammerStateBlock* block() override;
     CBurnData& image() override;
     programming::ProgrammingContext& context() override;
+    void ReplaceDataImage(const std::vector<uint8_t>& bytes) override;
     const drvtable::DriverBody* body() const override;
     int LoadIc(const std::string& chip, bool continueDownload) override;
     void ResetIcState() override;

@@ -38,6 +38,9 @@ public:
     // The programming context the window's dialogs share, brought up to date with its writer and
     // images.
     virtual programming::ProgrammingContext& context() = 0;
+    // The context's data image and size become these bytes, and the writer is handed them
+    // (CWriterSession::ReplaceContextDataImage).
+    virtual void ReplaceDataImage(const std::vector<uint8_t>& bytes) = 0;
     virtual const drvtable::DriverBody* body() const = 0;  // the current chip's, null without one
     // 1 loaded (or cancelled), 2 handed to the RFID or P-Timer panel, 0 failed.
     virtual int LoadIc(const std::string& chip, bool continueDownload) = 0;

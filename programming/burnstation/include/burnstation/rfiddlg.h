@@ -100,6 +100,8 @@ private:
     RfidOptionDef* Shown();
     void HandOver(int mode, const std::string& text);
     bool WriterReady();
+    // The current IC becomes the programming context's current IC (the main window loads it).
+    void MakeContextIc();
     void ResetValues(RfidChipDef& c);
     void ImageChanged() {
         if (imageChanged) imageChanged();

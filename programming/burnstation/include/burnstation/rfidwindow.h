@@ -26,6 +26,7 @@ private:
     QWidget* setting_ = nullptr;
     QWidget* value_ = nullptr;  // the hex edit or the list of the shown option
     bool syncing_ = false;
+    bool typing_ = false;  // the user changed the value control since the model last took it
 };
 
 }  // namespace burnstation

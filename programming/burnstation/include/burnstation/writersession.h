@@ -259,6 +259,16 @@ public:
     // holds them, brought up to date by RefreshContext for the dialogs that read it.
     programming::ProgrammingContext context;
     programming::ProgrammingContext& RefreshContext();
+    // The context's data image and size become these bytes: they are the image's data area, which
+    // the state block hands to the sequencer, so that the record and the image never disagree.
+    void ReplaceContextDataImage(const std::vector<uint8_t>& bytes);
+    // A dialog that edits the context's buffers in place (Code Edit) works on the image's own
+    // areas and on the context's word copies. KeepImage is taken before it opens; OK makes the
+    // program words the image's program area again, Cancel puts the kept bytes back where they
+    // were (the state block keeps pointing at them). The context is refreshed either way.
+    using KeptImage = std::array<std::vector<uint8_t>, 4>;
+    KeptImage KeepImage() const;
+    void EndContextEdit(bool ok, const KeptImage& kept);
     // What the opened file's comments gave (the next save writes it back). Its boot-loader settings
     // outlast a reset of the chip state (an upload splits the writer's boot loader by them); a
     // chip chosen, or a file opened, gives them anew.

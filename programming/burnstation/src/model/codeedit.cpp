@@ -1,5 +1,8 @@
 #include "burnstation/codeedit.h"
 
+#include <algorithm>
+#include <bit>
+
 #include "burnstation/app.h"
 #include "burnstation/writersession.h"
 #include "drvtable/drvtable.h"
@@ -8,24 +11,15 @@
 
 namespace burnstation {
 
-namespace {
+// The editor reads a two-byte cell low byte first: the context's word images lie so in memory on
+// the little-endian hosts this runs on, the same bytes as the image's areas.
+static_assert(std::endian::native == std::endian::little);
 
-std::vector<uint8_t> Bytes(const CBurnData& image, Area a) {
-    const uint8_t* p = image.area(a);
-    return p ? std::vector<uint8_t>(p, p + image.areaSize(a)) : std::vector<uint8_t>();
-}
-
-}  // namespace
-
-CCodeEditDlg::CCodeEditDlg(CProgrammerApp& app, const CBurnData& image, const programming::IcInfoRecord* ic)
-    : app_(app), ic_(ic), code_(Bytes(image, Area::Program)), option_(Bytes(image, Area::Option)),
-      data_(Bytes(image, Area::Data)), voice_(Bytes(image, Area::Voice)) {}
+CCodeEditDlg::CCodeEditDlg(CProgrammerApp& app, programming::ProgrammingContext& context)
+    : app_(app), context_(context) {}
 
 void CCodeEditDlg::TakeWindowSettings(const CWriterSession& window) {
     emulatedEeprom = window.emulatedEeprom != 0;
-    // Internal Functions' "Can modify option" and "Show option" range.
-    optionEditable = window.optionEditable != 0;
-    optionBytes = window.fullRangeOption;
     const drvtable::DriverBody* b = window.body();
     codeCellBits = b && b->romWidth > 0 && b->romWidth < 16 ? b->romWidth : 16;
     hideContent = window.securityMode;
@@ -39,57 +33,56 @@ void CCodeEditDlg::TakeWindowSettings(const CWriterSession& window) {
 void CCodeEditDlg::OnInitDialog() {
     tabs_.clear();
     auto tr = [&](const char* t) { return app_.TranslateText(t); };
-    if (!code_.empty()) tabs_.push_back({1, tr("Code")});
-    if (!option_.empty() && optionEditable) tabs_.push_back({2, tr("Option")});
-    if (!data_.empty()) tabs_.push_back({3, tr(emulatedEeprom ? "Emulated EEPROM" : "Data")});
-    if (!voice_.empty()) tabs_.push_back({4, tr(ic_ && ic_->alternateData ? "Data" : "Voice")});
+    const programming::ProgrammingContext& c = context_;
+    if (c.programImage && c.programImageSize) tabs_.push_back({1, tr("Code")});
+    if (c.optionWords && c.optionBytes && c.optionBytesSize > 0 && optionEditable) tabs_.push_back({2, tr("Option")});
+    if (c.dataImage && c.dataImageSize > 0) tabs_.push_back({3, tr(emulatedEeprom ? "Emulated EEPROM" : "Data")});
+    if (c.voiceImage && c.voiceImageSize > 0)
+        tabs_.push_back({4, tr(c.icRecord && c.icRecord->alternateData ? "Data" : "Voice")});
 }
 
-std::vector<uint8_t>& CCodeEditDlg::Copy(int area) {
-    return area == 1 ? code_ : area == 2 ? option_ : area == 3 ? data_ : voice_;
-}
-
-CCodeEditDlg::View CCodeEditDlg::ViewOf(size_t tab) {
+CCodeEditDlg::View CCodeEditDlg::ViewOf(size_t tab) const {
     View v;
     if (tab >= tabs_.size()) return v;
-    const int area = tabs_[tab].area;
-    std::vector<uint8_t>& bytes = Copy(area);
-    v.data = bytes.data();
-    v.length = int(bytes.size());
-    v.hidden = hideContent;
-    if (area == 1) {
+    const programming::ProgrammingContext& c = context_;
+    // The chip's record hides its content; else the window's setting decides.
+    v.hidden = (c.icRecord && c.icRecord->hideCode) || hideContent;
+    switch (tabs_[tab].area) {
+    case 1: {
+        v.data = reinterpret_cast<uint8_t*>(c.programImage);
         v.cellBytes = 2;
         if (codeCellBits > 0 && codeCellBits < 16)
             v.warning = plat::StrPrintf(
                 app_.TranslateText("Warning: Current IC storage cell is %dbits, the largest data cannot be more than %X!").c_str(),
                 codeCellBits, (1u << codeCellBits) - 1);
-        v.length = int(bytes.size() > reservedCodeBytes ? bytes.size() - reservedCodeBytes : 0);
-        // A section is locked when its bit of its option word is set.
-        if (ic_)
-            for (const programming::LockSection& s : ic_->lockSections) {
+        v.length = int(c.programImageSize > reservedCodeBytes ? c.programImageSize - reservedCodeBytes : 0);
+        // A section is locked when its bit of its option word is set. The word is read from the
+        // option image the option tab edits, so that an edit shows at once; the context's words
+        // are a copy of it.
+        if (c.icRecord && c.optionWords && c.optionBytes)
+            for (const programming::LockSection& s : c.icRecord->lockSections) {
                 const size_t at = 2 * size_t(s.wordIndex);
-                if (s.bitNumber >= 16 || at + 2 > option_.size()) continue;
-                if (plat::GetU16LE(&option_[at]) & (1u << s.bitNumber))
+                if (s.bitNumber >= 16 || at + 2 > size_t(std::max(c.optionBytesSize, 0))) continue;
+                if (plat::GetU16LE(c.optionBytes + at) & (1u << s.bitNumber))
                     v.highlights.emplace_back(s.firstPage * 512, s.lastPage * 512 + 511);
             }
-    } else if (area == 2 && !optionBytes) {
-        v.length = int(std::min<size_t>(bytes.size(), bytes.size() == 128 ? 128 : 32));
-    } else if (area == 3 && emulatedEeprom) {
-        v.cellBytes = 2;
+        break;
+    }
+    case 2:
+        v.data = c.optionBytes;
+        v.length = optionBytes ? c.optionBytesSize : std::min(c.optionBytesSize, c.optionBytesSize == 128 ? 128 : 32);
+        break;
+    case 3:
+        v.data = c.dataImage;
+        v.length = c.dataImageSize;
+        if (emulatedEeprom) v.cellBytes = 2;
+        break;
+    default:
+        v.data = c.voiceImage;
+        v.length = c.voiceImageSize;
+        break;
     }
     return v;
-}
-
-bool CCodeEditDlg::Apply(CBurnData& image) const {
-    const std::pair<Area, const std::vector<uint8_t>*> areas[] = {
-        {Area::Program, &code_}, {Area::Option, &option_}, {Area::Data, &data_}, {Area::Voice, &voice_}};
-    bool optionChanged = false;
-    for (const auto& [a, bytes] : areas)
-        if (uint8_t* p = image.area(a); p && bytes->size() == image.areaSize(a)) {
-            if (a == Area::Option) optionChanged = !std::equal(bytes->begin(), bytes->end(), p);
-            std::copy(bytes->begin(), bytes->end(), p);
-        }
-    return optionChanged;
 }
 
 }  // namespace burnstation

@@ -232,6 +232,7 @@ programming::IcInfoRecord IcInfoRecordOf(const drvtable::DriverBody& b) {
     r.lockFamily = b.bodyClass;
     r.lockStep = b.powerOnKey;
     for (const drvtable::PartialLockRange& p : b.partialLock) r.lockSections.push_back({p.first, p.second, p.start, p.end});
+    r.hideCode = b.flagBit7 != 0;
     return r;
 }
 

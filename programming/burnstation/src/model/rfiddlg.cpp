@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/text.h"
+#include "programming/stateblock.h"
 
 namespace burnstation {
 
@@ -175,6 +176,7 @@ bool CRfidDlg::SwitchIc(const std::string& name) {
     if (auto it = chips.find(current); it != chips.end()) ResetValues(it->second);
     for (const auto& [known, c] : chips)
         if (plat::IEquals(known, name)) current = known;
+    MakeContextIc();
     option = -1;
     ShowOption(0);
     return true;
@@ -231,6 +233,15 @@ bool CRfidDlg::OnReset() {
     return true;
 }
 
+void CRfidDlg::MakeContextIc() {
+    const programming::IcInfoRecord* ic = main_.context().icRecord;
+    if ((!ic || !plat::IEquals(ic->name, current)) && app_.driverTable().FindEntry(current)) {
+        main_.LoadIc(current, false);
+        // Loading the chip freed the image the main window shows.
+        ImageChanged();
+    }
+}
+
 bool CRfidDlg::WriterReady() {
     if (main_.writerReady() && main_.link().funOperate) return true;
     app_.ShowMessageById(106, "Error", true);
@@ -270,8 +281,9 @@ bool CRfidDlg::SelectIc(const std::string& name) {
     main_.image().Clear();
     current = known;
     main_.LoadIc(known, false);
-    if (const drvtable::DriverBody* b = main_.body(); b && b->eepromSize) main_.image().SetArea(Area::Data, b->eepromSize, 0xFF);
-    if (main_.block()) main_.image().ToStateBlock(*main_.block());
+    // The context's IC gives the size of the data area the writer starts from.
+    const programming::IcInfoRecord* ic = main_.context().icRecord;
+    main_.ReplaceDataImage(std::vector<uint8_t>(ic ? ic->dataSize : 0, 0xFF));
     ImageChanged();
     app_.currentFile = plat::JoinPath(app_.programFolder(), known + (plat::IEquals(known, "QX81R36") ? ".V58" : DefaultSaveExtension(6, false)));
     option = -1;
@@ -287,14 +299,10 @@ bool CRfidDlg::Download() {
     if (!CheckShownValue()) return false;
     const RfidChipDef* c = chip();
     if (!c || !WriterReady()) return false;
-    // The IC is the driver's current one, and the packed fields its data area, which the download
-    // image carries to the writer.
-    if (const drvtable::DriverBody* b = main_.body(); (!b || !plat::IEquals(b->name, current)) && app_.driverTable().FindEntry(current))
-        main_.LoadIc(current, false);
-    const std::vector<uint8_t> packed = PackRfidImage(*c);
-    main_.image().SetArea(Area::Data, uint32_t(packed.size()), 0xFF);
-    std::copy(packed.begin(), packed.end(), main_.image().area(Area::Data));
-    if (main_.block()) main_.image().ToStateBlock(*main_.block());
+    // The IC is the context's current one, and the packed fields its data image, which the
+    // download image carries to the writer.
+    MakeContextIc();
+    main_.ReplaceDataImage(PackRfidImage(*c));
     if (main_.body()) main_.BuildDownloadImage();
     ImageChanged();
     main_.StopPolls();
@@ -305,15 +313,15 @@ bool CRfidDlg::Download() {
 }
 
 bool CRfidDlg::Upload() {
-    // The main window's chip, when it has one, must be an RFID chip; the data is the one it holds.
-    const drvtable::DriverBody* b = main_.body();
+    // The context's IC, when it has one, must be an RFID chip; the data is the image it holds.
+    const programming::ProgrammingContext& context = main_.context();
     auto it = chips.find(current);
-    if ((b && b->kind != 6) || it == chips.end()) {
+    if ((context.icRecord && context.icRecord->kind != 6) || it == chips.end()) {
         HandOver(kModeUpload, {});
         return true;
     }
-    const uint8_t* data = main_.image().area(Area::Data);
-    const std::vector<uint8_t> image(data, data + (data ? main_.image().areaSize(Area::Data) : 0));
+    const uint8_t* data = context.dataImage;
+    const std::vector<uint8_t> image(data, data + (data ? std::max(context.dataImageSize, 0) : 0));
     if (!UnpackRfidImage(image, &it->second)) return false;
     changed = transferred = true;
     option = -1;

@@ -10,6 +10,7 @@ CProgrammerApp& MainPanelHost::app() { return main_.app; }
 programming::ProgrammerStateBlock* MainPanelHost::block() { return main_.block; }
 CBurnData& MainPanelHost::image() { return main_.image; }
 programming::ProgrammingContext& MainPanelHost::context() { return main_.RefreshContext(); }
+void MainPanelHost::ReplaceDataImage(const std::vector<uint8_t>& bytes) { main_.ReplaceContextDataImage(bytes); }
 const drvtable::DriverBody* MainPanelHost::body() const { return main_.body(); }
 int MainPanelHost::LoadIc(const std::string& chip, bool continueDownload) { return main_.LoadIc(chip, continueDownload); }
 void MainPanelHost::ResetIcState() { main_.ResetIcState(); }

@@ -134,6 +134,39 @@ programming::ProgrammingContext& CWriterSession::RefreshContext() {
     return context;
 }
 
+void CWriterSession::ReplaceContextDataImage(const std::vector<uint8_t>& bytes) {
+    image.SetArea(Area::Data, uint32_t(bytes.size()));
+    if (!bytes.empty()) std::copy(bytes.begin(), bytes.end(), image.area(Area::Data));
+    if (block) image.ToStateBlock(*block);
+    RefreshContext();
+}
+
+namespace {
+constexpr Area kEditedAreas[] = {Area::Program, Area::Option, Area::Data, Area::Voice};
+}  // namespace
+
+CWriterSession::KeptImage CWriterSession::KeepImage() const {
+    KeptImage kept;
+    for (size_t i = 0; i < kept.size(); ++i)
+        if (const uint8_t* p = image.area(kEditedAreas[i])) kept[i].assign(p, p + image.areaSize(kEditedAreas[i]));
+    return kept;
+}
+
+void CWriterSession::EndContextEdit(bool ok, const KeptImage& kept) {
+    uint8_t* program = image.area(Area::Program);
+    if (ok) {
+        // The program words go back low byte first, as RefreshContext took them.
+        const size_t words = std::min<size_t>(context.programImage ? context.programImageSize / 2 : 0,
+                                              program ? image.areaSize(Area::Program) / 2 : 0);
+        for (size_t i = 0; i < words; ++i) plat::PutU16LE(program + 2 * i, context.programImage[i]);
+    } else {
+        for (size_t i = 0; i < kept.size(); ++i)
+            if (uint8_t* p = image.area(kEditedAreas[i]); p && kept[i].size() == image.areaSize(kEditedAreas[i]))
+                std::copy(kept[i].begin(), kept[i].end(), p);
+    }
+    RefreshContext();
+}
+
 void CWriterSession::Changed() {
     if (changed) changed();
 }

@@ -1279,14 +1279,15 @@ void WriterMainWindow::OnCommand(int id) {
         OpenGuide(GuidePath(model_.app, id == kCmdUserGuide ? "VarnelInkpressUsersGuide" : "Gangpress8-8_User's_Guide_V110"));
         break;
     case kCmdCodeEdit: {
-        // The editor works on copies; OK gives them to the image and the checksums follow.
-        const drvtable::DriverBody* b = model_.body();
-        const std::optional<programming::IcInfoRecord> ic = b ? std::optional(IcInfoRecordOf(*b)) : std::nullopt;
-        CCodeEditDlg edit(model_.app, model_.image, ic ? &*ic : nullptr);
+        // The editor works on the context's buffers; OK makes them the image and the checksums
+        // follow, Cancel leaves the image as it was before.
+        const CWriterSession::KeptImage kept = model_.KeepImage();
+        CCodeEditDlg edit(model_.app, model_.RefreshContext());
         edit.TakeWindowSettings(model_);
         CodeEditWindow window(edit, this);
-        if (window.exec() == QDialog::Accepted) {
-            edit.Apply(model_.image);
+        const bool ok = window.exec() == QDialog::Accepted;
+        model_.EndContextEdit(ok, kept);
+        if (ok) {
             model_.AfterCodeEdit();
             model_.OnAreaTabChanged(model_.selectedTab);
         }

@@ -186,6 +186,7 @@ RfidWindow::~RfidWindow() {
 }
 
 void RfidWindow::TakeValue() {
+    typing_ = false;
     if (auto* e = qobject_cast<QLineEdit*>(value_)) model_.typed = e->text().toStdString();
     else if (auto* l = qobject_cast<QListWidget*>(value_)) model_.chosen = std::max(0, l->currentRow());
 }
@@ -203,13 +204,21 @@ void RfidWindow::ShowValueControl() {
     if (!value_) {
         value_ = wantEdit ? static_cast<QWidget*>(new QLineEdit(setting_)) : new QListWidget(setting_);
         value_->setObjectName(QStringLiteral("value"));
+        if (auto* e = qobject_cast<QLineEdit*>(value_))
+            connect(e, &QLineEdit::textEdited, this, [this] { typing_ = true; });
+        // A choice picked is the user's too, not only what the list shows.
+        else if (auto* l = qobject_cast<QListWidget*>(value_))
+            connect(l, &QListWidget::currentRowChanged, this, [this] {
+                if (!syncing_) typing_ = true;
+            });
         QFont font(QStringLiteral("Verdana"));
         font.setPixelSize(16);
         value_->setFont(font);
         layout->addWidget(value_, 2, 0, 1, 2);
     }
     if (auto* e = qobject_cast<QLineEdit*>(value_)) {
-        e->setText(Q(model_.typed));
+        // Unchanged text is left alone, so that the cursor stays where the user put it.
+        if (e->text() != Q(model_.typed)) e->setText(Q(model_.typed));
     } else if (auto* l = qobject_cast<QListWidget*>(value_)) {
         l->clear();
         for (const auto& [v, text] : o->choices) l->addItem(Q(text));
@@ -218,6 +227,9 @@ void RfidWindow::ShowValueControl() {
 }
 
 void RfidWindow::Sync() {
+    // A value being typed or picked stays whatever shows the window again meanwhile (the writer's
+    // messages, the count mode, the counters).
+    if (typing_) TakeValue();
     syncing_ = true;
     setWindowTitle(Q(model_.title));
     auto* ic = static_cast<QComboBox*>(Control(CRfidDlg::kCtlIc));

@@ -36,6 +36,7 @@ struct IcInfoRecord {
     uint8_t romTypeCode = 0;
     uint32_t sectorSize1 = 0, sectorSize2 = 0;
     std::vector<LockSection> lockSections;
+    bool hideCode = false;  // the code content is not shown (the body's code-edit lock)
 
     bool emulatedData() const { return dataKind == 0x40000000u; }
 };
