@@ -204,6 +204,56 @@ TEST(Hub, StatusLineOnlyOnCycleCountsThatAreMultiplesOf200) {
     EXPECT_EQ(status[1].second, "Cycle=4294967000");
 }
 
+// The engine's counts are 32 bits. Past 2^32 (71 minutes at 1 MHz) they wrap, and as 2^32 is no
+// multiple of 200 the status line would stop for good; a debugger Reset takes them back to 0.
+TEST(Hub, StatusLineCarriesTheCountsOnPastTheirWrapAndStartsAgainAfterAReset) {
+    periph::Hub hub;
+    hub.NewLayout(FakeEngine());
+    std::vector<std::string> status;
+    hub.SetStatusSink([&](int, const std::string& text) { status.push_back(text); });
+    hub.SetRunning(true);
+    struct Step {
+        unsigned cycle, time;  // as the engine gives them
+        const char* shown;     // the two panes, or nothing
+    };
+    const Step steps[] = {
+        {4294966000u, 4294966000u, "Time=4294966000uS Cycle=4294966000"},
+        {4294967000u, 4294967000u, "Time=4294967000uS Cycle=4294967000"},
+        {704, 704, "Time=4294968000uS Cycle=4294968000"},  // 2^32 + 704
+        {1704, 1704, "Time=4294969000uS Cycle=4294969000"},
+        {1800, 1800, ""},  // a multiple of 200 only in 32 bits
+        {4294966704u, 4294966704u, "Time=8589934000uS Cycle=8589934000"},
+        {408, 408, "Time=8589935000uS Cycle=8589935000"},  // the second wrap
+        {0, 0, "Time=00000000uS Cycle=00000000"},          // Reset, with the count past 2^33
+        {600, 600, "Time=00000600uS Cycle=00000600"},
+        {601, 601, ""},
+        {3000000000u, 3000000000u, "Time=3000000000uS Cycle=3000000000"},
+        {400, 400, "Time=00000400uS Cycle=00000400"},  // Reset late in a run, not near the top
+        {1000, 1000, "Time=00001000uS Cycle=00001000"},
+        // The time wraps at a tick of its own: a clock that is not one cycle a microsecond.
+        {2000, 4294967000u, "Time=4294967000uS Cycle=00002000"},
+        {2200, 704, "Time=4294968000uS Cycle=00002200"},
+    };
+    for (const Step& s : steps) {
+        status.clear();
+        gCycle = s.cycle;
+        hub.Tick(static_cast<int>(s.time));
+        std::string shown = status.empty() ? "" : status.at(0) + " " + status.at(1);
+        EXPECT_EQ(shown, s.shown) << "cycle " << s.cycle << ", time " << s.time;
+    }
+
+    // A wrap while the layout is edited is one all the same: the settling ticks show it.
+    hub.SetRunning(false);
+    gCycle = 4294967000u;
+    hub.Tick(0);
+    gCycle = 1704;
+    hub.Tick(0);
+    status.clear();
+    hub.SetRunning(true);
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status.back(), "Cycle=4294969000");
+}
+
 TEST(Hub, AnUnboundEngineGivesAChipDeviceWithoutPins) {
     periph::Hub hub;
     hub.NewLayout(periph::EngineEntries{});

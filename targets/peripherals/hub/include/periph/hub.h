@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -40,6 +41,22 @@ public:
 private:
     EngineEntries engine_;
     plat::Module library_;
+};
+
+// A 32-bit count of the engine's (cycles, microseconds) carried on past 2^32. A drop to just past
+// the top is the count wrapping and adds 2^32; any other drop is the count starting again (a
+// debugger Reset, a new engine) and is taken as it comes.
+class WideCount {
+public:
+    uint64_t Follow(uint32_t now);
+    void Restart() { seen_ = false; }
+    // Far more than the engine counts between two ticks, far less than a run it may be reset in.
+    static constexpr uint32_t kWrapReach = 1u << 24;
+
+private:
+    bool seen_ = false;
+    uint32_t last_ = 0;
+    uint64_t high_ = 0;
 };
 
 class Hub {
@@ -81,11 +98,14 @@ public:
     std::recursive_timed_mutex& mutex() { return mu_; }
 
 private:
-    void TickLocked(int time_us);
+    // Runs the devices at time_us; the status line shows the engine's counts carried past 2^32.
+    void TickLocked(int time_us, uint64_t cycle, uint64_t shownTime);
+    uint64_t FollowCycle();
 
     std::vector<std::unique_ptr<sim::CPeripheralDevice>> devices_;
     bool running_ = false;
     StatusSink status_;
+    WideCount cycle_, time_;
     std::recursive_timed_mutex mu_;
 };
 
