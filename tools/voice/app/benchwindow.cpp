@@ -294,6 +294,13 @@ void CSentenceDlg::ShowItems() {
     else itemGrid->clearSelection();
 }
 
+void CSentenceDlg::SourceRemoved(int number) {
+    m_project.editor.SourceRemoved(number);
+    if (CurrentSentence() < 0) return;
+    itemGrid->ResetCurRow();
+    ShowItems();
+}
+
 void CSentenceDlg::ClickSentence(int row) { sentenceGrid->ClickCell(row, 0); }
 
 void CSentenceDlg::ClickItem(int row, int column) { itemGrid->ClickCell(row, column); }
@@ -710,20 +717,18 @@ int CVoicebenchDlg::AddSources(const std::vector<std::string>& paths, bool inser
 bool CVoicebenchDlg::DeleteSource() {
     const int row = m_sourceRow;
     if (!m_project->sources.DeleteSource(row)) return false;
-    m_project->editor.SourceRemoved(row);
     m_sourceRow = -1;
     FillSourceGrid();
-    m_sentences->ShowItems();
+    m_sentences->SourceRemoved(row);
     RefreshFreeSpace();
     return true;
 }
 
 void CVoicebenchDlg::ClearSources() {
     m_project->sources.RemoveAllSources();
-    m_project->editor.SourceRemoved(0);
     m_sourceRow = -1;
     FillSourceGrid();
-    m_sentences->ShowItems();
+    m_sentences->SourceRemoved(0);
     RefreshFreeSpace();
 }
 

@@ -49,6 +49,9 @@ public:
     void EnableButtons(bool on);
     void Refill();        // the sentence grid from the sentences
     void ShowItems();     // the item grid for the current sentence
+    // Source `number` was removed: the items follow the list, and the current sentence's items
+    // are shown afresh with none of them current.
+    void SourceRemoved(int number);
     int CurrentSentence() const { return sentenceGrid->GetCurRow(); }
     int CurrentItem() const { return itemGrid->GetCurRow(); }
     // A click in a grid's row (-1: outside the rows), as the mouse gives it.

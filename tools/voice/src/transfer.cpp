@@ -550,7 +550,8 @@ void TransferEngine::WriterDownload() {
         Say(m_job.verify ? "Verifying data OK !" : plat::StrPrintf("%s data OK !", word));
     }
     m_link.SetProgramData(nullptr, 0);
-    Finish(result, true);
+    Finish(result);
+    LetWriterGo();
 }
 
 void TransferEngine::WriterUpload() {
@@ -579,15 +580,17 @@ void TransferEngine::WriterUpload() {
         Say("Cannot upload data !");
     }
     m_link.SetProgramData(nullptr, 0);
-    Finish(result, true);
+    Finish(result);
+    LetWriterGo();
 }
 
-void TransferEngine::Finish(int result, bool letWriterGo) {
+// The last step of a writer job, after the window heard the end: whoever closes the window waits
+// for this thread first (Wait), so the writer is always let go.
+void TransferEngine::LetWriterGo() { m_link.Operate(burnseq::Whole(burnseq::Op::Disconnect)); }
+
+void TransferEngine::Finish(int result) {
     if (ideWindow) plat::PostChannelMessage(ideWindow, kMonitorMessage, kMonitorPause, 1);
     if (result && m_job.writer == 1) WriterPower();
-    // The writer is let go after its power setting and before the window hears the end, after
-    // which it may close.
-    if (letWriterGo) m_link.Operate(burnseq::Whole(burnseq::Op::Disconnect));
     Progress(0);
     if (m_cancel) {
         m_report({TransferReport::Cancelled, 0, {}});

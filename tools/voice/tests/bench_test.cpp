@@ -391,6 +391,42 @@ TEST_F(BenchWindow, TheSentenceButtons) {
     EXPECT_TRUE(s->itemGrid->selectedItems().isEmpty());
 }
 
+// A removed source: the current sentence's items are shown afresh, its items on that source
+// silences and the later ones renumbered, and no item is current any more.
+TEST_F(BenchWindow, ARemovedSourceShowsTheCurrentSentencesItemsAfresh) {
+    auto w = Start("/cQX48R30=1 4000 \"" + (dir_ / "r/r.vtp") + "\" 0");
+    ASSERT_TRUE(w->Started());
+    std::vector<std::string> files;
+    for (const char* name : {"a.bin", "b.bin", "c.bin"}) files.push_back(dir_.Write(std::string("in/") + name, std::string(16, 'x')));
+    ASSERT_EQ(w->AddSources(files, false), 3);
+    voicebench::CSentenceDlg* s = w->Sentences();
+    s->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s));
+    s->buttons[0]->click();
+    for (uint16_t source = 0; source < 3; ++source)
+        w->Project().sentences.AddItem(0, voice::SentenceItem{voice::kItemSource, source, {}});
+    ClickCell(s->sentenceGrid, 0, 0);
+    ASSERT_EQ(s->itemGrid->rowCount(), 3);
+    ClickCell(s->itemGrid, 2, 0);
+    ASSERT_EQ(s->CurrentItem(), 2);
+
+    w->ClickSource(1);
+    ASSERT_TRUE(w->DeleteSource());
+    const std::string nicknames[] = {w->Project().sources.NicknameAt(0), "Mute", w->Project().sources.NicknameAt(1)};
+    const char* types[] = {"Source", "Command", "Source"};
+    ASSERT_EQ(s->itemGrid->rowCount(), 3);
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(s->itemGrid->GetCellText(r, 1), types[r]) << r;
+        EXPECT_EQ(s->itemGrid->GetCellText(r, 2), nicknames[r]) << r;
+    }
+    EXPECT_EQ(s->CurrentItem(), -1);
+    EXPECT_TRUE(s->itemGrid->selectedItems().isEmpty());
+    messages_.Clear();
+    s->buttons[5]->click();
+    EXPECT_EQ(messages_.texts(), std::vector<std::string>{"No Item has been seleteced !"});
+    EXPECT_EQ(w->Project().sentences.ItemCount(0), 3);
+}
+
 TEST_F(BenchWindow, TheSentenceWindowFollowsTheMainWindowWhileDocked) {
     auto w = Start("/cQX48R30=1 4000 \"" + (dir_ / "m/m.vtp") + "\" 0");
     ASSERT_TRUE(w->Started());

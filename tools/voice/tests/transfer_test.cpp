@@ -226,6 +226,41 @@ TEST_F(VoiceTransfer, AWriterJobProgramsTheWriterAndReadsItBackBesideTheFile) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "w/missing_Upload.DAT"));
 }
 
+// A writer job lets the writer go as its last step: the window hears the end with the writer
+// still held, and the release follows before the job is over.
+TEST_F(VoiceTransfer, AWriterJobLetsTheWriterGoAfterTheWindowHeardTheEnd) {
+    voice::HardwareLink link;
+    ASSERT_EQ(link.Bind(bltest::BinDir()), "");
+    voice::TransferEngine engine(link);
+    const std::string log = std::string(std::getenv("XDG_DATA_HOME")) + "/Varnel/Corvane/UsbCmdLog.TXT";
+    // The last call the writer's log holds.
+    auto lastCall = [&] {
+        std::string last;
+        std::istringstream in(plat::ReadFileBytes(log).value_or(""));
+        for (std::string line; std::getline(in, line);)
+            if (const size_t at = line.find(" Return: "); at != std::string::npos) last = plat::Trim(line.substr(0, at));
+        return last;
+    };
+    TransferJob job;
+    job.body = "QX48R30";
+    job.file = DataFile("l/demo.DAT", 300, 3, 1);
+    job.mode = 1;
+    job.writer = 1;
+    for (int direction : {1, 2}) {
+        SCOPED_TRACE(direction);
+        std::string atEnd, result;
+        engine.Transfer(job, direction, [&](const voice::TransferReport& r) {
+            if (r.kind == voice::TransferReport::Ended) atEnd = lastCall();
+            if (r.kind == voice::TransferReport::Result) result = r.value ? "ok" : "failed";
+        });
+        engine.Wait();
+        EXPECT_EQ(result, "ok");
+        EXPECT_NE(atEnd, "");
+        EXPECT_NE(atEnd, "DisConnectWriter");
+        EXPECT_EQ(lastCall(), "DisConnectWriter");
+    }
+}
+
 TEST_F(VoiceTransfer, TheIdesStatusMonitorPausesWhileTheEmulatorIsUsedAlsoWhenTheTransferFails) {
     // The IDE's window on a thread of its own, as in another process.
     std::mutex mu;

@@ -137,8 +137,8 @@ private:
     void WriterDownload();
     void WriterUpload();
     void ProgramRom();
-    // Ends a job; `letWriterGo` for a writer job that reached the writer's transfer.
-    void Finish(int result, bool letWriterGo = false);
+    void Finish(int result);
+    void LetWriterGo();
     void Say(const std::string& text) { m_report({TransferReport::Text, 0, text}); }
     void Progress(int percent) { m_report({TransferReport::Progress, percent, {}}); }
 
