@@ -91,6 +91,7 @@ struct Example {
     const char* chip;
     uint32_t optionWordIgnored;  // 0xFF: none (PROGSPEC.ini [Ignore])
     uint16_t ignoreMask;
+    const char* sysVolt;  // the example's supply, inside the chip's range
 };
 
 class ExampleFiles : public DigestTest, public ::testing::WithParamInterface<Example> {
@@ -210,14 +211,16 @@ TEST_P(ExampleFiles, ReportsShowTheOptionsOfTheFile) {
     EXPECT_NE(c.find("\r\nMASK File Checksum:[ "), std::string::npos) << c;
     EXPECT_NE(c.find("\r\nProgram+Option Checksum:[ "), std::string::npos) << c;
     // The text section of the misc settings.
-    EXPECT_NE(c.find("\r\nSysFreq=4000KHz\r\nSYSVOLT=5.000V\r\nRESB=SYSTEM\r\n" + std::string(96, '-') + "\r\n"),
+    EXPECT_NE(c.find("\r\nSysFreq=4000KHz\r\nSYSVOLT=" + std::string(e.sysVolt) + "V\r\nRESB=SYSTEM\r\n" +
+                     std::string(96, '-') + "\r\n"),
               std::string::npos)
         << c;
 }
 
 INSTANTIATE_TEST_SUITE_P(Bundled, ExampleFiles,
-                         ::testing::Values(Example{"QX48C10", 0xFF, 0}, Example{"QX48R30", 1, 0x00FF},
-                                           Example{"QX66X50", 0xFF, 0}),
+                         ::testing::Values(Example{"QX48C10", 0xFF, 0, "5.000"},
+                                           Example{"QX48R30", 1, 0x00FF, "5.000"},
+                                           Example{"QX66X50", 0xFF, 0, "3.300"}),
                          [](const auto& info) { return std::string(info.param.chip); });
 
 // ---- record-form fixtures ----

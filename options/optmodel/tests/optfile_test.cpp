@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "optmodel/model.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
@@ -8,9 +11,17 @@
 namespace optmodel {
 namespace {
 
-const char* const kExamples[] = {"QX48C10/demo.opt",   "QX48C10/c/demo.opt",      "QX48R30/demo.opt",
-                                 "QX48R30/c/demo.opt", "QX48R30/thermo/demo.opt", "QX66X50/demo.opt",
-                                 "QX66X50/c/demo.opt", "QX66X50/thermo/demo.opt"};
+// Every option file under examples/, as a path below it ("QX66X50/c/demo.opt"): the chip is the
+// first folder.
+std::vector<std::string> Examples() {
+    const std::filesystem::path root = std::filesystem::path(BL_SOURCE_DIR) / "examples";
+    std::vector<std::string> out;
+    for (const auto& f : std::filesystem::recursive_directory_iterator(root))
+        if (f.is_regular_file() && f.path().extension() == ".opt")
+            out.push_back(f.path().lexically_relative(root).generic_string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
 // The option file read and the chip loaded, as the save step does it.
 bool Prepare(Model& m, const std::string& chip, const std::string& path) {
@@ -31,7 +42,9 @@ std::vector<std::string> Records(const std::string& bytes) {
 }
 
 TEST(OptionFile, EveryExampleIsReadCheckedAndWrittenBackByteForByte) {
-    for (const char* e : kExamples) {
+    const std::vector<std::string> examples = Examples();
+    ASSERT_GE(examples.size(), 3u);
+    for (const std::string& e : examples) {
         std::string path = std::string(BL_SOURCE_DIR) + "/examples/" + e;
         std::string chip = std::string(e).substr(0, 7);
         plat::MessageRecorder rec;
@@ -40,6 +53,23 @@ TEST(OptionFile, EveryExampleIsReadCheckedAndWrittenBackByteForByte) {
         EXPECT_EQ(m.RunOptionChecks(), std::vector<std::string>{}) << e;
         EXPECT_EQ(rec.texts(), std::vector<std::string>{}) << e;
         EXPECT_EQ(m.BuildOptionFile(), *plat::ReadFileBytes(path)) << e;
+    }
+}
+
+// The option editor's voltage page refuses a supply outside the chip's range whenever it loses
+// the focus, so an example that opens there must hold one the chip allows.
+TEST(OptionFile, EveryExampleSupplyIsOneItsChipAllows) {
+    for (const std::string& e : Examples()) {
+        SCOPED_TRACE(e);
+        plat::MessageRecorder rec;
+        Model m;
+        ASSERT_TRUE(Prepare(m, e.substr(0, 7), std::string(BL_SOURCE_DIR) + "/examples/" + e));
+        MiscItem* volt = m.FindMisc("SysVolt");
+        ASSERT_NE(volt, nullptr);
+        MiscSel* range = m.GetMiscSelection(*volt, -1);
+        ASSERT_NE(range, nullptr);
+        EXPECT_GE(volt->current, range->minimum);
+        EXPECT_LE(volt->current, range->maximum);
     }
 }
 
