@@ -90,7 +90,8 @@ TEST_F(ProgramTest, StartsOnceTellsAMissingPanelAndTellsTheIdeWhenItCloses) {
 }
 
 // A panel file named at start that cannot be opened is told, and panelsim ends instead of staying
-// with an empty window; the IDE is told that it has gone, as at every end.
+// with an empty window; the IDE is told that it has gone, as at every end, and the map file goes.
+// The window was never shown: the user's placement stays as it was.
 TEST_F(ProgramTest, APanelFileThatCannotBeOpenedAtStartEndsIt) {
     const std::string program = bltest::BinDir() + "/panelsim";
     if (!plat::FileExists(program)) GTEST_SKIP() << "needs panelsim";
@@ -101,6 +102,11 @@ TEST_F(ProgramTest, APanelFileThatCannotBeOpenedAtStartEndsIt) {
     });
     ASSERT_NE(ide, 0u);
     const std::string path = dir_.Write("panels/not a panel.lcd", std::string(64, '\x7F'));
+    const std::string placement =
+        "[Window]\nflags=0\nshowCmd=3\nNormalLeft=40\nNormalTop=30\nNormalRight=940\nNormalBottom=730\n";
+    dir_.Write("config/Benchline/panelsim.ini", placement);
+    const std::string map = dir_.Write("config/Benchline/panelsim.MAP",
+                                       std::string(1024, '\xFF') + std::string("\x07\0\0\0QX48R30", 11));
     plat::Process p;
     ASSERT_TRUE(p.Start(plat::CommandTextArgv(program, " 1 QX48R30 " + path), Options()));
     std::string out;
@@ -111,6 +117,8 @@ TEST_F(ProgramTest, APanelFileThatCannotBeOpenedAtStartEndsIt) {
     ASSERT_TRUE(p.Wait(20000)) << out;
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_EQ(plat::FindChannelWindow("panelsim", ""), 0u);
+    EXPECT_FALSE(plat::FileExists(map));
+    EXPECT_EQ(dir_.Read("config/Benchline/panelsim.ini"), placement);
     plat::DestroyChannelWindow(ide);
 }
 
