@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include "controls/drawnicon.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -33,13 +35,7 @@ QLabel* Label(QWidget* p, int id, Qt::Alignment align = Qt::AlignLeft | Qt::Alig
 
 // The program's icon, on its window and in the About box: a page of C text with a brace.
 QIcon ProgramIcon() {
-    QIcon icon;
-    for (int side : {16, 32, 48}) {
-        QPixmap pm(side, side);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(side / 16.0, side / 16.0);
+    return controls::DrawnIcon([](QPainter& p) {
         p.setPen(QPen(QColor(40, 70, 140), 1));
         p.setBrush(Qt::white);
         p.drawRect(QRectF(2.5, 0.5, 11, 15));
@@ -48,10 +44,7 @@ QIcon ProgramIcon() {
         p.setPen(QPen(QColor(60, 60, 60), 1));
         for (qreal y : {11.5, 13.5})
             p.drawLine(QPointF(4.5, y), QPointF(11.5, y));
-        p.end();
-        icon.addPixmap(pm);
-    }
-    return icon;
+    });
 }
 
 void Place(QWidget* w, int x, int y, int width, int height) {

@@ -1,5 +1,7 @@
 #include "loadwindows.h"
 
+#include "controls/drawnicon.h"
+
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -35,13 +37,7 @@ constexpr uint32_t kProgrammerStatus = 0x4C8;
 
 // The program's icon, on its dialogs and in the About box: a voice chip taking a download.
 QIcon ProgramIcon() {
-    QIcon icon;
-    for (int side : {16, 32, 48}) {
-        QPixmap pm(side, side);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(side / 16.0, side / 16.0);
+    return controls::DrawnIcon([](QPainter& p) {
         p.setPen(QPen(QColor(30, 30, 30), 1));
         p.setBrush(QColor(70, 70, 70));
         p.drawRect(QRectF(3.5, 9.5, 9, 5));
@@ -51,10 +47,7 @@ QIcon ProgramIcon() {
         p.setBrush(QColor(40, 160, 70));
         p.drawPolygon(QPolygonF({QPointF(6.5, 0.5), QPointF(9.5, 0.5), QPointF(9.5, 4), QPointF(12, 4),
                                  QPointF(8, 8.5), QPointF(4, 4), QPointF(6.5, 4)}));
-        p.end();
-        icon.addPixmap(pm);
-    }
-    return icon;
+    });
 }
 
 // An X11 window has no system menu of its own: the dialog's menu bar carries its About item.

@@ -178,17 +178,8 @@ KeygridDialog::KeygridDialog(CKeygridDevice& grid, QWidget* parent) : QDialog(pa
     high_ = new QRadioButton(DialogText("'1' when open", "断开时为 '1'"), type);
     high_->setObjectName("1003");
     // Each choice with its picture: the open key pulled down to '0' or up to '1'.
-    QRadioButton* choices[2] = {low_, high_};
-    QLabel** pictures[2] = {&lowPicture_, &highPicture_};
-    for (int level = 0; level < 2; ++level) {
-        auto* line = new QHBoxLayout;
-        line->addWidget(choices[level]);
-        *pictures[level] = new QLabel(type);
-        (*pictures[level])->setPixmap(OpenLevelPicture(level, true));
-        line->addWidget(*pictures[level]);
-        line->addStretch();
-        t->addLayout(line);
-    }
+    lowPicture_ = AddOpenLevelChoice(t, low_, 0, true);
+    highPicture_ = AddOpenLevelChoice(t, high_, 1, true);
     (grid.idleLevel() ? high_ : low_)->setChecked(true);
     name_ = new QLineEdit(QString::fromUtf8(grid.GetName()), this);
     name_->setObjectName("1000");

@@ -22,17 +22,8 @@ SwitchBankDialog::SwitchBankDialog(CSwitchBankDevice& bank, QWidget* parent) : Q
     low_ = new QRadioButton(DialogText("'0' when open", "断开时为 '0'"), type);
     high_ = new QRadioButton(DialogText("'1' when open", "断开时为 '1'"), type);
     // Each choice with its picture: the open switch pulled down to '0' or up to '1'.
-    QRadioButton* choices[2] = {low_, high_};
-    QLabel** pictures[2] = {&lowPicture_, &highPicture_};
-    for (int level = 0; level < 2; ++level) {
-        auto* line = new QHBoxLayout;
-        line->addWidget(choices[level]);
-        *pictures[level] = new QLabel(type);
-        (*pictures[level])->setPixmap(OpenLevelPicture(level, false));
-        line->addWidget(*pictures[level]);
-        line->addStretch();
-        t->addLayout(line);
-    }
+    lowPicture_ = AddOpenLevelChoice(t, low_, 0, false);
+    highPicture_ = AddOpenLevelChoice(t, high_, 1, false);
     (bank.openLevel() ? high_ : low_)->setChecked(true);
     name_ = new QLineEdit(QString::fromUtf8(bank.GetName()), this);
     name_->setMaxLength(63);

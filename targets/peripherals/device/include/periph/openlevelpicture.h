@@ -3,9 +3,12 @@
 // supply bar), so the user sees which level an open contact gives.
 #pragma once
 
+#include <QBoxLayout>
 #include <QColor>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QRadioButton>
 
 namespace periph {
 
@@ -44,6 +47,19 @@ inline QPixmap OpenLevelPicture(int level, bool pushKey, int width = 48, int hei
         p.drawLine(node - 4, height - 2, node + 4, height - 2);
     }
     return pm;
+}
+
+// A choice of the open level on its line of the dialog's group, with its picture beside it; the
+// picture is returned for the dialog to keep.
+inline QLabel* AddOpenLevelChoice(QVBoxLayout* into, QRadioButton* choice, int level, bool pushKey) {
+    auto* line = new QHBoxLayout;
+    line->addWidget(choice);
+    auto* picture = new QLabel(choice->parentWidget());
+    picture->setPixmap(OpenLevelPicture(level, pushKey));
+    line->addWidget(picture);
+    line->addStretch();
+    into->addLayout(line);
+    return picture;
 }
 
 } // namespace periph
