@@ -230,8 +230,9 @@ TEST_F(DeskRoad, TheStatusBarFollowsTheWindowAndTheProgram) {
         << StatusBar();
 }
 
-// The LCD simulator running beside the session stops when the user opens another project; its
-// window comes back, and the keys typed into the Open Project dialog still go there.
+// While the program runs, Open Project is not offered. Stopped, the LCD simulator still running
+// beside the session stops when the user opens another project; its window comes back, and the
+// keys typed into the Open Project dialog still go there.
 TEST_F(DeskRoad, TheLcdSimulatorLeavesTheKeysInTheOpenProjectDialog) {
     const std::string lcd = CopyExample("QX48R30/lcd", "lcd");
     const std::string next = CopyExample("QX48R30/keypad", "keypad");
@@ -263,8 +264,25 @@ TEST_F(DeskRoad, TheLcdSimulatorLeavesTheKeysInTheOpenProjectDialog) {
     Key("F5");
     WaitScreenChange(dark, panel.rect, "the digits to light");
 
-    Step("open another project");
+    // The IDE knows the program runs once its monitor has read the target (its status field shows
+    // "SIM"); until then the menus still show the stopped target.
+    const auto simRuns = [&] {
+        const std::string bar = StatusBar() + " |";
+        return bar.find(" | SIM |") != std::string::npos;
+    };
+    ASSERT_TRUE(WaitUntil(simRuns, "the status bar to show the running program (SIM)")) << StatusBar();
+
+    Step("no other project while the program runs");
+    Key("alt+p");
+    Key("o");
+    EXPECT_TRUE(StaysAway("Open project", 1500)) << "Open Project was offered while the program runs";
+    Key("Escape");
+    Key("Escape");
+
+    Step("stop, open another project");
     ASSERT_TRUE(WaitFocus(main_));
+    Key("alt+F5");
+    ASSERT_TRUE(WaitUntil([&] { return !simRuns(); }, "the status bar to show the program stopped")) << StatusBar();
     Key("alt+p");
     Key("o");
     road::Window dialog = WaitWindow("Open project", main_.id);
