@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     panelsim::Shared().m_szAppDataPath = fuzz::ScratchDir();
     panelsim::Shared().ComSegMask[16] = 0xFE;  // COM 1, SEG 0 forbidden
     fuzz::WriteScratch("seg.bmp", fuzz::ReadSource("fuzz/corpus/lcdpanel/seg.bmp"));
+    fuzz::WriteScratch("seg two.bmp", fuzz::ReadSource("fuzz/corpus/lcdpanel/seg.bmp"));
     std::string path = fuzz::WriteScratch("in.bth", fuzz::Bytes(data, size));
     panelsim::CPANELSIMDoc doc;
     doc.CreatePanel(4, 20, 200, 60);

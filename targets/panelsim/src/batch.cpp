@@ -66,6 +66,48 @@ bool StartsWithDigit(const std::string& token) {
     return !token.empty() && std::isdigit(static_cast<unsigned char>(token[0]));
 }
 
+// Whether the text is the four numbers of a panel editor line: "n, n, n, n", then optionally a
+// comment from ";", then only the line end.
+bool IsEditorNumbers(std::string_view rest) {
+    size_t i = 0;
+    auto blanks = [&] {
+        while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) ++i;
+    };
+    for (int field = 0; field < 4; ++field) {
+        blanks();
+        if (field > 0) {
+            if (i >= rest.size() || rest[i] != ',') return false;
+            ++i;
+            blanks();
+        }
+        if (i < rest.size() && (rest[i] == '-' || rest[i] == '+')) ++i;
+        size_t digits = i;
+        while (i < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i]))) ++i;
+        if (i == digits) return false;
+    }
+    blanks();
+    if (i < rest.size() && rest[i] == ';') return true;
+    return rest.find_first_not_of("\r\n", i) == std::string_view::npos;
+}
+
+// A pattern name with blanks, as the panel editor writes it: the line's text up to a blank
+// before the four numbers. Every such split is tried, the first naming a file is taken, and the
+// tokens are the name followed by those of the rest of the line.
+std::optional<std::vector<std::string>> TokensWithBlankName(std::string_view line) {
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos) return std::nullopt;
+    for (size_t at = line.find(' ', start); at != std::string_view::npos; at = line.find(' ', at + 1)) {
+        if (line[at - 1] == ' ' || line[at - 1] == '\t' || !IsEditorNumbers(line.substr(at))) continue;
+        std::string name(line.substr(start, at - start));
+        if (!IsFile(name)) continue;
+        std::vector<std::string> out{name};
+        std::vector<std::string> rest = Tokens(line.substr(at));
+        out.insert(out.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+        return out;
+    }
+    return std::nullopt;
+}
+
 struct Cell {
     int com = -1, seg = -1;
 };
@@ -166,6 +208,9 @@ bool CPANELSIMDoc::ReadBatchFile(const std::string& path) {
         ++number;
         std::vector<std::string> t = Tokens(line);
         if (t.empty() || t[0][0] == ';') continue;
+        if (!IsFile(t[0])) {
+            if (auto named = TokensWithBlankName(line)) t = std::move(*named);
+        }
         auto field = [&](size_t i) -> std::optional<int> {
             if (i >= t.size()) return std::nullopt;
             return Number(t[i]);

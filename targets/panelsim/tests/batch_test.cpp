@@ -181,6 +181,43 @@ TEST_F(BatchTest, TheFirstBadLineIsReportedAndEarlierItemsStay) {
     }
 }
 
+// The panel editor writes the name as typed, blanks and all, before the four numbers.
+TEST_F(BatchTest, PatternNamesWithBlanksAreTaken) {
+    std::string bytes = dir.Read(patternPath);
+    struct Case { std::string name; std::string rest; int com, seg, x, y; };
+    const Case cases[] = {
+        {"bar one.bmp", " 1, 3, 32, 0\n", 1, 3, 32, 0},
+        {"bar one two.bmp", " 2, 4, 8, 16 ; from the editor\n", 2, 4, 8, 16},
+        {"my drawings/seg.bmp", " 3, 5, 0, 40\r\n", 3, 5, 0, 40},
+        {"my drawings/bar  one.bmp", "  0,6,  16 , 8", 0, 6, 16, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.Clear();
+        std::string name = dir.Write(c.name, bytes);
+        CPANELSIMDoc d;
+        d.CreatePanel(4, 20, 200, 60);
+        ASSERT_TRUE(d.ReadBatchFile(dir.Write("a.bth", name + c.rest))) << testing::PrintToString(messages.texts());
+        ASSERT_EQ(d.Panel()->Items().size(), 1u);
+        const CItem& item = *d.Panel()->Items()[0];
+        EXPECT_EQ(item.m_strName, name);
+        EXPECT_EQ(std::tie(item.m_nCom, item.m_nSeg, item.m_nX, item.m_nY), std::tie(c.com, c.seg, c.x, c.y));
+        EXPECT_EQ(item.m_pBitmap->Width(), 16);
+    }
+
+    // A name that is no file, with or without blanks, is refused as before, by the line as read.
+    for (const std::string& line : {dir / "no such.bmp" + " 0, 2, 0, 0\n", dir / "bar one.bmp" + " 0, 2\n",
+                                    patternPath + " extra 0, 2, 0, 0\n"}) {
+        SCOPED_TRACE(line);
+        messages.Clear();
+        std::string path = dir.Write("a.bth", line);
+        EXPECT_FALSE(doc.ReadBatchFile(path));
+        std::string reason = line.find(" extra") != std::string::npos ? "unrecoginzed line" : "Fail to open BMP file";
+        EXPECT_EQ(messages.texts(), std::vector<std::string>{"Error 0029 : Unable to process the add item batch file :" +
+                                                             path + "\nLine 1: " + line + "\n" + reason});
+    }
+}
+
 TEST_F(BatchTest, AForbiddenPairIsReportedTwice) {
     Shared().ComSegMask[16 * 1] &= static_cast<uint8_t>(~1);  // COM 1, SEG 0
     std::string path = dir.Write("a.bth", patternPath + " 1, 0, 0, 0\n");
@@ -217,6 +254,7 @@ TEST(BatchSeeds, EverySeedAppliesOrSaysWhy) {
     auto start = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     dir.Write("seg.bmp", dir.Read(std::string(BL_SOURCE_DIR) + "/fuzz/corpus/lcdpanel/seg.bmp"));
+    dir.Write("seg two.bmp", dir.Read("seg.bmp"));
     for (const auto& seed : bltest::FuzzCases("fuzz/corpus/matrixdef")) {
         ResetShared();
         Shared().m_szAppDataPath = dir.path();
