@@ -282,16 +282,18 @@ bool Areas(std::string& out, uint32_t address, const uint8_t* bytes, uint32_t si
     return true;
 }
 
+// The five head entries of the chip itself, as a file made for it holds them.
+bool BuildChipHead(progrec::CHeadRecord& head, const drvtable::DriverBody& body, const Layout& at) {
+    return head.BuildHead(nullptr, 0, uint16_t(body.idWord1), uint16_t(body.idWord2), at.programWords,
+                          uint16_t(at.optionWords), at.optionAddress);
+}
+
 }  // namespace
 
 std::vector<uint8_t> ChipHeadEntries(const drvtable::DriverBody& body) {
-    const Layout at = Layout::Of(body);
     progrec::CHeadRecord head;
     std::vector<unsigned char> items;
-    if (!head.BuildHead(nullptr, 0, uint16_t(body.idWord1), uint16_t(body.idWord2), at.programWords,
-                        uint16_t(at.optionWords), at.optionAddress) ||
-        !head.ReadHead(&items))
-        return {};
+    if (!BuildChipHead(head, body, Layout::Of(body)) || !head.ReadHead(&items)) return {};
     return {items.begin(), items.end()};
 }
 
@@ -305,9 +307,7 @@ bool Head(std::string& out, const drvtable::DriverBody& body, const CBurnData& i
     const uint32_t size = image.headEntriesSize();
     if (!e) {
         progrec::CHeadRecord head;
-        return head.BuildHead(nullptr, 0, uint16_t(body.idWord1), uint16_t(body.idWord2),
-                              at.programWords, uint16_t(at.optionWords), at.optionAddress) &&
-               Add(out, head);
+        return BuildChipHead(head, body, at) && Add(out, head);
     }
     uint16_t first = uint16_t(body.idWord1);
     for (uint32_t i = 0; i + 8 <= size && i < 40; i += 8)
